@@ -18,7 +18,7 @@
 
 namespace ovra {
 
-HelperServer::HelperServer(UniqueFd listener, const HelperService& service, HelperServerOptions options)
+HelperServer::HelperServer(OwnedFd listener, const HelperService& service, HelperServerOptions options)
     : listener_(std::move(listener)), service_(service), options_(std::move(options)),
       wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     if (!options_.peerExecutable) options_.peerExecutable = [](pid_t pid) { return executableOfProcess(pid); };
@@ -48,11 +48,11 @@ std::optional<std::filesystem::path> HelperServer::executableOfProcess(pid_t pid
     return std::filesystem::path(std::string(buf, static_cast<size_t>(n)));
 }
 
-UniqueFd HelperServer::socketFromSystemd() {
+OwnedFd HelperServer::socketFromSystemd() {
     const char* pid = std::getenv("LISTEN_PID");
     const char* fds = std::getenv("LISTEN_FDS");
     if (!pid || !fds || std::strtol(pid, nullptr, 10) != ::getpid() || std::strtol(fds, nullptr, 10) != 1)
-        return UniqueFd();
+        return OwnedFd();
     ::unsetenv("LISTEN_PID");
     ::unsetenv("LISTEN_FDS");
     ::unsetenv("LISTEN_FDNAMES");
@@ -61,26 +61,26 @@ UniqueFd HelperServer::socketFromSystemd() {
     socklen_t len = sizeof type;
     sockaddr_storage addr{};
     socklen_t alen = sizeof addr;
-    if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) != 0 || type != SOCK_STREAM) return UniqueFd();
+    if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) != 0 || type != SOCK_STREAM) return OwnedFd();
     len = sizeof listening;
-    if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || !listening) return UniqueFd();
+    if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || !listening) return OwnedFd();
     if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &alen) != 0 || addr.ss_family != AF_UNIX)
-        return UniqueFd();
+        return OwnedFd();
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-    return UniqueFd(fd);
+    return OwnedFd(fd);
 }
 
-UniqueFd HelperServer::listenOn(const std::filesystem::path& path, mode_t mode) {
+OwnedFd HelperServer::listenOn(const std::filesystem::path& path, mode_t mode) {
     sockaddr_un addr{};
-    if (path.native().size() >= sizeof addr.sun_path) return UniqueFd();
-    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (path.native().size() >= sizeof addr.sun_path) return OwnedFd();
+    OwnedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd) return fd;
     addr.sun_family = AF_UNIX;
     std::memcpy(addr.sun_path, path.c_str(), path.native().size());
     ::unlink(path.c_str());
-    if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return UniqueFd();
+    if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return OwnedFd();
     ::chmod(path.c_str(), mode);
-    if (::listen(fd.get(), 16) != 0) return UniqueFd();
+    if (::listen(fd.get(), 16) != 0) return OwnedFd();
     return fd;
 }
 
@@ -156,7 +156,7 @@ void HelperServer::run() {
         if (n < 0 && errno != EINTR) break;
         if (stopping_) break;
         if (n <= 0 || !(fds[0].revents & POLLIN)) continue;
-        UniqueFd client(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        OwnedFd client(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
         if (!client) continue;
         reapFinished();
         if (!admit(client.get())) continue;  // closed without a word

@@ -5,7 +5,7 @@
 // refuses everyone). Ends when idle (see IdleExit) or on stop().
 #include "helper/HelperService.h"
 #include "helper/IdleExit.h"
-#include "shared/UniqueFd.h"
+#include "shared/OwnedFd.h"
 
 #include <atomic>
 #include <chrono>
@@ -30,7 +30,7 @@ struct HelperServerOptions {
 
 class HelperServer {
 public:
-    HelperServer(UniqueFd listener, const HelperService& service, HelperServerOptions options);
+    HelperServer(OwnedFd listener, const HelperService& service, HelperServerOptions options);
     ~HelperServer();
     HelperServer(const HelperServer&) = delete;
     HelperServer& operator=(const HelperServer&) = delete;
@@ -47,13 +47,13 @@ public:
     static std::optional<std::filesystem::path> executableOfProcess(pid_t pid,
                                                                     const std::filesystem::path& procRoot = "/proc");
     // The listening socket handed over by systemd (LISTEN_PID/LISTEN_FDS, descriptor 3).
-    static UniqueFd socketFromSystemd();
+    static OwnedFd socketFromSystemd();
     // A listening socket at `path` (tests and manual runs), with the given mode.
-    static UniqueFd listenOn(const std::filesystem::path& path, mode_t mode = 0660);
+    static OwnedFd listenOn(const std::filesystem::path& path, mode_t mode = 0660);
 
 private:
     struct Connection {
-        UniqueFd fd;
+        OwnedFd fd;
         std::thread thread;
         std::atomic<bool> done{false};
     };
@@ -61,10 +61,10 @@ private:
     void serve(Connection& connection);
     void reapFinished();
 
-    UniqueFd listener_;
+    OwnedFd listener_;
     const HelperService& service_;
     HelperServerOptions options_;
-    UniqueFd wake_;  // an eventfd that interrupts the accept loop
+    OwnedFd wake_;  // an eventfd that interrupts the accept loop
     std::atomic<bool> stopping_{false};
     std::atomic<bool> idled_{false};
     std::unique_ptr<IdleExit> idle_;

@@ -21,7 +21,7 @@ int main(int argc, char**) {
     // StateDirectory of the service unit; stderr goes to the journal as well.
     LogStore::setFile("/var/lib/com.ovra.app.helper/helper.jsonl");
 
-    UniqueFd listener = HelperServer::socketFromSystemd();
+    OwnedFd listener = HelperServer::socketFromSystemd();
     if (!listener) {
         HelperService::log().error("未收到 systemd 传入的监听套接字，退出");
         return 1;

@@ -20,12 +20,12 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Op = HelperRequest::Operation;
 
-UniqueFd connectTo(const fs::path& socketPath) {
-    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+OwnedFd connectTo(const fs::path& socketPath) {
+    OwnedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::strncpy(addr.sun_path, socketPath.c_str(), sizeof addr.sun_path - 1);
-    if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return UniqueFd();
+    if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return OwnedFd();
     return fd;
 }
 
@@ -63,7 +63,7 @@ protected:
         HelperServerOptions options;
         options.clientRequirement = [this] { return requirement; };
         options.idleTimeout = idle;
-        UniqueFd listener = HelperServer::listenOn(socketPath, mode);
+        OwnedFd listener = HelperServer::listenOn(socketPath, mode);
         ASSERT_TRUE(listener);
         server = std::make_unique<HelperServer>(std::move(listener), *service, options);
         runner = std::thread([this] {
@@ -78,14 +78,14 @@ protected:
     }
 
     RemoveProtectedReply remove(const std::vector<std::string>& paths) {
-        UniqueFd fd = connectTo(socketPath);
+        OwnedFd fd = connectTo(socketPath);
         auto reply = exchange(fd.get(), HelperProtocol::encodeRequest(HelperRequest::removeProtected(paths)),
                               Op::removeProtected);
         EXPECT_TRUE(reply && std::holds_alternative<RemoveProtectedReply>(*reply));
         return reply ? std::get<RemoveProtectedReply>(*reply) : RemoveProtectedReply{};
     }
     MaintenanceReply maintain(const std::string& task) {
-        UniqueFd fd = connectTo(socketPath);
+        OwnedFd fd = connectTo(socketPath);
         auto reply =
             exchange(fd.get(), HelperProtocol::encodeRequest(HelperRequest::runMaintenance(task)), Op::runMaintenance);
         EXPECT_TRUE(reply && std::holds_alternative<MaintenanceReply>(*reply));
@@ -104,7 +104,7 @@ protected:
 
 TEST_F(HelperServerTest, AnswersItsVersion) {
     startServer();
-    UniqueFd fd = connectTo(socketPath);
+    OwnedFd fd = connectTo(socketPath);
     auto reply = exchange(fd.get(), HelperProtocol::encodeRequest(HelperRequest::versionQuery()), Op::version);
     ASSERT_TRUE(reply && std::holds_alternative<VersionReply>(*reply));
     EXPECT_EQ(std::get<VersionReply>(*reply).version, "0.3.0");
@@ -194,7 +194,7 @@ TEST_F(HelperServerTest, CommandsAreBoundedAndTheirOutputDrained) {
 
 TEST_F(HelperServerTest, MalformedAndOversizedFramesGetAnErrorAndServingGoesOn) {
     startServer();
-    UniqueFd fd = connectTo(socketPath);
+    OwnedFd fd = connectTo(socketPath);
     for (const char* body : {"not json", "{\"selector\":\"eraseDisk:\"}", "{\"selector\":\"removeProtectedWithPaths:reply:\"}"}) {
         auto reply = exchange(fd.get(), body, Op::version);
         ASSERT_TRUE(reply && std::holds_alternative<HelperErrorReply>(*reply)) << body;
@@ -209,7 +209,7 @@ TEST_F(HelperServerTest, MalformedAndOversizedFramesGetAnErrorAndServingGoesOn) 
     EXPECT_NE(body.find("error"), std::string::npos);
     EXPECT_EQ(HelperFrame::read(fd.get(), body, std::chrono::steady_clock::now() + 10s), HelperFrame::ReadStatus::closed);
 
-    UniqueFd again = connectTo(socketPath);
+    OwnedFd again = connectTo(socketPath);
     version = exchange(again.get(), HelperProtocol::encodeRequest(HelperRequest::versionQuery()), Op::version);
     EXPECT_TRUE(version && std::holds_alternative<VersionReply>(*version));
 }
@@ -221,7 +221,7 @@ TEST_F(HelperServerTest, PeersThatFailTheGateAreRefusedAndNothingChanges) {
                                    std::optional<fs::path>(self.native() + "x")}) {
         requirement = configured;
         startServer();
-        UniqueFd fd = connectTo(socketPath);
+        OwnedFd fd = connectTo(socketPath);
         ASSERT_TRUE(fd);
         EXPECT_FALSE(exchange(fd.get(), body, Op::removeProtected).has_value());
         EXPECT_TRUE(fs::exists(caches / "victim"));
@@ -229,7 +229,7 @@ TEST_F(HelperServerTest, PeersThatFailTheGateAreRefusedAndNothingChanges) {
     }
     requirement = self;
     startServer();
-    UniqueFd fd = connectTo(socketPath);
+    OwnedFd fd = connectTo(socketPath);
     EXPECT_TRUE(exchange(fd.get(), body, Op::removeProtected).has_value());
     EXPECT_FALSE(fs::exists(caches / "victim"));
 }
