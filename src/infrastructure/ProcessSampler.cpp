@@ -8,8 +8,8 @@ ProcessSampler::ProcessSampler(std::filesystem::path root, std::function<Clock::
     : proc_(std::move(root)), clock_(std::move(clock)) {}
 
 TopProcesses ProcessSampler::sample(int top) {
-    const auto pids = proc_.processIds();
-    if (pids.empty()) return {};
+    const auto processes = proc_.allProcessCounters();
+    if (processes.empty()) return {};
     const auto now = clock_();
     std::unordered_map<std::int32_t, std::uint64_t> prev;
     std::optional<Clock::time_point> prevWall;
@@ -20,20 +20,17 @@ TopProcesses ProcessSampler::sample(int top) {
     }
     const double dt = prevWall ? std::chrono::duration<double>(now - *prevWall).count() : 0.0;
     std::unordered_map<std::int32_t, std::uint64_t> next;
-    next.reserve(pids.size());
+    next.reserve(processes.size());
     std::vector<ProcessUsage> list;
-    for (int pid : pids) {
-        if (pid <= 0) continue;
-        auto c = proc_.processCounters(pid);
-        if (!c) continue;
+    for (const auto& [pid, counters] : processes) {
+        const ProcessCounters* c = &counters;
         next[pid] = c->cpuNanoseconds;
         double share = 0;
         if (dt > 0)
             if (auto it = prev.find(pid); it != prev.end() && c->cpuNanoseconds >= it->second)
                 share = static_cast<double>(c->cpuNanoseconds - it->second) / (dt * 1e9) * 100.0;
         if (share < 0.05 && c->residentBytes < 2'000'000) continue;
-        auto name = proc_.processName(pid);
-        list.push_back({pid, name ? *name : "PID " + std::to_string(pid), share, c->residentBytes});
+        list.push_back({pid, c->name.empty() ? "PID " + std::to_string(pid) : c->name, share, c->residentBytes});
     }
     {
         std::lock_guard g(lock_);

@@ -4,6 +4,11 @@
 #include "platform/SysFiles.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace ovra {
@@ -206,36 +211,80 @@ std::vector<int> ProcFs::processIds() const {
     return out;
 }
 
-std::optional<std::pair<std::uint64_t, std::uint64_t>> ProcFs::parseProcessTimes(std::string_view text) {
+std::optional<ProcFs::ProcessStatFields> ProcFs::parseProcessStat(std::string_view text) {
+    const auto open = text.find('(');
     const auto close = text.rfind(')');
-    if (close == std::string_view::npos) return std::nullopt;
-    // After the name: state(3) ppid ... utime is field 14 and stime field 15, i.e. the
-    // 12th and 13th after the state.
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
+    // After the name: state is field 3; utime 14, stime 15 and rss 24 of the whole line.
     const auto f = fields(text.substr(close + 1));
-    if (f.size() < 13) return std::nullopt;
+    if (f.size() < 22) return std::nullopt;
     auto ut = parseUInt(f[11]);
     auto st = parseUInt(f[12]);
-    if (!ut || !st) return std::nullopt;
-    return std::make_pair(*ut, *st);
+    auto rss = parseInt(f[21]);
+    if (!ut || !st || !rss) return std::nullopt;
+    return ProcessStatFields{text.substr(open + 1, close - open - 1), *ut, *st, std::max<std::int64_t>(*rss, 0)};
+}
+
+namespace {
+long clockTicks() {
+    static const long ticks = [] { long t = ::sysconf(_SC_CLK_TCK); return t > 0 ? t : 100; }();
+    return ticks;
+}
+long pageBytes() {
+    static const long size = [] { long p = ::sysconf(_SC_PAGESIZE); return p > 0 ? p : 4096; }();
+    return size;
+}
+
+// Reads a small file below an open folder with one read call into `buf`.
+std::optional<std::string_view> readAt(int dirFd, const char* rel, char* buf, std::size_t size) {
+    const int fd = ::openat(dirFd, rel, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    ssize_t n;
+    do n = ::read(fd, buf, size); while (n < 0 && errno == EINTR);
+    ::close(fd);
+    if (n <= 0) return std::nullopt;
+    return std::string_view(buf, static_cast<std::size_t>(n));
+}
+
+std::optional<ProcessCounters> countersFrom(std::optional<std::string_view> stat) {
+    if (!stat) return std::nullopt;
+    auto f = ProcFs::parseProcessStat(*stat);
+    if (!f) return std::nullopt;
+    ProcessCounters c;
+    c.cpuNanoseconds = (f->userTicks + f->systemTicks) * (1'000'000'000ull / static_cast<std::uint64_t>(clockTicks()));
+    c.residentBytes = f->residentPages * pageBytes();
+    c.name = sanitizeUtf8(f->name);
+    return c;
+}
+
+struct DirCloser {
+    void operator()(DIR* d) const { if (d) ::closedir(d); }
+};
+} // namespace
+
+std::vector<std::pair<int, ProcessCounters>> ProcFs::allProcessCounters() const {
+    std::vector<std::pair<int, ProcessCounters>> out;
+    std::unique_ptr<DIR, DirCloser> dir(::opendir(path("/proc").c_str()));
+    if (!dir) return out;
+    const int dirFd = ::dirfd(dir.get());
+    char statBuf[2048];
+    char rel[48];
+    while (const dirent* e = ::readdir(dir.get())) {
+        const char* name = e->d_name;
+        if (*name < '1' || *name > '9') continue;
+        auto pid = parseInt(name);
+        if (!pid || *pid <= 0 || *pid > 0x7fffffff) continue;
+        std::snprintf(rel, sizeof rel, "%s/stat", name);
+        if (auto c = countersFrom(readAt(dirFd, rel, statBuf, sizeof statBuf))) out.emplace_back(static_cast<int>(*pid), std::move(*c));
+    }
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return out;
 }
 
 std::optional<ProcessCounters> ProcFs::processCounters(int pid) const {
     const auto dir = path("/proc") / std::to_string(pid);
     auto stat = readSmall(dir / "stat", 64u << 10);
-    if (!stat) return std::nullopt;
-    auto times = parseProcessTimes(*stat);
-    if (!times) return std::nullopt;
-    static const long ticks = [] { long t = ::sysconf(_SC_CLK_TCK); return t > 0 ? t : 100; }();
-    static const long pageSize = [] { long p = ::sysconf(_SC_PAGESIZE); return p > 0 ? p : 4096; }();
-    ProcessCounters c;
-    const std::uint64_t total = times->first + times->second;
-    c.cpuNanoseconds = total * (1'000'000'000ull / static_cast<std::uint64_t>(ticks));
-    if (auto statm = readLine(dir / "statm")) {
-        const auto f = fields(*statm);
-        if (f.size() >= 2)
-            if (auto pages = parseInt(f[1]); pages && *pages >= 0) c.residentBytes = *pages * pageSize;
-    }
-    return c;
+    return countersFrom(stat ? std::optional<std::string_view>(*stat) : std::nullopt);
 }
 
 std::optional<std::string> ProcFs::processName(int pid) const {

@@ -46,6 +46,7 @@ struct DiskBytes {
 struct ProcessCounters {
     std::uint64_t cpuNanoseconds = 0;
     std::int64_t residentBytes = 0;
+    std::string name;  // the kernel's name of the process (comm); may be empty
 };
 
 class ProcFs {
@@ -72,6 +73,10 @@ public:
     std::optional<std::vector<DiskBytes>> diskTotals() const;
 
     std::vector<int> processIds() const;
+    // Every process's counters in ascending identifier order, in one pass over /proc that
+    // reads each process's files relative to one open folder. Processes that end meanwhile
+    // are left out.
+    std::vector<std::pair<int, ProcessCounters>> allProcessCounters() const;
     std::optional<ProcessCounters> processCounters(int pid) const;
     std::optional<std::string> processName(int pid) const;
 
@@ -79,8 +84,14 @@ public:
     static std::optional<CpuStat> parseCpuStat(std::string_view text);
     static std::optional<int> parsePressure(std::string_view text);
     static std::optional<std::vector<InterfaceBytes>> parseNetDev(std::string_view text);
-    // Splits /proc/<pid>/stat after the last ')' (names may hold spaces and parentheses).
-    static std::optional<std::pair<std::uint64_t, std::uint64_t>> parseProcessTimes(std::string_view text);
+    // Splits /proc/<pid>/stat after the last ')' (names may hold spaces and parentheses):
+    // the name, user and system ticks, and resident pages.
+    struct ProcessStatFields {
+        std::string_view name;
+        std::uint64_t userTicks = 0, systemTicks = 0;
+        std::int64_t residentPages = 0;
+    };
+    static std::optional<ProcessStatFields> parseProcessStat(std::string_view text);
 
 private:
     std::filesystem::path root_;

@@ -16,9 +16,7 @@ const long kPage = ::sysconf(_SC_PAGESIZE);
 void writeProcess(const TempDir& d, int pid, const char* name, long ticks, long pages) {
     const std::string dir = "proc/" + std::to_string(pid) + "/";
     d.write(dir + "stat", std::to_string(pid) + " (" + name + ") S 1 1 1 0 -1 0 0 0 0 0 " + std::to_string(ticks) +
-                              " 0 0 0 20 0 1 0 0 0 0");
-    d.write(dir + "statm", "100 " + std::to_string(pages) + " 0 0 0 0 0\n");
-    if (*name) d.write(dir + "comm", std::string(name) + "\n");
+                              " 0 0 0 20 0 1 0 0 4096 " + std::to_string(pages) + " 0 0");
 }
 
 struct Clock {

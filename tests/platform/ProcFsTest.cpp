@@ -53,11 +53,14 @@ TEST(ProcFs, NetDevAndProcessTimes) {
     EXPECT_EQ((*ifs)[1].sent, 7000u);
 
     // A name with spaces and parentheses must not shift the fields.
-    auto t = ProcFs::parseProcessTimes("42 (my (odd) name) S 1 42 42 0 -1 4194560 100 0 0 0 250 75 0 0 20 0 1 0 100 0 0");
+    auto t = ProcFs::parseProcessStat("42 (my (odd) name) S 1 42 42 0 -1 4194560 100 0 0 0 250 75 0 0 20 0 1 0 100 8192 33 999");
     ASSERT_TRUE(t);
-    EXPECT_EQ(t->first, 250u);
-    EXPECT_EQ(t->second, 75u);
-    EXPECT_FALSE(ProcFs::parseProcessTimes("42 (x) S 1"));
+    EXPECT_EQ(t->name, "my (odd) name");
+    EXPECT_EQ(t->userTicks, 250u);
+    EXPECT_EQ(t->systemTicks, 75u);
+    EXPECT_EQ(t->residentPages, 33);
+    EXPECT_FALSE(ProcFs::parseProcessStat("42 (x) S 1"));
+    EXPECT_FALSE(ProcFs::parseProcessStat("42 x) S 1 42 42 0 -1 4194560 100 0 0 0 250 75 0 0 20 0 1 0 100 8192 33 999"));
 }
 
 TEST(ProcFs, DiskTotalsCountWholeDisksOnly) {
@@ -110,21 +113,28 @@ TEST(ProcFs, MemoryPagingLoadUptimeAndThermal) {
 
 TEST(ProcFs, ProcessesFromFixtureTree) {
     TempDir d;
-    d.write("proc/42/stat", "42 (a b) S 1 1 1 0 -1 0 0 0 0 0 300 100 0 0 20 0 1 0 0 0 0");
-    d.write("proc/42/statm", "1000 500 10 1 0 100 0\n");
+    d.write("proc/42/stat", "42 (a b) S 1 1 1 0 -1 0 0 0 0 0 300 100 0 0 20 0 1 0 0 0 500 0");
     d.write("proc/42/comm", "a b\n");
-    d.write("proc/7/stat", "7 (x) S 1 1 1 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 0 0 0");
+    d.write("proc/7/stat", "7 (x) S 1 1 1 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 0 0 0 0");
+    d.write("proc/8/stat", "8 (cut short");
     d.mkdir("proc/self");
     d.mkdir("proc/sys");
     ProcFs p(d.path());
-    EXPECT_EQ(p.processIds(), (std::vector<int>{7, 42}));
+    EXPECT_EQ(p.processIds(), (std::vector<int>{7, 8, 42}));
     auto c = p.processCounters(42);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->residentBytes, 500 * ::sysconf(_SC_PAGESIZE));
     EXPECT_EQ(c->cpuNanoseconds, 400ull * (1'000'000'000ull / static_cast<unsigned long long>(::sysconf(_SC_CLK_TCK))));
+    EXPECT_EQ(c->name, "a b");
     EXPECT_EQ(p.processName(42), "a b");
     EXPECT_FALSE(p.processName(7));
     EXPECT_FALSE(p.processCounters(99));
+    EXPECT_FALSE(p.processCounters(8));
+    auto all = p.allProcessCounters();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].first, 7);
+    EXPECT_EQ(all[1].second.residentBytes, c->residentBytes);
+    EXPECT_EQ(all[1].second.cpuNanoseconds, c->cpuNanoseconds);
 }
 
 TEST(SysFiles, CpuListsAndNaturalOrder) {
