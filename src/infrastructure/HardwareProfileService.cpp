@@ -19,7 +19,10 @@ namespace ovra {
 
 using namespace sysfiles;
 
-HardwareProfileService::HardwareProfileService(std::filesystem::path root) : root_(std::move(root)) {}
+HardwareProfileService::HardwareProfileService(std::filesystem::path root, VolumeReader volume)
+    : root_(std::move(root)), volume_(volume ? std::move(volume) : VolumeReader(volumeBytes)) {}
+
+HardwareProfileService::~HardwareProfileService() = default;
 
 std::filesystem::path HardwareProfileService::sys(std::string_view absolute) const { return under(root_, absolute); }
 

@@ -5,6 +5,7 @@
 #include "testkit/TempDir.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace ovra::test {
@@ -117,6 +118,48 @@ inline void writeLaptop(const TempDir& d) {
     d.mkdir("sys/class/drm/card0-eDP-1");
 }
 
+// Block devices: a partition folder inside its disk's folder, reached through /sys/class/block
+// and /sys/block links as the kernel lays them out.
+inline void writeBlockDevice(const TempDir& d, const std::string& devicePath, const std::string& disk,
+                             const std::string& partition, bool removable) {
+    namespace fs = std::filesystem;
+    const std::string diskDir = "sys/devices/" + devicePath + "/" + disk;
+    d.write(diskDir + "/removable", removable ? "1\n" : "0\n");
+    d.write(diskDir + "/" + partition + "/partition", "1\n");
+    d.mkdir("sys/class/block");
+    d.mkdir("sys/block");
+    std::error_code ec;
+    fs::create_directory_symlink(d / diskDir, d / ("sys/block/" + disk), ec);
+    fs::create_directory_symlink(d / diskDir, d / ("sys/class/block/" + disk), ec);
+    fs::create_directory_symlink(d / (diskDir + "/" + partition), d / ("sys/class/block/" + partition), ec);
+}
+
+inline void writeLaptopStorage(const TempDir& d) {
+    d.write("proc/self/mounts",
+            "sysfs /sys sysfs rw 0 0\n"
+            "/dev/nvme0n1p2 / ext4 rw,relatime 0 0\n"
+            "/dev/nvme0n1p1 /boot/efi vfat rw 0 0\n"
+            "tmpfs /tmp tmpfs rw 0 0\n"
+            "/dev/nvme0n1p2 /home/user/bind ext4 rw 0 0\n"
+            "/dev/sda1 /media/user/USB\\040Stick exfat rw 0 0\n"
+            "/dev/sdb1 /mnt/big ext4 rw 0 0\n"
+            "/dev/loop3 /snap/core/1 squashfs ro 0 0\n");
+    writeBlockDevice(d, "pci0000:00/0000:00:06.0/nvme/nvme0", "nvme0n1", "nvme0n1p2", false);
+    writeBlockDevice(d, "pci0000:00/0000:00:14.0/usb2/2-1/host0/target0/0:0:0:0/block", "sda", "sda1", true);
+    writeBlockDevice(d, "pci0000:00/0000:00:17.0/ata1/host1/target1/1:0:0:0/block", "sdb", "sdb1", false);
+    d.mkdir("dev/disk/by-label");
+    std::error_code ec;
+    std::filesystem::create_symlink("../../nvme0n1p2", d / "dev/disk/by-label/root", ec);
+    d.write("sys/class/nvme/nvme0/model", "Samsung SSD 980 PRO 1TB                 \n");
+    d.write("sys/class/nvme/nvme0/serial", "S5GXNF0R000000\n");
+    d.write("sys/class/nvme/nvme0/firmware_rev", "5B2QGXA7\n");
+    d.mkdir("sys/class/nvme/nvme0/nvme0n1");
+    d.write("sys/block/nvme0n1/queue/discard_max_bytes", "2199023255040\n");
+    d.write("usr/share/misc/pci.ids",
+            "# comment\n1002  Advanced Micro Devices, Inc. [AMD/ATI]\n\t1680  Other\n\t1681  Rembrandt [Radeon 680M]\n"
+            "\t\t17aa 22f1  subsystem\n10de  NVIDIA Corporation\n");
+}
+
 inline void writeBareVm(const TempDir& d) {
     writeCommonProc(d);
     writeCpuStat(d, {100, 0, 100, 800}, 2, {50, 0, 50, 400});
@@ -129,6 +172,8 @@ inline void writeBareVm(const TempDir& d) {
     d.mkdir("sys/devices/system/cpu/cpu1");
     d.write("sys/class/dmi/id/sys_vendor", "QEMU\n");
     d.write("sys/class/dmi/id/product_name", "Standard PC (Q35 + ICH9, 2009)\n");
+    d.write("proc/self/mounts", "/dev/vda1 / ext4 rw 0 0\nproc /proc proc rw 0 0\n");
+    writeBlockDevice(d, "pci0000:00/0000:00:04.0/virtio1/block", "vda", "vda1", false);
 }
 
 } // namespace ovra::test
