@@ -211,3 +211,19 @@ TEST(FreedesktopTrash, DanglingLinkIsTrashedAsTheLinkItself) {
 
 } // namespace
 } // namespace ovra
+
+namespace ovra {
+namespace {
+
+TEST(FreedesktopTrash, KnowsWhatLiesInATrash) {
+    FreedesktopTrash trash({"/home/u/.local/share/Trash", 1000, {}});
+    EXPECT_TRUE(trash.isInTrash("/home/u/.local/share/Trash/files/a"));
+    EXPECT_TRUE(trash.isInTrash("/media/x/.Trash-1000/files/a/b"));
+    EXPECT_TRUE(trash.isInTrash("/media/x/.Trash/1000/files/a"));
+    EXPECT_FALSE(trash.isInTrash("/home/u/.local/share/Trash"));
+    EXPECT_FALSE(trash.isInTrash("/home/u/.local/share/TrashCan/a"));
+    EXPECT_FALSE(trash.isInTrash("/home/u/Documents/a"));
+}
+
+} // namespace
+} // namespace ovra
