@@ -36,6 +36,13 @@ public:
     // Moves trashedURL back to originalURL, under another free name when that one is taken.
     virtual Expected<void> restore(const RestorableItem& item) = 0;
     virtual std::optional<VolumeCapacity> volumeCapacity(const std::filesystem::path& url) = 0;
+    // True when the item lies inside a Trash folder (the user's or a volume's). Such items are
+    // deleted for good instead of being trashed a second time. The default knows no Trash
+    // folders; the local service overrides it.
+    virtual bool isInTrash(const std::filesystem::path& url) {
+        (void)url;
+        return false;
+    }
     // Walks below `root` on the calling thread, handing each entry to `visit` as it is found;
     // ends when the walk is complete, `visit` answers false or `stop` is requested.
     // `includeFiles` selects which kinds of entries are handed out.
