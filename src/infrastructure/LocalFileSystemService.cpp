@@ -2,6 +2,7 @@
 
 #include "common/Format.h"
 #include "common/OvraLog.h"
+#include "design/core/Localization.h"
 #include "platform/DirectoryWalker.h"
 #include "platform/FileStatus.h"
 #include "platform/VolumeSpace.h"
@@ -88,8 +89,8 @@ std::string LocalFileSystemService::restoredName(const fs::path& original, int n
     const std::string name = original.filename().native();
     // Only the last dot counts, and a leading dot does not start an extension.
     const size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) return cformat("%@ (恢复 %d)", {name, n});
-    return cformat("%@ (恢复 %d).%@", {name.substr(0, dot), n, name.substr(dot + 1)});
+    if (dot == std::string::npos || dot == 0) return oLocF("%@ (恢复 %d)", {name, n});
+    return oLocF("%@ (恢复 %d).%@", {name.substr(0, dot), n, name.substr(dot + 1)});
 }
 
 Expected<void> LocalFileSystemService::restore(const RestorableItem& item) {

@@ -25,7 +25,7 @@ public:
     Expected<void> remove(const std::filesystem::path& url) override;
     Expected<void> restore(const RestorableItem& item) override;
     std::optional<VolumeCapacity> volumeCapacity(const std::filesystem::path& url) override;
-    bool isInTrash(const std::filesystem::path& url);
+    bool isInTrash(const std::filesystem::path& url) override;
     void deepEnumerate(const std::filesystem::path& root, bool includeFiles, const FileEntryVisitor& visit,
                        std::stop_token stop) override;
 
