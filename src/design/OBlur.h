@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <functional>
+
+namespace ovra {
+
+// Gaussian-like blur (three box passes) of an image's alpha, with a small process-wide cache:
+// shadows and glows of unchanged shapes are blurred once. GUI thread only.
+class OBlur {
+public:
+    // A copy of src padded by the blur's reach on every side, then blurred. The result is
+    // (src.width() + 2 * pad, src.height() + 2 * pad), pad = reach(radius).
+    static QImage blurred(const QImage& src, double radius);
+    static int reach(double radius);
+
+    // blurred() through the cache, keyed by the caller's description of src.
+    static QImage cached(const QString& key, double radius, const std::function<QImage()>& makeSource);
+    static int cacheSize();
+    static void clearCache();
+};
+
+}  // namespace ovra

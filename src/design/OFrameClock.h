@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace ovra {
+
+// The time animations are computed from: seconds on a monotonic clock, or a pinned value so
+// renders and tests draw a chosen frame.
+class OFrameClock {
+public:
+    static double now();
+    static void pin(std::optional<double> seconds);
+    static bool pinned();
+};
+
+// Drives one widget's redraws: ticks at display rate only while the widget is visible and its
+// activity test says it is animating; hidden or settled, the timer stops. GUI thread only.
+class OTicker : public QObject {
+    Q_OBJECT
+public:
+    OTicker(QWidget* widget, std::function<bool()> active);
+
+    // Called after a state change that may start an animation.
+    void kick();
+    bool running() const { return timer_.isActive(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void tick();
+
+    QPointer<QWidget> widget_;
+    std::function<bool()> active_;
+    QTimer timer_;
+};
+
+}  // namespace ovra

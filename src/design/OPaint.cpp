@@ -1,0 +1,184 @@
+#include "design/OPaint.h"
+
+#include "design/OBlur.h"
+#include "design/OFinite.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace ovra {
+
+QPainterPath OPaint::arc(const QRectF& rect, double from, double to) {
+    from = oFinite(from, 1e3);
+    to = oFinite(to, 1e3);
+    const double side = std::min(rect.width(), rect.height());
+    const QRectF circle(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
+    QPainterPath path;
+    // Qt's angles run counter-clockwise; negate to turn clockwise on screen.
+    path.arcMoveTo(circle, -from * 360.0);
+    path.arcTo(circle, -from * 360.0, -(to - from) * 360.0);
+    return path;
+}
+
+void OPaint::strokeArc(QPainter& p, const QRectF& rect, double from, double to, double width, const QBrush& brush,
+                       Qt::PenCapStyle cap) {
+    QPen pen(brush, oFinite(width, 1e4), Qt::SolidLine, cap);
+    p.save();
+    p.setBrush(Qt::NoBrush);
+    p.setPen(pen);
+    p.drawPath(arc(rect, from, to));
+    p.restore();
+}
+
+QConicalGradient OPaint::conic(const QPointF& centre, double startFraction, const QGradientStops& stops) {
+    // Qt sweeps counter-clockwise from its angle; a clockwise position p is 1 - p of that sweep.
+    QConicalGradient g(centre, -oFinite(startFraction, 1e3) * 360.0);
+    QGradientStops mirrored;
+    for (auto it = stops.crbegin(); it != stops.crend(); ++it) mirrored.push_back({1.0 - it->first, it->second});
+    g.setStops(mirrored);
+    return g;
+}
+
+QGradientStops OPaint::evenStops(const QList<QColor>& colors) {
+    QGradientStops stops;
+    if (colors.isEmpty()) return stops;
+    if (colors.size() == 1) return {{0.0, colors[0]}, {1.0, colors[0]}};
+    for (qsizetype i = 0; i < colors.size(); ++i)
+        stops.push_back({static_cast<double>(i) / static_cast<double>(colors.size() - 1), colors[i]});
+    return stops;
+}
+
+QLinearGradient OPaint::linear(const QPointF& from, const QPointF& to, const QList<QColor>& colors) {
+    QLinearGradient g(from, to);
+    g.setStops(evenStops(colors));
+    return g;
+}
+
+QLinearGradient OPaint::linearTopLeadingToBottomTrailing(const QRectF& r, const QList<QColor>& colors) {
+    return linear(r.topLeft(), r.bottomRight(), colors);
+}
+
+QLinearGradient OPaint::linearLeadingToTrailing(const QRectF& r, const QList<QColor>& colors) {
+    return linear(QPointF(r.left(), r.center().y()), QPointF(r.right(), r.center().y()), colors);
+}
+
+QLinearGradient OPaint::linearTopToBottom(const QRectF& r, const QList<QColor>& colors) {
+    return linear(QPointF(r.center().x(), r.top()), QPointF(r.center().x(), r.bottom()), colors);
+}
+
+QPointF OPaint::unit(const QRectF& rect, double ux, double uy) {
+    return {rect.left() + rect.width() * ux, rect.top() + rect.height() * uy};
+}
+
+QPainterPath OPaint::continuousRect(const QRectF& rect, double radius) {
+    QPainterPath path;
+    const double w = rect.width(), h = rect.height();
+    if (!(w > 0) || !(h > 0)) return path;
+    radius = std::max(0.0, oFinite(radius));
+    const double limit = std::min(w, h) / 2.0;
+    // The smooth corner spreads over 1.528 radii; when that does not fit, fall back to the circle.
+    if (radius * 1.52866483 > limit) {
+        const double r = std::min(radius, limit);
+        path.addRoundedRect(rect, r, r);
+        return path;
+    }
+    const double r = radius;
+    const double x0 = rect.left(), y0 = rect.top(), x1 = rect.right(), y1 = rect.bottom();
+    // One corner in the frame of the top-right corner: (dx, dy) measured inwards from it.
+    auto corner = [&](QPainterPath& pa, double cx, double cy, double sx, double sy, bool swap) {
+        auto pt = [&](double a, double b) {
+            // a runs along the incoming edge from the corner, b along the outgoing one.
+            const double dx = swap ? b : a, dy = swap ? a : b;
+            return QPointF(cx + sx * dx, cy + sy * dy);
+        };
+        pa.cubicTo(pt(1.08849323 * r, 0), pt(0.86840689 * r, 0), pt(0.66993427 * r, 0.06549600 * r));
+        pa.lineTo(pt(0.63149399 * r, 0.07491100 * r));
+        pa.cubicTo(pt(0.37282392 * r, 0.16905899 * r), pt(0.16906013 * r, 0.37282401 * r),
+                   pt(0.07491176 * r, 0.63149399 * r));
+        pa.lineTo(pt(0.06549569 * r, 0.66993451 * r));
+        pa.cubicTo(pt(0, 0.86840701 * r), pt(0, 1.08849299 * r), pt(0, 1.52866471 * r));
+    };
+    const double k = 1.52866483 * r;
+    path.moveTo(x0 + k, y0);
+    path.lineTo(x1 - k, y0);
+    corner(path, x1, y0, -1, 1, false);  // top-right: along top (x inwards), then down
+    path.lineTo(x1, y1 - k);
+    corner(path, x1, y1, -1, -1, true);  // bottom-right: along right edge (y), then left
+    path.lineTo(x0 + k, y1);
+    corner(path, x0, y1, 1, -1, false);  // bottom-left: along bottom (x), then up
+    path.lineTo(x0, y0 + k);
+    corner(path, x0, y0, 1, 1, true);  // top-left: along left edge (y), then right
+    path.closeSubpath();
+    return path;
+}
+
+QPainterPath OPaint::capsule(const QRectF& rect) {
+    QPainterPath path;
+    const double r = std::min(rect.width(), rect.height()) / 2.0;
+    path.addRoundedRect(rect, r, r);
+    return path;
+}
+
+void OPaint::strokeInside(QPainter& p, const QRectF& rect, double radius, const QBrush& brush, double width,
+                          bool capsuleShape) {
+    const double half = width / 2.0;
+    const QRectF inner = rect.adjusted(half, half, -half, -half);
+    const QPainterPath path = capsuleShape ? capsule(inner) : continuousRect(inner, std::max(0.0, radius - half));
+    p.save();
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(brush, width));
+    p.drawPath(path);
+    p.restore();
+}
+
+void OPaint::drawShadow(QPainter& p, const QPainterPath& path, const OShadowLayer& layer) {
+    if (layer.color.alpha() == 0 || path.isEmpty()) return;
+    const QTransform t = p.worldTransform();
+    const double scale = std::max(0.01, std::sqrt(std::abs(t.determinant())));
+    const QPainterPath device = t.map(path);
+    const QRectF bounds = device.boundingRect();
+    if (bounds.isEmpty() || bounds.width() > 8192 || bounds.height() > 8192) return;
+    const QPointF origin(std::floor(bounds.left()), std::floor(bounds.top()));
+    const QPainterPath local = device.translated(-origin);
+    QImage mask(static_cast<int>(std::ceil(bounds.width())) + 2, static_cast<int>(std::ceil(bounds.height())) + 2,
+                QImage::Format_ARGB32_Premultiplied);
+    const double radius = layer.radius * scale;
+    // The key describes the shape in device pixels, so equal shapes share one blurred mask.
+    QString key = QStringLiteral("path:%1x%2:%3").arg(mask.width()).arg(mask.height()).arg(local.elementCount());
+    for (int i = 0; i < local.elementCount(); ++i) {
+        const auto e = local.elementAt(i);
+        key += QStringLiteral(";%1,%2").arg(e.x, 0, 'f', 1).arg(e.y, 0, 'f', 1);
+    }
+    const QImage blurred = OBlur::cached(key, radius, [&] {
+        mask.fill(Qt::transparent);
+        QPainter mp(&mask);
+        mp.setRenderHint(QPainter::Antialiasing);
+        mp.fillPath(local, Qt::black);
+        mp.end();
+        return mask;
+    });
+    QImage tinted(blurred.size(), QImage::Format_ARGB32_Premultiplied);
+    tinted.fill(layer.color);
+    {
+        QPainter tp(&tinted);
+        tp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        tp.drawImage(0, 0, blurred);
+    }
+    const int pad = OBlur::reach(radius);
+    p.save();
+    p.resetTransform();
+    p.drawImage(origin + layer.offset * scale - QPointF(pad, pad), tinted);
+    p.restore();
+}
+
+void OPaint::drawShadow(QPainter& p, const QPainterPath& path, const OShadow& shadow) {
+    for (const auto& layer : shadow.layers()) drawShadow(p, path, layer);
+}
+
+QColor OPaint::withAlpha(QColor c, double alpha) {
+    c.setAlphaF(static_cast<float>(std::clamp(oFinite(alpha), 0.0, 1.0)));
+    return c;
+}
+
+}  // namespace ovra

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "design/OShadow.h"
+
+#include <QBrush>
+#include <QConicalGradient>
+#include <QLinearGradient>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+class QPainter;
+
+namespace ovra {
+
+// Drawing helpers every component shares. Angles and arcs follow one convention: fractions of a
+// full turn measured clockwise on screen from 3 o'clock.
+struct OPaint {
+    // The arc of the circle inscribed in rect from fraction `from` to `to` (clockwise when to > from).
+    static QPainterPath arc(const QRectF& rect, double from, double to);
+    static void strokeArc(QPainter& p, const QRectF& rect, double from, double to, double width,
+                          const QBrush& brush, Qt::PenCapStyle cap = Qt::RoundCap);
+
+    // A conic (angular) gradient whose stop positions run clockwise from startFraction.
+    static QConicalGradient conic(const QPointF& centre, double startFraction, const QGradientStops& stops);
+    static QGradientStops evenStops(const QList<QColor>& colors);
+
+    static QLinearGradient linear(const QPointF& from, const QPointF& to, const QList<QColor>& colors);
+    static QLinearGradient linearTopLeadingToBottomTrailing(const QRectF& r, const QList<QColor>& colors);
+    static QLinearGradient linearLeadingToTrailing(const QRectF& r, const QList<QColor>& colors);
+    static QLinearGradient linearTopToBottom(const QRectF& r, const QList<QColor>& colors);
+    // A point given as fractions of rect.
+    static QPointF unit(const QRectF& rect, double ux, double uy);
+
+    // Rounded rectangle with continuous-curvature (smooth) corners; radius is capped to fit.
+    static QPainterPath continuousRect(const QRectF& rect, double radius);
+    static QPainterPath capsule(const QRectF& rect);
+
+    // Strokes a path with the stroke wholly inside rect (inset by half the width).
+    static void strokeInside(QPainter& p, const QRectF& rect, double radius, const QBrush& brush, double width,
+                             bool capsuleShape = false);
+
+    // Draws blurred shadows of path (filled) behind whatever is drawn next. The blurred masks
+    // are cached by shape and radius.
+    static void drawShadow(QPainter& p, const QPainterPath& path, const OShadowLayer& layer);
+    static void drawShadow(QPainter& p, const QPainterPath& path, const OShadow& shadow);
+
+    static QColor withAlpha(QColor c, double alpha);
+};
+
+}  // namespace ovra

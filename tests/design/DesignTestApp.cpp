@@ -1,0 +1,38 @@
+#include "DesignTestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <cstdlib>
+#include <memory>
+
+// The design tests paint widgets, so this binary runs a QApplication.
+std::unique_ptr<QCoreApplication> ovraTestMakeApp(int& argc, char** argv) {
+    return std::make_unique<QApplication>(argc, argv);
+}
+
+namespace ovra::test {
+
+QString artifactPath(const QString& fileName) {
+    const char* dir = std::getenv("OVRA_ARTIFACTS");
+    const QString folder = dir && *dir ? QString::fromLocal8Bit(dir) : QDir::currentPath();
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(fileName);
+}
+
+QImage renderWidget(QWidget& w, QSize size, const QColor& fill) {
+    if (size.isValid()) w.resize(size);
+    w.setAttribute(Qt::WA_DontShowOnScreen);
+    w.show();
+    QImage img(w.size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(fill);
+    w.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+    return img;
+}
+
+ThemeGuard::ThemeGuard(const OTheme& t) : saved_(OThemeStore::current()) { OThemeStore::setCurrent(t); }
+ThemeGuard::~ThemeGuard() { OThemeStore::setCurrent(saved_); }
+
+AppearanceGuard::AppearanceGuard(AppAppearance a) : saved_(OAppearance::choice()) { OAppearance::setChoice(a); }
+AppearanceGuard::~AppearanceGuard() { OAppearance::setChoice(saved_); }
+
+}  // namespace ovra::test

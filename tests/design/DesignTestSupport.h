@@ -1,0 +1,42 @@
+#pragma once
+
+#include "design/AppAppearance.h"
+#include "design/OTheme.h"
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <QWidget>
+#include <cstdlib>
+
+namespace ovra::test {
+
+// Where PNG sheets go: $OVRA_ARTIFACTS, else the test's working folder.
+QString artifactPath(const QString& fileName);
+
+// Shows w offscreen at size and renders it (with children) over fill.
+QImage renderWidget(QWidget& w, QSize size = {}, const QColor& fill = Qt::transparent);
+
+inline int channelDistance(QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+class ThemeGuard {
+public:
+    explicit ThemeGuard(const OTheme& t);
+    ~ThemeGuard();
+
+private:
+    OTheme saved_;
+};
+
+class AppearanceGuard {
+public:
+    explicit AppearanceGuard(AppAppearance a);
+    ~AppearanceGuard();
+
+private:
+    AppAppearance saved_;
+};
+
+}  // namespace ovra::test

@@ -1,0 +1,179 @@
+#include "DesignTestSupport.h"
+#include "design/OBlur.h"
+#include "design/OFrameClock.h"
+#include "design/OPaint.h"
+#include "design/OShadowEffect.h"
+#include "design/OSymbol.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <cmath>
+#include <numbers>
+
+using namespace ovra;
+using ovra::test::channelDistance;
+
+namespace {
+
+QImage canvas(int side = 200) {
+    QImage img(side, side, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    return img;
+}
+
+// The pixel at a clockwise fraction of a turn from 3 o'clock, at distance d from the centre.
+QColor at(const QImage& img, double fraction, double d) {
+    const double a = fraction * 2 * std::numbers::pi;
+    const double c = img.width() / 2.0;
+    return img.pixelColor(static_cast<int>(c + d * std::cos(a)), static_cast<int>(c + d * std::sin(a)));
+}
+
+}  // namespace
+
+TEST(PaintKit, ArcsRunClockwiseFromThreeOClock) {
+    QImage img = canvas();
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        OPaint::strokeArc(p, QRectF(20, 20, 160, 160), 0.0, 0.25, 10, Qt::red, Qt::FlatCap);
+    }
+    EXPECT_GT(at(img, 0.125, 80).alpha(), 200);  // lower right: inside the arc
+    EXPECT_GT(at(img, 0.24, 80).alpha(), 200);
+    EXPECT_EQ(at(img, 0.875, 80).alpha(), 0);  // upper right: outside
+    EXPECT_EQ(at(img, 0.5, 80).alpha(), 0);
+    const QPainterPath path = OPaint::arc(QRectF(0, 0, 100, 100), 0, 0.25);
+    EXPECT_NEAR(path.pointAtPercent(0).x(), 100, 1e-6);
+    EXPECT_NEAR(path.pointAtPercent(1).y(), 100, 1e-6);  // ends at 6 o'clock
+}
+
+TEST(PaintKit, ArcOfNonSquareRectUsesTheInscribedCircle) {
+    const QRectF box = OPaint::arc(QRectF(0, 0, 200, 100), 0, 1).boundingRect();
+    EXPECT_NEAR(box.width(), 100, 0.5);
+    EXPECT_NEAR(box.center().x(), 100, 0.5);
+}
+
+TEST(PaintKit, ConicGradientRunsClockwise) {
+    QImage img = canvas();
+    {
+        QPainter p(&img);
+        const QGradientStops stops{{0.0, QColor(255, 0, 0)}, {1.0, QColor(0, 0, 255)}};
+        p.fillRect(img.rect(), OPaint::conic(QPointF(100, 100), 0.0, stops));
+    }
+    const QColor justAfter = at(img, 0.03, 60);
+    const QColor quarter = at(img, 0.25, 60);
+    const QColor justBefore = at(img, 0.97, 60);
+    EXPECT_GT(justAfter.red(), 230);
+    EXPECT_GT(justBefore.blue(), 230);
+    EXPECT_NEAR(quarter.red(), 191, 12);  // a quarter of the way from red to blue
+    EXPECT_NEAR(quarter.blue(), 64, 12);
+    // A start fraction turns the seam clockwise: starting at 6 o'clock makes 7 o'clock red.
+    QImage turned = canvas();
+    {
+        QPainter p(&turned);
+        p.fillRect(turned.rect(), OPaint::conic(QPointF(100, 100), 0.25,
+                                                {{0.0, QColor(255, 0, 0)}, {1.0, QColor(0, 0, 255)}}));
+    }
+    EXPECT_GT(at(turned, 0.28, 60).red(), 230);
+    EXPECT_GT(at(turned, 0.22, 60).blue(), 230);
+}
+
+TEST(PaintKit, ContinuousCornersStayInsideTheRectangle) {
+    const QRectF r(10, 10, 100, 60);
+    const QPainterPath path = OPaint::continuousRect(r, 12);
+    EXPECT_NEAR(path.boundingRect().left(), 10, 1e-6);
+    EXPECT_NEAR(path.boundingRect().bottom(), 70, 1e-6);
+    EXPECT_FALSE(path.contains(QPointF(11, 11)));
+    EXPECT_FALSE(path.contains(QPointF(109, 69)));
+    EXPECT_TRUE(path.contains(QPointF(60, 40)));
+    EXPECT_TRUE(path.contains(QPointF(60, 10.5)));
+    // A smooth corner leaves the straight edge 1.53 radii from the corner, not at one radius.
+    EXPECT_NEAR(path.elementAt(0).x, 10 + 1.52866483 * 12, 1e-6);
+    EXPECT_NEAR(path.elementAt(0).y, 10, 1e-6);
+    // Too large a radius becomes a capsule; a non-finite one does not poison the path.
+    EXPECT_NEAR(OPaint::continuousRect(r, 500).boundingRect().height(), 60, 1e-6);
+    EXPECT_FALSE(OPaint::continuousRect(r, std::nan("")).isEmpty());
+    EXPECT_TRUE(OPaint::continuousRect(QRectF(0, 0, 0, 10), 4).isEmpty());
+}
+
+TEST(PaintKit, ShadowsAreBlurredOnceAndFallBelowTheShape) {
+    OBlur::clearCache();
+    QPainterPath shape;
+    shape.addRect(60, 60, 80, 40);
+    QImage img = canvas();
+    for (int i = 0; i < 2; ++i) {
+        QPainter p(&img);
+        OPaint::drawShadow(p, shape, OShadowLayer{QColor(0, 0, 0, 128), 16, {0, 20}});
+    }
+    EXPECT_EQ(OBlur::cacheSize(), 1);
+    EXPECT_GT(img.pixelColor(100, 115).alpha(), img.pixelColor(100, 50).alpha());
+    EXPECT_GT(img.pixelColor(100, 112).alpha(), 0);  // below the shape's edge
+    EXPECT_EQ(img.pixelColor(5, 5).alpha(), 0);
+}
+
+TEST(PaintKit, ShadowEffectDrawsOutsideTheWidgetWithoutMovingIt) {
+    QWidget parent;
+    parent.setAutoFillBackground(false);
+    auto* child = new QWidget(&parent);
+    child->setGeometry(50, 50, 100, 60);
+    child->setAutoFillBackground(true);
+    QPalette pal = child->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    child->setPalette(pal);
+    auto* fx = new OShadowEffect(child);
+    fx->setShadow(OShadow{20, 10, 0.5});
+    child->setGraphicsEffect(fx);
+    const QImage img = ovra::test::renderWidget(parent, QSize(200, 200), Qt::white);
+    EXPECT_EQ(child->geometry(), QRect(50, 50, 100, 60));
+    EXPECT_LT(img.pixelColor(100, 118).lightness(), 250);  // shadow under the child
+    EXPECT_EQ(img.pixelColor(100, 80).rgb(), QColor(Qt::white).rgb());
+    EXPECT_EQ(img.pixelColor(5, 5).rgb(), QColor(Qt::white).rgb());
+}
+
+TEST(PaintKit, FrameClockCanBePinned) {
+    OFrameClock::pin(12.5);
+    EXPECT_DOUBLE_EQ(OFrameClock::now(), 12.5);
+    OFrameClock::pin(std::nullopt);
+    const double a = OFrameClock::now();
+    EXPECT_GE(OFrameClock::now(), a);
+    EXPECT_FALSE(OFrameClock::pinned());
+}
+
+TEST(PaintKit, TickerRunsOnlyWhileVisibleAndActive) {
+    QWidget w;
+    w.setAttribute(Qt::WA_DontShowOnScreen);
+    bool active = true;
+    auto* ticker = new OTicker(&w, [&] { return active; });
+    ticker->kick();
+    EXPECT_FALSE(ticker->running());  // hidden
+    w.show();
+    EXPECT_TRUE(ticker->running());
+    w.hide();
+    EXPECT_FALSE(ticker->running());
+    w.show();
+    active = false;
+    ticker->kick();
+    EXPECT_FALSE(ticker->running());
+}
+
+TEST(PaintKit, EverySymbolDrawsInsideItsSquare) {
+    const QStringList names = OSymbol::names();
+    EXPECT_GE(names.size(), 30);
+    for (const QString& name : names + QStringList{"no.such.symbol"}) {
+        QImage img = canvas(48);
+        {
+            QPainter p(&img);
+            OSymbol::draw(p, QRectF(8, 8, 32, 32), name.toStdString(), Qt::black);
+        }
+        int inked = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 48; ++x) {
+                if (img.pixelColor(x, y).alpha() == 0) continue;
+                ++inked;
+                EXPECT_TRUE(x >= 7 && x <= 40 && y >= 7 && y <= 40) << name.toStdString();
+            }
+        EXPECT_GT(inked, 20) << name.toStdString();
+    }
+    EXPECT_TRUE(OSymbol::has("folder.fill"));
+    EXPECT_FALSE(OSymbol::has("no.such.symbol"));
+}

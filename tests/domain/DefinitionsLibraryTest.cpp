@@ -1,0 +1,175 @@
+#include <fnmatch.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "common/Paths.h"
+#include "domain/DefinitionsLibrary.h"
+
+using namespace ovra;
+using nlohmann::json;
+
+namespace {
+
+json minimalDefinition() {
+    return json{{"id", "d"}, {"category", "privacy"}, {"title", "t"}, {"description", "x"}, {"paths", {"~/a"}}};
+}
+
+std::optional<DefinitionsLibrary> decodeWith(const json& definition) {
+    return DefinitionsLibrary::decode(json{{"version", 3}, {"definitions", {definition}}}.dump());
+}
+
+} // namespace
+
+TEST(DefinitionsLibrary, AbsentOrNullOptionalKeysTakeDefaults) {
+    json withNulls = minimalDefinition();
+    for (const char* key : {"exclude", "safety", "requiresHelper", "systemImage"}) withNulls[key] = nullptr;
+    json unknownKeys = minimalDefinition();
+    unknownKeys["colour"] = "red";
+    for (const json& definition : {minimalDefinition(), withNulls, unknownKeys}) {
+        auto library = decodeWith(definition);
+        ASSERT_TRUE(library) << definition.dump();
+        ASSERT_EQ(library->definitions.size(), 1u);
+        const auto& d = library->definitions[0];
+        EXPECT_TRUE(d.exclude.empty());
+        EXPECT_EQ(d.safety, SafetyLevel::safe);
+        EXPECT_FALSE(d.requiresHelper);
+        EXPECT_EQ(d.systemImage, "trash");
+        EXPECT_EQ(library->version, 3);
+        EXPECT_TRUE(library->threatSignatures.empty());
+    }
+}
+
+TEST(DefinitionsLibrary, AnyBadDefinitionFailsTheWholeLibrary) {
+    std::vector<json> bad;
+    for (const char* key : {"id", "category", "title", "description", "paths"}) {
+        json missing = minimalDefinition();
+        missing.erase(key);
+        bad.push_back(missing);
+        json null = minimalDefinition();
+        null[key] = nullptr;
+        bad.push_back(null);
+    }
+    const std::pair<const char*, json> wrongTypes[] = {
+        {"safety", "Safe"}, {"safety", 1}, {"requiresHelper", 1}, {"requiresHelper", "true"},
+        {"exclude", "~/a"}, {"exclude", json::array({1})}, {"systemImage", 5}, {"paths", json::array({"~/a", 2})},
+        {"id", 7},
+    };
+    for (const auto& [key, value] : wrongTypes) {
+        json d = minimalDefinition();
+        d[key] = value;
+        bad.push_back(d);
+    }
+    for (const auto& definition : bad) {
+        auto text = json{{"version", 1}, {"definitions", {minimalDefinition(), definition}}}.dump();
+        EXPECT_FALSE(DefinitionsLibrary::decode(text)) << definition.dump();
+    }
+}
+
+TEST(DefinitionsLibrary, LibraryKeys) {
+    EXPECT_FALSE(DefinitionsLibrary::decode(R"({"definitions": []})"));
+    EXPECT_FALSE(DefinitionsLibrary::decode(R"({"version": 1})"));
+    EXPECT_FALSE(DefinitionsLibrary::decode(R"({"version": "1", "definitions": []})"));
+    EXPECT_FALSE(DefinitionsLibrary::decode(R"({"version": 1.5, "definitions": []})"));
+    EXPECT_FALSE(DefinitionsLibrary::decode(R"({"version": 1, "definitions": [], "threatSignatures": [1]})"));
+    EXPECT_FALSE(DefinitionsLibrary::decode("[]"));
+    EXPECT_FALSE(DefinitionsLibrary::decode("{"));
+    auto ok = DefinitionsLibrary::decode(R"({"version": 2, "definitions": [], "threatSignatures": null, "x": 1})");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->version, 2);
+    auto sigs = DefinitionsLibrary::decode(R"({"version": 2, "definitions": [], "threatSignatures": ["evil"]})");
+    ASSERT_TRUE(sigs);
+    EXPECT_EQ(sigs->threatSignatures, std::vector<std::string>{"evil"});
+}
+
+TEST(DefinitionsLibrary, PatternsMustBeHomeRelativeOrAbsolute) {
+    json d = minimalDefinition();
+    d["paths"] = {"~", "~/x/*", "/var/log/*.gz", "x/y", "~root/x", "", "./z"};
+    d["exclude"] = {"~/x/keep", "keep"};
+    auto library = decodeWith(d);
+    ASSERT_TRUE(library);
+    EXPECT_EQ(library->definitions[0].paths, (std::vector<std::string>{"~", "~/x/*", "/var/log/*.gz"}));
+    EXPECT_EQ(library->definitions[0].exclude, std::vector<std::string>{"~/x/keep"});
+}
+
+TEST(DefinitionsLibrary, EncodingWritesEveryFieldAndReadsBack) {
+    CleanupDefinition d{"id", "system-junk", "标题", "说明", {"~/a/*"}, {"~/a/b"}, SafetyLevel::risky, true, "hammer"};
+    DefinitionsLibrary library{7, {d}, {"sig"}};
+    json j = library;
+    EXPECT_EQ(j["definitions"][0].size(), 9u);
+    EXPECT_EQ(j["definitions"][0]["safety"], "risky");
+    EXPECT_EQ(DefinitionsLibrary::decode(j.dump()), library);
+    json defaults = CleanupDefinition{"i", "c", "t", "d", {"/x"}, {}, SafetyLevel::safe, false, "trash"};
+    EXPECT_EQ(defaults["exclude"], json::array());
+    EXPECT_EQ(defaults["requiresHelper"], false);
+}
+
+// Locations that no definition may ever offer, nor anything enclosing them.
+TEST(DefinitionsLibrary, BuiltInLibraryIsValidAndStaysOutOfProtectedPlaces) {
+    auto decoded = DefinitionsLibrary::decode(builtInDefinitionsJson());
+    ASSERT_TRUE(decoded);
+    const DefinitionsLibrary library = DefinitionsLibrary::bundled();
+    EXPECT_EQ(library, *decoded);
+    EXPECT_GE(library.version, 1);
+    ASSERT_FALSE(library.definitions.empty());
+
+    const std::set<std::string> categories{"system-junk", "developer-junk", "ios", "privacy"};
+    std::set<std::string> ids;
+    for (const auto& d : library.definitions) {
+        EXPECT_TRUE(ids.insert(d.id).second) << "duplicate id " << d.id;
+        EXPECT_TRUE(categories.count(d.category)) << d.id;
+        EXPECT_FALSE(d.paths.empty()) << d.id;
+    }
+    EXPECT_TRUE(ids.count("containers-caches"));
+
+    const std::string home = "/home/u";
+    const std::vector<std::string> protectedPlaces{
+        "/", "/home", "/root", "/media", "/mnt", "/srv", "/var", "/var/cache", "/var/log", "/var/lib", "/var/spool",
+        "/boot", "/dev", "/proc", "/sys", "/run", "/etc", "/usr", "/bin", "/sbin", "/lib", "/lib64", "/opt", "/snap",
+        "/tmp", home, home + "/Documents", home + "/Desktop", home + "/Downloads", home + "/Pictures",
+        home + "/Music", home + "/Movies", home + "/Videos", home + "/Templates", home + "/Public", home + "/.ssh",
+        home + "/.gnupg", home + "/.config", home + "/.local", home + "/.local/share", home + "/.local/share/Trash",
+        home + "/.local/share/keyrings", home + "/.mozilla", home + "/.mozilla/firefox", home + "/Library",
+        home + "/Library/Containers", home + "/Library/Application Support", home + "/.cache", home + "/.var",
+        home + "/.var/app", home + "/snap", home + "/.cargo", home + "/go", home + "/.m2",
+    };
+    for (const auto& d : library.definitions)
+        for (const auto& pattern : d.paths) {
+            auto expanded = pathComponents(expandTilde(pattern, home));
+            for (const auto& place : protectedPlaces) {
+                auto target = pathComponents(place);
+                if (expanded.size() > target.size()) continue;
+                bool matches = true;
+                for (size_t i = 0; i < expanded.size() && matches; ++i)
+                    matches = fnmatch(expanded[i].c_str(), target[i].c_str(), 0) == 0;
+                EXPECT_FALSE(matches) << d.id << ": " << pattern << " can reach " << place;
+            }
+        }
+}
+
+// A module lists every match of every definition, so two definitions of one module must not
+// offer the same place twice (the bytes would count twice).
+TEST(DefinitionsLibrary, BuiltInDefinitionsOfOneModuleDoNotOverlap) {
+    const std::string home = "/home/u";
+    auto moduleOf = [](const std::string& category) { return category == "privacy" ? 1 : 0; };
+    const auto library = DefinitionsLibrary::bundled();
+    for (const auto& a : library.definitions)
+        for (const auto& b : library.definitions) {
+            if (&a == &b || moduleOf(a.category) != moduleOf(b.category)) continue;
+            for (const auto& pa : a.paths)
+                for (const auto& pb : b.paths) {
+                    // Does a match of pa enclose or equal a match of pb (taken literally)?
+                    auto ca = pathComponents(expandTilde(pa, home));
+                    auto cb = pathComponents(expandTilde(pb, home));
+                    if (ca.size() > cb.size()) continue;
+                    bool encloses = true;
+                    for (size_t i = 0; i < ca.size() && encloses; ++i)
+                        encloses = fnmatch(ca[i].c_str(), cb[i].c_str(), 0) == 0;
+                    if (!encloses) continue;
+                    bool excluded = false;
+                    for (const auto& ex : a.exclude)
+                        excluded = excluded || isSameOrInside(expandTilde(pb, home), expandTilde(ex, home));
+                    EXPECT_TRUE(excluded) << a.id << " (" << pa << ") also offers " << b.id << " (" << pb << ")";
+                }
+        }
+}
