@@ -1,5 +1,7 @@
 #include "infrastructure/AlertEvaluator.h"
 
+#include "SourceLanguage.h"
+
 #include <gtest/gtest.h>
 #include <cmath>
 #include <map>
@@ -123,6 +125,7 @@ TEST(AlertEvaluator, RulesWithOneIdentifierShareTheirState) {
 }
 
 TEST(AlertEvaluator, NotificationTexts) {
+    test::SourceLanguage zh;
     Harness h;
     h.values[AlertMetric::cpu] = 0.934;
     h.values[AlertMetric::cpuTemp] = 96.6;

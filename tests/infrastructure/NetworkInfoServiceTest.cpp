@@ -1,6 +1,7 @@
 #include "infrastructure/NetworkInfoService.h"
 
 #include "LoopbackHttpServer.h"
+#include "SourceLanguage.h"
 #include "testkit/TempDir.h"
 
 #include <QTcpServer>
@@ -77,6 +78,7 @@ std::vector<std::string> ids(const std::vector<NetworkInterfaceInfo>& list) {
 } // namespace
 
 TEST(NetworkInterfaces, ListsKindsNamesAddressesAndOrder) {
+    test::SourceLanguage zh;
     FixtureMachine m;
     m.addLink("lo", "772", false);
     m.addLink("wlp2s0", "1", true, "wireless");
