@@ -2,7 +2,8 @@
 
 #include "common/Paths.h"
 #include "common/Text.h"
-#include "infrastructure/MonitorText.h"
+#include "design/core/Localization.h"
+#include "domain/ByteCount.h"
 #include "platform/CpuFreq.h"
 #include "sensors/ClusterFrequency.h"
 
@@ -254,9 +255,9 @@ MacInfo LiveMetricsSampler::macInfo() {
 std::string LiveMetricsSampler::formatUptime(double seconds) {
     const auto s = static_cast<std::int64_t>(std::max(0.0, seconds));
     const auto days = s / 86400, hours = (s % 86400) / 3600, minutes = (s % 3600) / 60;
-    if (s >= 86400) return monitorLocF("%d 天 %d 小时", {days, hours});
-    if (s >= 3600) return monitorLocF("%d 小时 %d 分", {hours, minutes});
-    return monitorLocF("%d 分", {minutes});
+    if (s >= 86400) return oLocF("%d 天 %d 小时", {days, hours});
+    if (s >= 3600) return oLocF("%d 小时 %d 分", {hours, minutes});
+    return oLocF("%d 分", {minutes});
 }
 
 std::optional<CpuFrequencyPair> LiveMetricsSampler::cpuFrequency() {
