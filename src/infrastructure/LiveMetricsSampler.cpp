@@ -2,6 +2,7 @@
 
 #include "common/Paths.h"
 #include "common/Text.h"
+#include "domain/FileSystemService.h"
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
 #include "platform/CpuFreq.h"
@@ -31,6 +32,17 @@ std::filesystem::path homeOf(const LiveMetricsSampler::Options& o) {
 }
 } // namespace
 
+LiveMetricsSampler::Options LiveMetricsSampler::Options::withFileSystem(std::shared_ptr<FileSystemService> fs) {
+    Options o;
+    if (fs)
+        o.volume = [fs](const std::filesystem::path& p) -> std::optional<VolumeBytes> {
+            auto c = fs->volumeCapacity(p);
+            if (!c) return std::nullopt;
+            return VolumeBytes{c->total, c->available};
+        };
+    return o;
+}
+
 LiveMetricsSampler::LiveMetricsSampler() : LiveMetricsSampler(Options{}) {}
 
 LiveMetricsSampler::LiveMetricsSampler(Options options)
@@ -42,11 +54,12 @@ LiveMetricsSampler::LiveMetricsSampler(Options options)
 
 SystemSnapshot LiveMetricsSampler::sample() {
     SystemSnapshot s;
-    const auto shares = sampleCPU();
+    const auto stat = proc_.cpuStat();
+    const auto shares = sampleCPU(stat);
     s.cpuUsage = shares.usage;
     s.cpuUser = shares.user;
     s.cpuSystem = shares.system;
-    s.perCore = samplePerCore(proc_.cpuStat());
+    s.perCore = samplePerCore(stat);
     sampleMemory(s);
     std::tie(s.netDownBytesPerSec, s.netUpBytesPerSec) = sampleNetwork();
     std::tie(s.diskReadBytesPerSec, s.diskWriteBytesPerSec) = sampleDiskIO();
@@ -75,8 +88,7 @@ SystemSnapshot LiveMetricsSampler::sample() {
     return s;
 }
 
-LiveMetricsSampler::CpuShares LiveMetricsSampler::sampleCPU() {
-    auto stat = proc_.cpuStat();
+LiveMetricsSampler::CpuShares LiveMetricsSampler::sampleCPU(const std::optional<CpuStat>& stat) {
     if (!stat) return {};
     const CpuTicks now = stat->total;
     std::optional<CpuTicks> prev;

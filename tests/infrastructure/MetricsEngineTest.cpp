@@ -45,16 +45,13 @@ public:
 };
 
 // Runs the event loop until `done` or two seconds pass.
-bool waitFor(const std::function<bool()>& done) {
+bool waitFor(const std::function<bool()>& done, int ms = 2000) {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return done();
 }
 
-struct Counter {
-    int changes = 0;
-};
 } // namespace
 
 TEST(MetricsEngine, RetainTicksAtOnceAndAlternatesProcessesAndFrequencies) {
@@ -146,13 +143,25 @@ TEST(MetricsEngine, TimerTicksAndIntervalChanges) {
     engine.setInterval(0.01);
     engine.retain();
     ASSERT_TRUE(waitFor([&] { return changes >= 3; }));
-    engine.setInterval(3600);  // restarts without an immediate tick
-    EXPECT_TRUE(engine.isRunning());
-    const int before = source->samples;
-    QCoreApplication::processEvents();
     engine.release();
     EXPECT_FALSE(engine.isRunning());
-    EXPECT_LE(source->samples - before, 1);
+
+    // A new period restarts the timer without an immediate tick.
+    auto quiet = std::make_shared<FakeSource>();
+    MetricsEngine slow(quiet);
+    int published = 0;
+    QObject::connect(&slow, &MetricsEngine::changed, &slow, [&] { ++published; });
+    slow.setInterval(3600);
+    slow.retain();
+    ASSERT_TRUE(waitFor([&] { return published == 1; }));
+    slow.setInterval(7200);
+    EXPECT_TRUE(slow.isRunning());
+    EXPECT_DOUBLE_EQ(slow.interval(), 7200);
+    waitFor([] { return false; }, 100);  // let anything that was wrongly queued arrive
+    EXPECT_EQ(quiet->samples, 1);
+    slow.release();
+    slow.setInterval(1);  // while idle: only stored
+    EXPECT_FALSE(slow.isRunning());
 }
 
 TEST(MetricsEngine, LateResultsOfADestroyedEngineAreDropped) {
