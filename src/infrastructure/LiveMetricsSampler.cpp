@@ -290,7 +290,7 @@ std::optional<CpuFrequencyPair> LiveMetricsSampler::cpuFrequency() {
         if (options_.frequencyWindow) options_.frequencyWindow();
         else std::this_thread::sleep_for(std::chrono::milliseconds(90));
     }
-    auto measure = [&](const std::vector<int>& cpus, const std::map<int, Table>& first) -> double {
+    auto measure = [&](const std::vector<int>& cpus, const std::map<int, Table>& first) -> std::optional<double> {
         if (!first.empty()) {
             // State s >= 1 runs at table entry s - 1: the cluster's frequencies ascending.
             std::map<std::uint64_t, std::int64_t> delta;
@@ -319,10 +319,11 @@ std::optional<CpuFrequencyPair> LiveMetricsSampler::cpuFrequency() {
         int n = 0;
         for (int cpu : cpus)
             if (auto k = freq.currentKHz(cpu)) { sum += static_cast<double>(*k) / 1000.0; ++n; }
-        return n ? sum / n : 0.0;
+        if (n == 0 || !(sum > 0)) return std::nullopt;
+        return sum / n;
     };
     CpuFrequencyPair pair{measure(clusters.performance, before), measure(clusters.efficiency, beforeE)};
-    if (pair.performance > 0 || pair.efficiency > 0) return pair;
+    if (pair.performance || pair.efficiency) return pair;
     return std::nullopt;
 }
 

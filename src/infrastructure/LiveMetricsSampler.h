@@ -26,8 +26,9 @@ namespace ovra {
 class FileSystemService;
 
 struct CpuFrequencyPair {
-    double performance = 0;  // MHz, 0 when the cluster has no measurement
-    double efficiency = 0;
+    // MHz; absent for a cluster the machine does not have or could not measure.
+    std::optional<double> performance;
+    std::optional<double> efficiency;
 };
 
 class LiveMetricsSampler {

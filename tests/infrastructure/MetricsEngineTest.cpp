@@ -26,7 +26,7 @@ public:
         s.perCore = {0.1, 0.2};
         return s;
     };
-    std::optional<CpuFrequencyPair> frequency = CpuFrequencyPair{3000, 1000};
+    std::optional<CpuFrequencyPair> frequency = CpuFrequencyPair{3000.0, 1000.0};
 
     SystemSnapshot sample() override { return makeSnapshot(++samples); }
     TopProcesses processes(int top) override {
@@ -83,7 +83,30 @@ TEST(MetricsEngine, RetainTicksAtOnceAndAlternatesProcessesAndFrequencies) {
     engine.tick();  // frequencies (fail)
     ASSERT_TRUE(waitFor([&] { return changes == 4; }));
     EXPECT_EQ(engine.cpuFreqP(), 3000.0);
-    EXPECT_EQ(engine.cpuHistory().size(), 4u);
+    // A measurement of the performance cluster alone keeps the efficiency value.
+    {
+        std::lock_guard g(source->mutex);
+        source->frequency = CpuFrequencyPair{2500.0, std::nullopt};
+    }
+    engine.tick();
+    engine.tick();
+    ASSERT_TRUE(waitFor([&] { return changes == 6; }));
+    EXPECT_EQ(engine.cpuFreqP(), 2500.0);
+    EXPECT_EQ(engine.cpuFreqE(), 1000.0);
+
+    // A machine without an efficiency cluster never publishes one.
+    auto flat = std::make_shared<FakeSource>();
+    flat->frequency = CpuFrequencyPair{2500.0, std::nullopt};
+    MetricsEngine single(flat);
+    int published = 0;
+    QObject::connect(&single, &MetricsEngine::changed, &single, [&] { ++published; });
+    single.setInterval(3600);
+    single.retain();
+    single.tick();
+    ASSERT_TRUE(waitFor([&] { return published == 2; }));
+    EXPECT_EQ(single.cpuFreqP(), 2500.0);
+    EXPECT_FALSE(single.cpuFreqE());
+    EXPECT_EQ(engine.cpuHistory().size(), 6u);
 }
 
 TEST(MetricsEngine, ReferenceCountAndParityAcrossRestarts) {
