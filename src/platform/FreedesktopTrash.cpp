@@ -3,6 +3,7 @@
 #include "common/AtomicFile.h"
 #include "common/Format.h"
 #include "common/Paths.h"
+#include "common/Text.h"
 #include "platform/TrashInfo.h"
 #include "platform/UniqueFd.h"
 
@@ -210,6 +211,16 @@ std::error_code FreedesktopTrash::moveToTrash(const fs::path& input, fs::path& t
         if (rc != EEXIST) return {rc, std::generic_category()};
     }
     return {EEXIST, std::generic_category()};
+}
+
+bool FreedesktopTrash::isInTrash(const fs::path& path) const {
+    const fs::path p = standardized(path);
+    if (isStrictlyInside(p, options_.homeTrash)) return true;
+    const auto comps = pathComponents(p);
+    for (size_t i = 0; i + 1 < comps.size(); ++i) {
+        if (comps[i] == ".Trash" || startsWith(comps[i], ".Trash-")) return true;
+    }
+    return false;
 }
 
 bool FreedesktopTrash::entryLocation(const fs::path& trashedPath, Location& out) const {

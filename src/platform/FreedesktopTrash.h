@@ -46,6 +46,9 @@ public:
                             const std::function<std::string(int)>& alternativeName,
                             std::filesystem::path* restoredTo = nullptr) const;
 
+    // True when the path lies inside a Trash folder: the home Trash or any volume's.
+    bool isInTrash(const std::filesystem::path& path) const;
+
     const std::filesystem::path& homeTrash() const { return options_.homeTrash; }
 
     // The mount point holding `path`: the highest ancestor on the same device.

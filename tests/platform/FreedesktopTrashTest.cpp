@@ -211,3 +211,56 @@ TEST(FreedesktopTrash, DanglingLinkIsTrashedAsTheLinkItself) {
 
 } // namespace
 } // namespace ovra
+
+namespace ovra {
+namespace {
+
+TEST(FreedesktopTrash, KnowsWhatLiesInATrash) {
+    FreedesktopTrash trash({"/home/u/.local/share/Trash", 1000, {}});
+    EXPECT_TRUE(trash.isInTrash("/home/u/.local/share/Trash/files/a"));
+    EXPECT_TRUE(trash.isInTrash("/media/x/.Trash-1000/files/a/b"));
+    EXPECT_TRUE(trash.isInTrash("/media/x/.Trash/1000/files/a"));
+    EXPECT_FALSE(trash.isInTrash("/home/u/.local/share/Trash"));
+    EXPECT_FALSE(trash.isInTrash("/home/u/.local/share/TrashCan/a"));
+    EXPECT_FALSE(trash.isInTrash("/home/u/Documents/a"));
+}
+
+} // namespace
+} // namespace ovra
+
+#include <sys/wait.h>
+
+namespace ovra {
+namespace {
+
+// The rename fails for an ordinary user when the item's folder is not theirs: the item stays and
+// no .trashinfo is left behind. CI runs as root, so the attempt runs in a child dropped to nobody.
+TEST(FreedesktopTrash, FailedMoveLeavesNoInfoBehind) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to drop to another user";
+    test::TempDir t;
+    ::chmod(t.path().c_str(), 0755);
+    const fs::path locked = t.mkdir("locked");
+    ::chmod(locked.c_str(), 0755);
+    t.write("locked/file", "x");
+    const fs::path dataHome = t.mkdir("nobody");
+    ASSERT_EQ(::chown(dataHome.c_str(), 65534, 65534), 0);
+
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+        FreedesktopTrash trash({dataHome / "Trash", 65534, [&](const fs::path&) { return t.path(); }});
+        fs::path trashed;
+        const auto ec = trash.moveToTrash(locked / "file", trashed);
+        ::_exit(ec == std::errc::permission_denied ? 0 : 11);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(fs::exists(locked / "file"));
+    EXPECT_TRUE(fs::is_empty(dataHome / "Trash/info"));
+}
+
+} // namespace
+} // namespace ovra
