@@ -1,0 +1,158 @@
+#include "common/OvraLog.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
+
+namespace ovra {
+
+namespace {
+
+struct StoreState {
+    std::mutex mutex;
+    std::filesystem::path file;
+    bool configured = false;
+    std::uintmax_t cap = 4u << 20;
+    bool echo = true;
+    LogLevel minStored = LogLevel::debug;
+};
+
+StoreState& state() {
+    static StoreState s;
+    return s;
+}
+
+std::filesystem::path defaultFile() {
+    std::filesystem::path base;
+    if (const char* v = std::getenv("XDG_STATE_HOME"); v && *v == '/') base = v;
+    else if (const char* h = std::getenv("HOME"); h && *h) base = std::filesystem::path(h) / ".local/state";
+    else base = "/tmp";
+    return base / "Ovra" / "log" / "ovra.jsonl";
+}
+
+void append(const std::string& line) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    if (!s.configured) {
+        s.file = defaultFile();
+        s.configured = true;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(s.file.parent_path(), ec);
+    // Keep one previous generation so an export still finds recent entries after a rotation.
+    if (auto size = std::filesystem::file_size(s.file, ec); !ec && size + line.size() > s.cap) {
+        std::filesystem::rename(s.file, s.file.string() + ".1", ec);
+    }
+    int fd = ::open(s.file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return;
+    [[maybe_unused]] auto n = ::write(fd, line.data(), line.size());
+    ::close(fd);
+}
+
+} // namespace
+
+const char* logLevelName(LogLevel level) {
+    switch (level) {
+    case LogLevel::debug: return "debug";
+    case LogLevel::info: return "info";
+    case LogLevel::error: return "error";
+    case LogLevel::fault: return "fault";
+    }
+    return "info";
+}
+
+std::string composeLogMessage(std::string_view format, const std::vector<FormatArg>& args) {
+    std::string f;
+    f.reserve(format.size());
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == '{') {
+            size_t close = format.find('}', i);
+            if (close != std::string_view::npos) {
+                f.push_back('%');
+                i = close;
+                continue;
+            }
+        }
+        f.push_back(format[i]);
+    }
+    return cformat(f, args);
+}
+
+Logger::Logger(std::string subsystem, std::string category)
+    : subsystem_(std::move(subsystem)), category_(std::move(category)) {}
+
+void Logger::log(LogLevel level, std::string_view format, const std::vector<FormatArg>& args) const {
+    const std::string message = composeLogMessage(format, args);
+    auto& s = state();
+    bool echo, store;
+    {
+        std::lock_guard lock(s.mutex);
+        echo = s.echo && level != LogLevel::debug;
+        store = static_cast<int>(level) >= static_cast<int>(s.minStored);
+    }
+    if (echo) std::fprintf(stderr, "[%s] %s\n", category_.c_str(), message.c_str());
+    if (!store) return;
+    using namespace std::chrono;
+    nlohmann::json j = {
+        {"t", duration<double>(system_clock::now().time_since_epoch()).count()},
+        {"pid", static_cast<long>(::getpid())},
+        {"subsystem", subsystem_},
+        {"category", category_},
+        {"level", logLevelName(level)},
+        {"message", message},
+    };
+    append(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+}
+
+void LogStore::setFile(const std::filesystem::path& file, std::uintmax_t capBytes) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.file = file;
+    s.cap = capBytes;
+    s.configured = true;
+}
+
+std::filesystem::path LogStore::file() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    if (!s.configured) {
+        s.file = defaultFile();
+        s.configured = true;
+    }
+    return s.file;
+}
+
+void LogStore::setEchoToStderr(bool echo) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.echo = echo;
+}
+
+void LogStore::setMinimumStoredLevel(LogLevel level) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.minStored = level;
+}
+
+namespace OvraLog {
+#define OVRA_LOGGER(name)                                                 \
+    const Logger& name() {                                                \
+        static const Logger logger(std::string(subsystem), #name);       \
+        return logger;                                                    \
+    }
+OVRA_LOGGER(scan)
+OVRA_LOGGER(clean)
+OVRA_LOGGER(helper)
+OVRA_LOGGER(update)
+OVRA_LOGGER(fs)
+OVRA_LOGGER(history)
+OVRA_LOGGER(app)
+#undef OVRA_LOGGER
+} // namespace OvraLog
+
+} // namespace ovra

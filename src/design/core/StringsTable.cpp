@@ -1,0 +1,57 @@
+#include "design/core/StringsTable.h"
+
+#include "common/Format.h"
+#include "common/OvraLog.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace ovra {
+
+std::shared_ptr<const StringsTable> StringsTable::fromJson(const QByteArray& json, std::string language,
+                                                           std::string* error) {
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
+    if (!doc.isObject()) {
+        if (error)
+            *error = parseError.error != QJsonParseError::NoError ? parseError.errorString().toStdString()
+                                                                  : std::string("not a JSON object");
+        return nullptr;
+    }
+    const QJsonObject object = doc.object();
+    std::vector<std::pair<std::string, std::string>> entries;
+    entries.reserve(static_cast<std::size_t>(object.size()));
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it.value().isString()) continue;
+        std::string text = it.value().toString().toStdString();
+        if (text.empty()) continue;
+        entries.emplace_back(it.key().toStdString(), std::move(text));
+    }
+    return std::make_shared<const StringsTable>(std::move(language), entries);
+}
+
+StringsTable::StringsTable(std::string language, const std::vector<std::pair<std::string, std::string>>& entries)
+    : language_(std::move(language)) {
+    entries_.reserve(entries.size());
+    for (const auto& [key, text] : entries) {
+        const bool same = formatPlaceholders(key) == formatPlaceholders(text);
+        entries_.try_emplace(key, text, same);
+    }
+}
+
+const std::string* StringsTable::text(std::string_view key) const {
+    auto it = entries_.find(key);
+    return it == entries_.end() ? nullptr : &it->second.text;
+}
+
+const std::string* StringsTable::format(std::string_view key) const {
+    auto it = entries_.find(key);
+    if (it == entries_.end()) return nullptr;
+    const Entry& entry = it->second;
+    if (entry.samePlaceholders) return &entry.text;
+    if (!entry.reported.exchange(true))
+        OvraLog::app().error("译文的占位符与原文不符，已忽略 [%{public}s]: %{public}s", {language_, std::string(key)});
+    return nullptr;
+}
+
+} // namespace ovra

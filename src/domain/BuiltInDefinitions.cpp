@@ -1,0 +1,280 @@
+// The cleanup definitions shipped with the program. Patterns are "~"-relative or absolute;
+// one module's definitions must not overlap, since a module lists every match it makes.
+#include "domain/DefinitionsLibrary.h"
+
+namespace ovra {
+
+std::string_view builtInDefinitionsJson() {
+    static constexpr std::string_view text = R"JSON({
+  "version": 1,
+  "definitions": [
+    {
+      "id": "user-caches",
+      "category": "system-junk",
+      "title": "用户缓存",
+      "description": "应用在 ~/.cache 中保存的缓存，删除后会按需重建。",
+      "paths": ["~/.cache/*"],
+      "exclude": ["~/.cache/Ovra", "~/.cache/thumbnails", "~/.cache/pip", "~/.cache/yarn", "~/.cache/go-build",
+                  "~/.cache/ccache", "~/.cache/JetBrains", "~/.cache/mozilla", "~/.cache/google-chrome",
+                  "~/.cache/chromium", "~/.cache/BraveSoftware", "~/.cache/microsoft-edge", "~/.cache/vivaldi",
+                  "~/.cache/opera"],
+      "safety": "safe",
+      "systemImage": "archivebox"
+    },
+    {
+      "id": "thumbnail-cache",
+      "category": "system-junk",
+      "title": "缩略图缓存",
+      "description": "文件管理器生成的图片和视频缩略图，删除后会重新生成。",
+      "paths": ["~/.cache/thumbnails/*"],
+      "safety": "safe",
+      "systemImage": "photo"
+    },
+    {
+      "id": "browser-caches",
+      "category": "system-junk",
+      "title": "浏览器缓存",
+      "description": "Firefox、Chrome、Chromium、Brave、Edge、Vivaldi 和 Opera 的网页缓存。浏览器运行时建议先退出。",
+      "paths": ["~/.cache/mozilla", "~/.cache/google-chrome", "~/.cache/chromium", "~/.cache/BraveSoftware",
+                "~/.cache/microsoft-edge", "~/.cache/vivaldi", "~/.cache/opera"],
+      "safety": "safe",
+      "systemImage": "globe"
+    },
+    {
+      "id": "containers-caches",
+      "category": "system-junk",
+      "title": "容器应用缓存",
+      "description": "沙盒与 Flatpak 应用各自的缓存目录，删除后会自动重建。",
+      "paths": ["~/.var/app/*/cache/*", "~/Library/Containers/*/Data/Library/Caches/*"],
+      "safety": "safe",
+      "systemImage": "shippingbox"
+    },
+    {
+      "id": "snap-caches",
+      "category": "system-junk",
+      "title": "Snap 应用缓存",
+      "description": "Snap 应用在主目录中的缓存目录。",
+      "paths": ["~/snap/*/common/.cache/*"],
+      "safety": "safe",
+      "systemImage": "shippingbox"
+    },
+    {
+      "id": "library-caches",
+      "category": "system-junk",
+      "title": "资源库缓存",
+      "description": "~/Library/Caches 中的应用缓存，删除后会按需重建。",
+      "paths": ["~/Library/Caches/*"],
+      "safety": "safe",
+      "systemImage": "archivebox"
+    },
+    {
+      "id": "user-logs",
+      "category": "system-junk",
+      "title": "用户日志",
+      "description": "桌面会话与应用留下的旧日志。",
+      "paths": ["~/.xsession-errors.old", "~/.local/share/xorg/*.old", "~/Library/Logs/*"],
+      "safety": "safe",
+      "systemImage": "doc.text"
+    },
+    {
+      "id": "crash-reports",
+      "category": "system-junk",
+      "title": "崩溃报告",
+      "description": "程序崩溃时生成的报告，问题排查完毕后即可删除。",
+      "paths": ["/var/crash/*.crash", "~/.local/share/drkonqi/*"],
+      "safety": "safe",
+      "systemImage": "exclamationmark.triangle"
+    },
+    {
+      "id": "system-rotated-logs",
+      "category": "system-junk",
+      "title": "系统归档日志",
+      "description": "/var/log 中已轮转、压缩的旧日志，需要特权助手删除。",
+      "paths": ["/var/log/*.gz", "/var/log/*.[0-9]", "/var/log/*.old", "/var/log/*/*.gz", "/var/log/*/*.[0-9]"],
+      "safety": "safe",
+      "requiresHelper": true,
+      "systemImage": "doc.text"
+    },
+    {
+      "id": "apt-archives",
+      "category": "system-junk",
+      "title": "软件包下载缓存",
+      "description": "APT 已下载并安装过的 .deb 软件包，需要特权助手删除。",
+      "paths": ["/var/cache/apt/archives/*.deb"],
+      "safety": "safe",
+      "requiresHelper": true,
+      "systemImage": "shippingbox"
+    },
+    {
+      "id": "pip-cache",
+      "category": "developer-junk",
+      "title": "pip 缓存",
+      "description": "Python 包的下载与构建缓存。",
+      "paths": ["~/.cache/pip"],
+      "safety": "safe",
+      "systemImage": "hammer"
+    },
+    {
+      "id": "npm-cache",
+      "category": "developer-junk",
+      "title": "npm / Yarn 缓存",
+      "description": "Node.js 包管理器的下载缓存，需要时会重新下载。",
+      "paths": ["~/.npm/_cacache", "~/.cache/yarn"],
+      "safety": "safe",
+      "systemImage": "hammer"
+    },
+    {
+      "id": "cargo-cache",
+      "category": "developer-junk",
+      "title": "Cargo 缓存",
+      "description": "Rust 依赖包的下载归档与解压源码，需要时会重新下载。",
+      "paths": ["~/.cargo/registry/cache", "~/.cargo/registry/src", "~/.cargo/git/checkouts"],
+      "safety": "safe",
+      "systemImage": "hammer"
+    },
+    {
+      "id": "gradle-caches",
+      "category": "developer-junk",
+      "title": "Gradle 缓存",
+      "description": "Gradle 的依赖与构建缓存。删除后首次构建会变慢。",
+      "paths": ["~/.gradle/caches"],
+      "safety": "safe",
+      "systemImage": "hammer"
+    },
+    {
+      "id": "maven-repository",
+      "category": "developer-junk",
+      "title": "Maven 本地仓库",
+      "description": "Maven 下载的依赖。本地安装（mvn install）的构件也在这里，删除前请确认。",
+      "paths": ["~/.m2/repository"],
+      "safety": "caution",
+      "systemImage": "hammer"
+    },
+    {
+      "id": "go-caches",
+      "category": "developer-junk",
+      "title": "Go 缓存",
+      "description": "Go 的构建缓存与模块下载缓存。",
+      "paths": ["~/.cache/go-build", "~/go/pkg/mod/cache"],
+      "safety": "safe",
+      "systemImage": "hammer"
+    },
+    {
+      "id": "ccache",
+      "category": "developer-junk",
+      "title": "ccache 编译缓存",
+      "description": "C/C++ 编译结果缓存，删除后首次编译会变慢。",
+      "paths": ["~/.cache/ccache", "~/.ccache"],
+      "safety": "safe",
+      "systemImage": "hammer"
+    },
+    {
+      "id": "jetbrains-caches",
+      "category": "developer-junk",
+      "title": "JetBrains IDE 缓存",
+      "description": "JetBrains IDE 的索引与缓存，IDE 运行时建议先退出。",
+      "paths": ["~/.cache/JetBrains/*"],
+      "safety": "safe",
+      "systemImage": "hammer"
+    },
+    {
+      "id": "xcode-derived-data",
+      "category": "developer-junk",
+      "title": "Xcode 派生数据",
+      "description": "Xcode 的构建产物与索引，删除后会重新构建。",
+      "paths": ["~/Library/Developer/Xcode/DerivedData/*"],
+      "safety": "safe",
+      "systemImage": "hammer"
+    },
+    {
+      "id": "ios-device-backups",
+      "category": "ios",
+      "title": "iOS 设备备份",
+      "description": "iPhone 与 iPad 的本地备份。删除后无法从这些备份恢复设备，请谨慎确认。",
+      "paths": ["~/Library/Application Support/MobileSync/Backup/*"],
+      "safety": "risky",
+      "systemImage": "iphone"
+    },
+    {
+      "id": "ios-software-updates",
+      "category": "ios",
+      "title": "iOS 软件更新包",
+      "description": "已下载的 iOS 固件文件，需要时会重新下载。",
+      "paths": ["~/Library/iTunes/iPhone Software Updates/*", "~/Library/iTunes/iPad Software Updates/*"],
+      "safety": "safe",
+      "systemImage": "iphone"
+    },
+    {
+      "id": "recent-documents",
+      "category": "privacy",
+      "title": "最近使用的文件记录",
+      "description": "桌面记录的最近打开文件列表。",
+      "paths": ["~/.local/share/recently-used.xbel"],
+      "safety": "safe",
+      "systemImage": "clock"
+    },
+    {
+      "id": "shell-history",
+      "category": "privacy",
+      "title": "命令行历史",
+      "description": "Shell 与交互式工具记录的命令历史。",
+      "paths": ["~/.bash_history", "~/.zsh_history", "~/.python_history", "~/.node_repl_history", "~/.lesshst"],
+      "safety": "caution",
+      "systemImage": "terminal"
+    },
+    {
+      "id": "firefox-history",
+      "category": "privacy",
+      "title": "Firefox 浏览记录与书签",
+      "description": "Firefox 的浏览记录库（places.sqlite），其中也保存书签。删除会同时清除书签。",
+      "paths": ["~/.mozilla/firefox/*/places.sqlite"],
+      "safety": "risky",
+      "systemImage": "clock.arrow.circlepath"
+    },
+    {
+      "id": "firefox-form-history",
+      "category": "privacy",
+      "title": "Firefox 表单记录",
+      "description": "Firefox 记住的表单与搜索输入。",
+      "paths": ["~/.mozilla/firefox/*/formhistory.sqlite"],
+      "safety": "caution",
+      "systemImage": "text.cursor"
+    },
+    {
+      "id": "firefox-cookies",
+      "category": "privacy",
+      "title": "Firefox Cookie",
+      "description": "网站保存的 Cookie。删除后需要重新登录网站。",
+      "paths": ["~/.mozilla/firefox/*/cookies.sqlite"],
+      "safety": "caution",
+      "systemImage": "lock.shield"
+    },
+    {
+      "id": "chromium-history",
+      "category": "privacy",
+      "title": "Chrome 系浏览记录",
+      "description": "Chrome、Chromium、Brave、Edge 与 Vivaldi 的浏览与下载记录。",
+      "paths": ["~/.config/google-chrome/*/History", "~/.config/chromium/*/History",
+                "~/.config/BraveSoftware/Brave-Browser/*/History", "~/.config/microsoft-edge/*/History",
+                "~/.config/vivaldi/*/History"],
+      "safety": "caution",
+      "systemImage": "clock.arrow.circlepath"
+    },
+    {
+      "id": "chromium-cookies",
+      "category": "privacy",
+      "title": "Chrome 系 Cookie",
+      "description": "网站保存的 Cookie。删除后需要重新登录网站。",
+      "paths": ["~/.config/google-chrome/*/Cookies", "~/.config/chromium/*/Cookies",
+                "~/.config/BraveSoftware/Brave-Browser/*/Cookies", "~/.config/microsoft-edge/*/Cookies",
+                "~/.config/vivaldi/*/Cookies"],
+      "safety": "caution",
+      "systemImage": "lock.shield"
+    }
+  ],
+  "threatSignatures": []
+})JSON";
+    return text;
+}
+
+} // namespace ovra

@@ -1,0 +1,37 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "domain/SafetyLevel.h"
+
+namespace ovra {
+
+// One kind of junk: where to look (glob patterns, "~" for the home folder), what to skip, how
+// risky deleting it is and whether the privileged helper must delete it. Identified by `id`.
+struct CleanupDefinition {
+    std::string id;
+    std::string category;
+    std::string title;
+    std::string description;
+    std::vector<std::string> paths;
+    std::vector<std::string> exclude;
+    SafetyLevel safety = SafetyLevel::safe;
+    bool requiresHelper = false;
+    std::string systemImage = "trash";
+
+    friend bool operator==(const CleanupDefinition&, const CleanupDefinition&) = default;
+};
+
+// A pattern or exclusion is used only when it is "~", begins with "~/" or is absolute;
+// anything else would be resolved against whatever folder the process runs in.
+bool isAcceptedDefinitionPattern(const std::string& pattern);
+
+// Writes every field, defaults included.
+void to_json(nlohmann::json& j, const CleanupDefinition& definition);
+// Strict: required keys and types are checked, absent or null optional keys take their
+// defaults; throws nlohmann::json::exception. Unaccepted patterns are dropped and logged.
+void from_json(const nlohmann::json& j, CleanupDefinition& definition);
+
+} // namespace ovra

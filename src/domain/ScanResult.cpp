@@ -1,0 +1,36 @@
+#include "domain/ScanResult.h"
+
+namespace ovra {
+
+std::int64_t ScanResultGroup::totalSize() const {
+    std::int64_t sum = 0;
+    for (const auto& item : items) sum += item.size;
+    return sum;
+}
+
+std::int64_t ScanResultGroup::selectedSize() const {
+    std::int64_t sum = 0;
+    for (const auto& item : items)
+        if (item.isSelected) sum += item.size;
+    return sum;
+}
+
+std::int64_t ScanResult::totalReclaimable() const {
+    std::int64_t sum = 0;
+    for (const auto& group : groups) sum += group.totalSize();
+    return sum;
+}
+
+std::int64_t ScanResult::selectedReclaimable() const {
+    std::int64_t sum = 0;
+    for (const auto& group : groups) sum += group.selectedSize();
+    return sum;
+}
+
+std::int64_t ScanResult::itemCount() const {
+    std::int64_t count = 0;
+    for (const auto& group : groups) count += static_cast<std::int64_t>(group.items.size());
+    return count;
+}
+
+} // namespace ovra

@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "domain/ModuleID.h"
+#include "domain/ScanResultGroup.h"
+
+namespace ovra {
+
+// Everything one scanner module found.
+struct ScanResult {
+    ModuleID moduleID;
+    std::vector<ScanResultGroup> groups;
+
+    std::int64_t totalReclaimable() const;     // every item, selected or not
+    std::int64_t selectedReclaimable() const;  // selected items only
+    std::int64_t itemCount() const;
+
+    friend bool operator==(const ScanResult&, const ScanResult&) = default;
+};
+
+} // namespace ovra

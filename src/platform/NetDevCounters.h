@@ -1,0 +1,26 @@
+#pragma once
+// Cumulative byte counters of every network interface, from /proc/net/dev.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ovra {
+
+struct InterfaceCounters {
+    std::uint64_t received = 0;
+    std::uint64_t sent = 0;
+};
+
+using InterfaceCounterMap = std::map<std::string, InterfaceCounters>;
+
+// Parses the text of /proc/net/dev. Lines that do not carry a name and at least the nine
+// leading counters are skipped. Absent when the text has no header (not that file).
+std::optional<InterfaceCounterMap> parseNetDev(std::string_view text);
+
+// Reads <procRoot>/net/dev; absent when it cannot be read. Any thread.
+std::optional<InterfaceCounterMap> readNetDevCounters(const std::filesystem::path& procRoot = "/proc");
+
+} // namespace ovra

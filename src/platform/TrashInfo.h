@@ -1,0 +1,29 @@
+#pragma once
+// The .trashinfo file of the freedesktop Trash: where an item came from and when it left.
+#include "common/Dates.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ovra {
+
+struct TrashInfo {
+    // As written in the file: absolute, or relative to the folder that holds the Trash.
+    std::filesystem::path path;
+    std::string deletionDate;  // "YYYY-MM-DDThh:mm:ss", local time
+
+    std::string serialize() const;
+    // Nothing when the text lacks the "[Trash Info]" group or a valid Path key.
+    static std::optional<TrashInfo> parse(std::string_view text);
+
+    static std::string deletionDateText(WallTime when);
+};
+
+// Path encoding of the format: every byte but the unreserved URI characters and "/" as %XX.
+std::string percentEncodePath(std::string_view bytes);
+// Nothing for a malformed escape.
+std::optional<std::string> percentDecode(std::string_view text);
+
+} // namespace ovra

@@ -1,0 +1,27 @@
+#pragma once
+// Frames on the daemon's stream socket: a 4-byte big-endian body length, then the body
+// (one JSON message). Bodies above the limit are refused without being read.
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ovra {
+
+struct HelperFrame {
+    // Large enough for a maintenance command's whole output (which the daemon caps lower).
+    static constexpr std::uint32_t maxBodyBytes = 32u << 20;
+
+    enum class ReadStatus { ok, closed, oversized, failed, timedOut };
+
+    // Writes one frame; false when the peer is gone or the deadline passed. Never raises SIGPIPE.
+    static bool write(int fd, std::string_view body,
+                      std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
+    // Reads one frame into `body`. `closed` = the peer ended the stream before a new frame.
+    static ReadStatus read(int fd, std::string& body,
+                           std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt,
+                           std::uint32_t maxBody = maxBodyBytes);
+};
+
+} // namespace ovra

@@ -1,0 +1,75 @@
+#pragma once
+// What the daemon and the app agree on: names, version, socket, and the three operations
+// with their replies as JSON messages (carried in frames, see HelperFrame.h).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace ovra {
+
+inline constexpr std::string_view OvraHelperMachServiceName = "com.ovra.app.helper";
+inline constexpr std::string_view OvraHelperPlistName = "com.ovra.app.helper.plist";
+// The systemd units that start the daemon on demand.
+inline constexpr std::string_view OvraHelperSocketUnit = "com.ovra.app.helper.socket";
+inline constexpr std::string_view OvraHelperServiceUnit = "com.ovra.app.helper.service";
+// Created by the socket unit: root-owned folder, socket mode 0660, group "ovra".
+inline constexpr std::string_view OvraHelperSocketPath = "/run/com.ovra.app.helper/helper.sock";
+
+struct OvraHelperInfo {
+    static constexpr std::string_view version = "0.3.0";
+};
+
+// One call. The wire names are the operations' selectors.
+struct HelperRequest {
+    enum class Operation { runMaintenance, removeProtected, version };
+    Operation operation = Operation::version;
+    std::string task;                // runMaintenance: a MaintenanceTask raw value
+    std::vector<std::string> paths;  // removeProtected
+
+    static HelperRequest runMaintenance(std::string task) { return {Operation::runMaintenance, std::move(task), {}}; }
+    static HelperRequest removeProtected(std::vector<std::string> paths) {
+        return {Operation::removeProtected, {}, std::move(paths)};
+    }
+    static HelperRequest versionQuery() { return {Operation::version, {}, {}}; }
+};
+
+struct RemoveProtectedReply {
+    std::int64_t freed = 0;
+    std::vector<std::string> failed;  // spelled exactly as sent, in request order
+};
+
+struct MaintenanceReply {
+    bool ok = false;
+    std::optional<std::string> message;
+};
+
+struct VersionReply {
+    std::string version;
+};
+
+// A request the daemon could not take (malformed or oversized frame, unknown operation).
+struct HelperErrorReply {
+    std::string error;
+};
+
+using HelperReply = std::variant<RemoveProtectedReply, MaintenanceReply, VersionReply, HelperErrorReply>;
+
+struct HelperProtocol {
+    static constexpr std::string_view runMaintenanceSelector = "runMaintenance:reply:";
+    static constexpr std::string_view removeProtectedSelector = "removeProtectedWithPaths:reply:";
+    static constexpr std::string_view versionSelector = "versionWithReply:";
+
+    // Texts must be valid UTF-8 (JSON); encodeRequest throws std::invalid_argument otherwise.
+    static std::string encodeRequest(const HelperRequest& request);
+    // The request, or the reason it is malformed.
+    static std::variant<HelperRequest, std::string> decodeRequest(std::string_view body);
+
+    static std::string encodeReply(const HelperReply& reply);
+    // The reply expected for `operation`, or nothing when the body is not that reply.
+    static std::optional<HelperReply> decodeReply(std::string_view body, HelperRequest::Operation operation);
+};
+
+} // namespace ovra

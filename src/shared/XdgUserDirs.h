@@ -1,0 +1,22 @@
+#pragma once
+// The user's XDG folders (desktop, documents, downloads, ...) as named, often localized, in
+// user-dirs.dirs. Used to treat them as content folders.
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+namespace ovra {
+
+struct XdgUserDirs {
+    // Parses the file's text: lines XDG_<NAME>_DIR="$HOME/..." or "/absolute"; anything else
+    // (comments, relative values, a value that is the home itself) is skipped. Found order.
+    static std::vector<std::filesystem::path> parse(std::string_view text, const std::filesystem::path& home);
+    // Reads <configHome>/user-dirs.dirs; no file gives an empty list.
+    static std::vector<std::filesystem::path> read(const std::filesystem::path& home,
+                                                   const std::filesystem::path& configHome);
+    // The configuration folder for `home`: $XDG_CONFIG_HOME when `home` is this process's
+    // home folder and the variable holds an absolute path, else <home>/.config.
+    static std::filesystem::path configHomeFor(const std::filesystem::path& home);
+};
+
+} // namespace ovra

@@ -1,0 +1,67 @@
+#include "common/AtomicFile.h"
+#include "common/Dates.h"
+#include "common/Text.h"
+#include "common/Uuid.h"
+#include "testkit/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace ovra;
+
+TEST(Uuid, UpperCaseTextRoundTrips) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 100; ++i) {
+        auto u = Uuid::random();
+        auto t = u.text();
+        ASSERT_EQ(t.size(), 36u);
+        EXPECT_EQ(t[14], '4');
+        for (char c : t) EXPECT_FALSE(c >= 'a' && c <= 'z') << t;
+        EXPECT_EQ(Uuid::parse(t), u);
+        seen.insert(t);
+    }
+    EXPECT_EQ(seen.size(), 100u);
+    EXPECT_TRUE(Uuid::parse("e621e1f8-c36c-495a-93fc-0c247a3e6e5f").has_value());
+    EXPECT_FALSE(Uuid::parse("e621e1f8c36c495a93fc0c247a3e6e5f").has_value());
+    EXPECT_FALSE(Uuid::parse("g621e1f8-c36c-495a-93fc-0c247a3e6e5f").has_value());
+}
+
+TEST(Dates, ReferenceDateIs2001) {
+    EXPECT_DOUBLE_EQ(toReferenceSeconds(WallTime{} + std::chrono::seconds(978307200)), 0.0);
+    auto t = fromReferenceSeconds(86400.5);
+    EXPECT_NEAR(toReferenceSeconds(t), 86400.5, 1e-6);
+}
+
+TEST(Text, NullTerminatedBuffers) {
+    const std::vector<std::pair<std::vector<std::int8_t>, std::string>> cases = {
+        {{}, ""},
+        {{0, 'a'}, ""},
+        {{'a', 'b', 0, 'c'}, "ab"},
+        {{'a', 'b'}, "ab"},
+        {{'x', static_cast<std::int8_t>(0xFF), 'y', 0}, "x\xEF\xBF\xBDy"},
+        {{static_cast<std::int8_t>(0xE4), static_cast<std::int8_t>(0xB8), 0}, "\xEF\xBF\xBD"},
+        {{static_cast<std::int8_t>(0xE4), static_cast<std::int8_t>(0xB8), static_cast<std::int8_t>(0xAD)}, "中"},
+    };
+    for (auto& [in, out] : cases) EXPECT_EQ(ovraStringFromNullTerminated(std::span(in)), out);
+}
+
+TEST(AtomicFile, WritesAndNeverReplacesOnNoReplace) {
+    test::TempDir t;
+    auto target = t / "sub/file.json";
+    ASSERT_TRUE(writeFileAtomically(target, "one"));
+    ASSERT_TRUE(writeFileAtomically(target, "two"));
+    EXPECT_EQ(readFile(target), "two");
+    auto other = t.write("other", "other");
+    EXPECT_EQ(renameNoReplace(other, target), EEXIST);
+    EXPECT_EQ(readFile(target), "two");
+    EXPECT_EQ(renameNoReplace(other, t / "free"), 0);
+    EXPECT_EQ(readFile(t / "free"), "other");
+    // No temporary files left behind.
+    int count = 0;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(t / "sub")) ++count;
+    EXPECT_EQ(count, 1);
+    std::string err;
+    EXPECT_FALSE(writeFileAtomically(t.write("plainfile") / "x", "y", &err));
+    EXPECT_FALSE(err.empty());
+}

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "domain/CleaningPlan.h"
+#include "domain/DiskNode.h"
+#include "domain/ModuleCategory.h"
+#include "domain/ModuleID.h"
+#include "domain/SafetyVerdict.h"
+#include "domain/ScanResult.h"
+#include "domain/UndoResult.h"
+#include "domain/VolumeCapacity.h"
+
+using namespace ovra;
+
+namespace {
+
+CleanableItem item(std::int64_t size, SafetyLevel safety, std::optional<bool> selected = std::nullopt,
+                   bool helper = false, std::string detail = "d") {
+    return CleanableItem(Uuid::random(), "/tmp/x", "x", std::move(detail), size, safety, selected, helper);
+}
+
+} // namespace
+
+TEST(CleanableItem, EmptyDetailBecomesPathOtherDetailsStay) {
+    EXPECT_EQ(CleanableItem(Uuid::random(), "/a/b c", "b c", "", 1, SafetyLevel::safe).detail, "/a/b c");
+    EXPECT_EQ(item(1, SafetyLevel::safe, {}, false, "  ").detail, "  ");
+}
+
+TEST(CleanableItem, SelectionRule) {
+    struct Case {
+        SafetyLevel safety;
+        std::optional<bool> given;
+        bool helper;
+        bool expected;
+    };
+    const Case cases[] = {
+        {SafetyLevel::safe, std::nullopt, false, true},   {SafetyLevel::safe, std::nullopt, true, false},
+        {SafetyLevel::caution, std::nullopt, false, false}, {SafetyLevel::risky, std::nullopt, false, false},
+        {SafetyLevel::risky, true, true, true},           {SafetyLevel::safe, false, false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(item(1, c.safety, c.given, c.helper).isSelected, c.expected)
+            << rawValue(c.safety) << " helper=" << c.helper;
+}
+
+TEST(CleanableItem, EqualityCoversSelection) {
+    auto a = item(5, SafetyLevel::safe);
+    auto b = a;
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(std::hash<CleanableItem>{}(a), std::hash<CleanableItem>{}(b));
+    b.isSelected = false;
+    EXPECT_NE(a, b);
+}
+
+TEST(ScanResult, TotalsCountEverythingSelectedOnlySelected) {
+    ScanResult empty{ModuleID::systemJunk, {}};
+    EXPECT_EQ(empty.totalReclaimable(), 0);
+    EXPECT_EQ(empty.selectedReclaimable(), 0);
+    EXPECT_EQ(empty.itemCount(), 0);
+
+    ScanResultGroup g1{"g1", "t", "d", "trash", SafetyLevel::safe,
+                       {item(10, SafetyLevel::safe), item(20, SafetyLevel::caution), item(5, SafetyLevel::risky, true)}};
+    ScanResultGroup g2{"g2", "t", "d", "trash", SafetyLevel::safe, {}};
+    EXPECT_EQ(g1.totalSize(), 35);
+    EXPECT_EQ(g1.selectedSize(), 15);
+    ScanResult r{ModuleID::systemJunk, {g1, g2}};
+    EXPECT_EQ(r.totalReclaimable(), 35);
+    EXPECT_EQ(r.selectedReclaimable(), 15);
+    EXPECT_EQ(r.itemCount(), 3);
+
+    CleaningPlan plan{g1.items, DeleteIntent::permanent};
+    EXPECT_EQ(plan.totalSize(), 35);
+}
+
+TEST(Records, UndoAndVolumeDerivedValues) {
+    EXPECT_TRUE(UndoResult{}.allSucceeded());
+    EXPECT_FALSE((UndoResult{0, {RestorableItem{"/a", "/b"}}}).allSucceeded());
+
+    VolumeCapacity over(100, 150);
+    EXPECT_EQ(over.used, 0);
+    EXPECT_DOUBLE_EQ(over.usedFraction(), 0.0);
+    VolumeCapacity none(0, 0);
+    EXPECT_DOUBLE_EQ(none.usedFraction(), 0.0);
+    VolumeCapacity quarter(400, 300);
+    EXPECT_EQ(quarter.used, 100);
+    EXPECT_DOUBLE_EQ(quarter.usedFraction(), 0.25);
+}
+
+TEST(Enumerations, RawValuesAreExact) {
+    ModuleID unknown("smart scan");
+    for (const auto* known : {&ModuleID::smartScan, &ModuleID::systemJunk, &ModuleID::largeFiles, &ModuleID::trash,
+                              &ModuleID::spaceMap, &ModuleID::duplicates, &ModuleID::uninstaller, &ModuleID::privacy,
+                              &ModuleID::optimization, &ModuleID::maintenance, &ModuleID::malware, &ModuleID::monitor,
+                              &ModuleID::hardware, &ModuleID::similarImages, &ModuleID::appUpdater,
+                              &ModuleID::shredder, &ModuleID::diskSpeed, &ModuleID::deepScan, &ModuleID::settings})
+        EXPECT_NE(unknown, *known);
+    EXPECT_EQ(ModuleID("similar-images"), ModuleID::similarImages);
+
+    EXPECT_FALSE(safetyLevelFromRawValue("Safe"));
+    EXPECT_EQ(safetyLevelFromRawValue("caution"), SafetyLevel::caution);
+    EXPECT_FALSE(moduleCategoryFromRawValue("CLEANUP"));
+    EXPECT_EQ(moduleCategoryFromRawValue("filesSpace"), ModuleCategory::filesSpace);
+    EXPECT_EQ(title(ModuleCategory::performance), "性能与安全");
+    EXPECT_EQ(label(SafetyLevel::risky), "高风险");
+    EXPECT_TRUE(defaultSelected(SafetyLevel::safe));
+    EXPECT_FALSE(defaultSelected(SafetyLevel::caution));
+    EXPECT_EQ(riskNumber(SafetyLevel::risky), 2);
+}
+
+TEST(SafetyVerdict, AllowanceAndDenials) {
+    EXPECT_TRUE(SafetyVerdict::allow().isAllowed());
+    EXPECT_FALSE(SafetyVerdict::deny("").isAllowed());
+    EXPECT_EQ(SafetyVerdict::deny("a"), SafetyVerdict::deny("a"));
+    EXPECT_NE(SafetyVerdict::deny("a"), SafetyVerdict::deny("b"));
+    EXPECT_NE(SafetyVerdict::deny(""), SafetyVerdict::allow());
+    EXPECT_EQ(SafetyVerdict::allow(), SafetyVerdict::allow());
+}
+
+TEST(DiskNode, IdentityAndSharedChanges) {
+    auto a = DiskNode::make("/x", "x", true, 0);
+    auto b = DiskNode::make("/x", "x", true, 0);
+    EXPECT_NE(a->id, b->id);
+    auto parent = DiskNode::make("/", "/", true, 0, {a});
+    a->size = 42;
+    a->children = {DiskNode::make("/x/f", "f", false, 42)};
+    EXPECT_EQ(parent->children.front()->size, 42);
+    EXPECT_EQ(parent->children.front()->children.size(), 1u);
+    EXPECT_TRUE(parent->children.front()->children.front()->children.empty());
+}

@@ -1,0 +1,62 @@
+#pragma once
+// A one-answer HTTP server on 127.0.0.1 for tests: every request gets the canned response
+// (or none at all, when `silent`). Lives on the test's main thread.
+#include <QByteArray>
+#include <QFuture>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace ovra::test {
+
+class LoopbackHttpServer {
+public:
+    LoopbackHttpServer() {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+            while (QTcpSocket* s = server_.nextPendingConnection()) {
+                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    buffers_[s] += s->readAll();
+                    if (!buffers_[s].contains("\r\n\r\n")) return;
+                    ++requests_;
+                    if (silent_) return;
+                    s->write(response_);
+                    s->disconnectFromHost();
+                });
+            }
+        });
+    }
+
+    void answer(int status, const QByteArray& body) {
+        silent_ = false;
+        response_ = "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: text/plain\r\nContent-Length: " +
+                    QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    }
+    void neverAnswer() { silent_ = true; }
+
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + "/"; }
+    int requests() const { return requests_; }
+
+private:
+    QTcpServer server_;
+    QByteArray response_;
+    bool silent_ = false;
+    int requests_ = 0;
+    QHash<QTcpSocket*, QByteArray> buffers_;
+};
+
+// Runs the main thread's events until the future has its result.
+template <class T>
+T waitFor(QFuture<T> future) {
+    QElapsedTimer guard;
+    guard.start();
+    while (!future.isFinished() && guard.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(200);
+    }
+    return future.result();
+}
+
+} // namespace ovra::test

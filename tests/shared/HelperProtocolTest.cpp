@@ -1,0 +1,89 @@
+#include "shared/HelperFrame.h"
+#include "shared/HelperProtocol.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace ovra {
+namespace {
+
+using Op = HelperRequest::Operation;
+
+TEST(HelperProtocol, RequestsRoundTripUnderTheirSelectors) {
+    EXPECT_EQ(OvraHelperInfo::version, "0.3.0");
+    auto decoded = HelperProtocol::decodeRequest(
+        HelperProtocol::encodeRequest(HelperRequest::removeProtected({"/var/log/a b", "/var/log/日志/"})));
+    ASSERT_TRUE(std::holds_alternative<HelperRequest>(decoded));
+    EXPECT_EQ(std::get<HelperRequest>(decoded).operation, Op::removeProtected);
+    EXPECT_EQ(std::get<HelperRequest>(decoded).paths, (std::vector<std::string>{"/var/log/a b", "/var/log/日志/"}));
+
+    const std::string body = HelperProtocol::encodeRequest(HelperRequest::runMaintenance("flushDNS"));
+    EXPECT_NE(body.find("runMaintenance:reply:"), std::string::npos);
+    EXPECT_EQ(std::get<HelperRequest>(HelperProtocol::decodeRequest(body)).task, "flushDNS");
+    EXPECT_EQ(std::get<HelperRequest>(HelperProtocol::decodeRequest(R"({"selector":"versionWithReply:"})")).operation,
+              Op::version);
+    EXPECT_THROW(HelperProtocol::encodeRequest(HelperRequest::removeProtected({"/var/log/\xff"})), std::invalid_argument);
+}
+
+TEST(HelperProtocol, MalformedRequestsNameTheirFault) {
+    for (const char* body : {"", "[]", "{", "{\"selector\":3}", "{\"selector\":\"runMaintenance:reply:\"}",
+                             "{\"selector\":\"removeProtectedWithPaths:reply:\",\"paths\":[1]}",
+                             "{\"selector\":\"removeProtectedWithPaths:reply:\",\"paths\":\"/var/log/x\"}",
+                             "{\"selector\":\"deleteEverything:\"}", "{\"selector\":\"x\",\"paths\":[\"\xff\"]}"}) {
+        auto decoded = HelperProtocol::decodeRequest(body);
+        ASSERT_TRUE(std::holds_alternative<std::string>(decoded)) << body;
+        EXPECT_FALSE(std::get<std::string>(decoded).empty());
+    }
+}
+
+TEST(HelperProtocol, RepliesRoundTripAndAreCheckedAgainstTheCall) {
+    auto r = HelperProtocol::decodeReply(HelperProtocol::encodeReply(RemoveProtectedReply{4096, {"/var/log/x/"}}),
+                                         Op::removeProtected);
+    ASSERT_TRUE(r && std::holds_alternative<RemoveProtectedReply>(*r));
+    EXPECT_EQ(std::get<RemoveProtectedReply>(*r).freed, 4096);
+    EXPECT_EQ(std::get<RemoveProtectedReply>(*r).failed, std::vector<std::string>{"/var/log/x/"});
+
+    auto m = HelperProtocol::decodeReply(HelperProtocol::encodeReply(MaintenanceReply{true, std::nullopt}),
+                                         Op::runMaintenance);
+    ASSERT_TRUE(m && std::holds_alternative<MaintenanceReply>(*m));
+    EXPECT_TRUE(std::get<MaintenanceReply>(*m).ok);
+    EXPECT_FALSE(std::get<MaintenanceReply>(*m).message.has_value());
+
+    auto e = HelperProtocol::decodeReply(HelperProtocol::encodeReply(HelperErrorReply{"bad"}), Op::version);
+    ASSERT_TRUE(e && std::holds_alternative<HelperErrorReply>(*e));
+    // A reply of another call is not taken for this one.
+    EXPECT_FALSE(HelperProtocol::decodeReply(HelperProtocol::encodeReply(VersionReply{"0.3.0"}), Op::removeProtected));
+    EXPECT_FALSE(HelperProtocol::decodeReply("{\"ok\":true,\"message\":5}", Op::runMaintenance));
+}
+
+TEST(HelperFrame, FramesCarryBodiesAndRefuseOversizedOnes) {
+    int sv[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    const auto soon = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    ASSERT_TRUE(HelperFrame::write(sv[0], "hello", soon));
+    ASSERT_TRUE(HelperFrame::write(sv[0], "", soon));
+    std::string body;
+    EXPECT_EQ(HelperFrame::read(sv[1], body, soon), HelperFrame::ReadStatus::ok);
+    EXPECT_EQ(body, "hello");
+    EXPECT_EQ(HelperFrame::read(sv[1], body, soon), HelperFrame::ReadStatus::ok);
+    EXPECT_EQ(body, "");
+
+    const unsigned char huge[4] = {0xff, 0xff, 0xff, 0xff};
+    ASSERT_EQ(::write(sv[0], huge, 4), 4);
+    EXPECT_EQ(HelperFrame::read(sv[1], body, soon), HelperFrame::ReadStatus::oversized);
+
+    // Nothing arrives: the deadline ends the wait.
+    EXPECT_EQ(HelperFrame::read(sv[1], body, std::chrono::steady_clock::now() + std::chrono::milliseconds(20)),
+              HelperFrame::ReadStatus::timedOut);
+    const unsigned char half[3] = {0, 0, 9};
+    ASSERT_EQ(::write(sv[0], half, 3), 3);
+    ::close(sv[0]);
+    EXPECT_EQ(HelperFrame::read(sv[1], body, soon), HelperFrame::ReadStatus::failed);
+    EXPECT_EQ(HelperFrame::read(sv[1], body, soon), HelperFrame::ReadStatus::closed);
+    ::close(sv[1]);
+}
+
+} // namespace
+} // namespace ovra
