@@ -18,6 +18,11 @@
 #include "design/OSkeleton.h"
 #include "design/OSpinner.h"
 #include "design/OStatCard.h"
+#include "design/OCelebrationBurst.h"
+#include "design/OScanOrb.h"
+#include "design/OSpeedGauge.h"
+#include "design/OThumbnail.h"
+#include "design/ThumbnailCache.h"
 
 #include <gtest/gtest.h>
 
@@ -102,8 +107,23 @@ QImage componentSheet(bool dark) {
     sheet.put(new OEmptyState("exclamationmark.triangle.fill", QStringLiteral("扫描失败"),
                               QStringLiteral("无法读取部分文件夹。"), OEmptyState::Kind::error),
               500, 740, 460, 300);
+    sheet.put(new OScanOrb(QStringLiteral("3.2 GB"), QStringLiteral("已找到"), {}, 260, 0.42), 40, 1090);
+    sheet.put(new OSpeedGauge(1834, 3000, QStringLiteral("写入"), OColor::metricDisk(), 160, true), 340, 1100);
+    sheet.put(new OSpeedGauge(612, 3000, QStringLiteral("读取"), OColor::metricDisk(), 160, false), 520, 1100);
+    sheet.put(new OCometSpinner(28, OColor::metricDisk()), 700, 1100);
+    QImage photo(64, 64, QImage::Format_ARGB32);
+    photo.fill(QColor(0x46, 0xB3, 0xAC));
+    ThumbnailCache::shared().insert(QStringLiteral("/sheet/photo.jpg"), photo);
+    x = 700;
+    for (const char* loc : {"/sheet/photo.jpg", "/sheet/folder/", "/sheet/song.mp3", "/sheet/a.zip", "/sheet/notes.txt"}) {
+        sheet.put(new OThumbnail(QString::fromUtf8(loc), 30, 6), x, 1160);
+        x += 40;
+    }
+    sheet.put(new OThumbnail(QStringLiteral("/sheet/photo.jpg"), 104, 12), 700, 1210);
+    sheet.put(new OThumbnail(QStringLiteral("/sheet/movie.mp4"), 104, 12), 820, 1210);
     OFrameClock::pin(1000.0);
-    const QImage first = ovra::test::renderWidget(sheet, QSize(1000, 1060));
+    sheet.put(new OCelebrationBurst({OColor::success, OColor::accentTeal, OColor::brand()}), 320, 1000, 360, 360);
+    const QImage first = ovra::test::renderWidget(sheet, QSize(1000, 1380));
     Q_UNUSED(first);
     OFrameClock::pin(1000.0 + 0.42);  // mid-spin, entrances finished
     const QImage img = ovra::test::renderWidget(sheet);
@@ -116,10 +136,10 @@ QImage componentSheet(bool dark) {
 TEST(ComponentSheet, LightAndDarkSheetsAreWritten) {
     for (bool dark : {false, true}) {
         const QImage img = componentSheet(dark);
-        ASSERT_EQ(img.size(), QSize(1000, 1060));
+        ASSERT_EQ(img.size(), QSize(1000, 1380));
         const QString path = ovra::test::artifactPath(dark ? "design-components-dark.png" : "design-components-light.png");
         ASSERT_TRUE(img.save(path)) << path.toStdString();
-        const QColor canvas = img.pixelColor(990, 1050);
+        const QColor canvas = img.pixelColor(990, 1370);
         EXPECT_EQ(canvas.lightness() < 60, dark);
     }
 }

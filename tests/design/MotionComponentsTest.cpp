@@ -1,4 +1,5 @@
 #include "DesignTestSupport.h"
+#include "design/OUiText.h"
 #include "design/OCelebrationBurst.h"
 #include "design/OColor.h"
 #include "design/OFrameClock.h"
@@ -38,7 +39,7 @@ TEST(ScanOrb, FallbackAccessibilityAndProgressRules) {
     EXPECT_EQ(orb.colors(), OTheme::ocean().ring);
     EXPECT_DOUBLE_EQ(OScanOrb::lineWidth(300), 8.4);
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&orb);
-    EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("正在扫描"));
+    EXPECT_EQ(a->text(QAccessible::Name), oUiText("正在扫描"));
     EXPECT_EQ(a->text(QAccessible::Value), QStringLiteral("已找到 1.2 GB"));
     EXPECT_DOUBLE_EQ(OScanOrb::breath(0), 0.5);
     EXPECT_NEAR(OScanOrb::rotation(6.2068965), 360, 1e-3);
