@@ -3,28 +3,52 @@
 #include "design/OBlur.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace ovra {
 
 OShadowEffect::OShadowEffect(QObject* parent) : QGraphicsEffect(parent) {}
 
+namespace {
+
+bool sameLayers(const QList<OShadowLayer>& a, const QList<OShadowLayer>& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].color != b[i].color || a[i].radius != b[i].radius || a[i].offset != b[i].offset) return false;
+    return true;
+}
+
+}  // namespace
+
 void OShadowEffect::setLayers(const QList<OShadowLayer>& layers) {
-    if (layers.size() == layers_.size()) {
-        bool same = true;
-        for (qsizetype i = 0; i < layers.size() && same; ++i)
-            same = layers[i].color == layers_[i].color && layers[i].radius == layers_[i].radius &&
-                   layers[i].offset == layers_[i].offset;
-        if (same) return;
-    }
+    if (sameLayers(layers, layers_)) return;
     layers_ = layers;
     updateBoundingRect();
     update();
 }
 
-QRectF OShadowEffect::boundingRectFor(const QRectF& rect) const {
-    QRectF out = rect;
-    for (const auto& l : layers_) {
+void OShadowEffect::setExtraLayers(const QList<OShadowLayer>& layers) {
+    if (sameLayers(layers, extra_)) return;
+    extra_ = layers;
+    updateBoundingRect();
+    update();
+}
+
+void OShadowEffect::setTransform(double scale, const QPointF& shift) {
+    if (scale == scale_ && shift == shift_) return;
+    scale_ = scale;
+    shift_ = shift;
+    updateBoundingRect();
+    update();
+}
+
+QRectF OShadowEffect::boundingRectFor(const QRectF& source) const {
+    // Room for the largest scale and shift a component uses.
+    const double grow = std::max(0.0, scale_ - 1.0) * std::max(source.width(), source.height()) / 2 + 2;
+    const QRectF rect = source.adjusted(-grow, -grow, grow, grow).translated(shift_);
+    QRectF out = rect | source;
+    for (const auto& l : all()) {
         if (l.color.alpha() == 0) continue;
         const double reach = OBlur::reach(l.radius);
         out |= rect.translated(l.offset).adjusted(-reach, -reach, reach, reach);
@@ -33,12 +57,8 @@ QRectF OShadowEffect::boundingRectFor(const QRectF& rect) const {
 }
 
 void OShadowEffect::draw(QPainter* painter) {
-    bool visible = false;
-    for (const auto& l : layers_) visible = visible || l.color.alpha() > 0;
-    if (!visible) {
-        drawSource(painter);
-        return;
-    }
+    // Always through the source pixmap: drawing the source directly after another effect's
+    // pixmap pass in the same widget render loses it.
     QPoint offset;
     const QPixmap px = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
     if (px.isNull()) return;
@@ -46,7 +66,15 @@ void OShadowEffect::draw(QPainter* painter) {
     painter->setWorldTransform(QTransform());
     const double scale = std::max(0.01, std::sqrt(std::abs(restore.determinant())));
     const QString key = QStringLiteral("fx:%1").arg(px.cacheKey());
-    for (const auto& l : layers_) {
+    // Scale about the source's centre, then shift; shadows follow the same transform.
+    const QPointF centre = QPointF(offset) + QPointF(px.width(), px.height()) / (2 * px.devicePixelRatio());
+    QTransform t;
+    t.translate(centre.x() + shift_.x() * scale, centre.y() + shift_.y() * scale);
+    t.scale(scale_, scale_);
+    t.translate(-centre.x(), -centre.y());
+    painter->setWorldTransform(t);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, scale_ != 1.0);
+    for (const auto& l : all()) {
         if (l.color.alpha() == 0) continue;
         const double radius = l.radius * scale;
         const QImage blurred = OBlur::cached(key, radius, [&] { return px.toImage(); });

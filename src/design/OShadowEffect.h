@@ -16,6 +16,13 @@ public:
     void setLayers(const QList<OShadowLayer>& layers);
     void setShadow(const OShadow& shadow) { setLayers(shadow.layers()); }
     const QList<OShadowLayer>& layers() const { return layers_; }
+    // Extra layers (hover glows, lift shadows) drawn after the base ones.
+    void setExtraLayers(const QList<OShadowLayer>& layers);
+    const QList<OShadowLayer>& extraLayers() const { return extra_; }
+    // Scale about the widget's centre and a shift, drawn without touching the layout.
+    void setTransform(double scale, const QPointF& shift);
+    double scale() const { return scale_; }
+    QPointF shift() const { return shift_; }
 
     QRectF boundingRectFor(const QRectF& rect) const override;
 
@@ -23,7 +30,12 @@ protected:
     void draw(QPainter* painter) override;
 
 private:
+    QList<OShadowLayer> all() const { return layers_ + extra_; }
+
     QList<OShadowLayer> layers_;
+    QList<OShadowLayer> extra_;
+    double scale_ = 1.0;
+    QPointF shift_;
 };
 
 }  // namespace ovra

@@ -1,6 +1,6 @@
 #include "infrastructure/AlertEvaluator.h"
 
-#include "infrastructure/LocShim.h"
+#include "design/core/Localization.h"
 
 #include <cmath>
 

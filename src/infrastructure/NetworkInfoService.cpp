@@ -1,7 +1,7 @@
 #include "infrastructure/NetworkInfoService.h"
 
 #include "common/Text.h"
-#include "infrastructure/LocShim.h"
+#include "design/core/Localization.h"
 #include "platform/HttpTextFetch.h"
 #include "platform/TcpLatencyProbe.h"
 

@@ -27,6 +27,8 @@ public:
 
     explicit NetworkInfoService(NetworkEndpoints endpoints, NetworkSources sources = NetworkSources::system(),
                                 Clock clock = &std::chrono::steady_clock::now);
+    NetworkInfoService(const NetworkInfoService&) = delete;
+    NetworkInfoService& operator=(const NetworkInfoService&) = delete;
 
     const std::string& pingHost() const { return endpoints_.pingHost; }
 

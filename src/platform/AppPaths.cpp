@@ -8,7 +8,7 @@ namespace ovra {
 
 namespace {
 std::filesystem::path xdg(const char* var, const char* fallbackBelowHome) {
-    // The base directory spec ignores relative values.
+    // Relative values are ignored, as the XDG base directory rules ask.
     if (const char* v = std::getenv(var); v && *v == '/') return v;
     return homeFolder() / fallbackBelowHome;
 }

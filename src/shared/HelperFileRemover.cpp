@@ -79,7 +79,7 @@ std::optional<HelperFileRemover::Located> HelperFileRemover::locate(std::string_
     out.chain.emplace_back(::open(root->c_str(), walkingFlags));
     if (!out.chain.back()) return std::nullopt;
     for (size_t i = 0; i + 1 < pieces.size(); ++i) {
-        UniqueFd next(::openat(out.chain.back().get(), pieces[i].c_str(), walkingFlags));
+        OwnedFd next(::openat(out.chain.back().get(), pieces[i].c_str(), walkingFlags));
         if (!next) return std::nullopt;
         out.chain.push_back(std::move(next));
     }

@@ -3,7 +3,7 @@
 // down from an open descriptor of the deletable root, one component at a time, with
 // descriptor-relative calls that refuse links, so a link planted below a root cannot
 // redirect the removal. Sizes are measured through the same walk. Any thread; no state.
-#include "shared/UniqueFd.h"
+#include "shared/OwnedFd.h"
 
 #include <cstdint>
 #include <optional>
@@ -37,7 +37,7 @@ public:
 
 private:
     struct Located {
-        std::vector<UniqueFd> chain;  // root first; the last one is the entry's parent
+        std::vector<OwnedFd> chain;  // root first; the last one is the entry's parent
         std::string name;
     };
     std::optional<Located> locate(std::string_view path) const;

@@ -11,7 +11,7 @@ namespace ovra {
 
 struct HelperFrame {
     // Large enough for a maintenance command's whole output (which the daemon caps lower).
-    static constexpr std::uint32_t maxBodyBytes = 16u << 20;
+    static constexpr std::uint32_t maxBodyBytes = 32u << 20;
 
     enum class ReadStatus { ok, closed, oversized, failed, timedOut };
 

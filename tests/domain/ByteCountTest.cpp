@@ -27,7 +27,9 @@ TEST(ByteCount, MemoryStyle) {
 
 TEST(ByteCount, GermanProcessLocaleStillPrintsAPoint) {
     std::string previous = std::setlocale(LC_ALL, nullptr);
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale installed";
+    bool german = false;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"}) german = german || std::setlocale(LC_ALL, name);
+    if (!german) GTEST_SKIP() << "no German locale installed";
     const std::string bytes = formattedBytes(1'500'000'000);
     const std::string memory = formattedMemory(1536LL << 20);
     std::setlocale(LC_ALL, previous.c_str());

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/Paths.h"
+#include "shared/OvraSafetyRules.h"
 #include "domain/DefinitionsLibrary.h"
 
 using namespace ovra;
@@ -123,27 +124,36 @@ TEST(DefinitionsLibrary, BuiltInLibraryIsValidAndStaysOutOfProtectedPlaces) {
     EXPECT_TRUE(ids.count("containers-caches"));
 
     const std::string home = "/home/u";
-    const std::vector<std::string> protectedPlaces{
-        "/", "/home", "/root", "/media", "/mnt", "/srv", "/var", "/var/cache", "/var/log", "/var/lib", "/var/spool",
-        "/boot", "/dev", "/proc", "/sys", "/run", "/etc", "/usr", "/bin", "/sbin", "/lib", "/lib64", "/opt", "/snap",
-        "/tmp", home, home + "/Documents", home + "/Desktop", home + "/Downloads", home + "/Pictures",
-        home + "/Music", home + "/Movies", home + "/Videos", home + "/Templates", home + "/Public", home + "/.ssh",
-        home + "/.gnupg", home + "/.config", home + "/.local", home + "/.local/share", home + "/.local/share/Trash",
-        home + "/.local/share/keyrings", home + "/.mozilla", home + "/.mozilla/firefox", home + "/Library",
-        home + "/Library/Containers", home + "/Library/Application Support", home + "/.cache", home + "/.var",
-        home + "/.var/app", home + "/snap", home + "/.cargo", home + "/go", home + "/.m2",
-    };
+    const OvraSafetyRules rules(std::filesystem::path{home});
+    // Protected places: the rules' own lists and what this desktop keeps besides them.
+    std::vector<ComponentList> places;
+    for (const char* extra : {"/tmp", "/home/u/.config", "/home/u/.local", "/home/u/.local/share",
+                              "/home/u/.local/share/Trash", "/home/u/.local/share/keyrings", "/home/u/.mozilla",
+                              "/home/u/.mozilla/firefox", "/home/u/Videos", "/home/u/Templates", "/home/u/Public",
+                              "/home/u/.cache", "/home/u/.var", "/home/u/.var/app", "/home/u/snap", "/home/u/.cargo",
+                              "/home/u/go", "/home/u/.m2", "/home/u/Library/Caches", "/home/u/Library/Logs"})
+        places.push_back(OvraSafetyRules::canonicalLower(pathComponents(extra)));
+    for (const auto& list : {rules.extraDenyExact(), OvraSafetyRules::denyExactStatic()})
+        places.insert(places.end(), list.begin(), list.end());
+    for (const auto& list : {rules.extraDenySubtrees(), OvraSafetyRules::denySubtreesStatic()})
+        places.insert(places.end(), list.begin(), list.end());
+
     for (const auto& d : library.definitions)
         for (const auto& pattern : d.paths) {
-            auto expanded = pathComponents(expandTilde(pattern, home));
-            for (const auto& place : protectedPlaces) {
-                auto target = pathComponents(place);
-                if (expanded.size() > target.size()) continue;
+            auto expanded = OvraSafetyRules::canonicalLower(pathComponents(expandTilde(pattern, home)));
+            // Nothing the pattern can match is a protected place or encloses one...
+            for (const auto& place : places) {
+                if (expanded.size() > place.size()) continue;
                 bool matches = true;
                 for (size_t i = 0; i < expanded.size() && matches; ++i)
-                    matches = fnmatch(expanded[i].c_str(), target[i].c_str(), 0) == 0;
-                EXPECT_FALSE(matches) << d.id << ": " << pattern << " can reach " << place;
+                    matches = fnmatch(expanded[i].c_str(), place[i].c_str(), 0) == 0;
+                EXPECT_FALSE(matches) << d.id << ": " << pattern << " can reach a protected place";
             }
+            // ...and a typical match passes the rules.
+            ComponentList sample = pathComponents(expandTilde(pattern, home));
+            for (auto& component : sample)
+                if (component.find('*') != std::string::npos) component = "sample1";
+            EXPECT_FALSE(rules.denyReasonForResolvedComponents(sample)) << d.id << ": " << pattern;
         }
 }
 

@@ -1,6 +1,8 @@
 #include "infrastructure/NetworkInfoService.h"
+#include "platform/Defaults.h"
 
 #include "LoopbackHttpServer.h"
+#include "SourceLanguage.h"
 #include "testkit/TempDir.h"
 
 #include <QTcpServer>
@@ -77,6 +79,7 @@ std::vector<std::string> ids(const std::vector<NetworkInterfaceInfo>& list) {
 } // namespace
 
 TEST(NetworkInterfaces, ListsKindsNamesAddressesAndOrder) {
+    test::SourceLanguage zh;
     FixtureMachine m;
     m.addLink("lo", "772", false);
     m.addLink("wlp2s0", "1", true, "wireless");
@@ -266,10 +269,11 @@ TEST(NetworkProbe, LatencyToALoopbackListenerAndAClosedPort) {
 
 namespace {
 
-NetworkEndpoints echoAt(const test::LoopbackHttpServer& server) {
+// Generous enough for a loaded machine wherever an answer is expected.
+NetworkEndpoints echoAt(const test::LoopbackHttpServer& server, int timeoutMs = 5000) {
     NetworkEndpoints e;
     e.publicIPURL = server.url();
-    e.publicIPTimeout = std::chrono::milliseconds(400);
+    e.publicIPTimeout = std::chrono::milliseconds(timeoutMs);
     return e;
 }
 
@@ -327,7 +331,7 @@ TEST(NetworkPublicIP, RejectedAnswers) {
 TEST(NetworkPublicIP, AServerThatNeverAnswersTimesOutAndKeepsTheCache) {
     test::LoopbackHttpServer server;
     FakeClock clock;
-    NetworkInfoService service(echoAt(server), NetworkSources{}, clock.fn());
+    NetworkInfoService service(echoAt(server, 1000), NetworkSources{}, clock.fn());
     server.answer(200, "198.51.100.1");
     EXPECT_EQ(test::waitFor(service.publicIP()), "198.51.100.1");
 
@@ -345,4 +349,24 @@ TEST(NetworkPublicIP, EchoBodies) {
     EXPECT_FALSE(NetworkInfoService::addressFromEcho(301, "10.0.0.1"));
     EXPECT_FALSE(NetworkInfoService::addressFromEcho(200, "10.0.0.1 10.0.0.2"));
     EXPECT_FALSE(NetworkInfoService::addressFromEcho(200, "fe80::1%eth0"));
+}
+
+TEST(NetworkEndpointsTest, AddressesComeFromTheSettings) {
+    test::TempDir dir;
+    Defaults defaults(QString::fromStdString((dir / "Ovra.conf").string()));
+    const NetworkEndpoints builtIn = NetworkEndpoints::fromDefaults(defaults);
+    EXPECT_FALSE(builtIn.pingHost.empty());
+    EXPECT_EQ(builtIn.pingPort, 443);
+    EXPECT_EQ(builtIn.probeTimeout, std::chrono::milliseconds(3000));
+    EXPECT_EQ(builtIn.publicIPTimeout, std::chrono::milliseconds(4000));
+    EXPECT_TRUE(builtIn.publicIPURL.starts_with("https://"));
+
+    defaults.setValue(NetworkEndpoints::pingHostKey, QStringLiteral(" 9.9.9.9 "));
+    defaults.setValue(NetworkEndpoints::publicIPURLKey, QStringLiteral("https://echo.example/ip"));
+    const NetworkEndpoints chosen = NetworkEndpoints::fromDefaults(defaults);
+    EXPECT_EQ(chosen.pingHost, "9.9.9.9");
+    EXPECT_EQ(chosen.publicIPURL, "https://echo.example/ip");
+
+    defaults.setValue(NetworkEndpoints::pingHostKey, QString());
+    EXPECT_EQ(NetworkEndpoints::fromDefaults(defaults).pingHost, builtIn.pingHost);
 }

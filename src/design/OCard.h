@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QPainter;
+
+namespace ovra {
+
+class OShadowEffect;
+
+// The rounded, bordered surface that wraps nearly every card. It spans the width it is offered;
+// the content sits at the leading edge, inset by the padding. GUI thread only.
+class OCard : public QWidget {
+    Q_OBJECT
+public:
+    OCard(double padding, bool elevated, QWidget* content = nullptr, QWidget* parent = nullptr);
+
+    void setContent(QWidget* content);
+    QWidget* content() const { return content_; }
+    double padding() const { return padding_; }
+    bool elevated() const { return elevated_; }
+    // The card's shadow effect, or null when the card is not elevated.
+    OShadowEffect* shadowEffect() const;
+
+    // Surface, sheen and the inside border of a card in rect.
+    static void paintSurface(QPainter& p, const QRectF& rect, bool dark);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double padding_;
+    bool elevated_;
+    QPointer<QWidget> content_;
+};
+
+}  // namespace ovra

@@ -1,0 +1,106 @@
+#include "design/ODiskBar.h"
+
+#include "design/AppAppearance.h"
+#include "design/OColor.h"
+#include "design/OFinite.h"
+#include "design/OFont.h"
+#include "design/OFrameClock.h"
+#include "design/OPaint.h"
+#include "design/OSpacing.h"
+#include "design/OText.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace ovra {
+
+ODiskBar::ODiskBar(double usedFraction, QString label, double height, QWidget* parent)
+    : QWidget(parent),
+      used_(usedFraction),
+      label_(std::move(label)),
+      height_(std::clamp(oFinite(height), 0.0, 1e4)),
+      shown_(std::clamp(oFinite(usedFraction), 0.0, 1.0), OAnimation::spring(0.6, 0.85)) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedHeight(sizeHint().height());
+    ticker_ = new OTicker(this, [this] { return shown_.animating(OFrameClock::now()); });
+}
+
+void ODiskBar::setUsedFraction(double f) {
+    used_ = f;
+    shown_.setTarget(std::clamp(oFinite(f), 0.0, 1.0), OFrameClock::now());
+    ticker_->kick();
+    update();
+}
+
+double ODiskBar::fillWidth(double usedFraction, double barWidth, double height) {
+    const double f = std::clamp(oFinite(usedFraction), 0.0, 1.0);
+    return std::max(height, barWidth * f);
+}
+
+QSize ODiskBar::sizeHint() const {
+    double h = height_;
+    if (!label_.isEmpty()) h += OSpacing::s + OText::height(OFont::caption.font());
+    return {200, static_cast<int>(std::ceil(h))};
+}
+
+void ODiskBar::paintBar(QPainter& p, const QRectF& bar, double usedFraction, double fillFraction, bool dark) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(OPaint::capsule(bar), OColor::surfaceAlt.resolve(dark));
+    const QRectF fill(bar.left(), bar.top(), fillWidth(fillFraction, bar.width(), bar.height()), bar.height());
+    // The colours follow the fraction itself, unclamped.
+    p.fillPath(OPaint::capsule(fill), OPaint::linearLeadingToTrailing(fill, oResolve(OColor::gauge(usedFraction), dark)));
+    p.restore();
+}
+
+void ODiskBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const bool dark = OAppearance::isDark(this);
+    paintBar(p, QRectF(0, 0, width(), height_), used_, shown_.value(OFrameClock::now()), dark);
+    if (!label_.isEmpty()) {
+        const QFont f = OFont::caption.font();
+        OText::line(p, QRectF(0, height_ + OSpacing::s, width(), OText::height(f)), label_, f,
+                    OColor::textSecondary.resolve(dark));
+    }
+}
+
+OActionBar::OActionBar(const QString& title, const QString& subtitle, QWidget* trailing, QWidget* parent)
+    : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(24, 16, 24, 16);
+    row->setSpacing(static_cast<int>(OSpacing::l));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(static_cast<int>(OSpacing::xxs));
+    auto makeLabel = [this](const QString& text, const QFont& font, const QColor& color) {
+        auto* l = new QLabel(text, this);
+        l->setTextFormat(Qt::PlainText);
+        l->setWordWrap(true);
+        l->setFont(font);
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, color);
+        l->setPalette(pal);
+        return l;
+    };
+    const bool dark = OAppearance::isDark(this);
+    texts->addWidget(makeLabel(title, OFont::headline.font(), OColor::textPrimary.resolve(dark)));
+    texts->addWidget(makeLabel(subtitle, OFont::caption.font(), OColor::textSecondary.resolve(dark)));
+    row->addLayout(texts);
+    row->addStretch(1);
+    if (trailing) row->addWidget(trailing, 0, Qt::AlignVCenter);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void OActionBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const bool dark = OAppearance::isDark(this);
+    // No blur of what lies behind a widget is available: a translucent surface stands in for
+    // the ultra-thin material.
+    p.fillRect(rect(), OColor::surface.opacity(0.72).resolve(dark));
+    p.fillRect(QRectF(0, 0, width(), 1), OColor::hairline.resolve(dark));
+}
+
+}  // namespace ovra

@@ -1,0 +1,184 @@
+#include "design/OLineChart.h"
+
+#include "design/AppAppearance.h"
+#include "design/OColor.h"
+#include "design/OFinite.h"
+#include "design/OFont.h"
+#include "design/OFrameClock.h"
+#include "design/OMotion.h"
+#include "design/OPaint.h"
+#include "design/OText.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPathStroker>
+#include <cmath>
+
+namespace ovra {
+
+namespace {
+constexpr double kMorph = 0.95;
+}
+
+OLineChart::OLineChart(std::vector<double> values, ODynColors colors, bool showFill, bool showDot, bool showGrid,
+                       double lineWidth, HoverLabel hoverLabel, QWidget* parent)
+    : QWidget(parent),
+      values_(std::move(values)),
+      colors_(OColor::orGradient(colors)),
+      options_{showFill, showDot, showGrid, std::clamp(oFinite(lineWidth), 0.0, 100.0)},
+      hoverLabel_(std::move(hoverLabel)) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    ticker_ = new OTicker(this, [this] {
+        morphing_ = morphing_ && OFrameClock::now() - start_ < kMorph;
+        return morphing_;
+    });
+}
+
+std::vector<double> OLineChart::shownValues() const {
+    if (!morphing_) return values_;
+    const double t = std::clamp((OFrameClock::now() - start_) / kMorph, 0.0, 1.0);
+    if (t >= 1) return values_;
+    AnimatableVector delta = AnimatableVector{values_} - from_;
+    delta.scale(t);
+    return (from_ + delta).values;
+}
+
+void OLineChart::setValues(std::vector<double> values) {
+    const std::vector<double> shown = shownValues();
+    values_ = std::move(values);
+    for (double& v : values_) v = std::isnan(v) ? 0.0 : v;
+    cache_ = {};
+    if (OMotion::reduceMotion()) {
+        morphing_ = false;
+    } else {
+        from_ = AnimatableVector{shown};
+        start_ = OFrameClock::now();
+        morphing_ = true;
+    }
+    ticker_->kick();
+}
+
+void OLineChart::setHoverFraction(std::optional<double> f) {
+    hoverFraction_ = f;
+    update();
+}
+
+int OLineChart::hoverIndex(double f, int n) {
+    if (n < 1) return 0;
+    const double k = std::llround(oFinite(f, 1e6) * (n - 1));
+    return static_cast<int>(std::clamp<double>(k, 0, n - 1));
+}
+
+QPointF OLineChart::labelCentre(const QPointF& p, double w) {
+    return {std::min(std::max(p.x(), 42.0), w - 42.0), std::max(p.y() - 20, 12.0)};
+}
+
+void OLineChart::paintChart(QPainter& p, const QSizeF& size, const std::vector<double>& values,
+                            const QList<QColor>& colors, const Options& o, bool dark) {
+    const double w = size.width(), h = size.height();
+    const QColor last = colors.isEmpty() ? OColor::brand().resolve(dark) : colors.back();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    if (o.grid) {
+        const QColor guide = OColor::hairline.opacity(0.6).resolve(dark);
+        for (double f : {0.25, 0.5, 0.75}) p.fillRect(QRectF(0, h * (1 - f) - 0.5, w, 1), guide);
+        p.fillRect(QRectF(0, h - 1, w, 1), OColor::border.resolve(dark));
+    }
+    const std::vector<double> drawn = StreamLine::decimate(values, w);
+    const QList<QPointF> pts = StreamLine::points(drawn, size);
+    if (pts.size() >= 2) {
+        if (o.fill) {
+            QLinearGradient area(0, 0, 0, h);
+            area.setColorAt(0, OPaint::withAlpha(last, 0.30));
+            area.setColorAt(1, OPaint::withAlpha(last, 0.02));
+            p.fillPath(StreamLine::path(pts, h, true), area);
+        }
+        const QPainterPath line = StreamLine::path(pts, h, false);
+        QPainterPathStroker stroker;
+        stroker.setWidth(o.lineWidth);
+        stroker.setCapStyle(Qt::RoundCap);
+        stroker.setJoinStyle(Qt::RoundJoin);
+        OPaint::drawShadow(p, stroker.createStroke(line), OShadowLayer{OPaint::withAlpha(last, 0.5), 4, {0, 1}});
+        QPen pen(QBrush(OPaint::linear(QPointF(0, 0), QPointF(w, 0), colors)), o.lineWidth, Qt::SolidLine,
+                 Qt::RoundCap, Qt::RoundJoin);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(line);
+        if (o.dot) {
+            const double d = 3 * o.lineWidth;
+            QPainterPath dot;
+            dot.addEllipse(pts.back(), d / 2, d / 2);
+            OPaint::drawShadow(p, dot, OShadowLayer{OPaint::withAlpha(last, 0.9), 4, {0, 0}});
+            p.fillPath(dot, Qt::white);
+        }
+    }
+    p.restore();
+}
+
+void OLineChart::paintHover(QPainter& p, const QList<QColor>& colors, bool dark) {
+    if (!hoverFraction_) return;
+    const double w = width(), h = height();
+    const QList<QPointF> pts = StreamLine::points(values_, QSizeF(w, h));
+    if (pts.size() < 2) return;
+    const int k = hoverIndex(*hoverFraction_, static_cast<int>(pts.size()));
+    const QPointF pt = pts[k];
+    const QColor last = colors.isEmpty() ? OColor::brand().resolve(dark) : colors.back();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(QRectF(pt.x() - 0.5, 0, 1, h), OColor::textTertiary.opacity(0.5).resolve(dark));
+    const double d = 3.4 * options_.lineWidth;
+    p.setPen(Qt::NoPen);
+    p.setBrush(last);
+    p.drawEllipse(pt, d / 2, d / 2);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Qt::white, 1.5));
+    p.drawEllipse(pt, d / 2 - 0.75, d / 2 - 0.75);
+    if (hoverLabel_) {
+        const QString text = hoverLabel_(k);
+        const QFont font = OFont::captionMono.font();
+        const QSizeF box(OText::width(text, font) + 16, OText::height(font) + 6);
+        const QPointF c = labelCentre(pt, w);
+        const QRectF r(c.x() - box.width() / 2, c.y() - box.height() / 2, box.width(), box.height());
+        p.fillPath(OPaint::capsule(r), OColor::surface.opacity(0.85).resolve(dark));
+        OPaint::strokeInside(p, r, 0, OColor::border.resolve(dark), 1, true);
+        OText::line(p, r.adjusted(8, 3, -8, -3), text, font, OColor::textPrimary.resolve(dark), Qt::AlignCenter);
+    }
+    p.restore();
+}
+
+void OLineChart::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const bool dark = OAppearance::isDark(this);
+    const QList<QColor> colors = oResolve(colors_, dark);
+    if (morphing_) {
+        paintChart(p, size(), shownValues(), colors, options_, dark);
+    } else {
+        // A settled chart repaints (hover, expose) from its cached image.
+        const qreal dpr = devicePixelRatioF();
+        if (cache_.isNull() || cacheDark_ != dark || cache_.size() != size() * dpr) {
+            cache_ = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+            cache_.setDevicePixelRatio(dpr);
+            cache_.fill(Qt::transparent);
+            QPainter cp(&cache_);
+            paintChart(cp, size(), values_, colors, options_, dark);
+            cacheDark_ = dark;
+        }
+        p.drawImage(0, 0, cache_);
+    }
+    paintHover(p, colors, dark);
+}
+
+void OLineChart::mouseMoveEvent(QMouseEvent* event) {
+    const double w = width();
+    const QPointF pos = event->position();
+    if (hoverLabel_ && w > 0 && rect().contains(pos.toPoint())) setHoverFraction(std::clamp(pos.x() / w, 0.0, 1.0));
+    else setHoverFraction(std::nullopt);
+}
+
+void OLineChart::leaveEvent(QEvent*) { setHoverFraction(std::nullopt); }
+
+void OLineChart::resizeEvent(QResizeEvent*) { cache_ = {}; }
+
+}  // namespace ovra

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "design/ODynColor.h"
+#include "design/StreamLine.h"
+
+#include <QImage>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+namespace ovra {
+
+class OTicker;
+
+// The smoothed chart of a series of fractions with area fill, newest-value marker, grid and a
+// hover read-out. Series longer than the chart is wide are decimated per pixel column.
+class OLineChart : public QWidget {
+    Q_OBJECT
+public:
+    using HoverLabel = std::function<QString(int)>;
+
+    // An empty colour list takes the current theme's gradient.
+    OLineChart(std::vector<double> values, ODynColors colors, bool showFill, bool showDot, bool showGrid,
+               double lineWidth, HoverLabel hoverLabel, QWidget* parent = nullptr);
+
+    // Morphs linearly over 0.95 s into the new series; at once with reduce motion on.
+    void setValues(std::vector<double> values);
+    const std::vector<double>& values() const { return values_; }
+    std::optional<double> hoverFraction() const { return hoverFraction_; }
+    void setHoverFraction(std::optional<double> f);
+
+    // Index of the sample the read-out snaps to for fraction f (half away from zero, clamped).
+    static int hoverIndex(double f, int n);
+    // Centre of the read-out label for point p in a chart of width w.
+    static QPointF labelCentre(const QPointF& p, double w);
+
+    struct Options {
+        bool fill = false, dot = false, grid = false;
+        double lineWidth = 2;
+    };
+    static void paintChart(QPainter& p, const QSizeF& size, const std::vector<double>& values,
+                           const QList<QColor>& colors, const Options& o, bool dark);
+
+    QSize sizeHint() const override { return {400, 160}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    std::vector<double> shownValues() const;
+    void paintHover(QPainter& p, const QList<QColor>& colors, bool dark);
+
+    std::vector<double> values_;
+    AnimatableVector from_;
+    double start_ = 0;
+    bool morphing_ = false;
+    ODynColors colors_;
+    Options options_;
+    HoverLabel hoverLabel_;
+    std::optional<double> hoverFraction_;
+    QImage cache_;
+    bool cacheDark_ = false;
+    OTicker* ticker_;
+};
+
+}  // namespace ovra

@@ -1,0 +1,68 @@
+#include "design/OMiniRing.h"
+
+#include "design/AppAppearance.h"
+#include "design/OAccessible.h"
+#include "design/OColor.h"
+#include "design/OFinite.h"
+#include "design/OFrameClock.h"
+#include "design/OPaint.h"
+#include "design/ORingPaint.h"
+
+#include <QPainter>
+#include <cmath>
+
+namespace ovra {
+
+OMiniRing::OMiniRing(double fraction, ODynColors colors, double size, double lineWidth, QWidget* center,
+                     QWidget* parent)
+    : QWidget(parent),
+      fraction_(fraction),
+      colors_(OColor::orGradient(colors)),
+      size_(std::clamp(oFinite(size), 0.0, 4096.0)),
+      lineWidth_(std::clamp(oFinite(lineWidth), 0.0, 1024.0)),
+      center_(center),
+      shown_(arcEnd(fraction), OMotion::gauge) {
+    const int side = static_cast<int>(std::ceil(size_));
+    setFixedSize(side, side);
+    setAttribute(Qt::WA_TranslucentBackground);
+    OAccessible::hide(this);
+    ticker_ = new OTicker(this, [this] { return shown_.animating(OFrameClock::now()); });
+    if (center_) center_->setParent(this);
+}
+
+double OMiniRing::arcEnd(double fraction) {
+    if (std::isnan(fraction)) return 0.02;
+    return std::clamp(fraction, 0.02, 1.0);
+}
+
+void OMiniRing::setFraction(double fraction) {
+    fraction_ = fraction;
+    shown_.setTarget(arcEnd(fraction), OFrameClock::now());
+    ticker_->kick();
+}
+
+QSize OMiniRing::sizeHint() const { return size(); }
+
+void OMiniRing::resizeEvent(QResizeEvent*) {
+    if (center_) center_->setGeometry(rect());
+}
+
+void OMiniRing::paint(QPainter& p, const QRectF& rect, double fraction, const QList<QColor>& colors,
+                      double lineWidth, const QColor& track) {
+    const QRectF sq = ORingPaint::square(rect);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    ORingPaint::track(p, sq, lineWidth, track);
+    // The arc starts at 12 o'clock: a quarter turn before the 3 o'clock origin.
+    OPaint::strokeArc(p, sq, -0.25, -0.25 + arcEnd(fraction), lineWidth, ORingPaint::closing(sq, colors, -0.25));
+    p.restore();
+}
+
+void OMiniRing::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const bool dark = OAppearance::isDark(this);
+    paint(p, QRectF(0, 0, size_, size_), shown_.value(OFrameClock::now()), oResolve(colors_, dark), lineWidth_,
+          OColor::surfaceAlt.resolve(dark));
+}
+
+}  // namespace ovra

@@ -1,0 +1,158 @@
+#include "design/ORingGauge.h"
+
+#include "design/AppAppearance.h"
+#include "design/OAccessible.h"
+#include "design/OBlur.h"
+#include "design/OColor.h"
+#include "design/OFinite.h"
+#include "design/OFrameClock.h"
+#include "design/OPaint.h"
+#include "design/ORingPaint.h"
+#include "design/OShadow.h"
+
+#include "common/Format.h"
+
+#include <QPainter>
+#include <QPainterPathStroker>
+#include <cmath>
+
+namespace ovra {
+
+ORingGauge::ORingGauge(double progress, bool spinning, ODynColors colors, double lineWidth, double size,
+                       std::optional<QString> a11yLabel, QWidget* center, QWidget* parent)
+    : QWidget(parent),
+      progress_(progress),
+      spinning_(spinning),
+      colors_(OColor::orGradient(colors)),
+      lineWidth_(std::clamp(oFinite(lineWidth), 0.0, 1024.0)),
+      size_(std::clamp(oFinite(size), 0.0, 4096.0)),
+      center_(center),
+      shown_(oFinite(progress), OMotion::gauge) {
+    const int side = static_cast<int>(std::ceil(size_));
+    setFixedSize(side, side);
+    setAttribute(Qt::WA_TranslucentBackground);
+    OAccessible::describe(this, QAccessible::ProgressBar);
+    setAccessibleName(a11yLabel.value_or(QString()));
+    OAccessible::setValue(this, percentText(progress));
+    ticker_ = new OTicker(this, [this] { return animating(); });
+    if (center_) center_->setParent(this);
+}
+
+long long ORingGauge::percent(double progress) {
+    const double p = std::isnan(progress) ? 0.0 : std::clamp(progress, 0.0, 1.0);
+    return std::llround(p * 100.0);
+}
+
+QString ORingGauge::percentText(double progress) {
+    return QString::fromStdString(formatInt(percent(progress))) + QLatin1Char('%');
+}
+
+void ORingGauge::setProgress(double progress) {
+    progress_ = progress;
+    OAccessible::setValue(this, percentText(progress));
+    if (OMotion::reduceMotion()) shown_.jump(oFinite(progress));
+    else shown_.setTarget(oFinite(progress), OFrameClock::now());
+    ticker_->kick();
+}
+
+void ORingGauge::setSpinning(bool spinning) {
+    if (spinning == spinning_) return;
+    spinning_ = spinning;
+    restartSpin();
+}
+
+void ORingGauge::restartSpin() {
+    spinStart_.reset();
+    if (spinning_ && !OMotion::reduceMotion()) spinStart_ = OFrameClock::now();
+    ticker_->kick();
+}
+
+bool ORingGauge::animating() const {
+    return (spinning_ && spinStart_) || shown_.animating(OFrameClock::now());
+}
+
+void ORingGauge::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    restartSpin();
+}
+
+QSize ORingGauge::sizeHint() const { return size(); }
+
+void ORingGauge::resizeEvent(QResizeEvent*) {
+    if (!center_) return;
+    const int inset = static_cast<int>(std::lround(lineWidth_ + 16));
+    center_->setGeometry(rect().adjusted(inset, inset, -inset, -inset));
+}
+
+void ORingGauge::paint(QPainter& p, const QRectF& rect, const Frame& f, const QList<QColor>& colors, double lw,
+                       bool dark) {
+    if (colors.isEmpty()) return;
+    const QRectF sq = ORingPaint::square(rect);
+    const double size = sq.width();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    ORingPaint::track(p, sq, lw, OColor::surfaceAlt.resolve(dark));
+
+    p.setOpacity(dark ? 0.12 : 0.22);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QBrush(ORingPaint::closing(sq, colors)), lw));
+    p.drawEllipse(sq);
+    p.setOpacity(1);
+
+    const QRectF inner = sq.adjusted(lw, lw, -lw, -lw);
+    if (inner.width() > 0) {
+        QRadialGradient glow(sq.center(), size / 2);
+        glow.setColorAt(0, OPaint::withAlpha(colors.front(), 0.16));
+        glow.setColorAt(1, OPaint::withAlpha(colors.front(), 0));
+        p.setPen(Qt::NoPen);
+        p.setBrush(glow);
+        p.drawEllipse(inner);
+    }
+
+    if (f.progress > progressThreshold) {
+        const double end = std::min(f.progress, 1.0);
+        QPainterPathStroker stroker;
+        stroker.setWidth(lw);
+        stroker.setCapStyle(Qt::RoundCap);
+        const QPainterPath arcPath = OPaint::arc(sq, -0.25, -0.25 + end);
+        OPaint::drawShadow(p, stroker.createStroke(arcPath), oGlow(colors.front(), 14, 0.28));
+        OPaint::strokeArc(p, sq, -0.25, -0.25 + end, lw, ORingPaint::closing(sq, colors, -0.25));
+    }
+
+    if (f.spinner) {
+        // The blurred arc is drawn once at rest and turned as a whole.
+        const QColor c = OPaint::withAlpha(colors.back(), 0.85);
+        const int side = static_cast<int>(std::ceil(size + lw)) + 2;
+        const QString key = QStringLiteral("spin:%1:%2:%3").arg(side).arg(lw).arg(c.rgba());
+        const QImage blurred = OBlur::cached(key, 3, [&] {
+            QImage img(side, side, QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::transparent);
+            QPainter ip(&img);
+            ip.setRenderHint(QPainter::Antialiasing);
+            const double o = (side - size) / 2;
+            OPaint::strokeArc(ip, QRectF(o, o, size, size), 0, spinnerSpan, lw, c);
+            ip.end();
+            return img;
+        });
+        p.save();
+        p.translate(sq.center());
+        p.rotate(f.spinTurn * 360.0);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QPointF(-blurred.width() / 2.0, -blurred.height() / 2.0), blurred);
+        p.restore();
+    }
+    p.restore();
+}
+
+void ORingGauge::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const bool dark = OAppearance::isDark(this);
+    const double now = OFrameClock::now();
+    Frame f;
+    f.progress = shown_.value(now);
+    f.spinner = spinning_;
+    if (spinning_ && spinStart_) f.spinTurn = std::fmod(std::max(0.0, now - *spinStart_) / spinPeriod, 1.0);
+    paint(p, QRectF(0, 0, size_, size_), f, oResolve(colors_, dark), lineWidth_, dark);
+}
+
+}  // namespace ovra

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "design/ODynColor.h"
+#include "design/OMotion.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+namespace ovra {
+
+class OTicker;
+
+// The circular progress gauge: track, tint ring, inner glow, a gradient arc growing clockwise
+// from 12 o'clock, an optional turning spinner arc, and a centre widget. GUI thread only.
+class ORingGauge : public QWidget {
+    Q_OBJECT
+public:
+    // An empty colour list takes the current theme's gradient (read now, not when drawn).
+    ORingGauge(double progress, bool spinning, ODynColors colors, double lineWidth, double size,
+               std::optional<QString> a11yLabel, QWidget* center = nullptr, QWidget* parent = nullptr);
+
+    void setProgress(double progress);  // eases over 0.5 s; jumps with reduce motion on
+    void setSpinning(bool spinning);
+    double progress() const { return progress_; }
+    bool spinning() const { return spinning_; }
+    const ODynColors& colors() const { return colors_; }
+    double lineWidth() const { return lineWidth_; }
+    QWidget* center() const { return center_; }
+    // Whether the spinner arc is turning (it stands still with reduce motion on).
+    bool spinTurning() const { return spinStart_.has_value(); }
+
+    static constexpr double progressThreshold = 0.004;
+    static constexpr double spinnerSpan = 0.16;
+    static constexpr double spinPeriod = 1.1;
+    // N of the "N%" accessibility value: clamped to 0...1 (NaN as 0), rounded half away from zero.
+    static long long percent(double progress);
+    static QString percentText(double progress);
+
+    struct Frame {
+        double progress = 0;       // the arc's end as drawn (before clamping)
+        bool spinner = false;
+        double spinTurn = 0;       // clockwise turns of the spinner arc from its resting angle
+    };
+    static void paint(QPainter& p, const QRectF& rect, const Frame& f, const QList<QColor>& colors, double lineWidth,
+                      bool dark);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void restartSpin();
+    bool animating() const;
+
+    double progress_;
+    bool spinning_;
+    ODynColors colors_;
+    double lineWidth_;
+    double size_;
+    QPointer<QWidget> center_;
+    OAnimatedValue shown_;
+    std::optional<double> spinStart_;
+    OTicker* ticker_;
+};
+
+}  // namespace ovra

@@ -1,0 +1,65 @@
+#include "domain/DefaultSafetyEngine.h"
+
+#include "common/Paths.h"
+#include "shared/XdgUserDirs.h"
+
+#include <algorithm>
+
+namespace ovra {
+namespace {
+
+std::filesystem::path absoluteStandardized(const std::filesystem::path& p) {
+    if (p.empty() || p.is_absolute()) return standardized(p);
+    std::error_code ec;
+    auto abs = std::filesystem::absolute(p, ec);
+    return standardized(ec ? p : abs);
+}
+
+std::vector<std::filesystem::path> resolvedAll(const std::vector<std::filesystem::path>& folders) {
+    std::vector<std::filesystem::path> out;
+    for (const auto& f : folders)
+        if (f.is_absolute()) out.push_back(resolvingSymlinks(f));
+    return out;
+}
+
+} // namespace
+
+DefaultSafetyEngine::DefaultSafetyEngine(const std::filesystem::path& home)
+    : DefaultSafetyEngine(home, XdgUserDirs::read(home, XdgUserDirs::configHomeFor(home))) {}
+
+DefaultSafetyEngine::DefaultSafetyEngine(const std::filesystem::path& home,
+                                         const std::vector<std::filesystem::path>& userContentFolders) {
+    // Locations are judged with their parent links resolved, so the rules are built for the
+    // home as it resolves too: a home reached through a link (/home -> /var/home) would
+    // otherwise never match its own protected folders.
+    const auto base = resolvingSymlinks(absoluteStandardized(home));
+    const auto contentFolders = resolvedAll(userContentFolders);
+    rules_ = OvraSafetyRules(base, contentFolders);
+
+    auto add = [this](const std::filesystem::path& folder) {
+        auto c = OvraSafetyRules::canonicalLower(pathComponents(folder));
+        if (c.size() < 2 || std::find(contentRootsLower_.begin(), contentRootsLower_.end(), c) != contentRootsLower_.end())
+            return;
+        contentRootsLower_.push_back(std::move(c));
+    };
+    for (const char* name : {"Documents", "Desktop", "Pictures", "Movies", "Music", "Downloads",
+                             // Linux content folders
+                             "Videos", "Templates", "Public"})
+        add(base / name);
+    const auto baseLower = OvraSafetyRules::canonicalLower(pathComponents(base));
+    for (const auto& folder : contentFolders)
+        if (OvraSafetyRules::canonicalLower(pathComponents(folder)) != baseLower) add(folder);
+}
+
+SafetyVerdict DefaultSafetyEngine::verify(const std::filesystem::path& url, DeleteIntent intent) const {
+    const auto resolved = resolvingSymlinksInParent(absoluteStandardized(url));
+    const auto components = pathComponents(resolved);
+    if (auto reason = rules_.denyReasonForResolvedComponents(components)) return SafetyVerdict::deny(*reason);
+    if (intent == DeleteIntent::trash) return SafetyVerdict::allow();
+    const auto canonical = OvraSafetyRules::canonicalLower(components);
+    for (const auto& root : contentRootsLower_)
+        if (OvraSafetyRules::isInsideOrEqual(canonical, root)) return SafetyVerdict::deny(contentFolderReason);
+    return SafetyVerdict::allow();
+}
+
+} // namespace ovra

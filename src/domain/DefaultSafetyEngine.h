@@ -1,0 +1,33 @@
+#pragma once
+// The app's safety engine: the shared path rules for the signed-in user's home, plus one
+// rule of its own: what lies in the home's content folders may go to the Trash but is never
+// deleted for good. Immutable; verify() may run on any number of threads at once.
+#include "domain/SafetyEngine.h"
+#include "shared/OvraSafetyRules.h"
+
+#include <filesystem>
+#include <vector>
+
+namespace ovra {
+
+class DefaultSafetyEngine : public SafetyEngine {
+public:
+    // Reads the home's XDG user folders (user-dirs.dirs) as further content folders.
+    explicit DefaultSafetyEngine(const std::filesystem::path& home);
+    DefaultSafetyEngine(const std::filesystem::path& home, const std::vector<std::filesystem::path>& userContentFolders);
+
+    // An item is judged by its own location: links are resolved in its parent path only, so a
+    // link is judged where it lies (removing it never touches its target).
+    SafetyVerdict verify(const std::filesystem::path& url, DeleteIntent intent) const override;
+
+    const OvraSafetyRules& rules() const { return rules_; }
+    const std::vector<ComponentList>& contentRootsLower() const { return contentRootsLower_; }
+
+    static constexpr const char* contentFolderReason = "内容目录中的文件仅支持移入废纸篓（可恢复），不支持彻底删除";
+
+private:
+    OvraSafetyRules rules_;
+    std::vector<ComponentList> contentRootsLower_;
+};
+
+} // namespace ovra

@@ -1,0 +1,38 @@
+#pragma once
+// The daemon's three operations. Every path is checked again here (absolute, standardized,
+// under a deletable root, allowed by the path rules) and removed through the link-proof
+// walk. Holds no mutable state: calls from several connections may run at the same time.
+#include "common/OvraLog.h"
+#include "helper/MaintenanceCommands.h"
+#include "shared/HelperFileRemover.h"
+#include "shared/HelperProtocol.h"
+#include "shared/OvraSafetyRules.h"
+
+#include <string>
+#include <vector>
+
+namespace ovra {
+
+class HelperService {
+public:
+    // Production: the shared deletable roots and the Linux command table.
+    HelperService();
+    HelperService(std::vector<std::string> deletableRoots, MaintenanceCommandTable commands);
+
+    RemoveProtectedReply removeProtected(const std::vector<std::string>& paths) const;
+    MaintenanceReply runMaintenance(const std::string& rawTask) const;
+    std::string version() const { return std::string(OvraHelperInfo::version); }
+    HelperReply handle(const HelperRequest& request) const;
+
+    // Bytes a path occupies, measured through the same no-follow walk that removes it.
+    std::int64_t allocatedSize(const std::string& path) const { return remover_.allocatedSize(path); }
+
+    static const Logger& log();
+
+private:
+    OvraSafetyRules safety_;
+    HelperFileRemover remover_;
+    MaintenanceCommandTable commands_;
+};
+
+} // namespace ovra

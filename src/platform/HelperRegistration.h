@@ -1,0 +1,59 @@
+#pragma once
+// Registration of the privileged daemon with the system's service manager (systemd): the
+// state of its socket unit, and install/uninstall through pkexec and the packaging script.
+// Called on the GUI thread; install() and uninstall() block while the admin dialog is up.
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+namespace ovra {
+
+enum class HelperUnitState {
+    enabled,   // installed and started on demand
+    disabled,  // unit present, not enabled
+    linked,    // unit linked in, not enabled
+    notFound,  // no such unit
+    other,     // masked, static or anything else
+    noBus,     // no system bus to ask
+};
+
+class HelperRegistration {
+public:
+    virtual ~HelperRegistration() = default;
+    virtual HelperUnitState unitState() const = 0;
+    // Throw std::runtime_error with a readable message on failure.
+    virtual void install() = 0;
+    virtual void uninstall() = 0;
+    virtual void openApprovalSettings() = 0;
+};
+
+class SystemdHelperRegistration : public HelperRegistration {
+public:
+    struct Locations {
+        std::filesystem::path appExecutable;     // the path the daemon will accept
+        std::filesystem::path helperExecutable;  // ovra-helper to install
+        std::filesystem::path installScript;     // packaging/ovra-helper-install
+    };
+    // Finds the daemon and the script beside the running app (installed layout or build tree).
+    static Locations locationsBesideApp(const std::filesystem::path& appExecutable);
+
+    // `busAddress` empty = the system bus.
+    SystemdHelperRegistration(std::string unitName, Locations locations, std::string busAddress = {});
+
+    HelperUnitState unitState() const override;
+    void install() override;
+    void uninstall() override;
+    // systemd has no approval pane: enabling is what install() does. Logs and returns.
+    void openApprovalSettings() override;
+
+    static HelperUnitState stateFromText(const std::string& unitFileState);
+
+private:
+    void runScript(const char* verb);
+
+    std::string unitName_;
+    Locations locations_;
+    std::string busAddress_;
+};
+
+} // namespace ovra

@@ -1,0 +1,88 @@
+#include "platform/Hwmon.h"
+
+#include "common/Text.h"
+#include "platform/SysFiles.h"
+
+#include <set>
+
+namespace ovra {
+
+using namespace sysfiles;
+
+Hwmon::Hwmon(std::filesystem::path root) : root_(std::move(root)) {}
+
+void Hwmon::discover() {
+    discovered_ = true;
+    const auto base = under(root_, "/sys/class/hwmon");
+    std::set<std::filesystem::path> seen;
+    for (const auto& name : listNames(base)) {
+        std::error_code ec;
+        auto dir = std::filesystem::canonical(base / name, ec);
+        if (ec || !seen.insert(dir).second) continue;
+        const std::string chip = readLine(dir / "name").value_or(name);
+        const auto files = listNames(dir);
+        const std::set<std::string> fileSet(files.begin(), files.end());
+        for (const auto& f : files) {
+            if (startsWith(f, "temp") && endsWith(f, "_input")) {
+                const std::string stem = f.substr(0, f.size() - 6);
+                std::string label = fileSet.count(stem + "_label") ? readLine(dir / (stem + "_label")).value_or("") : "";
+                temps_.push_back({chip, sanitizeUtf8(label), chip + "/" + name + "/" + stem, dir / f});
+            } else if (startsWith(f, "fan") && endsWith(f, "_input")) {
+                const std::string stem = f.substr(0, f.size() - 6);
+                auto opt = [&](const char* suffix) {
+                    const std::string n = stem + suffix;
+                    return fileSet.count(n) ? dir / n : std::filesystem::path();
+                };
+                std::string label = fileSet.count(stem + "_label") ? readLine(dir / (stem + "_label")).value_or("") : "";
+                fans_.push_back({chip, sanitizeUtf8(label), dir / f, opt("_target"), opt("_min"), opt("_max")});
+            }
+        }
+    }
+}
+
+std::vector<HwmonTemperature> Hwmon::temperatures() {
+    std::vector<TempSource> sources;
+    {
+        std::lock_guard lock(mutex_);
+        if (!discovered_) discover();
+        sources = temps_;
+    }
+    std::vector<HwmonTemperature> out;
+    for (const auto& s : sources) {
+        auto milli = readInt(s.input);
+        if (!milli) continue;  // unsupported or the sensor is asleep
+        out.push_back({s.chip, s.label, s.id, static_cast<double>(*milli) / 1000.0});
+    }
+    return out;
+}
+
+std::vector<HwmonFan> Hwmon::fans() {
+    std::vector<FanSource> sources;
+    {
+        std::lock_guard lock(mutex_);
+        if (!discovered_) discover();
+        sources = fans_;
+    }
+    auto value = [](const std::filesystem::path& p) -> std::optional<double> {
+        if (p.empty()) return std::nullopt;
+        auto v = readInt(p);
+        if (!v) return std::nullopt;
+        return static_cast<double>(*v);
+    };
+    std::vector<HwmonFan> out;
+    int index = 0;
+    for (const auto& s : sources) {
+        HwmonFan f;
+        f.chip = s.chip;
+        f.label = s.label;
+        f.index = index++;
+        f.rpm = value(s.input);
+        f.target = value(s.target);
+        f.minimum = value(s.minimum);
+        f.maximum = value(s.maximum);
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+} // namespace ovra

@@ -1,0 +1,100 @@
+#pragma once
+// Readers of the kernel's counters in /proc and /sys below an injectable root ("/" on the
+// real machine, a fixture tree in tests). Every reader gives nothing when its file cannot be
+// read or parsed; none throws. Thread-safe: the object keeps no state beyond its roots.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ovra {
+
+// Clock ticks of one CPU (or all CPUs) by state, from a "cpu" line of /proc/stat.
+struct CpuTicks {
+    std::uint64_t user = 0;    // user (guest time included by the kernel)
+    std::uint64_t system = 0;  // system + irq + softirq
+    std::uint64_t idle = 0;    // idle + iowait
+    std::uint64_t nice = 0;
+};
+
+struct CpuStat {
+    CpuTicks total;
+    std::vector<CpuTicks> perCore;  // in the kernel's order of the cpuN lines
+};
+
+struct LoadAverage {
+    double one = 0, five = 0, fifteen = 0;
+};
+
+// Received and sent bytes of one network interface.
+struct InterfaceBytes {
+    std::string name;
+    std::uint64_t received = 0;
+    std::uint64_t sent = 0;
+};
+
+// Bytes read and written by one whole disk.
+struct DiskBytes {
+    std::string name;
+    std::uint64_t read = 0;
+    std::uint64_t written = 0;
+};
+
+// One process's accumulated CPU time and resident memory.
+struct ProcessCounters {
+    std::uint64_t cpuNanoseconds = 0;
+    std::int64_t residentBytes = 0;
+    std::string name;  // the kernel's name of the process (comm); may be empty
+};
+
+class ProcFs {
+public:
+    // `root` is prepended to every /proc and /sys path.
+    explicit ProcFs(std::filesystem::path root = "/");
+
+    const std::filesystem::path& root() const { return root_; }
+    std::filesystem::path path(std::string_view absolute) const;
+
+    std::optional<CpuStat> cpuStat() const;
+    // /proc/meminfo in bytes, by key ("MemTotal", "AnonPages", ...).
+    std::optional<std::map<std::string, std::int64_t>> memInfo() const;
+    // Page-ins and page-outs since boot in bytes (vmstat counts KiB).
+    std::optional<std::pair<std::int64_t, std::int64_t>> paging() const;
+    std::optional<LoadAverage> loadAverage() const;
+    std::optional<double> uptimeSeconds() const;
+    // Memory pressure level from PSI: 1 normal, 2 warning, 4 critical.
+    std::optional<int> memoryPressureLevel() const;
+    // Thermal state 0..3 from the thermal zones' temperatures against their trip points.
+    std::optional<int> thermalState() const;
+    std::optional<std::vector<InterfaceBytes>> networkInterfaces() const;
+    // Whole physical disks only: no partitions, loop, device-mapper, zram or ram disks.
+    std::optional<std::vector<DiskBytes>> diskTotals() const;
+
+    std::vector<int> processIds() const;
+    // Every process's counters in ascending identifier order, in one pass over /proc that
+    // reads each process's files relative to one open folder. Processes that end meanwhile
+    // are left out.
+    std::vector<std::pair<int, ProcessCounters>> allProcessCounters() const;
+    std::optional<ProcessCounters> processCounters(int pid) const;
+    std::optional<std::string> processName(int pid) const;
+
+    // Parsers over text, exposed for tests of odd inputs.
+    static std::optional<CpuStat> parseCpuStat(std::string_view text);
+    static std::optional<int> parsePressure(std::string_view text);
+    static std::optional<std::vector<InterfaceBytes>> parseNetDev(std::string_view text);
+    // Splits /proc/<pid>/stat after the last ')' (names may hold spaces and parentheses):
+    // the name, user and system ticks, and resident pages.
+    struct ProcessStatFields {
+        std::string_view name;
+        std::uint64_t userTicks = 0, systemTicks = 0;
+        std::int64_t residentPages = 0;
+    };
+    static std::optional<ProcessStatFields> parseProcessStat(std::string_view text);
+
+private:
+    std::filesystem::path root_;
+};
+
+} // namespace ovra

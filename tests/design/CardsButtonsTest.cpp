@@ -1,0 +1,171 @@
+#include "DesignTestSupport.h"
+#include "design/HoverLift.h"
+#include "design/OBadge.h"
+#include "design/OButton.h"
+#include "design/OCard.h"
+#include "design/OColor.h"
+#include "design/OFrameClock.h"
+#include "design/OHoverState.h"
+#include "design/OMetricCard.h"
+#include "design/OShadowEffect.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace ovra;
+using ovra::test::channelDistance;
+
+TEST(Card, SpansItsContainerWithContentAtTheLeadingEdge) {
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel(QStringLiteral("短"));
+    auto* card = new OCard(16, false, label);
+    layout->addWidget(card);
+    const QImage img = ovra::test::renderWidget(host, QSize(400, 120));
+    EXPECT_EQ(card->width(), 400);
+    EXPECT_EQ(label->x(), 16);
+    EXPECT_LT(label->width(), 200);
+    EXPECT_EQ(card->shadowEffect(), nullptr);
+    // The border lies inside the card: its outermost column is the border, not the outside.
+    const QColor edge = img.pixelColor(0, 60);
+    EXPECT_GT(edge.alpha(), 0);
+    EXPECT_LE(channelDistance(img.pixelColor(200, 60), OColor::surface.resolve(false)), 6);
+}
+
+TEST(Card, ElevatedCardsCastTheRaisedShadow) {
+    OCard card(0, true);
+    ASSERT_NE(card.shadowEffect(), nullptr);
+    const auto layers = card.shadowEffect()->layers();
+    ASSERT_EQ(layers.size(), 2);
+    EXPECT_DOUBLE_EQ(layers[0].radius, 20);
+    EXPECT_DOUBLE_EQ(layers[0].offset.y(), 10);
+    EXPECT_NEAR(layers[0].color.alphaF(), 0.12, 0.005);
+}
+
+TEST(MetricCard, EmptyColoursTakeTheGradientAndHoverGrowsAndGlows) {
+    ovra::test::ThemeGuard theme(OTheme::ocean());
+    OMetricCard card(QStringLiteral("42%"), QStringLiteral("CPU 一个很长很长很长的说明文字"), 0.42, {});
+    EXPECT_EQ(card.colors(), OTheme::ocean().gradient);
+    ovra::test::renderWidget(card, QSize(220, 78));
+    OFrameClock::pin(100.0);
+    card.hover()->setHovered(true);
+    OFrameClock::pin(100.0 + 5);
+    card.hover()->setHovered(true);
+    EXPECT_NEAR(card.effect()->scale(), 1.02, 1e-4);
+    ASSERT_EQ(card.effect()->extraLayers().size(), 1);
+    const OShadowLayer glow = card.effect()->extraLayers()[0];
+    EXPECT_NEAR(glow.color.alphaF(), 0.28, 0.01);
+    EXPECT_EQ(glow.color.rgb() & 0xFFFFFF, OTheme::ocean().gradient[0].resolve(false).rgb() & 0xFFFFFF);
+    EXPECT_DOUBLE_EQ(glow.offset.y(), 8);
+    card.hover()->setHovered(false);
+    OFrameClock::pin(100.0 + 10);
+    card.hover()->setHovered(false);
+    EXPECT_NEAR(card.effect()->scale(), 1.0, 1e-4);
+    EXPECT_TRUE(card.effect()->extraLayers().isEmpty());
+    OFrameClock::pin(std::nullopt);
+}
+
+TEST(MetricCard, PointerEnterAndLeaveDriveTheHover) {
+    QWidget host;
+    auto* card = new OMetricCard(QStringLiteral("1"), QStringLiteral("x"), 0.1, {}, &host);
+    card->setGeometry(10, 10, 200, 78);
+    ovra::test::renderWidget(host, QSize(300, 120));
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(card, &enter);
+    EXPECT_TRUE(card->hover()->hovered());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(card, &leave);
+    EXPECT_FALSE(card->hover()->hovered());
+}
+
+TEST(Badge, TintIsTheColourAtFifteenPercent) {
+    OBadge badge(QStringLiteral("安全"), OColor::success);
+    const QImage img = ovra::test::renderWidget(badge, QSize(), Qt::white);
+    const QSize hint = badge.sizeHint();
+    EXPECT_EQ(img.size(), hint);
+    const QColor expected = QColor::fromRgbF(1 - 0.15 * (1 - 0x1F / 255.0), 1 - 0.15 * (1 - 0xB8 / 255.0),
+                                             1 - 0.15 * (1 - 0x7A / 255.0));
+    EXPECT_LE(channelDistance(img.pixelColor(hint.width() / 2, 1), expected), 8);
+}
+
+TEST(Buttons, SizeVariantsAndPressedValues) {
+    struct Case { OButtonStyle style; double size, ph, pv, opacity; };
+    const Case cases[] = {
+        {OPrimaryButtonStyle{true, true, true}, 22, 32, 16, 0.85},
+        {OPrimaryButtonStyle{true, false, true}, 13, 12, 8, 0.85},
+        {OPrimaryButtonStyle{false, false, false}, 15, 24, 12, 0.85},
+        {OSecondaryButtonStyle{true}, 13, 12, 8, 0.8},
+        {OSecondaryButtonStyle{false}, 15, 24, 12, 0.8},
+    };
+    for (const auto& c : cases) {
+        const OButtonLook look = OButtonLook::of(c.style);
+        EXPECT_DOUBLE_EQ(look.font.size, c.size);
+        EXPECT_DOUBLE_EQ(look.paddingH, c.ph);
+        EXPECT_DOUBLE_EQ(look.paddingV, c.pv);
+        EXPECT_DOUBLE_EQ(look.pressedOpacity, c.opacity);
+        EXPECT_DOUBLE_EQ(look.pressedScale, 0.97);
+    }
+    EXPECT_DOUBLE_EQ(OButtonLook::of(OPrimaryButtonStyle{}).pressedGlowRadius, 4);
+}
+
+TEST(Buttons, PressSpringsAndClickReachesTheCaller) {
+    OButton button(QStringLiteral("开始扫描"), OPrimaryButtonStyle{true, false, false});
+    ovra::test::renderWidget(button);
+    QSignalSpy clicked(&button, &QAbstractButton::clicked);
+    OFrameClock::pin(10.0);
+    QTest::mousePress(&button, Qt::LeftButton);
+    OFrameClock::pin(12.0);
+    EXPECT_NEAR(button.pressAmount(), 1, 1e-3);
+    QTest::mouseRelease(&button, Qt::LeftButton);
+    EXPECT_EQ(clicked.count(), 1);
+    OFrameClock::pin(12.1);
+    const double mid = button.pressAmount();
+    EXPECT_GT(mid, 0.0);
+    EXPECT_LT(mid, 1.0);
+    OFrameClock::pin(std::nullopt);
+}
+
+TEST(Buttons, PrimaryFollowsTheThemeAndDisabledLooksNeutral) {
+    ovra::test::ThemeGuard theme(OTheme::terminal());
+    // Effects draw only inside a parent, as buttons always are.
+    QWidget host;
+    auto* primary = new OButton(QStringLiteral("清理"), OPrimaryButtonStyle{true, false, false}, &host);
+    auto* disabled = new OButton(QStringLiteral("清理"), OPrimaryButtonStyle{false, false, false}, &host);
+    primary->move(20, 20);
+    disabled->move(20, 100);
+    primary->resize(primary->sizeHint());
+    disabled->resize(disabled->sizeHint());
+    const QImage img = ovra::test::renderWidget(host, QSize(300, 200), Qt::white);
+    const int mid = primary->height() / 2;
+    const QColor fill = img.pixelColor(20 + 8, 20 + mid);
+    EXPECT_GT(fill.green(), fill.red() + 40);
+    EXPECT_LT(img.pixelColor(20 + primary->width() / 2, 20 + primary->height() + 4).lightness(), 255);  // the glow
+    EXPECT_LE(channelDistance(img.pixelColor(20 + 8, 100 + mid), OColor::surfaceAlt.resolve(false)), 8);
+    EXPECT_EQ(qobject_cast<OShadowEffect*>(disabled->graphicsEffect())->layers().size(), 0);
+}
+
+TEST(HoverLift, RisesWithAShadowAndSettlesBack) {
+    QWidget w;
+    HoverLift* lift = hoverLift(&w, 2);
+    auto* fx = qobject_cast<OShadowEffect*>(w.graphicsEffect());
+    ASSERT_NE(fx, nullptr);
+    OFrameClock::pin(50.0);
+    lift->hover()->setHovered(true);
+    OFrameClock::pin(55.0);
+    lift->hover()->setHovered(true);
+    EXPECT_NEAR(fx->shift().y(), -2, 1e-3);
+    ASSERT_EQ(fx->extraLayers().size(), 1);
+    EXPECT_NEAR(fx->extraLayers()[0].offset.y(), 10, 1e-3);
+    EXPECT_NEAR(fx->extraLayers()[0].color.alphaF(), 0.14, 0.005);
+    lift->hover()->setHovered(false);
+    OFrameClock::pin(60.0);
+    lift->hover()->setHovered(false);
+    EXPECT_NEAR(fx->shift().y(), 0, 1e-3);
+    EXPECT_TRUE(fx->extraLayers().isEmpty());
+    OFrameClock::pin(std::nullopt);
+}

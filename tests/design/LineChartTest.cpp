@@ -1,0 +1,154 @@
+#include "DesignTestSupport.h"
+#include "design/OColor.h"
+#include "design/OFrameClock.h"
+#include "design/OLineChart.h"
+#include "design/OMotion.h"
+#include "design/StreamLine.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <cmath>
+#include <limits>
+
+using namespace ovra;
+using ovra::test::channelDistance;
+
+namespace {
+
+void moveTo(QWidget& w, QPointF pos) {
+    QMouseEvent move(QEvent::MouseMove, pos, w.mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &move);
+}
+
+}  // namespace
+
+TEST(StreamLine, PointsMapFractionsIntoTheMiddle92Percent) {
+    auto pts = StreamLine::points({0, 1}, QSizeF(200, 100));
+    ASSERT_EQ(pts.size(), 2);
+    EXPECT_EQ(pts[0], QPointF(0, 96));
+    EXPECT_EQ(pts[1], QPointF(200, 4));
+    pts = StreamLine::points({-0.3, 1.7, std::nan("")}, QSizeF(100, 100));
+    EXPECT_DOUBLE_EQ(pts[0].y(), 96);
+    EXPECT_DOUBLE_EQ(pts[1].y(), 4);
+    EXPECT_DOUBLE_EQ(pts[2].y(), 96);  // NaN counts as 0
+    EXPECT_TRUE(StreamLine::points({0.5}, QSizeF(100, 100)).isEmpty());
+    EXPECT_TRUE(StreamLine::points({0.5, 0.5}, QSizeF(0, 100)).isEmpty());
+    for (const QPointF& p : StreamLine::points({0.1, 0.9}, QSizeF(50, 0))) EXPECT_DOUBLE_EQ(p.y(), 0);
+}
+
+TEST(StreamLine, SplinePassesThroughEveryPoint) {
+    const QSizeF size(300, 100);
+    const auto pts = StreamLine::points({0.2, 0.8, 0.2}, size);
+    const QPainterPath path = StreamLine::path(pts, size.height(), false);
+    EXPECT_NEAR(path.elementAt(0).y, 77.6, 1e-9);
+    EXPECT_NEAR(path.elementAt(3).x, 150, 1e-9);
+    EXPECT_NEAR(path.elementAt(3).y, 22.4, 1e-9);
+    EXPECT_NEAR(path.elementAt(6).y, 77.6, 1e-9);
+    // Two values: the control points lie on the straight line.
+    const auto two = StreamLine::points({0, 1}, QSizeF(200, 100));
+    const QPainterPath straight = StreamLine::path(two, 100, false);
+    for (int i = 1; i <= 2; ++i) {
+        const QPointF c = straight.elementAt(i);
+        EXPECT_NEAR(c.y(), 96 - (c.x() / 200) * 92, 1e-9);
+    }
+    const QPainterPath area = StreamLine::path(two, 100, true);
+    EXPECT_EQ(QPointF(area.elementAt(0)), QPointF(0, 100));
+}
+
+TEST(StreamLine, VectorArithmeticPadsWithZero) {
+    const AnimatableVector a{{1, 2, 3}}, b{{1, 1}};
+    EXPECT_EQ((a + b).values, (std::vector<double>{2, 3, 3}));
+    EXPECT_EQ((b - a).values, (std::vector<double>{0, -1, -3}));
+    AnimatableVector c = a;
+    c.scale(2);
+    EXPECT_EQ(c.values, (std::vector<double>{2, 4, 6}));
+    EXPECT_DOUBLE_EQ(a.magnitudeSquared(), 14);
+    EXPECT_EQ(AnimatableVector::zero().magnitudeSquared(), 0);
+    EXPECT_FALSE(a == b);
+}
+
+TEST(StreamLine, DecimationKeepsPeaksAndEnds) {
+    std::vector<double> series(10080, 0.3);
+    series[5000] = 0.95;
+    series[7000] = 0.01;
+    const auto d = StreamLine::decimate(series, 800);
+    EXPECT_LE(d.size(), 1602u);
+    EXPECT_DOUBLE_EQ(*std::max_element(d.begin(), d.end()), 0.95);
+    EXPECT_DOUBLE_EQ(*std::min_element(d.begin(), d.end()), 0.01);
+    EXPECT_EQ(StreamLine::decimate({0.1, 0.2}, 800).size(), 2u);
+}
+
+TEST(LineChart, HoverSnapsToTheNearestSampleAndKeepsTheLabelInside) {
+    EXPECT_EQ(OLineChart::hoverIndex(0.5, 4), 2);
+    EXPECT_EQ(OLineChart::hoverIndex(0, 4), 0);
+    EXPECT_EQ(OLineChart::hoverIndex(1, 4), 3);
+    EXPECT_EQ(OLineChart::hoverIndex(std::nan(""), 4), 0);
+    EXPECT_EQ(OLineChart::labelCentre(QPointF(5, 10), 300), QPointF(42, 12));
+    EXPECT_EQ(OLineChart::labelCentre(QPointF(295, 80), 300), QPointF(258, 60));
+    EXPECT_EQ(OLineChart::labelCentre(QPointF(30, 80), 60).x(), 18);  // narrow: the right limit wins
+}
+
+TEST(LineChart, PointerDrivesTheReadOutOnlyWithALabelFunction) {
+    int asked = -1;
+    OLineChart chart({0.1, 0.4, 0.6, 0.9}, {}, true, true, true, 2, [&](int k) {
+        asked = k;
+        return QStringLiteral("%1").arg(k);
+    });
+    ovra::test::renderWidget(chart, QSize(300, 100));
+    moveTo(chart, QPointF(150, 50));
+    ASSERT_TRUE(chart.hoverFraction().has_value());
+    EXPECT_NEAR(*chart.hoverFraction(), 0.5, 0.01);
+    ovra::test::renderWidget(chart);
+    EXPECT_EQ(asked, 2);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&chart, &leave);
+    EXPECT_FALSE(chart.hoverFraction().has_value());
+    OLineChart silent({0.1, 0.2}, {}, false, false, false, 2, nullptr);
+    ovra::test::renderWidget(silent, QSize(200, 80));
+    moveTo(silent, QPointF(100, 40));
+    EXPECT_FALSE(silent.hoverFraction().has_value());
+}
+
+TEST(LineChart, DrawsLineGridAndAreaWhereTheyBelong) {
+    QImage img(200, 100, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        OLineChart::paintChart(p, img.size(), {0, 1}, {QColor(255, 0, 0)}, {true, false, true, 2}, false);
+    }
+    EXPECT_GT(img.pixelColor(100, 50).red(), 200);  // on the line (50 % of the way, y = 50)
+    EXPECT_GT(img.pixelColor(100, 50).alpha(), 200);
+    EXPECT_GT(img.pixelColor(100, 90).alpha(), 0);     // area under the line
+    EXPECT_EQ(img.pixelColor(30, 10).alpha(), 0);      // above the line, off the guides
+    EXPECT_GT(img.pixelColor(30, 99).alpha(), 200);    // baseline
+    QImage empty(200, 100, QImage::Format_ARGB32_Premultiplied);
+    empty.fill(Qt::transparent);
+    {
+        QPainter p(&empty);
+        OLineChart::paintChart(p, empty.size(), {0.5}, {QColor(255, 0, 0)}, {true, true, true, 2}, false);
+    }
+    EXPECT_GT(empty.pixelColor(100, 99).alpha(), 200);  // the grid alone
+    EXPECT_EQ(empty.pixelColor(100, 90).alpha(), 0);
+}
+
+TEST(LineChart, NewSeriesMorphsUnlessReduceMotion) {
+    OLineChart chart({0, 0}, {OColor::info}, false, false, false, 2, nullptr);
+    ovra::test::renderWidget(chart, QSize(200, 100));
+    OFrameClock::pin(1.0);
+    chart.setValues({1, 1});
+    OFrameClock::pin(1.0 + 0.95 / 2);
+    QImage mid = ovra::test::renderWidget(chart);
+    EXPECT_GT(mid.pixelColor(100, 50).alpha(), 200);  // halfway between 96 and 4
+    OFrameClock::pin(3.0);
+    QImage done = ovra::test::renderWidget(chart);
+    EXPECT_GT(done.pixelColor(100, 4).alpha(), 200);
+    OMotion::setReduceMotion(true);
+    chart.setValues({0, 0});
+    done = ovra::test::renderWidget(chart);
+    EXPECT_GT(done.pixelColor(100, 96).alpha(), 200);
+    OMotion::setReduceMotion(false);
+    OFrameClock::pin(std::nullopt);
+}
