@@ -54,6 +54,7 @@ protected:
 
 private:
     void restartSpin();
+    void paintGauge(QPainter& p);
     bool animating() const;
 
     double progress_;

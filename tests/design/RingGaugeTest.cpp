@@ -1,4 +1,6 @@
 #include "DesignTestSupport.h"
+#include "design/OUiText.h"
+#include "design/core/OLocale.h"
 #include "design/OColor.h"
 #include "design/OFrameClock.h"
 #include "design/OMiniRing.h"
@@ -138,6 +140,14 @@ TEST(Spinner, ThemeGradientNoProgressAndLoadingLabel) {
     EXPECT_DOUBLE_EQ(spinner.progress(), 0);
     EXPECT_EQ(spinner.colors(), OTheme::graphite().gradient);
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&spinner);
-    EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("加载中"));
+    EXPECT_EQ(a->text(QAccessible::Name), oUiText("加载中"));
     EXPECT_EQ(a->text(QAccessible::Value), QStringLiteral("0%"));
+}
+
+TEST(Spinner, LoadingLabelFollowsTheInterfaceLanguage) {
+    const OLang saved = OLocale::current();
+    OLocale::setCurrent(OLang::en);
+    OSpinner spinner(24, 3);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&spinner)->text(QAccessible::Name), QStringLiteral("Loading"));
+    OLocale::setCurrent(saved);
 }

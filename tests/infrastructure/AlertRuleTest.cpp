@@ -179,7 +179,7 @@ TEST(AlertRuleStore, SaveThenLoadRoundTrips) {
 }
 
 TEST(AlertValues, UnitsOfEachMetric) {
-    AlertInputs in;
+    SystemSnapshot in;
     in.cpuUsage = 0.5;
     in.memoryUsed = 3;
     in.memoryTotal = 4;

@@ -227,5 +227,15 @@ TEST(ShredderService, StopLeavesUnwrittenFilesAndLaterItemsAlone) {
     EXPECT_EQ(s.reports.size(), 1u);
 }
 
+TEST(ShredderService, StopBeforeTheFirstPassKeepsTheFile) {
+    Shred s;
+    const auto file = s.dir.write("f.bin", pattern(3000));
+    std::stop_source stop;
+    const auto r = s.run({file}, 3, [&](const fs::path&) { stop.request_stop(); }, stop.get_token());
+    EXPECT_EQ(r.shredded, 0);
+    EXPECT_EQ(r.failed, std::vector<fs::path>{file});
+    EXPECT_EQ(content(file), pattern(3000));
+}
+
 } // namespace
 } // namespace ovra

@@ -236,12 +236,15 @@ TEST(ThreatScanner, ReadsAutostartEntriesAndUserUnits) {
     ASSERT_TRUE(writeFileAtomically(f.home / ".config/systemd/user/sync.service",
                                     "[Unit]\nDescription=x\n[Service]\nExecStart=-" + tool.string() + " --daemon\n"));
     ASSERT_TRUE(writeFileAtomically(f.root / "etc/xdg/autostart/pirrit.desktop", "[Desktop Entry]\nExec=/usr/bin/true\n"));
+    fs::create_directories(f.home / "Library/LaunchAgents");
+    fs::copy_file(fs::path(OVRA_FIXTURES) / "plist/agent.binary.plist", f.home / "Library/LaunchAgents/agent.plist");
     ASSERT_TRUE(writeFileAtomically(f.home / ".config/autostart/ignored.txt", "[Desktop Entry]\nExec=/tmp/a\n"));
     const auto s = summary(f.scan());
     using P = std::vector<std::pair<std::string, std::string>>;
     // A payload that may not be offered is named in the note.
     EXPECT_EQ(s.at("threats"), (P{{"pirrit.desktop", "命中已知广告软件特征 · 请审阅 · /usr/bin/true"}}));
-    EXPECT_EQ(s.at("suspicious"), (P{{"updater.desktop", "载荷位于一次性目录 · 典型恶意驻留"},
+    EXPECT_EQ(s.at("suspicious"), (P{{"agent.plist", "载荷位于一次性目录 · 典型恶意驻留"},
+                                     {"updater.desktop", "载荷位于一次性目录 · 典型恶意驻留"},
                                      {"sync.service", "登录自启动的载荷未签名 · 请确认来源"},
                                      {"tool", "关联载荷"}}));
 }

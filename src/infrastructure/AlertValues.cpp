@@ -1,0 +1,21 @@
+#include "infrastructure/AlertValues.h"
+
+namespace ovra {
+
+std::optional<double> alertValue(const SystemSnapshot& s, AlertMetric metric) {
+    switch (metric) {
+    case AlertMetric::cpu: return s.cpuUsage;
+    case AlertMetric::memory:
+        return s.memoryTotal > 0 ? static_cast<double>(s.memoryUsed) / static_cast<double>(s.memoryTotal) : 0.0;
+    case AlertMetric::disk:
+        return s.diskTotal > 0 ? static_cast<double>(s.diskTotal - s.diskFree) / static_cast<double>(s.diskTotal) : 0.0;
+    case AlertMetric::gpu: return s.gpuUsage;
+    case AlertMetric::battery:
+        if (!s.batteryPercent) return std::nullopt;
+        return static_cast<double>(*s.batteryPercent) / 100.0;
+    case AlertMetric::cpuTemp: return s.cpuTemp;
+    }
+    return std::nullopt;
+}
+
+} // namespace ovra
