@@ -1,11 +1,3 @@
-#include <QApplication>
-#include <QLabel>
+#include "app/OvraMain.h"
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Ovra");
-    QLabel label("Ovra");
-    label.resize(480, 320);
-    label.show();
-    return app.exec();
-}
+int main(int argc, char** argv) { return ovra::OvraMain::run(argc, argv); }

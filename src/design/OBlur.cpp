@@ -11,31 +11,33 @@ namespace ovra {
 
 namespace {
 
-// One horizontal box pass of half-width r on premultiplied ARGB rows.
+// One box pass of half-width r along rows (horizontal) or columns, on premultiplied ARGB.
 void boxPass(QImage& img, int r, bool horizontal) {
     if (r <= 0) return;
     const int w = img.width(), h = img.height();
     const int lines = horizontal ? h : w;
     const int len = horizontal ? w : h;
+    const qsizetype stride = img.bytesPerLine() / 4;
+    quint32* base = reinterpret_cast<quint32*>(img.bits());
+    const qsizetype step = horizontal ? 1 : stride;
     std::vector<quint32> line(static_cast<size_t>(len));
     const int window = 2 * r + 1;
     for (int l = 0; l < lines; ++l) {
-        auto px = [&](int i) -> quint32& {
-            return horizontal ? reinterpret_cast<quint32*>(img.scanLine(l))[i]
-                              : reinterpret_cast<quint32*>(img.scanLine(i))[l];
-        };
-        for (int i = 0; i < len; ++i) line[static_cast<size_t>(i)] = px(i);
-        long sum[4] = {0, 0, 0, 0};
+        quint32* px = horizontal ? base + l * stride : base + l;
+        for (int i = 0; i < len; ++i) line[static_cast<size_t>(i)] = px[i * step];
+        int sum[4] = {0, 0, 0, 0};
         auto add = [&](int i, int sign) {
             if (i < 0 || i >= len) return;
             const quint32 v = line[static_cast<size_t>(i)];
-            for (int c = 0; c < 4; ++c) sum[c] += sign * static_cast<long>((v >> (8 * c)) & 0xFF);
+            sum[0] += sign * static_cast<int>(v & 0xFF);
+            sum[1] += sign * static_cast<int>((v >> 8) & 0xFF);
+            sum[2] += sign * static_cast<int>((v >> 16) & 0xFF);
+            sum[3] += sign * static_cast<int>(v >> 24);
         };
         for (int i = -r; i <= r; ++i) add(i, 1);
         for (int i = 0; i < len; ++i) {
-            quint32 out = 0;
-            for (int c = 0; c < 4; ++c) out |= static_cast<quint32>(sum[c] / window) << (8 * c);
-            px(i) = out;
+            px[i * step] = static_cast<quint32>(sum[0] / window) | static_cast<quint32>(sum[1] / window) << 8 |
+                           static_cast<quint32>(sum[2] / window) << 16 | static_cast<quint32>(sum[3] / window) << 24;
             add(i - r, -1);
             add(i + r + 1, 1);
         }
@@ -56,20 +58,26 @@ int OBlur::reach(double radius) {
 QImage OBlur::blurred(const QImage& src, double radius) {
     radius = std::clamp(oFinite(radius), 0.0, 400.0);
     const int pad = reach(radius);
-    QImage img(src.width() + 2 * pad, src.height() + 2 * pad, QImage::Format_ARGB32_Premultiplied);
+    const QSize full(src.width() + 2 * pad, src.height() + 2 * pad);
+    // Wide blurs lose nothing visible at half resolution and cost a quarter.
+    const int down = radius >= 4 ? 2 : 1;
+    QImage img((full.width() + down - 1) / down, (full.height() + down - 1) / down, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     {
         QPainter p(&img);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.scale(1.0 / down, 1.0 / down);
         p.drawImage(pad, pad, src);
     }
     // Three box passes approximate a Gaussian of sigma = radius / 2.
-    const double sigma = radius / 2.0;
+    const double sigma = radius / 2.0 / down;
     const int r = static_cast<int>(std::lround(std::sqrt(4.0 * sigma * sigma + 1.0) / 2.0 - 0.5));
     for (int i = 0; i < 3; ++i) {
         boxPass(img, r, true);
         boxPass(img, r, false);
     }
-    return img;
+    if (down == 1) return img;
+    return img.scaled(full, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 QImage OBlur::cached(const QString& key, double radius, const std::function<QImage()>& makeSource) {

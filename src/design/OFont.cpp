@@ -1,5 +1,7 @@
 #include "design/OFont.h"
 
+#include "design/core/OLocale.h"
+
 #include <mutex>
 
 namespace ovra {
@@ -46,7 +48,8 @@ void OFont::setLanguageSource(std::function<std::string()> source) {
 
 std::string OFont::language() {
     std::lock_guard lock(sourceMutex());
-    return languageSource() ? languageSource()() : std::string("zh-Hans");
+    if (languageSource()) return languageSource()();
+    return std::string(OLocale::effectiveLanguage().rawValue());
 }
 
 QFont OFontToken::font() const {

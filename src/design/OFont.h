@@ -49,7 +49,8 @@ struct OFont {
     static constexpr OFontToken monoHero{34, QFont::Bold, OFontDesign::rounded, true};
     static constexpr OFontToken captionMono{11, QFont::Normal, OFontDesign::monospaced, false};
 
-    // The interface language the families follow; the app points it at the current language.
+    // The interface language the families follow: the effective interface language unless a
+    // source is set (tests, render modes).
     static void setLanguageSource(std::function<std::string()> source);
     static std::string language();
 };

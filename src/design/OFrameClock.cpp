@@ -1,5 +1,6 @@
 #include "design/OFrameClock.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QWidget>
@@ -28,6 +29,15 @@ double OFrameClock::now() {
     std::lock_guard lock(c.mutex);
     if (c.pinned) return *c.pinned;
     return static_cast<double>(c.timer.nsecsElapsed()) / 1e9;
+}
+
+double OFrameClock::referenceNow() {
+    {
+        auto& c = clock();
+        std::lock_guard lock(c.mutex);
+        if (c.pinned) return *c.pinned;
+    }
+    return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - 978307200.0;
 }
 
 void OFrameClock::pin(std::optional<double> seconds) {

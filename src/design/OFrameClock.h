@@ -15,6 +15,9 @@ namespace ovra {
 class OFrameClock {
 public:
     static double now();
+    // Seconds since 2001-01-01 00:00 UTC (or the pinned value): motion that must stay in step
+    // across views and rebuilds is a function of this.
+    static double referenceNow();
     static void pin(std::optional<double> seconds);
     static bool pinned();
 };

@@ -1,7 +1,9 @@
 #include "design/OLineChart.h"
 
 #include "design/AppAppearance.h"
+#include "design/OBlur.h"
 #include "design/OColor.h"
+#include "design/ODenseChart.h"
 #include "design/OFinite.h"
 #include "design/OFont.h"
 #include "design/OFrameClock.h"
@@ -86,8 +88,12 @@ void OLineChart::paintChart(QPainter& p, const QSizeF& size, const std::vector<d
         for (double f : {0.25, 0.5, 0.75}) p.fillRect(QRectF(0, h * (1 - f) - 0.5, w, 1), guide);
         p.fillRect(QRectF(0, h - 1, w, 1), OColor::border.resolve(dark));
     }
-    const std::vector<double> drawn = StreamLine::decimate(values, w);
-    const QList<QPointF> pts = StreamLine::points(drawn, size);
+    if (static_cast<double>(values.size()) > 2 * w + 2 && w > 0 && h > 0) {
+        paintDense(p, size, values, colors, o, last);
+        p.restore();
+        return;
+    }
+    const QList<QPointF> pts = StreamLine::points(values, size);
     if (pts.size() >= 2) {
         if (o.fill) {
             QLinearGradient area(0, 0, 0, h);
@@ -96,11 +102,13 @@ void OLineChart::paintChart(QPainter& p, const QSizeF& size, const std::vector<d
             p.fillPath(StreamLine::path(pts, h, true), area);
         }
         const QPainterPath line = StreamLine::path(pts, h, false);
-        QPainterPathStroker stroker;
-        stroker.setWidth(o.lineWidth);
-        stroker.setCapStyle(Qt::RoundCap);
-        stroker.setJoinStyle(Qt::RoundJoin);
-        OPaint::drawShadow(p, stroker.createStroke(line), OShadowLayer{OPaint::withAlpha(last, 0.5), 4, {0, 1}});
+        OPaint::drawShadowOf(
+            p, QRectF(QPointF(0, 0), size).adjusted(-o.lineWidth, -o.lineWidth, o.lineWidth, o.lineWidth),
+            [&](QPainter& mp) {
+                mp.setPen(QPen(Qt::black, o.lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                mp.drawPath(line);
+            },
+            OShadowLayer{OPaint::withAlpha(last, 0.5), 4, {0, 1}});
         QPen pen(QBrush(OPaint::linear(QPointF(0, 0), QPointF(w, 0), colors)), o.lineWidth, Qt::SolidLine,
                  Qt::RoundCap, Qt::RoundJoin);
         p.setPen(pen);
@@ -115,6 +123,31 @@ void OLineChart::paintChart(QPainter& p, const QSizeF& size, const std::vector<d
         }
     }
     p.restore();
+}
+
+void OLineChart::paintDense(QPainter& p, const QSizeF& size, const std::vector<double>& values,
+                            const QList<QColor>& colors, const Options& o, const QColor& last) {
+    // Rasterised at device resolution so the line stays crisp on dense displays.
+    const double scale = std::max(0.01, std::sqrt(std::abs(p.worldTransform().determinant())));
+    const QSizeF device = size * scale;
+    const QSize px(static_cast<int>(std::ceil(device.width())), static_cast<int>(std::ceil(device.height())));
+    const auto cols = ODenseChart::columns(values, device);
+    ODenseChart::Style style;
+    style.lineWidth = o.lineWidth * scale;
+    style.colors = colors;
+    style.fill = o.fill;
+    style.last = last;
+    style.shadowSigma = 4 * scale / 2;
+    style.shadowDy = 1 * scale;
+    p.drawImage(QRectF(QPointF(0, 0), QSizeF(px) / scale), ODenseChart::render(cols, px, style));
+    if (o.dot) {
+        const QList<QPointF> ends = StreamLine::points({values[values.size() - 2], values.back()}, size);
+        const double d = 3 * o.lineWidth;
+        QPainterPath dot;
+        dot.addEllipse(QPointF(size.width(), ends.back().y()), d / 2, d / 2);
+        OPaint::drawShadow(p, dot, OShadowLayer{OPaint::withAlpha(last, 0.9), 4, {0, 0}});
+        p.fillPath(dot, Qt::white);
+    }
 }
 
 void OLineChart::paintHover(QPainter& p, const QList<QColor>& colors, bool dark) {

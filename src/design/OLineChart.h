@@ -51,6 +51,8 @@ protected:
 
 private:
     std::vector<double> shownValues() const;
+    static void paintDense(QPainter& p, const QSizeF& size, const std::vector<double>& values,
+                           const QList<QColor>& colors, const Options& o, const QColor& last);
     void paintHover(QPainter& p, const QList<QColor>& colors, bool dark);
 
     std::vector<double> values_;

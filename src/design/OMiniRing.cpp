@@ -5,6 +5,7 @@
 #include "design/OColor.h"
 #include "design/OFinite.h"
 #include "design/OFrameClock.h"
+#include "design/OOverflowEffect.h"
 #include "design/OPaint.h"
 #include "design/ORingPaint.h"
 
@@ -28,6 +29,11 @@ OMiniRing::OMiniRing(double fraction, ODynColors colors, double size, double lin
     OAccessible::hide(this);
     ticker_ = new OTicker(this, [this] { return shown_.animating(OFrameClock::now()); });
     if (center_) center_->setParent(this);
+    setGraphicsEffect(new OOverflowEffect(this, lineWidth_ / 2 + 1, [this](QPainter& p) {
+        const bool dark = OAppearance::isDark(this);
+        paint(p, QRectF(0, 0, size_, size_), shown_.value(OFrameClock::now()), oResolve(colors_, dark), lineWidth_,
+              OColor::surfaceAlt.resolve(dark));
+    }));
 }
 
 double OMiniRing::arcEnd(double fraction) {
@@ -58,11 +64,6 @@ void OMiniRing::paint(QPainter& p, const QRectF& rect, double fraction, const QL
     p.restore();
 }
 
-void OMiniRing::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    const bool dark = OAppearance::isDark(this);
-    paint(p, QRectF(0, 0, size_, size_), shown_.value(OFrameClock::now()), oResolve(colors_, dark), lineWidth_,
-          OColor::surfaceAlt.resolve(dark));
-}
+void OMiniRing::paintEvent(QPaintEvent*) {}
 
 }  // namespace ovra

@@ -176,6 +176,37 @@ void OPaint::drawShadow(QPainter& p, const QPainterPath& path, const OShadow& sh
     for (const auto& layer : shadow.layers()) drawShadow(p, path, layer);
 }
 
+void OPaint::drawShadowOf(QPainter& p, const QRectF& bounds, const std::function<void(QPainter&)>& drawMask,
+                          const OShadowLayer& layer) {
+    if (layer.color.alpha() == 0) return;
+    const QTransform t = p.worldTransform();
+    const double scale = std::max(0.01, std::sqrt(std::abs(t.determinant())));
+    const QRectF device = t.mapRect(bounds);
+    if (device.isEmpty() || device.width() > 8192 || device.height() > 8192) return;
+    const QPointF origin(std::floor(device.left()), std::floor(device.top()));
+    QImage mask(static_cast<int>(std::ceil(device.width())) + 2, static_cast<int>(std::ceil(device.height())) + 2,
+                QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+        QPainter mp(&mask);
+        mp.setRenderHint(QPainter::Antialiasing);
+        mp.setTransform(t * QTransform::fromTranslate(-origin.x(), -origin.y()));
+        drawMask(mp);
+    }
+    const double radius = layer.radius * scale;
+    QImage tinted = OBlur::blurred(mask, radius);
+    {
+        QPainter tp(&tinted);
+        tp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tp.fillRect(tinted.rect(), layer.color);
+    }
+    const int pad = OBlur::reach(radius);
+    p.save();
+    p.resetTransform();
+    p.drawImage(origin + layer.offset * scale - QPointF(pad, pad), tinted);
+    p.restore();
+}
+
 QColor OPaint::withAlpha(QColor c, double alpha) {
     c.setAlphaF(static_cast<float>(std::clamp(oFinite(alpha), 0.0, 1.0)));
     return c;

@@ -7,6 +7,7 @@
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <functional>
 
 class QPainter;
 
@@ -43,6 +44,10 @@ struct OPaint {
     // are cached by shape and radius.
     static void drawShadow(QPainter& p, const QPainterPath& path, const OShadowLayer& layer);
     static void drawShadow(QPainter& p, const QPainterPath& path, const OShadow& shadow);
+    // A shadow of whatever drawMask paints (in p's coordinates) within bounds; not cached, for
+    // content that changes with every frame.
+    static void drawShadowOf(QPainter& p, const QRectF& bounds, const std::function<void(QPainter&)>& drawMask,
+                             const OShadowLayer& layer);
 
     static QColor withAlpha(QColor c, double alpha);
 };

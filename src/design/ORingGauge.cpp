@@ -6,6 +6,7 @@
 #include "design/OColor.h"
 #include "design/OFinite.h"
 #include "design/OFrameClock.h"
+#include "design/OOverflowEffect.h"
 #include "design/OPaint.h"
 #include "design/ORingPaint.h"
 #include "design/OShadow.h"
@@ -36,6 +37,8 @@ ORingGauge::ORingGauge(double progress, bool spinning, ODynColors colors, double
     OAccessible::setValue(this, percentText(progress));
     ticker_ = new OTicker(this, [this] { return animating(); });
     if (center_) center_->setParent(this);
+    // Strokes are centred on the frame's circle and the arc glows: both reach past the frame.
+    setGraphicsEffect(new OOverflowEffect(this, lineWidth_ / 2 + 24, [this](QPainter& p) { paintGauge(p); }));
 }
 
 long long ORingGauge::percent(double progress) {
@@ -144,15 +147,17 @@ void ORingGauge::paint(QPainter& p, const QRectF& rect, const Frame& f, const QL
     p.restore();
 }
 
-void ORingGauge::paintEvent(QPaintEvent*) {
-    QPainter p(this);
+void ORingGauge::paintEvent(QPaintEvent*) {}
+
+void ORingGauge::paintGauge(QPainter& p) {
     const bool dark = OAppearance::isDark(this);
     const double now = OFrameClock::now();
     Frame f;
     f.progress = shown_.value(now);
     f.spinner = spinning_;
     if (spinning_ && spinStart_) f.spinTurn = std::fmod(std::max(0.0, now - *spinStart_) / spinPeriod, 1.0);
-    paint(p, QRectF(0, 0, size_, size_), f, oResolve(colors_, dark), lineWidth_, dark);
+    const ODynColors colors = followsTheme_ ? OColor::orGradient(OColor::brandGradientColors()) : colors_;
+    paint(p, QRectF(0, 0, size_, size_), f, oResolve(colors, dark), lineWidth_, dark);
 }
 
 }  // namespace ovra

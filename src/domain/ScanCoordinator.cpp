@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "domain/ScanResultDeduper.h"
@@ -111,9 +112,14 @@ Expected<std::vector<ScanResult>> ScanCoordinator::scanAll(const ProgressCallbac
         children.reserve(modules_.size());
         for (const auto& module : modules_) {
             std::string title = module->metadata().title;
-            children.emplace_back([&runChild, module, title = std::move(title)](std::stop_token childStop) {
-                runChild(*module, title, childStop);
-            });
+            try {
+                children.emplace_back([&runChild, module, title](std::stop_token childStop) {
+                    runChild(*module, title, childStop);
+                });
+            } catch (const std::system_error&) {
+                // No thread to spare: this module runs here, after the others have started.
+                runChild(*module, title, stop);
+            }
         }
         // The caller's stop reaches every child through its own thread's stop source.
         std::stop_callback relay(stop, [&children] {

@@ -3,7 +3,8 @@
 
 #include "common/Format.h"
 #include "common/Text.h"
-#include "infrastructure/MonitorText.h"
+#include "design/core/Localization.h"
+#include "domain/ByteCount.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -44,7 +45,7 @@ DisplayInfo HardwareProfileService::displayInfo(std::int64_t index, const Screen
         d.isBuiltin = f.builtin;
     }
     d.isHDR = f.maxEdrValue > 1.0;
-    d.name = f.name.empty() ? monitorLocF("显示器 %d", {index + 1}) : f.name;
+    d.name = f.name.empty() ? oLocF("显示器 %d", {index + 1}) : f.name;
     return d;
 }
 

@@ -2,7 +2,8 @@
 #include "infrastructure/HardwareProfileService.h"
 
 #include "common/Text.h"
-#include "infrastructure/MonitorText.h"
+#include "design/core/Localization.h"
+#include "domain/ByteCount.h"
 #include "platform/DrmDevices.h"
 #include "platform/MountedVolumes.h"
 #include "platform/NvmeDevices.h"

@@ -2,7 +2,8 @@
 
 #include "common/Format.h"
 #include "common/Text.h"
-#include "infrastructure/MonitorText.h"
+#include "design/core/Localization.h"
+#include "domain/ByteCount.h"
 #include "platform/CpuFreq.h"
 #include "platform/DrmDevices.h"
 #include "platform/ProcFs.h"
@@ -214,7 +215,7 @@ HardwareProfile HardwareProfileService::staticProfile() {
     auto serial = readLine(sys("/sys/class/dmi/id/product_serial"));
     prof.serialNumber = serial && !isPlaceholder(*serial) ? sanitizeUtf8(*serial) : "";
     prof.memoryDescription = memoryText(installedMemory());
-    prof.coreDescription = monitorLocF("%d 核", {total});
+    prof.coreDescription = oLocF("%d 核", {total});
     prof.performanceCores = p;
     prof.efficiencyCores = e;
     prof.totalCores = total;

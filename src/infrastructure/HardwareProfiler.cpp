@@ -5,7 +5,8 @@
 #include "infrastructure/HardwareProfileService.h"
 
 #include "common/Text.h"
-#include "infrastructure/MonitorText.h"
+#include "design/core/Localization.h"
+#include "domain/ByteCount.h"
 #include "platform/DmiMemory.h"
 #include "platform/DrmDevices.h"
 #include "platform/NvmeDevices.h"
@@ -158,7 +159,7 @@ std::string HardwareProfileService::cleanMfr(const std::string& text) {
 
 std::pair<std::string, std::string> HardwareProfileService::parseMemoryExtras(const json& m, bool isAppleSilicon) {
     if (!m.is_object()) return {};
-    const std::string onboard = isAppleSilicon ? monitorLoc("板载") : std::string();
+    const std::string onboard = isAppleSilicon ? oLoc("板载") : std::string();
     auto items = m.find("_items");
     if (items != m.end() && isListOfObjects(*items)) {
         if (items->empty()) return {"", onboard};
@@ -172,7 +173,7 @@ std::pair<std::string, std::string> HardwareProfileService::parseMemoryExtras(co
             ++used;
             if (manufacturer.empty()) manufacturer = cleanMfr(textOf(module, "dimm_manufacturer"));
         }
-        return {manufacturer, monitorLocF("已用 %d / 共 %d", {used, static_cast<std::int64_t>(items->size())})};
+        return {manufacturer, oLocF("已用 %d / 共 %d", {used, static_cast<std::int64_t>(items->size())})};
     }
     return {cleanMfr(textOf(m, "dimm_manufacturer")), onboard};
 }

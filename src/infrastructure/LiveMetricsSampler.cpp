@@ -2,7 +2,9 @@
 
 #include "common/Paths.h"
 #include "common/Text.h"
-#include "infrastructure/MonitorText.h"
+#include "domain/FileSystemService.h"
+#include "design/core/Localization.h"
+#include "domain/ByteCount.h"
 #include "platform/CpuFreq.h"
 #include "sensors/ClusterFrequency.h"
 
@@ -30,6 +32,17 @@ std::filesystem::path homeOf(const LiveMetricsSampler::Options& o) {
 }
 } // namespace
 
+LiveMetricsSampler::Options LiveMetricsSampler::Options::withFileSystem(std::shared_ptr<FileSystemService> fs) {
+    Options o;
+    if (fs)
+        o.volume = [fs](const std::filesystem::path& p) -> std::optional<VolumeBytes> {
+            auto c = fs->volumeCapacity(p);
+            if (!c) return std::nullopt;
+            return VolumeBytes{c->total, c->available};
+        };
+    return o;
+}
+
 LiveMetricsSampler::LiveMetricsSampler() : LiveMetricsSampler(Options{}) {}
 
 LiveMetricsSampler::LiveMetricsSampler(Options options)
@@ -41,11 +54,12 @@ LiveMetricsSampler::LiveMetricsSampler(Options options)
 
 SystemSnapshot LiveMetricsSampler::sample() {
     SystemSnapshot s;
-    const auto shares = sampleCPU();
+    const auto stat = proc_.cpuStat();
+    const auto shares = sampleCPU(stat);
     s.cpuUsage = shares.usage;
     s.cpuUser = shares.user;
     s.cpuSystem = shares.system;
-    s.perCore = samplePerCore(proc_.cpuStat());
+    s.perCore = samplePerCore(stat);
     sampleMemory(s);
     std::tie(s.netDownBytesPerSec, s.netUpBytesPerSec) = sampleNetwork();
     std::tie(s.diskReadBytesPerSec, s.diskWriteBytesPerSec) = sampleDiskIO();
@@ -74,8 +88,7 @@ SystemSnapshot LiveMetricsSampler::sample() {
     return s;
 }
 
-LiveMetricsSampler::CpuShares LiveMetricsSampler::sampleCPU() {
-    auto stat = proc_.cpuStat();
+LiveMetricsSampler::CpuShares LiveMetricsSampler::sampleCPU(const std::optional<CpuStat>& stat) {
     if (!stat) return {};
     const CpuTicks now = stat->total;
     std::optional<CpuTicks> prev;
@@ -254,9 +267,9 @@ MacInfo LiveMetricsSampler::macInfo() {
 std::string LiveMetricsSampler::formatUptime(double seconds) {
     const auto s = static_cast<std::int64_t>(std::max(0.0, seconds));
     const auto days = s / 86400, hours = (s % 86400) / 3600, minutes = (s % 3600) / 60;
-    if (s >= 86400) return monitorLocF("%d 天 %d 小时", {days, hours});
-    if (s >= 3600) return monitorLocF("%d 小时 %d 分", {hours, minutes});
-    return monitorLocF("%d 分", {minutes});
+    if (s >= 86400) return oLocF("%d 天 %d 小时", {days, hours});
+    if (s >= 3600) return oLocF("%d 小时 %d 分", {hours, minutes});
+    return oLocF("%d 分", {minutes});
 }
 
 std::optional<CpuFrequencyPair> LiveMetricsSampler::cpuFrequency() {
@@ -277,7 +290,7 @@ std::optional<CpuFrequencyPair> LiveMetricsSampler::cpuFrequency() {
         if (options_.frequencyWindow) options_.frequencyWindow();
         else std::this_thread::sleep_for(std::chrono::milliseconds(90));
     }
-    auto measure = [&](const std::vector<int>& cpus, const std::map<int, Table>& first) -> double {
+    auto measure = [&](const std::vector<int>& cpus, const std::map<int, Table>& first) -> std::optional<double> {
         if (!first.empty()) {
             // State s >= 1 runs at table entry s - 1: the cluster's frequencies ascending.
             std::map<std::uint64_t, std::int64_t> delta;
@@ -306,10 +319,11 @@ std::optional<CpuFrequencyPair> LiveMetricsSampler::cpuFrequency() {
         int n = 0;
         for (int cpu : cpus)
             if (auto k = freq.currentKHz(cpu)) { sum += static_cast<double>(*k) / 1000.0; ++n; }
-        return n ? sum / n : 0.0;
+        if (n == 0 || !(sum > 0)) return std::nullopt;
+        return sum / n;
     };
     CpuFrequencyPair pair{measure(clusters.performance, before), measure(clusters.efficiency, beforeE)};
-    if (pair.performance > 0 || pair.efficiency > 0) return pair;
+    if (pair.performance || pair.efficiency) return pair;
     return std::nullopt;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/VolumeStats.h"
 
 #include <chrono>
+#include <memory>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -22,9 +23,12 @@
 
 namespace ovra {
 
+class FileSystemService;
+
 struct CpuFrequencyPair {
-    double performance = 0;  // MHz, 0 when the cluster has no measurement
-    double efficiency = 0;
+    // MHz; absent for a cluster the machine does not have or could not measure.
+    std::optional<double> performance;
+    std::optional<double> efficiency;
 };
 
 class LiveMetricsSampler {
@@ -37,6 +41,9 @@ public:
         std::function<Clock::time_point()> clock = [] { return Clock::now(); };
         // The frequency measuring window; tests replace it to change counters meanwhile.
         std::function<void()> frequencyWindow;
+
+        // Options whose home-volume capacity comes from a file-system service.
+        static Options withFileSystem(std::shared_ptr<FileSystemService> fs);
     };
 
     LiveMetricsSampler();
@@ -56,7 +63,7 @@ private:
     struct CpuShares { double usage = 0, user = 0, system = 0; };
     using ByName = std::map<std::string, std::pair<std::uint64_t, std::uint64_t>>;
 
-    CpuShares sampleCPU();
+    CpuShares sampleCPU(const std::optional<CpuStat>& stat);
     std::vector<double> samplePerCore(const std::optional<CpuStat>& stat);
     void sampleMemory(SystemSnapshot& s);
     std::pair<double, double> sampleNetwork();

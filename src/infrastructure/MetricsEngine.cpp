@@ -87,8 +87,9 @@ void MetricsEngine::apply(const TickResult& r) {
         topByMemory_ = r.processes->byMemory;
     }
     if (r.frequencies) {
-        cpuFreqP_ = r.frequencies->performance;
-        cpuFreqE_ = r.frequencies->efficiency;
+        // A cluster without a measurement keeps its last value; one the machine lacks stays absent.
+        if (r.frequencies->performance) cpuFreqP_ = r.frequencies->performance;
+        if (r.frequencies->efficiency) cpuFreqE_ = r.frequencies->efficiency;
     }
     emit changed();
 }

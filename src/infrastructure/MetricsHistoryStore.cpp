@@ -2,7 +2,9 @@
 
 #include "common/AtomicFile.h"
 #include "common/Format.h"
-#include "infrastructure/MonitorText.h"
+#include "common/OvraLog.h"
+#include "design/core/Localization.h"
+#include "domain/ByteCount.h"
 #include "platform/AppPaths.h"
 
 #include <nlohmann/json.hpp>
@@ -10,7 +12,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 
 namespace ovra {
 
@@ -59,10 +60,10 @@ std::int64_t MetricsHistoryStore::seconds(Range r) {
 
 std::string MetricsHistoryStore::title(Range r) {
     switch (r) {
-    case Range::minute: return monitorLoc("1 分钟");
-    case Range::hour: return monitorLoc("1 小时");
-    case Range::day: return monitorLoc("24 小时");
-    case Range::week: return monitorLoc("7 天");
+    case Range::minute: return oLoc("1 分钟");
+    case Range::hour: return oLoc("1 小时");
+    case Range::day: return oLoc("24 小时");
+    case Range::week: return oLoc("7 天");
     }
     return {};
 }
@@ -95,7 +96,10 @@ void MetricsHistoryStore::load(double now) {
         const auto stamp = formatInt(static_cast<std::int64_t>(now));
         auto aside = file_;
         aside += ".corrupt-" + stamp;
-        if (renameNoReplace(file_, aside) != 0) std::fprintf(stderr, "metrics history: cannot move aside %s\n", file_.c_str());
+        if (renameNoReplace(file_, aside) != 0)
+            OvraLog::history().error("指标历史文件无法移开: %{public}s", {file_.string()});
+        else
+            OvraLog::history().error("指标历史文件已损坏，已移至 %{public}s", {aside.string()});
         return;
     }
     std::vector<MetricsHistoryPoint> loaded;
@@ -109,7 +113,7 @@ void MetricsHistoryStore::load(double now) {
         }
         loaded.push_back(*p);
     }
-    if (skipped) std::fprintf(stderr, "metrics history: skipped %zu bad or future records\n", skipped);
+    if (skipped) OvraLog::history().error("指标历史跳过 %d 条无效记录", {static_cast<std::int64_t>(skipped)});
     std::lock_guard g(lock_);
     points_ = std::move(loaded);
     lastMinute_ = points_.empty() ? -1 : minuteOf(points_.back().t);
@@ -158,7 +162,7 @@ void MetricsHistoryStore::flush() {
                            {"gpu", finiteOrZero(p.gpu)}, {"netDown", finiteOrZero(p.netDown)}, {"netUp", finiteOrZero(p.netUp)}});
         std::string error;
         if (!writeFileAtomically(file, doc.dump(), &error))
-            std::fprintf(stderr, "metrics history: write failed: %s\n", error.c_str());
+            OvraLog::history().error("指标历史写入失败: %{public}s", {error});
     });
 }
 

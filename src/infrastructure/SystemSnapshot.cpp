@@ -2,7 +2,8 @@
 
 #include "common/Format.h"
 #include "common/Text.h"
-#include "infrastructure/MonitorText.h"
+#include "design/core/Localization.h"
+#include "domain/ByteCount.h"
 
 #include <cmath>
 #include <limits>

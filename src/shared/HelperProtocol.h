@@ -44,6 +44,8 @@ struct RemoveProtectedReply {
 struct MaintenanceReply {
     bool ok = false;
     std::optional<std::string> message;
+
+    friend bool operator==(const MaintenanceReply&, const MaintenanceReply&) = default;
 };
 
 struct VersionReply {

@@ -1,4 +1,5 @@
 #include "DesignTestSupport.h"
+#include "design/OUiText.h"
 #include "design/HoverLift.h"
 #include "design/ODiskBar.h"
 #include "design/OCheckbox.h"
@@ -161,7 +162,7 @@ TEST(Skeleton, RowsAreOneLoadingElementWithAShortLastLine) {
     EXPECT_LE(rows->lines()[2]->width(), 160);
     EXPECT_EQ(rows->lines()[1]->y() - rows->lines()[0]->y(), 11 + 8);
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(rows);
-    EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("加载中"));
+    EXPECT_EQ(a->text(QAccessible::Name), oUiText("加载中"));
     EXPECT_EQ(a->childCount(), 0);
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(rows->lines()[0])->state().invisible);
     EXPECT_TRUE(OSkeletonRows(0).lines().isEmpty());
@@ -200,11 +201,11 @@ TEST(Checkbox, ClicksReportAndStateAnimates) {
     EXPECT_EQ(toggles, 2);
     EXPECT_FALSE(box.isOn());  // the caller owns the state
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&box);
-    EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("勾选"));
-    EXPECT_EQ(a->text(QAccessible::Value), QStringLiteral("未选中"));
+    EXPECT_EQ(a->text(QAccessible::Name), oUiText("勾选"));
+    EXPECT_EQ(a->text(QAccessible::Value), oUiText("未选中"));
     OFrameClock::pin(1.0);
     box.setOn(true);
-    EXPECT_EQ(a->text(QAccessible::Value), QStringLiteral("已选中"));
+    EXPECT_EQ(a->text(QAccessible::Value), oUiText("已选中"));
     EXPECT_NEAR(box.amount(), 0, 1e-9);
     OFrameClock::pin(4.0);
     EXPECT_NEAR(box.amount(), 1, 1e-3);

@@ -152,3 +152,23 @@ TEST(LineChart, NewSeriesMorphsUnlessReduceMotion) {
     OMotion::setReduceMotion(false);
     OFrameClock::pin(std::nullopt);
 }
+
+TEST(LineChart, DenseSeriesDrawsTheSameShapes) {
+    std::vector<double> week(10080, 0.5);
+    week[5040] = 1.0;  // one spike in the middle
+    QImage img(400, 100, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        OLineChart::paintChart(p, img.size(), week, {QColor(255, 0, 0), QColor(0, 0, 255)}, {true, true, true, 2},
+                               false);
+    }
+    EXPECT_GT(img.pixelColor(100, 50).alpha(), 200);  // the flat line at 0.5: y = 50
+    EXPECT_GT(img.pixelColor(100, 50).red(), img.pixelColor(100, 50).blue());  // gradient starts red
+    EXPECT_GT(img.pixelColor(300, 50).blue(), img.pixelColor(300, 50).red());
+    EXPECT_GT(img.pixelColor(200, 6).alpha(), 200);   // the spike survives decimation
+    EXPECT_GT(img.pixelColor(100, 80).alpha(), 0);    // area
+    EXPECT_LT(img.pixelColor(100, 80).alpha(), 120);
+    EXPECT_EQ(img.pixelColor(100, 30).alpha(), 0);    // above the line, clear of guides and shadow
+    EXPECT_GT(img.pixelColor(398, 50).lightness(), 200);  // the white newest-value marker
+}

@@ -1,4 +1,6 @@
 #include "DesignTestSupport.h"
+#include "design/OUiText.h"
+#include "design/core/OLocale.h"
 #include "design/OColor.h"
 #include "design/OFrameClock.h"
 #include "design/OMiniRing.h"
@@ -138,6 +140,27 @@ TEST(Spinner, ThemeGradientNoProgressAndLoadingLabel) {
     EXPECT_DOUBLE_EQ(spinner.progress(), 0);
     EXPECT_EQ(spinner.colors(), OTheme::graphite().gradient);
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&spinner);
-    EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("加载中"));
+    EXPECT_EQ(a->text(QAccessible::Name), oUiText("加载中"));
     EXPECT_EQ(a->text(QAccessible::Value), QStringLiteral("0%"));
+}
+
+TEST(Spinner, LoadingLabelFollowsTheInterfaceLanguage) {
+    const OLang saved = OLocale::current();
+    OLocale::setCurrent(OLang::en);
+    OSpinner spinner(24, 3);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&spinner)->text(QAccessible::Name), QStringLiteral("Loading"));
+    OLocale::setCurrent(saved);
+}
+
+TEST(Spinner, FollowsTheThemeWhenDrawn) {
+    ovra::test::ThemeGuard aurora(OTheme::aurora());
+    QWidget host;
+    auto* spinner = new OSpinner(60, 10, &host);
+    spinner->move(20, 20);
+    OMotion::setReduceMotion(true);  // the arc rests from 3 o'clock
+    OThemeStore::setCurrent(OTheme::terminal());
+    const QImage img = ovra::test::renderWidget(host, QSize(100, 100), Qt::white);
+    OMotion::setReduceMotion(false);
+    const QColor arc = img.pixelColor(20 + 30 + 26, 20 + 30 + 8);  // just past 3 o'clock on the ring
+    EXPECT_GT(arc.green(), arc.blue() + 20);
 }

@@ -225,16 +225,27 @@ TEST(LiveMetricsSampler, ClusterFrequenciesFromResidencyDeltas) {
     LiveMetricsSampler sampler(options);
     auto f = sampler.cpuFrequency();
     ASSERT_TRUE(f);
-    EXPECT_DOUBLE_EQ(f->performance, (2000.0 * 6 + 4000.0 * 2) / 8);
-    EXPECT_DOUBLE_EQ(f->efficiency, 1000.0);
+    EXPECT_DOUBLE_EQ(*f->performance, (2000.0 * 6 + 4000.0 * 2) / 8);
+    EXPECT_DOUBLE_EQ(*f->efficiency, 1000.0);
 
     // A window in which nothing moved falls back to the current frequencies.
     options.frequencyWindow = [] {};
     LiveMetricsSampler still(options);
     f = still.cpuFrequency();
     ASSERT_TRUE(f);
-    EXPECT_DOUBLE_EQ(f->performance, 3000.0);
-    EXPECT_DOUBLE_EQ(f->efficiency, 1000.0);
+    EXPECT_DOUBLE_EQ(*f->performance, 3000.0);
+    EXPECT_DOUBLE_EQ(*f->efficiency, 1000.0);
+
+    // A machine with one kind of core has no efficiency cluster: absent, not 0 MHz.
+    TempDir flat;
+    writeBareVm(flat);
+    flat.write("sys/devices/system/cpu/cpu0/cpufreq/scaling_cur_freq", "2500000\n");
+    flat.write("sys/devices/system/cpu/cpu1/cpufreq/scaling_cur_freq", "3500000\n");
+    LiveMetricsSampler one(optionsFor(flat, clock));
+    f = one.cpuFrequency();
+    ASSERT_TRUE(f);
+    EXPECT_DOUBLE_EQ(*f->performance, 3000.0);
+    EXPECT_FALSE(f->efficiency);
 }
 
 TEST(LiveMetricsSampler, MacInfoOfAHybridLaptop) {

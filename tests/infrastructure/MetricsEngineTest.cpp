@@ -26,7 +26,7 @@ public:
         s.perCore = {0.1, 0.2};
         return s;
     };
-    std::optional<CpuFrequencyPair> frequency = CpuFrequencyPair{3000, 1000};
+    std::optional<CpuFrequencyPair> frequency = CpuFrequencyPair{3000.0, 1000.0};
 
     SystemSnapshot sample() override { return makeSnapshot(++samples); }
     TopProcesses processes(int top) override {
@@ -45,16 +45,13 @@ public:
 };
 
 // Runs the event loop until `done` or two seconds pass.
-bool waitFor(const std::function<bool()>& done) {
+bool waitFor(const std::function<bool()>& done, int ms = 2000) {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return done();
 }
 
-struct Counter {
-    int changes = 0;
-};
 } // namespace
 
 TEST(MetricsEngine, RetainTicksAtOnceAndAlternatesProcessesAndFrequencies) {
@@ -86,7 +83,30 @@ TEST(MetricsEngine, RetainTicksAtOnceAndAlternatesProcessesAndFrequencies) {
     engine.tick();  // frequencies (fail)
     ASSERT_TRUE(waitFor([&] { return changes == 4; }));
     EXPECT_EQ(engine.cpuFreqP(), 3000.0);
-    EXPECT_EQ(engine.cpuHistory().size(), 4u);
+    // A measurement of the performance cluster alone keeps the efficiency value.
+    {
+        std::lock_guard g(source->mutex);
+        source->frequency = CpuFrequencyPair{2500.0, std::nullopt};
+    }
+    engine.tick();
+    engine.tick();
+    ASSERT_TRUE(waitFor([&] { return changes == 6; }));
+    EXPECT_EQ(engine.cpuFreqP(), 2500.0);
+    EXPECT_EQ(engine.cpuFreqE(), 1000.0);
+
+    // A machine without an efficiency cluster never publishes one.
+    auto flat = std::make_shared<FakeSource>();
+    flat->frequency = CpuFrequencyPair{2500.0, std::nullopt};
+    MetricsEngine single(flat);
+    int published = 0;
+    QObject::connect(&single, &MetricsEngine::changed, &single, [&] { ++published; });
+    single.setInterval(3600);
+    single.retain();
+    single.tick();
+    ASSERT_TRUE(waitFor([&] { return published == 2; }));
+    EXPECT_EQ(single.cpuFreqP(), 2500.0);
+    EXPECT_FALSE(single.cpuFreqE());
+    EXPECT_EQ(engine.cpuHistory().size(), 6u);
 }
 
 TEST(MetricsEngine, ReferenceCountAndParityAcrossRestarts) {
@@ -146,13 +166,25 @@ TEST(MetricsEngine, TimerTicksAndIntervalChanges) {
     engine.setInterval(0.01);
     engine.retain();
     ASSERT_TRUE(waitFor([&] { return changes >= 3; }));
-    engine.setInterval(3600);  // restarts without an immediate tick
-    EXPECT_TRUE(engine.isRunning());
-    const int before = source->samples;
-    QCoreApplication::processEvents();
     engine.release();
     EXPECT_FALSE(engine.isRunning());
-    EXPECT_LE(source->samples - before, 1);
+
+    // A new period restarts the timer without an immediate tick.
+    auto quiet = std::make_shared<FakeSource>();
+    MetricsEngine slow(quiet);
+    int published = 0;
+    QObject::connect(&slow, &MetricsEngine::changed, &slow, [&] { ++published; });
+    slow.setInterval(3600);
+    slow.retain();
+    ASSERT_TRUE(waitFor([&] { return published == 1; }));
+    slow.setInterval(7200);
+    EXPECT_TRUE(slow.isRunning());
+    EXPECT_DOUBLE_EQ(slow.interval(), 7200);
+    waitFor([] { return false; }, 100);  // let anything that was wrongly queued arrive
+    EXPECT_EQ(quiet->samples, 1);
+    slow.release();
+    slow.setInterval(1);  // while idle: only stored
+    EXPECT_FALSE(slow.isRunning());
 }
 
 TEST(MetricsEngine, LateResultsOfADestroyedEngineAreDropped) {

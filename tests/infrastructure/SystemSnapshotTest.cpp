@@ -1,4 +1,5 @@
-#include "infrastructure/MonitorText.h"
+#include "design/core/Localization.h"
+#include "domain/ByteCount.h"
 #include "infrastructure/SystemSnapshot.h"
 
 #include <gtest/gtest.h>
@@ -45,14 +46,4 @@ TEST(SystemSnapshot, ThermalLevelsAndCStrings) {
     const std::int8_t bad[] = {'a', static_cast<std::int8_t>(0xFF), 0};
     EXPECT_EQ(ovraString(bad), "a\xEF\xBF\xBD");
     EXPECT_EQ(ovraString(std::span<const std::int8_t>(abc + 3, 1)), "");
-}
-
-TEST(MonitorText, ByteCounts) {
-    EXPECT_EQ(formattedBytes(0), "0 B");
-    EXPECT_EQ(formattedBytes(1), "1 byte");
-    EXPECT_EQ(formattedBytes(999), "999 bytes");
-    EXPECT_EQ(formattedBytes(1500), "2 KB");
-    EXPECT_EQ(formattedBytes(999'999), "1 MB");
-    EXPECT_EQ(formattedBytes(12'345'678), "12.3 MB");
-    EXPECT_EQ(formattedBytes(1'234'567'890), "1.23 GB");
 }

@@ -1,0 +1,56 @@
+// One frame of the line chart with a week of minute samples (10,080 points) at 800 x 240,
+// painted from scratch (as after a new sample) and as a settled repaint from its cache.
+#include "design/OColor.h"
+#include "design/OLineChart.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+std::vector<double> week() {
+    std::vector<double> v(10080);
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = 0.5 + 0.3 * std::sin(static_cast<double>(i) / 90.0) + 0.15 * std::sin(static_cast<double>(i) * 1.7);
+    return v;
+}
+
+void BM_LineChartFullPaint(benchmark::State& state) {
+    const auto values = week();
+    const QList<QColor> colors = ovra::oResolve(ovra::OColor::brandGradientColors(), false);
+    QImage img(800, 240, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        ovra::OLineChart::paintChart(p, img.size(), values, colors, {true, true, true, 2}, false);
+    }
+}
+BENCHMARK(BM_LineChartFullPaint)->Unit(benchmark::kMillisecond);
+
+void BM_LineChartWidgetRepaint(benchmark::State& state) {
+    ovra::OLineChart chart(week(), {}, true, true, true, 2, [](int) { return QStringLiteral("42%"); });
+    chart.resize(800, 240);
+    QImage img(800, 240, QImage::Format_ARGB32_Premultiplied);
+    chart.render(&img);
+    for (auto _ : state) {
+        img.fill(Qt::transparent);
+        chart.render(&img);
+    }
+}
+BENCHMARK(BM_LineChartWidgetRepaint)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// What this process is: a mode that does one job and ends, a second copy that hands over to
+// the running one, or the normal app.
+#include "app/LaunchMode.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace ovra {
+
+class MainWindowPlaceholder;
+class SingleInstance;
+
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    AppDelegate();
+    ~AppDelegate() override;
+
+    // Runs once the application object exists. A value is the status to end the process with
+    // now; none means the event loop runs.
+    std::optional<int> applicationDidFinishLaunching(const QStringList& arguments);
+    // The user reopened the running app: bring back its window when none is visible.
+    bool applicationShouldHandleReopen(bool hasVisibleWindows);
+
+    // Whether a mode's subsystem is part of this build.
+    static bool isAvailable(LaunchMode mode);
+
+private:
+    std::optional<int> runMode(LaunchMode mode);
+    void normalStart();
+
+    std::unique_ptr<SingleInstance> instance_;
+    std::unique_ptr<MainWindowPlaceholder> window_;
+};
+
+} // namespace ovra

@@ -1,0 +1,24 @@
+#pragma once
+// The command-line switches the launch routine looks at before anything else.
+#include "design/core/OLang.h"
+
+#include <QStringList>
+#include <optional>
+#include <string_view>
+
+namespace ovra {
+
+enum class LaunchMode { shots, icon, menubar, glyphs, layout, selftest, probeSensors, deepscan, diskbench, liveshots };
+
+struct LaunchModes {
+    // The first mode switch present, tested in the fixed order above; each test compares a
+    // whole argument.
+    static std::optional<LaunchMode> modeOf(const QStringList& arguments);
+    // The language of the first "--lang=" argument, when its rest is exactly a language id.
+    static std::optional<OLang> languageOf(const QStringList& arguments);
+    static std::string_view switchText(LaunchMode mode);
+    // Modes that run without a display and without building the window.
+    static bool isHeadless(LaunchMode mode);
+};
+
+} // namespace ovra

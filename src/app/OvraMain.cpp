@@ -1,0 +1,38 @@
+#include "app/OvraMain.h"
+
+#include "app/AppDelegate.h"
+#include "app/LaunchMode.h"
+#include "design/core/OLocale.h"
+#include "design/core/StringSettings.h"
+#include "platform/Defaults.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <memory>
+
+namespace ovra {
+
+int OvraMain::run(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const auto mode = LaunchModes::modeOf(arguments);
+    // Headless modes, and modes this build lacks, never touch the display.
+    const bool gui = !mode || (!LaunchModes::isHeadless(*mode) && AppDelegate::isAvailable(*mode));
+
+    std::unique_ptr<QCoreApplication> app;
+    if (gui)
+        app = std::make_unique<QApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Ovra"));
+
+    OLocale::setSettings(makeStringSettings(Defaults::openUserDefaults()));
+    OLocale::load();
+
+    AppDelegate delegate;
+    if (const auto status = delegate.applicationDidFinishLaunching(QCoreApplication::arguments())) return *status;
+    return QCoreApplication::exec();
+}
+
+} // namespace ovra

@@ -1,0 +1,197 @@
+#include "design/OScanOrb.h"
+
+#include "design/AppAppearance.h"
+#include "design/OAccessible.h"
+#include "design/OBlur.h"
+#include "design/OColor.h"
+#include "design/OFinite.h"
+#include "design/OFont.h"
+#include "design/OFrameClock.h"
+#include "design/OOverflowEffect.h"
+#include "design/OPaint.h"
+#include "design/ORingPaint.h"
+#include "design/OText.h"
+#include "design/OUiText.h"
+
+#include <QPainter>
+#include <QPainterPathStroker>
+#include <cmath>
+
+namespace ovra {
+
+namespace {
+
+QColor pick(const QList<QColor>& colors, qsizetype i) { return colors[std::min(i, colors.size() - 1)]; }
+
+// The comet arc with its soft shadow, drawn at rest (from 3 o'clock) and cached per look.
+QImage cometImage(double size, double lw, const QList<QColor>& colors, double shadowRadius, bool shadowOnly) {
+    const QColor c0 = pick(colors, 0), c1 = pick(colors, 1), c2 = pick(colors, 2);
+    const int pad = OBlur::reach(shadowRadius) + static_cast<int>(std::ceil(lw));
+    const int side = static_cast<int>(std::ceil(size)) + 2 * pad;
+    const QString key = QStringLiteral("comet:%1:%2:%3:%4:%5:%6:%7")
+                            .arg(size).arg(lw).arg(c0.rgba()).arg(c1.rgba()).arg(c2.rgba()).arg(shadowRadius)
+                            .arg(shadowOnly);
+    auto draw = [&] {
+        QImage img(side, side, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF sq(pad, pad, size, size);
+        OPaint::strokeArc(p, sq, 0.01, 0.72, lw, OPaint::conic(sq.center(), 0, OScanOrb::cometStops(c0, c1, c2)));
+        return img;
+    };
+    if (!shadowOnly) return OBlur::cached(key, 0, draw);
+    // The shadow: the arc's shape blurred, in c2 at full strength (opacity applied when drawn).
+    QImage blurred = OBlur::cached(key, shadowRadius, [&] {
+        QImage img = draw();
+        QPainter p(&img);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(img.rect(), c2);
+        return img;
+    });
+    return blurred;
+}
+
+void drawTurned(QPainter& p, const QPointF& centre, double degrees, const QImage& img, double opacity = 1) {
+    p.save();
+    p.translate(centre);
+    p.rotate(degrees);
+    p.setOpacity(p.opacity() * opacity);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QPointF(-img.width() / 2.0, -img.height() / 2.0), img);
+    p.restore();
+}
+
+}  // namespace
+
+OScanOrb::OScanOrb(QString value, QString label, ODynColors colors, double size, std::optional<double> progress,
+                   QWidget* parent)
+    : QWidget(parent),
+      value_(std::move(value)),
+      label_(std::move(label)),
+      colors_(OColor::orRing(colors)),
+      size_(std::clamp(oFinite(size), 0.0, 4096.0)),
+      progress_(progress),
+      shown_(progress ? oFinite(*progress) : 0.0, OMotion::gauge) {
+    const int side = static_cast<int>(std::ceil(size_));
+    setFixedSize(side, side);
+    setAttribute(Qt::WA_TranslucentBackground);
+    OAccessible::describe(this, QAccessible::Animation);
+    setAccessibleName(oUiText("正在扫描"));
+    updateAccessibility();
+    // The animated form follows the frame timeline for as long as it is visible.
+    ticker_ = new OTicker(this, [] { return !OMotion::reduceMotion(); });
+    setGraphicsEffect(new OOverflowEffect(this, lineWidth(size_) / 2 + 2 * lineWidth(size_) + 2,
+                                          [this](QPainter& p) { paintOrb(p); }));
+}
+
+void OScanOrb::updateAccessibility() { OAccessible::setValue(this, label_ + QLatin1Char(' ') + value_); }
+
+void OScanOrb::setValue(const QString& value) {
+    value_ = value;
+    updateAccessibility();
+    update();
+}
+
+void OScanOrb::setLabel(const QString& label) {
+    label_ = label;
+    updateAccessibility();
+    update();
+}
+
+void OScanOrb::setProgress(std::optional<double> progress) {
+    progress_ = progress;
+    if (progress) shown_.setTarget(oFinite(*progress), OFrameClock::now());
+    ticker_->kick();
+}
+
+double OScanOrb::breath(double t) { return 0.5 + 0.5 * std::sin(0.85 * t); }
+
+QGradientStops OScanOrb::cometStops(const QColor& c0, const QColor& c1, const QColor& c2) {
+    return {{0.0, OPaint::withAlpha(c0, 0)}, {0.26, OPaint::withAlpha(c0, 0.22)}, {0.54, c1}, {0.72, c2},
+            {0.745, c2},                     {0.78, OPaint::withAlpha(c2, 0)},    {1.0, OPaint::withAlpha(c2, 0)}};
+}
+
+QSize OScanOrb::sizeHint() const { return size(); }
+
+void OScanOrb::paint(QPainter& p, double size, const Frame& f, const QList<QColor>& colors, bool dark) {
+    if (colors.isEmpty()) return;
+    const double lw = lineWidth(size);
+    const QRectF sq(0, 0, size, size);
+    const QPointF c = sq.center();
+    const QColor c1 = pick(colors, 1), c2 = pick(colors, 2);
+    QList<QColor> closing = colors;
+    closing.push_back(colors.front());
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    if (f.still) {
+        ORingPaint::track(p, sq, lw, OColor::surfaceAlt.opacity(0.3).resolve(dark));
+        QPainterPathStroker stroker;
+        stroker.setWidth(lw);
+        stroker.setCapStyle(Qt::RoundCap);
+        if (f.progress) {
+            const double end = std::isnan(*f.progress) ? 0.02 : std::clamp(*f.progress, 0.02, 1.0);
+            const QPainterPath arc = OPaint::arc(sq, -0.25, -0.25 + end);
+            OPaint::drawShadow(p, stroker.createStroke(arc), oGlow(c2, 1.3 * lw, 0.35));
+            OPaint::strokeArc(p, sq, -0.25, -0.25 + end, lw,
+                              OPaint::conic(c, -0.25, OPaint::evenStops(closing)));
+        } else {
+            drawTurned(p, c, -90, cometImage(size, lw, colors, 1.3 * lw, true), 0.35);
+            drawTurned(p, c, -90, cometImage(size, lw, colors, 1.3 * lw, false));
+        }
+    } else {
+        const double rot = rotation(f.t), b = breath(f.t);
+        p.save();
+        p.translate(c);
+        p.scale(0.95 + 0.05 * b, 0.95 + 0.05 * b);
+        p.translate(-c);
+        // The soft glow stands in for a blurred disc: its gradient already fades to nothing.
+        QRadialGradient glow(c, size * 0.5 + 15);
+        glow.setColorAt(0, OPaint::withAlpha(c1, 0.10 + 0.05 * b));
+        glow.setColorAt(0.08 * size / (size * 0.5 + 15), OPaint::withAlpha(c1, 0.10 + 0.05 * b));
+        glow.setColorAt(1, OPaint::withAlpha(c1, 0));
+        p.setPen(Qt::NoPen);
+        p.setBrush(glow);
+        p.drawEllipse(c, size * 0.5 + 15, size * 0.5 + 15);
+        p.restore();
+        ORingPaint::track(p, sq, lw, OColor::surfaceAlt.opacity(0.3).resolve(dark));
+        ORingPaint::track(p, sq, lw, OPaint::withAlpha(c1, 0.09));
+        if (f.progress && *f.progress > 0.004) {
+            const double end = std::min(*f.progress, 1.0);
+            p.save();
+            p.setOpacity(0.9);
+            OPaint::strokeArc(p, sq, -0.25, -0.25 + end, lw, OPaint::conic(c, -0.25, OPaint::evenStops(closing)));
+            p.restore();
+        }
+        const QRectF orbit = sq.adjusted(2.6 * lw, 2.6 * lw, -2.6 * lw, -2.6 * lw);
+        const double orbitTurn = (-90 - 0.6 * rot) / 360.0;
+        OPaint::strokeArc(p, orbit, 0.01 + orbitTurn, 0.30 + orbitTurn, 0.5 * lw, OPaint::withAlpha(c1, 0.16));
+        drawTurned(p, c, rot - 90, cometImage(size, lw, colors, 1.6 * lw, true), 0.40 + 0.12 * b);
+        drawTurned(p, c, rot - 90, cometImage(size, lw, colors, 1.6 * lw, false));
+    }
+    p.restore();
+}
+
+void OScanOrb::paintEvent(QPaintEvent*) {}
+
+void OScanOrb::paintOrb(QPainter& p) {
+    const bool dark = OAppearance::isDark(this);
+    Frame f;
+    f.t = OFrameClock::referenceNow();
+    f.still = OMotion::reduceMotion();
+    if (progress_) f.progress = f.still ? oFinite(*progress_) : shown_.value(OFrameClock::now());
+    paint(p, size_, f, oResolve(colors_, dark), dark);
+    const OTextStyle hero = oHeroNumber();
+    const QFont valueFont = hero.resolved();
+    QFont labelFont = OFont::body.font();
+    labelFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
+    const double vh = OText::height(valueFont), lh = OText::height(labelFont);
+    const double top = (size_ - (vh + 6 + lh)) / 2;
+    const double inset = lineWidth(size_) * 3;
+    OText::line(p, QRectF(inset, top, size_ - 2 * inset, vh), value_, valueFont, OColor::textPrimary.resolve(dark),
+                Qt::AlignCenter);
+    OText::line(p, QRectF(inset, top + vh + 6, size_ - 2 * inset, lh), label_, labelFont,
+                OColor::textSecondary.resolve(dark), Qt::AlignCenter);
+}
+
+}  // namespace ovra

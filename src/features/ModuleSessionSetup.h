@@ -1,0 +1,50 @@
+#pragma once
+// What the app model gives each cleaning session: its title, its delete intent, the provider
+// that runs its scan, and for some sessions a warning after the scan or a step before a clean.
+// The model keeps one setup per module and one for the smart scan for the life of the process.
+#include "domain/DeleteIntent.h"
+#include "domain/Expected.h"
+#include "domain/ModuleID.h"
+#include "domain/ScanProgress.h"
+#include "domain/ScanResult.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace ovra {
+
+class FailureBox;
+class OvraEnvironment;
+
+// Runs one scan on the calling worker thread; `progress` may be called from any thread.
+using ScanProvider = std::function<Expected<std::vector<ScanResult>>(const ProgressCallback& progress,
+                                                                      std::stop_token stop)>;
+// Runs on a worker thread with the locations about to be cleaned, before they are cleaned.
+using BeforeCleanStep = std::function<void(const std::vector<std::filesystem::path>& locations)>;
+
+struct ModuleSessionSetup {
+    ModuleID moduleID;
+    std::string title;
+    DeleteIntent intent = DeleteIntent::trash;
+    ScanProvider scanProvider;
+    std::function<std::optional<std::string>()> postScanWarning;  // smart scan only
+    BeforeCleanStep beforeClean;                                    // malware only
+};
+
+// Asks the environment for the module's scanner at every scan, so definition-driven scanners
+// see the definitions on disk at that moment. A module without a scanner fails its scan with
+// a message that says so. Holds the environment, never the model.
+ScanProvider makeModuleScanProvider(std::shared_ptr<const OvraEnvironment> env, ModuleID id);
+
+// Empties the box, runs a new smart-scan coordinator and adds each failed module's title.
+ScanProvider makeSmartScanProvider(std::shared_ptr<const OvraEnvironment> env, std::shared_ptr<FailureBox> box);
+
+// The text of a module scan that has no scanner.
+std::string noScannerMessage();
+
+} // namespace ovra

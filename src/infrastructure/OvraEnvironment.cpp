@@ -1,0 +1,100 @@
+#include "infrastructure/OvraEnvironment.h"
+
+#include "common/Paths.h"
+#include "domain/DefaultSafetyEngine.h"
+#include "infrastructure/LocalFileSystemService.h"
+#include "infrastructure/ThreatScanner.h"
+
+#include <QCoreApplication>
+
+#include <array>
+
+namespace ovra {
+
+std::shared_ptr<OvraEnvironment> OvraEnvironment::live() {
+    Parts parts;
+    parts.defaults = Defaults::openUserDefaults();
+    parts.home = homeFolder();
+    parts.definitions = DefinitionsLibrary::bundled();
+    parts.fs = std::make_shared<LocalFileSystemService>();
+    parts.safety = std::make_shared<DefaultSafetyEngine>(parts.home);
+    // The daemon admits only the installed program beside which its units lie.
+    const QString program = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+    if (!program.isEmpty()) parts.helper = HelperProxy::makeSystem(program.toStdString());
+    return std::make_shared<OvraEnvironment>(std::move(parts));
+}
+
+OvraEnvironment::OvraEnvironment(Parts parts)
+    : defaults_(std::move(parts.defaults)),
+      home_(std::move(parts.home)),
+      fs_(std::move(parts.fs)),
+      safety_(std::move(parts.safety)),
+      definitions_(std::move(parts.definitions)),
+      helper_(std::move(parts.helper)),
+      scanners_(std::move(parts.scanners)) {
+    if (!defaults_) defaults_ = Defaults::openUserDefaults();
+    if (home_.empty()) home_ = homeFolder();
+    if (!fs_) fs_ = std::make_shared<LocalFileSystemService>();
+    if (!safety_) safety_ = std::make_shared<DefaultSafetyEngine>(home_);
+    cleaningEngine_ = std::make_shared<CleaningEngine>(safety_, fs_, helper_);
+    metrics_ = std::make_shared<MetricsSampler>();
+    diskTreeScanner_ = std::make_shared<DiskTreeScanner>(fs_, 12, 0.005);
+    permissions_ = std::make_shared<PermissionsManager>(home_);
+    liveMetrics_ = std::make_shared<LiveMetricsSampler>();
+    history_ = std::make_shared<HistoryStore>(parts.historyDirectory.empty()
+                                                  ? std::nullopt
+                                                  : std::optional<std::filesystem::path>(parts.historyDirectory));
+    ignoreList_ = std::make_shared<IgnoreListStore>(defaults_);
+    hardware_ = std::make_shared<HardwareProfileService>();
+    sensors_ = std::make_shared<SensorReader>();
+    network_ = std::make_shared<NetworkInfoService>(NetworkEndpoints::fromDefaults(*defaults_));
+    metricsHistory_ = std::make_shared<MetricsHistoryStore>(parts.metricsHistoryFile);
+    alertRuleStore_ = std::make_shared<AlertRuleStore>(defaults_);
+}
+
+OvraEnvironment::~OvraEnvironment() = default;
+
+MetricsEngine& OvraEnvironment::metricsEngine() const {
+    if (!metricsEngine_) metricsEngine_ = std::make_unique<MetricsEngine>();
+    return *metricsEngine_;
+}
+
+DefinitionsLibrary OvraEnvironment::currentLibrary() const { return DefinitionsLibrary::bundled(); }
+
+std::shared_ptr<ScannerModule> OvraEnvironment::scanner(const ModuleID& id) const {
+    // Slots: the system-junk and privacy scanners are built here per scan, from the current
+    // library's "system-junk"/"developer-junk"/"ios" and "privacy" definitions, once they land.
+    if (id == ModuleID::malware)
+        return std::make_shared<ThreatScanner>(fs_, safety_, home_, currentLibrary().threatSignatures);
+    const auto it = scanners_.find(id);
+    return it == scanners_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<ScanCoordinator> OvraEnvironment::smartScanCoordinator() const {
+    std::vector<std::shared_ptr<ScannerModule>> modules;
+    for (const auto* id : {&ModuleID::systemJunk, &ModuleID::privacy, &ModuleID::trash})
+        if (auto s = scanner(*id)) modules.push_back(std::move(s));
+    // Slot: a new deep scanner joins last, once it lands.
+    return std::make_shared<ScanCoordinator>(std::move(modules));
+}
+
+bool OvraEnvironment::isImplemented(const ModuleID& id) const {
+    if (scanner(id)) return true;
+    static const std::array<const ModuleID*, 11> pages{
+        &ModuleID::smartScan,   &ModuleID::spaceMap,   &ModuleID::duplicates, &ModuleID::similarImages,
+        &ModuleID::uninstaller, &ModuleID::appUpdater, &ModuleID::shredder,   &ModuleID::optimization,
+        &ModuleID::maintenance, &ModuleID::monitor,    &ModuleID::hardware};
+    for (const auto* p : pages)
+        if (*p == id) return true;
+    return false;
+}
+
+std::shared_ptr<DuplicatesScanner> OvraEnvironment::duplicatesScanner(const std::filesystem::path& root) const {
+    return std::make_shared<DuplicatesScanner>(fs_, safety_, root, 1'048'576, 200);
+}
+
+std::shared_ptr<ShredderService> OvraEnvironment::shredderService() const {
+    return std::make_shared<ShredderService>(safety_, 3);
+}
+
+} // namespace ovra

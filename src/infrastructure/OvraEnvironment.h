@@ -1,0 +1,124 @@
+#pragma once
+// The composition root: builds every service once, owns it for the life of the process and
+// hands it out. It also decides which scanner serves which cleaning module and which scanners
+// the smart scan runs. No lock: every field is set by the constructor and never replaced
+// (except the metrics engine, made on first read on the GUI thread); each service guards its
+// own state.
+//
+// Services whose subsystem has not landed yet have a named slot; nothing here stands in for
+// them with made-up values.
+#include "domain/CleaningEngine.h"
+#include "domain/DefinitionsLibrary.h"
+#include "domain/FileSystemService.h"
+#include "domain/ModuleID.h"
+#include "domain/SafetyEngine.h"
+#include "domain/ScanCoordinator.h"
+#include "domain/ScannerModule.h"
+#include "infrastructure/AlertRuleStore.h"
+#include "infrastructure/DiskTreeScanner.h"
+#include "infrastructure/DuplicatesScanner.h"
+#include "infrastructure/HardwareProfileService.h"
+#include "infrastructure/HelperProxy.h"
+#include "infrastructure/HistoryStore.h"
+#include "infrastructure/IgnoreListStore.h"
+#include "infrastructure/LiveMetricsSampler.h"
+#include "infrastructure/MetricsEngine.h"
+#include "infrastructure/MetricsHistoryStore.h"
+#include "infrastructure/NetworkInfoService.h"
+#include "infrastructure/SensorReader.h"
+#include "infrastructure/ShredderService.h"
+#include "platform/Defaults.h"
+#include "platform/PermissionsManager.h"
+
+#include <filesystem>
+#include <memory>
+#include <unordered_map>
+
+namespace ovra {
+
+class OvraEnvironment {
+public:
+    struct Parts {
+        std::shared_ptr<Defaults> defaults;       // the user's settings store
+        std::filesystem::path home;               // the signed-in user's home folder
+        DefinitionsLibrary definitions;           // the library active at start-up
+        std::shared_ptr<FileSystemService> fs;    // empty: the local file system
+        std::shared_ptr<SafetyEngine> safety;     // empty: the default safety engine over `home`
+        std::shared_ptr<HelperProxy> helper;      // the privileged daemon's client; may stay empty
+        std::filesystem::path historyDirectory;   // empty: the app's data folder
+        std::filesystem::path metricsHistoryFile; // empty: the default file
+        // The shared scanners handed out by module; live() puts the large-files and Trash
+        // scanners here once they land.
+        std::unordered_map<ModuleID, std::shared_ptr<ScannerModule>> scanners;
+    };
+
+    // The user's settings, home folder and built-in definitions, every service wired.
+    static std::shared_ptr<OvraEnvironment> live();
+    explicit OvraEnvironment(Parts parts);
+    ~OvraEnvironment();
+
+    const std::shared_ptr<Defaults>& defaults() const { return defaults_; }
+    const std::filesystem::path& home() const { return home_; }
+
+    const std::shared_ptr<FileSystemService>& fs() const { return fs_; }
+    const std::shared_ptr<SafetyEngine>& safety() const { return safety_; }
+    const DefinitionsLibrary& definitions() const { return definitions_; }
+    const std::shared_ptr<CleaningEngine>& cleaningEngine() const { return cleaningEngine_; }
+    const std::shared_ptr<MetricsSampler>& metrics() const { return metrics_; }
+    const std::shared_ptr<PermissionsManager>& permissions() const { return permissions_; }
+    const std::shared_ptr<DiskTreeScanner>& diskTreeScanner() const { return diskTreeScanner_; }
+    const std::shared_ptr<LiveMetricsSampler>& liveMetrics() const { return liveMetrics_; }
+    const std::shared_ptr<HelperProxy>& helper() const { return helper_; }
+    const std::shared_ptr<HistoryStore>& history() const { return history_; }
+    const std::shared_ptr<IgnoreListStore>& ignoreList() const { return ignoreList_; }
+    const std::shared_ptr<HardwareProfileService>& hardware() const { return hardware_; }
+    const std::shared_ptr<SensorReader>& sensors() const { return sensors_; }
+    const std::shared_ptr<NetworkInfoService>& network() const { return network_; }
+    const std::shared_ptr<MetricsHistoryStore>& metricsHistory() const { return metricsHistory_; }
+    const std::shared_ptr<AlertRuleStore>& alertRuleStore() const { return alertRuleStore_; }
+    // Made on the first read, then the same engine every time. GUI thread only.
+    MetricsEngine& metricsEngine() const;
+    bool hasMetricsEngine() const { return metricsEngine_ != nullptr; }
+
+    // The scanner of one cleaning module, or null for a module that has none. The threat
+    // scanner is built anew on every call from the current definitions.
+    std::shared_ptr<ScannerModule> scanner(const ModuleID& id) const;
+    // A new coordinator for one smart scan: system junk, privacy, Trash and the deep scan,
+    // those that exist, in this order.
+    std::shared_ptr<ScanCoordinator> smartScanCoordinator() const;
+    bool isImplemented(const ModuleID& id) const;
+
+    std::shared_ptr<DuplicatesScanner> duplicatesScanner(const std::filesystem::path& root) const;
+    std::shared_ptr<ShredderService> shredderService() const;
+
+private:
+    // The definitions the per-scan scanners are built from. Slot: the definitions updater's
+    // verified cache replaces the built-in library here once the updater lands.
+    DefinitionsLibrary currentLibrary() const;
+
+    std::shared_ptr<Defaults> defaults_;
+    std::filesystem::path home_;
+    std::shared_ptr<FileSystemService> fs_;
+    std::shared_ptr<SafetyEngine> safety_;
+    DefinitionsLibrary definitions_;
+    // Slot: the definitions updater.
+    std::shared_ptr<HelperProxy> helper_;
+    std::shared_ptr<CleaningEngine> cleaningEngine_;
+    std::shared_ptr<MetricsSampler> metrics_;
+    std::shared_ptr<DiskTreeScanner> diskTreeScanner_;
+    // Slots: uninstaller, optimisation service, maintenance runner.
+    std::shared_ptr<PermissionsManager> permissions_;
+    std::shared_ptr<LiveMetricsSampler> liveMetrics_;
+    std::shared_ptr<HistoryStore> history_;
+    std::shared_ptr<IgnoreListStore> ignoreList_;
+    std::shared_ptr<HardwareProfileService> hardware_;
+    std::shared_ptr<SensorReader> sensors_;
+    std::shared_ptr<NetworkInfoService> network_;
+    std::shared_ptr<MetricsHistoryStore> metricsHistory_;
+    std::shared_ptr<AlertRuleStore> alertRuleStore_;
+    mutable std::unique_ptr<MetricsEngine> metricsEngine_;
+    // The shared scanners (large files, Trash).
+    std::unordered_map<ModuleID, std::shared_ptr<ScannerModule>> scanners_;
+};
+
+} // namespace ovra

@@ -1,0 +1,46 @@
+#pragma once
+// Finds pictures that look alike below a few folders and proposes, for every set, to delete
+// all but the largest. Likeness is the distance between perceptual hashes. Built for one scan.
+#include "domain/FileSystemService.h"
+#include "domain/SafetyEngine.h"
+#include "domain/ScanProgress.h"
+#include "domain/ScanResult.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string_view>
+#include <vector>
+
+namespace ovra {
+
+class SimilarImagesScanner {
+public:
+    static constexpr std::int64_t defaultMinSizeBytes = 51200;
+    static constexpr float defaultDistanceThreshold = 0.28f;
+
+    // Without roots: the user's Pictures, Desktop and Downloads folders (as the desktop names
+    // them), in this order.
+    SimilarImagesScanner(std::shared_ptr<FileSystemService> fs, std::shared_ptr<SafetyEngine> safety,
+                         std::optional<std::vector<std::filesystem::path>> roots = std::nullopt,
+                         std::int64_t minSizeBytes = defaultMinSizeBytes,
+                         float distanceThreshold = defaultDistanceThreshold);
+
+    const std::vector<std::filesystem::path>& roots() const { return roots_; }
+
+    // Runs on the caller's thread, decoding on up to four helper threads; `progress` is called
+    // from the caller's thread only. A stop request returns what is found so far. Never fails.
+    ScanResult scan(const ProgressCallback& progress, std::stop_token stop = {}) const;
+
+    static bool hasImageExtension(const std::filesystem::path& url);
+
+private:
+    std::shared_ptr<FileSystemService> fs_;
+    std::shared_ptr<SafetyEngine> safety_;
+    std::vector<std::filesystem::path> roots_;
+    std::int64_t minSize_;
+    float distanceThreshold_;
+};
+
+} // namespace ovra

@@ -1,0 +1,111 @@
+#pragma once
+// An app model over a temporary settings file, a fake machine and a hand-driven clock.
+#include "design/core/OLocale.h"
+#include "design/core/StringSettings.h"
+#include "features/AppModel.h"
+#include "infrastructure/OvraEnvironment.h"
+#include "testkit/TempDir.h"
+
+#include <QCoreApplication>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ovra::test {
+
+class FakeMonitorSources : public MonitorSources {
+public:
+    SystemSnapshot next;                 // what sample() answers
+    std::optional<VolumeCapacity> capacity = VolumeCapacity(1000, 400);
+    DetailReading detail;
+    int samples = 0, macInfoCalls = 0, detailReads = 0, flushes = 0;
+    std::vector<MetricsHistoryPoint> recorded;
+    std::vector<std::string> alerts;     // identifiers notified
+
+    SystemSnapshot sample() override {
+        ++samples;
+        return next;
+    }
+    MacInfo macInfo() override {
+        ++macInfoCalls;
+        MacInfo m;
+        m.model = "Fixture";
+        return m;
+    }
+    std::optional<VolumeCapacity> homeCapacity() override { return capacity; }
+    TopProcesses topProcesses(int top) override {
+        TopProcesses t;
+        for (int i = 0; i < top + 2; ++i) t.byCPU.push_back({i, "p" + std::to_string(i), 10.0 - i, 100});
+        t.byCPU.resize(static_cast<std::size_t>(top));
+        t.byMemory = t.byCPU;
+        return t;
+    }
+    DetailReading readDetail() override {
+        ++detailReads;
+        return detail;
+    }
+    void recordHistory(const MetricsHistoryPoint& p, double) override { recorded.push_back(p); }
+    void flushHistory() override { ++flushes; }
+    void notifyAlert(const std::string&, const std::string&, const std::string& identifier) override {
+        alerts.push_back(identifier);
+    }
+};
+
+class AppModelFixture {
+public:
+    TempDir dir;
+    std::shared_ptr<Defaults> defaults =
+        std::make_shared<Defaults>(QString::fromStdString((dir / "Ovra.conf").string()));
+    std::shared_ptr<FakeMonitorSources> machine = std::make_shared<FakeMonitorSources>();
+    std::deque<std::function<void()>> detailJobs;
+    AppModel::Clock::time_point now{std::chrono::seconds(1000)};
+    double wallNow = 1'700'000'000.0;
+    bool fullDiskAccess = false;
+
+    AppModelFixture() {
+        OLocale::setSettings(makeStringSettings(defaults));
+        OLocale::setCurrent(OLang::system);
+        defaults->remove(QString::fromUtf8(OLocale::settingsKey.data(), OLocale::settingsKey.size()));
+    }
+    ~AppModelFixture() {
+        OLocale::setSettings(nullptr);
+        OLocale::setCurrent(OLang::system);
+    }
+
+    std::shared_ptr<OvraEnvironment> environment() {
+        OvraEnvironment::Parts parts;
+        parts.defaults = defaults;
+        parts.home = dir.path();
+        parts.definitions = DefinitionsLibrary::bundled();
+        return std::make_shared<OvraEnvironment>(std::move(parts));
+    }
+
+    std::unique_ptr<AppModel> makeModel(QStringList arguments = {}) {
+        AppModel::Dependencies deps;
+        deps.arguments = std::move(arguments);
+        deps.monitor = machine;
+        deps.runDetail = [this](std::function<void()> job) { detailJobs.push_back(std::move(job)); };
+        deps.clock = [this] { return now; };
+        deps.wallClock = [this] { return wallNow; };
+        deps.fullDiskAccess = [this] { return fullDiskAccess; };
+        return std::make_unique<AppModel>(environment(), std::move(deps));
+    }
+
+    // Runs the queued detail reads and delivers their results to the model.
+    void runDetailJobs() {
+        while (!detailJobs.empty()) {
+            auto job = std::move(detailJobs.front());
+            detailJobs.pop_front();
+            job();
+        }
+        QCoreApplication::processEvents();
+    }
+
+    QString stored(const char* key) const { return defaults->stringValue(QString::fromUtf8(key)); }
+    bool has(const char* key) const { return defaults->contains(QString::fromUtf8(key)); }
+};
+
+} // namespace ovra::test

@@ -1,0 +1,101 @@
+#include "app/HeadlessModes.h"
+#include "app/LaunchMode.h"
+#include "app/SingleInstance.h"
+
+#include "testkit/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLocalServer>
+#include <QSignalSpy>
+
+#include <sstream>
+
+using namespace ovra;
+
+TEST(LaunchModes, FirstSwitchInTableOrderAndWholeArgumentsOnly) {
+    const struct {
+        QStringList arguments;
+        std::optional<LaunchMode> want;
+    } cases[] = {
+        {{"ovra"}, std::nullopt},
+        {{"ovra", "--icon", "--shots"}, LaunchMode::shots},
+        {{"ovra", "--diskbench", "--deepscan"}, LaunchMode::deepscan},
+        {{"ovra", "--liveshots", "--probe-sensors"}, LaunchMode::probeSensors},
+        {{"ovra", "--shotsx", "--deepscan=1", "-diskbench"}, std::nullopt},
+        {{"ovra", "--lang=en", "--diskbench"}, LaunchMode::diskbench},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LaunchModes::modeOf(c.arguments), c.want) << c.arguments.join(' ').toStdString();
+    EXPECT_TRUE(LaunchModes::isHeadless(LaunchMode::deepscan));
+    EXPECT_TRUE(LaunchModes::isHeadless(LaunchMode::diskbench));
+    EXPECT_FALSE(LaunchModes::isHeadless(LaunchMode::shots));
+}
+
+TEST(LaunchModes, LanguageSwitchIsExactAndTheFirstOneDecides) {
+    EXPECT_EQ(LaunchModes::languageOf({"ovra", "--lang=en"}), OLang(OLang::en));
+    EXPECT_EQ(LaunchModes::languageOf({"ovra", "--lang=pt-BR"}), OLang(OLang::ptBR));
+    EXPECT_EQ(LaunchModes::languageOf({"ovra", "--lang=EN"}), std::nullopt);
+    EXPECT_EQ(LaunchModes::languageOf({"ovra", "--lang=", "--lang=en"}), std::nullopt);
+    EXPECT_EQ(LaunchModes::languageOf({"ovra"}), std::nullopt);
+}
+
+TEST(HeadlessModes, DeepScanReportListsFiveItemsPerGroupAtMost) {
+    ScanResult result;
+    ScanResultGroup group;
+    group.title = "残留安装包";
+    for (int i = 0; i < 7; ++i) {
+        CleanableItem item(Uuid::random(), "/home/u/f" + std::to_string(i), "f" + std::to_string(i), "", 1000,
+                           SafetyLevel::safe, i % 2 == 0);
+        group.items.push_back(item);
+    }
+    result.groups.push_back(group);
+    const auto text = HeadlessModes::deepScanReport(1.26, "完成", result);
+    std::istringstream lines(text);
+    std::vector<std::string> all;
+    for (std::string line; std::getline(lines, line);) all.push_back(line);
+    ASSERT_EQ(all.size(), 7u);
+    EXPECT_EQ(all[0], "deepscan done in 1.3s · 完成");
+    EXPECT_EQ(all[1].rfind("== 残留安装包: 7 项 · ", 0), 0u) << all[1];
+    EXPECT_EQ(all[2].rfind("   f0 · ", 0), 0u) << all[2];
+    EXPECT_NE(all[2].find(" · selected=true"), std::string::npos);
+    EXPECT_NE(all[3].find(" · selected=false"), std::string::npos);
+    EXPECT_EQ(all[6].rfind("   f4 · ", 0), 0u);
+}
+
+TEST(HeadlessModes, RatesAreWholeNumbersTruncatedTowardZero) {
+    EXPECT_EQ(HeadlessModes::wholeRate(512.99), "512");
+    EXPECT_EQ(HeadlessModes::wholeRate(-0.5), "0");
+    EXPECT_EQ(HeadlessModes::wholeRate(std::numeric_limits<double>::quiet_NaN()), "0");
+    EXPECT_EQ(HeadlessModes::wholeRate(std::numeric_limits<double>::infinity()), "0");
+}
+
+TEST(SingleInstance, SecondClaimActivatesTheFirst) {
+    test::TempDir runtime;
+    const QString path = QString::fromStdString((runtime / "instance").string());
+    SingleInstance first(path);
+    ASSERT_EQ(first.claim(), SingleInstance::Role::primary);
+    QSignalSpy activated(&first, &SingleInstance::activateRequested);
+
+    // The second copy blocks while it connects, so it runs on a thread of its own here.
+    std::optional<SingleInstance::Role> secondRole;
+    std::thread second([&] { secondRole = SingleInstance(path).claim(); });
+    QElapsedTimer clock;
+    clock.start();
+    while (activated.isEmpty() && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    second.join();
+    EXPECT_EQ(secondRole, SingleInstance::Role::secondary);
+    EXPECT_EQ(activated.size(), 1);
+}
+
+TEST(SingleInstance, AStaleSocketFileIsTakenOverAndNoRuntimeFolderMeansNoCheck) {
+    test::TempDir runtime;
+    const auto stale = runtime.write("instance", "");
+    SingleInstance first(QString::fromStdString(stale.string()));
+    EXPECT_EQ(first.claim(), SingleInstance::Role::primary);
+
+    test::EnvGuard noRuntime("XDG_RUNTIME_DIR", "");
+    EXPECT_TRUE(SingleInstance::defaultSocketPath().isEmpty());
+    EXPECT_EQ(SingleInstance().claim(), SingleInstance::Role::unchecked);
+}

@@ -1,0 +1,132 @@
+#include "AppModelFixture.h"
+
+#include "features/FailureBox.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace ovra;
+using namespace ovra::test;
+
+namespace {
+
+class FakeScanner : public ScannerModule {
+public:
+    FakeScanner(ModuleID id, std::string title) : meta_{std::move(id), std::move(title), "", "", ModuleCategory::cleanup} {}
+    std::atomic<bool> fails{false};
+    std::atomic<int> scans{0};
+
+    ModuleMetadata metadata() const override { return meta_; }
+    Expected<ScanResult> scan(const ProgressCallback& progress, std::stop_token) override {
+        ++scans;
+        if (progress) progress({0.5, "scanning " + meta_.title, 0});
+        if (fails) return DomainError{"boom"};
+        ScanResult r;
+        r.moduleID = meta_.id;
+        ScanResultGroup g;
+        g.id = meta_.id.rawValue;
+        g.title = meta_.title;
+        g.items.emplace_back(Uuid::random(), "/home/u/.cache/" + meta_.id.rawValue, meta_.id.rawValue, "", 4096,
+                             SafetyLevel::safe);
+        r.groups.push_back(g);
+        return r;
+    }
+
+private:
+    ModuleMetadata meta_;
+};
+
+std::shared_ptr<OvraEnvironment> environmentWith(AppModelFixture& f,
+                                                 std::unordered_map<ModuleID, std::shared_ptr<ScannerModule>> scanners) {
+    OvraEnvironment::Parts parts;
+    parts.defaults = f.defaults;
+    parts.home = f.dir.path();
+    parts.scanners = std::move(scanners);
+    return std::make_shared<OvraEnvironment>(std::move(parts));
+}
+
+} // namespace
+
+TEST(ModuleSessions, OneSetupPerModuleWhateverTheLaterIntentOrTitle) {
+    AppModelFixture f;
+    auto model = f.makeModel();
+    auto first = model->moduleSession(ModuleID::largeFiles, DeleteIntent::trash, "大文件与旧文件");
+    auto again = model->moduleSession(ModuleID::largeFiles, DeleteIntent::permanent, "other");
+    EXPECT_EQ(first, again);
+    EXPECT_EQ(again->intent, DeleteIntent::trash);
+    EXPECT_EQ(again->title, "大文件与旧文件");
+    EXPECT_NE(model->moduleSession(ModuleID::trash, DeleteIntent::trash, "废纸篓"), first);
+    EXPECT_EQ(model->smartScanSession(), model->smartScanSession());
+    EXPECT_EQ(model->smartScanSession()->title, "智能扫描");
+    EXPECT_EQ(model->smartScanSession()->intent, DeleteIntent::trash);
+}
+
+TEST(ModuleSessions, AModuleWithoutAScannerFailsWithAClearMessage) {
+    AppModelFixture f;
+    auto model = f.makeModel();
+    auto session = model->moduleSession(ModuleID::spaceMap, DeleteIntent::trash, "空间地图");
+    const auto outcome = session->scanProvider({}, {});
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().localizedDescription, noScannerMessage());
+    EXPECT_FALSE(outcome.error().cancelled);
+}
+
+TEST(ModuleSessions, ModuleScanAsksForTheScannerOnEveryScanAndPassesErrorsOn) {
+    AppModelFixture f;
+    auto trash = std::make_shared<FakeScanner>(ModuleID::trash, "废纸篓");
+    auto provider = makeModuleScanProvider(environmentWith(f, {{ModuleID::trash, trash}}), ModuleID::trash);
+    std::string lastMessage;
+    auto ok = provider([&](const ScanProgress& p) { lastMessage = p.message; }, {});
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(ok.value().size(), 1u);
+    EXPECT_EQ(ok.value()[0].moduleID, ModuleID::trash);
+    EXPECT_EQ(lastMessage, "scanning 废纸篓");
+    trash->fails = true;
+    auto failed = provider({}, {});
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().localizedDescription, "boom");
+}
+
+TEST(ModuleSessions, SmartScanWarnsOnlyAboutTheModulesThatFailedInTheLatestScan) {
+    AppModelFixture f;
+    auto junk = std::make_shared<FakeScanner>(ModuleID::systemJunk, "系统垃圾");
+    auto trash = std::make_shared<FakeScanner>(ModuleID::trash, "废纸篓");
+    auto privacy = std::make_shared<FakeScanner>(ModuleID::privacy, "隐私");
+    trash->fails = true;
+    privacy->fails = true;
+    AppModel::Dependencies deps;
+    deps.monitor = f.machine;
+    deps.runDetail = [](std::function<void()>) {};
+    deps.fullDiskAccess = [] { return true; };
+    AppModel model(environmentWith(f, {{ModuleID::systemJunk, junk}, {ModuleID::trash, trash}, {ModuleID::privacy, privacy}}),
+                   std::move(deps));
+    auto session = model.smartScanSession();
+
+    auto first = session->scanProvider({}, {});
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first.value().size(), 1u);
+    EXPECT_EQ(first.value()[0].moduleID, ModuleID::systemJunk);
+    const auto warning = session->postScanWarning();
+    ASSERT_TRUE(warning);
+    // Failures arrive from parallel threads, so either order is possible.
+    EXPECT_TRUE(*warning == "部分模块扫描失败：隐私、废纸篓。结果可能不完整。" ||
+                *warning == "部分模块扫描失败：废纸篓、隐私。结果可能不完整。")
+        << *warning;
+
+    trash->fails = false;
+    privacy->fails = false;
+    ASSERT_TRUE(session->scanProvider({}, {}));
+    EXPECT_FALSE(session->postScanWarning());
+    EXPECT_EQ(junk->scans, 2);
+}
+
+TEST(FailureBox, SummaryJoinsNamesInFailureOrder) {
+    FailureBox box;
+    EXPECT_FALSE(box.summary());
+    box.add("系统垃圾");
+    box.add("隐私");
+    EXPECT_EQ(box.summary(), "部分模块扫描失败：系统垃圾、隐私。结果可能不完整。");
+    box.clear();
+    EXPECT_FALSE(box.summary());
+}
