@@ -45,6 +45,7 @@ OHeaderBar::OHeaderBar(const QString& title, const QString& subtitle, QWidget* t
 void OHeaderBar::applyColors() {
     const bool dark = OAppearance::isDark(this);
     auto tint = [](QLabel* l, const QColor& c) {
+        if (l->palette().color(QPalette::WindowText) == c) return;
         QPalette pal = l->palette();
         pal.setColor(QPalette::WindowText, c);
         l->setPalette(pal);
@@ -56,6 +57,11 @@ void OHeaderBar::applyColors() {
 void OHeaderBar::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) applyColors();
     QWidget::changeEvent(event);
+}
+
+void OHeaderBar::paintEvent(QPaintEvent*) {
+    // An appearance change repaints every widget; the labels pick up their colours here.
+    applyColors();
 }
 
 void OHeaderBar::showEvent(QShowEvent* event) {

@@ -156,7 +156,8 @@ void ORingGauge::paintGauge(QPainter& p) {
     f.progress = shown_.value(now);
     f.spinner = spinning_;
     if (spinning_ && spinStart_) f.spinTurn = std::fmod(std::max(0.0, now - *spinStart_) / spinPeriod, 1.0);
-    paint(p, QRectF(0, 0, size_, size_), f, oResolve(colors_, dark), lineWidth_, dark);
+    const ODynColors colors = followsTheme_ ? OColor::orGradient(OColor::brandGradientColors()) : colors_;
+    paint(p, QRectF(0, 0, size_, size_), f, oResolve(colors, dark), lineWidth_, dark);
 }
 
 }  // namespace ovra

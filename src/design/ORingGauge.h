@@ -52,6 +52,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
+protected:
+    // The spinner takes the current theme's gradient each time it is drawn.
+    void setFollowsThemeGradient(bool on) { followsTheme_ = on; }
+
 private:
     void restartSpin();
     void paintGauge(QPainter& p);
@@ -65,6 +69,7 @@ private:
     QPointer<QWidget> center_;
     OAnimatedValue shown_;
     std::optional<double> spinStart_;
+    bool followsTheme_ = false;
     OTicker* ticker_;
 };
 

@@ -96,16 +96,6 @@ std::string_view builtInDefinitionsJson() {
       "systemImage": "doc.text"
     },
     {
-      "id": "apt-archives",
-      "category": "system-junk",
-      "title": "软件包下载缓存",
-      "description": "APT 已下载并安装过的 .deb 软件包，需要特权助手删除。",
-      "paths": ["/var/cache/apt/archives/*.deb"],
-      "safety": "safe",
-      "requiresHelper": true,
-      "systemImage": "shippingbox"
-    },
-    {
       "id": "pip-cache",
       "category": "developer-junk",
       "title": "pip 缓存",

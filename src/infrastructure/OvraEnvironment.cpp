@@ -15,7 +15,8 @@ std::shared_ptr<OvraEnvironment> OvraEnvironment::live() {
     Parts parts;
     parts.defaults = Defaults::openUserDefaults();
     parts.home = homeFolder();
-    parts.definitions = DefinitionsLibrary::bundled();
+    parts.definitionsUpdater = DefinitionsUpdateService::live(DefinitionsLibrary::bundled());
+    parts.definitions = parts.definitionsUpdater->currentLibrary();
     parts.fs = std::make_shared<LocalFileSystemService>();
     parts.safety = std::make_shared<DefaultSafetyEngine>(parts.home);
     // The daemon admits only the installed program beside which its units lie.
@@ -30,10 +31,14 @@ OvraEnvironment::OvraEnvironment(Parts parts)
       fs_(std::move(parts.fs)),
       safety_(std::move(parts.safety)),
       definitions_(std::move(parts.definitions)),
+      definitionsUpdater_(std::move(parts.definitionsUpdater)),
       helper_(std::move(parts.helper)),
       scanners_(std::move(parts.scanners)) {
     if (!defaults_) defaults_ = Defaults::openUserDefaults();
     if (home_.empty()) home_ = homeFolder();
+    if (!definitionsUpdater_)
+        definitionsUpdater_ = std::make_shared<DefinitionsUpdateService>(definitions_, std::nullopt,
+                                                                         DefinitionsUpdateService::TrustedKeys{});
     if (!fs_) fs_ = std::make_shared<LocalFileSystemService>();
     if (!safety_) safety_ = std::make_shared<DefaultSafetyEngine>(home_);
     cleaningEngine_ = std::make_shared<CleaningEngine>(safety_, fs_, helper_);
@@ -59,7 +64,7 @@ MetricsEngine& OvraEnvironment::metricsEngine() const {
     return *metricsEngine_;
 }
 
-DefinitionsLibrary OvraEnvironment::currentLibrary() const { return DefinitionsLibrary::bundled(); }
+DefinitionsLibrary OvraEnvironment::currentLibrary() const { return definitionsUpdater_->currentLibrary(); }
 
 std::shared_ptr<ScannerModule> OvraEnvironment::scanner(const ModuleID& id) const {
     // Slots: the system-junk and privacy scanners are built here per scan, from the current

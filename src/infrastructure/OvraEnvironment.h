@@ -15,6 +15,7 @@
 #include "domain/ScanCoordinator.h"
 #include "domain/ScannerModule.h"
 #include "infrastructure/AlertRuleStore.h"
+#include "infrastructure/DefinitionsUpdateService.h"
 #include "infrastructure/DiskTreeScanner.h"
 #include "infrastructure/DuplicatesScanner.h"
 #include "infrastructure/HardwareProfileService.h"
@@ -42,6 +43,9 @@ public:
         std::shared_ptr<Defaults> defaults;       // the user's settings store
         std::filesystem::path home;               // the signed-in user's home folder
         DefinitionsLibrary definitions;           // the library active at start-up
+        // Empty: an updater over `definitions` with no endpoint, no trusted keys and the
+        // default cache file.
+        std::shared_ptr<DefinitionsUpdateService> definitionsUpdater;
         std::shared_ptr<FileSystemService> fs;    // empty: the local file system
         std::shared_ptr<SafetyEngine> safety;     // empty: the default safety engine over `home`
         std::shared_ptr<HelperProxy> helper;      // the privileged daemon's client; may stay empty
@@ -63,6 +67,7 @@ public:
     const std::shared_ptr<FileSystemService>& fs() const { return fs_; }
     const std::shared_ptr<SafetyEngine>& safety() const { return safety_; }
     const DefinitionsLibrary& definitions() const { return definitions_; }
+    const std::shared_ptr<DefinitionsUpdateService>& definitionsUpdater() const { return definitionsUpdater_; }
     const std::shared_ptr<CleaningEngine>& cleaningEngine() const { return cleaningEngine_; }
     const std::shared_ptr<MetricsSampler>& metrics() const { return metrics_; }
     const std::shared_ptr<PermissionsManager>& permissions() const { return permissions_; }
@@ -92,8 +97,8 @@ public:
     std::shared_ptr<ShredderService> shredderService() const;
 
 private:
-    // The definitions the per-scan scanners are built from. Slot: the definitions updater's
-    // verified cache replaces the built-in library here once the updater lands.
+    // The definitions the per-scan scanners are built from: the verified cache as it is on
+    // disk now, else the updater's built-in library.
     DefinitionsLibrary currentLibrary() const;
 
     std::shared_ptr<Defaults> defaults_;
@@ -101,7 +106,7 @@ private:
     std::shared_ptr<FileSystemService> fs_;
     std::shared_ptr<SafetyEngine> safety_;
     DefinitionsLibrary definitions_;
-    // Slot: the definitions updater.
+    std::shared_ptr<DefinitionsUpdateService> definitionsUpdater_;
     std::shared_ptr<HelperProxy> helper_;
     std::shared_ptr<CleaningEngine> cleaningEngine_;
     std::shared_ptr<MetricsSampler> metrics_;

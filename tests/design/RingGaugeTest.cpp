@@ -151,3 +151,16 @@ TEST(Spinner, LoadingLabelFollowsTheInterfaceLanguage) {
     EXPECT_EQ(QAccessible::queryAccessibleInterface(&spinner)->text(QAccessible::Name), QStringLiteral("Loading"));
     OLocale::setCurrent(saved);
 }
+
+TEST(Spinner, FollowsTheThemeWhenDrawn) {
+    ovra::test::ThemeGuard aurora(OTheme::aurora());
+    QWidget host;
+    auto* spinner = new OSpinner(60, 10, &host);
+    spinner->move(20, 20);
+    OMotion::setReduceMotion(true);  // the arc rests from 3 o'clock
+    OThemeStore::setCurrent(OTheme::terminal());
+    const QImage img = ovra::test::renderWidget(host, QSize(100, 100), Qt::white);
+    OMotion::setReduceMotion(false);
+    const QColor arc = img.pixelColor(20 + 30 + 26, 20 + 30 + 8);  // just past 3 o'clock on the ring
+    EXPECT_GT(arc.green(), arc.blue() + 20);
+}

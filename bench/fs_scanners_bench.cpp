@@ -1,0 +1,127 @@
+// Wall time of the duplicates, disk tree and similar-images scanners. The first two run over
+// trees that bench/compare_scanners.py generates (OVRA_BENCH_DUPES, OVRA_BENCH_TREE); the
+// pictures are generated here once (OVRA_BENCH_IMAGES, default 2000). With OVRA_BENCH_DUMP set,
+// the duplicate sets and the tree's root size are written there for the comparison script.
+#include "common/Paths.h"
+#include "domain/DefaultSafetyEngine.h"
+#include "infrastructure/DiskTreeScanner.h"
+#include "infrastructure/DuplicatesScanner.h"
+#include "infrastructure/LocalFileSystemService.h"
+#include "infrastructure/SimilarImagesScanner.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sys/resource.h>
+
+using namespace ovra;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::shared_ptr<LocalFileSystemService> service() { return std::make_shared<LocalFileSystemService>(); }
+std::shared_ptr<SafetyEngine> safety() { return std::make_shared<DefaultSafetyEngine>(homeFolder()); }
+
+fs::path dumpFile(const char* name) {
+    const char* dir = std::getenv("OVRA_BENCH_DUMP");
+    return dir ? fs::path(dir) / name : fs::path();
+}
+
+double maxRssMiB() {
+    struct rusage ru {};
+    ::getrusage(RUSAGE_SELF, &ru);
+    return static_cast<double>(ru.ru_maxrss) / 1024.0;
+}
+
+void BM_Duplicates(benchmark::State& state) {
+    const char* root = std::getenv("OVRA_BENCH_DUPES");
+    if (!root) return state.SkipWithError("OVRA_BENCH_DUPES is not set");
+    // Every size and every set, as jdupes reports them.
+    DuplicatesScanner scanner(service(), safety(), root, 1, 1'000'000);
+    ScanResult result;
+    for (auto _ : state) result = scanner.scan({});
+    state.counters["sets"] = static_cast<double>(result.groups.size());
+    if (const auto out = dumpFile("ovra-dupes.txt"); !out.empty()) {
+        std::ofstream f(out);
+        for (const auto& g : result.groups) {
+            for (const auto& item : g.items) f << item.url.native() << '\n';
+            f << '\n';
+        }
+    }
+}
+BENCHMARK(BM_Duplicates)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_DiskTree(benchmark::State& state) {
+    const char* root = std::getenv("OVRA_BENCH_TREE");
+    if (!root) return state.SkipWithError("OVRA_BENCH_TREE is not set");
+    DiskTreeScanner scanner(service());
+    std::int64_t size = 0;
+    for (auto _ : state) size = scanner.scan(root, {})->size;
+    state.counters["rootBytes"] = static_cast<double>(size);
+    if (const auto out = dumpFile("ovra-tree.txt"); !out.empty()) std::ofstream(out) << size << '\n';
+}
+BENCHMARK(BM_DiskTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+QImage makePicture(unsigned seed, int w, int h) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::vector<std::array<double, 6>> blobs;
+    for (int i = 0; i < 6; ++i)
+        blobs.push_back({unit(rng) * w, unit(rng) * h, (0.08 + unit(rng) * 0.25) * w, unit(rng) * 255,
+                         unit(rng) * 255, unit(rng) * 255});
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double c[3] = {128.0 * x / w + 64, 128.0 * y / h + 64, 128};
+            for (const auto& b : blobs) {
+                const double k = std::exp(-((x - b[0]) * (x - b[0]) + (y - b[1]) * (y - b[1])) / (b[2] * b[2]));
+                for (int j = 0; j < 3; ++j) c[j] = c[j] * (1 - k) + b[3 + j] * k;
+            }
+            img.setPixel(x, y, qRgb(int(c[0]), int(c[1]), int(c[2])));
+        }
+    return img;
+}
+
+// 2000 pictures by default: a quarter are originals (1600x1200 JPEG), the rest resized or
+// re-encoded copies of them.
+fs::path pictureFolder() {
+    const int count = std::getenv("OVRA_BENCH_IMAGES") ? std::atoi(std::getenv("OVRA_BENCH_IMAGES")) : 2000;
+    const fs::path dir = fs::temp_directory_path() / ("ovra-bench-pictures-" + std::to_string(count));
+    if (fs::exists(dir / "done")) return dir;
+    fs::create_directories(dir);
+    for (int i = 0; i < count / 4; ++i) {
+        const QImage small = makePicture(static_cast<unsigned>(i), 400, 300);
+        const QImage original = small.scaled(1600, 1200, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const auto name = [&](const char* what) {
+            return QString::fromStdString((dir / ("p" + std::to_string(i) + what)).native());
+        };
+        original.save(name("-a.jpg"), "JPG", 90);
+        original.scaled(800, 600).save(name("-b.jpg"), "JPG", 80);
+        original.save(name("-c.jpg"), "JPG", 50);
+        small.save(name("-d.png"), "PNG");
+    }
+    std::ofstream(dir / "done") << "";
+    return dir;
+}
+
+void BM_SimilarImages(benchmark::State& state) {
+    const fs::path dir = pictureFolder();
+    SimilarImagesScanner scanner(service(), safety(), std::vector<fs::path>{dir}, 1, 0.28f);
+    std::size_t pictures = 0, sets = 0;
+    for (auto _ : state) {
+        pictures = 0;
+        const auto result = scanner.scan([&](const ScanProgress&) { ++pictures; });
+        sets = result.groups.size();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(pictures) * state.iterations());
+    state.counters["pictures"] = static_cast<double>(pictures);
+    state.counters["sets"] = static_cast<double>(sets);
+    state.counters["maxRssMiB"] = maxRssMiB();
+}
+BENCHMARK(BM_SimilarImages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+} // namespace
