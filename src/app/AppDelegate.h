@@ -11,7 +11,7 @@
 
 namespace ovra {
 
-class MainWindowPlaceholder;
+class MainWindow;
 class SingleInstance;
 
 class AppDelegate : public QObject {
@@ -34,7 +34,7 @@ private:
     void normalStart();
 
     std::unique_ptr<SingleInstance> instance_;
-    std::unique_ptr<MainWindowPlaceholder> window_;
+    std::unique_ptr<MainWindow> window_;
 };
 
 } // namespace ovra
