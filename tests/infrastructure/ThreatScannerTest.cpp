@@ -69,11 +69,20 @@ std::string plist(const std::string& label, const std::string& program, const st
 }
 
 // A private folder outside the temporary folders, whose paths the scanner would flag as
-// throw-away places: below the working folder of the test run.
+// throw-away places: below the working folder of the test run, or in /dev/shm when the
+// checkout itself lies in a temporary folder (as a CI clone may).
+fs::path workBase() {
+    const fs::path cwd = fs::current_path();
+    const std::string text = cwd.string() + "/";
+    for (const char* disposable : {"/tmp/", "/var/tmp/"})
+        if (text.rfind(disposable, 0) == 0 && fs::is_directory("/dev/shm")) return "/dev/shm";
+    return cwd;
+}
+
 class WorkDir {
 public:
     WorkDir() {
-        std::string tmpl = (fs::current_path() / "threat-fixture.XXXXXX").string();
+        std::string tmpl = (workBase() / "threat-fixture.XXXXXX").string();
         path_ = ::mkdtemp(tmpl.data()) ? fs::path(tmpl) : fs::path();
     }
     ~WorkDir() {
