@@ -168,8 +168,10 @@ void HelperServer::run() {
         connections_.push_back(std::move(connection));
         ref.thread = std::thread([this, &ref] { serve(ref); });
     }
+    // Stop reading only: a call already taken still writes its reply, so a job that finishes
+    // is never reported as failed because the daemon was on its way out.
     std::lock_guard lock(mutex_);
-    for (auto& c : connections_) ::shutdown(c->fd.get(), SHUT_RDWR);
+    for (auto& c : connections_) ::shutdown(c->fd.get(), SHUT_RD);
     for (auto& c : connections_)
         if (c->thread.joinable()) c->thread.join();
     connections_.clear();

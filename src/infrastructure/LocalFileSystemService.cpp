@@ -82,6 +82,7 @@ Expected<void> LocalFileSystemService::remove(const fs::path& url) {
     // remove_all removes a link itself, never what it points to.
     fs::remove_all(url, ec);
     if (ec) return errorOf(ec);
+    trash_.forgetEntry(url);
     return {};
 }
 

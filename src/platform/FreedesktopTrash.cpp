@@ -223,6 +223,16 @@ bool FreedesktopTrash::isInTrash(const fs::path& path) const {
     return false;
 }
 
+void FreedesktopTrash::forgetEntry(const fs::path& trashedPath) const {
+    Location loc;
+    if (!entryLocation(trashedPath, loc)) return;
+    const fs::path entry = standardized(trashedPath);
+    struct stat st;
+    if (::lstat(entry.c_str(), &st) == 0) return;  // still there: its record stays valid
+    std::error_code ec;
+    fs::remove(loc.trashDir / "info" / (entry.filename().native() + ".trashinfo"), ec);
+}
+
 bool FreedesktopTrash::entryLocation(const fs::path& trashedPath, Location& out) const {
     const fs::path t = standardized(trashedPath);
     if (!t.is_absolute() || !t.has_filename()) return false;

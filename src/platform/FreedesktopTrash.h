@@ -46,6 +46,10 @@ public:
                             const std::function<std::string(int)>& alternativeName,
                             std::filesystem::path* restoredTo = nullptr) const;
 
+    // After an entry at the top of a Trash's files/ was deleted for good, drops its .trashinfo
+    // so no record of a vanished item is left. Anything else is left alone.
+    void forgetEntry(const std::filesystem::path& trashedPath) const;
+
     // True when the path lies inside a Trash folder: the home Trash or any volume's.
     bool isInTrash(const std::filesystem::path& path) const;
 

@@ -257,6 +257,22 @@ TEST_F(HelperServerTest, IdleExitWaitsForCallsInFlight) {
     EXPECT_TRUE(server->endedByIdleExit());
 }
 
+TEST_F(HelperServerTest, AStopDuringACallStillDeliversItsReply) {
+    std::atomic<bool> running{false};
+    table[MaintenanceTask::rebuildSpotlight] = [&running] {
+        running = true;
+        return shell("sleep 0.3; echo done");
+    };
+    startServer();
+    std::optional<MaintenanceReply> reply;
+    std::thread client([&] { reply = maintain("rebuildSpotlight"); });
+    while (!running) std::this_thread::sleep_for(5ms);
+    server->stop();
+    client.join();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(*reply, (MaintenanceReply{true, "done\n"}));
+}
+
 TEST_F(HelperServerTest, IdleExitEndsAQuietServer) {
     startServer(50ms);
     runner.join();

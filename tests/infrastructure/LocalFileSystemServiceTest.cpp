@@ -204,3 +204,26 @@ TEST(LocalFileSystemService, VolumeCapacityComesFromTheVolume) {
 
 } // namespace
 } // namespace ovra
+
+namespace ovra {
+namespace {
+
+TEST(LocalFileSystemService, DeletingATrashEntryDropsItsInfoFile) {
+    ServiceFixture f;
+    const auto item = f.dir.write("home/report.txt", "r");
+    const auto trashed = f.service.trash(item);
+    ASSERT_TRUE(trashed);
+    const fs::path info = f.home / ".local/share/Trash/info/report.txt.trashinfo";
+    ASSERT_TRUE(fs::exists(info));
+    ASSERT_TRUE(f.service.remove(trashed.value()));
+    EXPECT_FALSE(fs::exists(trashed.value()));
+    EXPECT_FALSE(fs::exists(info));
+    // Removing an ordinary file touches no Trash record.
+    const auto other = f.service.trash(f.dir.write("home/keep.txt", "k"));
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(f.service.remove(f.dir.write("home/plain.txt", "p")));
+    EXPECT_TRUE(fs::exists(f.home / ".local/share/Trash/info/keep.txt.trashinfo"));
+}
+
+} // namespace
+} // namespace ovra
