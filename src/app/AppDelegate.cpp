@@ -1,7 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/HeadlessModes.h"
-#include "app/MainWindowPlaceholder.h"
+#include "features/MainWindow.h"
 #include "app/SingleInstance.h"
 #include "common/OvraLog.h"
 #include "common/Paths.h"
@@ -94,7 +94,7 @@ void AppDelegate::followDesktopAppearance() {
 void AppDelegate::normalStart() {
     followDesktopAppearance();
     auto& model = AppModel::shared();
-    window_ = std::make_unique<MainWindowPlaceholder>(model);
+    window_ = std::make_unique<MainWindow>(model);
     connect(instance_.get(), &SingleInstance::activateRequested, this,
             [this] { applicationShouldHandleReopen(window_->isVisible() && !window_->isMinimized()); });
     // The menu-bar controller starts the monitor timer once it exists; until then the launch

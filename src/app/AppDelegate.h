@@ -11,7 +11,7 @@
 
 namespace ovra {
 
-class MainWindowPlaceholder;
+class MainWindow;
 class SingleInstance;
 class SystemAppearance;
 
@@ -36,7 +36,7 @@ private:
     void followDesktopAppearance();
 
     std::unique_ptr<SingleInstance> instance_;
-    std::unique_ptr<MainWindowPlaceholder> window_;
+    std::unique_ptr<MainWindow> window_;
     std::unique_ptr<SystemAppearance> appearance_;
 };
 

@@ -1,0 +1,33 @@
+#include "features/MainWindow.h"
+
+#include "design/core/Localization.h"
+#include "features/AppModel.h"
+#include "features/RootView.h"
+
+#include <QAction>
+#include <QMenuBar>
+
+namespace ovra {
+
+MainWindow::MainWindow(AppModel& model, QWidget* parent) : QMainWindow(parent), model_(model) {
+    setWindowTitle(QStringLiteral("Ovra"));
+    root_ = new RootView(model_, this);
+    setCentralWidget(root_);
+    resize(RootView::windowMinWidth + 120, RootView::windowMinHeight + 40);
+
+    // The app menu offers no new window; its one command opens the settings page in this window.
+    settings_ = new QAction(oLoc(QStringLiteral("设置…")), this);
+    settings_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    settings_->setShortcutContext(Qt::ApplicationShortcut);
+    settings_->setMenuRole(QAction::PreferencesRole);
+    connect(settings_, &QAction::triggered, this, [this] {
+        if (model_.selection() != ModuleID::settings) model_.setSelection(ModuleID::settings);
+        raise();
+        activateWindow();
+    });
+    menuBar()->addMenu(QStringLiteral("Ovra"))->addAction(settings_);
+    menuBar()->hide();  // the title bar stays clean; the command lives on as a shortcut
+    addAction(settings_);
+}
+
+} // namespace ovra

@@ -1,0 +1,60 @@
+#pragma once
+// The left column of the main window: brand header, the modules grouped by category, and a
+// footer with the home volume's free space, the appearance switch and the settings button.
+// Reads and writes the app model's selection and appearance. GUI thread only.
+#include "domain/ModuleID.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QAbstractButton;
+class QLabel;
+class QScrollArea;
+
+namespace ovra {
+
+class AppModel;
+class AppearanceToggle;
+class ODiskBar;
+class SidebarTile;
+
+class SidebarView : public QWidget {
+    Q_OBJECT
+public:
+    // `scrolls` false lays the list out at its full height (for rendering the whole column).
+    SidebarView(AppModel& model, bool scrolls, QWidget* parent = nullptr);
+
+    QList<SidebarTile*> tiles() const { return tiles_; }
+    SidebarTile* tile(const ModuleID& id) const;
+    QList<QLabel*> sectionTitles() const { return sectionTitles_; }
+    QAbstractButton* settingsButton() const { return settings_; }
+    AppearanceToggle* appearanceToggle() const { return toggle_; }
+    // The disk row and bar; hidden while the model has no capacity.
+    QWidget* diskBox() const { return diskBox_; }
+    QLabel* availableLabel() const { return available_; }
+    ODiskBar* diskBar() const { return bar_; }
+    QScrollArea* scrollArea() const { return scroll_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QWidget* makeHeader();
+    QWidget* makeList();
+    QWidget* makeFooter();
+    void showSelection();
+    void showCapacity();
+
+    AppModel& model_;
+    QList<SidebarTile*> tiles_;
+    QList<QLabel*> sectionTitles_;
+    QScrollArea* scroll_ = nullptr;
+    QAbstractButton* settings_ = nullptr;
+    AppearanceToggle* toggle_ = nullptr;
+    QWidget* diskBox_ = nullptr;
+    QLabel* available_ = nullptr;
+    ODiskBar* bar_ = nullptr;
+};
+
+} // namespace ovra
