@@ -4,11 +4,19 @@
 #include "features/MainWindow.h"
 #include "app/SingleInstance.h"
 #include "common/OvraLog.h"
+#include "common/Paths.h"
+#include "design/AppAppearance.h"
+#include "design/OMotion.h"
 #include "design/core/OLocale.h"
+#include "domain/DefaultSafetyEngine.h"
 #include "domain/ScannerModule.h"
 #include "features/AppModel.h"
+#include "infrastructure/DeepScanner.h"
+#include "infrastructure/LocalFileSystemService.h"
+#include "platform/SystemAppearance.h"
 
 #include <QApplication>
+#include <QPointer>
 
 #include <iostream>
 
@@ -16,8 +24,12 @@ namespace ovra {
 
 namespace {
 
-// Slot: the headless deep scan builds DeepScanner(fs, safety, home) once the scanners land.
-std::shared_ptr<ScannerModule> makeHeadlessDeepScanner() { return nullptr; }
+// Its own services over the user's home: the headless scan never builds the app model.
+std::shared_ptr<ScannerModule> makeHeadlessDeepScanner() {
+    const auto home = homeFolder();
+    return std::make_shared<DeepScanner>(std::make_shared<LocalFileSystemService>(),
+                                         std::make_shared<DefaultSafetyEngine>(home), home);
+}
 
 } // namespace
 
@@ -27,7 +39,7 @@ AppDelegate::~AppDelegate() = default;
 bool AppDelegate::isAvailable(LaunchMode mode) {
     switch (mode) {
     case LaunchMode::diskbench: return true;
-    case LaunchMode::deepscan: return makeHeadlessDeepScanner() != nullptr;
+    case LaunchMode::deepscan: return true;
     default: return false;  // render, self-test and sensor-probe modes land with the developer modes
     }
 }
@@ -64,7 +76,23 @@ std::optional<int> AppDelegate::runMode(LaunchMode mode) {
     }
 }
 
+void AppDelegate::followDesktopAppearance() {
+    appearance_ = std::make_unique<SystemAppearance>();
+    const auto apply = [source = appearance_.get()] {
+        // Setting the provider again repaints every widget in the new scheme.
+        OAppearance::setSystemSchemeProvider([source = QPointer(source)]() -> std::optional<OColorScheme> {
+            const auto dark = source ? source->prefersDark() : std::nullopt;
+            if (!dark) return std::nullopt;
+            return *dark ? OColorScheme::dark : OColorScheme::light;
+        });
+        OMotion::setReduceMotion(source->reduceMotion().value_or(false));
+    };
+    apply();
+    connect(appearance_.get(), &SystemAppearance::changed, this, apply);
+}
+
 void AppDelegate::normalStart() {
+    followDesktopAppearance();
     auto& model = AppModel::shared();
     window_ = std::make_unique<MainWindow>(model);
     connect(instance_.get(), &SingleInstance::activateRequested, this,

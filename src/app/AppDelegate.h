@@ -13,6 +13,7 @@ namespace ovra {
 
 class MainWindow;
 class SingleInstance;
+class SystemAppearance;
 
 class AppDelegate : public QObject {
     Q_OBJECT
@@ -32,9 +33,11 @@ public:
 private:
     std::optional<int> runMode(LaunchMode mode);
     void normalStart();
+    void followDesktopAppearance();
 
     std::unique_ptr<SingleInstance> instance_;
     std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<SystemAppearance> appearance_;
 };
 
 } // namespace ovra

@@ -2,8 +2,13 @@
 
 #include "common/Paths.h"
 #include "domain/DefaultSafetyEngine.h"
+#include "infrastructure/DeepScanner.h"
+#include "infrastructure/LargeFilesScanner.h"
 #include "infrastructure/LocalFileSystemService.h"
+#include "infrastructure/PrivacyScanner.h"
+#include "infrastructure/SystemJunkScanner.h"
 #include "infrastructure/ThreatScanner.h"
+#include "infrastructure/TrashScanner.h"
 
 #include <QCoreApplication>
 
@@ -19,6 +24,7 @@ std::shared_ptr<OvraEnvironment> OvraEnvironment::live() {
     parts.definitions = parts.definitionsUpdater->currentLibrary();
     parts.fs = std::make_shared<LocalFileSystemService>();
     parts.safety = std::make_shared<DefaultSafetyEngine>(parts.home);
+    parts.scanners = fixedScanners(parts.fs, parts.safety, parts.home);
     // The daemon admits only the installed program beside which its units lie.
     const QString program = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
     if (!program.isEmpty()) parts.helper = HelperProxy::makeSystem(program.toStdString());
@@ -59,6 +65,15 @@ OvraEnvironment::OvraEnvironment(Parts parts)
 
 OvraEnvironment::~OvraEnvironment() = default;
 
+std::unordered_map<ModuleID, std::shared_ptr<ScannerModule>>
+OvraEnvironment::fixedScanners(const std::shared_ptr<FileSystemService>& fs,
+                               const std::shared_ptr<SafetyEngine>& safety, const std::filesystem::path& home) {
+    std::unordered_map<ModuleID, std::shared_ptr<ScannerModule>> scanners;
+    scanners.emplace(ModuleID::largeFiles, std::make_shared<LargeFilesScanner>(fs, safety, home));
+    scanners.emplace(ModuleID::trash, std::make_shared<TrashScanner>(fs, home));
+    return scanners;
+}
+
 MetricsEngine& OvraEnvironment::metricsEngine() const {
     if (!metricsEngine_) metricsEngine_ = std::make_unique<MetricsEngine>();
     return *metricsEngine_;
@@ -67,19 +82,23 @@ MetricsEngine& OvraEnvironment::metricsEngine() const {
 DefinitionsLibrary OvraEnvironment::currentLibrary() const { return definitionsUpdater_->currentLibrary(); }
 
 std::shared_ptr<ScannerModule> OvraEnvironment::scanner(const ModuleID& id) const {
-    // Slots: the system-junk and privacy scanners are built here per scan, from the current
-    // library's "system-junk"/"developer-junk"/"ios" and "privacy" definitions, once they land.
+    if (const auto it = scanners_.find(id); it != scanners_.end()) return it->second;
+    // Built per scan so that a definitions refresh takes effect at the next scan; each scanner
+    // keeps the definitions of its own categories.
+    if (id == ModuleID::systemJunk)
+        return std::make_shared<SystemJunkScanner>(currentLibrary().definitions, fs_, safety_, home_);
+    if (id == ModuleID::privacy)
+        return std::make_shared<PrivacyScanner>(currentLibrary().definitions, fs_, safety_, home_);
     if (id == ModuleID::malware)
         return std::make_shared<ThreatScanner>(fs_, safety_, home_, currentLibrary().threatSignatures);
-    const auto it = scanners_.find(id);
-    return it == scanners_.end() ? nullptr : it->second;
+    return nullptr;
 }
 
 std::shared_ptr<ScanCoordinator> OvraEnvironment::smartScanCoordinator() const {
     std::vector<std::shared_ptr<ScannerModule>> modules;
     for (const auto* id : {&ModuleID::systemJunk, &ModuleID::privacy, &ModuleID::trash})
         if (auto s = scanner(*id)) modules.push_back(std::move(s));
-    // Slot: a new deep scanner joins last, once it lands.
+    modules.push_back(std::make_shared<DeepScanner>(fs_, safety_, home_));
     return std::make_shared<ScanCoordinator>(std::move(modules));
 }
 

@@ -51,10 +51,16 @@ public:
         std::shared_ptr<HelperProxy> helper;      // the privileged daemon's client; may stay empty
         std::filesystem::path historyDirectory;   // empty: the app's data folder
         std::filesystem::path metricsHistoryFile; // empty: the default file
-        // The shared scanners handed out by module; live() puts the large-files and Trash
-        // scanners here once they land.
+        // The shared scanners handed out by module; live() puts fixedScanners() here. An entry
+        // for a module whose scanner is otherwise built per scan takes its place (tests hand in
+        // fakes this way).
         std::unordered_map<ModuleID, std::shared_ptr<ScannerModule>> scanners;
     };
+
+    // The scanners shared for the life of the process: large files (100 MiB, 200 items) and Trash.
+    static std::unordered_map<ModuleID, std::shared_ptr<ScannerModule>>
+    fixedScanners(const std::shared_ptr<FileSystemService>& fs, const std::shared_ptr<SafetyEngine>& safety,
+                  const std::filesystem::path& home);
 
     // The user's settings, home folder and built-in definitions, every service wired.
     static std::shared_ptr<OvraEnvironment> live();
@@ -85,11 +91,11 @@ public:
     MetricsEngine& metricsEngine() const;
     bool hasMetricsEngine() const { return metricsEngine_ != nullptr; }
 
-    // The scanner of one cleaning module, or null for a module that has none. The threat
-    // scanner is built anew on every call from the current definitions.
+    // The scanner of one cleaning module, or null for a module that has none. The system-junk,
+    // privacy and threat scanners are built anew on every call from the current definitions.
     std::shared_ptr<ScannerModule> scanner(const ModuleID& id) const;
-    // A new coordinator for one smart scan: system junk, privacy, Trash and the deep scan,
-    // those that exist, in this order.
+    // A new coordinator for one smart scan: system junk, privacy, Trash (those that exist) and
+    // a new deep scanner, in this order.
     std::shared_ptr<ScanCoordinator> smartScanCoordinator() const;
     bool isImplemented(const ModuleID& id) const;
 

@@ -1,4 +1,5 @@
 // Runs the built program as a user would start it.
+#include "domain/ByteCount.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,12 @@
 #include <QThread>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -49,7 +55,50 @@ std::filesystem::path scratchFolder() {
     return tmpl;
 }
 
+// Sets both file times to `days` days ago.
+void ageFile(const std::filesystem::path& file, int days) {
+    const timespec then{std::time(nullptr) - static_cast<std::time_t>(days) * 86400, 0};
+    const timespec times[2]{then, then};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0) << file;
+}
+
 } // namespace
+
+TEST(OvraProcess, DeepScanReportsLeftoverInstallersAndPartialDownloadsOfTheHome) {
+    ovra::test::TempDir home;
+    const auto oldInstaller = home.write("Downloads/old.iso", std::string(1'000'000, 'x'));
+    const auto freshInstaller = home.write("Downloads/fresh.dmg", std::string(600'000, 'y'));
+    const auto partial = home.write("Downloads/movie.mp4.part", std::string(8192, 'z'));
+    home.write("Documents/notes.txt", "kept");
+    ageFile(oldInstaller, 40);
+    ageFile(partial, 10);
+
+    auto env = baseEnvironment();
+    env.insert("HOME", QString::fromStdString(home.path().string()));
+    const auto r = runOvra({"--deepscan"}, env);
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+
+    // The file system reports the space a file takes on disk.
+    const auto onDisk = [](const std::filesystem::path& file) -> std::int64_t {
+        struct stat st {};
+        return ::stat(file.c_str(), &st) == 0 ? std::max<std::int64_t>(1, std::int64_t{st.st_blocks} * 512) : -1;
+    };
+    const auto oldSize = onDisk(oldInstaller);
+    const auto freshSize = onDisk(freshInstaller);
+    const auto partialSize = onDisk(partial);
+    ASSERT_GT(oldSize, freshSize);
+    const auto lines = r.out.split('\n');
+    ASSERT_EQ(lines.size(), 7) << r.out.toStdString();  // six lines and the final break
+    EXPECT_TRUE(QRegularExpression("^deepscan done in \\d+\\.\\ds · .+$").match(lines[0]).hasMatch())
+        << lines[0].toStdString();
+    const auto bytes = [](std::int64_t n) { return ovra::formattedBytes(n); };
+    EXPECT_EQ(lines[1].toStdString(), "== 残留安装包: 2 项 · " + bytes(oldSize + freshSize));
+    EXPECT_EQ(lines[2].toStdString(), "   old.iso · " + bytes(oldSize) + " · selected=true");
+    EXPECT_EQ(lines[3].toStdString(), "   fresh.dmg · " + bytes(freshSize) + " · selected=false");
+    EXPECT_EQ(lines[4].toStdString(), "== 中断的下载: 1 项 · " + bytes(partialSize));
+    EXPECT_EQ(lines[5].toStdString(), "   movie.mp4.part · " + bytes(partialSize) + " · selected=true");
+    EXPECT_EQ(lines[6], QString());
+}
 
 TEST(OvraProcess, DiskBenchWithSmallLimitsPrintsRatesAndStoresTheRun) {
     const auto scratch = scratchFolder();
