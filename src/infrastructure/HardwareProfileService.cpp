@@ -21,7 +21,7 @@ namespace ovra {
 using namespace sysfiles;
 
 HardwareProfileService::HardwareProfileService(std::filesystem::path root, VolumeReader volume)
-    : root_(std::move(root)), volume_(volume ? std::move(volume) : VolumeReader(volumeBytes)) {}
+    : root_(std::move(root)), volume_(volume ? std::move(volume) : VolumeReader(volumeSpace)) {}
 
 HardwareProfileService::~HardwareProfileService() = default;
 

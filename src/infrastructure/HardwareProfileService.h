@@ -2,7 +2,7 @@
 // The reader of the machine's hardware facts and health: /proc/cpuinfo, DMI, os-release,
 // cpufreq, power_supply, DRM and NVMe below an injectable root. Each instance caches its
 // profile and cluster list for its whole life. Thread-safe; the lock guards only the caches.
-#include "platform/VolumeStats.h"
+#include "platform/VolumeSpace.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -145,8 +145,8 @@ struct ScreenFacts {
 
 class HardwareProfileService {
 public:
-    using VolumeReader = std::function<std::optional<VolumeBytes>(const std::filesystem::path&)>;
-    explicit HardwareProfileService(std::filesystem::path root = "/", VolumeReader volume = volumeBytes);
+    using VolumeReader = std::function<std::optional<VolumeSpace>(const std::filesystem::path&)>;
+    explicit HardwareProfileService(std::filesystem::path root = "/", VolumeReader volume = volumeSpace);
     ~HardwareProfileService();
 
     // Computed on the first call, then served from the cache. Any thread.

@@ -35,10 +35,10 @@ std::filesystem::path homeOf(const LiveMetricsSampler::Options& o) {
 LiveMetricsSampler::Options LiveMetricsSampler::Options::withFileSystem(std::shared_ptr<FileSystemService> fs) {
     Options o;
     if (fs)
-        o.volume = [fs](const std::filesystem::path& p) -> std::optional<VolumeBytes> {
+        o.volume = [fs](const std::filesystem::path& p) -> std::optional<VolumeSpace> {
             auto c = fs->volumeCapacity(p);
             if (!c) return std::nullopt;
-            return VolumeBytes{c->total, c->available};
+            return VolumeSpace{c->total, c->available};
         };
     return o;
 }
@@ -48,7 +48,7 @@ LiveMetricsSampler::LiveMetricsSampler() : LiveMetricsSampler(Options{}) {}
 LiveMetricsSampler::LiveMetricsSampler(Options options)
     : options_(std::move(options)), proc_(options_.root), power_(options_.root), sensors_(options_.root),
       hardware_(options_.root) {
-    if (!options_.volume) options_.volume = volumeBytes;
+    if (!options_.volume) options_.volume = volumeSpace;
     if (!options_.clock) options_.clock = [] { return Clock::now(); };
 }
 
@@ -338,7 +338,7 @@ double SystemMetrics::diskUsedFraction() const {
 MetricsSampler::MetricsSampler() : MetricsSampler(LiveMetricsSampler::Options{}) {}
 
 MetricsSampler::MetricsSampler(LiveMetricsSampler::Options options) : options_(std::move(options)) {
-    if (!options_.volume) options_.volume = volumeBytes;
+    if (!options_.volume) options_.volume = volumeSpace;
 }
 
 SystemMetrics MetricsSampler::sample() const {

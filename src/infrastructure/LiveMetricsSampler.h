@@ -8,7 +8,7 @@
 #include "infrastructure/SystemSnapshot.h"
 #include "platform/PowerSupplies.h"
 #include "platform/ProcFs.h"
-#include "platform/VolumeStats.h"
+#include "platform/VolumeSpace.h"
 
 #include <chrono>
 #include <memory>
@@ -37,7 +37,7 @@ public:
     struct Options {
         std::filesystem::path root = "/";  // procfs/sysfs root
         std::filesystem::path home;        // empty: the user's home folder
-        std::function<std::optional<VolumeBytes>(const std::filesystem::path&)> volume = volumeBytes;
+        std::function<std::optional<VolumeSpace>(const std::filesystem::path&)> volume = volumeSpace;
         std::function<Clock::time_point()> clock = [] { return Clock::now(); };
         // The frequency measuring window; tests replace it to change counters meanwhile.
         std::function<void()> frequencyWindow;

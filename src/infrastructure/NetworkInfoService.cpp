@@ -2,7 +2,7 @@
 
 #include "common/Text.h"
 #include "design/core/Localization.h"
-#include "platform/HttpTextFetch.h"
+#include "platform/HttpFetcher.h"
 #include "platform/TcpLatencyProbe.h"
 
 #include <QUrl>
@@ -174,9 +174,9 @@ QFuture<std::optional<std::string>> NetworkInfoService::publicIP() const {
                 clock() - *state->publicIPFetchedAt < publicIPCacheLifetime)
                 return state->cachedPublicIP;
         }
-        const auto response = fetchSmallText(QUrl(QString::fromStdString(url)), timeout, publicIPBodyCap);
-        if (!response) return std::nullopt;
-        auto address = addressFromEcho(response->status, response->body.toStdString());
+        const auto response = QtHttpFetcher(timeout, publicIPBodyCap).get(url);
+        if (!response.transferred) return std::nullopt;
+        auto address = addressFromEcho(response.status, response.body);
         if (!address) return std::nullopt;
         std::lock_guard guard(state->lock);
         state->cachedPublicIP = address;

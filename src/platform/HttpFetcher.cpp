@@ -18,6 +18,10 @@ HttpFetchResult QtHttpFetcher::get(const std::string& url) {
         result.error = target.errorString().toStdString();
         return result;
     }
+    if (target.scheme() != QLatin1String("https") && target.scheme() != QLatin1String("http")) {
+        result.error = "only http and https addresses can be fetched";
+        return result;
+    }
     QNetworkAccessManager manager;
     QNetworkRequest request(target);
     request.setTransferTimeout(static_cast<int>(timeout_.count()));

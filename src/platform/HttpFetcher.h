@@ -1,6 +1,8 @@
 #pragma once
-// A whole-body HTTP(S) GET for downloads the app checks itself (signed definitions). Every
-// transfer has a time-out and a body cap; redirects never go from https to http.
+// A whole-body HTTP(S) GET for small downloads (signed definitions, the public-address echo).
+// Only http and https addresses are fetched (a caller that needs https checks the scheme
+// itself); every transfer has a time-out over the whole exchange and a body cap, and is
+// aborted as soon as the body exceeds it; redirects never go from https to http.
 #include <chrono>
 #include <cstddef>
 #include <string>

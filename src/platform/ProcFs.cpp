@@ -157,11 +157,13 @@ std::optional<std::vector<InterfaceBytes>> ProcFs::parseNetDev(std::string_view 
     std::vector<InterfaceBytes> out;
     bool sawHeader = false;
     for (auto line : lines(text)) {
-        const auto colon = line.find(':');
-        if (colon == std::string_view::npos) {
-            if (line.find('|') != std::string_view::npos) sawHeader = true;
+        // The two header rows carry the "|" column separators; counter rows never do.
+        if (line.find('|') != std::string_view::npos) {
+            sawHeader = true;
             continue;
         }
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
         const auto f = fields(line.substr(colon + 1));
         if (f.size() < 9) continue;
         auto rx = parseUInt(f[0]);

@@ -80,7 +80,7 @@ public:
     std::optional<ProcessCounters> processCounters(int pid) const;
     std::optional<std::string> processName(int pid) const;
 
-    // Parsers over text, exposed for tests of odd inputs.
+    // Parsers over text, exposed for other readers of the same files and for tests of odd inputs.
     static std::optional<CpuStat> parseCpuStat(std::string_view text);
     static std::optional<int> parsePressure(std::string_view text);
     static std::optional<std::vector<InterfaceBytes>> parseNetDev(std::string_view text);

@@ -1,6 +1,7 @@
 #pragma once
 // The .trashinfo file of the freedesktop Trash: where an item came from and when it left.
 #include "common/Dates.h"
+#include "common/PercentEncoding.h"
 
 #include <filesystem>
 #include <optional>
@@ -20,10 +21,5 @@ struct TrashInfo {
 
     static std::string deletionDateText(WallTime when);
 };
-
-// Path encoding of the format: every byte but the unreserved URI characters and "/" as %XX.
-std::string percentEncodePath(std::string_view bytes);
-// Nothing for a malformed escape.
-std::optional<std::string> percentDecode(std::string_view text);
 
 } // namespace ovra

@@ -16,8 +16,8 @@ using json = nlohmann::json;
 using Cat = TempReading::Category;
 
 namespace {
-HardwareProfileService::VolumeReader volumesOf(const TempDir& d, std::map<std::string, VolumeBytes> byMount) {
-    return [root = d.path(), byMount](const std::filesystem::path& p) -> std::optional<VolumeBytes> {
+HardwareProfileService::VolumeReader volumesOf(const TempDir& d, std::map<std::string, VolumeSpace> byMount) {
+    return [root = d.path(), byMount](const std::filesystem::path& p) -> std::optional<VolumeSpace> {
         const auto rel = "/" + std::filesystem::relative(p, root).lexically_normal().generic_string();
         auto it = byMount.find(rel == "/." ? "/" : rel);
         if (it == byMount.end()) return std::nullopt;

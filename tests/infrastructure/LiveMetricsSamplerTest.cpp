@@ -21,7 +21,7 @@ LiveMetricsSampler::Options optionsFor(const TempDir& d, FakeClock& clock) {
     LiveMetricsSampler::Options o;
     o.root = d.path();
     o.home = d.path();
-    o.volume = [](const std::filesystem::path&) { return std::optional<VolumeBytes>(VolumeBytes{1000, 250}); };
+    o.volume = [](const std::filesystem::path&) { return std::optional<VolumeSpace>(VolumeSpace{1000, 250}); };
     o.clock = [&clock] { return clock.now; };
     return o;
 }
@@ -161,7 +161,7 @@ TEST(LiveMetricsSampler, BareVirtualMachineHasNoHardwareFigures) {
     writeBareVm(d);
     FakeClock clock;
     auto options = optionsFor(d, clock);
-    options.volume = [](const std::filesystem::path&) { return std::optional<VolumeBytes>(); };
+    options.volume = [](const std::filesystem::path&) { return std::optional<VolumeSpace>(); };
     LiveMetricsSampler sampler(options);
     const auto s = sampler.sample();
     EXPECT_FALSE(s.gpuUsage);
@@ -280,7 +280,7 @@ TEST(MetricsSampler, LightFigures) {
     LiveMetricsSampler::Options o;
     o.root = d.path();
     o.home = d.path();
-    o.volume = [](const std::filesystem::path&) { return std::optional<VolumeBytes>(VolumeBytes{400, 100}); };
+    o.volume = [](const std::filesystem::path&) { return std::optional<VolumeSpace>(VolumeSpace{400, 100}); };
     const auto m = MetricsSampler(o).sample();
     EXPECT_EQ(m.memoryUsedBytes, (5000000LL + 200000 + 20000 + 50000 + 10000) * 1024);
     EXPECT_EQ(m.memoryTotalBytes, 16000000LL * 1024);
