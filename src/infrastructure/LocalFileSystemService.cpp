@@ -112,7 +112,7 @@ bool LocalFileSystemService::isInTrash(const fs::path& url) { return trash_.isIn
 void LocalFileSystemService::deepEnumerate(const fs::path& root, bool includeFiles, const FileEntryVisitor& visit,
                                            std::stop_token stop) {
     walkDirectory(root, WalkOptions{false, stop}, [&](const WalkEntry& e) {
-        const std::string& name = e.path.filename().native();
+        const std::string name = e.path.filename().native();
         if (!name.empty() && name.front() == '.') return WalkAction::skipChildren;
         if (e.status.isDirectory) {
             if (isSkippedFolderName(name)) return WalkAction::skipChildren;
