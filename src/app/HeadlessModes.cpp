@@ -25,9 +25,9 @@ std::optional<double> parseNumber(const QString& text) {
     return v;
 }
 
-void applyLimits(const QString& spec, DiskBenchmarkLimits& limits) {
-    for (const auto& part : spec.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const auto kv = part.split(QLatin1Char('='));
+void applyLimits(const QString& settings, DiskBenchmarkLimits& limits) {
+    for (const auto& entry : settings.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const auto kv = entry.split(QLatin1Char('='));
         if (kv.size() != 2) continue;
         const auto v = parseNumber(kv[1].trimmed());
         if (!v) continue;
@@ -53,8 +53,8 @@ std::string HeadlessModes::wholeRate(double mbps) {
 }
 
 std::unique_ptr<DiskBenchmarkService> HeadlessModes::makeDiskBenchmark() {
-    const char* spec = std::getenv("OVRA_DISKBENCH_LIMITS");
-    if (!spec || !*spec) return std::make_unique<DiskBenchmarkService>();
+    const char* limitText = std::getenv("OVRA_DISKBENCH_LIMITS");
+    if (!limitText || !*limitText) return std::make_unique<DiskBenchmarkService>();
     const auto paths = AppPaths::fromEnvironment();
     DiskBenchmarkService::Options options;
     options.dataDir = paths.dataDir;
@@ -62,7 +62,7 @@ std::unique_ptr<DiskBenchmarkService> HeadlessModes::makeDiskBenchmark() {
     options.testFolders.emplace_back("/tmp");
     options.testFolders.emplace_back("/var/tmp");
     options.testFolders.push_back(paths.cacheDir);
-    applyLimits(QString::fromUtf8(spec), options.limits);
+    applyLimits(QString::fromUtf8(limitText), options.limits);
     return std::make_unique<DiskBenchmarkService>(std::move(options));
 }
 

@@ -62,7 +62,7 @@ std::string formatShortest(double value) {
 
 namespace {
 
-struct Spec {
+struct Conversion {
     int position = 0;  // 1-based when positional
     bool left = false, plus = false, space = false, zero = false, alt = false;
     int width = -1;
@@ -71,7 +71,7 @@ struct Spec {
 };
 
 // Parses one conversion starting after '%'. Returns the index after it, or npos when malformed.
-size_t parseSpec(std::string_view f, size_t i, Spec& s) {
+size_t parseConversion(std::string_view f, size_t i, Conversion& s) {
     auto digits = [&](size_t& j) {
         int v = 0;
         bool any = false;
@@ -116,7 +116,7 @@ size_t parseSpec(std::string_view f, size_t i, Spec& s) {
     return j + 1;
 }
 
-std::string pad(std::string body, const Spec& s, bool numeric) {
+std::string pad(std::string body, const Conversion& s, bool numeric) {
     if (s.width < 0 || static_cast<int>(body.size()) >= s.width) return body;
     size_t n = static_cast<size_t>(s.width) - body.size();
     if (s.left) return body + std::string(n, ' ');
@@ -128,14 +128,14 @@ std::string pad(std::string body, const Spec& s, bool numeric) {
     return std::string(n, ' ') + body;
 }
 
-std::string signed_(std::string body, bool negative, const Spec& s) {
+std::string signed_(std::string body, bool negative, const Conversion& s) {
     if (negative) return "-" + body;
     if (s.plus) return "+" + body;
     if (s.space) return " " + body;
     return body;
 }
 
-std::string convert(const Spec& s, const FormatArg* a) {
+std::string convert(const Conversion& s, const FormatArg* a) {
     switch (s.conv) {
     case '@':
     case 's': {
@@ -162,7 +162,7 @@ std::string convert(const Spec& s, const FormatArg* a) {
         std::string body(buf, r.ptr);
         if (s.precision >= 0 && static_cast<int>(body.size()) < s.precision)
             body.insert(0, std::string(static_cast<size_t>(s.precision) - body.size(), '0'));
-        Spec sp = s;
+        Conversion sp = s;
         if (s.precision >= 0) sp.zero = false;
         return pad(signed_(body, neg, s), sp, true);
     }
@@ -220,8 +220,8 @@ std::string cformat(std::string_view f, const std::vector<FormatArg>& args) {
             i += 2;
             continue;
         }
-        Spec s;
-        size_t end = parseSpec(f, i + 1, s);
+        Conversion s;
+        size_t end = parseConversion(f, i + 1, s);
         if (end == std::string_view::npos) {
             out.push_back('%');
             ++i;
@@ -247,8 +247,8 @@ std::vector<std::string> formatPlaceholders(std::string_view f) {
             i += 2;
             continue;
         }
-        Spec s;
-        size_t end = parseSpec(f, i + 1, s);
+        Conversion s;
+        size_t end = parseConversion(f, i + 1, s);
         if (end == std::string_view::npos) {
             ++i;
             continue;

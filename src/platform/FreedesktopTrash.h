@@ -1,5 +1,5 @@
 #pragma once
-// The user's Trash after the freedesktop.org Trash specification: the home Trash
+// The user's Trash in the freedesktop.org layout: the home Trash
 // ($XDG_DATA_HOME/Trash) for items on the home folder's volume, $topdir/.Trash/$uid or
 // $topdir/.Trash-$uid for items on other volumes. Every call is thread-safe.
 #include <filesystem>
