@@ -3,7 +3,6 @@
 #include "app/AtomicMessage.h"
 #include "common/Format.h"
 #include "domain/ByteCount.h"
-#include "platform/AppPaths.h"
 
 #include <QString>
 #include <QStringList>
@@ -55,13 +54,7 @@ std::string HeadlessModes::wholeRate(double mbps) {
 std::unique_ptr<DiskBenchmarkService> HeadlessModes::makeDiskBenchmark() {
     const char* limitText = std::getenv("OVRA_DISKBENCH_LIMITS");
     if (!limitText || !*limitText) return std::make_unique<DiskBenchmarkService>();
-    const auto paths = AppPaths::fromEnvironment();
-    DiskBenchmarkService::Options options;
-    options.dataDir = paths.dataDir;
-    if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp == '/') options.testFolders.emplace_back(tmp);
-    options.testFolders.emplace_back("/tmp");
-    options.testFolders.emplace_back("/var/tmp");
-    options.testFolders.push_back(paths.cacheDir);
+    auto options = DiskBenchmarkService::defaultOptions();
     applyLimits(QString::fromUtf8(limitText), options.limits);
     return std::make_unique<DiskBenchmarkService>(std::move(options));
 }

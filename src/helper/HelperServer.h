@@ -5,7 +5,7 @@
 // refuses everyone). Ends when idle (see IdleExit) or on stop().
 #include "helper/HelperService.h"
 #include "helper/IdleExit.h"
-#include "shared/OwnedFd.h"
+#include "common/OwnedFd.h"
 
 #include <atomic>
 #include <chrono>

@@ -63,14 +63,15 @@ double steadySeconds() {
 
 } // namespace
 
-DiskBenchmarkService::DiskBenchmarkService()
-    : DiskBenchmarkService([] {
-          const auto paths = AppPaths::fromEnvironment();
-          Options o;
-          o.dataDir = paths.dataDir;
-          o.testFolders = defaultTestFolders(paths);
-          return o;
-      }()) {}
+DiskBenchmarkService::Options DiskBenchmarkService::defaultOptions() {
+    const auto paths = AppPaths::fromEnvironment();
+    Options o;
+    o.dataDir = paths.dataDir;
+    o.testFolders = defaultTestFolders(paths);
+    return o;
+}
+
+DiskBenchmarkService::DiskBenchmarkService() : DiskBenchmarkService(defaultOptions()) {}
 
 DiskBenchmarkService::DiskBenchmarkService(Options options)
     : options_(std::move(options)), store_(options_.dataDir / "disk-benchmarks.json") {

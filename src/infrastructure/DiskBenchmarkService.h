@@ -45,6 +45,8 @@ public:
     // The user's data folder, the temporary folders (TMPDIR, /tmp, /var/tmp, then the cache
     // folder) and the real file system.
     DiskBenchmarkService();
+    // The user's data folder and the disk-backed test folders of this machine.
+    static Options defaultOptions();
     explicit DiskBenchmarkService(Options options);
 
     static std::optional<std::int64_t> targetBytes(std::int64_t freeBytes, const DiskBenchmarkLimits& limits = {});

@@ -3,7 +3,7 @@
 // down from an open descriptor of the deletable root, one component at a time, with
 // descriptor-relative calls that refuse links, so a link planted below a root cannot
 // redirect the removal. Sizes are measured through the same walk. Any thread; no state.
-#include "shared/OwnedFd.h"
+#include "common/OwnedFd.h"
 
 #include <cstdint>
 #include <optional>
