@@ -7,11 +7,16 @@
 #include "infrastructure/PrivacyScanner.h"
 #include "infrastructure/SystemJunkScanner.h"
 #include "infrastructure/TrashScanner.h"
+#include "infrastructure/DefinitionsUpdateEnvelope.h"
 #include "infrastructure/UpdateChecker.h"
+#include "TestSigningKey.h"
 
 #include "testkit/TempDir.h"
 
+#include "common/AtomicFile.h"
+
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using namespace ovra;
 
@@ -257,4 +262,52 @@ TEST(OvraEnvironment, HandedInScannersTakeThePlaceOfTheFixedOnesAndTheRestAreBui
     EXPECT_EQ(env->scanner(ModuleID::trash), trash);
     EXPECT_TRUE(std::dynamic_pointer_cast<LargeFilesScanner>(env->scanner(ModuleID::largeFiles)));
     EXPECT_EQ(env->scanners().size(), 2u);
+}
+
+TEST(OvraEnvironment, DefinitionScannersFollowTheVerifiedCacheOnDiskWhileDefinitionsKeepsTheStartUpLibrary) {
+    test::TempDir dir;
+    const test::TestSigningKey key, stranger;
+    const auto bundled = DefinitionsLibrary::bundled();
+    OvraEnvironment::Parts parts;
+    parts.defaults = std::make_shared<Defaults>(QString::fromStdString((dir / "Ovra.conf").string()));
+    parts.home = dir.path();
+    parts.historyDirectory = dir / "data";
+    parts.metricsHistoryFile = dir / "data/metrics-history.json";
+    parts.definitionsUpdater = std::make_shared<DefinitionsUpdateService>(
+        bundled, std::nullopt, DefinitionsUpdateService::TrustedKeys{{"k1", key.publicKey()}}, dir / "cache");
+    parts.definitions = parts.definitionsUpdater->currentLibrary();
+    auto env = std::make_shared<OvraEnvironment>(std::move(parts));
+
+    const auto junkIDs = [&] {
+        std::vector<std::string> ids;
+        const auto junk = std::dynamic_pointer_cast<SystemJunkScanner>(env->scanner(ModuleID::systemJunk));
+        for (const auto& d : junk->definitions()) ids.push_back(d.id);
+        return ids;
+    };
+    const auto builtInJunk = junkIDs();
+    const std::string payload =
+        nlohmann::json{{"version", bundled.version + 1},
+                       {"definitions",
+                        nlohmann::json::array({{{"id", "fresh-junk"}, {"category", "system-junk"}, {"title", "新规则"},
+                                                {"description", "d"}, {"paths", {"~/.cache/fresh"}}},
+                                               {{"id", "fresh-privacy"}, {"category", "privacy"}, {"title", "新隐私"},
+                                                {"description", "d"}, {"paths", {"~/.cache/seen"}}}})},
+                       {"threatSignatures", {"evil"}}}
+            .dump();
+    const auto write = [&](const test::TestSigningKey& signer) {
+        ASSERT_TRUE(writeFileAtomically(env->definitionsUpdater()->cacheURL(),
+                                        DefinitionsUpdateEnvelope{"k1", encodeBase64(payload), encodeBase64(signer.sign(payload))}
+                                            .encode()));
+    };
+
+    // Signed by a key nobody trusts: the built-in library, silently.
+    write(stranger);
+    EXPECT_EQ(junkIDs(), builtInJunk);
+
+    write(key);
+    EXPECT_EQ(junkIDs(), std::vector<std::string>{"fresh-junk"});
+    const auto privacy = std::dynamic_pointer_cast<PrivacyScanner>(env->scanner(ModuleID::privacy));
+    ASSERT_EQ(privacy->definitions().size(), 1u);
+    EXPECT_EQ(privacy->definitions()[0].id, "fresh-privacy");
+    EXPECT_EQ(env->definitions().version, bundled.version);
 }
