@@ -4,6 +4,17 @@
 
 namespace ovra {
 
+std::uint64_t FailureBox::begin() {
+    std::lock_guard guard(lock_);
+    names_.clear();
+    return ++generation_;
+}
+
+void FailureBox::add(std::uint64_t scan, const std::string& name) {
+    std::lock_guard guard(lock_);
+    if (scan == generation_) names_.push_back(name);
+}
+
 void FailureBox::add(const std::string& name) {
     std::lock_guard guard(lock_);
     names_.push_back(name);

@@ -22,9 +22,10 @@ ScanProvider makeModuleScanProvider(std::shared_ptr<const OvraEnvironment> env, 
 ScanProvider makeSmartScanProvider(std::shared_ptr<const OvraEnvironment> env, std::shared_ptr<FailureBox> box) {
     return [env = std::move(env), box = std::move(box)](const ProgressCallback& progress,
                                                         std::stop_token stop) -> Expected<std::vector<ScanResult>> {
-        box->clear();
+        const auto scan = box->begin();
         const auto coordinator = env->smartScanCoordinator();
-        return coordinator->scanAll(progress, [box](const std::string& name) { box->add(name); }, std::move(stop));
+        return coordinator->scanAll(progress, [box, scan](const std::string& name) { box->add(scan, name); },
+                                    std::move(stop));
     };
 }
 

@@ -41,7 +41,8 @@ struct ModuleSessionSetup {
 // a message that says so. Holds the environment, never the model.
 ScanProvider makeModuleScanProvider(std::shared_ptr<const OvraEnvironment> env, ModuleID id);
 
-// Empties the box, runs a new smart-scan coordinator and adds each failed module's title.
+// Begins a new scan in the box, runs a new smart-scan coordinator and adds each failed
+// module's title under that scan.
 ScanProvider makeSmartScanProvider(std::shared_ptr<const OvraEnvironment> env, std::shared_ptr<FailureBox> box);
 
 // The text of a module scan that has no scanner.

@@ -9,6 +9,7 @@
 #include "infrastructure/SystemJunkScanner.h"
 #include "infrastructure/ThreatScanner.h"
 #include "infrastructure/TrashScanner.h"
+#include "infrastructure/UpdateChecker.h"
 
 #include <QCoreApplication>
 
@@ -16,15 +17,17 @@
 
 namespace ovra {
 
-std::shared_ptr<OvraEnvironment> OvraEnvironment::live() {
+std::shared_ptr<OvraEnvironment> OvraEnvironment::live() { return live(LiveOptions{}); }
+
+std::shared_ptr<OvraEnvironment> OvraEnvironment::live(const LiveOptions& options) {
     Parts parts;
     parts.defaults = Defaults::openUserDefaults();
-    parts.home = homeFolder();
-    parts.definitionsUpdater = DefinitionsUpdateService::live(DefinitionsLibrary::bundled());
+    parts.definitionsUpdater = DefinitionsUpdateService::live(DefinitionsLibrary::bundled(), options.definitionsConfig);
     parts.definitions = parts.definitionsUpdater->currentLibrary();
-    parts.fs = std::make_shared<LocalFileSystemService>();
+    parts.home = homeFolder();
     parts.safety = std::make_shared<DefaultSafetyEngine>(parts.home);
-    parts.scanners = fixedScanners(parts.fs, parts.safety, parts.home);
+    parts.fs = std::make_shared<LocalFileSystemService>();
+    parts.bundleInfo = AppBundleInfo::load(options.appConfig);
     // The daemon admits only the installed program beside which its units lie.
     const QString program = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
     if (!program.isEmpty()) parts.helper = HelperProxy::makeSystem(program.toStdString());
@@ -39,7 +42,9 @@ OvraEnvironment::OvraEnvironment(Parts parts)
       definitions_(std::move(parts.definitions)),
       definitionsUpdater_(std::move(parts.definitionsUpdater)),
       helper_(std::move(parts.helper)),
-      scanners_(std::move(parts.scanners)) {
+      scanners_(std::move(parts.scanners)),
+      bundleInfo_(parts.bundleInfo ? std::move(*parts.bundleInfo) : AppBundleInfo::compiled()),
+      feedSession_(parts.feedSession ? std::move(parts.feedSession) : makeFeedSession()) {
     if (!defaults_) defaults_ = Defaults::openUserDefaults();
     if (home_.empty()) home_ = homeFolder();
     if (!definitionsUpdater_)
@@ -50,6 +55,9 @@ OvraEnvironment::OvraEnvironment(Parts parts)
     cleaningEngine_ = std::make_shared<CleaningEngine>(safety_, fs_, helper_);
     metrics_ = std::make_shared<MetricsSampler>();
     diskTreeScanner_ = std::make_shared<DiskTreeScanner>(fs_, 12, 0.005);
+    uninstaller_ = std::make_shared<UninstallerService>(fs_, safety_, home_);
+    optimization_ = std::make_shared<OptimizationService>(home_);
+    maintenanceRunner_ = std::make_shared<MaintenanceRunner>();
     permissions_ = std::make_shared<PermissionsManager>(home_);
     liveMetrics_ = std::make_shared<LiveMetricsSampler>();
     history_ = std::make_shared<HistoryStore>(parts.historyDirectory.empty()
@@ -61,6 +69,7 @@ OvraEnvironment::OvraEnvironment(Parts parts)
     network_ = std::make_shared<NetworkInfoService>(NetworkEndpoints::fromDefaults(*defaults_));
     metricsHistory_ = std::make_shared<MetricsHistoryStore>(parts.metricsHistoryFile);
     alertRuleStore_ = std::make_shared<AlertRuleStore>(defaults_);
+    for (auto& [id, scanner] : fixedScanners(fs_, safety_, home_)) scanners_.try_emplace(id, std::move(scanner));
 }
 
 OvraEnvironment::~OvraEnvironment() = default;
@@ -115,6 +124,15 @@ bool OvraEnvironment::isImplemented(const ModuleID& id) const {
 
 std::shared_ptr<DuplicatesScanner> OvraEnvironment::duplicatesScanner(const std::filesystem::path& root) const {
     return std::make_shared<DuplicatesScanner>(fs_, safety_, root, 1'048'576, 200);
+}
+
+std::shared_ptr<SimilarImagesScanner> OvraEnvironment::similarImagesScanner() const {
+    // No roots given: the scanner takes the user's folders as the desktop names them now.
+    return std::make_shared<SimilarImagesScanner>(fs_, safety_, std::nullopt, 51'200, 0.28f);
+}
+
+std::shared_ptr<AppUpdateService> OvraEnvironment::appUpdateService() const {
+    return std::make_shared<AppUpdateService>(uninstaller_, feedSession_);
 }
 
 std::shared_ptr<ShredderService> OvraEnvironment::shredderService() const {

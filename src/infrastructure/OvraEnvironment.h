@@ -5,8 +5,6 @@
 // (except the metrics engine, made on first read on the GUI thread); each service guards its
 // own state.
 //
-// Services whose subsystem has not landed yet have a named slot; nothing here stands in for
-// them with made-up values.
 #include "domain/CleaningEngine.h"
 #include "domain/DefinitionsLibrary.h"
 #include "domain/FileSystemService.h"
@@ -15,6 +13,8 @@
 #include "domain/ScanCoordinator.h"
 #include "domain/ScannerModule.h"
 #include "infrastructure/AlertRuleStore.h"
+#include "infrastructure/AppBundleInfo.h"
+#include "infrastructure/AppUpdateService.h"
 #include "infrastructure/DefinitionsUpdateService.h"
 #include "infrastructure/DiskTreeScanner.h"
 #include "infrastructure/DuplicatesScanner.h"
@@ -23,11 +23,15 @@
 #include "infrastructure/HistoryStore.h"
 #include "infrastructure/IgnoreListStore.h"
 #include "infrastructure/LiveMetricsSampler.h"
+#include "infrastructure/MaintenanceRunner.h"
 #include "infrastructure/MetricsEngine.h"
 #include "infrastructure/MetricsHistoryStore.h"
 #include "infrastructure/NetworkInfoService.h"
+#include "infrastructure/OptimizationService.h"
 #include "infrastructure/SensorReader.h"
 #include "infrastructure/ShredderService.h"
+#include "infrastructure/SimilarImagesScanner.h"
+#include "infrastructure/UninstallerService.h"
 #include "platform/Defaults.h"
 #include "platform/PermissionsManager.h"
 
@@ -51,9 +55,13 @@ public:
         std::shared_ptr<HelperProxy> helper;      // the privileged daemon's client; may stay empty
         std::filesystem::path historyDirectory;   // empty: the app's data folder
         std::filesystem::path metricsHistoryFile; // empty: the default file
-        // The shared scanners handed out by module; live() puts fixedScanners() here. An entry
-        // for a module whose scanner is otherwise built per scan takes its place (tests hand in
-        // fakes this way).
+        // The app's own information dictionary; empty: the compiled-in one.
+        std::optional<PlistValue> bundleInfo;
+        // The session update checks share; empty: a new feed session.
+        std::shared_ptr<HttpFetcher> feedSession;
+        // Scanners handed out by module in place of the ones built here: an entry takes the
+        // place of a fixed scanner or of one otherwise built per scan (tests hand in fakes
+        // this way). Missing fixed scanners are built.
         std::unordered_map<ModuleID, std::shared_ptr<ScannerModule>> scanners;
     };
 
@@ -62,8 +70,15 @@ public:
     fixedScanners(const std::shared_ptr<FileSystemService>& fs, const std::shared_ptr<SafetyEngine>& safety,
                   const std::filesystem::path& home);
 
-    // The user's settings, home folder and built-in definitions, every service wired.
+    // The system configuration files live() reads.
+    struct LiveOptions {
+        std::filesystem::path definitionsConfig = DefinitionsUpdateService::systemConfigurationFile;
+        std::filesystem::path appConfig = AppBundleInfo::systemConfigurationFile;
+    };
+
+    // The user's settings, home folder and active definitions, every service wired.
     static std::shared_ptr<OvraEnvironment> live();
+    static std::shared_ptr<OvraEnvironment> live(const LiveOptions& options);
     explicit OvraEnvironment(Parts parts);
     ~OvraEnvironment();
 
@@ -78,6 +93,9 @@ public:
     const std::shared_ptr<MetricsSampler>& metrics() const { return metrics_; }
     const std::shared_ptr<PermissionsManager>& permissions() const { return permissions_; }
     const std::shared_ptr<DiskTreeScanner>& diskTreeScanner() const { return diskTreeScanner_; }
+    const std::shared_ptr<UninstallerService>& uninstaller() const { return uninstaller_; }
+    const std::shared_ptr<OptimizationService>& optimization() const { return optimization_; }
+    const std::shared_ptr<MaintenanceRunner>& maintenanceRunner() const { return maintenanceRunner_; }
     const std::shared_ptr<LiveMetricsSampler>& liveMetrics() const { return liveMetrics_; }
     const std::shared_ptr<HelperProxy>& helper() const { return helper_; }
     const std::shared_ptr<HistoryStore>& history() const { return history_; }
@@ -90,6 +108,10 @@ public:
     // Made on the first read, then the same engine every time. GUI thread only.
     MetricsEngine& metricsEngine() const;
     bool hasMetricsEngine() const { return metricsEngine_ != nullptr; }
+    // The shared scanners by module (large files and Trash, or what was handed in).
+    const std::unordered_map<ModuleID, std::shared_ptr<ScannerModule>>& scanners() const { return scanners_; }
+    // The app's own version and update feed ("CFBundleShortVersionString", "SUFeedURL").
+    const PlistValue& bundleInfo() const { return bundleInfo_; }
 
     // The scanner of one cleaning module, or null for a module that has none. The system-junk,
     // privacy and threat scanners are built anew on every call from the current definitions.
@@ -99,7 +121,12 @@ public:
     std::shared_ptr<ScanCoordinator> smartScanCoordinator() const;
     bool isImplemented(const ModuleID& id) const;
 
+    // Per use: each call builds a new tool for the caller.
     std::shared_ptr<DuplicatesScanner> duplicatesScanner(const std::filesystem::path& root) const;
+    // The user's Pictures, Desktop and Downloads folders; 50 KiB and more; distance 0.28.
+    std::shared_ptr<SimilarImagesScanner> similarImagesScanner() const;
+    // Over the installed apps of `uninstaller` and the shared feed session.
+    std::shared_ptr<AppUpdateService> appUpdateService() const;
     std::shared_ptr<ShredderService> shredderService() const;
 
 private:
@@ -117,7 +144,9 @@ private:
     std::shared_ptr<CleaningEngine> cleaningEngine_;
     std::shared_ptr<MetricsSampler> metrics_;
     std::shared_ptr<DiskTreeScanner> diskTreeScanner_;
-    // Slots: uninstaller, optimisation service, maintenance runner.
+    std::shared_ptr<UninstallerService> uninstaller_;
+    std::shared_ptr<OptimizationService> optimization_;
+    std::shared_ptr<MaintenanceRunner> maintenanceRunner_;
     std::shared_ptr<PermissionsManager> permissions_;
     std::shared_ptr<LiveMetricsSampler> liveMetrics_;
     std::shared_ptr<HistoryStore> history_;
@@ -130,6 +159,8 @@ private:
     mutable std::unique_ptr<MetricsEngine> metricsEngine_;
     // The shared scanners (large files, Trash).
     std::unordered_map<ModuleID, std::shared_ptr<ScannerModule>> scanners_;
+    PlistValue bundleInfo_;
+    std::shared_ptr<HttpFetcher> feedSession_;
 };
 
 } // namespace ovra

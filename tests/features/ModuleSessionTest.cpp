@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <optional>
+#include <thread>
 
 using namespace ovra;
 using namespace ovra::test;
@@ -16,11 +19,19 @@ public:
     FakeScanner(ModuleID id, std::string title) : meta_{std::move(id), std::move(title), "", "", ModuleCategory::cleanup} {}
     std::atomic<bool> fails{false};
     std::atomic<int> scans{0};
+    // When set, the first scan waits for `release` and then fails.
+    std::optional<std::shared_future<void>> release;
+    std::promise<void> firstStarted;
 
     ModuleMetadata metadata() const override { return meta_; }
     Expected<ScanResult> scan(const ProgressCallback& progress, std::stop_token) override {
-        ++scans;
+        const int n = ++scans;
         if (progress) progress({0.5, "scanning " + meta_.title, 0});
+        if (release && n == 1) {
+            firstStarted.set_value();
+            release->wait();
+            return DomainError{"late"};
+        }
         if (fails) return DomainError{"boom"};
         ScanResult r;
         r.moduleID = meta_.id;
@@ -129,4 +140,39 @@ TEST(FailureBox, SummaryJoinsNamesInFailureOrder) {
     EXPECT_EQ(box.summary(), "部分模块扫描失败：系统垃圾、隐私。结果可能不完整。");
     box.clear();
     EXPECT_FALSE(box.summary());
+}
+
+TEST(ModuleSessions, ALateFailureOfASupersededSmartScanNeverReachesTheNextScansWarning) {
+    AppModelFixture f;
+    auto junk = std::make_shared<FakeScanner>(ModuleID::systemJunk, "系统垃圾");
+    auto privacy = std::make_shared<FakeScanner>(ModuleID::privacy, "隐私");
+    auto trash = std::make_shared<FakeScanner>(ModuleID::trash, "废纸篓");
+    std::promise<void> release;
+    privacy->release = release.get_future().share();
+    auto started = privacy->firstStarted.get_future();
+    AppModel::Dependencies deps;
+    deps.monitor = f.machine;
+    deps.runDetail = [](std::function<void()>) {};
+    deps.fullDiskAccess = [] { return true; };
+    AppModel model(environmentWith(f, {{ModuleID::systemJunk, junk}, {ModuleID::privacy, privacy}, {ModuleID::trash, trash}}),
+                   std::move(deps));
+    auto session = model.smartScanSession();
+
+    std::thread superseded([&] { (void)session->scanProvider({}, {}); });
+    started.wait();
+    ASSERT_TRUE(session->scanProvider({}, {}));  // the scan that replaced it; nothing fails
+    release.set_value();
+    superseded.join();  // its privacy module fails only now
+    EXPECT_FALSE(session->postScanWarning());
+}
+
+TEST(FailureBox, NamesOfAnEarlierScanAreDropped) {
+    FailureBox box;
+    const auto first = box.begin();
+    box.add(first, "隐私");
+    const auto second = box.begin();
+    box.add(first, "废纸篓");
+    EXPECT_FALSE(box.summary());
+    box.add(second, "系统垃圾");
+    EXPECT_EQ(box.summary(), "部分模块扫描失败：系统垃圾。结果可能不完整。");
 }

@@ -1,5 +1,6 @@
 // Runs the built program as a user would start it.
 #include "domain/ByteCount.h"
+#include "platform/Defaults.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +136,19 @@ TEST(OvraProcess, ModesWithoutTheirSubsystemSayNotAvailableAndExitTwo) {
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_TRUE(r.err.contains("--shots")) << r.err.toStdString();  // "--shots" is tested first
     EXPECT_TRUE(r.err.contains("not available"));
+}
+
+TEST(OvraProcess, TheLanguageSwitchIsStoredAlsoForAModeAndOnlyForAnExactIdentifier) {
+    ovra::test::TempDir config;
+    auto env = baseEnvironment();
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(config.path().string()));
+    const auto stored = [&] {
+        return ovra::Defaults(QString::fromStdString((config / "Ovra/Ovra.conf").string())).stringValue("ovra.lang");
+    };
+    EXPECT_EQ(runOvra({"--lang=en", "--shots"}, env).status, 2);
+    EXPECT_EQ(stored(), QStringLiteral("en"));
+    EXPECT_EQ(runOvra({"--lang=JA", "--shots"}, env).status, 2);
+    EXPECT_EQ(stored(), QStringLiteral("en"));
 }
 
 TEST(OvraProcess, ASecondCopyActivatesTheFirstAndEnds) {

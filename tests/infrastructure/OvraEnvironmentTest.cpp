@@ -1,15 +1,22 @@
 #include "infrastructure/OvraEnvironment.h"
 
+#include "common/Paths.h"
 #include "domain/DefaultSafetyEngine.h"
 #include "infrastructure/LargeFilesScanner.h"
 #include "infrastructure/LocalFileSystemService.h"
 #include "infrastructure/PrivacyScanner.h"
 #include "infrastructure/SystemJunkScanner.h"
 #include "infrastructure/TrashScanner.h"
+#include "infrastructure/DefinitionsUpdateEnvelope.h"
+#include "infrastructure/UpdateChecker.h"
+#include "TestSigningKey.h"
 
 #include "testkit/TempDir.h"
 
+#include "common/AtomicFile.h"
+
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using namespace ovra;
 
@@ -139,4 +146,168 @@ TEST(OvraEnvironment, LargeFilesAndTrashScannersAreSharedForTheLifeOfTheEnvironm
     EXPECT_EQ(env->scanner(ModuleID::trash), trash);
     EXPECT_TRUE(env->isImplemented(ModuleID::largeFiles));
     EXPECT_TRUE(env->isImplemented(ModuleID::trash));
+}
+
+namespace {
+
+// A home with every per-user folder below it, as a fresh account has.
+struct TempHome {
+    test::TempDir dir;
+    test::EnvGuard home{"HOME", dir.path().string()};
+    test::EnvGuard config{"XDG_CONFIG_HOME", (dir / ".config").string()};
+    test::EnvGuard data{"XDG_DATA_HOME", (dir / ".local/share").string()};
+    test::EnvGuard cache{"XDG_CACHE_HOME", (dir / ".cache").string()};
+    test::EnvGuard state{"XDG_STATE_HOME", (dir / ".local/state").string()};
+};
+
+void installApp(const test::TempDir& home, const std::string& name, const std::string& feed) {
+    home.write("Applications/" + name + ".app/Contents/Info.plist",
+               "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>org.example." +
+                   name + "</string><key>CFBundleShortVersionString</key><string>1.0</string><key>SUFeedURL</key><string>" +
+                   feed + "</string></dict></plist>");
+}
+
+} // namespace
+
+TEST(OvraEnvironment, LiveWiresEveryServiceOverTheUsersHomeAndTheDeploymentSettings) {
+    TempHome home;
+    OvraEnvironment::LiveOptions options;
+    options.definitionsConfig = home.dir.write("etc/definitions.conf", "OvraDefinitionsURL = https://defs.example/d.json\n");
+    options.appConfig = home.dir.write("etc/app.conf", "# deployment\nSUFeedURL = https://updates.example/appcast.xml\n");
+    installApp(home.dir, "Feedy", "https://feeds.example/feedy.xml");
+
+    const auto env = OvraEnvironment::live(options);
+    EXPECT_EQ(env->home(), homeFolder());
+    EXPECT_EQ(env->home(), standardized(home.dir.path()));
+    EXPECT_EQ(env->definitions().version, DefinitionsLibrary::bundled().version);
+    EXPECT_TRUE(env->definitionsUpdater()->status().endpointConfigured);
+
+    EXPECT_TRUE(env->fs() && env->safety() && env->cleaningEngine() && env->metrics() && env->permissions());
+    EXPECT_TRUE(env->diskTreeScanner() && env->uninstaller() && env->optimization() && env->maintenanceRunner());
+    EXPECT_TRUE(env->liveMetrics() && env->helper() && env->history() && env->ignoreList() && env->hardware());
+    EXPECT_TRUE(env->sensors() && env->network() && env->metricsHistory() && env->alertRuleStore());
+    EXPECT_FALSE(env->hasMetricsEngine());
+    ASSERT_EQ(env->scanners().size(), 2u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<LargeFilesScanner>(env->scanners().at(ModuleID::largeFiles)));
+    EXPECT_TRUE(std::dynamic_pointer_cast<TrashScanner>(env->scanners().at(ModuleID::trash)));
+
+    // The uninstaller looks in this home; the app update service lists its apps through it.
+    const auto apps = env->uninstaller()->listApps();
+    ASSERT_EQ(apps.size(), 1u);
+    EXPECT_EQ(apps[0].name, "Feedy");
+    const auto candidates = env->appUpdateService()->candidates();
+    ASSERT_EQ(candidates.size(), 1u);
+    EXPECT_EQ(candidates[0].feedURL, "https://feeds.example/feedy.xml");
+
+    // The app's own update check takes its feed and version from the app's information.
+    const UpdateChecker own(std::nullopt, std::nullopt, nullptr, env->bundleInfo());
+    EXPECT_EQ(own.feedURL(), "https://updates.example/appcast.xml");
+    EXPECT_NE(own.currentVersion(), "0.0.0");
+    EXPECT_FALSE(own.currentVersion().empty());
+}
+
+TEST(OvraEnvironment, AppInformationFeedComesFromTheConfigurationWhenItNamesOne) {
+    test::TempDir dir;
+    const auto version = [](const PlistValue& info) {
+        const auto* v = info.find("CFBundleShortVersionString");
+        return v && v->string() ? *v->string() : std::string();
+    };
+    const auto feed = [](const PlistValue& info) -> std::optional<std::string> {
+        const auto* v = info.find("SUFeedURL");
+        if (!v || !v->string()) return std::nullopt;
+        return *v->string();
+    };
+    const auto compiled = AppBundleInfo::compiled();
+    EXPECT_FALSE(version(compiled).empty());
+    // A missing file and one without the key keep the compiled-in information.
+    EXPECT_EQ(feed(AppBundleInfo::load(dir / "missing.conf")), feed(compiled));
+    EXPECT_EQ(feed(AppBundleInfo::load(dir.write("other.conf", "Something = else\n"))), feed(compiled));
+    EXPECT_EQ(feed(AppBundleInfo::load(dir.write("a.conf", "  SUFeedURL=https://a.example/x.xml  \n"))),
+              "https://a.example/x.xml");
+    // An empty value turns the feed off; the version is always the program's.
+    const auto off = AppBundleInfo::load(dir.write("off.conf", "SUFeedURL =\n"));
+    EXPECT_EQ(feed(off), std::nullopt);
+    EXPECT_EQ(version(off), version(compiled));
+    // An environment built without the information gets the compiled-in one.
+    EXPECT_EQ(version(makeEnvironment(dir)->bundleInfo()), version(compiled));
+}
+
+TEST(OvraEnvironment, PerUseToolsAreNewOnEveryCallWhileServicesAreShared) {
+    test::TempDir dir;
+    auto env = makeEnvironment(dir);
+    auto images = env->similarImagesScanner();
+    ASSERT_TRUE(images);
+    EXPECT_NE(env->similarImagesScanner(), images);
+    const auto home = homeFolder();
+    EXPECT_EQ(images->roots(), (std::vector<std::filesystem::path>{home / "Pictures", home / "Desktop", home / "Downloads"}));
+    auto updates = env->appUpdateService();
+    ASSERT_TRUE(updates);
+    EXPECT_NE(env->appUpdateService(), updates);
+    EXPECT_NE(env->shredderService(), env->shredderService());
+    EXPECT_EQ(env->uninstaller(), env->uninstaller());
+    EXPECT_EQ(env->optimization(), env->optimization());
+    EXPECT_EQ(env->maintenanceRunner(), env->maintenanceRunner());
+}
+
+TEST(OvraEnvironment, HandedInScannersTakeThePlaceOfTheFixedOnesAndTheRestAreBuilt) {
+    test::TempDir dir;
+    OvraEnvironment::Parts parts;
+    parts.defaults = std::make_shared<Defaults>(QString::fromStdString((dir / "Ovra.conf").string()));
+    parts.home = dir.path();
+    parts.historyDirectory = dir / "data";
+    parts.metricsHistoryFile = dir / "data/metrics-history.json";
+    auto trash = std::make_shared<TrashScanner>(std::make_shared<LocalFileSystemService>(), dir.path());
+    parts.scanners = {{ModuleID::trash, trash}};
+    auto env = std::make_shared<OvraEnvironment>(std::move(parts));
+    EXPECT_EQ(env->scanner(ModuleID::trash), trash);
+    EXPECT_TRUE(std::dynamic_pointer_cast<LargeFilesScanner>(env->scanner(ModuleID::largeFiles)));
+    EXPECT_EQ(env->scanners().size(), 2u);
+}
+
+TEST(OvraEnvironment, DefinitionScannersFollowTheVerifiedCacheOnDiskWhileDefinitionsKeepsTheStartUpLibrary) {
+    test::TempDir dir;
+    const test::TestSigningKey key, stranger;
+    const auto bundled = DefinitionsLibrary::bundled();
+    OvraEnvironment::Parts parts;
+    parts.defaults = std::make_shared<Defaults>(QString::fromStdString((dir / "Ovra.conf").string()));
+    parts.home = dir.path();
+    parts.historyDirectory = dir / "data";
+    parts.metricsHistoryFile = dir / "data/metrics-history.json";
+    parts.definitionsUpdater = std::make_shared<DefinitionsUpdateService>(
+        bundled, std::nullopt, DefinitionsUpdateService::TrustedKeys{{"k1", key.publicKey()}}, dir / "cache");
+    parts.definitions = parts.definitionsUpdater->currentLibrary();
+    auto env = std::make_shared<OvraEnvironment>(std::move(parts));
+
+    const auto junkIDs = [&] {
+        std::vector<std::string> ids;
+        const auto junk = std::dynamic_pointer_cast<SystemJunkScanner>(env->scanner(ModuleID::systemJunk));
+        for (const auto& d : junk->definitions()) ids.push_back(d.id);
+        return ids;
+    };
+    const auto builtInJunk = junkIDs();
+    const std::string payload =
+        nlohmann::json{{"version", bundled.version + 1},
+                       {"definitions",
+                        nlohmann::json::array({{{"id", "fresh-junk"}, {"category", "system-junk"}, {"title", "新规则"},
+                                                {"description", "d"}, {"paths", {"~/.cache/fresh"}}},
+                                               {{"id", "fresh-privacy"}, {"category", "privacy"}, {"title", "新隐私"},
+                                                {"description", "d"}, {"paths", {"~/.cache/seen"}}}})},
+                       {"threatSignatures", {"evil"}}}
+            .dump();
+    const auto write = [&](const test::TestSigningKey& signer) {
+        ASSERT_TRUE(writeFileAtomically(env->definitionsUpdater()->cacheURL(),
+                                        DefinitionsUpdateEnvelope{"k1", encodeBase64(payload), encodeBase64(signer.sign(payload))}
+                                            .encode()));
+    };
+
+    // Signed by a key nobody trusts: the built-in library, silently.
+    write(stranger);
+    EXPECT_EQ(junkIDs(), builtInJunk);
+
+    write(key);
+    EXPECT_EQ(junkIDs(), std::vector<std::string>{"fresh-junk"});
+    const auto privacy = std::dynamic_pointer_cast<PrivacyScanner>(env->scanner(ModuleID::privacy));
+    ASSERT_EQ(privacy->definitions().size(), 1u);
+    EXPECT_EQ(privacy->definitions()[0].id, "fresh-privacy");
+    EXPECT_EQ(env->definitions().version, bundled.version);
 }
