@@ -200,7 +200,7 @@ def main():
     print("Tree: %d entries (%d outside hidden and skipped folders); load average %.1f before, %.1f after."
           % (listed, visible, load_before[0], load_after[0]))
     print()
-    print("| walk | best of %d | entries/s | vs find | found (expected) |" % RUNS)
+    print("| walk | best of %d | entries/s | find's rate / Ovra's | found (expected) |" % RUNS)
     print("|---|---|---|---|---|")
     print("| `find -printf '%%s\\n'` | %.3f s | %s | 1.00 | %d entries |"
           % (find_s, "{:,.0f}".format(find_rate), listed))
