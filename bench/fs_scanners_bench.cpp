@@ -1,11 +1,15 @@
-// Wall time of the duplicates, disk tree and similar-images scanners. The first two run over
-// trees that bench/compare_scanners.py generates (OVRA_BENCH_DUPES, OVRA_BENCH_TREE); the
-// pictures are generated here once (OVRA_BENCH_IMAGES, default 2000). With OVRA_BENCH_DUMP set,
-// the duplicate sets and the tree's root size are written there for the comparison script.
+// Wall time of the duplicates, disk tree, similar-images, large-files and deep scanners. The
+// duplicates and disk tree scans run over trees that bench/compare_scanners.py generates
+// (OVRA_BENCH_DUPES, OVRA_BENCH_TREE), the large-files and deep scans over the home-like tree of
+// bench/compare_walk.py (OVRA_BENCH_HOME); the pictures are generated here once
+// (OVRA_BENCH_IMAGES, default 2000). With OVRA_BENCH_DUMP set, the duplicate sets and the tree's
+// root size are written there for the comparison script.
 #include "common/Paths.h"
 #include "domain/DefaultSafetyEngine.h"
+#include "infrastructure/DeepScanner.h"
 #include "infrastructure/DiskTreeScanner.h"
 #include "infrastructure/DuplicatesScanner.h"
+#include "infrastructure/LargeFilesScanner.h"
 #include "infrastructure/LocalFileSystemService.h"
 #include "infrastructure/SimilarImagesScanner.h"
 
@@ -15,6 +19,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sys/resource.h>
 
@@ -65,6 +70,39 @@ void BM_DiskTree(benchmark::State& state) {
     if (const auto out = dumpFile("ovra-tree.txt"); !out.empty()) std::ofstream(out) << size << '\n';
 }
 BENCHMARK(BM_DiskTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The scanners as the app builds them, with the safety engine's home at the tree.
+void BM_LargeFiles(benchmark::State& state) {
+    const char* home = std::getenv("OVRA_BENCH_HOME");
+    if (!home) return state.SkipWithError("OVRA_BENCH_HOME is not set");
+    LargeFilesScanner scanner(service(), std::make_shared<DefaultSafetyEngine>(home), home);
+    std::vector<CleanableItem> items;
+    for (auto _ : state) {
+        const auto result = scanner.scan({});
+        items = result.value().groups.empty() ? std::vector<CleanableItem>{} : result.value().groups.front().items;
+    }
+    state.counters["items"] = static_cast<double>(items.size());
+    if (const auto out = dumpFile("ovra-large.txt"); !out.empty()) {
+        std::ofstream f(out);
+        for (const auto& item : items) f << item.url.native() << '\n';
+    }
+}
+BENCHMARK(BM_LargeFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_DeepScan(benchmark::State& state) {
+    const char* home = std::getenv("OVRA_BENCH_HOME");
+    if (!home) return state.SkipWithError("OVRA_BENCH_HOME is not set");
+    DeepScanner scanner(service(), std::make_shared<DefaultSafetyEngine>(home), home);
+    std::map<std::string, double> found;
+    for (auto _ : state) {
+        found.clear();
+        const auto result = scanner.scan({});
+        for (const auto& g : result.value().groups) found[g.id] = static_cast<double>(g.items.size());
+    }
+    state.counters["installers"] = found["leftover-installers"];
+    state.counters["partials"] = found["partial-downloads"];
+}
+BENCHMARK(BM_DeepScan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 QImage makePicture(unsigned seed, int w, int h) {
     std::mt19937 rng(seed);
