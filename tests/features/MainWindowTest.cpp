@@ -2,6 +2,7 @@
 
 #include "design/AppAppearance.h"
 #include "design/ODiskBar.h"
+#include "design/OFrameClock.h"
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
 #include "features/AppEvents.h"
@@ -331,6 +332,8 @@ TEST_F(MainWindowTest, FooterShowsTheHomeVolumeAndTheAppearanceSwitch) {
 }
 
 TEST_F(MainWindowTest, ScreenshotsLightAndDark) {
+    // The shots show the window at rest: entrance animations are drawn at their end.
+    OFrameClock::pin(1000);
     auto m = model();
     MainWindow window(*m);
     window.resize(1080, 720);
@@ -340,6 +343,8 @@ TEST_F(MainWindowTest, ScreenshotsLightAndDark) {
     int i = 0;
     for (const auto a : {AppAppearance::light, AppAppearance::dark}) {
         m->setAppearance(a);
+        OFrameClock::pin(1010 + 10 * i);
+        for (auto* ticker : window.findChildren<OTicker*>()) ticker->kick();
         settle();
         const QImage shot = window.grab().toImage();
         EXPECT_EQ(shot.size() / shot.devicePixelRatio(), QSize(1080, 720));
@@ -348,6 +353,7 @@ TEST_F(MainWindowTest, ScreenshotsLightAndDark) {
         sidebarPixel[i++] = shot.pixel(int(120 * shot.devicePixelRatio()), int(700 * shot.devicePixelRatio()));
     }
     m->setAppearance(AppAppearance::system);
+    OFrameClock::pin(std::nullopt);
     EXPECT_GT(qGray(sidebarPixel[0]), 200);
     EXPECT_LT(qGray(sidebarPixel[1]), 60);
 }
