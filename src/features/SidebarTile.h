@@ -28,6 +28,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    // The checked state mirrors the selection; a click alone does not toggle it.
+    void nextCheckState() override {}
 
 private:
     void updateAccessibility();

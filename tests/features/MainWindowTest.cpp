@@ -123,6 +123,12 @@ TEST_F(MainWindowTest, EverySidebarRowRoutesToItsPageAndHighlightsOnlyItself) {
         EXPECT_EQ(detail->page()->objectName().toStdString(), detail->route().page);
         for (auto* other : sidebar->tiles()) EXPECT_EQ(other->selected(), other == tile);
         EXPECT_EQ(tile->accessibleName(), QString::fromStdString(oLoc(tile->meta().title)));
+        // Clicking the selected row again changes nothing, its selected state included.
+        QPointer<QWidget> page = detail->page();
+        QTest::mouseClick(tile, Qt::LeftButton);
+        EXPECT_TRUE(tile->selected());
+        EXPECT_TRUE(tile->isChecked());
+        EXPECT_EQ(detail->page(), page.data());
     }
 
     QTest::mouseClick(sidebar->settingsButton(), Qt::LeftButton);
