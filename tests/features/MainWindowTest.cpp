@@ -1,8 +1,12 @@
 #include "AppModelFixture.h"
 
 #include "design/AppAppearance.h"
+#include "design/OBrandMark.h"
+#include "design/OColor.h"
 #include "design/ODiskBar.h"
 #include "design/OFrameClock.h"
+#include "design/OShadow.h"
+#include "design/OShadowEffect.h"
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
 #include "features/AppEvents.h"
@@ -362,4 +366,26 @@ TEST_F(MainWindowTest, ScreenshotsLightAndDark) {
     OFrameClock::pin(std::nullopt);
     EXPECT_GT(qGray(sidebarPixel[0]), 200);
     EXPECT_LT(qGray(sidebarPixel[1]), 60);
+}
+
+TEST_F(MainWindowTest, BrandGlowsFollowTheAppearance) {
+    auto m = model(false);
+    MainWindow window(*m);
+    window.resize(1080, 720);
+    window.show();
+    settle();
+    const auto marks = window.findChildren<OBrandMark*>();
+    ASSERT_EQ(marks.size(), 2);  // the sidebar's and the welcome overlay's
+    const auto expected = [](bool dark) { return oGlow(OColor::brand().resolve(dark), 12, 0.28).color; };
+    ASSERT_NE(expected(false), expected(true));
+    for (const auto a : {AppAppearance::light, AppAppearance::dark}) {
+        m->setAppearance(a);
+        window.grab();
+        for (auto* mark : marks) {
+            auto* glow = qobject_cast<OShadowEffect*>(mark->graphicsEffect());
+            ASSERT_NE(glow, nullptr);
+            EXPECT_EQ(glow->layers().value(0).color, expected(a == AppAppearance::dark));
+        }
+    }
+    m->setAppearance(AppAppearance::system);
 }
