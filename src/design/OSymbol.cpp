@@ -126,6 +126,26 @@ QPainterPath gear() {
     return path.simplified();
 }
 
+// A filled arrowhead whose tip lies `ahead` past `at` in direction `dir` (a unit vector).
+QPainterPath arrowhead(QPointF at, QPointF dir, double ahead = 2.6, double back = 1.6, double half = 3.2) {
+    const QPointF normal(-dir.y(), dir.x());
+    return poly({at + dir * ahead, at - dir * back + normal * half, at - dir * back - normal * half}, true);
+}
+
+// The point at `degrees` (counter-clockwise from three o'clock) on a circle around (12, 12).
+QPointF onCircle(double r, double degrees) {
+    const double a = degrees * 3.14159265358979 / 180.0;
+    return {12 + r * std::cos(a), 12 - r * std::sin(a)};
+}
+
+QPainterPath rotated(const QPainterPath& path, double degrees, double cx = 12, double cy = 12) {
+    QTransform t;
+    t.translate(cx, cy);
+    t.rotate(degrees);
+    t.translate(-cx, -cy);
+    return t.map(path);
+}
+
 using Draw = std::function<void(Pen&)>;
 
 const std::map<std::string, Draw, std::less<>>& table() {
@@ -291,6 +311,120 @@ const std::map<std::string, Draw, std::less<>>& table() {
              k.stroke(a, 2);
              k.stroke(poly({{12, 13.5}, {16.5, 8.5}}), 2.2);
              k.fill(circle(12, 13.5, 1.8));
+         }},
+        {"trash", [](Pen& k) {
+             k.stroke(poly({{5.5, 7}, {6.6, 20.5}, {17.4, 20.5}, {18.5, 7}}), 1.8);
+             k.stroke(poly({{3.5, 6}, {20.5, 6}}), 2);
+             k.stroke(poly({{9.5, 5.5}, {10, 3}, {14, 3}, {14.5, 5.5}}), 1.6);
+             k.stroke(poly({{10, 10}, {10.3, 17}}), 1.5);
+             k.stroke(poly({{14, 10}, {13.7, 17}}), 1.5);
+         }},
+        {"trash.circle", [](Pen& k) {
+             k.stroke(circle(12, 12, 10), 1.8);
+             k.fill(poly({{8.6, 9.5}, {9.3, 17}, {14.7, 17}, {15.4, 9.5}}, true));
+             k.stroke(poly({{7.5, 8}, {16.5, 8}}), 1.6);
+             k.stroke(poly({{10.5, 7.5}, {10.8, 6}, {13.2, 6}, {13.5, 7.5}}), 1.3);
+         }},
+        {"doc.viewfinder", [](Pen& k) {
+             for (const auto& corner : {poly({{2.5, 7}, {2.5, 2.5}, {7, 2.5}}), poly({{17, 2.5}, {21.5, 2.5}, {21.5, 7}}),
+                                        poly({{21.5, 17}, {21.5, 21.5}, {17, 21.5}}), poly({{7, 21.5}, {2.5, 21.5}, {2.5, 17}})})
+                 k.stroke(corner, 1.8);
+             k.stroke(poly({{8, 6.5}, {13.2, 6.5}, {16.5, 9.8}, {16.5, 17.5}, {8, 17.5}}, true), 1.6);
+             k.stroke(poly({{13, 6.7}, {13, 10}, {16.3, 10}}), 1.3);
+         }},
+        {"doc.on.doc", [](Pen& k) {
+             k.stroke(rrect(8, 2.5, 12, 15, 2.2), 1.6);
+             k.cut(rrect(2.5, 5, 15, 18, 3));
+             k.stroke(rrect(4, 6.5, 12, 15, 2.2), 1.6);
+             k.stroke(poly({{7, 11}, {13, 11}}), 1.4);
+             k.stroke(poly({{7, 14.5}, {13, 14.5}}), 1.4);
+             k.stroke(poly({{7, 18}, {11, 18}}), 1.4);
+         }},
+        {"photo.on.rectangle.angled", [](Pen& k) {
+             k.stroke(rotated(rrect(6.5, 2.5, 14.5, 11.5, 2), -12, 14, 8), 1.6);
+             k.cut(rrect(1.5, 7.5, 17, 15, 3.5));
+             k.fill(rrect(2.5, 8.5, 15, 13, 2.5));
+             k.cut(poly({{4.5, 19.5}, {8.5, 14}, {11.5, 17.5}, {13.5, 15.5}, {16, 19.5}}, true));
+             k.cut(circle(13.5, 11.8, 1.5));
+         }},
+        {"xmark.bin", [](Pen& k) {
+             k.stroke(poly({{3, 10.5}, {3, 19}, {4.5, 20.5}, {19.5, 20.5}, {21, 19}, {21, 10.5}}), 1.8);
+             k.stroke(poly({{3, 10.5}, {8, 10.5}, {9, 13.5}, {15, 13.5}, {16, 10.5}, {21, 10.5}}), 1.6);
+             k.stroke(cross(2.6, 12, 5), 2);
+         }},
+        {"arrow.triangle.2.circlepath", [](Pen& k) {
+             const QRectF ring(4.5, 4.5, 15, 15);
+             QPainterPath top;
+             top.arcMoveTo(ring, 160);
+             top.arcTo(ring, 160, -125);
+             k.stroke(top, 2);
+             QPainterPath bottom;
+             bottom.arcMoveTo(ring, -20);
+             bottom.arcTo(ring, -20, -125);
+             k.stroke(bottom, 2);
+             // Clockwise on the circle the direction at angle a is (sin a, cos a).
+             for (double end : {35.0, -145.0}) {
+                 const double a = end * 3.14159265358979 / 180.0;
+                 k.fill(arrowhead(onCircle(7.5, end), {std::sin(a), std::cos(a)}));
+             }
+         }},
+        {"flame", [](Pen& k) {
+             QPainterPath outer;
+             outer.moveTo(12, 2);
+             outer.cubicTo(13, 6, 19, 9, 19, 14.5);
+             outer.cubicTo(19, 18.5, 16, 21.5, 12, 21.5);
+             outer.cubicTo(8, 21.5, 5, 18.5, 5, 14.5);
+             outer.cubicTo(5, 11.5, 6.5, 9.5, 8, 8.5);
+             outer.cubicTo(8, 10.5, 9, 12, 10.5, 12.5);
+             outer.cubicTo(10, 8.5, 10.5, 5, 12, 2);
+             outer.closeSubpath();
+             k.stroke(outer, 1.8);
+             QPainterPath inner;
+             inner.moveTo(12, 13.5);
+             inner.cubicTo(13.5, 15, 15, 16.2, 15, 17.8);
+             inner.cubicTo(15, 19.3, 13.7, 20, 12, 20);
+             inner.cubicTo(10.3, 20, 9, 19.3, 9, 17.8);
+             inner.cubicTo(9, 16.2, 10.5, 15, 12, 13.5);
+             inner.closeSubpath();
+             k.fill(inner);
+         }},
+        {"wrench.and.screwdriver", [](Pen& k) {
+             QPainterPath wrenchHead = circle(12, 6, 4.2);
+             wrenchHead = wrenchHead.subtracted(rrect(10.5, 0.5, 3, 6, 0.6));
+             k.fill(rotated(wrenchHead, -45));
+             k.stroke(rotated(poly({{12, 9.5}, {12, 20.5}}), -45), 3);
+             // The screwdriver lies over the wrench, with a gap around it.
+             const QPainterPath handle = rotated(rrect(10, 12, 4, 9.5, 1.8), 45);
+             const QPainterPath shaft = rotated(poly({{12, 3}, {12, 12}}), 45);
+             k.cut(handle, 3);
+             k.cut(shaft, 4);
+             k.fill(handle);
+             k.stroke(shaft, 1.8);
+         }},
+        {"shield.lefthalf.filled", [](Pen& k) {
+             k.stroke(shield(), 1.8);
+             QPainterPath left;
+             left.addRect(QRectF(0, 0, 12, 24));
+             k.fill(shield().intersected(left));
+         }},
+        {"gauge.with.needle", [](Pen& k) {
+             k.stroke(circle(12, 12, 9.5), 1.8);
+             for (double a : {150.0, 120.0, 90.0, 60.0, 30.0}) k.stroke(poly({onCircle(5.8, a), onCircle(7, a)}), 1.4);
+             k.stroke(poly({{12, 12}, onCircle(6, 50)}), 2);
+             k.fill(circle(12, 12, 1.9));
+         }},
+        {"waveform.path.ecg", [](Pen& k) {
+             k.stroke(poly({{1.5, 12.5}, {6, 12.5}, {8, 8.5}, {10.5, 19}, {13.5, 4}, {16, 15.5}, {17.5, 12.5}, {22.5, 12.5}}), 2);
+         }},
+        {"lock.shield.fill", [](Pen& k) {
+             k.fill(shield());
+             k.cut(rrect(8.5, 11, 7, 6, 1.2));
+             QPainterPath shackle;
+             shackle.moveTo(10, 11.5);
+             shackle.lineTo(10, 9.5);
+             shackle.arcTo(QRectF(10, 7.5, 4, 4), 180, -180);
+             shackle.lineTo(14, 11.5);
+             k.cut(shackle, 1.6);
          }},
     };
     return t;

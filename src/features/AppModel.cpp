@@ -1,6 +1,7 @@
 #include "features/AppModel.h"
 
 #include "design/OTheme.h"
+#include "design/OTransaction.h"
 #include "design/core/Localization.h"
 #include "design/core/OLocale.h"
 #include "features/AppEvents.h"
@@ -148,7 +149,7 @@ void AppModel::refreshPermissions() { setHasFullDiskAccess(fullDiskAccess_()); }
 
 void AppModel::completeOnboarding() {
     env_->defaults()->setValue(onboardedKey, true);
-    setShowOnboarding(false);
+    OTransaction::withAnimation(onboardingExitSpring, [this] { setShowOnboarding(false); });
     refreshPermissions();
 }
 

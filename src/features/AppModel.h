@@ -4,6 +4,7 @@
 // the GUI thread; every field is read and written there. Each field announces its change
 // through its signal after the new value is stored.
 #include "design/AppAppearance.h"
+#include "design/OMotion.h"
 #include "design/core/OLang.h"
 #include "domain/ModuleID.h"
 #include "domain/VolumeCapacity.h"
@@ -43,6 +44,8 @@ public:
     static constexpr const char* themeKey = "ovra.themeID";
     static constexpr const char* fdaDismissedKey = "ovra.fdaDismissed";
     static constexpr const char* onboardedKey = "ovra.onboarded";
+    // Completing the onboarding hides the overlay along this spring.
+    static constexpr OAnimation onboardingExitSpring = OAnimation::spring(0.45, 0.85);
 
     struct Dependencies {
         QStringList arguments;                      // the process arguments (switches)

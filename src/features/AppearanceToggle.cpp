@@ -1,12 +1,17 @@
 #include "features/AppearanceToggle.h"
 
 #include "design/OColor.h"
+#include "design/OFrameClock.h"
+#include "design/OPaint.h"
 #include "design/OSymbol.h"
+#include "design/OTransaction.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
 
 namespace ovra {
 
@@ -14,30 +19,49 @@ namespace {
 
 class Segment : public QAbstractButton {
 public:
-    Segment(AppAppearance value, AppearanceToggle* toggle) : QAbstractButton(toggle), value_(value), toggle_(toggle) {
+    Segment(AppAppearance value, bool chosen, AppearanceToggle* toggle)
+        : QAbstractButton(toggle), value_(value), chosen_(chosen ? 1 : 0) {
         setFixedSize(30, 22);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(QString::fromStdString(AppAppearanceInfo::rawValue(value)));
+        ticker_ = new OTicker(this, [this] { return chosen_.animating(OFrameClock::now()); });
     }
+
+    void setChosen(bool chosen) {
+        if (chosen_.target() == (chosen ? 1.0 : 0.0)) return;
+        if (const auto animation = OTransaction::animation()) {
+            chosen_.setAnimation(*animation);
+            chosen_.setTarget(chosen ? 1 : 0, OFrameClock::now());
+        } else {
+            chosen_.jump(chosen ? 1 : 0);
+        }
+        ticker_->kick();
+    }
+    double chosen() const { return std::clamp(chosen_.value(OFrameClock::now()), 0.0, 1.0); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         const bool dark = OAppearance::isDark(this);
-        const bool chosen = toggle_->value() == value_;
+        const double on = chosen();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (chosen) {
-            QPainterPath capsule;
-            capsule.addRoundedRect(QRectF(rect()), 11, 11);
-            p.fillPath(capsule, OColor::brand().opacity(0.15).resolve(dark));
+        const QRectF glyph(9.5, 5.5, 11, 11);
+        const auto symbol = AppAppearanceInfo::icon(value_);
+        if (on > 0) {
+            p.setOpacity(on);
+            p.fillPath(OPaint::capsule(QRectF(rect())), OColor::brand().opacity(0.15).resolve(dark));
+            OSymbol::draw(p, glyph, symbol, OColor::brand().resolve(dark));
         }
-        const QColor c = chosen ? OColor::brand().resolve(dark) : OColor::textSecondary.resolve(dark);
-        OSymbol::draw(p, QRectF(9.5, 5.5, 11, 11), AppAppearanceInfo::icon(value_), c);
+        if (on < 1) {
+            p.setOpacity(1 - on);
+            OSymbol::draw(p, glyph, symbol, OColor::textSecondary.resolve(dark));
+        }
     }
 
 private:
     AppAppearance value_;
-    AppearanceToggle* toggle_;  // non-owning: the parent
+    OAnimatedValue chosen_;
+    OTicker* ticker_;
 };
 
 } // namespace
@@ -49,11 +73,12 @@ AppearanceToggle::AppearanceToggle(std::function<AppAppearance()> get, std::func
     row->setContentsMargins(3, 3, 3, 3);
     row->setSpacing(2);
     for (const auto a : AppAppearanceInfo::allCases) {
-        auto* s = new Segment(a, this);
+        auto* s = new Segment(a, get_() == a, this);
         connect(s, &QAbstractButton::clicked, this, [this, a] {
-            set_(a);
-            update();
-            for (auto* other : segments_) other->update();
+            OTransaction::withAnimation(choiceAnimation, [&] {
+                set_(a);
+                sync();
+            });
         });
         row->addWidget(s);
         segments_.push_back(s);
@@ -63,6 +88,17 @@ AppearanceToggle::AppearanceToggle(std::function<AppAppearance()> get, std::func
 
 QAbstractButton* AppearanceToggle::segment(AppAppearance a) const {
     return segments_.value(static_cast<int>(a), nullptr);
+}
+
+void AppearanceToggle::sync() {
+    const AppAppearance chosen = get_();
+    for (int i = 0; i < segments_.size(); ++i)
+        static_cast<Segment*>(segments_[i])->setChosen(AppAppearanceInfo::allCases[static_cast<std::size_t>(i)] == chosen);
+}
+
+double AppearanceToggle::highlight(AppAppearance a) const {
+    auto* s = static_cast<Segment*>(segment(a));
+    return s ? s->chosen() : 0.0;
 }
 
 QSize AppearanceToggle::sizeHint() const { return {3 + 30 * 3 + 2 * 2 + 3, 3 + 22 + 3}; }

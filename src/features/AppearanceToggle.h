@@ -1,6 +1,7 @@
 #pragma once
 // The three-way appearance switch of the sidebar footer (system, light, dark). GUI thread only.
 #include "design/AppAppearance.h"
+#include "design/OMotion.h"
 
 #include <QWidget>
 
@@ -13,6 +14,9 @@ namespace ovra {
 class AppearanceToggle : public QWidget {
     Q_OBJECT
 public:
+    // A click moves the highlight to the chosen segment along this curve.
+    static constexpr OAnimation choiceAnimation = OAnimation::easeOut(0.2);
+
     // `get` reads the bound value, `set` assigns it.
     AppearanceToggle(std::function<AppAppearance()> get, std::function<void(AppAppearance)> set,
                      QWidget* parent = nullptr);
@@ -20,6 +24,10 @@ public:
     // The segment of a case, in allCases order.
     QAbstractButton* segment(AppAppearance a) const;
     AppAppearance value() const { return get_(); }
+    // Moves the highlight to the bound value (along the running transaction's animation).
+    void sync();
+    // How far a segment's highlight is shown now, 0...1.
+    double highlight(AppAppearance a) const;
     QSize sizeHint() const override;
 
 protected:

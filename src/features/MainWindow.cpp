@@ -5,6 +5,7 @@
 #include "features/RootView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenuBar>
 
 namespace ovra {
@@ -25,9 +26,18 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent) : QMainWindow(parent), 
         raise();
         activateWindow();
     });
-    menuBar()->addMenu(QStringLiteral("Ovra"))->addAction(settings_);
-    menuBar()->hide();  // the title bar stays clean; the command lives on as a shortcut
+    // The standard quit command of the app menu stays (Ctrl+Q here).
+    quit_ = new QAction(oLoc(QStringLiteral("退出 Ovra")), this);
+    quit_->setShortcut(QKeySequence::Quit);
+    quit_->setShortcutContext(Qt::ApplicationShortcut);
+    quit_->setMenuRole(QAction::QuitRole);
+    connect(quit_, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    auto* menu = menuBar()->addMenu(QStringLiteral("Ovra"));
+    menu->addAction(settings_);
+    menu->addAction(quit_);
+    menuBar()->hide();  // the title bar stays clean; the commands live on as shortcuts
     addAction(settings_);
+    addAction(quit_);
 }
 
 } // namespace ovra

@@ -7,16 +7,22 @@
 #include "design/OCard.h"
 #include "design/OColor.h"
 #include "design/OFont.h"
+#include "design/OFrameClock.h"
 #include "design/OIconTile.h"
 #include "design/OShadow.h"
 #include "design/OShadowEffect.h"
 #include "design/core/Localization.h"
 #include "features/AppModel.h"
+#include "features/BrandGlow.h"
 #include "features/FeatureLabel.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace ovra {
 
@@ -49,30 +55,33 @@ QWidget* OnboardingView::feature(const std::string& symbol, const ODynColors& co
     return row;
 }
 
-OnboardingView::OnboardingView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
-    auto* column = new QVBoxLayout(this);
+OnboardingView::OnboardingView(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), appear_(0, entranceSpring) {
+    content_ = new QWidget(this);
+    fade_ = new QGraphicsOpacityEffect(content_);
+    fade_->setOpacity(0);
+    content_->setGraphicsEffect(fade_);
+    auto* column = new QVBoxLayout(content_);
     column->setContentsMargins(48, 48, 48, 48);
     column->setSpacing(24);
     column->addStretch(1);
 
-    auto* mark = new OBrandMark(76, this);
-    auto* glow = new OShadowEffect(mark);
-    glow->setLayers({oGlow(OColor::brand().resolve(OAppearance::isDark()), 36, 0.28)});
-    mark->setGraphicsEffect(glow);
+    auto* mark = new OBrandMark(76, content_);
+    markGlow_ = (new BrandGlow(mark, 36, 0.28))->effect();
     column->addWidget(mark, 0, Qt::AlignHCenter);
 
     auto* greeting = new QVBoxLayout;
     greeting->setSpacing(8);
     const auto large = oLargeTitle();
     greeting->addWidget(new FeatureLabel(large.apply(oLoc(QStringLiteral("欢迎使用 Ovra"))), large.resolved(),
-                                         OColor::textPrimary, this),
+                                         OColor::textPrimary, content_),
                         0, Qt::AlignHCenter);
     greeting->addWidget(new FeatureLabel(oLoc(QStringLiteral("让你的 Mac 重新变快、变干净、腾出空间")),
-                                         OFont::body.font(), OColor::textSecondary, this),
+                                         OFont::body.font(), OColor::textSecondary, content_),
                         0, Qt::AlignHCenter);
     column->addLayout(greeting);
 
-    auto* features = limited(new QWidget(this));
+    auto* features = limited(new QWidget(content_));
     auto* list = new QVBoxLayout(features);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(12);
@@ -104,18 +113,46 @@ OnboardingView::OnboardingView(AppModel& model, QWidget* parent) : QWidget(paren
     access_ = new OButton(oLoc(QStringLiteral("去开启")), OSecondaryButtonStyle{true}, cardContent);
     connect(access_, &QAbstractButton::clicked, this, [this] { model_.openFullDiskAccessSettings(); });
     cardRow->addWidget(access_);
-    column->addWidget(limited(new OCard(16, true, cardContent, this)), 0, Qt::AlignHCenter);
+    column->addWidget(limited(new OCard(16, true, cardContent, content_)), 0, Qt::AlignHCenter);
 
-    start_ = new OButton(oLoc(QStringLiteral("开始使用")), OPrimaryButtonStyle{true, true, false}, this);
+    start_ = new OButton(oLoc(QStringLiteral("开始使用")), OPrimaryButtonStyle{true, true, false}, content_);
     connect(start_, &QAbstractButton::clicked, this, [this] { model_.completeOnboarding(); });
     column->addSpacing(8);
     column->addWidget(start_, 0, Qt::AlignHCenter);
     column->addStretch(1);
+
+    ticker_ = new OTicker(this, [this] {
+        place();
+        return appear_.animating(OFrameClock::now());
+    });
+    place();
 }
 
+double OnboardingView::entrance() const { return appear_.value(OFrameClock::now()); }
+
 void OnboardingView::showEvent(QShowEvent* event) {
-    appeared_ = true;
     QWidget::showEvent(event);
+    // Only the first appearance of each overlay animates.
+    if (!appeared_) {
+        appeared_ = true;
+        if (OMotion::reduceMotion()) appear_.jump(1);
+        else appear_.setTarget(1, OFrameClock::now());
+    }
+    place();
+    ticker_->kick();
+}
+
+void OnboardingView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void OnboardingView::place() {
+    const double v = entrance();
+    content_->setGeometry(rect().translated(0, static_cast<int>(std::lround(entranceRise * (1 - v)))));
+    fade_->setOpacity(std::clamp(v, 0.0, 1.0));
+    fade_->setEnabled(v < 1);
+    markGlow_->setTransform(entranceMarkScale + (1 - entranceMarkScale) * v, {});
 }
 
 void OnboardingView::paintEvent(QPaintEvent*) {

@@ -2,20 +2,29 @@
 // The first-run welcome overlay: brand mark, greeting, three selling points, the Full Disk
 // Access card and the start button that ends onboarding for good. GUI thread only.
 #include "design/ODynColor.h"
+#include "design/OMotion.h"
 
 #include <QWidget>
 
 #include <string>
 
 class QAbstractButton;
+class QGraphicsOpacityEffect;
 
 namespace ovra {
 
 class AppModel;
+class OShadowEffect;
+class OTicker;
 
 class OnboardingView : public QWidget {
     Q_OBJECT
 public:
+    // The first appearance brings the content in along this spring.
+    static constexpr OAnimation entranceSpring = OAnimation::spring(0.6, 0.8);
+    static constexpr double entranceRise = 24;
+    static constexpr double entranceMarkScale = 0.6;
+
     explicit OnboardingView(AppModel& model, QWidget* parent = nullptr);
 
     // One feature row: icon tile, title over detail (both already looked up), and a spacer.
@@ -23,16 +32,27 @@ public:
                             const QString& text, QWidget* parent = nullptr);
 
     bool appeared() const { return appeared_; }
+    // How far the entrance has come: 0 before it, 1 once settled (the spring may overshoot).
+    double entrance() const;
+    QWidget* content() const { return content_; }
     QAbstractButton* startButton() const { return start_; }
     QAbstractButton* accessButton() const { return access_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     AppModel& model_;  // non-owning: outlives the window
+    void place();
+
     bool appeared_ = false;
+    OAnimatedValue appear_;
+    QWidget* content_ = nullptr;  // everything but the background: fades in and rises
+    QGraphicsOpacityEffect* fade_ = nullptr;
+    OShadowEffect* markGlow_ = nullptr;  // also scales the brand mark
+    OTicker* ticker_ = nullptr;
     QAbstractButton* start_ = nullptr;
     QAbstractButton* access_ = nullptr;
 };

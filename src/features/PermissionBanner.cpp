@@ -8,6 +8,7 @@
 #include "design/OShadow.h"
 #include "design/OShadowEffect.h"
 #include "design/OSymbol.h"
+#include "design/OTransaction.h"
 #include "design/core/Localization.h"
 #include "features/AppModel.h"
 #include "features/FeatureLabel.h"
@@ -96,7 +97,9 @@ PermissionBanner::PermissionBanner(AppModel& model, QWidget* parent) : QWidget(p
     connect(open_, &QAbstractButton::clicked, this, [this] { model_.openFullDiskAccessSettings(); });
     row->addWidget(open_);
     close_ = new CloseButton(card_);
-    connect(close_, &QAbstractButton::clicked, this, [this] { model_.setPermissionBannerDismissed(true); });
+    connect(close_, &QAbstractButton::clicked, this, [this] {
+        OTransaction::withAnimation(dismissSpring, [this] { model_.setPermissionBannerDismissed(true); });
+    });
     row->addWidget(close_);
 }
 

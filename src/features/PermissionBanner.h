@@ -1,6 +1,8 @@
 #pragma once
 // Asks, above the page, for Full Disk Access: opens its settings, or is closed for good through
 // the app model. Holds no rule about when it appears (the router decides). GUI thread only.
+#include "design/OMotion.h"
+
 #include <QWidget>
 
 class QAbstractButton;
@@ -12,6 +14,9 @@ class AppModel;
 class PermissionBanner : public QWidget {
     Q_OBJECT
 public:
+    // Closing slides the banner away along this spring.
+    static constexpr OAnimation dismissSpring = OAnimation::spring(0.3, 0.825);
+
     explicit PermissionBanner(AppModel& model, QWidget* parent = nullptr);
 
     QAbstractButton* openButton() const { return open_; }

@@ -1,5 +1,7 @@
 #include "features/RootView.h"
 
+#include "design/OGhost.h"
+#include "design/OTransaction.h"
 #include "design/core/OLang.h"
 #include "features/AppEvents.h"
 #include "features/AppModel.h"
@@ -10,6 +12,8 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace ovra {
 
@@ -30,12 +34,17 @@ RootView::RootView(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
             rebuildIfNeeded();
         });
     };
-    connect(&model_, &AppModel::themeIDChanged, this, queue);
+    connect(&model_, &AppModel::themeIDChanged, this, [this, queue] {
+        // Announced before the new theme is applied: this is the last look at the old colours.
+        if (split_ && isVisible() && !OMotion::reduceMotion() && outgoing_.isNull()) outgoing_ = split_->grab();
+        queue();
+    });
     connect(&model_, &AppModel::languageChanged, this, queue);
     connect(&model_, &AppModel::showOnboardingChanged, this, &RootView::showOnboarding);
     connect(&model_, &AppModel::appearanceChanged, this, [this] { update(); });
     connect(&AppEvents::shared(), &AppEvents::openSettings, this, [this] {
-        if (model_.selection() != ModuleID::settings) model_.setSelection(ModuleID::settings);
+        if (model_.selection() == ModuleID::settings) return;
+        OTransaction::withAnimation(openSettingsSpring, [this] { model_.setSelection(ModuleID::settings); });
     });
 }
 
@@ -55,11 +64,19 @@ void RootView::setDetailSetup(std::function<void(DetailView&)> setup) {
 }
 
 void RootView::rebuildIfNeeded() {
+    const std::string before = builtTheme_;
     if (currentIdentity() != identity_) rebuild();
+    // A new theme crossfades from the old columns to the new ones; a new language alone does not.
+    const QPixmap outgoing = std::exchange(outgoing_, QPixmap());
+    if (!outgoing.isNull() && before != builtTheme_ && isVisible() && !OMotion::reduceMotion()) {
+        leavingColumns_ = new OGhost(outgoing, split_->geometry(), OMotion::crossfade, {}, this);
+        if (onboarding_) leavingColumns_->stackUnder(onboarding_);
+    }
 }
 
 void RootView::rebuild() {
     identity_ = currentIdentity();
+    builtTheme_ = model_.themeID();
     if (split_) {
         layout()->removeWidget(split_);
         delete split_.data();
@@ -89,6 +106,9 @@ void RootView::showOnboarding() {
         onboarding_->raise();
         onboarding_->show();
     } else if (!model_.showOnboarding() && onboarding_) {
+        // The overlay fades out over the columns along the change's animation.
+        if (const auto animation = OTransaction::animation(); animation && onboarding_->isVisible())
+            leavingOnboarding_ = new OGhost(onboarding_->grab(), onboarding_->geometry(), *animation, {}, this);
         onboarding_->hide();
         onboarding_->deleteLater();
         onboarding_ = nullptr;

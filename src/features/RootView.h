@@ -3,10 +3,15 @@
 // theme or interface language, with the first-run overlay above them. Starts the monitor tick
 // each time it comes on screen and answers the app-wide request to open the settings page.
 // GUI thread only.
+#include "design/OGhost.h"
+#include "design/OMotion.h"
+
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <string>
 
 class QSplitter;
 
@@ -25,6 +30,8 @@ public:
     static constexpr int sidebarMinimum = 232;
     static constexpr int sidebarIdeal = 248;
     static constexpr int sidebarMaximum = 300;
+    // The request to open the settings page moves the selection along this spring.
+    static constexpr OAnimation openSettingsSpring = OAnimation::spring(0.35, 0.78);
 
     explicit RootView(AppModel& model, QWidget* parent = nullptr);
 
@@ -37,6 +44,10 @@ public:
 
     // Called for every new page column (later subsystems install their page builders here).
     void setDetailSetup(std::function<void(DetailView&)> setup);
+
+    // The snapshots of the columns and of the overlay while they fade out after a change.
+    OGhost* leavingColumns() const { return leavingColumns_; }
+    OGhost* leavingOnboarding() const { return leavingOnboarding_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -54,6 +65,10 @@ private:
     QPointer<DetailView> detail_;
     QPointer<OnboardingView> onboarding_;
     QString identity_;
+    std::string builtTheme_;
+    QPixmap outgoing_;  // the columns as drawn in the theme being left
+    QPointer<OGhost> leavingColumns_;
+    QPointer<OGhost> leavingOnboarding_;
     bool rebuildQueued_ = false;
     std::function<void(DetailView&)> detailSetup_;
 };

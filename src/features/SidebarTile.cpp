@@ -3,17 +3,23 @@
 #include "design/AppAppearance.h"
 #include "design/OColor.h"
 #include "design/OFont.h"
+#include "design/OFrameClock.h"
+#include "design/OPaint.h"
 #include "design/OSymbol.h"
 #include "design/OText.h"
+#include "design/OTransaction.h"
 #include "design/core/Localization.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace ovra {
 
 SidebarTile::SidebarTile(ModuleMetadata meta, bool selected, QWidget* parent)
-    : QAbstractButton(parent), meta_(std::move(meta)), selected_(selected) {
+    : QAbstractButton(parent), meta_(std::move(meta)), selected_(selected), highlight_(selected ? 1 : 0) {
+    ticker_ = new OTicker(this, [this] { return highlight_.animating(OFrameClock::now()); });
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
@@ -26,8 +32,16 @@ void SidebarTile::setSelected(bool selected) {
     if (selected_ == selected) return;
     selected_ = selected;
     updateAccessibility();
-    update();
+    if (const auto animation = OTransaction::animation()) {
+        highlight_.setAnimation(*animation);
+        highlight_.setTarget(selected ? 1 : 0, OFrameClock::now());
+    } else {
+        highlight_.jump(selected ? 1 : 0);
+    }
+    ticker_->kick();
 }
+
+double SidebarTile::highlight() const { return highlight_.value(OFrameClock::now()); }
 
 void SidebarTile::updateAccessibility() {
     setAccessibleName(text());
@@ -55,23 +69,42 @@ void SidebarTile::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect());
-    QPainterPath back;
-    back.addRoundedRect(r, 12, 12);
-    if (selected_)
-        p.fillPath(back, OColor::brand().opacity(0.13).resolve(dark));
-    else if (hover_)
+    // The highlight fades between the resting look and the selected one.
+    const double h = std::clamp(highlight(), 0.0, 1.0);
+    QPainterPath back = OPaint::continuousRect(r, 12);
+    if (hover_ && h < 1) {
+        p.setOpacity(1 - h);
         p.fillPath(back, OColor::surfaceHover.resolve(dark));
-
-    if (selected_) {
-        const QRectF bar(3, r.center().y() - 8, 3, 16);
-        QPainterPath capsule;
-        capsule.addRoundedRect(bar, 1.5, 1.5);
-        p.fillPath(capsule, OColor::brandGradient(bar, dark));
     }
+    if (h > 0) {
+        p.setOpacity(h);
+        p.fillPath(back, OColor::brand().opacity(0.13).resolve(dark));
+        const QRectF bar(3, r.center().y() - 8, 3, 16);
+        p.fillPath(OPaint::capsule(bar), OColor::brandGradient(bar, dark));
+    }
+    p.setOpacity(1);
 
     const QRectF icon(10, r.center().y() - 10, 20, 20);
-    const QColor iconColor = selected_ ? OColor::brand().resolve(dark) : OColor::textSecondary.resolve(dark);
-    OSymbol::draw(p, icon.adjusted(3, 3, -3, -3), meta_.systemImage, iconColor);
+    const QRectF glyph = icon.adjusted(3, 3, -3, -3);
+    if (h < 1) {
+        p.setOpacity(1 - h);
+        OSymbol::draw(p, glyph, meta_.systemImage, OColor::textSecondary.resolve(dark));
+    }
+    if (h > 0) {
+        // The selected symbol is filled with the theme's gradient: drawn as a mask, then coloured.
+        const double scale = std::max(1.0, devicePixelRatioF()) * 2;
+        QImage mask((glyph.size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+        mask.fill(Qt::transparent);
+        {
+            QPainter mp(&mask);
+            OSymbol::draw(mp, QRectF(mask.rect()), meta_.systemImage, Qt::black);
+            mp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            mp.fillRect(mask.rect(), OColor::brandGradient(QRectF(mask.rect()), dark));
+        }
+        p.setOpacity(h);
+        p.drawImage(glyph, mask);
+    }
+    p.setOpacity(1);
 
     QFont font = OFontToken{13.5, selected_ ? QFont::DemiBold : QFont::Medium}.font();
     const QColor textColor = selected_ ? OColor::textPrimary.resolve(dark) : OColor::textSecondary.resolve(dark);

@@ -5,13 +5,16 @@
 #include "design/OColor.h"
 #include "design/ODiskBar.h"
 #include "design/OFont.h"
+#include "design/OFrameClock.h"
 #include "design/OShadow.h"
 #include "design/OShadowEffect.h"
 #include "design/OSymbol.h"
+#include "design/OTransaction.h"
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
 #include "features/AppModel.h"
 #include "features/AppearanceToggle.h"
+#include "features/BrandGlow.h"
 #include "features/FeatureLabel.h"
 #include "features/SidebarTile.h"
 #include "infrastructure/ModuleCatalog.h"
@@ -21,7 +24,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace ovra {
 
@@ -29,29 +35,48 @@ namespace {
 
 class GearButton : public QAbstractButton {
 public:
-    GearButton(AppModel& model, QWidget* parent) : QAbstractButton(parent), model_(model) {
+    explicit GearButton(QWidget* parent) : QAbstractButton(parent), on_(0) {
         setFixedSize(28, 28);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(oLoc(QStringLiteral("设置")));
+        ticker_ = new OTicker(this, [this] { return on_.animating(OFrameClock::now()); });
+    }
+
+    // Follows the settings page being shown, along the running transaction's animation.
+    void setOn(bool on) {
+        if (on_.target() == (on ? 1.0 : 0.0)) return;
+        if (const auto animation = OTransaction::animation()) {
+            on_.setAnimation(*animation);
+            on_.setTarget(on ? 1 : 0, OFrameClock::now());
+        } else {
+            on_.jump(on ? 1 : 0);
+        }
+        ticker_->kick();
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         const bool dark = OAppearance::isDark(this);
-        const bool on = model_.selection() == ModuleID::settings;
+        const double on = std::clamp(on_.value(OFrameClock::now()), 0.0, 1.0);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (on) {
+        const QRectF glyph(7.5, 7.5, 13, 13);
+        if (on > 0) {
+            p.setOpacity(on);
             p.setPen(Qt::NoPen);
             p.setBrush(OColor::surfaceHover.resolve(dark));
             p.drawEllipse(QRectF(rect()));
+            OSymbol::draw(p, glyph, "gearshape.fill", OColor::brand().resolve(dark));
         }
-        const QColor c = on ? OColor::brand().resolve(dark) : OColor::textSecondary.resolve(dark);
-        OSymbol::draw(p, QRectF(7.5, 7.5, 13, 13), "gearshape.fill", c);
+        if (on < 1) {
+            p.setOpacity(1 - on);
+            OSymbol::draw(p, glyph, "gearshape.fill", OColor::textSecondary.resolve(dark));
+        }
     }
 
 private:
-    AppModel& model_;  // non-owning: outlives the window
+    OAnimatedValue on_;
+    OTicker* ticker_;
 };
 
 } // namespace
@@ -69,6 +94,13 @@ SidebarView::SidebarView(AppModel& model, bool scrolls, QWidget* parent) : QWidg
         scroll_->setFrameShape(QFrame::NoFrame);
         scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        // A slim indicator without arrows; its translucent grey reads on light and dark.
+        scroll_->verticalScrollBar()->setStyleSheet(QStringLiteral(
+            "QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
+            "QScrollBar::handle:vertical { background: rgba(128, 128, 140, 0.45); border-radius: 3px;"
+            " min-height: 28px; margin: 2px 2px 2px 0; }"
+            "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
         scroll_->setAutoFillBackground(false);
         scroll_->viewport()->setAutoFillBackground(false);
         list->setAutoFillBackground(false);
@@ -80,7 +112,10 @@ SidebarView::SidebarView(AppModel& model, bool scrolls, QWidget* parent) : QWidg
 
     connect(&model_, &AppModel::selectionChanged, this, &SidebarView::showSelection);
     connect(&model_, &AppModel::metricsChanged, this, &SidebarView::showCapacity);
-    connect(&model_, &AppModel::appearanceChanged, this, [this] { update(); });
+    connect(&model_, &AppModel::appearanceChanged, this, [this] {
+        toggle_->sync();
+        update();
+    });
     showSelection();
     showCapacity();
 }
@@ -91,9 +126,7 @@ QWidget* SidebarView::makeHeader() {
     row->setContentsMargins(16, 18, 16, 14);
     row->setSpacing(10);
     auto* mark = new OBrandMark(34, header);
-    auto* glow = new OShadowEffect(mark);
-    glow->setLayers({oGlow(OColor::brand().resolve(OAppearance::isDark()), 12, 0.28)});
-    mark->setGraphicsEffect(glow);
+    new BrandGlow(mark, 12, 0.28);
     row->addWidget(mark);
     QFont font = OFontToken{22, QFont::Bold, OFontDesign::rounded}.font();
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.2);
@@ -120,7 +153,8 @@ QWidget* SidebarView::makeList() {
         for (const auto& meta : modules) {
             auto* tile = new SidebarTile(meta, false, list);
             connect(tile, &QAbstractButton::clicked, this, [this, id = meta.id] {
-                if (model_.selection() != id) model_.setSelection(id);
+                if (model_.selection() == id) return;
+                OTransaction::withAnimation(selectionSpring, [&] { model_.setSelection(id); });
             });
             section->addWidget(tile);
             tiles_.push_back(tile);
@@ -161,7 +195,7 @@ QWidget* SidebarView::makeFooter() {
                                    footer);
     controls->addWidget(toggle_);
     controls->addStretch(1);
-    settings_ = new GearButton(model_, footer);
+    settings_ = new GearButton(footer);
     connect(settings_, &QAbstractButton::clicked, this, [this] {
         if (model_.selection() != ModuleID::settings) model_.setSelection(ModuleID::settings);
     });
@@ -179,7 +213,7 @@ SidebarTile* SidebarView::tile(const ModuleID& id) const {
 void SidebarView::showSelection() {
     const auto& selection = model_.selection();
     for (auto* t : tiles_) t->setSelected(selection && *selection == t->meta().id);
-    settings_->update();
+    static_cast<GearButton*>(settings_)->setOn(selection == ModuleID::settings);
 }
 
 void SidebarView::showCapacity() {

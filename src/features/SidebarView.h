@@ -2,6 +2,7 @@
 // The left column of the main window: brand header, the modules grouped by category, and a
 // footer with the home volume's free space, the appearance switch and the settings button.
 // Reads and writes the app model's selection and appearance. GUI thread only.
+#include "design/OMotion.h"
 #include "domain/ModuleID.h"
 
 #include <QWidget>
@@ -22,6 +23,9 @@ class SidebarTile;
 class SidebarView : public QWidget {
     Q_OBJECT
 public:
+    // A row click moves the selection along this spring.
+    static constexpr OAnimation selectionSpring = OAnimation::spring(0.35, 0.78);
+
     // `scrolls` false lays the list out at its full height (for rendering the whole column).
     SidebarView(AppModel& model, bool scrolls, QWidget* parent = nullptr);
 

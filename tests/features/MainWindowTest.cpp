@@ -1,7 +1,12 @@
 #include "AppModelFixture.h"
 
 #include "design/AppAppearance.h"
+#include "design/OBrandMark.h"
+#include "design/OColor.h"
 #include "design/ODiskBar.h"
+#include "design/OFrameClock.h"
+#include "design/OShadow.h"
+#include "design/OShadowEffect.h"
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
 #include "features/AppEvents.h"
@@ -122,6 +127,12 @@ TEST_F(MainWindowTest, EverySidebarRowRoutesToItsPageAndHighlightsOnlyItself) {
         EXPECT_EQ(detail->page()->objectName().toStdString(), detail->route().page);
         for (auto* other : sidebar->tiles()) EXPECT_EQ(other->selected(), other == tile);
         EXPECT_EQ(tile->accessibleName(), QString::fromStdString(oLoc(tile->meta().title)));
+        // Clicking the selected row again changes nothing, its selected state included.
+        QPointer<QWidget> page = detail->page();
+        QTest::mouseClick(tile, Qt::LeftButton);
+        EXPECT_TRUE(tile->selected());
+        EXPECT_TRUE(tile->isChecked());
+        EXPECT_EQ(detail->page(), page.data());
     }
 
     QTest::mouseClick(sidebar->settingsButton(), Qt::LeftButton);
@@ -331,6 +342,8 @@ TEST_F(MainWindowTest, FooterShowsTheHomeVolumeAndTheAppearanceSwitch) {
 }
 
 TEST_F(MainWindowTest, ScreenshotsLightAndDark) {
+    // The shots show the window at rest: entrance animations are drawn at their end.
+    OFrameClock::pin(1000);
     auto m = model();
     MainWindow window(*m);
     window.resize(1080, 720);
@@ -340,6 +353,8 @@ TEST_F(MainWindowTest, ScreenshotsLightAndDark) {
     int i = 0;
     for (const auto a : {AppAppearance::light, AppAppearance::dark}) {
         m->setAppearance(a);
+        OFrameClock::pin(1010 + 10 * i);
+        for (auto* ticker : window.findChildren<OTicker*>()) ticker->kick();
         settle();
         const QImage shot = window.grab().toImage();
         EXPECT_EQ(shot.size() / shot.devicePixelRatio(), QSize(1080, 720));
@@ -348,6 +363,29 @@ TEST_F(MainWindowTest, ScreenshotsLightAndDark) {
         sidebarPixel[i++] = shot.pixel(int(120 * shot.devicePixelRatio()), int(700 * shot.devicePixelRatio()));
     }
     m->setAppearance(AppAppearance::system);
+    OFrameClock::pin(std::nullopt);
     EXPECT_GT(qGray(sidebarPixel[0]), 200);
     EXPECT_LT(qGray(sidebarPixel[1]), 60);
+}
+
+TEST_F(MainWindowTest, BrandGlowsFollowTheAppearance) {
+    auto m = model(false);
+    MainWindow window(*m);
+    window.resize(1080, 720);
+    window.show();
+    settle();
+    const auto marks = window.findChildren<OBrandMark*>();
+    ASSERT_EQ(marks.size(), 2);  // the sidebar's and the welcome overlay's
+    const auto expected = [](bool dark) { return oGlow(OColor::brand().resolve(dark), 12, 0.28).color; };
+    ASSERT_NE(expected(false), expected(true));
+    for (const auto a : {AppAppearance::light, AppAppearance::dark}) {
+        m->setAppearance(a);
+        window.grab();
+        for (auto* mark : marks) {
+            auto* glow = qobject_cast<OShadowEffect*>(mark->graphicsEffect());
+            ASSERT_NE(glow, nullptr);
+            EXPECT_EQ(glow->layers().value(0).color, expected(a == AppAppearance::dark));
+        }
+    }
+    m->setAppearance(AppAppearance::system);
 }

@@ -1,0 +1,322 @@
+// The main window's animations, driven frame by frame on a pinned frame time: where each one
+// starts, that it settles in its end state, and that every frame clock stops afterwards.
+#include "AppModelFixture.h"
+
+#include "design/OFrameClock.h"
+#include "design/OGhost.h"
+#include "design/OMotion.h"
+#include "design/OSymbol.h"
+#include "design/OTransaction.h"
+#include "features/AppEvents.h"
+#include "features/AppearanceToggle.h"
+#include "features/DetailView.h"
+#include "features/MainWindow.h"
+#include "features/OnboardingView.h"
+#include "features/PermissionBanner.h"
+#include "features/RootView.h"
+#include "features/SidebarTile.h"
+#include "features/SidebarView.h"
+#include "infrastructure/ModuleCatalog.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGraphicsEffect>
+#include <QImage>
+#include <QPainter>
+#include <QPointer>
+#include <QSplitter>
+#include <QTest>
+
+using namespace ovra;
+using namespace ovra::test;
+
+namespace {
+
+class MainWindowMotionTest : public ::testing::Test {
+protected:
+    AppModelFixture f;
+    double t0 = 5000;
+
+    void SetUp() override { OFrameClock::pin(t0); }
+    void TearDown() override {
+        OFrameClock::pin(std::nullopt);
+        OMotion::setReduceMotion(false);
+    }
+
+    std::unique_ptr<AppModel> model(bool onboarded = true) {
+        if (onboarded) f.defaults->setValue(QString::fromUtf8(AppModel::onboardedKey), true);
+        return f.makeModel({"ovra"});
+    }
+
+    static void show(MainWindow& window) {
+        window.resize(RootView::windowMinWidth, RootView::windowMinHeight);
+        window.show();
+        settle();
+    }
+
+    static void settle() {
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    }
+
+    // Draws one frame at the given time: every frame clock of the window runs its step.
+    void frameAt(QWidget& window, double t) {
+        OFrameClock::pin(t);
+        for (auto* ticker : window.findChildren<OTicker*>()) ticker->kick();
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
+    }
+
+    static bool anyClockRunning(QWidget& window) {
+        for (auto* ticker : window.findChildren<OTicker*>())
+            if (ticker->running()) return true;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindowMotionTest, RowClickSpringsTheHighlightAndCrossfadesThePage) {
+    f.fullDiskAccess = true;
+    auto m = model();
+    MainWindow window(*m);
+    show(window);
+    frameAt(window, t0 + 5);
+    ASSERT_FALSE(anyClockRunning(window));
+    auto* sidebar = window.root()->sidebar();
+    auto* detail = window.root()->detail();
+    auto* home = sidebar->tile(ModuleID::smartScan);
+    auto* hardware = sidebar->tile(ModuleID::hardware);
+
+    const double start = t0 + 10;
+    OFrameClock::pin(start);
+    QTest::mouseClick(hardware, Qt::LeftButton);
+    EXPECT_EQ(m->selection(), ModuleID::hardware);
+    EXPECT_EQ(detail->route().page, "HardwareView");
+    // The frame of the click: nothing has moved yet.
+    EXPECT_DOUBLE_EQ(hardware->highlight(), 0.0);
+    EXPECT_DOUBLE_EQ(home->highlight(), 1.0);
+    EXPECT_DOUBLE_EQ(detail->pageEntrance(), 0.0);
+    EXPECT_EQ(detail->pageHolder()->y(), static_cast<int>(DetailView::pageTravel));
+    QPointer<OGhost> leaving = detail->leavingPage();
+    ASSERT_FALSE(leaving.isNull());
+    EXPECT_TRUE(anyClockRunning(window));
+
+    // Half way through the crossfade the spring has most of the way behind it.
+    frameAt(window, start + OMotion::crossfade.duration / 2);
+    EXPECT_GT(hardware->highlight(), 0.5);
+    EXPECT_LT(home->highlight(), 0.5);
+    EXPECT_GT(detail->pageEntrance(), 0.2);
+    EXPECT_LT(detail->pageEntrance(), 0.8);
+    EXPECT_GT(leaving->progress(), 0.2);
+    EXPECT_LT(leaving->progress(), 0.8);
+    EXPECT_GT(detail->pageHolder()->y(), 0);
+    EXPECT_LT(detail->pageHolder()->y(), static_cast<int>(DetailView::pageTravel));
+
+    frameAt(window, start + 5);
+    EXPECT_DOUBLE_EQ(hardware->highlight(), 1.0);
+    EXPECT_DOUBLE_EQ(home->highlight(), 0.0);
+    EXPECT_DOUBLE_EQ(detail->pageEntrance(), 1.0);
+    EXPECT_EQ(detail->pageHolder()->y(), 0);
+    EXPECT_FALSE(detail->pageHolder()->graphicsEffect()->isEnabled());
+    EXPECT_TRUE(leaving.isNull());
+    EXPECT_FALSE(anyClockRunning(window));
+
+    // The gear has no animation of its own: the rows let go at once, the page still crossfades.
+    OFrameClock::pin(start + 10);
+    QTest::mouseClick(sidebar->settingsButton(), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(hardware->highlight(), 0.0);
+    EXPECT_DOUBLE_EQ(detail->pageEntrance(), 0.0);
+    frameAt(window, start + 15);
+    EXPECT_FALSE(anyClockRunning(window));
+
+    // The app-wide settings request springs: from another page the old row fades out.
+    m->setSelection(ModuleID::monitor);
+    frameAt(window, start + 20);
+    OFrameClock::pin(start + 20);
+    AppEvents::shared().postOpenSettings();
+    EXPECT_EQ(m->selection(), ModuleID::settings);
+    EXPECT_DOUBLE_EQ(sidebar->tile(ModuleID::monitor)->highlight(), 1.0);
+    frameAt(window, start + 25);
+    EXPECT_DOUBLE_EQ(sidebar->tile(ModuleID::monitor)->highlight(), 0.0);
+    EXPECT_FALSE(anyClockRunning(window));
+}
+
+TEST_F(MainWindowMotionTest, AppearanceSegmentEasesToTheChoice) {
+    auto m = model();
+    MainWindow window(*m);
+    show(window);
+    auto* toggle = window.root()->sidebar()->appearanceToggle();
+    EXPECT_DOUBLE_EQ(toggle->highlight(AppAppearance::system), 1.0);
+    const double start = t0 + 10;
+    OFrameClock::pin(start);
+    QTest::mouseClick(toggle->segment(AppAppearance::dark), Qt::LeftButton);
+    EXPECT_EQ(m->appearance(), AppAppearance::dark);
+    EXPECT_DOUBLE_EQ(toggle->highlight(AppAppearance::dark), 0.0);
+    frameAt(window, start + AppearanceToggle::choiceAnimation.duration / 2);
+    EXPECT_GT(toggle->highlight(AppAppearance::dark), 0.0);
+    EXPECT_LT(toggle->highlight(AppAppearance::dark), 1.0);
+    frameAt(window, start + 1);
+    EXPECT_DOUBLE_EQ(toggle->highlight(AppAppearance::dark), 1.0);
+    EXPECT_DOUBLE_EQ(toggle->highlight(AppAppearance::system), 0.0);
+    EXPECT_FALSE(anyClockRunning(window));
+    m->setAppearance(AppAppearance::system);
+}
+
+TEST_F(MainWindowMotionTest, ClosedBannerSlidesUpAndThePageFollows) {
+    auto m = model();
+    MainWindow window(*m);
+    show(window);
+    auto* detail = window.root()->detail();
+    ASSERT_NE(detail->banner(), nullptr);
+    const int height = detail->banner()->height();
+    ASSERT_GT(height, 0);
+    EXPECT_EQ(detail->pageHolder()->parentWidget()->y(), height);
+
+    const double start = t0 + 10;
+    OFrameClock::pin(start);
+    QTest::mouseClick(detail->banner()->closeButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(detail->banner(), nullptr);
+    QPointer<OGhost> leaving = detail->leavingBanner();
+    ASSERT_FALSE(leaving.isNull());
+    EXPECT_EQ(leaving->geometry().height(), height);
+    // Until the first frame the page keeps its place under the leaving banner.
+    EXPECT_EQ(detail->pageHolder()->parentWidget()->y(), height);
+
+    frameAt(window, start + 0.06);
+    const int midway = detail->pageHolder()->parentWidget()->y();
+    EXPECT_GT(midway, 0);
+    EXPECT_LT(midway, height);
+
+    frameAt(window, start + 5);
+    EXPECT_TRUE(leaving.isNull());
+    EXPECT_EQ(detail->pageHolder()->parentWidget()->y(), 0);
+    EXPECT_FALSE(anyClockRunning(window));
+}
+
+TEST_F(MainWindowMotionTest, OnboardingRisesInOnceAndFadesOutWhenDone) {
+    auto m = model(false);
+    MainWindow window(*m);
+    show(window);
+    auto* overlay = window.root()->onboarding();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_TRUE(overlay->appeared());
+    EXPECT_DOUBLE_EQ(overlay->entrance(), 0.0);
+    EXPECT_EQ(overlay->content()->y(), static_cast<int>(OnboardingView::entranceRise));
+
+    frameAt(window, t0 + 0.15);
+    EXPECT_GT(overlay->entrance(), 0.0);
+    EXPECT_LT(overlay->content()->y(), static_cast<int>(OnboardingView::entranceRise));
+    frameAt(window, t0 + 5);
+    EXPECT_DOUBLE_EQ(overlay->entrance(), 1.0);
+    EXPECT_EQ(overlay->content()->geometry(), overlay->rect());
+    EXPECT_FALSE(overlay->content()->graphicsEffect()->isEnabled());
+    EXPECT_FALSE(anyClockRunning(window));
+
+    // Shown again (the window closed and reopened), it does not play its entrance again.
+    window.hide();
+    window.show();
+    settle();
+    EXPECT_DOUBLE_EQ(overlay->entrance(), 1.0);
+
+    OFrameClock::pin(t0 + 10);
+    QTest::mouseClick(overlay->startButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(window.root()->onboarding(), nullptr);
+    QPointer<OGhost> leaving = window.root()->leavingOnboarding();
+    ASSERT_FALSE(leaving.isNull());
+    EXPECT_DOUBLE_EQ(leaving->progress(), 0.0);
+    frameAt(window, t0 + 10 + AppModel::onboardingExitSpring.duration / 2);
+    EXPECT_GT(leaving->progress(), 0.0);
+    frameAt(window, t0 + 15);
+    EXPECT_TRUE(leaving.isNull());
+    EXPECT_FALSE(anyClockRunning(window));
+}
+
+TEST_F(MainWindowMotionTest, ThemeChangeCrossfadesTheColumnsLanguageChangeDoesNot) {
+    auto m = model();
+    MainWindow window(*m);
+    show(window);
+    frameAt(window, t0 + 5);
+    OFrameClock::pin(t0 + 10);
+    m->setThemeID("ocean");
+    settle();
+    QPointer<OGhost> leaving = window.root()->leavingColumns();
+    ASSERT_FALSE(leaving.isNull());
+    EXPECT_EQ(leaving->geometry(), window.root()->split()->geometry());
+    frameAt(window, t0 + 15);
+    EXPECT_TRUE(leaving.isNull());
+    EXPECT_FALSE(anyClockRunning(window));
+
+    m->setLanguage(OLang::en);
+    settle();
+    EXPECT_EQ(window.root()->leavingColumns(), nullptr);
+    m->setLanguage(OLang::system);
+    m->setThemeID("aurora");
+    settle();
+}
+
+TEST_F(MainWindowMotionTest, ReduceMotionLandsEveryChangeAtOnce) {
+    OMotion::setReduceMotion(true);
+    auto m = model(false);
+    MainWindow window(*m);
+    show(window);
+    EXPECT_DOUBLE_EQ(window.root()->onboarding()->entrance(), 1.0);
+    QTest::mouseClick(window.root()->onboarding()->startButton(), Qt::LeftButton);
+    EXPECT_EQ(window.root()->leavingOnboarding(), nullptr);
+
+    auto* tile = window.root()->sidebar()->tile(ModuleID::trash);
+    QTest::mouseClick(tile, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(tile->highlight(), 1.0);
+    EXPECT_DOUBLE_EQ(window.root()->detail()->pageEntrance(), 1.0);
+    EXPECT_EQ(window.root()->detail()->leavingPage(), nullptr);
+    QTest::mouseClick(window.root()->detail()->banner()->closeButton(), Qt::LeftButton);
+    EXPECT_EQ(window.root()->detail()->leavingBanner(), nullptr);
+    // A transaction under reduce motion carries no animation.
+    OTransaction::withAnimation(OMotion::snappy, [] { EXPECT_FALSE(OTransaction::animation().has_value()); });
+}
+
+TEST(OTransaction, NestsAndRestoresTheOuterAnimation) {
+    EXPECT_FALSE(OTransaction::animation().has_value());
+    OTransaction::withAnimation(OMotion::snappy, [] {
+        EXPECT_EQ(OTransaction::animation()->duration, OMotion::snappy.duration);
+        OTransaction::withAnimation(OMotion::crossfade, [] {
+            EXPECT_EQ(OTransaction::animation()->kind, OAnimation::Kind::easeInOut);
+        });
+        EXPECT_EQ(OTransaction::animation()->kind, OAnimation::Kind::spring);
+    });
+    EXPECT_FALSE(OTransaction::animation().has_value());
+}
+
+TEST(MainWindowSymbols, EverySymbolTheWindowNamesIsDrawnNotThePlaceholder) {
+    std::vector<std::string> names;
+    for (const auto& meta : ModuleCatalog::all()) names.push_back(meta.systemImage);
+    for (const auto a : AppAppearanceInfo::allCases) names.push_back(AppAppearanceInfo::icon(a));
+    for (const char* n : {"gearshape.fill", "xmark", "lock.shield.fill", "sparkles", "circle.hexagongrid.fill",
+                          "checkmark.shield.fill", "externaldrive.fill.badge.checkmark"})
+        names.emplace_back(n);
+
+    const auto render = [](const std::string& name) {
+        QImage img(48, 48, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        OSymbol::draw(p, QRectF(0, 0, 48, 48), name, Qt::black);
+        return img;
+    };
+    const QImage placeholder = render("no.such.symbol");
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(OSymbol::has(name));
+        const QImage img = render(name);
+        EXPECT_NE(img, placeholder);
+        int inked = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) inked += qAlpha(img.pixel(x, y)) > 128;
+        // Something recognisable: neither a speck nor a filled square.
+        EXPECT_GT(inked, 48 * 48 / 20);
+        EXPECT_LT(inked, 48 * 48 * 3 / 4);
+    }
+}
