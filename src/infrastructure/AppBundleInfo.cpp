@@ -1,7 +1,6 @@
 #include "infrastructure/AppBundleInfo.h"
 
-#include "common/AtomicFile.h"
-#include "common/Text.h"
+#include "common/KeyValueFile.h"
 
 #include <optional>
 #include <string>
@@ -24,20 +23,11 @@ namespace {
 constexpr const char* kFeedKey = "SUFeedURL";
 
 std::optional<std::string> feedOf(const std::filesystem::path& configFile) {
-    const auto text = readFile(configFile, 64u << 10);
-    if (!text) return std::nullopt;
-    std::optional<std::string> feed;
-    std::size_t pos = 0;
-    while (pos < text->size()) {
-        const std::size_t end = std::min(text->find('\n', pos), text->size());
-        const std::string_view line = trimAscii(std::string_view(*text).substr(pos, end - pos));
-        pos = end + 1;
-        if (line.empty() || line.front() == '#') continue;
-        const auto eq = line.find('=');
-        if (eq == std::string_view::npos) continue;
-        if (trimAscii(line.substr(0, eq)) == kFeedKey) feed = std::string(trimAscii(line.substr(eq + 1)));
-    }
-    return feed;
+    const auto pairs = readKeyValueFile(configFile, 64u << 10);
+    if (!pairs) return std::nullopt;
+    const auto found = pairs->find(kFeedKey);
+    if (found == pairs->end()) return std::nullopt;
+    return found->second;
 }
 
 PlistValue dictionary(const std::optional<std::string>& feed) {

@@ -1,6 +1,7 @@
 #include "infrastructure/DefinitionsUpdateService.h"
 
 #include "common/AtomicFile.h"
+#include "common/KeyValueFile.h"
 #include "common/Text.h"
 #include "design/core/Localization.h"
 #include "infrastructure/DefinitionsUpdateEnvelope.h"
@@ -39,21 +40,10 @@ bool isFileLocation(const QUrl& url) { return url.isLocalFile(); }
 
 DefinitionsUpdateService::Configuration DefinitionsUpdateService::configuration(const std::filesystem::path& configFile) {
     Configuration config{nonEmpty(OVRA_DEFINITIONS_URL), nonEmpty(OVRA_DEFINITIONS_PUBLIC_KEYS)};
-    const auto text = readFile(configFile, 1u << 20);
-    if (!text) return config;
-    std::size_t pos = 0;
-    while (pos < text->size()) {
-        const std::size_t end = std::min(text->find('\n', pos), text->size());
-        const std::string_view line = trimAscii(std::string_view(*text).substr(pos, end - pos));
-        pos = end + 1;
-        if (line.empty() || line.front() == '#') continue;
-        const auto eq = line.find('=');
-        if (eq == std::string_view::npos) continue;
-        const auto key = trimAscii(line.substr(0, eq));
-        const std::string value(trimAscii(line.substr(eq + 1)));
-        if (key == "OvraDefinitionsURL") config.endpoint = value;
-        else if (key == "OvraDefinitionsPublicKeys") config.publicKeys = value;
-    }
+    const auto pairs = readKeyValueFile(configFile, 1u << 20);
+    if (!pairs) return config;
+    if (const auto it = pairs->find("OvraDefinitionsURL"); it != pairs->end()) config.endpoint = it->second;
+    if (const auto it = pairs->find("OvraDefinitionsPublicKeys"); it != pairs->end()) config.publicKeys = it->second;
     return config;
 }
 
