@@ -1,5 +1,7 @@
 #include "design/OTransaction.h"
 
+#include "design/OFrameClock.h"
+
 namespace ovra {
 
 namespace {
@@ -22,6 +24,15 @@ void OTransaction::withAnimation(const OAnimation& animation, const std::functio
 std::optional<OAnimation> OTransaction::animation() {
     if (OMotion::reduceMotion()) return std::nullopt;
     return gCurrent;
+}
+
+void OTransaction::moveTo(OAnimatedValue& value, double target) {
+    if (const auto running = animation()) {
+        value.setAnimation(*running);
+        value.setTarget(target, OFrameClock::now());
+    } else {
+        value.jump(target);
+    }
 }
 
 }  // namespace ovra

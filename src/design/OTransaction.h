@@ -15,6 +15,8 @@ public:
     static void withAnimation(const OAnimation& animation, const std::function<void()>& body);
     // The animation of the running transaction; none outside one or with reduce motion on.
     static std::optional<OAnimation> animation();
+    // Sends `value` to `target` along the running transaction's animation, or sets it at once.
+    static void moveTo(OAnimatedValue& value, double target);
 };
 
 }  // namespace ovra

@@ -29,12 +29,7 @@ public:
 
     void setChosen(bool chosen) {
         if (chosen_.target() == (chosen ? 1.0 : 0.0)) return;
-        if (const auto animation = OTransaction::animation()) {
-            chosen_.setAnimation(*animation);
-            chosen_.setTarget(chosen ? 1 : 0, OFrameClock::now());
-        } else {
-            chosen_.jump(chosen ? 1 : 0);
-        }
+        OTransaction::moveTo(chosen_, chosen ? 1 : 0);
         ticker_->kick();
     }
     double chosen() const { return std::clamp(chosen_.value(OFrameClock::now()), 0.0, 1.0); }

@@ -32,12 +32,7 @@ void SidebarTile::setSelected(bool selected) {
     if (selected_ == selected) return;
     selected_ = selected;
     updateAccessibility();
-    if (const auto animation = OTransaction::animation()) {
-        highlight_.setAnimation(*animation);
-        highlight_.setTarget(selected ? 1 : 0, OFrameClock::now());
-    } else {
-        highlight_.jump(selected ? 1 : 0);
-    }
+    OTransaction::moveTo(highlight_, selected ? 1 : 0);
     ticker_->kick();
 }
 

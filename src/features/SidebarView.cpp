@@ -45,12 +45,7 @@ public:
     // Follows the settings page being shown, along the running transaction's animation.
     void setOn(bool on) {
         if (on_.target() == (on ? 1.0 : 0.0)) return;
-        if (const auto animation = OTransaction::animation()) {
-            on_.setAnimation(*animation);
-            on_.setTarget(on ? 1 : 0, OFrameClock::now());
-        } else {
-            on_.jump(on ? 1 : 0);
-        }
+        OTransaction::moveTo(on_, on ? 1 : 0);
         ticker_->kick();
     }
 
