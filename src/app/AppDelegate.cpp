@@ -7,16 +7,20 @@
 #include "common/Paths.h"
 #include "design/AppAppearance.h"
 #include "design/OMotion.h"
+#include "design/OThumbnail.h"
 #include "design/core/OLocale.h"
 #include "domain/DefaultSafetyEngine.h"
 #include "domain/ScannerModule.h"
 #include "features/AppModel.h"
 #include "infrastructure/DeepScanner.h"
 #include "infrastructure/LocalFileSystemService.h"
+#include "platform/DesktopThumbnailSource.h"
 #include "platform/SystemAppearance.h"
 
 #include <QApplication>
 #include <QPointer>
+
+#include <filesystem>
 
 #include <iostream>
 
@@ -34,7 +38,9 @@ std::shared_ptr<ScannerModule> makeHeadlessDeepScanner() {
 } // namespace
 
 AppDelegate::AppDelegate() = default;
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate() {
+    OThumbnail::setGenerator({});  // the desktop source ends before the application object
+}
 
 bool AppDelegate::isAvailable(LaunchMode mode) {
     switch (mode) {
@@ -93,6 +99,15 @@ void AppDelegate::followDesktopAppearance() {
 
 void AppDelegate::normalStart() {
     followDesktopAppearance();
+    // The desktop's thumbnails (its cache, then its thumbnail service), else bounded decoding;
+    // never decoding anything but a regular file (a pipe would block a worker for good).
+    OThumbnail::setGenerator([desktop = std::make_shared<DesktopThumbnailSource>()](const QString& path, int side) {
+        const std::filesystem::path file = path.toStdString();
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(file, ec)) return std::optional<QImage>();
+        if (auto image = desktop->thumbnail(file, side)) return image;
+        return OThumbnail::defaultGenerator(path, side);
+    });
     auto& model = AppModel::shared();
     window_ = std::make_unique<MainWindow>(model);
     connect(instance_.get(), &SingleInstance::activateRequested, this,

@@ -7,17 +7,12 @@
 #include "design/OSymbol.h"
 #include "design/ThumbnailCache.h"
 
-#include <QCryptographicHash>
-#include <QDateTime>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QThreadPool>
-#include <QUrl>
 #include <cmath>
 #include <mutex>
 #include <set>
@@ -61,25 +56,6 @@ QThreadPool& pool() {
         return tp;
     }();
     return *p;
-}
-
-// A thumbnail the desktop already made (freedesktop thumbnail cache), still matching the file.
-std::optional<QImage> desktopThumbnail(const QString& path, int pixelSide) {
-    const QString uri = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
-    const QString hash = QString::fromLatin1(QCryptographicHash::hash(uri.toUtf8(), QCryptographicHash::Md5).toHex());
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/thumbnails/";
-    const QFileInfo file(path);
-    const qint64 mtime = file.lastModified().toSecsSinceEpoch();
-    for (const char* size : {"x-large", "large", "normal"}) {
-        QImageReader reader(base + size + "/" + hash + ".png");
-        if (!reader.canRead()) continue;
-        QImage img = reader.read();
-        if (img.isNull() || img.text(QStringLiteral("Thumb::MTime")).toLongLong() != mtime) continue;
-        if (std::max(img.width(), img.height()) > pixelSide)
-            img = img.scaled(pixelSide, pixelSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        return img;
-    }
-    return std::nullopt;
 }
 
 }  // namespace
@@ -130,7 +106,6 @@ void OThumbnail::setGenerator(Generator generator) {
 }
 
 std::optional<QImage> OThumbnail::defaultGenerator(const QString& path, int pixelSide) {
-    if (auto cached = desktopThumbnail(path, pixelSide)) return cached;
     // Bounded decoding: a hostile or huge image cannot take more than this much memory, and is
     // decoded straight at the thumbnail size where the format allows.
     QImageReader reader(path);

@@ -10,8 +10,8 @@
 namespace ovra {
 
 // The square preview of one file: its thumbnail when one can be made, else a symbol for its
-// kind. Thumbnails come from the desktop's thumbnail cache or from bounded decoding of image
-// files on a worker pool; a found file is never opened by another program.
+// kind. Thumbnails are made on a small worker pool by the installed generator, by default
+// bounded decoding of image files; a found file is never opened by another program.
 class OThumbnail : public QWidget {
     Q_OBJECT
 public:

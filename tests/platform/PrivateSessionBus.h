@@ -1,0 +1,50 @@
+#pragma once
+// A session bus of the test's own with no activatable services, so a test never reaches, nor
+// starts, a service of the machine it runs on. address() is empty when no dbus-daemon exists.
+#include "testkit/TempDir.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <fstream>
+#include <string>
+
+namespace ovra::test {
+
+class PrivateSessionBus {
+public:
+    PrivateSessionBus() {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (program.isEmpty()) return;
+        const auto config = dir_ / "bus.conf";
+        std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                                 "<busconfig><type>session</type><listen>unix:path="
+                              << (dir_ / "bus").string()
+                              << "</listen><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                 "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+        daemon_.start(program, {QStringLiteral("--nofork"), QStringLiteral("--print-address"),
+                                QStringLiteral("--config-file=") + QString::fromStdString(config.string())});
+        if (!daemon_.waitForStarted(5000)) return;
+        while (!daemon_.canReadLine() && daemon_.waitForReadyRead(5000)) {
+        }
+        address_ = daemon_.readLine().trimmed().toStdString();
+    }
+    ~PrivateSessionBus() {
+        if (daemon_.state() != QProcess::NotRunning) {
+            daemon_.kill();
+            daemon_.waitForFinished(5000);
+        }
+    }
+    PrivateSessionBus(const PrivateSessionBus&) = delete;
+    PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
+
+    const std::string& address() const { return address_; }
+
+private:
+    TempDir dir_;
+    QProcess daemon_;
+    std::string address_;
+};
+
+} // namespace ovra::test
