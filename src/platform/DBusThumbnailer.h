@@ -2,7 +2,8 @@
 // The desktop's thumbnail service (org.freedesktop.thumbnails.Thumbnailer1 on the session bus),
 // which writes the thumbnails it makes into the shared thumbnail cache. Callable from any thread:
 // each request blocks its caller until the service reports on it or the time-out passes. A bus
-// without the service is found out once, quietly, and never asked again.
+// without the service is found out once, quietly, and never asked again. The session bus hands
+// out the service's answers only once the application's event loop runs: call it from workers.
 #include <QStringList>
 
 #include <chrono>

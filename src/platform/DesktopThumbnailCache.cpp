@@ -49,8 +49,11 @@ std::optional<QImage> readMatching(const std::filesystem::path& png, const FileI
     const QByteArray uri = image.text(QStringLiteral("Thumb::URI")).toUtf8();
     if (uri.isEmpty() || QByteArray::fromPercentEncoding(uri) != QByteArray::fromPercentEncoding(QByteArray::fromStdString(id.uri)))
         return std::nullopt;
+    // Whole seconds; some thumbnailers add a fraction ("1797240774.478311").
+    const QString mtimeText = image.text(QStringLiteral("Thumb::MTime")).trimmed();
+    const qsizetype dot = mtimeText.indexOf(QLatin1Char('.'));
     bool ok = false;
-    const long long mtime = image.text(QStringLiteral("Thumb::MTime")).trimmed().toLongLong(&ok);
+    const long long mtime = mtimeText.left(dot < 0 ? mtimeText.size() : dot).toLongLong(&ok);
     if (!ok || mtime != id.mtime) return std::nullopt;
     return image;
 }

@@ -26,12 +26,13 @@ long long mtimeOf(const fs::path& file) {
 }
 
 // A thumbnail as the desktop writes one: a PNG with the file's URI and modification time.
-void writeThumbnail(const fs::path& png, const std::string& uri, long long mtime, QColor color, int side) {
+void writeThumbnail(const fs::path& png, const std::string& uri, long long mtime, QColor color, int side,
+                    const char* fraction = "") {
     fs::create_directories(png.parent_path());
     QImage image(side, side / 2, QImage::Format_RGB32);
     image.fill(color);
     if (!uri.empty()) image.setText(QStringLiteral("Thumb::URI"), QString::fromStdString(uri));
-    image.setText(QStringLiteral("Thumb::MTime"), QString::fromStdString(formatInt(mtime)));
+    image.setText(QStringLiteral("Thumb::MTime"), QString::fromStdString(formatInt(mtime) + fraction));
     ASSERT_TRUE(image.save(QString::fromStdString(png.string()), "PNG"));
 }
 
@@ -57,7 +58,7 @@ TEST(DesktopThumbnailCache, OnlyAThumbnailOfTheFileAsItIsNowCounts) {
     const long long mtime = mtimeOf(file);
     const std::string name = DesktopThumbnailCache::fileNameFor(uri);
 
-    struct Thumb { const char* folder; std::string uri; long long mtime; QColor color; int side; };
+    struct Thumb { const char* folder; std::string uri; long long mtime; QColor color; int side; const char* fraction = ""; };
     struct Case {
         const char* what;
         std::vector<Thumb> thumbs;
@@ -69,6 +70,9 @@ TEST(DesktopThumbnailCache, OnlyAThumbnailOfTheFileAsItIsNowCounts) {
     const Case cases[] = {
         {"matching normal", {{"normal", uri, mtime, Qt::red, 128}}, 64, Match::atLeastRequested, QColor(Qt::red), 64},
         {"stale mtime", {{"normal", uri, mtime - 1, Qt::red, 128}}, 64, Match::anySize, std::nullopt},
+        {"fractional mtime", {{"normal", uri, mtime, Qt::red, 128, ".478311"}}, 64, Match::anySize, QColor(Qt::red), 64},
+        {"stale fractional mtime", {{"normal", uri, mtime - 1, Qt::red, 128, ".999"}}, 64, Match::anySize, std::nullopt},
+        {"mtime not a number", {{"normal", uri, mtime, Qt::red, 128, "x"}}, 64, Match::anySize, std::nullopt},
         {"other uri", {{"normal", uri + "x", mtime, Qt::red, 128}}, 64, Match::anySize, std::nullopt},
         {"no uri", {{"normal", "", mtime, Qt::red, 128}}, 64, Match::anySize, std::nullopt},
         {"differently escaped uri", {{"normal", "file://" + file.string(), mtime, Qt::red, 128}}, 128,
@@ -83,7 +87,7 @@ TEST(DesktopThumbnailCache, OnlyAThumbnailOfTheFileAsItIsNowCounts) {
     };
     for (const auto& c : cases) {
         const fs::path root = dir.path() / "cache" / c.what;
-        for (const auto& t : c.thumbs) writeThumbnail(root / t.folder / name, t.uri, t.mtime, t.color, t.side);
+        for (const auto& t : c.thumbs) writeThumbnail(root / t.folder / name, t.uri, t.mtime, t.color, t.side, t.fraction);
         const auto found = DesktopThumbnailCache(root).find(file, c.request, c.match);
         ASSERT_EQ(found.has_value(), c.expected.has_value()) << c.what;
         if (!found) continue;
