@@ -21,7 +21,6 @@
 #include <QPointer>
 
 #include <filesystem>
-
 #include <iostream>
 
 namespace ovra {
