@@ -1,5 +1,7 @@
 #include "platform/DesktopThumbnailCache.h"
 
+#include "common/PercentEncoding.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QImageReader>
@@ -8,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <sys/stat.h>
 #include <system_error>
 #include <vector>
@@ -68,23 +69,10 @@ std::filesystem::path DesktopThumbnailCache::defaultRoot() {
 }
 
 std::string DesktopThumbnailCache::uriFor(const std::filesystem::path& file) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
+    // The desktop libraries escape a file URI keeping these marks besides the unreserved set;
+    // the cache name is the hash of exactly that text.
     const std::string path = (file.is_absolute() ? file : std::filesystem::absolute(file)).string();
-    std::string uri = "file://";
-    uri.reserve(uri.size() + path.size());
-    for (const char ch : path) {
-        const auto c = static_cast<unsigned char>(ch);
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           (c != 0 && std::strchr("-_.!~*'()/&=:@+$,", c) != nullptr);
-        if (plain) {
-            uri += ch;
-        } else {
-            uri += '%';
-            uri += kHex[c >> 4];
-            uri += kHex[c & 0x0f];
-        }
-    }
-    return uri;
+    return "file://" + percentEncode(path, "!*'()/&=:@+$,");
 }
 
 std::string DesktopThumbnailCache::fileNameFor(std::string_view uri) {
