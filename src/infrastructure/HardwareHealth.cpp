@@ -3,7 +3,6 @@
 
 #include "common/Text.h"
 #include "design/core/Localization.h"
-#include "domain/ByteCount.h"
 #include "platform/DrmDevices.h"
 #include "platform/MountedVolumes.h"
 #include "platform/NvmeDevices.h"
@@ -100,11 +99,18 @@ std::string pciDatabaseName(const std::filesystem::path& root, std::uint32_t ven
 }
 } // namespace
 
-std::string HardwareProfileService::gpuName(const DrmCard& card) {
+std::string HardwareProfileService::gpuName() {
     {
         std::lock_guard g(lock_);
         if (cachedGpuName_) return *cachedGpuName_;
     }
+    const auto cards = DrmDevices(root_).cards();
+    if (cards.empty()) return "GPU";
+    // The card that drives the boot display is the one the user thinks of.
+    const DrmCard* primary = &cards.front();
+    for (const auto& c : cards)
+        if (readInt(under(root_, "/sys/class/drm/" + c.card + "/device/boot_vga")).value_or(0) == 1) primary = &c;
+    const DrmCard& card = *primary;
     std::string name = card.productName;
     if (name.empty()) {
         const std::string device = pciDatabaseName(root_, card.vendorId, card.deviceId);
@@ -121,15 +127,7 @@ std::string HardwareProfileService::gpuName(const DrmCard& card) {
 
 GPUInfo HardwareProfileService::gpu() {
     GPUInfo info;
-    info.name = "GPU";
-    const auto cards = DrmDevices(root_).cards();
-    if (!cards.empty()) {
-        // The card that drives the boot display is the one the user thinks of.
-        const DrmCard* primary = &cards.front();
-        for (const auto& c : cards)
-            if (readInt(under(root_, "/sys/class/drm/" + c.card + "/device/boot_vga")).value_or(0) == 1) primary = &c;
-        info.name = gpuName(*primary);
-    }
+    info.name = gpuName();
     const auto perf = acceleratorPerformance();
     info.utilizationPercent = perf.utilization;
     info.inUseMemoryBytes = perf.inUseMemory;

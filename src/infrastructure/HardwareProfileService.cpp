@@ -1,9 +1,9 @@
 #include "infrastructure/HardwareProfileService.h"
 
 #include "common/Format.h"
+#include "common/KeyValueFile.h"
 #include "common/Text.h"
 #include "design/core/Localization.h"
-#include "domain/ByteCount.h"
 #include "platform/CpuFreq.h"
 #include "platform/DrmDevices.h"
 #include "platform/ProcFs.h"
@@ -114,19 +114,18 @@ std::int64_t HardwareProfileService::installedMemory() const {
 
 std::string HardwareProfileService::osVersionText() const {
     for (const char* file : {"/etc/os-release", "/usr/lib/os-release"}) {
-        auto text = readSmall(sys(file), 64u << 10);
-        if (!text) continue;
-        std::map<std::string, std::string> kv;
-        for (auto line : lines(*text)) {
-            const auto eq = line.find('=');
-            if (eq == std::string_view::npos || startsWith(line, "#")) continue;
-            std::string value(trimAscii(line.substr(eq + 1)));
-            if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
-                value = value.substr(1, value.size() - 2);
-            kv[std::string(trimAscii(line.substr(0, eq)))] = sanitizeUtf8(value);
-        }
-        if (!kv["PRETTY_NAME"].empty()) return kv["PRETTY_NAME"];
-        if (!kv["NAME"].empty()) return kv["NAME"] + (kv["VERSION_ID"].empty() ? "" : " " + kv["VERSION_ID"]);
+        const auto kv = readKeyValueFile(sys(file), 64u << 10);
+        if (!kv) continue;
+        auto value = [&](const char* key) {
+            auto it = kv->find(key);
+            if (it == kv->end()) return std::string();
+            std::string_view v = it->second;
+            if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+            return sanitizeUtf8(v);
+        };
+        if (auto pretty = value("PRETTY_NAME"); !pretty.empty()) return pretty;
+        const std::string name = value("NAME"), version = value("VERSION_ID");
+        if (!name.empty()) return version.empty() ? name : name + " " + version;
     }
     struct utsname u {};
     if (::uname(&u) == 0) return std::string(u.sysname) + " " + u.release;
@@ -149,7 +148,18 @@ std::string HardwareProfileService::cpuBrand() const {
     return sanitizeUtf8(hardware);
 }
 
-CpuClusters HardwareProfileService::cpuClusters() const {
+CpuClusters HardwareProfileService::cpuClusters() {
+    {
+        std::lock_guard g(lock_);
+        if (cachedClusters_) return *cachedClusters_;
+    }
+    auto c = readCpuClusters();
+    std::lock_guard g(lock_);
+    cachedClusters_ = c;
+    return c;
+}
+
+CpuClusters HardwareProfileService::readCpuClusters() const {
     CpuFreq freq(root_);
     CpuClusters c;
     c.performance = freq.performanceCpus();
@@ -231,10 +241,6 @@ HardwareProfile HardwareProfileService::staticProfile() {
 }
 
 std::vector<bool> HardwareProfileService::cpuClusterTypes() {
-    {
-        std::lock_guard g(lock_);
-        if (cachedClusters_) return *cachedClusters_;
-    }
     const auto c = cpuClusters();
     std::vector<bool> flags;
     if (c.hybrid) {
@@ -244,17 +250,23 @@ std::vector<bool> HardwareProfileService::cpuClusterTypes() {
         std::stable_sort(pairs.begin(), pairs.end(), [](auto& a, auto& b) { return a.first < b.first; });
         for (auto& [cpu, perf] : pairs) flags.push_back(perf);
     }
-    std::lock_guard g(lock_);
-    cachedClusters_ = flags;
     return flags;
 }
 
-AcceleratorPerformance HardwareProfileService::acceleratorPerformance() const {
+AcceleratorPerformance HardwareProfileService::acceleratorPerformance() {
+    // The sampler polls this every tick: the cards are found once, then only their three
+    // usage files are read.
+    std::call_once(cardsFound_, [this] {
+        for (const auto& card : DrmDevices(root_).cards()) {
+            const auto dev = sys("/sys/class/drm/" + card.card + "/device");
+            cardUsageFiles_.push_back({dev / "gpu_busy_percent", dev / "mem_info_vram_used", dev / "mem_info_gtt_used"});
+        }
+    });
     AcceleratorPerformance a;
-    for (const auto& card : DrmDevices(root_).cards()) {
-        if (card.busyPercent) a.utilization = card.busyPercent;
-        if (card.vramUsed) a.inUseMemory = card.vramUsed;
-        else if (card.gttUsed) a.inUseMemory = card.gttUsed;
+    for (const auto& card : cardUsageFiles_) {
+        if (auto busy = readInt(card.busy)) a.utilization = static_cast<double>(*busy);
+        if (auto used = readInt(card.vramUsed)) a.inUseMemory = used;
+        else if (auto gtt = readInt(card.gttUsed)) a.inUseMemory = gtt;
     }
     return a;
 }

@@ -20,8 +20,6 @@
 
 namespace ovra {
 
-struct DrmCard;
-
 struct HardwareProfile {
     std::string marketingName;
     std::string chip;
@@ -152,12 +150,14 @@ public:
     // Computed on the first call, then served from the cache. Any thread.
     HardwareProfile staticProfile();
     // One flag per logical CPU ascending, true for a performance CPU; empty on machines
-    // without distinct clusters. Cached like the profile.
+    // without distinct clusters.
     std::vector<bool> cpuClusterTypes();
-    // Live utilisation and memory in use of the graphics cards; no cache. Any thread.
-    AcceleratorPerformance acceleratorPerformance() const;
+    // Live utilisation and memory in use of the graphics cards found on the first call; the
+    // figures themselves are read afresh every call. Any thread.
+    AcceleratorPerformance acceleratorPerformance();
 
-    CpuClusters cpuClusters() const;
+    // Cached like the profile.
+    CpuClusters cpuClusters();
 
     // The system battery's health; nothing without a battery or its design capacity.
     std::optional<BatteryHealth> battery() const;
@@ -197,8 +197,15 @@ private:
     std::int64_t installedMemory() const;
     std::string osVersionText() const;
     std::string cpuBrand() const;
-    std::string gpuName(const DrmCard& card);
+    // The primary card's name, cached once a card is found; "GPU" without one.
+    std::string gpuName();
     std::shared_ptr<const nlohmann::json> buildDigest() const;
+    CpuClusters readCpuClusters() const;
+
+    // The usage files of one graphics card, polled by acceleratorPerformance().
+    struct CardUsageFiles {
+        std::filesystem::path busy, vramUsed, gttUsed;
+    };
 
     std::filesystem::path root_;
     VolumeReader volume_;
@@ -206,7 +213,9 @@ private:
     std::shared_ptr<const nlohmann::json> cachedProfilerJSON_;
     std::optional<std::string> cachedGpuName_;
     std::optional<HardwareProfile> cachedProfile_;
-    std::optional<std::vector<bool>> cachedClusters_;
+    std::optional<CpuClusters> cachedClusters_;
+    std::once_flag cardsFound_;
+    std::vector<CardUsageFiles> cardUsageFiles_;
 };
 
 } // namespace ovra

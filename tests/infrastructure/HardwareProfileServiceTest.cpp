@@ -166,9 +166,12 @@ TEST(HardwareProfile, GpuAndAccelerators) {
 
     d.write("sys/class/drm/card0/device/gpu_busy_percent", "30\n");
     d.write("sys/class/drm/card0/device/mem_info_vram_used", "1000000\n");
+    const auto live = laptop.acceleratorPerformance();  // the figures are read afresh
+    EXPECT_EQ(live.utilization, 30.0);
+    EXPECT_EQ(live.inUseMemory, 1000000);
     d.write("sys/class/drm/card1/device/uevent", "DRIVER=i915\n");
     d.write("sys/class/drm/card1/device/gpu_busy_percent", "5\n");
-    auto perf = laptop.acceleratorPerformance();
+    auto perf = HardwareProfileService(d.path()).acceleratorPerformance();  // cards are found once per instance
     EXPECT_EQ(perf.utilization, 5.0);  // the last card that reports a value wins
     EXPECT_EQ(perf.inUseMemory, 1000000);
 
