@@ -4,7 +4,6 @@
 #include "common/Text.h"
 #include "domain/FileSystemService.h"
 #include "design/core/Localization.h"
-#include "domain/ByteCount.h"
 #include "platform/CpuFreq.h"
 #include "sensors/ClusterFrequency.h"
 
@@ -26,10 +25,6 @@ std::int64_t key(const std::map<std::string, std::int64_t>& m, const char* k) {
     auto it = m.find(k);
     return it == m.end() ? 0 : it->second;
 }
-
-std::filesystem::path homeOf(const LiveMetricsSampler::Options& o) {
-    return o.home.empty() ? homeFolder() : o.home;
-}
 } // namespace
 
 LiveMetricsSampler::Options LiveMetricsSampler::Options::withFileSystem(std::shared_ptr<FileSystemService> fs) {
@@ -50,6 +45,7 @@ LiveMetricsSampler::LiveMetricsSampler(Options options)
       hardware_(options_.root) {
     if (!options_.volume) options_.volume = volumeSpace;
     if (!options_.clock) options_.clock = [] { return Clock::now(); };
+    if (options_.home.empty()) options_.home = homeFolder();
 }
 
 SystemSnapshot LiveMetricsSampler::sample() {
@@ -68,7 +64,7 @@ SystemSnapshot LiveMetricsSampler::sample() {
         s.load5 = load->five;
         s.load15 = load->fifteen;
     }
-    if (auto vol = options_.volume(homeOf(options_))) {
+    if (auto vol = options_.volume(options_.home)) {
         s.diskFree = vol->available;
         s.diskTotal = vol->total;
     }
@@ -339,6 +335,7 @@ MetricsSampler::MetricsSampler() : MetricsSampler(LiveMetricsSampler::Options{})
 
 MetricsSampler::MetricsSampler(LiveMetricsSampler::Options options) : options_(std::move(options)) {
     if (!options_.volume) options_.volume = volumeSpace;
+    if (options_.home.empty()) options_.home = homeFolder();
 }
 
 SystemMetrics MetricsSampler::sample() const {
@@ -349,7 +346,7 @@ SystemMetrics MetricsSampler::sample() const {
     if (mem)
         m.memoryUsedBytes = key(*mem, "Active") + key(*mem, "SUnreclaim") + key(*mem, "KernelStack") +
                             key(*mem, "PageTables") + key(*mem, "Zswap");
-    if (auto vol = options_.volume(homeOf(options_))) {
+    if (auto vol = options_.volume(options_.home)) {
         m.diskFreeBytes = vol->available;
         m.diskTotalBytes = vol->total;
     }
