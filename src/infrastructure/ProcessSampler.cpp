@@ -12,30 +12,25 @@ TopProcesses ProcessSampler::sample(int top) {
     if (processes.empty()) return {};
     const auto now = clock_();
     std::unordered_map<std::int32_t, std::uint64_t> prev;
-    std::optional<Clock::time_point> prevWall;
+    prev.reserve(processes.size());
+    for (const auto& [pid, counters] : processes) prev.emplace(pid, counters.cpuNanoseconds);
+    std::optional<Clock::time_point> prevWall = now;
     {
+        // Swapped, not copied: this sample becomes the baseline and `prev` gets the old one.
         std::lock_guard g(lock_);
-        prev = prevCPUTime_;
-        prevWall = prevWall_;
+        prevCPUTime_.swap(prev);
+        prevWall_.swap(prevWall);
     }
     const double dt = prevWall ? std::chrono::duration<double>(now - *prevWall).count() : 0.0;
-    std::unordered_map<std::int32_t, std::uint64_t> next;
-    next.reserve(processes.size());
     std::vector<ProcessUsage> list;
     for (const auto& [pid, counters] : processes) {
         const ProcessCounters* c = &counters;
-        next[pid] = c->cpuNanoseconds;
         double share = 0;
         if (dt > 0)
             if (auto it = prev.find(pid); it != prev.end() && c->cpuNanoseconds >= it->second)
                 share = static_cast<double>(c->cpuNanoseconds - it->second) / (dt * 1e9) * 100.0;
         if (share < 0.05 && c->residentBytes < 2'000'000) continue;
         list.push_back({pid, c->name.empty() ? "PID " + std::to_string(pid) : c->name, share, c->residentBytes});
-    }
-    {
-        std::lock_guard g(lock_);
-        prevCPUTime_ = std::move(next);
-        prevWall_ = now;
     }
     TopProcesses out;
     const std::size_t n = static_cast<std::size_t>(std::max(top, 0));

@@ -1,7 +1,7 @@
 #pragma once
 // The processes that use the most CPU and memory. CPU shares compare each process's CPU
 // time with the previous call of the same sampler. Thread-safe; the lock is held only to
-// copy and replace the previous times, never while /proc is read.
+// swap in the new times, never while /proc is read.
 #include "platform/ProcFs.h"
 
 #include <chrono>
