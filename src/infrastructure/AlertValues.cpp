@@ -5,10 +5,8 @@ namespace ovra {
 std::optional<double> alertValue(const SystemSnapshot& s, AlertMetric metric) {
     switch (metric) {
     case AlertMetric::cpu: return s.cpuUsage;
-    case AlertMetric::memory:
-        return s.memoryTotal > 0 ? static_cast<double>(s.memoryUsed) / static_cast<double>(s.memoryTotal) : 0.0;
-    case AlertMetric::disk:
-        return s.diskTotal > 0 ? static_cast<double>(s.diskTotal - s.diskFree) / static_cast<double>(s.diskTotal) : 0.0;
+    case AlertMetric::memory: return s.memoryUsedFraction();
+    case AlertMetric::disk: return s.diskUsedFraction();
     case AlertMetric::gpu: return s.gpuUsage;
     case AlertMetric::battery:
         if (!s.batteryPercent) return std::nullopt;

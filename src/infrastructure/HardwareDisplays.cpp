@@ -2,9 +2,7 @@
 #include "infrastructure/HardwareProfileService.h"
 
 #include "common/Format.h"
-#include "common/Text.h"
 #include "design/core/Localization.h"
-#include "domain/ByteCount.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -6,7 +6,6 @@
 
 #include "common/Text.h"
 #include "design/core/Localization.h"
-#include "domain/ByteCount.h"
 #include "platform/DmiMemory.h"
 #include "platform/DrmDevices.h"
 #include "platform/NvmeDevices.h"

@@ -75,7 +75,7 @@ void MetricsEngine::apply(const TickResult& r) {
     const auto& s = r.snapshot;
     snapshot_ = s;
     push(cpuHistory_, s.cpuUsage);
-    push(memHistory_, s.memoryTotal > 0 ? static_cast<double>(s.memoryUsed) / static_cast<double>(s.memoryTotal) : 0.0);
+    push(memHistory_, s.memoryUsedFraction());
     push(gpuHistory_, s.gpuUsage.value_or(0.0));
     push(netDownHistory_, s.netDownBytesPerSec);
     push(netUpHistory_, s.netUpBytesPerSec);

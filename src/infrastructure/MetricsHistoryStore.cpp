@@ -4,7 +4,6 @@
 #include "common/Format.h"
 #include "common/OvraLog.h"
 #include "design/core/Localization.h"
-#include "domain/ByteCount.h"
 #include "platform/AppPaths.h"
 
 #include <nlohmann/json.hpp>
