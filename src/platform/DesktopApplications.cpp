@@ -1,19 +1,10 @@
 #include "platform/DesktopApplications.h"
 
-#include "common/Paths.h"
-
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include "platform/DesktopEntry.h"
 
 namespace ovra {
 
 namespace {
-
-std::string env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? std::string(v) : std::string();
-}
 
 // A desktop file id may not name a path: no separators, nothing that walks up.
 bool plausibleIdentifier(const std::string& id) {
@@ -23,23 +14,7 @@ bool plausibleIdentifier(const std::string& id) {
 
 } // namespace
 
-std::vector<std::filesystem::path> DesktopApplications::defaultFolders() {
-    std::vector<std::filesystem::path> out;
-    const auto home = homeFolder();
-    std::string dataHome = env("XDG_DATA_HOME");
-    const std::filesystem::path userData = dataHome.empty() || dataHome.front() != '/'
-                                               ? home / ".local/share"
-                                               : std::filesystem::path(dataHome);
-    out.push_back(userData / "applications");
-    out.push_back(userData / "flatpak/exports/share/applications");
-    std::string dirs = env("XDG_DATA_DIRS");
-    if (dirs.empty()) dirs = "/usr/local/share:/usr/share";
-    std::stringstream ss(dirs);
-    for (std::string d; std::getline(ss, d, ':');)
-        if (!d.empty() && d.front() == '/') out.push_back(std::filesystem::path(d) / "applications");
-    out.push_back("/var/lib/flatpak/exports/share/applications");
-    return out;
-}
+std::vector<std::filesystem::path> DesktopApplications::defaultFolders() { return applicationFolders(); }
 
 DesktopApplications::DesktopApplications(std::vector<std::filesystem::path> folders)
     : folders_(std::move(folders)) {}
@@ -60,27 +35,11 @@ std::optional<std::string> DesktopApplications::displayName(const std::string& i
 }
 
 std::optional<std::string> DesktopApplications::readName(const std::filesystem::path& desktopFile) {
-    std::ifstream in(desktopFile);
-    if (!in) return std::nullopt;
-    bool inMain = false;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty() && line.front() == '[') {
-            if (inMain) break;
-            inMain = line == "[Desktop Entry]";
-            continue;
-        }
-        if (!inMain || line.rfind("Name", 0) != 0) continue;
-        auto eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        std::string key = line.substr(0, eq);
-        while (!key.empty() && key.back() == ' ') key.pop_back();
-        if (key != "Name") continue;
-        std::string value = line.substr(eq + 1);
-        while (!value.empty() && value.front() == ' ') value.erase(value.begin());
-        if (!value.empty()) return value;
-    }
-    return std::nullopt;
+    const auto entry = readDesktopEntry(desktopFile);
+    if (!entry) return std::nullopt;
+    auto name = entry->value("Name");
+    if (name.empty()) return std::nullopt;
+    return name;
 }
 
 } // namespace ovra

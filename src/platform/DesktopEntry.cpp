@@ -3,6 +3,7 @@
 #include "common/AtomicFile.h"
 #include "common/Paths.h"
 #include "common/Text.h"
+#include "platform/IniGroup.h"
 #include "platform/LaunchItemFiles.h"
 
 #include <algorithm>
@@ -12,13 +13,6 @@
 
 namespace ovra {
 namespace {
-
-std::string trim(std::string s) {
-    const auto first = s.find_first_not_of(" \t\r");
-    if (first == std::string::npos) return {};
-    const auto last = s.find_last_not_of(" \t\r");
-    return s.substr(first, last - first + 1);
-}
 
 std::vector<std::filesystem::path> splitDirs(const char* value, const char* fallback) {
     std::vector<std::filesystem::path> dirs;
@@ -56,27 +50,13 @@ std::string DesktopEntry::program() const {
 std::optional<DesktopEntry> readDesktopEntry(const std::filesystem::path& file) {
     const auto text = readFile(file, 1u << 20);
     if (!text) return std::nullopt;
+    auto keys = iniGroup(*text, "Desktop Entry");
+    if (!keys) return std::nullopt;
     DesktopEntry entry;
     entry.file = file;
     entry.id = file.stem().string();
-    bool inGroup = false, sawGroup = false;
-    std::stringstream in(*text);
-    for (std::string line; std::getline(in, line);) {
-        line = trim(line);
-        if (line.empty() || line.front() == '#') continue;
-        if (line.front() == '[') {
-            inGroup = line == "[Desktop Entry]";
-            sawGroup = sawGroup || inGroup;
-            continue;
-        }
-        if (!inGroup) continue;
-        const auto eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        const std::string key = trim(line.substr(0, eq));
-        if (key.find('[') != std::string::npos) continue;
-        entry.keys.emplace(key, sanitizeUtf8(trim(line.substr(eq + 1))));
-    }
-    if (!sawGroup) return std::nullopt;
+    for (auto& [key, value] : *keys)
+        if (key.find('[') == std::string::npos) entry.keys.emplace(key, sanitizeUtf8(value));
     return entry;
 }
 

@@ -15,34 +15,43 @@ struct Child {
     FileStatus status;
 };
 
+// Calls `each` with every name in the open folder but "." and "..", setting `error` when
+// reading stops on a failure.
+template <typename Each>
+void forEachName(DIR* dir, std::error_code& error, Each&& each) {
+    for (;;) {
+        errno = 0;
+        const struct dirent* e = ::readdir(dir);
+        if (!e) {
+            if (errno != 0) error.assign(errno, std::generic_category());
+            return;
+        }
+        const char* n = e->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+        each(n);
+    }
+}
+
 // Reads one folder completely and closes it again, so a deep walk holds one descriptor.
 bool readFolder(const std::filesystem::path& folder, bool followRootLink, std::vector<Child>& out,
                 std::error_code& error) {
     int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
     if (!followRootLink) flags |= O_NOFOLLOW;
-    int fd = ::open(folder.c_str(), flags);
-    if (fd < 0) {
+    UniqueFd fd(::open(folder.c_str(), flags));
+    if (!fd) {
         error.assign(errno, std::generic_category());
         return false;
     }
-    UniqueDir dir(::fdopendir(fd));
+    UniqueDir dir(::fdopendir(fd.get()));
     if (!dir) {
         error.assign(errno, std::generic_category());
-        ::close(fd);
         return false;
     }
+    fd.release();  // the stream owns it now
     const int dfd = ::dirfd(dir.get());
-    for (;;) {
-        errno = 0;
-        struct dirent* e = ::readdir(dir.get());
-        if (!e) {
-            if (errno != 0) error.assign(errno, std::generic_category());
-            break;
-        }
-        const char* n = e->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    forEachName(dir.get(), error, [&](const char* n) {
         if (auto st = fileStatusAt(dfd, n)) out.push_back(Child{n, *st});
-    }
+    });
     return true;
 }
 
@@ -98,17 +107,7 @@ std::vector<std::filesystem::path> listDirectory(const std::filesystem::path& fo
         error.assign(errno, std::generic_category());
         return out;
     }
-    for (;;) {
-        errno = 0;
-        struct dirent* e = ::readdir(dir.get());
-        if (!e) {
-            if (errno != 0) error.assign(errno, std::generic_category());
-            break;
-        }
-        const char* n = e->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-        out.push_back(folder / n);
-    }
+    forEachName(dir.get(), error, [&](const char* n) { out.push_back(folder / n); });
     return out;
 }
 

@@ -1,11 +1,13 @@
 #include "platform/DiskBenchmarkIo.h"
 
+#include "common/OwnedFd.h"
+#include "platform/VolumeSpace.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace ovra {
@@ -14,14 +16,11 @@ namespace {
 
 class LinuxBenchmarkFile : public BenchmarkFile {
 public:
-    LinuxBenchmarkFile(int fd, bool direct) : fd_(fd), direct_(direct) {}
-    ~LinuxBenchmarkFile() override { ::close(fd_); }
-    LinuxBenchmarkFile(const LinuxBenchmarkFile&) = delete;
-    LinuxBenchmarkFile& operator=(const LinuxBenchmarkFile&) = delete;
+    LinuxBenchmarkFile(OwnedFd fd, bool direct) : fd_(std::move(fd)), direct_(direct) {}
 
     std::int64_t write(std::span<const std::byte> data) override {
         for (;;) {
-            const ssize_t n = ::write(fd_, data.data(), data.size());
+            const ssize_t n = ::write(fd_.get(), data.data(), data.size());
             if (n >= 0) return n;
             if (errno == EINTR) continue;
             if (errno == EINVAL && direct_ && dropDirect()) continue;
@@ -31,7 +30,7 @@ public:
 
     std::int64_t read(std::span<std::byte> data) override {
         for (;;) {
-            const ssize_t n = ::read(fd_, data.data(), data.size());
+            const ssize_t n = ::read(fd_.get(), data.data(), data.size());
             if (n >= 0) return n;
             if (errno == EINTR) continue;
             if (errno == EINVAL && direct_ && dropDirect()) continue;
@@ -39,16 +38,16 @@ public:
         }
     }
 
-    bool flush() override { return ::fsync(fd_) == 0; }
+    bool flush() override { return ::fsync(fd_.get()) == 0; }
 
     bool rewind() override {
         if (!direct_) {
             // Without O_DIRECT the written pages sit in the cache: write them back, then drop
             // them so the read phase has to come from the medium.
-            ::fdatasync(fd_);
-            ::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
+            ::fdatasync(fd_.get());
+            ::posix_fadvise(fd_.get(), 0, 0, POSIX_FADV_DONTNEED);
         }
-        return ::lseek(fd_, 0, SEEK_SET) == 0;
+        return ::lseek(fd_.get(), 0, SEEK_SET) == 0;
     }
 
     bool bypassesCache() const override { return direct_; }
@@ -56,22 +55,22 @@ public:
 private:
     // Some file systems accept O_DIRECT at open and refuse it on transfer.
     bool dropDirect() {
-        const int flags = ::fcntl(fd_, F_GETFL);
-        if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_DIRECT) != 0) return false;
+        const int flags = ::fcntl(fd_.get(), F_GETFL);
+        if (flags < 0 || ::fcntl(fd_.get(), F_SETFL, flags & ~O_DIRECT) != 0) return false;
         direct_ = false;
         return true;
     }
 
-    int fd_;
+    OwnedFd fd_;
     bool direct_;
 };
 
 } // namespace
 
 std::optional<std::int64_t> LinuxDiskBenchmarkIo::availableBytes(const std::filesystem::path& folder) {
-    struct statvfs sv {};
-    if (::statvfs(folder.c_str(), &sv) != 0) return std::nullopt;
-    return static_cast<std::int64_t>(sv.f_bavail) * static_cast<std::int64_t>(sv.f_frsize);
+    const auto space = volumeSpace(folder);
+    if (!space) return std::nullopt;
+    return space->available;
 }
 
 bool LinuxDiskBenchmarkIo::isDiskBacked(const std::filesystem::path& folder) {
@@ -90,12 +89,12 @@ bool LinuxDiskBenchmarkIo::isDiskBacked(const std::filesystem::path& folder) {
 
 std::unique_ptr<BenchmarkFile> LinuxDiskBenchmarkIo::createExclusive(const std::filesystem::path& file) {
     constexpr int base = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    int fd = ::open(file.c_str(), base | O_DIRECT, 0600);
-    bool direct = fd >= 0;
-    if (fd < 0 && errno == EINVAL) fd = ::open(file.c_str(), base, 0600);
-    if (fd < 0) return nullptr;
-    ::fchmod(fd, 0600);  // the umask may have narrowed it; never wider
-    return std::make_unique<LinuxBenchmarkFile>(fd, direct);
+    OwnedFd fd(::open(file.c_str(), base | O_DIRECT, 0600));
+    const bool direct = fd.valid();
+    if (!fd && errno == EINVAL) fd.reset(::open(file.c_str(), base, 0600));
+    if (!fd) return nullptr;
+    ::fchmod(fd.get(), 0600);  // the umask may have narrowed it; never wider
+    return std::make_unique<LinuxBenchmarkFile>(std::move(fd), direct);
 }
 
 void LinuxDiskBenchmarkIo::remove(const std::filesystem::path& file) {

@@ -1,4 +1,6 @@
 #pragma once
+#include "common/OwnedFd.h"
+
 #include <filesystem>
 #include <optional>
 
@@ -12,15 +14,9 @@ public:
     // Nothing when the file cannot be opened or another holder has the lock.
     static std::optional<FileLock> tryAcquire(const std::filesystem::path& lockFile);
 
-    FileLock(FileLock&& other) noexcept;
-    FileLock& operator=(FileLock&& other) noexcept;
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-    ~FileLock();
-
 private:
-    explicit FileLock(int fd) : fd_(fd) {}
-    int fd_ = -1;
+    explicit FileLock(OwnedFd fd) : fd_(std::move(fd)) {}
+    OwnedFd fd_;  // closing the last descriptor releases the lock
 };
 
 } // namespace ovra

@@ -1,7 +1,7 @@
 #include "platform/LaunchItemFiles.h"
 
 #include "common/AtomicFile.h"
-#include "common/Text.h"
+#include "platform/IniGroup.h"
 
 namespace ovra {
 
@@ -10,24 +10,12 @@ namespace {
 constexpr std::size_t kMaxFileBytes = 1u << 20;
 
 // The value of `key` in `section` of an INI-like file (first occurrence).
-std::optional<std::string> iniValue(std::string_view text, std::string_view section, std::string_view key) {
-    bool inSection = false;
-    std::size_t pos = 0;
-    while (pos <= text.size()) {
-        const std::size_t end = std::min(text.find('\n', pos), text.size());
-        const std::string_view line = trimAscii(text.substr(pos, end - pos));
-        pos = end + 1;
-        if (line.empty() || line.front() == '#' || line.front() == ';') continue;
-        if (line.front() == '[') {
-            inSection = line == "[" + std::string(section) + "]";
-            continue;
-        }
-        if (!inSection) continue;
-        const auto eq = line.find('=');
-        if (eq == std::string_view::npos) continue;
-        if (trimAscii(line.substr(0, eq)) == key) return std::string(trimAscii(line.substr(eq + 1)));
-    }
-    return std::nullopt;
+std::optional<std::string> iniValue(std::string_view text, std::string_view section, const std::string& key) {
+    const auto keys = iniGroup(text, section);
+    if (!keys) return std::nullopt;
+    const auto it = keys->find(key);
+    if (it == keys->end()) return std::nullopt;
+    return it->second;
 }
 
 PlistValue launchShape(std::string label, const std::vector<std::string>& words) {

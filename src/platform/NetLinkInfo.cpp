@@ -1,9 +1,8 @@
 #include "platform/NetLinkInfo.h"
 
-#include "common/AtomicFile.h"
 #include "common/Text.h"
+#include "platform/SysFiles.h"
 
-#include <charconv>
 #include <string_view>
 #include <system_error>
 
@@ -23,25 +22,15 @@ constexpr int kArpRawIp = 519;
 constexpr int kArpNone = 65534;
 
 int readType(const std::filesystem::path& dir) {
-    const auto text = readFile(dir / "type", 64);
-    if (!text) return -1;
-    const std::string_view t = trimAscii(*text);
-    int v = -1;
-    auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    return (ec == std::errc() && p == t.data() + t.size()) ? v : -1;
+    const auto type = sysfiles::readInt(dir / "type");
+    return type && *type >= 0 && *type <= 0xFFFF ? static_cast<int>(*type) : -1;
 }
 
 std::string readDevType(const std::filesystem::path& dir) {
-    const auto text = readFile(dir / "uevent", 16 * 1024);
+    const auto text = sysfiles::readSmall(dir / "uevent", 16 * 1024);
     if (!text) return {};
-    std::string_view rest = *text;
-    while (!rest.empty()) {
-        const size_t nl = rest.find('\n');
-        const std::string_view line = rest.substr(0, nl);
+    for (const auto line : sysfiles::lines(*text))
         if (startsWith(line, "DEVTYPE=")) return std::string(trimAscii(line.substr(8)));
-        if (nl == std::string_view::npos) break;
-        rest.remove_prefix(nl + 1);
-    }
     return {};
 }
 

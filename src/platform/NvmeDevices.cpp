@@ -1,5 +1,6 @@
 #include "platform/NvmeDevices.h"
 
+#include "common/OwnedFd.h"
 #include "common/Text.h"
 #include "platform/SysFiles.h"
 
@@ -38,8 +39,8 @@ std::vector<NvmeController> NvmeDevices::controllers() const {
 }
 
 std::optional<std::array<std::uint8_t, 512>> NvmeDevices::readSmartLog(const std::filesystem::path& device) {
-    const int fd = ::open(device.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
+    const OwnedFd fd(::open(device.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd) return std::nullopt;
     std::array<std::uint8_t, 512> log{};
     nvme_admin_cmd cmd{};
     cmd.opcode = 0x02;          // Get Log Page
@@ -49,8 +50,7 @@ std::optional<std::array<std::uint8_t, 512>> NvmeDevices::readSmartLog(const std
     cmd.cdw10 = ((static_cast<std::uint32_t>(log.size() / 4) - 1) << 16) | 0x02;  // dwords - 1, log 02h
     cmd.timeout_ms = 2000;
     int rc;
-    do rc = ::ioctl(fd, NVME_IOCTL_ADMIN_CMD, &cmd); while (rc < 0 && errno == EINTR);
-    ::close(fd);
+    do rc = ::ioctl(fd.get(), NVME_IOCTL_ADMIN_CMD, &cmd); while (rc < 0 && errno == EINTR);
     if (rc != 0) return std::nullopt;  // negative: refused; positive: the drive's error status
     return log;
 }

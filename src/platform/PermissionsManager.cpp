@@ -2,9 +2,7 @@
 
 #include "common/OvraLog.h"
 #include "common/Paths.h"
-
-#include <cerrno>
-#include <dirent.h>
+#include "platform/DirectoryWalker.h"
 
 namespace ovra {
 
@@ -12,14 +10,9 @@ PermissionsManager::PermissionsManager() : home_(homeFolder()) {}
 
 bool PermissionsManager::hasFullDiskAccess() const {
     if (home_.empty()) return false;
-    DIR* dir = ::opendir(home_.c_str());
-    if (!dir) return false;
-    errno = 0;
-    while (::readdir(dir)) {
-    }
-    const bool listed = errno == 0;
-    ::closedir(dir);
-    return listed;
+    std::error_code error;
+    listDirectory(home_, error);
+    return !error;
 }
 
 void PermissionsManager::openFullDiskAccessSettings() const {

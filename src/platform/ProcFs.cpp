@@ -2,11 +2,11 @@
 
 #include "common/Text.h"
 #include "platform/SysFiles.h"
+#include "platform/UniqueFd.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <memory>
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -217,14 +217,18 @@ std::optional<ProcFs::ProcessStatFields> ProcFs::parseProcessStat(std::string_vi
     const auto open = text.find('(');
     const auto close = text.rfind(')');
     if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
-    // After the name: state is field 3; utime 14, stime 15 and rss 24 of the whole line.
+    // After the name: state is field 3; ppid 4, utime 14, stime 15, starttime 22 and rss 24 of
+    // the whole line.
     const auto f = fields(text.substr(close + 1));
     if (f.size() < 22) return std::nullopt;
+    auto parent = parseInt(f[1]);
     auto ut = parseUInt(f[11]);
     auto st = parseUInt(f[12]);
+    auto start = parseUInt(f[19]);
     auto rss = parseInt(f[21]);
-    if (!ut || !st || !rss) return std::nullopt;
-    return ProcessStatFields{text.substr(open + 1, close - open - 1), *ut, *st, std::max<std::int64_t>(*rss, 0)};
+    if (!parent || !ut || !st || !start || !rss) return std::nullopt;
+    return ProcessStatFields{text.substr(open + 1, close - open - 1), *ut, *st, std::max<std::int64_t>(*rss, 0),
+                             static_cast<int>(*parent), *start};
 }
 
 namespace {
@@ -239,11 +243,10 @@ long pageBytes() {
 
 // Reads a small file below an open folder with one read call into `buf`.
 std::optional<std::string_view> readAt(int dirFd, const char* rel, char* buf, std::size_t size) {
-    const int fd = ::openat(dirFd, rel, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    const UniqueFd fd(::openat(dirFd, rel, O_RDONLY | O_CLOEXEC));
+    if (!fd) return std::nullopt;
     ssize_t n;
-    do n = ::read(fd, buf, size); while (n < 0 && errno == EINTR);
-    ::close(fd);
+    do n = ::read(fd.get(), buf, size); while (n < 0 && errno == EINTR);
     if (n <= 0) return std::nullopt;
     return std::string_view(buf, static_cast<std::size_t>(n));
 }
@@ -258,15 +261,11 @@ std::optional<ProcessCounters> countersFrom(std::optional<std::string_view> stat
     c.name = sanitizeUtf8(f->name);
     return c;
 }
-
-struct DirCloser {
-    void operator()(DIR* d) const { if (d) ::closedir(d); }
-};
 } // namespace
 
 std::vector<std::pair<int, ProcessCounters>> ProcFs::allProcessCounters() const {
     std::vector<std::pair<int, ProcessCounters>> out;
-    std::unique_ptr<DIR, DirCloser> dir(::opendir(path("/proc").c_str()));
+    const UniqueDir dir(::opendir(path("/proc").c_str()));
     if (!dir) return out;
     const int dirFd = ::dirfd(dir.get());
     char statBuf[2048];

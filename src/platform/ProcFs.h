@@ -85,11 +85,13 @@ public:
     static std::optional<int> parsePressure(std::string_view text);
     static std::optional<std::vector<InterfaceBytes>> parseNetDev(std::string_view text);
     // Splits /proc/<pid>/stat after the last ')' (names may hold spaces and parentheses):
-    // the name, user and system ticks, and resident pages.
+    // the name, user and system ticks, resident pages, the parent and the start time.
     struct ProcessStatFields {
         std::string_view name;
         std::uint64_t userTicks = 0, systemTicks = 0;
         std::int64_t residentPages = 0;
+        int parentPid = 0;
+        std::uint64_t startTicks = 0;  // since boot
     };
     static std::optional<ProcessStatFields> parseProcessStat(std::string_view text);
 

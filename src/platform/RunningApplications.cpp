@@ -1,8 +1,12 @@
 #include "platform/RunningApplications.h"
 
+#include "common/AtomicFile.h"
 #include "platform/DesktopApplications.h"
+#include "platform/DesktopEntry.h"
+#include "platform/IniGroup.h"
+#include "platform/LaunchItemFiles.h"
+#include "platform/SysFiles.h"
 
-#include <fstream>
 #include <map>
 #include <vector>
 
@@ -12,40 +16,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFirstLine(const fs::path& file) {
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    return line;
-}
-
 // Exec= of the [Desktop Entry] group.
 std::string execOf(const fs::path& desktopFile) {
-    std::ifstream in(desktopFile);
-    bool inMain = false;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.front() == '[') {
-            if (inMain) break;
-            inMain = line == "[Desktop Entry]";
-            continue;
-        }
-        if (inMain && line.rfind("Exec=", 0) == 0) return line.substr(5);
-    }
-    return {};
+    const auto entry = readDesktopEntry(desktopFile);
+    return entry ? entry->value("Exec") : std::string();
 }
 
 // The Flatpak app id of a sandboxed process, from the instance's info file.
 std::string flatpakIdOf(const fs::path& pidDir) {
-    std::ifstream in(pidDir / "root/.flatpak-info");
-    bool inApp = false;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.front() == '[') {
-            inApp = line == "[Application]";
-            continue;
-        }
-        if (inApp && line.rfind("name=", 0) == 0) return line.substr(5);
-    }
-    return {};
+    const auto text = readFile(pidDir / "root/.flatpak-info", 64u << 10);
+    const auto app = text ? iniGroup(*text, "Application") : std::nullopt;
+    if (!app) return {};
+    const auto name = app->find("name");
+    return name == app->end() ? std::string() : name->second;
 }
 
 } // namespace
@@ -55,24 +38,7 @@ RunningApplications::RunningApplications(fs::path procRoot, std::vector<fs::path
       desktopFolders_(desktopFolders.empty() ? DesktopApplications::defaultFolders() : std::move(desktopFolders)) {}
 
 std::string RunningApplications::programOf(const std::string& exec) {
-    // Words separated by blanks; a double-quoted word may hold blanks.
-    std::vector<std::string> words;
-    std::string word;
-    bool quoted = false, any = false;
-    for (char c : exec) {
-        if (c == '"') {
-            quoted = !quoted;
-            any = true;
-        } else if ((c == ' ' || c == '\t') && !quoted) {
-            if (any) words.push_back(word);
-            word.clear();
-            any = false;
-        } else {
-            word += c;
-            any = true;
-        }
-    }
-    if (any) words.push_back(word);
+    const auto words = splitCommandLine(exec).value_or(std::vector<std::string>{});
     for (const auto& w : words) {
         const std::string name = fs::path(w).filename().native();
         if (name == "env" || name.find('=') != std::string::npos) continue;
@@ -100,7 +66,7 @@ std::set<std::string> RunningApplications::identifiers() const {
     for (fs::directory_iterator it(procRoot_, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string pid = it->path().filename().native();
         if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::vector<std::string> names{readFirstLine(it->path() / "comm")};
+        std::vector<std::string> names{sysfiles::readLine(it->path() / "comm").value_or("")};
         std::error_code linkError;
         const auto exe = fs::read_symlink(it->path() / "exe", linkError);
         if (!linkError) names.push_back(exe.filename().native());

@@ -2,7 +2,7 @@
 
 #include "common/Format.h"
 #include "common/PercentEncoding.h"
-#include "common/Text.h"
+#include "platform/IniGroup.h"
 
 #include <ctime>
 
@@ -13,35 +13,15 @@ std::string TrashInfo::serialize() const {
 }
 
 std::optional<TrashInfo> TrashInfo::parse(std::string_view text) {
-    bool inGroup = false;
-    bool sawGroup = false;
-    std::optional<std::string> pathText;
+    const auto keys = iniGroup(text, "Trash Info");
+    if (!keys) return std::nullopt;
+    const auto path = keys->find("Path");
+    if (path == keys->end()) return std::nullopt;
+    const auto pathText = percentDecode(path->second);
+    if (!pathText || pathText->empty()) return std::nullopt;
     TrashInfo info;
-    while (!text.empty()) {
-        const size_t nl = text.find('\n');
-        std::string_view line = text.substr(0, nl);
-        text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.empty() || line.front() == '#') continue;
-        if (line.front() == '[') {
-            inGroup = line == "[Trash Info]";
-            sawGroup = sawGroup || inGroup;
-            continue;
-        }
-        if (!inGroup) continue;
-        const size_t eq = line.find('=');
-        if (eq == std::string_view::npos) continue;
-        const std::string_view key = trimAscii(line.substr(0, eq));
-        const std::string_view value = trimAscii(line.substr(eq + 1));
-        if (key == "Path" && !pathText) {
-            pathText = percentDecode(value);
-            if (!pathText) return std::nullopt;
-        } else if (key == "DeletionDate" && info.deletionDate.empty()) {
-            info.deletionDate = std::string(value);
-        }
-    }
-    if (!sawGroup || !pathText || pathText->empty()) return std::nullopt;
     info.path = *pathText;
+    if (const auto date = keys->find("DeletionDate"); date != keys->end()) info.deletionDate = date->second;
     return info;
 }
 

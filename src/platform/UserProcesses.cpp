@@ -2,6 +2,8 @@
 
 #include "common/AtomicFile.h"
 #include "common/Format.h"
+#include "common/OwnedFd.h"
+#include "platform/ProcFs.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,20 +14,6 @@
 
 namespace ovra {
 namespace {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 std::string fileName(std::string path) {
     const std::string deleted = " (deleted)";
@@ -40,23 +28,9 @@ std::string fileName(std::string path) {
 UserProcesses::UserProcesses(std::filesystem::path procRoot, uid_t uid) : root_(std::move(procRoot)), uid_(uid) {}
 
 std::optional<std::pair<int, std::uint64_t>> UserProcesses::parseStat(std::string_view text) {
-    const auto close = text.rfind(')');
-    if (close == std::string_view::npos) return std::nullopt;
-    std::vector<std::string_view> fields;  // fields[0] is the state (field 3)
-    std::size_t pos = close + 1;
-    while (pos < text.size()) {
-        while (pos < text.size() && text[pos] == ' ') ++pos;
-        const auto end = std::min(text.find(' ', pos), text.size());
-        if (end > pos) fields.push_back(text.substr(pos, end - pos));
-        pos = end;
-    }
-    if (fields.size() < 20) return std::nullopt;
-    int parent = 0;
-    std::uint64_t start = 0;
-    const auto p = fields[1], s = fields[19];
-    if (std::from_chars(p.data(), p.data() + p.size(), parent).ec != std::errc()) return std::nullopt;
-    if (std::from_chars(s.data(), s.data() + s.size(), start).ec != std::errc()) return std::nullopt;
-    return std::make_pair(parent, start);
+    const auto fields = ProcFs::parseProcessStat(text);
+    if (!fields) return std::nullopt;
+    return std::make_pair(fields->parentPid, fields->startTicks);
 }
 
 std::optional<UserProcess> UserProcesses::read(int pid) const {
@@ -104,8 +78,8 @@ std::vector<UserProcess> UserProcesses::list() const {
 
 bool UserProcesses::terminate(int pid, std::uint64_t startTicks) const {
     if (pid <= 0) return false;
-    const FileDescriptor pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-    if (pidfd.get() < 0) return false;
+    const OwnedFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    if (!pidfd) return false;
     // Checked after pinning: the descriptor refers to this very process from here on.
     const auto process = read(pid);
     if (!process || process->startTicks != startTicks) return false;

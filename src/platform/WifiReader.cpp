@@ -2,6 +2,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/Text.h"
+#include "platform/SysFiles.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -11,7 +12,6 @@
 #include <QDBusVariant>
 #include <QList>
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace ovra {
@@ -163,35 +163,18 @@ WifiSecurity wifiSecurityFromFlags(std::uint32_t apFlags, std::uint32_t wpa, std
 }
 
 std::optional<WifiReading> parseProcNetWireless(std::string_view text) {
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
+    for (const auto line : sysfiles::lines(text)) {
         const size_t colon = line.find(':');
         if (colon == std::string_view::npos || line.find('|') != std::string_view::npos) continue;
         if (trimAscii(line.substr(0, colon)).empty()) continue;
         // status, link quality, signal level, noise level
-        std::string_view rest = line.substr(colon + 1);
-        std::string_view fieldsFound[3];
-        int n = 0;
-        size_t i = 0;
-        while (n < 3 && i < rest.size()) {
-            while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t')) ++i;
-            size_t j = i;
-            while (j < rest.size() && rest[j] != ' ' && rest[j] != '\t') ++j;
-            if (j > i) fieldsFound[n++] = rest.substr(i, j - i);
-            i = j;
-        }
+        const auto f = sysfiles::fields(line.substr(colon + 1));
         WifiReading r;
-        if (n == 3) {
-            std::string_view level = fieldsFound[2];
+        if (f.size() >= 3) {
+            std::string_view level = f[2];
             if (!level.empty() && level.back() == '.') level.remove_suffix(1);
-            double dbm = 0;
-            auto [p, ec] = std::from_chars(level.data(), level.data() + level.size(), dbm);
-            if (ec == std::errc() && p == level.data() + level.size() && dbm < 0 && dbm > -120)
-                r.rssi = static_cast<int>(std::lround(dbm));
+            if (const auto dbm = sysfiles::parseDouble(level); dbm && *dbm < 0 && *dbm > -120)
+                r.rssi = static_cast<int>(std::lround(*dbm));
         }
         return r;
     }

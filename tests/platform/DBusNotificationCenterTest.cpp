@@ -1,5 +1,5 @@
+#include "PrivateSessionBus.h"
 #include "platform/DBusNotificationCenter.h"
-#include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QThread>
 
-#include <atomic>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -19,34 +15,6 @@
 
 namespace ovra {
 namespace {
-
-// A bus of our own, so the test never talks to the user's notification server.
-class PrivateBus {
-public:
-    PrivateBus() {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (program.isEmpty()) return;
-        const QString socket = QString::fromStdString((dir_ / "bus").string());
-        daemon_.start(program, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address"),
-                                QStringLiteral("--address=unix:path=") + socket});
-        if (!daemon_.waitForStarted(5000)) return;
-        while (!daemon_.canReadLine() && daemon_.waitForReadyRead(5000)) {
-        }
-        address_ = daemon_.readLine().trimmed().toStdString();
-    }
-    ~PrivateBus() {
-        if (daemon_.state() != QProcess::NotRunning) {
-            daemon_.kill();
-            daemon_.waitForFinished(5000);
-        }
-    }
-    const std::string& address() const { return address_; }
-
-private:
-    test::TempDir dir_;
-    QProcess daemon_;
-    std::string address_;
-};
 
 struct Notified {
     QString appName;
@@ -87,27 +55,13 @@ public:
 class DBusNotificationCenterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        bus_ = std::make_unique<PrivateBus>();
+        bus_ = std::make_unique<test::PrivateSessionBus>();
         if (bus_->address().empty()) GTEST_SKIP() << "no dbus-daemon";
-        thread_.start();
     }
-    void TearDown() override {
-        if (serving_) {
-            auto connection = QDBusConnection(QStringLiteral("fake-server"));
-            connection.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
-            QDBusConnection::disconnectFromBus(QStringLiteral("fake-server"));
-        }
-        thread_.quit();
-        thread_.wait();
-        bus_.reset();
-    }
+    void TearDown() override { bus_.reset(); }
     void serve() {
-        server_.moveToThread(&thread_);
-        auto connection = QDBusConnection::connectToBus(QString::fromStdString(bus_->address()), QStringLiteral("fake-server"));
-        ASSERT_TRUE(connection.isConnected());
-        ASSERT_TRUE(connection.registerService(QStringLiteral("org.freedesktop.Notifications")));
-        ASSERT_TRUE(connection.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), &server_));
-        serving_ = true;
+        ASSERT_TRUE(bus_->serve(QStringLiteral("org.freedesktop.Notifications"),
+                                QStringLiteral("/org/freedesktop/Notifications"), &server_));
     }
     NotificationAuthorizationStatus status(DBusNotificationCenter& center) {
         std::promise<NotificationAuthorizationStatus> p;
@@ -120,10 +74,8 @@ protected:
         return p.get_future().get();
     }
 
-    std::unique_ptr<PrivateBus> bus_;
-    QThread thread_;
+    std::unique_ptr<test::PrivateSessionBus> bus_;
     FakeServer server_;
-    bool serving_ = false;
 };
 
 TEST_F(DBusNotificationCenterTest, PermissionMeansAServerAnswers) {

@@ -10,7 +10,6 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QImage>
-#include <QThread>
 #include <QUrl>
 
 #include <atomic>
@@ -132,27 +131,9 @@ protected:
         bus_ = std::make_unique<test::PrivateSessionBus>();
         if (bus_->address().empty()) GTEST_SKIP() << "no dbus-daemon";
         fake_.cacheRoot = dir_.path() / "thumbnails";
-        thread_.start();
     }
-    void TearDown() override {
-        if (serving_) {
-            QDBusConnection connection(QStringLiteral("fake-thumbnailer"));
-            connection.unregisterObject(kPath);
-            QDBusConnection::disconnectFromBus(QStringLiteral("fake-thumbnailer"));
-        }
-        thread_.quit();
-        thread_.wait();
-        bus_.reset();
-    }
-    void serve() {
-        fake_.moveToThread(&thread_);
-        auto connection =
-            QDBusConnection::connectToBus(QString::fromStdString(bus_->address()), QStringLiteral("fake-thumbnailer"));
-        ASSERT_TRUE(connection.isConnected());
-        ASSERT_TRUE(connection.registerService(kService));
-        ASSERT_TRUE(connection.registerVirtualObject(kPath, &fake_));
-        serving_ = true;
-    }
+    void TearDown() override { bus_.reset(); }
+    void serve() { ASSERT_TRUE(bus_->serve(kService, kPath, &fake_)); }
     std::shared_ptr<DBusThumbnailer> client(int timeoutMs = 3000) {
         return std::make_shared<DBusThumbnailer>(bus_->address(), timeoutMs);
     }
@@ -162,9 +143,7 @@ protected:
 
     test::TempDir dir_;
     std::unique_ptr<test::PrivateSessionBus> bus_;
-    QThread thread_;
     FakeThumbnailer fake_;
-    bool serving_ = false;
 };
 
 TEST_F(DBusThumbnailerTest, TheServiceMakesTheThumbnailAndTheCacheKeepsIt) {

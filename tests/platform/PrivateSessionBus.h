@@ -1,10 +1,15 @@
 #pragma once
 // A session bus of the test's own with no activatable services, so a test never reaches, nor
 // starts, a service of the machine it runs on. address() is empty when no dbus-daemon exists.
+// serve() plays the server end of a service on a thread of the bus's own.
 #include "testkit/TempDir.h"
 
+#include <QDBusConnection>
+#include <QDBusVirtualObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStringList>
+#include <QThread>
 
 #include <fstream>
 #include <string>
@@ -31,6 +36,13 @@ public:
         address_ = daemon_.readLine().trimmed().toStdString();
     }
     ~PrivateSessionBus() {
+        if (serving_) {
+            QDBusConnection connection(kServer);
+            for (const auto& path : paths_) connection.unregisterObject(path);
+            QDBusConnection::disconnectFromBus(kServer);
+        }
+        thread_.quit();
+        thread_.wait();
         if (daemon_.state() != QProcess::NotRunning) {
             daemon_.kill();
             daemon_.waitForFinished(5000);
@@ -41,10 +53,27 @@ public:
 
     const std::string& address() const { return address_; }
 
+    // Answers calls to `path` under the well-known name `service` with `object`, which must
+    // outlive the bus and is moved to the serving thread.
+    bool serve(const QString& service, const QString& path, QDBusVirtualObject* object) {
+        if (!thread_.isRunning()) thread_.start();
+        object->moveToThread(&thread_);
+        auto connection = QDBusConnection::connectToBus(QString::fromStdString(address_), kServer);
+        serving_ = true;
+        paths_ << path;
+        return connection.isConnected() && connection.registerService(service) &&
+               connection.registerVirtualObject(path, object);
+    }
+
 private:
+    inline static const QString kServer = QStringLiteral("private-session-bus-server");
+
     TempDir dir_;
     QProcess daemon_;
     std::string address_;
+    QThread thread_;
+    bool serving_ = false;
+    QStringList paths_;
 };
 
 } // namespace ovra::test
