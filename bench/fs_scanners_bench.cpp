@@ -13,14 +13,14 @@
 #include "infrastructure/LocalFileSystemService.h"
 #include "infrastructure/SimilarImagesScanner.h"
 
+#include "../tests/infrastructure/SyntheticPicture.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QImage>
-#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <random>
 #include <sys/resource.h>
 
 using namespace ovra;
@@ -104,26 +104,6 @@ void BM_DeepScan(benchmark::State& state) {
 }
 BENCHMARK(BM_DeepScan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-QImage makePicture(unsigned seed, int w, int h) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> unit(0, 1);
-    std::vector<std::array<double, 6>> blobs;
-    for (int i = 0; i < 6; ++i)
-        blobs.push_back({unit(rng) * w, unit(rng) * h, (0.08 + unit(rng) * 0.25) * w, unit(rng) * 255,
-                         unit(rng) * 255, unit(rng) * 255});
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            double c[3] = {128.0 * x / w + 64, 128.0 * y / h + 64, 128};
-            for (const auto& b : blobs) {
-                const double k = std::exp(-((x - b[0]) * (x - b[0]) + (y - b[1]) * (y - b[1])) / (b[2] * b[2]));
-                for (int j = 0; j < 3; ++j) c[j] = c[j] * (1 - k) + b[3 + j] * k;
-            }
-            img.setPixel(x, y, qRgb(int(c[0]), int(c[1]), int(c[2])));
-        }
-    return img;
-}
-
 // 2000 pictures by default: a quarter are originals (1600x1200 JPEG), the rest resized or
 // re-encoded copies of them.
 fs::path pictureFolder() {
@@ -132,7 +112,7 @@ fs::path pictureFolder() {
     if (fs::exists(dir / "done")) return dir;
     fs::create_directories(dir);
     for (int i = 0; i < count / 4; ++i) {
-        const QImage small = makePicture(static_cast<unsigned>(i), 400, 300);
+        const QImage small = test::makePicture(static_cast<unsigned>(i), 400, 300, 6, 0);
         const QImage original = small.scaled(1600, 1200, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const auto name = [&](const char* what) {
             return QString::fromStdString((dir / ("p" + std::to_string(i) + what)).native());

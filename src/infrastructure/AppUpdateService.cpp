@@ -2,15 +2,12 @@
 
 #include "infrastructure/AppcastParser.h"
 #include "infrastructure/UpdateChecker.h"
+#include "infrastructure/WindowedWork.h"
 
 #include <QCollator>
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrent>
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 
 namespace ovra {
 namespace {
@@ -59,36 +56,15 @@ std::optional<AppUpdateCandidate> AppUpdateService::check(const AppUpdateCandida
 std::vector<AppUpdateCandidate> AppUpdateService::checkForUpdatesNow(const std::vector<AppUpdateCandidate>& candidates,
                                                                      const Progress& progress) const {
     const int total = static_cast<int>(candidates.size());
-    if (total == 0) return {};
-    std::mutex mutex;
-    std::condition_variable finished;
-    std::deque<std::optional<AppUpdateCandidate>> results;
-
-    // Every feed is requested at once; each check blocks its own thread on the network.
-    QThreadPool pool;
-    pool.setMaxThreadCount(total);
-    auto session = session_;
-    for (const auto& candidate : candidates) {
-        pool.start([&, candidate, session] {
-            auto result = check(candidate, *session);
-            std::lock_guard lock(mutex);
-            results.push_back(std::move(result));
-            finished.notify_one();
-        });
-    }
     std::vector<AppUpdateCandidate> kept;
-    for (int done = 1; done <= total; ++done) {
-        std::optional<AppUpdateCandidate> result;
-        {
-            std::unique_lock lock(mutex);
-            finished.wait(lock, [&] { return !results.empty(); });
-            result = std::move(results.front());
-            results.pop_front();
-        }
-        if (progress) progress(done, total);
-        if (result && result->latestVersion) kept.push_back(std::move(*result));
-    }
-    pool.waitForDone();
+    int done = 0;
+    // Every feed is requested at once; each check blocks its own thread on the network.
+    runWindowed(
+        candidates.size(), candidates.size(), [&](std::size_t i) { return check(candidates[i], *session_); },
+        [&](std::size_t, std::optional<AppUpdateCandidate> result) {
+            if (progress) progress(++done, total);
+            if (result && result->latestVersion) kept.push_back(std::move(*result));
+        });
 
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);

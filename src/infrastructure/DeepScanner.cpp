@@ -23,14 +23,10 @@ bool contains(const auto& set, const std::string& ext) {
 }
 
 std::string lowerExtension(const std::filesystem::path& url) {
-    std::string ext = url.extension().native();
-    if (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
-    for (auto& c : ext)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return ext;
+    std::string_view ext = url.extension().native();
+    if (!ext.empty() && ext.front() == '.') ext.remove_prefix(1);
+    return asciiLower(ext);
 }
-
-std::string countText(std::int64_t n) { return formatInt(n); }
 
 void sortLargestFirst(std::vector<CleanableItem>& items) {
     std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.size > b.size; });
@@ -55,7 +51,7 @@ Expected<ScanResult> DeepScanner::scan(const ProgressCallback& progress, std::st
     auto report = [&](std::string message) {
         if (progress) progress(ScanProgress{std::nullopt, std::move(message), found});
     };
-    auto countReport = [&] { report(oLocF("已走查 %@ 个文件", {countText(walked)})); };
+    auto countReport = [&] { report(oLocF("已走查 %@ 个文件", {formatInt(walked)})); };
 
     fs_->deepEnumerate(
         home_, true,

@@ -139,8 +139,10 @@ DefinitionsLibrary DefinitionsUpdateService::currentLibrary() const { return cac
 
 DefinitionsUpdateStatus DefinitionsUpdateService::status() const {
     DefinitionsUpdateStatus s;
-    s.activeVersion = currentLibrary().version;
-    if (const auto cached = cachedLibrary()) s.cachedVersion = cached->version;
+    // One read of the cache answers both: the active library is the cached one when it verifies.
+    const auto cached = cachedLibrary();
+    s.activeVersion = cached ? cached->version : bundled_.version;
+    if (cached) s.cachedVersion = cached->version;
     s.endpointConfigured = endpoint_.has_value();
     s.trustConfigured = !trustedPublicKeys_.empty();
     s.cacheURL = cacheURL_;

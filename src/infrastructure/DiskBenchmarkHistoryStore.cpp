@@ -51,12 +51,12 @@ json encodeResult(const DiskBenchmarkResult& r) {
 DiskBenchmarkHistoryStore::DiskBenchmarkHistoryStore(std::filesystem::path file) : file_(std::move(file)) {}
 
 std::vector<DiskBenchmarkResult> DiskBenchmarkHistoryStore::load(FileState& state) const {
+    const auto bytes = readFile(file_, 16u << 20);
     std::error_code ec;
-    if (!std::filesystem::exists(file_, ec)) {
+    if (!bytes && !std::filesystem::exists(file_, ec)) {
         state = FileState::missing;
         return {};
     }
-    const auto bytes = readFile(file_, 16u << 20);
     json doc = bytes ? json::parse(*bytes, nullptr, false) : json();
     if (!doc.is_array()) {
         state = FileState::corrupt;

@@ -29,10 +29,10 @@ struct DiskBenchmarkLimits {
 
 class DiskBenchmarkService {
 public:
-    static constexpr std::int64_t chunkBytes = 33'554'432;
-    static constexpr std::int64_t maxBytes = 10'737'418'240;
-    static constexpr double maxSeconds = 15.0;
-    static constexpr std::int64_t safetyMargin = 4'294'967'296;
+    static constexpr std::int64_t chunkBytes = DiskBenchmarkLimits{}.chunkBytes;
+    static constexpr std::int64_t maxBytes = DiskBenchmarkLimits{}.maxBytes;
+    static constexpr double maxSeconds = DiskBenchmarkLimits{}.maxSeconds;
+    static constexpr std::int64_t safetyMargin = DiskBenchmarkLimits{}.safetyMargin;
 
     struct Options {
         std::filesystem::path dataDir;                  // holds "disk-benchmarks.json" and the run lock

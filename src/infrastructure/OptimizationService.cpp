@@ -32,10 +32,6 @@ const char* extensionOf(LaunchItemKind kind) {
     return ".plist";
 }
 
-bool endsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 std::string lowered(const std::string& s) {
     return QString::fromStdString(s).toLower().normalized(QString::NormalizationForm_C).toStdString();
 }

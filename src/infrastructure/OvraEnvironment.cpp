@@ -14,8 +14,29 @@
 #include <QCoreApplication>
 
 #include <array>
+#include <optional>
 
 namespace ovra {
+
+namespace {
+
+// Built per scan so that a definitions refresh takes effect at the next scan; each scanner
+// keeps the definitions of its own categories.
+bool isLibraryScanner(const ModuleID& id) {
+    return id == ModuleID::systemJunk || id == ModuleID::privacy || id == ModuleID::malware;
+}
+
+std::shared_ptr<ScannerModule> libraryScanner(const ModuleID& id, const DefinitionsLibrary& library,
+                                              const std::shared_ptr<FileSystemService>& fs,
+                                              const std::shared_ptr<SafetyEngine>& safety,
+                                              const std::filesystem::path& home) {
+    if (id == ModuleID::systemJunk) return std::make_shared<SystemJunkScanner>(library.definitions, fs, safety, home);
+    if (id == ModuleID::privacy) return std::make_shared<PrivacyScanner>(library.definitions, fs, safety, home);
+    if (id == ModuleID::malware) return std::make_shared<ThreatScanner>(fs, safety, home, library.threatSignatures);
+    return nullptr;
+}
+
+} // namespace
 
 std::shared_ptr<OvraEnvironment> OvraEnvironment::live() { return live(LiveOptions{}); }
 
@@ -92,27 +113,28 @@ DefinitionsLibrary OvraEnvironment::currentLibrary() const { return definitionsU
 
 std::shared_ptr<ScannerModule> OvraEnvironment::scanner(const ModuleID& id) const {
     if (const auto it = scanners_.find(id); it != scanners_.end()) return it->second;
-    // Built per scan so that a definitions refresh takes effect at the next scan; each scanner
-    // keeps the definitions of its own categories.
-    if (id == ModuleID::systemJunk)
-        return std::make_shared<SystemJunkScanner>(currentLibrary().definitions, fs_, safety_, home_);
-    if (id == ModuleID::privacy)
-        return std::make_shared<PrivacyScanner>(currentLibrary().definitions, fs_, safety_, home_);
-    if (id == ModuleID::malware)
-        return std::make_shared<ThreatScanner>(fs_, safety_, home_, currentLibrary().threatSignatures);
-    return nullptr;
+    if (!isLibraryScanner(id)) return nullptr;
+    return libraryScanner(id, currentLibrary(), fs_, safety_, home_);
 }
 
 std::shared_ptr<ScanCoordinator> OvraEnvironment::smartScanCoordinator() const {
     std::vector<std::shared_ptr<ScannerModule>> modules;
-    for (const auto* id : {&ModuleID::systemJunk, &ModuleID::privacy, &ModuleID::trash})
-        if (auto s = scanner(*id)) modules.push_back(std::move(s));
+    // The library is read and verified once for all the scanners that need it.
+    std::optional<DefinitionsLibrary> library;
+    for (const auto* id : {&ModuleID::systemJunk, &ModuleID::privacy, &ModuleID::trash}) {
+        if (const auto it = scanners_.find(*id); it != scanners_.end()) {
+            modules.push_back(it->second);
+        } else if (isLibraryScanner(*id)) {
+            if (!library) library = currentLibrary();
+            modules.push_back(libraryScanner(*id, *library, fs_, safety_, home_));
+        }
+    }
     modules.push_back(std::make_shared<DeepScanner>(fs_, safety_, home_));
     return std::make_shared<ScanCoordinator>(std::move(modules));
 }
 
 bool OvraEnvironment::isImplemented(const ModuleID& id) const {
-    if (scanner(id)) return true;
+    if (scanners_.count(id) || isLibraryScanner(id)) return true;
     static const std::array<const ModuleID*, 11> pages{
         &ModuleID::smartScan,   &ModuleID::spaceMap,   &ModuleID::duplicates, &ModuleID::similarImages,
         &ModuleID::uninstaller, &ModuleID::appUpdater, &ModuleID::shredder,   &ModuleID::optimization,

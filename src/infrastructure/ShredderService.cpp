@@ -2,6 +2,7 @@
 
 #include "common/OvraLog.h"
 #include "common/Paths.h"
+#include "platform/UniqueFd.h"
 #include "platform/SecureRandom.h"
 
 #include <cerrno>
@@ -18,38 +19,19 @@ namespace ovra {
 
 namespace {
 
-// Owns one file descriptor.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
-
 std::string errnoText(int error) { return std::strerror(error); }
 
 std::vector<std::string> entryNames(int dirFd) {
     std::vector<std::string> names;
-    const int listFd = ::dup(dirFd);
-    if (listFd < 0) return names;
-    DIR* dir = ::fdopendir(listFd);
-    if (!dir) {
-        ::close(listFd);
-        return names;
-    }
-    while (const dirent* e = ::readdir(dir)) {
+    OwnedFd listFd(::dup(dirFd));
+    if (!listFd) return names;
+    const UniqueDir dir(::fdopendir(listFd.get()));
+    if (!dir) return names;
+    listFd.release();  // the stream owns it now
+    while (const dirent* e = ::readdir(dir.get())) {
         const std::string_view name = e->d_name;
         if (name != "." && name != "..") names.emplace_back(name);
     }
-    ::closedir(dir);
     return names;
 }
 
@@ -69,7 +51,7 @@ public:
         const std::string name = location.filename().string();
         if (name.empty() || parent.empty()) return refuse(location);
         if (!safety_.verify(location, DeleteIntent::permanent).isAllowed()) return refuse(location);
-        Fd parentFd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        OwnedFd parentFd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!parentFd) return removalFailed(location, errno);
         return entry(parentFd.get(), name, location, freed, /*checked=*/true);
     }
@@ -102,7 +84,7 @@ private:
 
     bool folder(int parentFd, const std::string& name, const std::filesystem::path& path, const struct stat& checked,
                 std::int64_t& freed) {
-        Fd dirFd(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        OwnedFd dirFd(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat st {};
         if (!dirFd || ::fstat(dirFd.get(), &st) != 0 || st.st_dev != checked.st_dev || st.st_ino != checked.st_ino) {
             OvraLog::clean().error("粉碎删除失败: %{public}s: %{public}s", {path.string(), "changed while shredding"});
@@ -119,7 +101,7 @@ private:
               std::int64_t& freed) {
         const bool empty = checked.st_size <= 0;
         // An empty file has nothing to overwrite, so it is only opened to check what it is.
-        Fd fd(::openat(parentFd, name.c_str(), (empty ? O_RDONLY : O_WRONLY) | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+        OwnedFd fd(::openat(parentFd, name.c_str(), (empty ? O_RDONLY : O_WRONLY) | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
         if (!fd) return removalFailed(path, errno);
         struct stat st {};
         if (::fstat(fd.get(), &st) != 0) return removalFailed(path, errno);

@@ -1,6 +1,7 @@
 #include "infrastructure/SystemJunkScanner.h"
 
 #include "common/Paths.h"
+#include "common/Text.h"
 #include "common/Uuid.h"
 #include "infrastructure/DefinitionScanEngine.h"
 #include "infrastructure/FriendlyName.h"
@@ -32,12 +33,6 @@ std::vector<std::string> pieces(const std::string& id) {
         start = dot + 1;
     }
     return out;
-}
-
-std::string lowered(std::string s) {
-    for (auto& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
 }
 
 void eraseAll(std::string& text, const std::string& what) {
@@ -80,14 +75,11 @@ bool SystemJunkScanner::isOrphanBundleID(const std::string& id,
                                          const std::function<bool(const std::string&)>& isInstalled) {
     const auto parts = pieces(id);
     if (id.find(' ') != std::string::npos || parts.size() < 3) return false;
-    const std::string lower = lowered(id);
+    const std::string lower = asciiLower(id);
     for (auto prefix : kNeverOrphanPrefixes)
-        if (lower.rfind(prefix, 0) == 0) return false;
-    for (auto word : kNeverOrphanLastPieces) {
-        const std::string suffix = "." + std::string(word);
-        if (lower.size() >= suffix.size() && lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) == 0)
-            return false;
-    }
+        if (startsWith(lower, prefix)) return false;
+    for (auto word : kNeverOrphanLastPieces)
+        if (endsWith(lower, "." + std::string(word))) return false;
     for (std::size_t k = parts.size(); k >= 2; --k) {
         std::string candidate = parts[0];
         for (std::size_t i = 1; i < k; ++i) candidate += "." + parts[i];
