@@ -50,9 +50,12 @@ bool AppDelegate::isAvailable(LaunchMode mode) {
 }
 
 std::optional<int> AppDelegate::applicationDidFinishLaunching(const QStringList& arguments) {
+    const auto mode = LaunchModes::modeOf(arguments);
+    // The app model restores the stored language as it starts; a mode has no model.
+    if (mode) OLocale::load();
     if (const auto lang = LaunchModes::languageOf(arguments)) OLocale::setCurrent(*lang);
 
-    if (const auto mode = LaunchModes::modeOf(arguments)) return runMode(*mode);
+    if (mode) return runMode(*mode);
 
     instance_ = std::make_unique<SingleInstance>();
     if (instance_->claim() == SingleInstance::Role::secondary) return 0;

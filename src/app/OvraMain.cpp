@@ -28,7 +28,6 @@ int OvraMain::run(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Ovra"));
 
     OLocale::setSettings(makeStringSettings(Defaults::openUserDefaults()));
-    OLocale::load();
 
     AppDelegate delegate;
     if (const auto status = delegate.applicationDidFinishLaunching(QCoreApplication::arguments())) return *status;

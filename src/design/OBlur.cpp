@@ -4,6 +4,7 @@
 
 #include <QCache>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -49,6 +50,14 @@ QCache<QString, QImage>& cache() {
     return c;
 }
 
+// Tinted copies, bounded by their bytes (in KiB) rather than their count.
+QCache<QString, QImage>& tintedCache() {
+    static QCache<QString, QImage> c(16 * 1024);
+    return c;
+}
+
+QString cacheKey(const QString& key, double radius) { return key + QLatin1Char('|') + QString::number(radius, 'f', 3); }
+
 }  // namespace
 
 int OBlur::reach(double radius) {
@@ -81,15 +90,35 @@ QImage OBlur::blurred(const QImage& src, double radius) {
 }
 
 QImage OBlur::cached(const QString& key, double radius, const std::function<QImage()>& makeSource) {
-    const QString full = key + QLatin1Char('|') + QString::number(radius, 'f', 3);
+    const QString full = cacheKey(key, radius);
     if (QImage* hit = cache().object(full)) return *hit;
     QImage img = blurred(makeSource(), radius);
     cache().insert(full, new QImage(img));
     return img;
 }
 
+QImage OBlur::cachedTinted(const QString& key, double radius, const QColor& color,
+                           const std::function<QImage()>& makeSource) {
+    const QString full = cacheKey(key, radius) + QLatin1Char('|') + QString::number(color.rgba());
+    if (QImage* hit = tintedCache().object(full)) return *hit;
+    const QImage blurred = cached(key, radius, makeSource);
+    QImage tinted(blurred.size(), QImage::Format_ARGB32_Premultiplied);
+    tinted.fill(color);
+    {
+        QPainter tp(&tinted);
+        tp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        tp.drawImage(0, 0, blurred);
+    }
+    const auto kib = std::max<qsizetype>(1, tinted.sizeInBytes() / 1024);
+    tintedCache().insert(full, new QImage(tinted), kib);
+    return tinted;
+}
+
 int OBlur::cacheSize() { return static_cast<int>(cache().size()); }
 
-void OBlur::clearCache() { cache().clear(); }
+void OBlur::clearCache() {
+    cache().clear();
+    tintedCache().clear();
+}
 
 }  // namespace ovra

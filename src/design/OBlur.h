@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QString>
 #include <functional>
@@ -17,6 +18,10 @@ public:
 
     // blurred() through the cache, keyed by the caller's description of src.
     static QImage cached(const QString& key, double radius, const std::function<QImage()>& makeSource);
+    // cached() tinted in `color` (its alpha times the colour), itself cached: a shadow drawn
+    // every frame is neither blurred nor tinted again.
+    static QImage cachedTinted(const QString& key, double radius, const QColor& color,
+                               const std::function<QImage()>& makeSource);
     static int cacheSize();
     static void clearCache();
 };

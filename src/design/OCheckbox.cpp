@@ -28,7 +28,7 @@ OCheckbox::OCheckbox(bool isOn, ODynColors colors, std::function<void()> toggle,
     OAccessible::describe(this, QAccessible::CheckBox);
     setAccessibleName(oUiText("勾选"));
     OAccessible::setValue(this, on_ ? oUiText("已选中") : oUiText("未选中"));
-    ticker_ = new OTicker(this, [this] { return anim_.animating(OFrameClock::now()); });
+    ticker_ = new OTicker(this, anim_);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (toggle_) toggle_();
     });
@@ -37,8 +37,7 @@ OCheckbox::OCheckbox(bool isOn, ODynColors colors, std::function<void()> toggle,
 void OCheckbox::setOn(bool on) {
     on_ = on;
     OAccessible::setValue(this, on_ ? oUiText("已选中") : oUiText("未选中"));
-    if (OMotion::reduceMotion()) anim_.jump(on ? 1 : 0);
-    else anim_.setTarget(on ? 1 : 0, OFrameClock::now());
+    anim_.animateTo(on ? 1 : 0, OFrameClock::now());
     ticker_->kick();
 }
 

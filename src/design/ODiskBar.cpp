@@ -26,7 +26,7 @@ ODiskBar::ODiskBar(double usedFraction, QString label, double height, QWidget* p
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedHeight(sizeHint().height());
-    ticker_ = new OTicker(this, [this] { return shown_.animating(OFrameClock::now()); });
+    ticker_ = new OTicker(this, shown_);
 }
 
 void ODiskBar::setUsedFraction(double f) {

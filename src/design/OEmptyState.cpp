@@ -27,7 +27,7 @@ OEmptyState::OEmptyState(std::string systemImage, QString title, QString subtitl
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setAccessibleName(title_);
     setAccessibleDescription(subtitle_);
-    ticker_ = new OTicker(this, [this] { return appear_.animating(OFrameClock::now()); });
+    ticker_ = new OTicker(this, appear_);
 }
 
 ODynColors OEmptyState::tints(Kind kind) {
@@ -52,8 +52,7 @@ double OEmptyState::iconOpacity() const {
 
 void OEmptyState::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (OMotion::reduceMotion()) appear_.jump(1);
-    else appear_.setTarget(1, OFrameClock::now());
+    appear_.animateTo(1, OFrameClock::now());
     ticker_->kick();
 }
 

@@ -1,5 +1,7 @@
 #include "design/OFrameClock.h"
 
+#include "design/OMotion.h"
+
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -59,6 +61,9 @@ OTicker::OTicker(QWidget* widget, std::function<bool()> active)
     connect(&timer_, &QTimer::timeout, this, &OTicker::tick);
     widget->installEventFilter(this);
 }
+
+OTicker::OTicker(QWidget* widget, const OAnimatedValue& value)
+    : OTicker(widget, [&value] { return value.animating(OFrameClock::now()); }) {}
 
 void OTicker::kick() {
     if (!widget_) return;

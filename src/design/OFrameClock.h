@@ -10,6 +10,8 @@ class QWidget;
 
 namespace ovra {
 
+class OAnimatedValue;
+
 // The time animations are computed from: seconds on a monotonic clock, or a pinned value so
 // renders and tests draw a chosen frame.
 class OFrameClock {
@@ -28,6 +30,8 @@ class OTicker : public QObject {
     Q_OBJECT
 public:
     OTicker(QWidget* widget, std::function<bool()> active);
+    // Active while `value` (owned by the widget) moves.
+    OTicker(QWidget* widget, const OAnimatedValue& value);
 
     // Called after a state change that may start an animation.
     void kick();

@@ -27,7 +27,7 @@ OMiniRing::OMiniRing(double fraction, ODynColors colors, double size, double lin
     setFixedSize(side, side);
     setAttribute(Qt::WA_TranslucentBackground);
     OAccessible::hide(this);
-    ticker_ = new OTicker(this, [this] { return shown_.animating(OFrameClock::now()); });
+    ticker_ = new OTicker(this, shown_);
     if (center_) center_->setParent(this);
     setGraphicsEffect(new OOverflowEffect(this, lineWidth_ / 2 + 1, [this](QPainter& p) {
         const bool dark = OAppearance::isDark(this);

@@ -69,6 +69,11 @@ void OAnimatedValue::jump(double v) {
     from_ = to_ = v;
 }
 
+void OAnimatedValue::animateTo(double target, double now) {
+    if (OMotion::reduceMotion()) jump(target);
+    else setTarget(target, now);
+}
+
 double OAnimatedValue::value(double now) const {
     if (from_ == to_) return to_;
     const double t = now - start_;

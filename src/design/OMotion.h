@@ -44,6 +44,8 @@ public:
 
     void setTarget(double target, double now);
     void jump(double value);
+    // setTarget(), or jump() while reduce motion is on.
+    void animateTo(double target, double now);
     void setAnimation(OAnimation anim) { anim_ = anim; }
     double value(double now) const;
     double target() const { return to_; }

@@ -150,7 +150,7 @@ void OPaint::drawShadow(QPainter& p, const QPainterPath& path, const OShadowLaye
         const auto e = local.elementAt(i);
         key += QStringLiteral(";%1,%2").arg(e.x, 0, 'f', 1).arg(e.y, 0, 'f', 1);
     }
-    const QImage blurred = OBlur::cached(key, radius, [&] {
+    const QImage tinted = OBlur::cachedTinted(key, radius, layer.color, [&] {
         mask.fill(Qt::transparent);
         QPainter mp(&mask);
         mp.setRenderHint(QPainter::Antialiasing);
@@ -158,13 +158,6 @@ void OPaint::drawShadow(QPainter& p, const QPainterPath& path, const OShadowLaye
         mp.end();
         return mask;
     });
-    QImage tinted(blurred.size(), QImage::Format_ARGB32_Premultiplied);
-    tinted.fill(layer.color);
-    {
-        QPainter tp(&tinted);
-        tp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        tp.drawImage(0, 0, blurred);
-    }
     const int pad = OBlur::reach(radius);
     p.save();
     p.resetTransform();

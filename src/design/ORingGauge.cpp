@@ -53,8 +53,7 @@ QString ORingGauge::percentText(double progress) {
 void ORingGauge::setProgress(double progress) {
     progress_ = progress;
     OAccessible::setValue(this, percentText(progress));
-    if (OMotion::reduceMotion()) shown_.jump(oFinite(progress));
-    else shown_.setTarget(oFinite(progress), OFrameClock::now());
+    shown_.animateTo(oFinite(progress), OFrameClock::now());
     ticker_->kick();
 }
 

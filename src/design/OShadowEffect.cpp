@@ -77,13 +77,7 @@ void OShadowEffect::draw(QPainter* painter) {
     for (const auto& l : all()) {
         if (l.color.alpha() == 0) continue;
         const double radius = l.radius * scale;
-        const QImage blurred = OBlur::cached(key, radius, [&] { return px.toImage(); });
-        QImage tinted(blurred.size(), QImage::Format_ARGB32_Premultiplied);
-        tinted.fill(l.color);
-        QPainter tp(&tinted);
-        tp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        tp.drawImage(0, 0, blurred);
-        tp.end();
+        const QImage tinted = OBlur::cachedTinted(key, radius, l.color, [&] { return px.toImage(); });
         const int pad = OBlur::reach(radius);
         painter->drawImage(QPointF(offset) + l.offset * scale - QPointF(pad, pad), tinted);
     }

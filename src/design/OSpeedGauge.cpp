@@ -75,8 +75,7 @@ QString OSpeedGauge::accessibilityValue(double value) {
 void OSpeedGauge::setValue(double value) {
     value_ = value;
     OAccessible::setValue(this, accessibilityValue(value));
-    if (OMotion::reduceMotion()) shown_.jump(fraction(value, max_));
-    else shown_.setTarget(fraction(value, max_), OFrameClock::now());
+    shown_.animateTo(fraction(value, max_), OFrameClock::now());
     ticker_->kick();
 }
 

@@ -108,7 +108,7 @@ void AppModel::refreshMetrics() {
                             pointTime);
     if (++historyFlushCounter_ % 30 == 0) monitor_->flushHistory();
 
-    alertEvaluator_.evaluate(alertRules_, clock_(),
+    alertEvaluator_.evaluate(alertRules_, tickTime,
                              [&snapshot](AlertMetric metric) { return alertValue(snapshot, metric); });
     emit metricsChanged();
 }

@@ -24,7 +24,7 @@ public:
         setFixedSize(30, 22);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(QString::fromStdString(AppAppearanceInfo::rawValue(value)));
-        ticker_ = new OTicker(this, [this] { return chosen_.animating(OFrameClock::now()); });
+        ticker_ = new OTicker(this, chosen_);
     }
 
     void setChosen(bool chosen) {

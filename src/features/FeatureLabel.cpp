@@ -11,9 +11,12 @@ FeatureLabel::FeatureLabel(const QString& text, const QFont& font, ODynColor col
 }
 
 void FeatureLabel::paintEvent(QPaintEvent* event) {
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, color_.resolve(OAppearance::isDark(this)));
-    setPalette(pal);
+    // An unchanged colour sets nothing; a changed one repaints once more.
+    if (const QColor c = color_.resolve(OAppearance::isDark(this)); palette().color(QPalette::WindowText) != c) {
+        QPalette pal = palette();
+        pal.setColor(QPalette::WindowText, c);
+        setPalette(pal);
+    }
     QLabel::paintEvent(event);
 }
 

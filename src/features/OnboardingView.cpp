@@ -135,8 +135,7 @@ void OnboardingView::showEvent(QShowEvent* event) {
     // Only the first appearance of each overlay animates.
     if (!appeared_) {
         appeared_ = true;
-        if (OMotion::reduceMotion()) appear_.jump(1);
-        else appear_.setTarget(1, OFrameClock::now());
+        appear_.animateTo(1, OFrameClock::now());
     }
     place();
     ticker_->kick();

@@ -19,7 +19,7 @@ namespace ovra {
 
 SidebarTile::SidebarTile(ModuleMetadata meta, bool selected, QWidget* parent)
     : QAbstractButton(parent), meta_(std::move(meta)), selected_(selected), highlight_(selected ? 1 : 0) {
-    ticker_ = new OTicker(this, [this] { return highlight_.animating(OFrameClock::now()); });
+    ticker_ = new OTicker(this, highlight_);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);

@@ -39,7 +39,7 @@ public:
         setFixedSize(28, 28);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(oLoc(QStringLiteral("设置")));
-        ticker_ = new OTicker(this, [this] { return on_.animating(OFrameClock::now()); });
+        ticker_ = new OTicker(this, on_);
     }
 
     // Follows the settings page being shown, along the running transaction's animation.

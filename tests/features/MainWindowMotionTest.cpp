@@ -1,6 +1,6 @@
 // The main window's animations, driven frame by frame on a pinned frame time: where each one
 // starts, that it settles in its end state, and that every frame clock stops afterwards.
-#include "AppModelFixture.h"
+#include "WindowTestBase.h"
 
 #include "design/OFrameClock.h"
 #include "design/OGhost.h"
@@ -34,9 +34,8 @@ using namespace ovra::test;
 
 namespace {
 
-class MainWindowMotionTest : public ::testing::Test {
+class MainWindowMotionTest : public WindowTestBase {
 protected:
-    AppModelFixture f;
     double t0 = 5000;
 
     void SetUp() override { OFrameClock::pin(t0); }
@@ -45,19 +44,10 @@ protected:
         OMotion::setReduceMotion(false);
     }
 
-    std::unique_ptr<AppModel> model(bool onboarded = true) {
-        if (onboarded) f.defaults->setValue(QString::fromUtf8(AppModel::onboardedKey), true);
-        return f.makeModel({"ovra"});
-    }
-
     static void show(MainWindow& window) {
         window.resize(RootView::windowMinWidth, RootView::windowMinHeight);
         window.show();
         settle();
-    }
-
-    static void settle() {
-        for (int i = 0; i < 3; ++i) QApplication::processEvents();
     }
 
     // Draws one frame at the given time: every frame clock of the window runs its step.

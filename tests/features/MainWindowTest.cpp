@@ -1,4 +1,4 @@
-#include "AppModelFixture.h"
+#include "WindowTestBase.h"
 
 #include "design/AppAppearance.h"
 #include "design/OBrandMark.h"
@@ -38,19 +38,7 @@ using namespace ovra::test;
 
 namespace {
 
-class MainWindowTest : public ::testing::Test {
-protected:
-    AppModelFixture f;
-
-    std::unique_ptr<AppModel> model(bool onboarded = true, QStringList args = {"ovra"}) {
-        if (onboarded) f.defaults->setValue(QString::fromUtf8(AppModel::onboardedKey), true);
-        return f.makeModel(std::move(args));
-    }
-
-    static void settle() {
-        for (int i = 0; i < 3; ++i) QApplication::processEvents();
-    }
-};
+class MainWindowTest : public WindowTestBase {};
 
 QString artifactsDir() {
     const char* dir = std::getenv("OVRA_ARTIFACTS");

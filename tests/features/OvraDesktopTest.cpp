@@ -1,52 +1,25 @@
 // Starts the built program on a virtual X display as a new user would, with an empty home:
 // the main window appears, the monitor tick runs, and quitting ends every process it started.
+#include "ProcessRun.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <filesystem>
-#include <functional>
 #include <string>
 
 namespace {
 
-// Polls `done` every 100 ms until it holds or `ms` have passed.
-bool waitFor(const std::function<bool()>& done, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms) return false;
-        QThread::msleep(100);
-    }
-    return true;
-}
+using ovra::test::waitFor;
 
-struct Tool {
-    int status = -1;
-    QString out;
-};
-
-Tool runTool(const QString& program, const QStringList& arguments, const QProcessEnvironment& env) {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, arguments);
-    Tool t;
-    if (!p.waitForFinished(10000)) {
-        p.kill();
-        p.waitForFinished();
-        return t;
-    }
-    t.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    t.out = QString::fromUtf8(p.readAllStandardOutput());
-    return t;
+ovra::test::ProcessRun runTool(const QString& program, const QStringList& arguments, const QProcessEnvironment& env) {
+    return ovra::test::runProcess(program, arguments, env, 10000);
 }
 
 // A private X server on the first free display number; stopped with the object.

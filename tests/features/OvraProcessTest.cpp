@@ -1,15 +1,15 @@
 // Runs the built program as a user would start it.
+#include "ProcessRun.h"
+
 #include "domain/ByteCount.h"
 #include "platform/Defaults.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QThread>
 
 #include <cstdlib>
 #include <ctime>
@@ -21,32 +21,14 @@
 
 namespace {
 
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
 QProcessEnvironment baseEnvironment() {
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     return env;
 }
 
-Run runOvra(const QStringList& arguments, const QProcessEnvironment& env, int timeoutMs = 60000) {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(OVRA_BINARY), arguments);
-    Run r;
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+ovra::test::ProcessRun runOvra(const QStringList& arguments, const QProcessEnvironment& env, int timeoutMs = 60000) {
+    return ovra::test::runProcess(QStringLiteral(OVRA_BINARY), arguments, env, timeoutMs);
 }
 
 // A folder on the build tree's disk: the benchmark refuses memory-backed folders like a tmpfs /tmp.
@@ -162,10 +144,7 @@ TEST(OvraProcess, ASecondCopyActivatesTheFirstAndEnds) {
     first.setProcessEnvironment(env);
     first.start(QStringLiteral(OVRA_BINARY), {});
     ASSERT_TRUE(first.waitForStarted());
-    QElapsedTimer clock;
-    clock.start();
-    while (!QFileInfo::exists(socket) && clock.elapsed() < 20000 && first.state() == QProcess::Running)
-        QThread::msleep(50);
+    ovra::test::waitFor([&] { return QFileInfo::exists(socket) || first.state() != QProcess::Running; }, 20000);
     ASSERT_TRUE(QFileInfo::exists(socket)) << first.readAllStandardError().toStdString();
 
     const auto second = runOvra({}, env, 20000);
