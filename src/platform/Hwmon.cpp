@@ -23,19 +23,17 @@ void Hwmon::discover() {
         const auto files = listNames(dir);
         const std::set<std::string> fileSet(files.begin(), files.end());
         for (const auto& f : files) {
-            if (startsWith(f, "temp") && endsWith(f, "_input")) {
-                const std::string stem = f.substr(0, f.size() - 6);
-                std::string label = fileSet.count(stem + "_label") ? readLine(dir / (stem + "_label")).value_or("") : "";
-                temps_.push_back({chip, sanitizeUtf8(label), chip + "/" + name + "/" + stem, dir / f});
-            } else if (startsWith(f, "fan") && endsWith(f, "_input")) {
-                const std::string stem = f.substr(0, f.size() - 6);
-                auto opt = [&](const char* suffix) {
-                    const std::string n = stem + suffix;
-                    return fileSet.count(n) ? dir / n : std::filesystem::path();
-                };
-                std::string label = fileSet.count(stem + "_label") ? readLine(dir / (stem + "_label")).value_or("") : "";
-                fans_.push_back({chip, sanitizeUtf8(label), dir / f, opt("_target"), opt("_min"), opt("_max")});
-            }
+            const bool temp = startsWith(f, "temp"), fan = startsWith(f, "fan");
+            if (!(temp || fan) || !endsWith(f, "_input")) continue;
+            const std::string stem = f.substr(0, f.size() - 6);
+            auto opt = [&](const char* suffix) {
+                const std::string n = stem + suffix;
+                return fileSet.count(n) ? dir / n : std::filesystem::path();
+            };
+            const auto labelFile = opt("_label");
+            std::string label = sanitizeUtf8(labelFile.empty() ? "" : readLine(labelFile).value_or(""));
+            if (temp) temps_.push_back({chip, std::move(label), chip + "/" + name + "/" + stem, dir / f});
+            else fans_.push_back({chip, std::move(label), dir / f, opt("_target"), opt("_min"), opt("_max")});
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "platform/PerceptualHash.h"
 
+#include "common/OwnedFd.h"
+
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -82,18 +84,14 @@ std::optional<PerceptualHash> PerceptualHash::ofFile(const std::filesystem::path
         return std::nullopt;
     };
     // Opened here so that names in any encoding work and a FIFO never blocks the decoder.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return fail(std::strerror(errno));
+    OwnedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (!fd) return fail(std::strerror(errno));
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return fail("not a regular file");
-    }
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return fail("not a regular file");
     QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return fail(file.errorString().toStdString());
-    }
+    fd.release();  // the QFile closes it now
     QImageReader reader(&file);
     reader.setAllocationLimit(allocationLimitMiB);
     const QSize size = reader.size();

@@ -2,11 +2,32 @@
 
 #include "platform/SysFiles.h"
 
+#include <utility>
+
 namespace ovra {
 
 using namespace sysfiles;
 
 PowerSupplies::PowerSupplies(std::filesystem::path root) : root_(std::move(root)) {}
+
+namespace {
+// The integer attributes, each under its sysfs file name.
+constexpr std::pair<std::optional<std::int64_t> PowerSupplyInfo::*, const char*> kIntegers[] = {
+    {&PowerSupplyInfo::capacity, "capacity"},
+    {&PowerSupplyInfo::energyNow, "energy_now"},
+    {&PowerSupplyInfo::energyFull, "energy_full"},
+    {&PowerSupplyInfo::energyFullDesign, "energy_full_design"},
+    {&PowerSupplyInfo::chargeNow, "charge_now"},
+    {&PowerSupplyInfo::chargeFull, "charge_full"},
+    {&PowerSupplyInfo::chargeFullDesign, "charge_full_design"},
+    {&PowerSupplyInfo::voltageNow, "voltage_now"},
+    {&PowerSupplyInfo::voltageMinDesign, "voltage_min_design"},
+    {&PowerSupplyInfo::currentNow, "current_now"},
+    {&PowerSupplyInfo::powerNow, "power_now"},
+    {&PowerSupplyInfo::temp, "temp"},
+    {&PowerSupplyInfo::cycleCount, "cycle_count"},
+};
+} // namespace
 
 std::vector<PowerSupplyInfo> PowerSupplies::read() const {
     std::vector<PowerSupplyInfo> out;
@@ -14,26 +35,14 @@ std::vector<PowerSupplyInfo> PowerSupplies::read() const {
     for (const auto& name : listNames(base)) {
         const auto d = base / name;
         PowerSupplyInfo p;
-        p.name = name;
         p.type = readLine(d / "type").value_or("");
+        if (p.type.empty()) continue;  // not a power supply: nothing else to read
+        p.name = name;
         p.scope = readLine(d / "scope").value_or("");
         p.status = readLine(d / "status").value_or("");
         if (auto v = readInt(d / "online")) p.online = *v != 0;
-        p.capacity = readInt(d / "capacity");
-        p.energyNow = readInt(d / "energy_now");
-        p.energyFull = readInt(d / "energy_full");
-        p.energyFullDesign = readInt(d / "energy_full_design");
-        p.chargeNow = readInt(d / "charge_now");
-        p.chargeFull = readInt(d / "charge_full");
-        p.chargeFullDesign = readInt(d / "charge_full_design");
-        p.voltageNow = readInt(d / "voltage_now");
-        p.voltageMinDesign = readInt(d / "voltage_min_design");
-        p.currentNow = readInt(d / "current_now");
-        p.powerNow = readInt(d / "power_now");
-        p.temp = readInt(d / "temp");
-        p.cycleCount = readInt(d / "cycle_count");
+        for (const auto& [member, file] : kIntegers) p.*member = readInt(d / file);
         p.serialNumber = readLine(d / "serial_number").value_or("");
-        if (p.type.empty()) continue;
         out.push_back(std::move(p));
     }
     return out;

@@ -16,24 +16,17 @@ std::optional<double> probeTcpLatency(const std::string& host, std::uint16_t por
     std::optional<double> result;
     bool done = false;  // the first of connected / error / time-out decides
 
-    QElapsedTimer clock;
-    QObject::connect(&socket, &QTcpSocket::connected, &loop, [&] {
-        const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    const auto finish = [&](std::optional<double> ms) {
         if (done) return;
         done = true;
         result = ms;
         loop.quit();
-    });
-    QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, [&] {
-        if (done) return;
-        done = true;
-        loop.quit();
-    });
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        if (done) return;
-        done = true;
-        loop.quit();
-    });
+    };
+    QElapsedTimer clock;
+    QObject::connect(&socket, &QTcpSocket::connected, &loop,
+                     [&] { finish(static_cast<double>(clock.nsecsElapsed()) / 1e6); });
+    QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, [&] { finish(std::nullopt); });
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] { finish(std::nullopt); });
 
     clock.start();
     timer.start(timeout);

@@ -1,10 +1,12 @@
 #include "platform/PropertyListParsers.h"
 
+#include "common/Dates.h"
+#include "platform/SysFiles.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QXmlStreamReader>
 
-#include <charconv>
 #include <cmath>
 
 namespace ovra::plist_detail {
@@ -61,14 +63,8 @@ private:
         if (name == QLatin1String("integer")) {
             auto t = text();
             if (!t) return std::nullopt;
-            std::string_view s = *t;
-            while (!s.empty() && (s.front() == ' ' || s.front() == '\n' || s.front() == '\t')) s.remove_prefix(1);
-            while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\t')) s.remove_suffix(1);
-            if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-            std::int64_t v = 0;
-            auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-            if (ec != std::errc() || end != s.data() + s.size() || s.empty()) return std::nullopt;
-            return PlistValue(v);
+            const auto v = sysfiles::parseInt(*t);
+            return v ? std::optional<PlistValue>(PlistValue(*v)) : std::nullopt;
         }
         if (name == QLatin1String("real")) {
             auto t = text();
@@ -88,7 +84,7 @@ private:
             if (!t) return std::nullopt;
             const auto when = QDateTime::fromString(QString::fromStdString(*t).trimmed(), Qt::ISODate);
             if (!when.isValid()) return std::nullopt;
-            return PlistValue(PlistDate{when.toMSecsSinceEpoch() / 1000.0 - 978307200.0});
+            return PlistValue(PlistDate{unixToReferenceSeconds(when.toMSecsSinceEpoch() / 1000.0)});
         }
         if (name == QLatin1String("data")) {
             auto t = text();

@@ -1,3 +1,4 @@
+#include "common/AtomicFile.h"
 #include "common/Paths.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/TrashInfo.h"
@@ -15,10 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string slurp(const fs::path& p) { return readFile(p).value_or(""); }
 
 std::string restoredName(int n) { return "copy " + std::to_string(n); }
 
