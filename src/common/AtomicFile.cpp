@@ -1,5 +1,7 @@
 #include "common/AtomicFile.h"
 
+#include "common/OwnedFd.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,15 +16,6 @@
 
 namespace ovra {
 
-namespace {
-struct Fd {
-    int fd = -1;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-} // namespace
-
 bool writeFileAtomically(const std::filesystem::path& target, std::string_view data, std::string* error,
                          unsigned mode) {
     auto fail = [&](const std::string& what) {
@@ -32,13 +25,12 @@ bool writeFileAtomically(const std::filesystem::path& target, std::string_view d
     std::error_code ec;
     if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
     std::string tmpl = target.string() + ".tmp.XXXXXX";
-    Fd f;
-    f.fd = mkstemp(tmpl.data());
-    if (f.fd < 0) return fail("create " + tmpl);
+    OwnedFd f(mkstemp(tmpl.data()));
+    if (!f) return fail("create " + tmpl);
     const char* p = data.data();
     size_t left = data.size();
     while (left > 0) {
-        ssize_t n = ::write(f.fd, p, left);
+        ssize_t n = ::write(f.get(), p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
             int e = errno;
@@ -49,15 +41,14 @@ bool writeFileAtomically(const std::filesystem::path& target, std::string_view d
         p += n;
         left -= static_cast<size_t>(n);
     }
-    ::fchmod(f.fd, mode);
-    if (::fsync(f.fd) != 0) {
+    ::fchmod(f.get(), mode);
+    if (::fsync(f.get()) != 0) {
         int e = errno;
         ::unlink(tmpl.c_str());
         errno = e;
         return fail("sync " + tmpl);
     }
-    ::close(f.fd);
-    f.fd = -1;
+    f.reset();
     if (::rename(tmpl.c_str(), target.c_str()) != 0) {
         int e = errno;
         ::unlink(tmpl.c_str());
@@ -68,15 +59,14 @@ bool writeFileAtomically(const std::filesystem::path& target, std::string_view d
 }
 
 std::optional<std::string> readFile(const std::filesystem::path& path, std::size_t maxBytes) {
-    Fd f;
-    f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (f.fd < 0) return std::nullopt;
+    OwnedFd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!f) return std::nullopt;
     struct stat st;
-    if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (::fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     std::string out;
     char buf[65536];
     for (;;) {
-        ssize_t n = ::read(f.fd, buf, sizeof buf);
+        ssize_t n = ::read(f.get(), buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
             return std::nullopt;

@@ -1,5 +1,7 @@
 #include "common/ChildProcess.h"
 
+#include "common/OwnedFd.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -16,23 +18,18 @@ namespace ovra {
 
 namespace {
 
+// Both ends of a pipe; an end is closed by resetting it.
 struct Pipe {
-    int fd[2] = {-1, -1};
-    ~Pipe() { closeAll(); }
-    void closeAll() {
-        for (int& f : fd)
-            if (f >= 0) {
-                ::close(f);
-                f = -1;
-            }
-    }
-    void closeEnd(int i) {
-        if (fd[i] >= 0) {
-            ::close(fd[i]);
-            fd[i] = -1;
-        }
-    }
+    OwnedFd read, write;
 };
+
+bool openPipe(Pipe& p) {
+    int fd[2];
+    if (::pipe2(fd, O_CLOEXEC) != 0) return false;
+    p.read.reset(fd[0]);
+    p.write.reset(fd[1]);
+    return true;
+}
 
 } // namespace
 
@@ -72,8 +69,7 @@ ChildResult runChild(const std::vector<std::string>& argv, const ChildOptions& o
     }
 
     Pipe in, out, err, status;
-    if (::pipe2(in.fd, O_CLOEXEC) || ::pipe2(out.fd, O_CLOEXEC) || ::pipe2(err.fd, O_CLOEXEC) ||
-        ::pipe2(status.fd, O_CLOEXEC)) {
+    if (!openPipe(in) || !openPipe(out) || !openPipe(err) || !openPipe(status)) {
         result.error = std::string("pipe: ") + std::strerror(errno);
         return result;
     }
@@ -100,33 +96,33 @@ ChildResult runChild(const std::vector<std::string>& argv, const ChildOptions& o
     }
     if (pid == 0) {
         ::setpgid(0, 0);
-        ::dup2(in.fd[0], 0);
-        ::dup2(out.fd[1], 1);
-        ::dup2(err.fd[1], 2);
+        ::dup2(in.read.get(), 0);
+        ::dup2(out.write.get(), 1);
+        ::dup2(err.write.get(), 2);
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         ::signal(SIGPIPE, SIG_DFL);
         if (!wd.empty() && ::chdir(wd.c_str()) != 0) {
             int e = errno;
-            [[maybe_unused]] auto w = ::write(status.fd[1], &e, sizeof e);
+            [[maybe_unused]] auto w = ::write(status.write.get(), &e, sizeof e);
             ::_exit(127);
         }
         ::execve(prog.c_str(), cargv.data(), envp);
         int e = errno;
-        [[maybe_unused]] auto w = ::write(status.fd[1], &e, sizeof e);
+        [[maybe_unused]] auto w = ::write(status.write.get(), &e, sizeof e);
         ::_exit(127);
     }
     ::setpgid(pid, pid);
-    in.closeEnd(0);
-    out.closeEnd(1);
-    err.closeEnd(1);
-    status.closeEnd(1);
+    in.read.reset();
+    out.write.reset();
+    err.write.reset();
+    status.write.reset();
 
     int execErr = 0;
     {
         ssize_t n;
-        do n = ::read(status.fd[0], &execErr, sizeof execErr);
+        do n = ::read(status.read.get(), &execErr, sizeof execErr);
         while (n < 0 && errno == EINTR);
         if (n != static_cast<ssize_t>(sizeof execErr)) execErr = 0;
     }
@@ -138,26 +134,25 @@ ChildResult runChild(const std::vector<std::string>& argv, const ChildOptions& o
     }
     result.started = true;
 
-    ::fcntl(in.fd[1], F_SETFL, O_NONBLOCK);
-    ::fcntl(out.fd[0], F_SETFL, O_NONBLOCK);
-    ::fcntl(err.fd[0], F_SETFL, O_NONBLOCK);
+    ::fcntl(in.write.get(), F_SETFL, O_NONBLOCK);
+    ::fcntl(out.read.get(), F_SETFL, O_NONBLOCK);
+    ::fcntl(err.read.get(), F_SETFL, O_NONBLOCK);
     size_t inOffset = 0;
-    if (options.standardInput.empty()) in.closeEnd(1);
+    if (options.standardInput.empty()) in.write.reset();
 
     const auto deadline = std::chrono::steady_clock::now() + options.timeout;
     bool killed = false;
     char buf[65536];
-    auto drain = [&](int& fd, std::string& sink) {
+    auto drain = [&](OwnedFd& fd, std::string& sink) {
         for (;;) {
-            ssize_t n = ::read(fd, buf, sizeof buf);
+            ssize_t n = ::read(fd.get(), buf, sizeof buf);
             if (n > 0) {
                 size_t room = sink.size() < options.outputCap ? options.outputCap - sink.size() : 0;
                 sink.append(buf, std::min(room, static_cast<size_t>(n)));
                 continue;
             }
             if (n == 0) {
-                ::close(fd);
-                fd = -1;
+                fd.reset();
             } else if (errno == EINTR) {
                 continue;
             }
@@ -165,7 +160,7 @@ ChildResult runChild(const std::vector<std::string>& argv, const ChildOptions& o
         }
     };
 
-    while (out.fd[0] >= 0 || err.fd[0] >= 0) {
+    while (out.read || err.read) {
         auto now = std::chrono::steady_clock::now();
         if (!killed && (now >= deadline || options.stop.stop_requested())) {
             if (options.stop.stop_requested()) result.cancelled = true;
@@ -175,9 +170,9 @@ ChildResult runChild(const std::vector<std::string>& argv, const ChildOptions& o
         }
         pollfd fds[3];
         int nfds = 0;
-        if (out.fd[0] >= 0) fds[nfds++] = {out.fd[0], POLLIN, 0};
-        if (err.fd[0] >= 0) fds[nfds++] = {err.fd[0], POLLIN, 0};
-        if (in.fd[1] >= 0) fds[nfds++] = {in.fd[1], POLLOUT, 0};
+        if (out.read) fds[nfds++] = {out.read.get(), POLLIN, 0};
+        if (err.read) fds[nfds++] = {err.read.get(), POLLIN, 0};
+        if (in.write) fds[nfds++] = {in.write.get(), POLLOUT, 0};
         int waitMs = 100;
         if (!killed) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
@@ -187,18 +182,18 @@ ChildResult runChild(const std::vector<std::string>& argv, const ChildOptions& o
         if (r < 0 && errno != EINTR) break;
         for (int k = 0; k < nfds; ++k) {
             if (!fds[k].revents) continue;
-            if (fds[k].fd == out.fd[0]) drain(out.fd[0], result.standardOutput);
-            else if (fds[k].fd == err.fd[0]) drain(err.fd[0], result.standardError);
-            else if (fds[k].fd == in.fd[1]) {
+            if (fds[k].fd == out.read.get()) drain(out.read, result.standardOutput);
+            else if (fds[k].fd == err.read.get()) drain(err.read, result.standardError);
+            else if (fds[k].fd == in.write.get()) {
                 if (fds[k].revents & (POLLERR | POLLHUP)) {
-                    in.closeEnd(1);
+                    in.write.reset();
                     continue;
                 }
-                ssize_t n = ::write(in.fd[1], options.standardInput.data() + inOffset,
+                ssize_t n = ::write(in.write.get(), options.standardInput.data() + inOffset,
                                     options.standardInput.size() - inOffset);
                 if (n > 0) inOffset += static_cast<size_t>(n);
-                if (n < 0 && errno != EAGAIN && errno != EINTR) in.closeEnd(1);
-                if (inOffset >= options.standardInput.size()) in.closeEnd(1);
+                if (n < 0 && errno != EAGAIN && errno != EINTR) in.write.reset();
+                if (inOffset >= options.standardInput.size()) in.write.reset();
             }
         }
         // A grandchild may keep the pipes open after the child exited: stop waiting once the
@@ -214,7 +209,7 @@ ChildResult runChild(const std::vector<std::string>& argv, const ChildOptions& o
             }
         }
     }
-    in.closeEnd(1);
+    in.write.reset();
 
     int st = 0;
     for (;;) {

@@ -19,7 +19,4 @@ inline WallTime fromReferenceSeconds(double s) {
     return WallTime(duration_cast<WallClock::duration>(duration<double>(s + kReferenceDateUnixOffset)));
 }
 
-inline double unixToReferenceSeconds(double unixSeconds) { return unixSeconds - kReferenceDateUnixOffset; }
-inline double referenceToUnixSeconds(double refSeconds) { return refSeconds + kReferenceDateUnixOffset; }
-
 } // namespace ovra

@@ -1,7 +1,10 @@
 #include "common/OvraLog.h"
 
+#include "common/OwnedFd.h"
+
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +22,6 @@ struct StoreState {
     bool configured = false;
     std::uintmax_t cap = 4u << 20;
     bool echo = true;
-    LogLevel minStored = LogLevel::debug;
 };
 
 StoreState& state() {
@@ -35,23 +37,35 @@ std::filesystem::path defaultFile() {
     return base / "Ovra" / "log" / "ovra.jsonl";
 }
 
-void append(const std::string& line) {
-    auto& s = state();
-    std::lock_guard lock(s.mutex);
+// The store file; the caller holds the mutex.
+const std::filesystem::path& configuredFile(StoreState& s) {
     if (!s.configured) {
         s.file = defaultFile();
         s.configured = true;
     }
+    return s.file;
+}
+
+void append(const std::string& line) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    configuredFile(s);
     std::error_code ec;
-    std::filesystem::create_directories(s.file.parent_path(), ec);
     // Keep one previous generation so an export still finds recent entries after a rotation.
     if (auto size = std::filesystem::file_size(s.file, ec); !ec && size + line.size() > s.cap) {
         std::filesystem::rename(s.file, s.file.string() + ".1", ec);
     }
-    int fd = ::open(s.file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return;
-    [[maybe_unused]] auto n = ::write(fd, line.data(), line.size());
-    ::close(fd);
+    auto openLog = [&] {
+        return OwnedFd(::open(s.file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600));
+    };
+    OwnedFd fd = openLog();
+    if (!fd && errno == ENOENT) {
+        // Only the first entry (or one after the folder was removed) creates the folders.
+        std::filesystem::create_directories(s.file.parent_path(), ec);
+        fd = openLog();
+    }
+    if (!fd) return;
+    [[maybe_unused]] auto n = ::write(fd.get(), line.data(), line.size());
 }
 
 } // namespace
@@ -89,14 +103,12 @@ Logger::Logger(std::string subsystem, std::string category)
 void Logger::log(LogLevel level, std::string_view format, const std::vector<FormatArg>& args) const {
     const std::string message = composeLogMessage(format, args);
     auto& s = state();
-    bool echo, store;
+    bool echo;
     {
         std::lock_guard lock(s.mutex);
         echo = s.echo && level != LogLevel::debug;
-        store = static_cast<int>(level) >= static_cast<int>(s.minStored);
     }
     if (echo) std::fprintf(stderr, "[%s] %s\n", category_.c_str(), message.c_str());
-    if (!store) return;
     using namespace std::chrono;
     nlohmann::json j = {
         {"t", duration<double>(system_clock::now().time_since_epoch()).count()},
@@ -120,23 +132,13 @@ void LogStore::setFile(const std::filesystem::path& file, std::uintmax_t capByte
 std::filesystem::path LogStore::file() {
     auto& s = state();
     std::lock_guard lock(s.mutex);
-    if (!s.configured) {
-        s.file = defaultFile();
-        s.configured = true;
-    }
-    return s.file;
+    return configuredFile(s);
 }
 
 void LogStore::setEchoToStderr(bool echo) {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     s.echo = echo;
-}
-
-void LogStore::setMinimumStoredLevel(LogLevel level) {
-    auto& s = state();
-    std::lock_guard lock(s.mutex);
-    s.minStored = level;
 }
 
 namespace OvraLog {

@@ -37,8 +37,6 @@ struct LogStore {
     static void setFile(const std::filesystem::path& file, std::uintmax_t capBytes = 4u << 20);
     static std::filesystem::path file();
     static void setEchoToStderr(bool echo);
-    // Minimum level kept in the file (debug entries are echoed only when this is debug).
-    static void setMinimumStoredLevel(LogLevel level);
 };
 
 // Fills a catalogue format: "%{public}s" becomes "%s" before C-locale formatting.

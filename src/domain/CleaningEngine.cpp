@@ -1,6 +1,6 @@
 #include "domain/CleaningEngine.h"
 
-#include <set>
+#include <algorithm>
 
 #include "common/OvraLog.h"
 #include "common/Paths.h"
@@ -49,9 +49,9 @@ CleaningReport CleaningEngine::execute(const CleaningPlan& plan, const ProgressC
                 continue;
             }
             PrivilegedRemovalReport answer = privileged_->removeProtected({url});
-            std::set<std::string> failed;
-            for (const auto& f : answer.failures) failed.insert(standardized(f).native());
-            if (failed.count(standardized(url).native())) {
+            const std::string target = standardized(url).native();
+            if (std::any_of(answer.failures.begin(), answer.failures.end(),
+                            [&](const std::filesystem::path& f) { return standardized(f).native() == target; })) {
                 report.failures.push_back({url, kReasonHelperFailed});
             } else {
                 report.removedCount += 1;

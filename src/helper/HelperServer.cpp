@@ -1,5 +1,6 @@
 #include "helper/HelperServer.h"
 
+#include "common/Format.h"
 #include "shared/HelperFrame.h"
 #include "shared/OvraHelperSecurity.h"
 
@@ -41,7 +42,7 @@ HelperServerOptions HelperServer::productionOptions() {
 }
 
 std::optional<std::filesystem::path> HelperServer::executableOfProcess(pid_t pid, const std::filesystem::path& procRoot) {
-    const auto link = procRoot / std::to_string(pid) / "exe";
+    const auto link = procRoot / formatInt(pid) / "exe";
     char buf[PATH_MAX];
     const ssize_t n = ::readlink(link.c_str(), buf, sizeof buf);
     if (n <= 0 || n >= static_cast<ssize_t>(sizeof buf)) return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "common/ChildProcess.h"
 #include "common/Format.h"
+#include "common/OwnedFd.h"
 #include "common/Text.h"
 
 #include <cerrno>
@@ -22,12 +23,9 @@ MaintenanceReply unsupported(const std::string& tool) {
 MaintenanceReply dropCaches(const std::filesystem::path& procRoot) {
     ::sync();
     const auto file = procRoot / "sys/vm/drop_caches";
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return {false, cformat("%@: %@", {file.native(), std::string(std::strerror(errno))})};
-    const bool written = ::write(fd, "3\n", 2) == 2;
-    const int err = errno;
-    ::close(fd);
-    if (!written) return {false, cformat("%@: %@", {file.native(), std::string(std::strerror(err))})};
+    const OwnedFd fd(::open(file.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd || ::write(fd.get(), "3\n", 2) != 2)
+        return {false, cformat("%@: %@", {file.native(), std::string(std::strerror(errno))})};
     return {true, std::string()};
 }
 

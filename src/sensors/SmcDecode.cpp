@@ -1,5 +1,7 @@
 #include "sensors/SmcDecode.h"
 
+#include "common/Format.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -51,7 +53,7 @@ std::optional<int> validFanValue(double rpm) {
 }
 
 std::string fanKey(int index, std::string_view suffix) {
-    return "F" + std::to_string(index) + std::string(suffix);
+    return "F" + formatInt(index) + std::string(suffix);
 }
 
 } // namespace ovra::sensors

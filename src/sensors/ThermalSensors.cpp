@@ -1,5 +1,7 @@
 #include "sensors/ThermalSensors.h"
 
+#include "common/Format.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -14,7 +16,7 @@ int copyThermalSensors(std::span<const RawThermalSensor> sensors, OvraTempSensor
         const double v = *s.celsius;
         if (!(v > 0.0 && v <= 200.0)) continue;
         std::string name = s.product.value_or("");
-        if (name.empty()) name = "Sensor " + std::to_string(i);
+        if (name.empty()) name = "Sensor " + formatInt(static_cast<std::int64_t>(i));
         OvraTempSensor& r = out[count];
         std::memset(r.name, 0, sizeof r.name);
         std::memcpy(r.name, name.data(), std::min<std::size_t>(name.size(), sizeof r.name - 1));

@@ -1,5 +1,7 @@
 #include "shared/CanonicalText.h"
 
+#include "common/Text.h"
+
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
@@ -27,12 +29,7 @@ void appendCanonical(const icu::UnicodeString& text, std::string& out) {
 } // namespace
 
 std::string canonicalLowerComponent(std::string_view component) {
-    if (isAscii(component)) {
-        std::string out(component);
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return out;
-    }
+    if (isAscii(component)) return asciiLower(component);
     // Valid runs are canonicalized; each byte of an invalid sequence is copied unchanged.
     std::string out;
     icu::UnicodeString run;

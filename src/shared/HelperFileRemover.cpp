@@ -33,6 +33,13 @@ bool isDotOrDotDot(const char* n) { return std::strcmp(n, ".") == 0 || std::strc
 
 std::int64_t blocksOf(const struct stat& st) { return static_cast<std::int64_t>(st.st_blocks) * 512; }
 
+// The first root that `path` equals or lies below.
+const std::string* rootContaining(const std::vector<std::string>& roots, std::string_view path) {
+    for (const auto& root : roots)
+        if (OvraHelperSecurity::isUnderRoot(path, root)) return &root;
+    return nullptr;
+}
+
 // Closes every stream still open when a walk is left early.
 struct FolderStack {
     std::vector<OpenFolder> frames;
@@ -50,19 +57,11 @@ HelperFileRemover::HelperFileRemover(std::vector<std::string> deletableRoots)
     : deletableRoots_(std::move(deletableRoots)) {}
 
 bool HelperFileRemover::isUnderDeletableRoot(std::string_view path) const {
-    for (const auto& root : deletableRoots_)
-        if (OvraHelperSecurity::isUnderRoot(path, root)) return true;
-    return false;
+    return rootContaining(deletableRoots_, path) != nullptr;
 }
 
 std::optional<HelperFileRemover::Located> HelperFileRemover::locate(std::string_view path) const {
-    const std::string* root = nullptr;
-    for (const auto& r : deletableRoots_) {
-        if (OvraHelperSecurity::isUnderRoot(path, r)) {
-            root = &r;
-            break;
-        }
-    }
+    const std::string* root = rootContaining(deletableRoots_, path);
     if (!root || path == *root) return std::nullopt;
 
     std::vector<std::string> pieces;

@@ -51,8 +51,8 @@ Container canonicalPaths(std::initializer_list<const char*> paths) {
     return out;
 }
 
-// The /private folding on the caller's own letter case, for the case-sensitive exception.
-ComponentList foldedExact(ComponentList list) {
+// "/private/var|etc|tmp/..." is the same place as "/var|etc|tmp/...".
+ComponentList foldedPrivate(ComponentList list) {
     if (list.size() >= 3 && list[1] == "private" && (list[2] == "var" || list[2] == "etc" || list[2] == "tmp"))
         list.erase(list.begin() + 1);
     return list;
@@ -61,13 +61,6 @@ ComponentList foldedExact(ComponentList list) {
 ComponentList appended(ComponentList base, const ComponentList& tail) {
     base.insert(base.end(), tail.begin(), tail.end());
     return base;
-}
-
-// The content folders of every home: the listed ones, then the Linux ones.
-const std::vector<std::string>& homeContentNames() {
-    static const std::vector<std::string> names{"Library", "Documents", "Desktop",  "Downloads", "Pictures",
-                                                "Movies",  "Music",     "Videos",   "Templates", "Public"};
-    return names;
 }
 
 } // namespace
@@ -140,7 +133,7 @@ OvraSafetyRules::OvraSafetyRules(const std::optional<std::filesystem::path>& hom
     const ComponentList h = canonicalLower(pathComponents(standardHome));
 
     extraDenyExact_.insert(h);
-    for (const auto& name : homeContentNames()) extraDenyExact_.insert(appended(h, {canonicalLowerComponent(name)}));
+    for (const auto& name : protectedHomeChildrenLower()) extraDenyExact_.insert(appended(h, {name}));
     for (const auto& entry : protectedLibraryExactLower()) extraDenyExact_.insert(appended(h, entry));
     for (const auto& folder : userContentFolders) {
         if (!folder.is_absolute()) continue;
@@ -158,9 +151,7 @@ ComponentList OvraSafetyRules::canonicalLower(const ComponentList& components) {
     ComponentList out;
     out.reserve(components.size());
     for (const auto& comp : components) out.push_back(canonicalLowerComponent(comp));
-    if (out.size() >= 3 && out[1] == "private" && (out[2] == "var" || out[2] == "etc" || out[2] == "tmp"))
-        out.erase(out.begin() + 1);
-    return out;
+    return foldedPrivate(std::move(out));
 }
 
 bool OvraSafetyRules::isInsideOrEqual(const ComponentList& path, const ComponentList& root) {
@@ -201,7 +192,8 @@ std::optional<std::string> OvraSafetyRules::denyReasonForResolvedComponents(cons
             if (r == entry) return quoted(entry.back(), "是受保护的应用数据根目录，禁止整体删除");
     }
     // 7. System areas, with the exceptions inside them.
-    const ComponentList exact = foldedExact(g);
+    // The exception is compared on the caller's own letter case.
+    const ComponentList exact = foldedPrivate(g);
     for (const auto& root : denySubtreesStatic()) {
         if (!isInsideOrEqual(c, root)) continue;
         const bool excepted = std::any_of(allowExceptionsStatic().begin(), allowExceptionsStatic().end(),
