@@ -19,4 +19,6 @@ inline WallTime fromReferenceSeconds(double s) {
     return WallTime(duration_cast<WallClock::duration>(duration<double>(s + kReferenceDateUnixOffset)));
 }
 
+inline double unixToReferenceSeconds(double unixSeconds) { return unixSeconds - kReferenceDateUnixOffset; }
+
 } // namespace ovra
