@@ -1,7 +1,7 @@
 #include "app/AppDelegate.h"
 
-#include "app/HeadlessModes.h"
-#include "features/MainWindow.h"
+#include "app/modes/HeadlessModes.h"
+#include "features/shell/MainWindow.h"
 #include "app/SingleInstance.h"
 #include "common/OvraLog.h"
 #include "common/Paths.h"
@@ -11,11 +11,11 @@
 #include "design/core/OLocale.h"
 #include "domain/DefaultSafetyEngine.h"
 #include "domain/ScannerModule.h"
-#include "features/AppModel.h"
-#include "infrastructure/DeepScanner.h"
-#include "infrastructure/LocalFileSystemService.h"
-#include "platform/DesktopThumbnailSource.h"
-#include "platform/SystemAppearance.h"
+#include "features/model/AppModel.h"
+#include "infrastructure/scanning/DeepScanner.h"
+#include "infrastructure/cleaning/LocalFileSystemService.h"
+#include "platform/desktop/DesktopThumbnailSource.h"
+#include "platform/desktop/SystemAppearance.h"
 
 #include <QApplication>
 #include <QPointer>
