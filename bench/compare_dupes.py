@@ -27,7 +27,9 @@ import time
 
 SCALE = float(os.environ.get("SCALE", "1"))
 BASE = os.environ.get("BENCH_DIR", os.path.join(os.path.expanduser("~"), "ovra-bench"))
-TOOL = os.environ.get("OVRA_DUPES_TOOL", "build/release/bench/dupes/dupes_tool")
+BUILD = os.environ.get("OVRA_BUILD_DIR", "build/release")
+TOOL = os.path.join(BUILD, "bench/dupes/dupes_tool")
+DUPLICATES_TOOL = os.path.join(BUILD, "bench/dupes/duplicates_tool")
 RUNS = int(os.environ.get("RUNS", "3"))
 ONLY = os.environ.get("ONLY", "")
 
@@ -179,14 +181,15 @@ def identities(groups):
 
 
 def run(argv):
-    """Wall time, peak RSS (MiB) and output of one run."""
+    """Wall time, peak RSS (MiB) and output of one run. GNU time measures the program alone
+    (this script's own memory would count in a forked child before it runs the program)."""
+    stats = os.path.join(BASE, ".time")
     start = time.perf_counter()
-    proc = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    out = proc.stdout.read()
-    _, status, usage = os.wait4(proc.pid, 0)
+    proc = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", stats] + argv, stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL)
     elapsed = time.perf_counter() - start
-    proc.returncode = status
-    return elapsed, usage.ru_maxrss / 1024.0, out.decode("utf-8", "surrogateescape")
+    rss_kib = int(open(stats).read().split()[-1])
+    return elapsed, rss_kib / 1024.0, proc.stdout.decode("utf-8", "surrogateescape")
 
 
 def measure(argv):
@@ -203,15 +206,19 @@ def load_average():
 def file_tree_rows(name, root, truth):
     expected = identities(truth)
     rows = []
+    empty = os.path.join(BASE, "empty")
+    os.makedirs(empty, exist_ok=True)
+    _, baseline, _ = run([DUPLICATES_TOOL, empty])
     for label, argv, parse in [
-        ("Ovra", [TOOL, "duplicates", root], parse_groups),
+        ("Ovra", [DUPLICATES_TOOL, root], parse_groups),
         ("jdupes -r", ["jdupes", "-r", "-q", root], parse_groups),
         ("fdupes -r -n", ["fdupes", "-r", "-n", "-q", root], parse_groups),
     ]:
         seconds, rss, out = measure(argv)
         found = identities(parse(out))
         check = "yes" if found == expected else "NO (%d sets, %d of the truth)" % (len(found), len(found & expected))
-        rows.append("| %s | %s | %.2f s | %.1f MiB | %d | %s |" % (name, label, seconds, rss, len(found), check))
+        extra = " (%.1f above its %.1f MiB on an empty folder)" % (rss - baseline, baseline) if label == "Ovra" else ""
+        rows.append("| %s | %s | %.2f s | %.1f MiB%s | %d | %s |" % (name, label, seconds, rss, extra, len(found), check))
     return rows
 
 

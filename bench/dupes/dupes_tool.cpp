@@ -1,15 +1,13 @@
-// The Ovra side of bench/compare_dupes.py: runs the duplicates or the similar-pictures scanner
-// over one folder, wired as the app wires them (the local file-system service and the default
-// safety engine) but with every size admitted and no cap on the sets, and prints the sets the
-// way jdupes does: one path a line, a blank line after each set. Also generates the picture set.
+// The Ovra side of bench/compare_dupes.py for pictures: runs the similar-pictures scanner over
+// one folder, wired as the app wires it (the local file-system service and the default safety
+// engine), and prints the sets the way jdupes does: one path a line, a blank line after each
+// set. Also generates the picture set. (duplicates_tool does the same for duplicates.)
 //
-//   dupes_tool duplicates <folder>
 //   dupes_tool similar <folder>
 //   dupes_tool pictures <folder> [families] [strangers]
 #include "common/Paths.h"
 #include "domain/DefaultSafetyEngine.h"
 #include "infrastructure/cleaning/LocalFileSystemService.h"
-#include "infrastructure/scanning/DuplicatesScanner.h"
 #include "infrastructure/scanning/SimilarImagesScanner.h"
 
 #include "../../tests/infrastructure/SyntheticPicture.h"
@@ -90,17 +88,12 @@ int makePictures(const fs::path& dir, int families, int strangers) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::cerr << "usage: dupes_tool duplicates|similar|pictures <folder> [families] [strangers]\n";
+        std::cerr << "usage: dupes_tool similar|pictures <folder> [families] [strangers]\n";
         return 2;
     }
     const std::string mode = argv[1];
     const fs::path folder = argv[2];
     auto service = std::make_shared<LocalFileSystemService>();
-    if (mode == "duplicates") {
-        DuplicatesScanner scanner(service, std::make_shared<DefaultSafetyEngine>(homeFolder()), folder, 1, 1'000'000'000);
-        print(scanner.scan({}));
-        return 0;
-    }
     QCoreApplication app(argc, argv);
     if (mode == "similar") {
         SimilarImagesScanner scanner(service, std::make_shared<DefaultSafetyEngine>(homeFolder()),

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <numeric>
+#include <span>
 #include <thread>
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
@@ -126,7 +127,7 @@ bool probeFile(const char* path, std::int64_t size, Probe& out) {
 
 // SHA-256 of the whole file through one reused buffer; nothing when the file cannot be read,
 // is no longer the file that was probed, or the scan stops.
-std::optional<Sha256::Digest> digestOf(const char* path, const Probe& probe, std::int64_t size, std::vector<char>& buffer,
+std::optional<Sha256::Digest> digestOf(const char* path, const Probe& probe, std::int64_t size, std::span<char> buffer,
                                        std::stop_token stop) {
     ReadOnlyFile file(path);
     if (!file.isOpen() || file.size() != size || file.device() != probe.device || file.inode() != probe.inode)
@@ -175,7 +176,7 @@ std::optional<std::string> DuplicatesScanner::fullHash(const fs::path& url, std:
     if (!file.isOpen()) return std::nullopt;
     Probe probe{file.device(), file.inode(), 0, 0, true};
     std::vector<char> buffer(std::max<std::size_t>(1, std::min<std::size_t>(chunk, static_cast<std::size_t>(file.size()) + 1)));
-    const auto digest = digestOf(url.c_str(), probe, file.size(), buffer, stop);
+    const auto digest = digestOf(url.c_str(), probe, file.size(), std::span<char>(buffer), stop);
     if (!digest) return std::nullopt;
     return Sha256::hex(*digest);
 }
@@ -295,12 +296,13 @@ ScanResult DuplicatesScanner::scan(const ProgressCallback& progress, std::stop_t
     runWindowed(
         toHash.size(), hashingWindow,
         [&](std::size_t k) -> std::optional<Sha256::Digest> {
-            thread_local std::vector<char> buffer;
+            // One buffer per reading thread, left untouched until read into.
+            thread_local std::unique_ptr<char[]> buffer;
             thread_local std::string path;
-            if (buffer.size() != fullHashChunk) buffer.assign(fullHashChunk, 0);
+            if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(fullHashChunk);
             const std::uint32_t c = toHash[k];
             table.pathInto(candidates[c], path);
-            return digestOf(path.c_str(), probes[c], table.fileSize(candidates[c]), buffer, stop);
+            return digestOf(path.c_str(), probes[c], table.fileSize(candidates[c]), {buffer.get(), fullHashChunk}, stop);
         },
         [&](std::size_t k, std::optional<Sha256::Digest> digest) {
             ++completed;

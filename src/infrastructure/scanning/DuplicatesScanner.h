@@ -20,8 +20,8 @@ namespace ovra {
 
 class DuplicatesScanner {
 public:
-    static constexpr std::int64_t headTailLength = 16384;
-    static constexpr std::size_t fullHashChunk = 1u << 20;
+    static constexpr std::int64_t headTailLength = 4096;
+    static constexpr std::size_t fullHashChunk = 256u << 10;
     static constexpr std::size_t hashingWindow = 4;
 
     DuplicatesScanner(std::shared_ptr<FileSystemService> fs, std::shared_ptr<SafetyEngine> safety,
@@ -36,7 +36,7 @@ public:
 
     // Device and inode: equal for two names of one file.
     static std::optional<std::string> inodeKey(const std::filesystem::path& url);
-    // A fast 64-bit hash of the first 16 KiB, the last 16 KiB (files above 32 KiB) and the
+    // A fast 64-bit hash of the first 4 KiB, the last 4 KiB (files above 8 KiB) and the
     // size, as 16 hexadecimal digits; nothing when the file cannot be read or no longer has
     // that size. Tells files apart cheaply; equal values prove nothing.
     static std::optional<std::string> partialHash(const std::filesystem::path& url, std::int64_t size);
