@@ -55,6 +55,14 @@ HelperProxy::Connector fakeDaemon(std::optional<std::string> reply, std::chrono:
     };
 }
 
+// Lets every request through: this suite is about the client, not about authorisation.
+class AllowingAuthority final : public Authority {
+public:
+    AuthorityDecision check(const AuthorizationSubject&, std::string_view) override {
+        return AuthorityDecision::authorized;
+    }
+};
+
 class HelperProxyTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -68,6 +76,7 @@ protected:
         HelperServerOptions options;
         const auto self = HelperServer::executableOfProcess(::getpid());
         options.clientRequirement = [self] { return self; };
+        options.authority = std::make_shared<AllowingAuthority>();
         server = std::make_unique<HelperServer>(HelperServer::listenOn(socketPath), *service, options);
         runner = std::thread([this] { server->run(); });
         registration = std::make_shared<FakeRegistration>();
