@@ -56,9 +56,8 @@ public:
     void stop();
     bool endedByIdleExit() const { return idled_; }
 
-    // Error texts of the replies that are not the operation's own.
-    static constexpr std::string_view busyError = "busy: too many connections";
-    static constexpr std::string_view refusedError = "refused: not authorized";
+    static constexpr std::string_view busyError = HelperProtocol::busyError;
+    static constexpr std::string_view refusedError = HelperProtocol::refusedError;
 
     // The production pieces.
     static HelperServerOptions productionOptions();
