@@ -6,12 +6,12 @@
 // root size are written there for the comparison script.
 #include "common/Paths.h"
 #include "domain/DefaultSafetyEngine.h"
-#include "infrastructure/DeepScanner.h"
-#include "infrastructure/DiskTreeScanner.h"
-#include "infrastructure/DuplicatesScanner.h"
-#include "infrastructure/LargeFilesScanner.h"
-#include "infrastructure/LocalFileSystemService.h"
-#include "infrastructure/SimilarImagesScanner.h"
+#include "infrastructure/scanning/DeepScanner.h"
+#include "infrastructure/scanning/DiskTreeScanner.h"
+#include "infrastructure/scanning/DuplicatesScanner.h"
+#include "infrastructure/scanning/LargeFilesScanner.h"
+#include "infrastructure/cleaning/LocalFileSystemService.h"
+#include "infrastructure/scanning/SimilarImagesScanner.h"
 
 #include "../tests/infrastructure/SyntheticPicture.h"
 

@@ -1,7 +1,7 @@
 // Cost of one full live sample and one process sample on this machine, and of a process
 // sample over a synthetic /proc of 500 processes.
-#include "infrastructure/LiveMetricsSampler.h"
-#include "infrastructure/ProcessSampler.h"
+#include "infrastructure/monitoring/LiveMetricsSampler.h"
+#include "infrastructure/monitoring/ProcessSampler.h"
 
 #include <benchmark/benchmark.h>
 

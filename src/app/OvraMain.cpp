@@ -4,7 +4,7 @@
 #include "app/LaunchMode.h"
 #include "design/core/OLocale.h"
 #include "design/core/StringSettings.h"
-#include "platform/Defaults.h"
+#include "platform/settings/Defaults.h"
 
 #include <QApplication>
 #include <QCoreApplication>

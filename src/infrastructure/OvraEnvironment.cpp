@@ -2,14 +2,14 @@
 
 #include "common/Paths.h"
 #include "domain/DefaultSafetyEngine.h"
-#include "infrastructure/DeepScanner.h"
-#include "infrastructure/LargeFilesScanner.h"
-#include "infrastructure/LocalFileSystemService.h"
-#include "infrastructure/PrivacyScanner.h"
-#include "infrastructure/SystemJunkScanner.h"
-#include "infrastructure/ThreatScanner.h"
-#include "infrastructure/TrashScanner.h"
-#include "infrastructure/UpdateChecker.h"
+#include "infrastructure/scanning/DeepScanner.h"
+#include "infrastructure/scanning/LargeFilesScanner.h"
+#include "infrastructure/cleaning/LocalFileSystemService.h"
+#include "infrastructure/scanning/PrivacyScanner.h"
+#include "infrastructure/scanning/SystemJunkScanner.h"
+#include "infrastructure/scanning/ThreatScanner.h"
+#include "infrastructure/scanning/TrashScanner.h"
+#include "infrastructure/updates/UpdateChecker.h"
 
 #include <QCoreApplication>
 

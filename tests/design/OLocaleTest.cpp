@@ -3,7 +3,7 @@
 #include "common/ChildProcess.h"
 #include "common/OvraLog.h"
 #include "design/core/Localization.h"
-#include "platform/Defaults.h"
+#include "platform/settings/Defaults.h"
 
 #include <QLocale>
 #include <atomic>

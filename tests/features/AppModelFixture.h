@@ -2,7 +2,7 @@
 // An app model over a temporary settings file, a fake machine and a hand-driven clock.
 #include "design/core/OLocale.h"
 #include "design/core/StringSettings.h"
-#include "features/AppModel.h"
+#include "features/model/AppModel.h"
 #include "infrastructure/OvraEnvironment.h"
 #include "testkit/TempDir.h"
 

@@ -1,7 +1,7 @@
 #include "AppModelFixture.h"
 
 #include "design/OTheme.h"
-#include "features/AppEvents.h"
+#include "features/model/AppEvents.h"
 
 #include <gtest/gtest.h>
 

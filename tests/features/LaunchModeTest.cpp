@@ -1,4 +1,4 @@
-#include "app/HeadlessModes.h"
+#include "app/modes/HeadlessModes.h"
 #include "app/LaunchMode.h"
 #include "app/SingleInstance.h"
 

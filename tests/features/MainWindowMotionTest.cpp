@@ -7,15 +7,15 @@
 #include "design/OMotion.h"
 #include "design/OSymbol.h"
 #include "design/OTransaction.h"
-#include "features/AppEvents.h"
-#include "features/AppearanceToggle.h"
-#include "features/DetailView.h"
-#include "features/MainWindow.h"
-#include "features/OnboardingView.h"
-#include "features/PermissionBanner.h"
-#include "features/RootView.h"
-#include "features/SidebarTile.h"
-#include "features/SidebarView.h"
+#include "features/model/AppEvents.h"
+#include "features/shell/AppearanceToggle.h"
+#include "features/shell/DetailView.h"
+#include "features/shell/MainWindow.h"
+#include "features/shell/OnboardingView.h"
+#include "features/shell/PermissionBanner.h"
+#include "features/shell/RootView.h"
+#include "features/shell/SidebarTile.h"
+#include "features/shell/SidebarView.h"
 #include "infrastructure/ModuleCatalog.h"
 
 #include <gtest/gtest.h>
@@ -84,7 +84,7 @@ TEST_F(MainWindowMotionTest, RowClickSpringsTheHighlightAndCrossfadesThePage) {
     OFrameClock::pin(start);
     QTest::mouseClick(hardware, Qt::LeftButton);
     EXPECT_EQ(m->selection(), ModuleID::hardware);
-    EXPECT_EQ(detail->route().page, "HardwareView");
+    EXPECT_EQ(std::string(pageName(detail->route().kind)), "HardwareView");
     // The frame of the click: nothing has moved yet.
     EXPECT_DOUBLE_EQ(hardware->highlight(), 0.0);
     EXPECT_DOUBLE_EQ(home->highlight(), 1.0);

@@ -1,6 +1,6 @@
 #include "AppModelFixture.h"
 
-#include "features/FailureBox.h"
+#include "features/model/FailureBox.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "ProcessRun.h"
 
 #include "domain/ByteCount.h"
-#include "platform/Defaults.h"
+#include "platform/settings/Defaults.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>

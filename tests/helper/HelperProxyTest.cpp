@@ -1,7 +1,7 @@
 #include "helper/HelperServer.h"
 #include "helper/HelperService.h"
-#include "infrastructure/HelperProxy.h"
-#include "platform/HelperSocketConnection.h"
+#include "infrastructure/system/HelperProxy.h"
+#include "platform/privileged/HelperSocketConnection.h"
 #include "shared/HelperFrame.h"
 #include "testkit/TempDir.h"
 

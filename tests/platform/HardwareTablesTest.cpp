@@ -1,6 +1,6 @@
-#include "platform/DmiMemory.h"
-#include "platform/MountedVolumes.h"
-#include "platform/NvmeDevices.h"
+#include "platform/kernel/DmiMemory.h"
+#include "platform/files/MountedVolumes.h"
+#include "platform/kernel/NvmeDevices.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>

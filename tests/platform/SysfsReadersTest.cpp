@@ -1,7 +1,7 @@
-#include "platform/CpuFreq.h"
-#include "platform/DrmDevices.h"
-#include "platform/Hwmon.h"
-#include "platform/PowerSupplies.h"
+#include "platform/kernel/CpuFreq.h"
+#include "platform/kernel/DrmDevices.h"
+#include "platform/kernel/Hwmon.h"
+#include "platform/kernel/PowerSupplies.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,10 @@
+#include "features/model/AppEvents.h"
+
+namespace ovra {
+
+AppEvents& AppEvents::shared() {
+    static AppEvents* events = new AppEvents;  // lives until exit; connections may outlive main()
+    return *events;
+}
+
+} // namespace ovra

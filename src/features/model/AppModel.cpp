@@ -1,0 +1,195 @@
+#include "features/model/AppModel.h"
+
+#include "design/OTheme.h"
+#include "design/OTransaction.h"
+#include "design/core/Localization.h"
+#include "design/core/OLocale.h"
+#include "features/model/AppEvents.h"
+#include "features/model/FailureBox.h"
+#include "infrastructure/OvraEnvironment.h"
+#include "common/SerialQueue.h"
+#include "infrastructure/cleaning/ThreatRemediation.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+namespace ovra {
+
+namespace {
+
+// The rest of the first argument that begins with `prefix`.
+std::optional<QString> firstWithPrefix(const QStringList& arguments, const QString& prefix) {
+    for (const auto& a : arguments)
+        if (a.startsWith(prefix)) return a.mid(prefix.size());
+    return std::nullopt;
+}
+
+} // namespace
+
+AppModel& AppModel::shared() {
+    static AppModel* model = [] {
+        Dependencies deps;
+        deps.arguments = QCoreApplication::arguments();
+        return new AppModel(OvraEnvironment::live(), std::move(deps));
+    }();
+    return *model;
+}
+
+AppModel::AppModel(std::shared_ptr<OvraEnvironment> env, Dependencies deps, QObject* parent)
+    : QObject(parent),
+      env_(std::move(env)),
+      monitor_(std::move(deps.monitor)),
+      runDetail_(std::move(deps.runDetail)),
+      clock_(std::move(deps.clock)),
+      wallClock_(std::move(deps.wallClock)),
+      fullDiskAccess_(std::move(deps.fullDiskAccess)),
+      alertEvaluator_([this](const std::string& title, const std::string& body, const std::string& identifier) {
+          monitor_->notifyAlert(title, body, identifier);
+      }) {
+    if (!monitor_) monitor_ = makeLiveMonitorSources(env_);
+    if (!runDetail_) {
+        auto queue = std::make_shared<SerialQueue>("app.ovra.mb.detail");
+        runDetail_ = [q = queue.get()](std::function<void()> job) { q->submit(std::move(job)); };
+        detailQueue_ = std::move(queue);
+    }
+    if (!clock_) clock_ = [] { return Clock::now(); };
+    if (!wallClock_) wallClock_ = [] {
+        using namespace std::chrono;
+        return duration<double>(system_clock::now().time_since_epoch()).count();
+    };
+    if (!fullDiskAccess_) fullDiskAccess_ = [p = env_->permissions()] { return p->hasFullDiskAccess(); };
+    startUp(deps.arguments);
+}
+
+AppModel::~AppModel() = default;
+
+void AppModel::startUp(const QStringList& arguments) {
+    auto& defaults = *env_->defaults();
+
+    if (const auto a = AppAppearanceInfo::fromRaw(defaults.stringValue(OAppearance::settingsKey).toStdString());
+        a && defaults.contains(OAppearance::settingsKey))
+        setAppearance(*a);
+
+    if (defaults.contains(themeKey)) setThemeID(defaults.stringValue(themeKey).toStdString());
+    OThemeStore::setCurrent(OTheme::byID(themeID_));
+
+    OLocale::load();
+    setLanguage(OLocale::current());
+
+    setAlertRules(env_->alertRuleStore()->load());
+    setPermissionBannerDismissed(defaults.boolValue(fdaDismissedKey, false));
+    setShowOnboarding(!defaults.boolValue(onboardedKey, false));
+
+    if (arguments.contains(QStringLiteral("--onboarding"))) setShowOnboarding(true);
+    if (const auto open = firstWithPrefix(arguments, QStringLiteral("--open="))) {
+        setShowOnboarding(false);
+        setSelection(ModuleID(open->toStdString()));
+    }
+    if (const auto mode = firstWithPrefix(arguments, QStringLiteral("--appearance=")))
+        if (const auto a = AppAppearanceInfo::fromRaw(mode->toStdString())) setAppearance(*a);
+
+    setHasFullDiskAccess(fullDiskAccess_());
+
+    refreshMetrics();
+
+    connect(&AppEvents::shared(), &AppEvents::didClean, this, &AppModel::refreshMetrics, Qt::QueuedConnection);
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(gui, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive) refreshPermissions();
+        });
+}
+
+void AppModel::setSelection(std::optional<ModuleID> id) {
+    selection_ = std::move(id);
+    emit selectionChanged();
+}
+
+void AppModel::setHasFullDiskAccess(bool granted) {
+    hasFullDiskAccess_ = granted;
+    emit hasFullDiskAccessChanged();
+}
+
+void AppModel::setPermissionBannerDismissed(bool dismissed) {
+    permissionBannerDismissed_ = dismissed;
+    emit permissionBannerDismissedChanged();
+    env_->defaults()->setValue(fdaDismissedKey, dismissed);
+}
+
+void AppModel::setAppearance(AppAppearance appearance) {
+    appearance_ = appearance;
+    emit appearanceChanged();
+    env_->defaults()->setValue(OAppearance::settingsKey, QString::fromStdString(AppAppearanceInfo::rawValue(appearance)));
+    OAppearance::setChoice(appearance);
+}
+
+void AppModel::setThemeID(const std::string& id) {
+    themeID_ = id;
+    emit themeIDChanged();
+    OThemeStore::setCurrent(OTheme::byID(id));
+    env_->defaults()->setValue(themeKey, QString::fromStdString(id));
+}
+
+void AppModel::setLanguage(OLang lang) {
+    language_ = lang;
+    emit languageChanged();
+    OLocale::setCurrent(lang);
+}
+
+void AppModel::setShowOnboarding(bool show) {
+    showOnboarding_ = show;
+    emit showOnboardingChanged();
+}
+
+void AppModel::setAlertRules(std::vector<AlertRule> rules) {
+    alertRules_ = std::move(rules);
+    emit alertRulesChanged();
+}
+
+void AppModel::refreshPermissions() { setHasFullDiskAccess(fullDiskAccess_()); }
+
+void AppModel::completeOnboarding() {
+    env_->defaults()->setValue(onboardedKey, true);
+    OTransaction::withAnimation(onboardingExitSpring, [this] { setShowOnboarding(false); });
+    refreshPermissions();
+}
+
+void AppModel::applyRefreshInterval(double seconds) {
+    env_->defaults()->setValue(intervalKey, seconds);
+    if (timer_) startMetricsTimer();
+}
+
+void AppModel::openFullDiskAccessSettings() { env_->permissions()->openFullDiskAccessSettings(); }
+
+void AppModel::saveAlertRules() { env_->alertRuleStore()->save(alertRules_); }
+
+std::shared_ptr<ModuleSessionSetup> AppModel::moduleSession(const ModuleID& id, DeleteIntent intent,
+                                                            const std::string& title) {
+    if (const auto it = moduleSessions_.find(id); it != moduleSessions_.end()) return it->second;
+    auto setup = std::make_shared<ModuleSessionSetup>();
+    setup->moduleID = id;
+    setup->title = title;
+    setup->intent = intent;
+    setup->scanProvider = makeModuleScanProvider(env_, id);
+    if (id == ModuleID::malware)
+        setup->beforeClean = [safety = std::shared_ptr<const SafetyEngine>(env_->safety())](
+                                 const std::vector<std::filesystem::path>& locations) {
+            ThreatRemediation(safety).bootoutUserAgents(locations);
+        };
+    moduleSessions_.emplace(id, setup);
+    return setup;
+}
+
+std::shared_ptr<ModuleSessionSetup> AppModel::smartScanSession() {
+    if (smartScanVM_) return smartScanVM_;
+    smartScanFailures_ = std::make_shared<FailureBox>();
+    auto setup = std::make_shared<ModuleSessionSetup>();
+    setup->moduleID = ModuleID::smartScan;
+    setup->title = oLoc("智能扫描");
+    setup->intent = DeleteIntent::trash;
+    setup->scanProvider = makeSmartScanProvider(env_, smartScanFailures_);
+    setup->postScanWarning = [box = smartScanFailures_] { return box->summary(); };
+    smartScanVM_ = std::move(setup);
+    return smartScanVM_;
+}
+
+} // namespace ovra

@@ -1,0 +1,126 @@
+// The background monitor tick of the app model: a cheap sample on the GUI thread every
+// interval, the slow readings every third tick on the detail queue.
+#include "features/model/AppModel.h"
+
+#include "infrastructure/BackgroundCall.h"
+#include "infrastructure/monitoring/AlertValues.h"
+#include "infrastructure/OvraEnvironment.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace ovra {
+
+namespace {
+
+double memoryFraction(const SystemSnapshot& s) {
+    return s.memoryTotal > 0 ? static_cast<double>(s.memoryUsed) / static_cast<double>(s.memoryTotal) : 0.0;
+}
+
+// Adds rate x seconds to a byte total; a product that is not a finite, non-negative number
+// adds nothing, and the total saturates instead of overflowing.
+void addBytes(std::int64_t& total, double rate, double seconds) {
+    const double bytes = rate * seconds;
+    if (!std::isfinite(bytes) || bytes < 0) return;
+    constexpr auto maxTotal = std::numeric_limits<std::int64_t>::max();
+    const std::int64_t add = bytes >= 9.2e18 ? maxTotal : static_cast<std::int64_t>(bytes);
+    total = add > maxTotal - total ? maxTotal : total + add;
+}
+
+} // namespace
+
+double AppModel::effectiveInterval(double stored) {
+    return std::isfinite(stored) && stored >= 0.5 && stored <= 60.0 ? stored : defaultInterval;
+}
+
+void AppModel::startMetricsTimer() {
+    if (!timer_) {
+        timer_ = std::make_unique<QTimer>();
+        timer_->setTimerType(Qt::PreciseTimer);
+        connect(timer_.get(), &QTimer::timeout, this, &AppModel::refreshMetrics);
+    }
+    timer_->stop();
+    const double seconds = effectiveInterval(env_->defaults()->doubleValue(intervalKey, 0.0));
+    timer_->start(static_cast<int>(std::lround(seconds * 1000.0)));
+}
+
+void AppModel::push(std::vector<double>& history, double value) {
+    history.push_back(value);
+    if (history.size() > historyCap) history.erase(history.begin(), history.end() - historyCap);
+}
+
+void AppModel::refreshMetrics() {
+    const SystemSnapshot snapshot = monitor_->sample();
+    liveSnapshot_ = snapshot;
+    emit liveSnapshotChanged();
+
+    capacity_ = monitor_->homeCapacity();
+    if (!macInfo_) macInfo_ = monitor_->macInfo();
+
+    const double mem = memoryFraction(snapshot);
+    const double gpu = snapshot.gpuUsage.value_or(0.0);
+    push(cpuHistory_, snapshot.cpuUsage);
+    push(memHistory_, mem);
+    push(gpuHistory_, gpu);
+    push(netDownHistory_, snapshot.netDownBytesPerSec);
+    push(netUpHistory_, snapshot.netUpBytesPerSec);
+    push(diskReadHistory_, snapshot.diskReadBytesPerSec);
+    push(diskWriteHistory_, snapshot.diskWriteBytesPerSec);
+
+    const auto tickTime = clock_();
+    netDownPeak_ = std::max(netDownPeak_, snapshot.netDownBytesPerSec);
+    netUpPeak_ = std::max(netUpPeak_, snapshot.netUpBytesPerSec);
+    if (lastMetricsAt_) {
+        const double dt = std::chrono::duration<double>(tickTime - *lastMetricsAt_).count();
+        // A gap of 30 s or more (sleep, a stalled GUI thread) is not counted.
+        if (dt > 0 && dt < 30) {
+            addBytes(sessionDownBytes_, snapshot.netDownBytesPerSec, dt);
+            addBytes(sessionUpBytes_, snapshot.netUpBytesPerSec, dt);
+        }
+    }
+    lastMetricsAt_ = tickTime;
+
+    auto top = monitor_->topProcesses(4);
+    topByCPU_ = std::move(top.byCPU);
+    topByMemory_ = std::move(top.byMemory);
+
+    ++detailTick_;
+    // A detail refresh that is still running is not queued again: slow readers never pile up.
+    if (detailTick_ % 3 == 1 && !detailInFlight_) {
+        detailInFlight_ = true;
+        QPointer<AppModel> self(this);
+        runDetail_([monitor = monitor_, self = std::move(self)]() mutable {
+            DetailReading reading = monitor->readDetail();
+            postToGui(self, [self, reading = std::move(reading)] { self->publishDetail(reading); });
+        });
+    }
+
+    const double pointTime = wallClock_();
+    monitor_->recordHistory({pointTime, snapshot.cpuUsage, mem, gpu, snapshot.netDownBytesPerSec,
+                             snapshot.netUpBytesPerSec},
+                            pointTime);
+    if (++historyFlushCounter_ % 30 == 0) monitor_->flushHistory();
+
+    alertEvaluator_.evaluate(alertRules_, tickTime,
+                             [&snapshot](AlertMetric metric) { return alertValue(snapshot, metric); });
+    emit metricsChanged();
+}
+
+void AppModel::publishDetail(const DetailReading& reading) {
+    detailInFlight_ = false;
+    if (reading.frequency) {
+        cpuFreqP_ = reading.frequency->performance;
+        cpuFreqE_ = reading.frequency->efficiency;
+    }
+    networkInterfaces_ = reading.interfaces;
+    sensorTemps_ = reading.temperatures;
+    fans_ = reading.fans;
+    storageVolumes_ = reading.storage;
+    gpuInfo_ = reading.gpu;
+    emit detailChanged();
+}
+
+} // namespace ovra

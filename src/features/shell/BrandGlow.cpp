@@ -1,0 +1,31 @@
+#include "features/shell/BrandGlow.h"
+
+#include "design/AppAppearance.h"
+#include "design/OColor.h"
+#include "design/OShadow.h"
+#include "design/OShadowEffect.h"
+
+#include <QEvent>
+#include <QWidget>
+
+namespace ovra {
+
+BrandGlow::BrandGlow(QWidget* mark, double radius, double opacity)
+    : QObject(mark), mark_(mark), effect_(new OShadowEffect(mark)), radius_(radius), opacity_(opacity) {
+    mark->setGraphicsEffect(effect_);
+    mark->installEventFilter(this);
+    refresh();
+}
+
+bool BrandGlow::eventFilter(QObject* watched, QEvent* event) {
+    // An unchanged colour sets nothing; a changed one repaints once more.
+    if (watched == mark_ && event->type() == QEvent::Paint) refresh();
+    return false;
+}
+
+void BrandGlow::refresh() {
+    if (!mark_) return;
+    effect_->setLayers({oGlow(OColor::brand().resolve(OAppearance::isDark(mark_)), radius_, opacity_)});
+}
+
+} // namespace ovra

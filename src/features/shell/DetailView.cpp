@@ -1,0 +1,156 @@
+#include "features/shell/DetailView.h"
+
+#include "design/AppAppearance.h"
+#include "design/AppBackground.h"
+#include "design/OEmptyState.h"
+#include "design/OFrameClock.h"
+#include "design/OGhost.h"
+#include "design/OTransaction.h"
+#include "design/core/Localization.h"
+#include "features/model/AppModel.h"
+#include "features/shell/PermissionBanner.h"
+#include "infrastructure/ModuleCatalog.h"
+#include "infrastructure/OvraEnvironment.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ovra {
+
+DetailView::DetailView(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), factory_(&DetailView::placeholderPage), entrance_(1, OMotion::crossfade) {
+    stack_ = new QVBoxLayout(this);
+    stack_->setContentsMargins(0, 0, 0, 0);
+    stack_->setSpacing(0);
+    slot_ = new QWidget(this);
+    slot_->installEventFilter(this);
+    stack_->addWidget(slot_, 1);
+    holder_ = new QWidget(slot_);
+    auto* fill = new QVBoxLayout(holder_);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fade_ = new QGraphicsOpacityEffect(holder_);
+    fade_->setEnabled(false);
+    holder_->setGraphicsEffect(fade_);
+    ticker_ = new OTicker(holder_, [this] {
+        const bool moving = entrance_.animating(OFrameClock::now());
+        placePage();
+        return moving;
+    });
+
+    connect(&model_, &AppModel::selectionChanged, this, [this] { showSelection(false, true); });
+    connect(&model_, &AppModel::hasFullDiskAccessChanged, this, &DetailView::showBanner);
+    connect(&model_, &AppModel::permissionBannerDismissedChanged, this, &DetailView::showBanner);
+    showBanner();
+    showSelection(true, false);
+}
+
+PermissionBanner* DetailView::banner() const { return banner_; }
+
+void DetailView::setPageFactory(PageFactory factory) {
+    factory_ = std::move(factory);
+    showSelection(true, false);
+}
+
+double DetailView::pageEntrance() const { return std::clamp(entrance_.value(OFrameClock::now()), 0.0, 1.0); }
+
+bool DetailView::animating() const { return isVisible() && !OMotion::reduceMotion(); }
+
+PageContext DetailView::context() const {
+    return PageContext{model_.env(), model_.env() ? model_.env()->defaults() : nullptr, &model_};
+}
+
+QWidget* DetailView::placeholderPage(const PageRoute& route, const PageContext&) {
+    QString title;
+    if (const auto row = ModuleCatalog::find(route.module))
+        title = QString::fromStdString(oLoc(row->title));
+    else if (route.module == ModuleID::settings)
+        title = oLoc(QStringLiteral("设置"));
+    else
+        title = QString::fromStdString(route.module.rawValue);
+    std::string symbol = "sparkles";
+    if (const auto row = ModuleCatalog::find(route.module)) symbol = row->systemImage;
+    else if (route.module == ModuleID::settings) symbol = "gearshape.fill";
+    auto* page = new OEmptyState(symbol, title, {}, OEmptyState::Kind::neutral);
+    page->setObjectName(QString::fromLatin1(pageName(route.kind)));
+    return page;
+}
+
+void DetailView::showSelection(bool force, bool animate) {
+    const auto& selection = model_.selection();
+    if (!force && identity_ && *identity_ == selection) return;
+    identity_ = selection;
+    route_ = PageRoute::of(selection, model_.storageVolumes());
+    // Every change of the selection crossfades: the old page, gone at once with its state, leaves
+    // as a snapshot sinking away while the new one rises into place.
+    const bool fade = animate && page_ && animating();
+    if (page_) {
+        if (fade)
+            leavingPage_ = new OGhost(holder_->grab(), holder_->geometry(), OMotion::crossfade, {0, pageTravel}, slot_);
+        holder_->layout()->removeWidget(page_);
+        delete page_.data();
+    }
+    page_ = factory_(route_, context());
+    if (page_->objectName().isEmpty()) page_->setObjectName(QString::fromLatin1(pageName(route_.kind)));
+    holder_->layout()->addWidget(page_);
+    page_->show();
+    if (fade) {
+        entrance_.jump(0);
+        entrance_.setTarget(1, OFrameClock::now());
+    } else {
+        entrance_.jump(1);
+    }
+    placePage();
+    ticker_->kick();
+    if (leavingPage_) leavingPage_->raise();
+}
+
+void DetailView::placePage() {
+    const double e = pageEntrance();
+    holder_->setGeometry(slot_->rect().translated(0, static_cast<int>(std::lround(pageTravel * (1 - e)))));
+    fade_->setOpacity(e);
+    fade_->setEnabled(e < 1);
+}
+
+bool DetailView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == slot_ && event->type() == QEvent::Resize) placePage();
+    return QWidget::eventFilter(watched, event);
+}
+
+void DetailView::showBanner() {
+    const bool due = !model_.hasFullDiskAccess() && !model_.permissionBannerDismissed();
+    if (due && !banner_) {
+        banner_ = new PermissionBanner(model_, this);
+        stack_->insertWidget(0, banner_);
+        banner_->show();
+    } else if (!due && banner_) {
+        const auto animation = OTransaction::animation();
+        if (animation && animating() && banner_->isVisible()) {
+            // It slides up out of the column and fades; the page follows its bottom edge up.
+            const QRect place = banner_->geometry();
+            auto* space = new QWidget(this);
+            space->setFixedHeight(place.height());
+            stack_->insertWidget(stack_->indexOf(banner_), space);
+            leavingBanner_ = new OGhost(banner_->grab(), place, *animation, {0, -double(place.height())}, this);
+            connect(leavingBanner_, &OGhost::frame, space, [space, h = place.height()](double p) {
+                space->setFixedHeight(std::max(0, static_cast<int>(std::lround(h * (1 - p)))));
+            });
+            connect(leavingBanner_, &OGhost::settled, space, &QObject::deleteLater);
+        }
+        stack_->removeWidget(banner_);
+        banner_->hide();
+        banner_->deleteLater();
+        banner_ = nullptr;
+    }
+}
+
+void DetailView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    AppBackground::paint(p, QRectF(rect()), OAppearance::isDark(this));
+}
+
+} // namespace ovra

@@ -1,0 +1,162 @@
+#include "features/shell/OnboardingView.h"
+
+#include "design/AppAppearance.h"
+#include "design/AppBackground.h"
+#include "design/OBrandMark.h"
+#include "design/OButton.h"
+#include "design/OCard.h"
+#include "design/OColor.h"
+#include "design/OFont.h"
+#include "design/OFrameClock.h"
+#include "design/OIconTile.h"
+#include "design/OShadow.h"
+#include "design/OShadowEffect.h"
+#include "design/core/Localization.h"
+#include "features/model/AppModel.h"
+#include "features/shell/BrandGlow.h"
+#include "features/kit/FeatureLabel.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ovra {
+
+namespace {
+
+constexpr int columnWidth = 460;
+
+QWidget* limited(QWidget* w) {
+    w->setMaximumWidth(columnWidth);
+    w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    return w;
+}
+
+} // namespace
+
+QWidget* OnboardingView::feature(const std::string& symbol, const ODynColors& colors, const QString& title,
+                                 const QString& text, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(12);
+    h->addWidget(new OIconTile(symbol, colors, 40, false, row));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    const auto headline = oHeadline();
+    texts->addWidget(new FeatureLabel(headline.apply(title), headline.resolved(), OColor::textPrimary, row));
+    texts->addWidget(new FeatureLabel(text, OFont::caption.font(), OColor::textSecondary, row));
+    h->addLayout(texts);
+    h->addStretch(1);
+    return row;
+}
+
+OnboardingView::OnboardingView(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), appear_(0, entranceSpring) {
+    content_ = new QWidget(this);
+    fade_ = new QGraphicsOpacityEffect(content_);
+    fade_->setOpacity(0);
+    content_->setGraphicsEffect(fade_);
+    auto* column = new QVBoxLayout(content_);
+    column->setContentsMargins(48, 48, 48, 48);
+    column->setSpacing(24);
+    column->addStretch(1);
+
+    auto* mark = new OBrandMark(76, content_);
+    markGlow_ = (new BrandGlow(mark, 36, 0.28))->effect();
+    column->addWidget(mark, 0, Qt::AlignHCenter);
+
+    auto* greeting = new QVBoxLayout;
+    greeting->setSpacing(8);
+    const auto large = oLargeTitle();
+    greeting->addWidget(new FeatureLabel(large.apply(oLoc(QStringLiteral("欢迎使用 Ovra"))), large.resolved(),
+                                         OColor::textPrimary, content_),
+                        0, Qt::AlignHCenter);
+    greeting->addWidget(new FeatureLabel(oLoc(QStringLiteral("让你的 Mac 重新变快、变干净、腾出空间")),
+                                         OFont::body.font(), OColor::textSecondary, content_),
+                        0, Qt::AlignHCenter);
+    column->addLayout(greeting);
+
+    auto* features = limited(new QWidget(content_));
+    auto* list = new QVBoxLayout(features);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(12);
+    // Fixed ring tokens, not the theme's: the rows look the same in every theme.
+    list->addWidget(feature("sparkles", {OColor::ringPeri, OColor::ringLav}, oLoc(QStringLiteral("智能清理")),
+                            oLoc(QStringLiteral("一键扫描系统垃圾、缓存与应用残留")), features));
+    list->addWidget(feature("circle.hexagongrid.fill", {OColor::ringLav, OColor::ringRose},
+                            oLoc(QStringLiteral("空间地图")), oLoc(QStringLiteral("可视化磁盘占用，快速定位大文件")),
+                            features));
+    list->addWidget(feature("checkmark.shield.fill", {OColor::ringPeri, OColor::ringMint},
+                            oLoc(QStringLiteral("绝对安全")), oLoc(QStringLiteral("全部移入废纸篓，随时一键撤销")),
+                            features));
+    column->addWidget(features, 0, Qt::AlignHCenter);
+
+    auto* cardContent = new QWidget;
+    auto* cardRow = new QHBoxLayout(cardContent);
+    cardRow->setContentsMargins(0, 0, 0, 0);
+    cardRow->setSpacing(12);
+    cardRow->addWidget(new OIconTile("externaldrive.fill.badge.checkmark", {OColor::brand(), OColor::brandEnd}, 36,
+                                     false, cardContent));
+    auto* cardTexts = new QVBoxLayout;
+    cardTexts->setSpacing(2);
+    cardTexts->addWidget(new FeatureLabel(oLoc(QStringLiteral("开启完全磁盘访问权限")), OFont::bodyEmphasis.font(),
+                                          OColor::textPrimary, cardContent));
+    cardTexts->addWidget(new FeatureLabel(oLoc(QStringLiteral("扫描全部垃圾需要此权限，一次授权长期有效。")),
+                                          OFont::caption.font(), OColor::textSecondary, cardContent));
+    cardRow->addLayout(cardTexts);
+    cardRow->addStretch(1);
+    access_ = new OButton(oLoc(QStringLiteral("去开启")), OSecondaryButtonStyle{true}, cardContent);
+    connect(access_, &QAbstractButton::clicked, this, [this] { model_.openFullDiskAccessSettings(); });
+    cardRow->addWidget(access_);
+    column->addWidget(limited(new OCard(16, true, cardContent, content_)), 0, Qt::AlignHCenter);
+
+    start_ = new OButton(oLoc(QStringLiteral("开始使用")), OPrimaryButtonStyle{true, true, false}, content_);
+    connect(start_, &QAbstractButton::clicked, this, [this] { model_.completeOnboarding(); });
+    column->addSpacing(8);
+    column->addWidget(start_, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+
+    ticker_ = new OTicker(this, [this] {
+        place();
+        return appear_.animating(OFrameClock::now());
+    });
+    place();
+}
+
+double OnboardingView::entrance() const { return appear_.value(OFrameClock::now()); }
+
+void OnboardingView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Only the first appearance of each overlay animates.
+    if (!appeared_) {
+        appeared_ = true;
+        appear_.animateTo(1, OFrameClock::now());
+    }
+    place();
+    ticker_->kick();
+}
+
+void OnboardingView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void OnboardingView::place() {
+    const double v = entrance();
+    content_->setGeometry(rect().translated(0, static_cast<int>(std::lround(entranceRise * (1 - v)))));
+    fade_->setOpacity(std::clamp(v, 0.0, 1.0));
+    fade_->setEnabled(v < 1);
+    markGlow_->setTransform(entranceMarkScale + (1 - entranceMarkScale) * v, {});
+}
+
+void OnboardingView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    AppBackground::paint(p, QRectF(rect()), OAppearance::isDark(this));
+}
+
+} // namespace ovra

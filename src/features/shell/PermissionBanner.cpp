@@ -1,0 +1,108 @@
+#include "features/shell/PermissionBanner.h"
+
+#include "design/AppAppearance.h"
+#include "design/OButton.h"
+#include "design/OColor.h"
+#include "design/OFont.h"
+#include "design/OIconTile.h"
+#include "design/OShadow.h"
+#include "design/OShadowEffect.h"
+#include "design/OSymbol.h"
+#include "design/OTransaction.h"
+#include "design/core/Localization.h"
+#include "features/model/AppModel.h"
+#include "features/kit/FeatureLabel.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace ovra {
+
+namespace {
+
+class BannerCard : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const bool dark = OAppearance::isDark(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath card;
+        card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+        p.fillPath(card, OColor::surface.resolve(dark));
+        p.setPen(QPen(OColor::info.opacity(0.3).resolve(dark), 1));
+        p.drawPath(card);
+    }
+};
+
+class CloseButton : public QAbstractButton {
+public:
+    explicit CloseButton(QWidget* parent) : QAbstractButton(parent) {
+        setFixedSize(24, 24);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        setAccessibleName(oLoc(QStringLiteral("关闭")));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const bool dark = OAppearance::isDark(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (underMouse()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(OColor::surfaceAlt.resolve(dark));
+            p.drawEllipse(QRectF(rect()));
+        }
+        OSymbol::draw(p, QRectF(6.5, 6.5, 11, 11), "xmark", OColor::textTertiary.resolve(dark));
+    }
+    void enterEvent(QEnterEvent* e) override {
+        update();
+        QAbstractButton::enterEvent(e);
+    }
+    void leaveEvent(QEvent* e) override {
+        update();
+        QAbstractButton::leaveEvent(e);
+    }
+};
+
+} // namespace
+
+PermissionBanner::PermissionBanner(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 12, 24, 0);
+    card_ = new BannerCard(this);
+    auto* shadow = new OShadowEffect(card_);
+    shadow->setShadow(OShadow::soft());
+    card_->setGraphicsEffect(shadow);
+    outer->addWidget(card_);
+
+    auto* row = new QHBoxLayout(card_);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(12);
+    row->addWidget(new OIconTile("lock.shield.fill", {OColor::info, OColor::auroraBlue}, 32, false, card_));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(new FeatureLabel(oLoc(QStringLiteral("开启完全磁盘访问以扫描全部垃圾")),
+                                      OFont::bodyEmphasis.font(), OColor::textPrimary, card_));
+    texts->addWidget(new FeatureLabel(oLoc(QStringLiteral("一次授权后长期有效。系统设置 › 隐私与安全性 › 完全磁盘访问权限。")),
+                                      OFont::caption.font(), OColor::textSecondary, card_));
+    row->addLayout(texts);
+    row->addStretch(1);
+    open_ = new OButton(oLoc(QStringLiteral("开启")), OPrimaryButtonStyle{true, false, true}, card_);
+    connect(open_, &QAbstractButton::clicked, this, [this] { model_.openFullDiskAccessSettings(); });
+    row->addWidget(open_);
+    close_ = new CloseButton(card_);
+    connect(close_, &QAbstractButton::clicked, this, [this] {
+        OTransaction::withAnimation(dismissSpring, [this] { model_.setPermissionBannerDismissed(true); });
+    });
+    row->addWidget(close_);
+}
+
+void PermissionBanner::paintEvent(QPaintEvent*) {}
+
+} // namespace ovra

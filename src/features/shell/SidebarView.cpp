@@ -1,0 +1,237 @@
+#include "features/shell/SidebarView.h"
+
+#include "design/AppAppearance.h"
+#include "design/OBrandMark.h"
+#include "design/OColor.h"
+#include "design/ODiskBar.h"
+#include "design/OFont.h"
+#include "design/OFrameClock.h"
+#include "design/OShadow.h"
+#include "design/OShadowEffect.h"
+#include "design/OSymbol.h"
+#include "design/OTransaction.h"
+#include "design/core/Localization.h"
+#include "domain/ByteCount.h"
+#include "features/model/AppModel.h"
+#include "features/shell/AppearanceToggle.h"
+#include "features/shell/BrandGlow.h"
+#include "features/kit/FeatureLabel.h"
+#include "features/shell/SidebarTile.h"
+#include "infrastructure/ModuleCatalog.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace ovra {
+
+namespace {
+
+class GearButton : public QAbstractButton {
+public:
+    explicit GearButton(QWidget* parent) : QAbstractButton(parent), on_(0) {
+        setFixedSize(28, 28);
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(oLoc(QStringLiteral("设置")));
+        ticker_ = new OTicker(this, on_);
+    }
+
+    // Follows the settings page being shown, along the running transaction's animation.
+    void setOn(bool on) {
+        if (on_.target() == (on ? 1.0 : 0.0)) return;
+        OTransaction::moveTo(on_, on ? 1 : 0);
+        ticker_->kick();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const bool dark = OAppearance::isDark(this);
+        const double on = std::clamp(on_.value(OFrameClock::now()), 0.0, 1.0);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF glyph(7.5, 7.5, 13, 13);
+        if (on > 0) {
+            p.setOpacity(on);
+            p.setPen(Qt::NoPen);
+            p.setBrush(OColor::surfaceHover.resolve(dark));
+            p.drawEllipse(QRectF(rect()));
+            OSymbol::draw(p, glyph, "gearshape.fill", OColor::brand().resolve(dark));
+        }
+        if (on < 1) {
+            p.setOpacity(1 - on);
+            OSymbol::draw(p, glyph, "gearshape.fill", OColor::textSecondary.resolve(dark));
+        }
+    }
+
+private:
+    OAnimatedValue on_;
+    OTicker* ticker_;
+};
+
+} // namespace
+
+SidebarView::SidebarView(AppModel& model, bool scrolls, QWidget* parent) : QWidget(parent), model_(model) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 1, 0);  // the trailing hairline
+    column->setSpacing(0);
+    column->addWidget(makeHeader());
+    QWidget* list = makeList();
+    if (scrolls) {
+        scroll_ = new QScrollArea(this);
+        scroll_->setWidget(list);
+        scroll_->setWidgetResizable(true);
+        scroll_->setFrameShape(QFrame::NoFrame);
+        scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        // A slim indicator without arrows; its translucent grey reads on light and dark.
+        scroll_->verticalScrollBar()->setStyleSheet(QStringLiteral(
+            "QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
+            "QScrollBar::handle:vertical { background: rgba(128, 128, 140, 0.45); border-radius: 3px;"
+            " min-height: 28px; margin: 2px 2px 2px 0; }"
+            "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+        scroll_->setAutoFillBackground(false);
+        scroll_->viewport()->setAutoFillBackground(false);
+        list->setAutoFillBackground(false);
+        column->addWidget(scroll_, 1);
+    } else {
+        column->addWidget(list);
+    }
+    column->addWidget(makeFooter());
+
+    connect(&model_, &AppModel::selectionChanged, this, &SidebarView::showSelection);
+    connect(&model_, &AppModel::metricsChanged, this, &SidebarView::showCapacity);
+    connect(&model_, &AppModel::appearanceChanged, this, [this] {
+        toggle_->sync();
+        update();
+    });
+    showSelection();
+    showCapacity();
+}
+
+QWidget* SidebarView::makeHeader() {
+    auto* header = new QWidget(this);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(16, 18, 16, 14);
+    row->setSpacing(10);
+    auto* mark = new OBrandMark(34, header);
+    new BrandGlow(mark, 12, 0.28);
+    row->addWidget(mark);
+    QFont font = OFontToken{22, QFont::Bold, OFontDesign::rounded}.font();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.2);
+    // The product name is not looked up.
+    row->addWidget(new FeatureLabel(QStringLiteral("Ovra"), font, OColor::textPrimary, header));
+    row->addStretch(1);
+    return header;
+}
+
+QWidget* SidebarView::makeList() {
+    auto* list = new QWidget;
+    auto* sections = new QVBoxLayout(list);
+    sections->setContentsMargins(10, 4, 10, 12);
+    sections->setSpacing(16);
+    for (const auto& [category, modules] : ModuleCatalog::grouped()) {
+        auto* section = new QVBoxLayout;
+        section->setSpacing(2);
+        const auto style = oSectionLabel();
+        auto* label = new FeatureLabel(style.apply(QString::fromStdString(oLoc(title(category)))), style.resolved(),
+                                     OColor::textTertiary, list);
+        label->setContentsMargins(12, 0, 0, 3);
+        section->addWidget(label);
+        sectionTitles_.push_back(label);
+        for (const auto& meta : modules) {
+            auto* tile = new SidebarTile(meta, false, list);
+            connect(tile, &QAbstractButton::clicked, this, [this, id = meta.id] {
+                if (model_.selection() == id) return;
+                OTransaction::withAnimation(selectionSpring, [&] { model_.setSelection(id); });
+            });
+            section->addWidget(tile);
+            tiles_.push_back(tile);
+        }
+        sections->addLayout(section);
+    }
+    sections->addStretch(1);
+    return list;
+}
+
+QWidget* SidebarView::makeFooter() {
+    auto* footer = new QWidget(this);
+    auto* stack = new QVBoxLayout(footer);
+    stack->setContentsMargins(12, 12, 12, 12);
+    stack->setSpacing(8);
+
+    diskBox_ = new QWidget(footer);
+    auto* disk = new QVBoxLayout(diskBox_);
+    disk->setContentsMargins(0, 0, 0, 0);
+    disk->setSpacing(8);
+    auto* line = new QHBoxLayout;
+    line->addWidget(new FeatureLabel(oLoc(QStringLiteral("磁盘")), OFont::captionEmphasis.font(),
+                                   OColor::textSecondary, diskBox_));
+    line->addStretch(1);
+    available_ = new FeatureLabel({}, OFont::caption.font(), OColor::textSecondary, diskBox_);
+    line->addWidget(available_);
+    disk->addLayout(line);
+    bar_ = new ODiskBar(0, {}, 8, diskBox_);
+    disk->addWidget(bar_);
+    stack->addWidget(diskBox_);
+
+    auto* controls = new QHBoxLayout;
+    controls->setContentsMargins(0, 2, 0, 0);
+    toggle_ = new AppearanceToggle([this] { return model_.appearance(); },
+                                   [this](AppAppearance a) {
+                                       if (model_.appearance() != a) model_.setAppearance(a);
+                                   },
+                                   footer);
+    controls->addWidget(toggle_);
+    controls->addStretch(1);
+    settings_ = new GearButton(footer);
+    connect(settings_, &QAbstractButton::clicked, this, [this] {
+        if (model_.selection() != ModuleID::settings) model_.setSelection(ModuleID::settings);
+    });
+    controls->addWidget(settings_);
+    stack->addLayout(controls);
+    return footer;
+}
+
+SidebarTile* SidebarView::tile(const ModuleID& id) const {
+    for (auto* t : tiles_)
+        if (t->meta().id == id) return t;
+    return nullptr;
+}
+
+void SidebarView::showSelection() {
+    const auto& selection = model_.selection();
+    for (auto* t : tiles_) t->setSelected(selection && *selection == t->meta().id);
+    static_cast<GearButton*>(settings_)->setOn(selection == ModuleID::settings);
+}
+
+void SidebarView::showCapacity() {
+    const auto& capacity = model_.capacity();
+    diskBox_->setVisible(capacity.has_value());
+    if (!capacity) return;
+    const double used = capacity->total > 0 ? static_cast<double>(capacity->used) / static_cast<double>(capacity->total)
+                                            : 0.0;
+    available_->setText(oLocF(QStringLiteral("%@ 可用"), QString::fromStdString(formattedBytes(capacity->available))));
+    bar_->setUsedFraction(used);
+}
+
+void SidebarView::paintEvent(QPaintEvent*) {
+    const bool dark = OAppearance::isDark(this);
+    QPainter p(this);
+    QLinearGradient g(0, 0, 0, height());
+    g.setColorAt(0, OColor::sidebar.resolve(dark));
+    g.setColorAt(1, OColor::canvasBottom.resolve(dark));
+    p.fillRect(rect(), g);
+    // Divider to the page; the footer's top line.
+    p.fillRect(QRectF(width() - 1, 0, 1, height()), OColor::hairline.resolve(dark));
+    if (auto* footer = settings_ ? settings_->parentWidget() : nullptr)
+        p.fillRect(QRectF(0, footer->y(), width() - 1, 1), OColor::hairline.resolve(dark));
+}
+
+} // namespace ovra

@@ -1,0 +1,196 @@
+#include "infrastructure/cleaning/HistoryStore.h"
+
+#include "common/AtomicFile.h"
+#include "common/Format.h"
+#include "common/OvraLog.h"
+#include "platform/settings/AppPaths.h"
+#include "platform/files/FileStatus.h"
+
+#include <cmath>
+#include <ctime>
+#include <nlohmann/json.hpp>
+
+namespace ovra {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+json encode(const CleaningRecord& r) {
+    const double date = toReferenceSeconds(r.date);
+    json items = json::array();
+    for (const auto& item : r.restorable) items.push_back(item);
+    return json{{"id", r.id.text()},
+                {"date", std::isfinite(date) ? date : 0.0},
+                {"module", r.module},
+                {"reclaimedBytes", r.reclaimedBytes},
+                {"removedCount", r.removedCount},
+                {"restorable", std::move(items)}};
+}
+
+std::int64_t integerOf(const json& j) {
+    if (j.is_number_integer()) return j.get<std::int64_t>();
+    if (j.is_number_float()) {
+        const double d = j.get<double>();
+        return std::isfinite(d) ? static_cast<std::int64_t>(d) : 0;
+    }
+    throw json::type_error::create(302, "not a number", &j);
+}
+
+// Throws nlohmann::json::exception for a record that cannot be read.
+CleaningRecord decode(const json& j) {
+    CleaningRecord r;
+    const auto id = Uuid::parse(j.at("id").get<std::string>());
+    if (!id) throw json::other_error::create(501, "id is no UUID", &j);
+    r.id = *id;
+    const json& date = j.at("date");
+    if (!date.is_number()) throw json::type_error::create(302, "date is not a number", &j);
+    r.date = fromReferenceSeconds(date.get<double>());
+    r.module = j.at("module").get<std::string>();
+    r.reclaimedBytes = integerOf(j.at("reclaimedBytes"));
+    r.removedCount = integerOf(j.at("removedCount"));
+    if (auto it = j.find("restorable"); it != j.end() && !it->is_null())
+        r.restorable = it->get<std::vector<RestorableItem>>();
+    return r;
+}
+
+std::string timestampText() {
+    const std::time_t t = std::time(nullptr);
+    struct tm tm {};
+    ::gmtime_r(&t, &tm);
+    return cformat("%04d%02d%02d-%02d%02d%02d",
+                   {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec});
+}
+
+} // namespace
+
+HistoryStore::HistoryStore(std::optional<fs::path> directory) {
+    const fs::path folder = directory ? *directory : AppPaths::fromEnvironment().dataDir;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    url_ = folder / "history.json";
+    load();
+}
+
+void HistoryStore::load() {
+    const auto bytes = readFile(url_);
+    if (!bytes) {
+        // Present but unreadable: keep it for whoever wants to look at it.
+        setAsideBeforeWrite_ = itemExists(url_);
+        return;
+    }
+    const json doc = json::parse(*bytes, nullptr, false);
+    if (doc.is_discarded() || !doc.is_array()) {
+        OvraLog::history().error("清理历史文件无法读取，已另存：%{public}s", {url_.filename().native()});
+        setAsideBeforeWrite_ = true;
+        return;
+    }
+    for (const json& element : doc) {
+        try {
+            records_.push_back(decode(element));
+        } catch (const json::exception& e) {
+            OvraLog::history().error("跳过损坏的清理记录：%{public}s", {std::string(e.what())});
+            setAsideBeforeWrite_ = true;
+        }
+        if (records_.size() == maxRecords) break;
+    }
+}
+
+void HistoryStore::writeLocked() {
+    if (setAsideBeforeWrite_) {
+        const fs::path aside = url_.parent_path() / (url_.filename().native() + ".corrupt-" + timestampText());
+        fs::path target = aside;
+        for (int n = 2; renameNoReplace(url_, target) == EEXIST && n < 100; ++n)
+            target = aside.native() + "-" + formatInt(n);
+        setAsideBeforeWrite_ = false;
+    }
+    json doc = json::array();
+    for (const auto& r : records_) doc.push_back(encode(r));
+    std::string error;
+    if (!writeFileAtomically(url_, doc.dump(-1, ' ', false, json::error_handler_t::replace), &error, 0600))
+        OvraLog::history().error("清理历史写盘失败：%{public}s", {error});
+}
+
+std::optional<Uuid> HistoryStore::record(const std::string& module, std::int64_t reclaimedBytes,
+                                         std::int64_t removedCount, std::vector<RestorableItem> restorable,
+                                         WallTime date) {
+    if (reclaimedBytes <= 0 && removedCount <= 0) return std::nullopt;
+    CleaningRecord r{Uuid::random(), date, module, reclaimedBytes, removedCount, std::move(restorable)};
+    const Uuid id = r.id;
+    std::lock_guard guard(lock_);
+    records_.insert(records_.begin(), std::move(r));
+    if (records_.size() > maxRecords) records_.resize(maxRecords);
+    writeLocked();
+    return id;
+}
+
+void HistoryStore::remove(const Uuid& id) {
+    std::lock_guard guard(lock_);
+    std::erase_if(records_, [&](const CleaningRecord& r) { return r.id == id; });
+    writeLocked();
+}
+
+void HistoryStore::updateRestorable(const Uuid& id, std::vector<RestorableItem> restorable) {
+    std::lock_guard guard(lock_);
+    for (auto& r : records_) {
+        if (r.id != id) continue;
+        r.restorable = std::move(restorable);
+        writeLocked();
+        return;
+    }
+}
+
+void HistoryStore::clearRestorable(const Uuid& id) { updateRestorable(id, {}); }
+
+std::vector<CleaningRecord> HistoryStore::recent(std::size_t n) const {
+    std::lock_guard guard(lock_);
+    const auto count = std::min(n, records_.size());
+    return {records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(count)};
+}
+
+std::optional<CleaningRecord> HistoryStore::firstUndoable(std::size_t within,
+                                                          const std::function<bool(const fs::path&)>& existsInTrash) {
+    const auto test = existsInTrash ? existsInTrash : [](const fs::path& p) { return itemExists(p); };
+    std::lock_guard guard(lock_);
+    const auto n = std::min(within, records_.size());
+    bool changed = false;
+    std::optional<CleaningRecord> result;
+    for (std::size_t i = 0; i < n; ++i) {
+        CleaningRecord& r = records_[i];
+        if (r.restorable.empty()) continue;
+        std::vector<RestorableItem> kept;
+        for (const auto& item : r.restorable)
+            if (test(item.trashedURL)) kept.push_back(item);
+        if (kept.size() != r.restorable.size()) {
+            r.restorable = std::move(kept);
+            changed = true;
+        }
+        if (!r.restorable.empty()) {
+            result = r;
+            break;
+        }
+    }
+    if (changed) writeLocked();
+    return result;
+}
+
+std::int64_t HistoryStore::totalReclaimedAllTime() const {
+    std::lock_guard guard(lock_);
+    std::int64_t sum = 0;
+    for (const auto& r : records_) sum += r.reclaimedBytes;
+    return sum;
+}
+
+std::size_t HistoryStore::totalCleanups() const {
+    std::lock_guard guard(lock_);
+    return records_.size();
+}
+
+void HistoryStore::clear() {
+    std::lock_guard guard(lock_);
+    records_.clear();
+    writeLocked();
+}
+
+} // namespace ovra

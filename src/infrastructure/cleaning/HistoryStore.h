@@ -1,0 +1,54 @@
+#pragma once
+// The cleaning history: records newest first (by insertion), at most 500, mirrored to
+// "history.json" after every change. Thread-safe: one lock guards the list and every write,
+// so the file always holds a state the list really had.
+#include "infrastructure/cleaning/CleaningRecord.h"
+
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace ovra {
+
+class HistoryStore {
+public:
+    static constexpr std::size_t maxRecords = 500;
+
+    // `directory` is used as given; without one, the app's data folder. The file is read once,
+    // here: a bad record is skipped and logged; a file that cannot be read whole is set aside as
+    // "history.json.corrupt-<time>" before it is first overwritten.
+    explicit HistoryStore(std::optional<std::filesystem::path> directory = std::nullopt);
+
+    // Nothing is stored (and nothing returned) when neither bytes nor items were removed.
+    std::optional<Uuid> record(const std::string& module, std::int64_t reclaimedBytes, std::int64_t removedCount,
+                               std::vector<RestorableItem> restorable, WallTime date = WallClock::now());
+    void remove(const Uuid& id);
+    void updateRestorable(const Uuid& id, std::vector<RestorableItem> restorable);
+    void clearRestorable(const Uuid& id);
+    std::vector<CleaningRecord> recent(std::size_t n) const;
+
+    // The newest of the first `within` records that still has an item in the Trash, after
+    // dropping the items that left it. `existsInTrash` runs under the store's lock and must not
+    // call back into the store; without one, an lstat existence test.
+    std::optional<CleaningRecord> firstUndoable(std::size_t within,
+                                                const std::function<bool(const std::filesystem::path&)>& existsInTrash = {});
+
+    std::int64_t totalReclaimedAllTime() const;
+    std::size_t totalCleanups() const;
+    void clear();
+
+    const std::filesystem::path& url() const { return url_; }
+
+private:
+    void load();
+    void writeLocked();
+
+    mutable std::mutex lock_;
+    std::filesystem::path url_;
+    std::vector<CleaningRecord> records_;
+    bool setAsideBeforeWrite_ = false;
+};
+
+} // namespace ovra

@@ -1,0 +1,117 @@
+#include "infrastructure/hardware/DiskBenchmarkHistoryStore.h"
+
+#include "common/AtomicFile.h"
+#include "common/Format.h"
+#include "common/OvraLog.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <system_error>
+
+namespace ovra {
+
+namespace {
+
+using nlohmann::json;
+
+double finiteOrZero(double v) { return std::isfinite(v) ? v : 0.0; }
+
+std::optional<DiskBenchmarkResult> decodeResult(const json& j) {
+    if (!j.is_object()) return std::nullopt;
+    const auto id = j.find("id");
+    const auto date = j.find("date");
+    const auto read = j.find("readMBps");
+    const auto write = j.find("writeMBps");
+    const auto device = j.find("device");
+    if (id == j.end() || !id->is_string() || date == j.end() || !date->is_number() || read == j.end() ||
+        !read->is_number() || write == j.end() || !write->is_number() || device == j.end() || !device->is_string())
+        return std::nullopt;
+    const auto uuid = Uuid::parse(id->get<std::string>());
+    if (!uuid) return std::nullopt;
+    DiskBenchmarkResult r;
+    r.id = *uuid;
+    r.date = fromReferenceSeconds(finiteOrZero(date->get<double>()));
+    r.readMBps = finiteOrZero(read->get<double>());
+    r.writeMBps = finiteOrZero(write->get<double>());
+    r.device = device->get<std::string>();
+    return r;
+}
+
+json encodeResult(const DiskBenchmarkResult& r) {
+    return json{{"id", r.id.text()},
+                {"date", finiteOrZero(toReferenceSeconds(r.date))},
+                {"readMBps", finiteOrZero(r.readMBps)},
+                {"writeMBps", finiteOrZero(r.writeMBps)},
+                {"device", r.device}};
+}
+
+} // namespace
+
+DiskBenchmarkHistoryStore::DiskBenchmarkHistoryStore(std::filesystem::path file) : file_(std::move(file)) {}
+
+std::vector<DiskBenchmarkResult> DiskBenchmarkHistoryStore::load(FileState& state) const {
+    const auto bytes = readFile(file_, 16u << 20);
+    std::error_code ec;
+    if (!bytes && !std::filesystem::exists(file_, ec)) {
+        state = FileState::missing;
+        return {};
+    }
+    json doc = bytes ? json::parse(*bytes, nullptr, false) : json();
+    if (!doc.is_array()) {
+        state = FileState::corrupt;
+        return {};
+    }
+    state = FileState::readable;
+    std::vector<DiskBenchmarkResult> out;
+    std::size_t index = 0;
+    for (const auto& item : doc) {
+        if (auto r = decodeResult(item)) {
+            out.push_back(std::move(*r));
+        } else {
+            OvraLog::history().error("Skipping unreadable benchmark record %{public}s in %{public}s",
+                                     {formatInt(static_cast<std::int64_t>(index)), file_.string()});
+        }
+        ++index;
+    }
+    return out;
+}
+
+std::vector<DiskBenchmarkResult> DiskBenchmarkHistoryStore::history() const {
+    std::lock_guard lock(mutex_);
+    FileState state;
+    return load(state);
+}
+
+void DiskBenchmarkHistoryStore::append(const DiskBenchmarkResult& result) {
+    std::lock_guard lock(mutex_);
+    FileState state;
+    auto list = load(state);
+    if (state == FileState::corrupt) {
+        const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
+                               WallClock::now().time_since_epoch()).count();
+        auto aside = file_;
+        aside += ".corrupt-" + formatInt(stamp);
+        if (renameNoReplace(file_, aside) != 0) {
+            OvraLog::history().error("Cannot keep the unreadable %{public}s aside; not overwriting it",
+                                     {file_.string()});
+            return;
+        }
+        OvraLog::history().error("Unreadable %{public}s kept as %{public}s", {file_.string(), aside.string()});
+    }
+    list.insert(list.begin(), result);
+    if (list.size() > kCapacity) list.resize(kCapacity);
+    json doc = json::array();
+    for (const auto& r : list) doc.push_back(encodeResult(r));
+    std::string error;
+    if (!writeFileAtomically(file_, doc.dump(-1, ' ', false, json::error_handler_t::replace), &error, 0600))
+        OvraLog::history().error("Cannot write %{public}s: %{public}s", {file_.string(), error});
+}
+
+void DiskBenchmarkHistoryStore::clear() {
+    std::lock_guard lock(mutex_);
+    std::error_code ec;
+    std::filesystem::remove(file_, ec);
+}
+
+} // namespace ovra

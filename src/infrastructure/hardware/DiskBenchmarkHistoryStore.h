@@ -1,0 +1,33 @@
+#pragma once
+// The stored benchmark results, "disk-benchmarks.json": a JSON array, newest first, capped.
+#include "infrastructure/hardware/DiskBenchmarkResult.h"
+
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+namespace ovra {
+
+// Thread-safe. A record that does not decode is skipped and logged; a file that is not a JSON
+// array at all is kept aside as "<name>.corrupt-<time>" before it is first overwritten.
+class DiskBenchmarkHistoryStore {
+public:
+    static constexpr std::size_t kCapacity = 24;
+
+    explicit DiskBenchmarkHistoryStore(std::filesystem::path file);
+
+    const std::filesystem::path& file() const { return file_; }
+    std::vector<DiskBenchmarkResult> history() const;
+    // Puts the result first and keeps the newest kCapacity. A write failure keeps the old file.
+    void append(const DiskBenchmarkResult& result);
+    void clear();
+
+private:
+    enum class FileState { missing, readable, corrupt };
+    std::vector<DiskBenchmarkResult> load(FileState& state) const;
+
+    std::filesystem::path file_;
+    mutable std::mutex mutex_;
+};
+
+} // namespace ovra

@@ -1,0 +1,356 @@
+#include "infrastructure/monitoring/LiveMetricsSampler.h"
+
+#include "common/Paths.h"
+#include "common/Text.h"
+#include "domain/FileSystemService.h"
+#include "design/core/Localization.h"
+#include "platform/kernel/CpuFreq.h"
+#include "sensors/ClusterFrequency.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+#include <unistd.h>
+
+namespace ovra {
+
+namespace {
+std::int64_t physicalMemory() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long size = ::sysconf(_SC_PAGESIZE);
+    return pages > 0 && size > 0 ? static_cast<std::int64_t>(pages) * size : 0;
+}
+
+std::int64_t key(const std::map<std::string, std::int64_t>& m, const char* k) {
+    auto it = m.find(k);
+    return it == m.end() ? 0 : it->second;
+}
+} // namespace
+
+LiveMetricsSampler::Options LiveMetricsSampler::Options::withFileSystem(std::shared_ptr<FileSystemService> fs) {
+    Options o;
+    if (fs)
+        o.volume = [fs](const std::filesystem::path& p) -> std::optional<VolumeSpace> {
+            auto c = fs->volumeCapacity(p);
+            if (!c) return std::nullopt;
+            return VolumeSpace{c->total, c->available};
+        };
+    return o;
+}
+
+LiveMetricsSampler::LiveMetricsSampler() : LiveMetricsSampler(Options{}) {}
+
+LiveMetricsSampler::LiveMetricsSampler(Options options)
+    : options_(std::move(options)), proc_(options_.root), power_(options_.root), sensors_(options_.root),
+      hardware_(options_.root) {
+    if (!options_.volume) options_.volume = volumeSpace;
+    if (!options_.clock) options_.clock = [] { return Clock::now(); };
+    if (options_.home.empty()) options_.home = homeFolder();
+}
+
+SystemSnapshot LiveMetricsSampler::sample() {
+    SystemSnapshot s;
+    const auto stat = proc_.cpuStat();
+    const auto shares = sampleCPU(stat);
+    s.cpuUsage = shares.usage;
+    s.cpuUser = shares.user;
+    s.cpuSystem = shares.system;
+    s.perCore = samplePerCore(stat);
+    sampleMemory(s);
+    std::tie(s.netDownBytesPerSec, s.netUpBytesPerSec) = sampleNetwork();
+    std::tie(s.diskReadBytesPerSec, s.diskWriteBytesPerSec) = sampleDiskIO();
+    if (auto load = proc_.loadAverage()) {
+        s.load1 = load->one;
+        s.load5 = load->five;
+        s.load15 = load->fifteen;
+    }
+    if (auto vol = options_.volume(options_.home)) {
+        s.diskFree = vol->available;
+        s.diskTotal = vol->total;
+    }
+    s.gpuUsage = sampleGPU();
+    const auto temps = sensors_.summary();
+    s.cpuTemp = temps.cpu;
+    s.gpuTemp = temps.gpu;
+    batteryStatus(s);
+    s.memoryPressure = proc_.memoryPressureLevel().value_or(1);
+    switch (proc_.thermalState().value_or(0)) {
+    case 1: s.thermal = ThermalLevel::fair; break;
+    case 2: s.thermal = ThermalLevel::serious; break;
+    case 3: s.thermal = ThermalLevel::critical; break;
+    default: s.thermal = ThermalLevel::nominal; break;
+    }
+    s.fanRPM = sensors_.fanRPM();
+    return s;
+}
+
+LiveMetricsSampler::CpuShares LiveMetricsSampler::sampleCPU(const std::optional<CpuStat>& stat) {
+    if (!stat) return {};
+    const CpuTicks now = stat->total;
+    std::optional<CpuTicks> prev;
+    {
+        std::lock_guard g(stateLock_);
+        prev = prevCPU_;
+        prevCPU_ = now;
+    }
+    if (!prev) return {};
+    auto d = [](std::uint64_t a, std::uint64_t b) { return static_cast<double>(a) - static_cast<double>(b); };
+    const double dUser = d(now.user, prev->user), dSystem = d(now.system, prev->system);
+    const double dIdle = d(now.idle, prev->idle), dNice = d(now.nice, prev->nice);
+    const double busy = std::max(dUser + dSystem + dNice, 0.0);
+    const double idle = std::max(dIdle, 0.0);
+    const double total = busy + idle;
+    if (!(total > 0)) return {};
+    return {busy / total, (dUser + dNice) / total, dSystem / total};
+}
+
+std::vector<double> LiveMetricsSampler::samplePerCore(const std::optional<CpuStat>& stat) {
+    if (!stat || stat->perCore.empty()) return {};
+    const auto& now = stat->perCore;
+    std::vector<double> out(now.size(), 0.0);
+    std::lock_guard g(stateLock_);
+    if (prevPerCore_ && prevPerCore_->size() == now.size()) {
+        // 64-bit counters do not wrap; one that went back (a CPU that went offline and came
+        // back) counts no time rather than a bogus huge interval.
+        auto d = [](std::uint64_t a, std::uint64_t b) { return a >= b ? static_cast<double>(a - b) : 0.0; };
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            const auto& p = (*prevPerCore_)[i];
+            const double busy = d(now[i].user, p.user) + d(now[i].system, p.system) + d(now[i].nice, p.nice);
+            const double total = busy + d(now[i].idle, p.idle);
+            out[i] = total > 0 ? std::min(busy / total, 1.0) : 0.0;
+        }
+    }
+    prevPerCore_ = now;
+    return out;
+}
+
+void LiveMetricsSampler::sampleMemory(SystemSnapshot& s) {
+    auto mem = proc_.memInfo();
+    s.memoryTotal = mem && key(*mem, "MemTotal") > 0 ? key(*mem, "MemTotal") : physicalMemory();
+    if (mem) {
+        const auto& m = *mem;
+        // App memory is anonymous and shared-memory pages; wired is what the kernel cannot
+        // reclaim for itself; compressed is what zswap holds.
+        s.memoryApp = key(m, "AnonPages") + key(m, "Shmem");
+        s.memoryWired = key(m, "SUnreclaim") + key(m, "KernelStack") + key(m, "PageTables") + key(m, "SecPageTables");
+        s.memoryCompressed = key(m, "Zswap");
+        s.memoryCached = std::max<std::int64_t>(key(m, "Buffers") + key(m, "Cached") - key(m, "Shmem") + key(m, "SReclaimable"), 0);
+        s.memoryUsed = s.memoryApp + s.memoryWired + s.memoryCompressed;
+        s.swapTotal = key(m, "SwapTotal");
+        s.swapUsed = std::max<std::int64_t>(key(m, "SwapTotal") - key(m, "SwapFree"), 0);
+    }
+    if (auto paging = proc_.paging()) {
+        s.pageIns = paging->first;
+        s.pageOuts = paging->second;
+    }
+}
+
+bool LiveMetricsSampler::includeInterface(std::string_view name) {
+    static constexpr std::string_view excluded[] = {
+        "lo", "docker", "veth", "br-", "virbr", "tun", "tap", "wg",
+        "utun", "awdl", "llw", "bridge", "gif", "stf", "ap", "anpi", "XHC"};
+    if (name.empty()) return false;
+    for (auto p : excluded)
+        if (startsWith(name, p)) return false;
+    return true;
+}
+
+std::pair<double, double> LiveMetricsSampler::rates(const ByName& prev, const ByName& now, double dt) {
+    double a = 0, b = 0;
+    for (const auto& [name, v] : now) {
+        auto it = prev.find(name);
+        if (it == prev.end()) continue;
+        if (v.first >= it->second.first) a += static_cast<double>(v.first - it->second.first);
+        if (v.second >= it->second.second) b += static_cast<double>(v.second - it->second.second);
+    }
+    return {a / dt, b / dt};
+}
+
+std::pair<double, double> LiveMetricsSampler::sampleNetwork() {
+    auto ifaces = proc_.networkInterfaces();
+    // A failed read keeps the baseline, so the next good read measures the whole interval.
+    if (!ifaces) return {0, 0};
+    ByName now;
+    for (const auto& i : *ifaces)
+        if (includeInterface(i.name)) now[i.name] = {i.received, i.sent};
+    const auto t = options_.clock();
+    std::lock_guard g(stateLock_);
+    std::pair<double, double> r{0, 0};
+    if (prevNet_ && prevNetTime_) {
+        const double dt = std::chrono::duration<double>(t - *prevNetTime_).count();
+        if (dt > 0) r = rates(*prevNet_, now, dt);
+    }
+    prevNet_ = std::move(now);
+    prevNetTime_ = t;
+    return r;
+}
+
+std::pair<double, double> LiveMetricsSampler::sampleDiskIO() {
+    auto disks = proc_.diskTotals();
+    if (!disks || disks->empty()) return {0, 0};
+    ByName now;
+    for (const auto& d : *disks) now[d.name] = {d.read, d.written};
+    const auto t = options_.clock();
+    std::lock_guard g(stateLock_);
+    std::pair<double, double> r{0, 0};
+    if (prevDisk_ && prevDiskTime_) {
+        const double dt = std::chrono::duration<double>(t - *prevDiskTime_).count();
+        if (dt > 0.1) r = rates(*prevDisk_, now, dt);
+    }
+    prevDisk_ = std::move(now);
+    prevDiskTime_ = t;
+    return r;
+}
+
+std::optional<double> LiveMetricsSampler::sampleGPU() {
+    const auto u = hardware_.acceleratorPerformance().utilization;
+    std::lock_guard g(stateLock_);
+    if (!u) {
+        gpuEMA_.reset();
+        return std::nullopt;
+    }
+    double v = *u / 100.0;
+    if (!(v > 0)) v = 0;  // NaN and negatives
+    v = std::min(v, 1.0);
+    const double next = gpuEMA_ ? 0.35 * v + 0.65 * *gpuEMA_ : v;
+    gpuEMA_ = next;
+    return next;
+}
+
+void LiveMetricsSampler::batteryStatus(SystemSnapshot& s) {
+    const auto supplies = power_.read();
+    bool sawExternal = false;
+    for (const auto& p : supplies) {
+        if (!p.isExternalSource() || !p.online) continue;
+        sawExternal = true;
+        if (*p.online) s.batteryCharging = true;
+    }
+    for (const auto& p : supplies) {
+        if (!p.isSystemBattery()) continue;
+        if (!sawExternal) s.batteryCharging = p.status == "Charging" || p.status == "Full" || p.status == "Not charging";
+        std::optional<double> current, maximum;
+        if (p.capacity) {
+            current = static_cast<double>(*p.capacity);
+            maximum = 100.0;
+        } else if (p.energyNow && p.energyFull) {
+            current = static_cast<double>(*p.energyNow);
+            maximum = static_cast<double>(*p.energyFull);
+        } else if (p.chargeNow && p.chargeFull) {
+            current = static_cast<double>(*p.chargeNow);
+            maximum = static_cast<double>(*p.chargeFull);
+        }
+        if (current && maximum && *maximum > 0)
+            s.batteryPercent = static_cast<int>(std::lround(*current / *maximum * 100.0));
+        break;  // the first battery speaks for the machine
+    }
+}
+
+MacInfo LiveMetricsSampler::macInfo() {
+    const auto p = hardware_.staticProfile();
+    MacInfo m;
+    m.model = p.marketingName;
+    m.chip = p.chip;
+    m.macOS = p.macOS;
+    m.memory = p.memoryDescription;
+    m.cores = static_cast<int>(p.totalCores);
+    m.performanceCores = static_cast<int>(p.performanceCores);
+    m.efficiencyCores = static_cast<int>(p.efficiencyCores);
+    m.coreClusters = hardware_.cpuClusterTypes();
+    m.uptime = formatUptime(proc_.uptimeSeconds().value_or(0));
+    return m;
+}
+
+std::string LiveMetricsSampler::formatUptime(double seconds) {
+    const auto s = static_cast<std::int64_t>(std::max(0.0, seconds));
+    const auto days = s / 86400, hours = (s % 86400) / 3600, minutes = (s % 3600) / 60;
+    if (s >= 86400) return oLocF("%d 天 %d 小时", {days, hours});
+    if (s >= 3600) return oLocF("%d 小时 %d 分", {hours, minutes});
+    return oLocF("%d 分", {minutes});
+}
+
+std::optional<CpuFrequencyPair> LiveMetricsSampler::cpuFrequency() {
+    CpuFreq freq(options_.root);
+    const auto clusters = hardware_.cpuClusters();
+    using Table = std::map<std::uint64_t, std::uint64_t>;  // kHz -> time
+    auto snapshot = [&](const std::vector<int>& cpus) {
+        std::map<int, Table> t;
+        for (int cpu : cpus)
+            if (auto states = freq.timeInState(cpu))
+                for (auto [khz, time] : *states) t[cpu][khz] = time;
+        return t;
+    };
+    auto before = snapshot(clusters.performance);
+    auto beforeE = snapshot(clusters.efficiency);
+    const bool residencies = !before.empty() || !beforeE.empty();
+    if (residencies) {
+        if (options_.frequencyWindow) options_.frequencyWindow();
+        else std::this_thread::sleep_for(std::chrono::milliseconds(90));
+    }
+    auto measure = [&](const std::vector<int>& cpus, const std::map<int, Table>& first) -> std::optional<double> {
+        if (!first.empty()) {
+            // State s >= 1 runs at table entry s - 1: the cluster's frequencies ascending.
+            std::map<std::uint64_t, std::int64_t> delta;
+            for (const auto& [cpu, table] : snapshot(cpus)) {
+                auto old = first.find(cpu);
+                if (old == first.end()) continue;
+                for (auto [khz, time] : table) {
+                    auto o = old->second.find(khz);
+                    if (o != old->second.end() && time >= o->second) delta[khz] += static_cast<std::int64_t>(time - o->second);
+                }
+            }
+            std::vector<double> tableMHz;
+            std::vector<std::int64_t> res{0};
+            for (auto [khz, d] : delta) {
+                if (khz == 0) continue;
+                tableMHz.push_back(static_cast<double>(khz) / 1000.0);
+                res.push_back(d);
+            }
+            sensors::ResidencyAccumulator acc;
+            acc.add(res);
+            const double mhz = sensors::clusterFrequency(tableMHz, acc);
+            if (mhz > 0) return mhz;
+        }
+        // Without residencies (or a window too short to see any), the current frequencies.
+        double sum = 0;
+        int n = 0;
+        for (int cpu : cpus)
+            if (auto k = freq.currentKHz(cpu)) { sum += static_cast<double>(*k) / 1000.0; ++n; }
+        if (n == 0 || !(sum > 0)) return std::nullopt;
+        return sum / n;
+    };
+    CpuFrequencyPair pair{measure(clusters.performance, before), measure(clusters.efficiency, beforeE)};
+    if (pair.performance || pair.efficiency) return pair;
+    return std::nullopt;
+}
+
+double SystemMetrics::memoryUsedFraction() const {
+    return memoryTotalBytes > 0 ? static_cast<double>(memoryUsedBytes) / static_cast<double>(memoryTotalBytes) : 0.0;
+}
+
+double SystemMetrics::diskUsedFraction() const {
+    return diskTotalBytes > 0 ? static_cast<double>(diskTotalBytes - diskFreeBytes) / static_cast<double>(diskTotalBytes) : 0.0;
+}
+
+MetricsSampler::MetricsSampler() : MetricsSampler(LiveMetricsSampler::Options{}) {}
+
+MetricsSampler::MetricsSampler(LiveMetricsSampler::Options options) : options_(std::move(options)) {
+    if (!options_.volume) options_.volume = volumeSpace;
+    if (options_.home.empty()) options_.home = homeFolder();
+}
+
+SystemMetrics MetricsSampler::sample() const {
+    ProcFs proc(options_.root);
+    SystemMetrics m;
+    auto mem = proc.memInfo();
+    m.memoryTotalBytes = mem && key(*mem, "MemTotal") > 0 ? key(*mem, "MemTotal") : physicalMemory();
+    if (mem)
+        m.memoryUsedBytes = key(*mem, "Active") + key(*mem, "SUnreclaim") + key(*mem, "KernelStack") +
+                            key(*mem, "PageTables") + key(*mem, "Zswap");
+    if (auto vol = options_.volume(options_.home)) {
+        m.diskFreeBytes = vol->available;
+        m.diskTotalBytes = vol->total;
+    }
+    return m;
+}
+
+} // namespace ovra

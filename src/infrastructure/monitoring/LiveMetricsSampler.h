@@ -1,0 +1,114 @@
+#pragma once
+// Measures the whole machine on demand: one sample() fills a SystemSnapshot from /proc and
+// /sys, with every rate and share covering the interval since the previous sample() of the
+// same instance. Thread-safe: the previous counters sit under one lock that is never held
+// while the system is read.
+#include "infrastructure/hardware/HardwareProfileService.h"
+#include "infrastructure/monitoring/SensorReader.h"
+#include "infrastructure/monitoring/SystemSnapshot.h"
+#include "platform/kernel/PowerSupplies.h"
+#include "platform/kernel/ProcFs.h"
+#include "platform/files/VolumeSpace.h"
+
+#include <chrono>
+#include <memory>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ovra {
+
+class FileSystemService;
+
+struct CpuFrequencyPair {
+    // MHz; absent for a cluster the machine does not have or could not measure.
+    std::optional<double> performance;
+    std::optional<double> efficiency;
+};
+
+class LiveMetricsSampler {
+public:
+    using Clock = std::chrono::steady_clock;
+    struct Options {
+        std::filesystem::path root = "/";  // procfs/sysfs root
+        std::filesystem::path home;        // empty: the user's home folder
+        std::function<std::optional<VolumeSpace>(const std::filesystem::path&)> volume = volumeSpace;
+        std::function<Clock::time_point()> clock = [] { return Clock::now(); };
+        // The frequency measuring window; tests replace it to change counters meanwhile.
+        std::function<void()> frequencyWindow;
+
+        // Options whose home-volume capacity comes from a file-system service.
+        static Options withFileSystem(std::shared_ptr<FileSystemService> fs);
+    };
+
+    LiveMetricsSampler();
+    explicit LiveMetricsSampler(Options options);
+
+    // Never fails; unreadable figures take their fallbacks. Any thread, no waits.
+    SystemSnapshot sample();
+    MacInfo macInfo();
+    // Blocks for about 90 ms; never call it on the GUI thread.
+    std::optional<CpuFrequencyPair> cpuFrequency();
+
+    // Interfaces that count toward the machine's network rates (case-sensitive prefixes).
+    static bool includeInterface(std::string_view name);
+    static std::string formatUptime(double seconds);
+
+private:
+    struct CpuShares { double usage = 0, user = 0, system = 0; };
+    using ByName = std::map<std::string, std::pair<std::uint64_t, std::uint64_t>>;
+
+    CpuShares sampleCPU(const std::optional<CpuStat>& stat);
+    std::vector<double> samplePerCore(const std::optional<CpuStat>& stat);
+    void sampleMemory(SystemSnapshot& s);
+    std::pair<double, double> sampleNetwork();
+    std::pair<double, double> sampleDiskIO();
+    std::optional<double> sampleGPU();
+    void batteryStatus(SystemSnapshot& s);
+    // Sum over names present in both samples of the forward differences (a counter that
+    // went back counts 0), so an interface or disk that appears never spikes the total.
+    static std::pair<double, double> rates(const ByName& prev, const ByName& now, double dt);
+
+    Options options_;
+    ProcFs proc_;
+    PowerSupplies power_;
+    SensorReader sensors_;
+    HardwareProfileService hardware_;
+
+    std::mutex stateLock_;
+    std::optional<CpuTicks> prevCPU_;
+    std::optional<std::vector<CpuTicks>> prevPerCore_;
+    std::optional<ByName> prevNet_;
+    std::optional<Clock::time_point> prevNetTime_;
+    std::optional<double> gpuEMA_;
+    std::optional<ByName> prevDisk_;
+    std::optional<Clock::time_point> prevDiskTime_;
+};
+
+// The light sampler of used memory and the home volume. Stateless.
+struct SystemMetrics {
+    std::int64_t memoryUsedBytes = 0;
+    std::int64_t memoryTotalBytes = 0;
+    std::int64_t diskFreeBytes = 0;
+    std::int64_t diskTotalBytes = 0;
+
+    double memoryUsedFraction() const;
+    double diskUsedFraction() const;
+};
+
+class MetricsSampler {
+public:
+    MetricsSampler();
+    explicit MetricsSampler(LiveMetricsSampler::Options options);
+    SystemMetrics sample() const;
+
+private:
+    LiveMetricsSampler::Options options_;
+};
+
+} // namespace ovra

@@ -1,0 +1,103 @@
+#include "infrastructure/monitoring/MetricsEngine.h"
+
+#include "infrastructure/BackgroundCall.h"
+
+#include "common/SerialQueue.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ovra {
+
+MetricsEngine::MetricsEngine(QObject* parent) : MetricsEngine(std::make_shared<LiveMetricsSource>(), parent) {}
+
+MetricsEngine::MetricsEngine(std::shared_ptr<MetricsSource> source, QObject* parent)
+    : QObject(parent), source_(std::move(source)), queue_(std::make_unique<SerialQueue>("ovra.metrics")) {
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, &MetricsEngine::tick);
+}
+
+// The queue finishes work already submitted; its results find no engine and are dropped.
+MetricsEngine::~MetricsEngine() = default;
+
+void MetricsEngine::retain() {
+    if (++refCount_ == 1) {
+        startTimer();
+        tick();
+    }
+}
+
+void MetricsEngine::release() {
+    refCount_ = std::max(refCount_ - 1, 0);
+    if (refCount_ == 0) timer_.stop();
+}
+
+void MetricsEngine::setInterval(double seconds) {
+    interval_ = seconds;
+    if (refCount_ > 0 && timer_.isActive()) startTimer();
+}
+
+void MetricsEngine::startTimer() {
+    timer_.stop();
+    const double ms = std::isfinite(interval_) ? std::clamp(interval_ * 1000.0, 1.0, 86'400'000.0) : 1000.0;
+    timer_.start(static_cast<int>(std::lround(ms)));
+}
+
+void MetricsEngine::tick() {
+    const std::int64_t r = processTick_ % 2;
+    ++processTick_;
+    const bool wantProcesses = r == 0;
+    const bool wantFrequencies = r == 1;
+    QPointer<MetricsEngine> weak(this);
+    queue_->submit([source = source_, weak, wantProcesses, wantFrequencies] {
+        auto result = std::make_shared<TickResult>();
+        result->snapshot = source->sample();
+        if (wantProcesses) result->processes = source->processes(6);
+        if (wantFrequencies) result->frequencies = source->cpuFrequency();
+        postToGui(weak, [weak, result] { weak->apply(*result); });
+    });
+}
+
+void MetricsEngine::push(std::vector<double>& history, double value) {
+    history.push_back(value);
+    if (history.size() > static_cast<std::size_t>(historyLength))
+        history.erase(history.begin(), history.end() - historyLength);
+}
+
+void MetricsEngine::apply(const TickResult& r) {
+    const auto& s = r.snapshot;
+    snapshot_ = s;
+    push(cpuHistory_, s.cpuUsage);
+    push(memHistory_, s.memoryUsedFraction());
+    push(gpuHistory_, s.gpuUsage.value_or(0.0));
+    push(netDownHistory_, s.netDownBytesPerSec);
+    push(netUpHistory_, s.netUpBytesPerSec);
+    perCoreHistory_.push_back(s.perCore);
+    if (perCoreHistory_.size() > static_cast<std::size_t>(historyLength))
+        perCoreHistory_.erase(perCoreHistory_.begin(), perCoreHistory_.end() - historyLength);
+    if (r.processes) {
+        topByCPU_ = r.processes->byCPU;
+        topByMemory_ = r.processes->byMemory;
+    }
+    if (r.frequencies) {
+        // A cluster without a measurement keeps its last value; one the machine lacks stays absent.
+        if (r.frequencies->performance) cpuFreqP_ = r.frequencies->performance;
+        if (r.frequencies->efficiency) cpuFreqE_ = r.frequencies->efficiency;
+    }
+    emit changed();
+}
+
+std::vector<double> MetricsEngine::normalize(const std::vector<double>& values, const std::vector<double>& peer) {
+    double m = 1.0;
+    for (double v : values) m = std::max(m, v);
+    for (double v : peer) m = std::max(m, v);
+    std::vector<double> out;
+    out.reserve(values.size());
+    for (double v : values) out.push_back(v / m);
+    return out;
+}
+
+} // namespace ovra

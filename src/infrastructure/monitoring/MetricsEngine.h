@@ -1,0 +1,108 @@
+#pragma once
+// The shared live-metrics source of the monitor and hardware pages. Reference-counted: while
+// at least one page retains it, it samples once per interval on its own worker thread and
+// publishes the latest snapshot, 60-value histories, the busiest processes and the CPU
+// cluster frequencies on the GUI thread, announcing each publication with changed().
+// Everything except the source runs on the GUI thread.
+#include "infrastructure/monitoring/LiveMetricsSampler.h"
+#include "infrastructure/monitoring/ProcessSampler.h"
+#include "infrastructure/monitoring/SystemSnapshot.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace ovra {
+
+class SerialQueue;
+
+// What the engine samples; the real one wraps a live sampler and a process sampler. Called
+// only from the engine's worker thread, one call at a time.
+class MetricsSource {
+public:
+    virtual ~MetricsSource() = default;
+    virtual SystemSnapshot sample() = 0;
+    virtual TopProcesses processes(int top) = 0;
+    virtual std::optional<CpuFrequencyPair> cpuFrequency() = 0;
+};
+
+class LiveMetricsSource final : public MetricsSource {
+public:
+    SystemSnapshot sample() override { return sampler_.sample(); }
+    TopProcesses processes(int top) override { return processes_.sample(top); }
+    std::optional<CpuFrequencyPair> cpuFrequency() override { return sampler_.cpuFrequency(); }
+
+private:
+    LiveMetricsSampler sampler_;
+    ProcessSampler processes_;
+};
+
+class MetricsEngine : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int historyLength = 60;
+
+    explicit MetricsEngine(QObject* parent = nullptr);
+    explicit MetricsEngine(std::shared_ptr<MetricsSource> source, QObject* parent = nullptr);
+    ~MetricsEngine() override;
+
+    void retain();
+    void release();
+    int refCount() const { return refCount_; }
+    bool isRunning() const { return timer_.isActive(); }
+
+    double interval() const { return interval_; }
+    // Seconds; restarts a running timer with the new period (no immediate tick).
+    void setInterval(double seconds);
+
+    // One sampling step, as the timer runs it; the result is published asynchronously.
+    void tick();
+
+    const std::optional<SystemSnapshot>& snapshot() const { return snapshot_; }
+    const std::vector<double>& cpuHistory() const { return cpuHistory_; }
+    const std::vector<double>& memHistory() const { return memHistory_; }
+    const std::vector<double>& gpuHistory() const { return gpuHistory_; }
+    const std::vector<double>& netDownHistory() const { return netDownHistory_; }
+    const std::vector<double>& netUpHistory() const { return netUpHistory_; }
+    const std::vector<std::vector<double>>& perCoreHistory() const { return perCoreHistory_; }
+    const std::vector<ProcessUsage>& topByCPU() const { return topByCPU_; }
+    const std::vector<ProcessUsage>& topByMemory() const { return topByMemory_; }
+    std::optional<double> cpuFreqP() const { return cpuFreqP_; }
+    std::optional<double> cpuFreqE() const { return cpuFreqE_; }
+
+    std::vector<double> netDownNormalized() const { return normalize(netDownHistory_, netUpHistory_); }
+    std::vector<double> netUpNormalized() const { return normalize(netUpHistory_, netDownHistory_); }
+    static std::vector<double> normalize(const std::vector<double>& values, const std::vector<double>& peer);
+
+signals:
+    // Every publication, also of equal values.
+    void changed();
+
+private:
+    struct TickResult {
+        SystemSnapshot snapshot;
+        std::optional<TopProcesses> processes;
+        std::optional<CpuFrequencyPair> frequencies;
+    };
+    void startTimer();
+    void apply(const TickResult& r);
+    static void push(std::vector<double>& history, double value);
+
+    std::shared_ptr<MetricsSource> source_;
+    std::unique_ptr<SerialQueue> queue_;
+    QTimer timer_;
+    int refCount_ = 0;
+    std::int64_t processTick_ = 0;
+    double interval_ = 1.0;
+
+    std::optional<SystemSnapshot> snapshot_;
+    std::vector<double> cpuHistory_, memHistory_, gpuHistory_, netDownHistory_, netUpHistory_;
+    std::vector<std::vector<double>> perCoreHistory_;
+    std::vector<ProcessUsage> topByCPU_, topByMemory_;
+    std::optional<double> cpuFreqP_, cpuFreqE_;
+};
+
+} // namespace ovra

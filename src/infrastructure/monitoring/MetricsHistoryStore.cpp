@@ -1,0 +1,175 @@
+#include "infrastructure/monitoring/MetricsHistoryStore.h"
+
+#include "common/AtomicFile.h"
+#include "common/Format.h"
+#include "common/OvraLog.h"
+#include "design/core/Localization.h"
+#include "platform/settings/AppPaths.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace ovra {
+
+namespace {
+// Points dated further ahead than this come from a wrong clock; they would block every
+// later point, so they are dropped.
+constexpr double kFutureTolerance = 60.0;
+
+std::int64_t minuteOf(double seconds) { return static_cast<std::int64_t>(seconds / 60.0); }
+
+double finiteOrZero(double v) { return std::isfinite(v) ? v : 0.0; }
+
+std::optional<MetricsHistoryPoint> decodePoint(const nlohmann::json& j) {
+    if (!j.is_object()) return std::nullopt;
+    MetricsHistoryPoint p;
+    const std::pair<const char*, double*> keys[] = {{"t", &p.t}, {"cpu", &p.cpu}, {"mem", &p.mem},
+                                                    {"gpu", &p.gpu}, {"netDown", &p.netDown}, {"netUp", &p.netUp}};
+    for (auto [key, field] : keys) {
+        auto it = j.find(key);
+        if (it == j.end() || !it->is_number()) return std::nullopt;
+        *field = it->get<double>();
+    }
+    return p;
+}
+} // namespace
+
+std::string_view MetricsHistoryStore::rawValue(Range r) {
+    switch (r) {
+    case Range::minute: return "minute";
+    case Range::hour: return "hour";
+    case Range::day: return "day";
+    case Range::week: return "week";
+    }
+    return "minute";
+}
+
+std::int64_t MetricsHistoryStore::seconds(Range r) {
+    switch (r) {
+    case Range::minute: return 60;
+    case Range::hour: return 3600;
+    case Range::day: return 86400;
+    case Range::week: return 604800;
+    }
+    return 60;
+}
+
+std::string MetricsHistoryStore::title(Range r) {
+    switch (r) {
+    case Range::minute: return oLoc("1 分钟");
+    case Range::hour: return oLoc("1 小时");
+    case Range::day: return oLoc("24 小时");
+    case Range::week: return oLoc("7 天");
+    }
+    return {};
+}
+
+double MetricsHistoryStore::wallNow() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+MetricsHistoryStore::MetricsHistoryStore(std::filesystem::path file, std::function<double()> now)
+    : file_(std::move(file)), io_(std::make_unique<SerialQueue>("metrics-history")) {
+    if (file_.empty()) {
+        std::filesystem::path dir = AppPaths::fromEnvironment().dataDir;
+        if (dir.empty()) dir = std::filesystem::temp_directory_path() / "Ovra";
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        file_ = dir / std::string(fileName);
+    }
+    load(now ? now() : wallNow());
+}
+
+MetricsHistoryStore::~MetricsHistoryStore() { io_.reset(); }
+
+void MetricsHistoryStore::load(double now) {
+    std::error_code ec;
+    if (!std::filesystem::exists(file_, ec)) return;
+    auto text = readFile(file_, 64u << 20);
+    nlohmann::json doc = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+    if (!doc.is_array()) {
+        // Keep the unreadable file for inspection instead of overwriting it with the next write.
+        const auto stamp = formatInt(static_cast<std::int64_t>(now));
+        auto aside = file_;
+        aside += ".corrupt-" + stamp;
+        if (renameNoReplace(file_, aside) != 0)
+            OvraLog::history().error("指标历史文件无法移开: %{public}s", {file_.string()});
+        else
+            OvraLog::history().error("指标历史文件已损坏，已移至 %{public}s", {aside.string()});
+        return;
+    }
+    std::vector<MetricsHistoryPoint> loaded;
+    loaded.reserve(doc.size());
+    std::size_t skipped = 0;
+    for (const auto& item : doc) {
+        auto p = decodePoint(item);
+        if (!p || p->t > now + kFutureTolerance) {
+            ++skipped;
+            continue;
+        }
+        loaded.push_back(*p);
+    }
+    if (skipped) OvraLog::history().error("指标历史跳过 %d 条无效记录", {static_cast<std::int64_t>(skipped)});
+    std::lock_guard g(lock_);
+    points_ = std::move(loaded);
+    lastMinute_ = points_.empty() ? -1 : minuteOf(points_.back().t);
+}
+
+void MetricsHistoryStore::record(const MetricsHistoryPoint& point, double now) {
+    if (!(point.t <= now + kFutureTolerance)) return;
+    const std::int64_t minute = minuteOf(now);
+    std::lock_guard g(lock_);
+    if (!points_.empty() && points_.back().t > point.t) return;
+    if (!points_.empty() && lastMinute_ == minute) {
+        points_.back() = point;
+    } else {
+        points_.push_back(point);
+        lastMinute_ = minute;
+        if (points_.size() > static_cast<std::size_t>(maxPoints))
+            points_.erase(points_.begin(), points_.begin() + static_cast<std::ptrdiff_t>(points_.size() - maxPoints));
+    }
+    dirty_ = true;
+}
+
+std::vector<MetricsHistoryPoint> MetricsHistoryStore::points(Range range, double now) const {
+    const double cutoff = now - static_cast<double>(seconds(range));
+    std::vector<MetricsHistoryPoint> out;
+    {
+        std::lock_guard g(lock_);
+        for (const auto& p : points_)
+            if (p.t >= cutoff) out.push_back(p);  // NaN compares false and stays out
+    }
+    std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.t < b.t; });
+    return out;
+}
+
+void MetricsHistoryStore::flush() {
+    std::vector<MetricsHistoryPoint> copy;
+    {
+        std::lock_guard g(lock_);
+        if (!dirty_) return;
+        copy = points_;
+        dirty_ = false;
+    }
+    io_->submit([file = file_, copy = std::move(copy)] {
+        nlohmann::json doc = nlohmann::json::array();
+        for (const auto& p : copy)
+            doc.push_back({{"t", finiteOrZero(p.t)}, {"cpu", finiteOrZero(p.cpu)}, {"mem", finiteOrZero(p.mem)},
+                           {"gpu", finiteOrZero(p.gpu)}, {"netDown", finiteOrZero(p.netDown)}, {"netUp", finiteOrZero(p.netUp)}});
+        std::string error;
+        if (!writeFileAtomically(file, doc.dump(), &error))
+            OvraLog::history().error("指标历史写入失败: %{public}s", {error});
+    });
+}
+
+void MetricsHistoryStore::waitForWrites() { io_->drain(); }
+
+std::size_t MetricsHistoryStore::count() const {
+    std::lock_guard g(lock_);
+    return points_.size();
+}
+
+} // namespace ovra

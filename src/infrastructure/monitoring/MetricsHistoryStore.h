@@ -1,0 +1,69 @@
+#pragma once
+// The per-minute history of the machine's load ("metrics-history.json"): at most one point a
+// minute, 10208 points at most. Read once when the store is made; written on flush() on its
+// own I/O thread with an atomic replace. Thread-safe.
+#include "common/SerialQueue.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ovra {
+
+struct MetricsHistoryPoint {
+    double t = 0;        // seconds since 1970 (with fraction)
+    double cpu = 0;
+    double mem = 0;
+    double gpu = 0;
+    double netDown = 0;
+    double netUp = 0;
+};
+
+class MetricsHistoryStore {
+public:
+    enum class Range { minute, hour, day, week };
+    static constexpr std::array<Range, 4> allRanges{Range::minute, Range::hour, Range::day, Range::week};
+    static std::string_view rawValue(Range r);
+    static std::int64_t seconds(Range r);
+    static std::string title(Range r);  // looked up in the interface language
+
+    static constexpr std::int64_t maxPoints = 10208;
+    static constexpr std::string_view fileName = "metrics-history.json";
+
+    // `file` empty: "metrics-history.json" in the app's data folder. `now` gives the wall
+    // time (seconds since 1970) used to drop points dated in the future at load.
+    explicit MetricsHistoryStore(std::filesystem::path file = {},
+                                 std::function<double()> now = nullptr);
+    ~MetricsHistoryStore();
+
+    void record(const MetricsHistoryPoint& point, double now);
+    std::vector<MetricsHistoryPoint> points(Range range, double now) const;
+    // Schedules a write of the whole history when anything changed since the last one.
+    void flush();
+    // Waits for scheduled writes to finish (tests, orderly shutdown).
+    void waitForWrites();
+
+    const std::filesystem::path& file() const { return file_; }
+    std::size_t count() const;
+
+    static double wallNow();
+
+private:
+    void load(double now);
+
+    std::filesystem::path file_;
+    mutable std::mutex lock_;
+    std::vector<MetricsHistoryPoint> points_;
+    std::int64_t lastMinute_ = -1;
+    bool dirty_ = false;
+    std::unique_ptr<SerialQueue> io_;
+};
+
+} // namespace ovra

@@ -1,0 +1,59 @@
+#pragma once
+// Temperatures and fans as plain records: hwmon chips below an injectable root, each sensor
+// classified by its chip's driver and, failing that, by its name. Thread-safe; the hwmon
+// files are discovered on first use and polled after that.
+#include "platform/kernel/Hwmon.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ovra {
+
+struct TempReading {
+    enum class Category { cpu, gpu, ssd, battery, ambient, other };
+    std::string id;    // the sensor's raw name
+    std::string name;  // the name to show
+    double celsius = 0;
+    Category category = Category::other;
+};
+
+std::string_view rawValue(TempReading::Category c);
+std::optional<TempReading::Category> tempCategoryFromRaw(std::string_view raw);
+
+struct FanInfo {
+    int id = 0;
+    int rpm = 0;
+    std::optional<int> target, minimum, maximum;
+
+    double fraction() const;
+    std::optional<double> targetFraction() const;
+};
+
+struct TemperatureSummary {
+    std::optional<double> cpu;
+    std::optional<double> gpu;
+};
+
+class SensorReader {
+public:
+    explicit SensorReader(std::filesystem::path root = "/");
+
+    std::vector<TempReading> temperatures();
+    std::vector<FanInfo> fans();
+    TemperatureSummary summary();
+    // Speed of fan 0 when it reports a valid speed.
+    std::optional<int> fanRPM();
+
+    // The category of a sensor by its name alone (case-insensitive substring rules).
+    static TempReading::Category classify(std::string_view name);
+    // The category of a hwmon chip's driver, when the driver says what it measures.
+    static std::optional<TempReading::Category> classifyChip(std::string_view chip);
+
+private:
+    Hwmon hwmon_;
+};
+
+} // namespace ovra

@@ -1,0 +1,67 @@
+#include "infrastructure/monitoring/SystemSnapshot.h"
+
+#include "common/Format.h"
+#include "common/Text.h"
+#include "design/core/Localization.h"
+#include "domain/ByteCount.h"
+
+#include <cmath>
+#include <limits>
+
+namespace ovra {
+
+std::string_view rawValue(ThermalLevel level) {
+    switch (level) {
+    case ThermalLevel::nominal: return "正常";
+    case ThermalLevel::fair: return "一般";
+    case ThermalLevel::serious: return "偏热";
+    case ThermalLevel::critical: return "过热";
+    }
+    return "正常";
+}
+
+std::optional<ThermalLevel> thermalLevelFromRaw(std::string_view raw) {
+    for (auto l : {ThermalLevel::nominal, ThermalLevel::fair, ThermalLevel::serious, ThermalLevel::critical})
+        if (rawValue(l) == raw) return l;
+    return std::nullopt;
+}
+
+double SystemSnapshot::memoryUsedFraction() const {
+    return memoryTotal < 1 ? 0.0 : static_cast<double>(memoryUsed) / static_cast<double>(memoryTotal);
+}
+
+double SystemSnapshot::diskUsedFraction() const {
+    return diskTotal < 1 ? 0.0 : static_cast<double>(diskTotal - diskFree) / static_cast<double>(diskTotal);
+}
+
+double SystemSnapshot::swapUsedFraction() const {
+    return swapTotal < 1 ? 0.0 : static_cast<double>(swapUsed) / static_cast<double>(swapTotal);
+}
+
+double SystemSnapshot::memoryPressureFraction() const {
+    if (memoryPressure == 4) return 0.9;
+    if (memoryPressure == 2) return 0.6;
+    return 0.25;
+}
+
+std::string SystemSnapshot::memoryPressureLabel() const {
+    if (memoryPressure == 4) return "危险";
+    if (memoryPressure == 2) return "警告";
+    return "正常";
+}
+
+std::string formattedRate(double bytesPerSecond) {
+    if (!(bytesPerSecond >= 1)) return "0 KB/s";  // NaN included
+    const double capped = std::min(bytesPerSecond, 9.2e18);
+    return formattedBytes(static_cast<std::int64_t>(capped)) + "/s";
+}
+
+std::string compactRate(double bytesPerSecond) {
+    if (bytesPerSecond >= 1'000'000) return cformat("%.1fM", {bytesPerSecond / 1'000'000});
+    if (bytesPerSecond >= 1'000) return cformat("%.0fK", {bytesPerSecond / 1'000});
+    return "0K";
+}
+
+std::string ovraString(std::span<const std::int8_t> chars) { return ovraStringFromNullTerminated(chars); }
+
+} // namespace ovra

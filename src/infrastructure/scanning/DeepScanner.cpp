@@ -1,0 +1,109 @@
+#include "infrastructure/scanning/DeepScanner.h"
+
+#include "common/Format.h"
+#include "common/Paths.h"
+#include "common/Text.h"
+#include "common/Uuid.h"
+#include "design/core/Localization.h"
+#include "infrastructure/scanning/ScannerMetadata.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+
+namespace ovra {
+
+namespace {
+
+constexpr std::array<std::string_view, 5> installerExts{"dmg", "pkg", "mpkg", "xip", "iso"};
+constexpr std::array<std::string_view, 4> partialExts{"crdownload", "part", "partial", "download"};
+
+bool contains(const auto& set, const std::string& ext) {
+    return std::find(set.begin(), set.end(), ext) != set.end();
+}
+
+std::string lowerExtension(const std::filesystem::path& url) {
+    std::string_view ext = url.extension().native();
+    if (!ext.empty() && ext.front() == '.') ext.remove_prefix(1);
+    return asciiLower(ext);
+}
+
+void sortLargestFirst(std::vector<CleanableItem>& items) {
+    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.size > b.size; });
+}
+
+} // namespace
+
+DeepScanner::DeepScanner(std::shared_ptr<FileSystemService> fs, std::shared_ptr<SafetyEngine> safety,
+                         std::filesystem::path home)
+    : metadata_(ScannerMetadata::deepScan()), fs_(std::move(fs)), safety_(std::move(safety)), home_(std::move(home)) {}
+
+Expected<ScanResult> DeepScanner::scan(const ProgressCallback& progress, std::stop_token stop) {
+    const auto start = std::chrono::system_clock::now();
+    auto ageOf = [&](const std::optional<WallTime>& date) -> std::int64_t {
+        if (!date) return 0;
+        return std::chrono::duration_cast<std::chrono::seconds>(start - *date).count();
+    };
+    std::vector<CleanableItem> installers;
+    std::vector<CleanableItem> partials;
+    std::int64_t found = 0;
+    std::int64_t walked = 0;
+    auto report = [&](std::string message) {
+        if (progress) progress(ScanProgress{std::nullopt, std::move(message), found});
+    };
+    auto countReport = [&] { report(oLocF("已走查 %@ 个文件", {formatInt(walked)})); };
+
+    fs_->deepEnumerate(
+        home_, true,
+        [&](const FileEntry& e) {
+            if (stop.stop_requested()) return false;
+            const std::string ext = lowerExtension(e.url);
+            if (e.isDirectory && ext != "download") return true;
+            if (++walked % progressStep == 0) countReport();
+            const std::string name = lastComponent(e.url);
+            if (!e.isDirectory && contains(installerExts, ext)) {
+                if (e.size < smallestInstaller) return true;
+                if (!safety_->verify(e.url, DeleteIntent::trash).isAllowed()) return true;
+                const std::int64_t age = ageOf(e.modificationDate ? e.modificationDate : e.accessDate);
+                const auto fresh = fs_->entry(e.url);
+                const std::int64_t size = fresh ? fresh->size : e.size;
+                const bool old = age > installerAgeLimit;
+                installers.emplace_back(Uuid::random(), e.url, name, e.url.native(), size,
+                                        old ? SafetyLevel::safe : SafetyLevel::caution, old, false,
+                                        std::string("安装包 · 装完即可删"));
+                found += size;
+                report(name);
+                return true;
+            }
+            if (contains(partialExts, ext)) {
+                if (!safety_->verify(e.url, DeleteIntent::trash).isAllowed()) return true;
+                // Without a modification date the age is 0: never old enough.
+                if (ageOf(e.modificationDate) <= partialAgeLimit) return true;
+                const std::int64_t size = std::max<std::int64_t>(1, fs_->allocatedSize(e.url));
+                partials.emplace_back(Uuid::random(), e.url, name, e.url.native(), size, SafetyLevel::safe, true,
+                                      false, std::string("中断的下载残块"));
+                found += size;
+                report(name);
+            }
+            return true;
+        },
+        stop);
+    countReport();
+
+    sortLargestFirst(installers);
+    sortLargestFirst(partials);
+    ScanResult result{ModuleID::deepScan, {}};
+    if (!installers.empty())
+        result.groups.push_back(ScanResultGroup{
+            "leftover-installers", "残留安装包",
+            "安装完成后 .dmg / .pkg 就完成了使命；超过 30 天未动的默认勾选，移入废纸篓可恢复。", "shippingbox",
+            SafetyLevel::safe, std::move(installers)});
+    if (!partials.empty())
+        result.groups.push_back(ScanResultGroup{
+            "partial-downloads", "中断的下载",
+            "下载中断留下的残块（.crdownload / .part / .download），续传会重新开始，可安全清理。",
+            "icloud.and.arrow.down", SafetyLevel::safe, std::move(partials)});
+    return result;
+}
+
+} // namespace ovra

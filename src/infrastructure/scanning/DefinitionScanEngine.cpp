@@ -1,0 +1,77 @@
+#include "infrastructure/scanning/DefinitionScanEngine.h"
+
+#include "common/OvraLog.h"
+#include "common/Paths.h"
+#include "common/Uuid.h"
+#include "infrastructure/scanning/FriendlyName.h"
+#include "infrastructure/scanning/PathExpander.h"
+
+#include <algorithm>
+
+namespace ovra {
+
+namespace {
+
+bool accepted(const CleanupDefinition& definition, const std::string& pattern) {
+    if (isAcceptedDefinitionPattern(pattern)) return true;
+    OvraLog::scan().error("清理规则路径无效，已跳过 %{public}s: %{public}s", {definition.id, pattern});
+    return false;
+}
+
+std::vector<std::string> expandedExclusions(const CleanupDefinition& definition, const std::filesystem::path& home) {
+    std::vector<std::string> out;
+    for (const auto& entry : definition.exclude) {
+        if (!accepted(definition, entry)) continue;
+        out.push_back(entry.front() == '~' ? home.native() + entry.substr(1) : entry);
+    }
+    return out;
+}
+
+} // namespace
+
+ScanResult scanDefinitions(const std::vector<CleanupDefinition>& definitions, const ModuleID& moduleID,
+                           FileSystemService& fs, const SafetyEngine& safety, const std::filesystem::path& home,
+                           const ProgressCallback& progress, const std::set<std::string>& runningIDs,
+                           std::stop_token stop) {
+    std::int64_t total = 0;
+    std::vector<ScanResultGroup> groups;
+    for (const auto& definition : definitions) {
+        if (stop.stop_requested()) break;
+        const auto exclusions = expandedExclusions(definition, home);
+        std::vector<CleanableItem> items;
+        for (const auto& pattern : definition.paths) {
+            if (stop.stop_requested()) break;
+            if (!accepted(definition, pattern)) continue;
+            for (const auto& url : PathExpander::expand(pattern, home, fs)) {
+                if (stop.stop_requested()) break;
+                if (PathExpander::isExcluded(url, exclusions)) continue;
+                if (!safety.verify(url, DeleteIntent::trash).isAllowed()) continue;
+                const std::int64_t size = fs.allocatedSize(url);
+                if (size <= 0) continue;
+                const std::string name = lastComponent(url);
+                std::optional<bool> selected;
+                std::optional<std::string> note;
+                if (definition.requiresHelper) {
+                    note = kRequiresHelperNote;
+                    selected = false;
+                } else if (runningIDs.count(name)) {
+                    note = kRunningAppNote;
+                    selected = false;
+                }
+                items.emplace_back(Uuid::random(), url, FriendlyName::displayName(name), url.native(), size,
+                                   definition.safety, selected, definition.requiresHelper, note);
+                total += size;
+                if (progress) progress(ScanProgress{std::nullopt, name, total});
+            }
+        }
+        if (items.empty()) continue;
+        std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.size > b.size; });
+        groups.push_back(ScanResultGroup{definition.id, definition.title, definition.description,
+                                         definition.systemImage, definition.safety, std::move(items)});
+    }
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const auto& a, const auto& b) { return a.totalSize() > b.totalSize(); });
+    return ScanResult{moduleID, std::move(groups)};
+}
+
+} // namespace ovra

@@ -1,0 +1,122 @@
+#include "infrastructure/scanning/LargeFilesScanner.h"
+
+#include "common/AtomicInt.h"
+#include "common/Paths.h"
+#include "common/Uuid.h"
+#include "design/core/Localization.h"
+#include "domain/ByteCount.h"
+#include "infrastructure/scanning/ScannerMetadata.h"
+
+#include <algorithm>
+#include <mutex>
+#include <thread>
+
+namespace ovra {
+
+namespace {
+
+CleanableItem makeItem(const std::filesystem::path& url, std::int64_t size) {
+    return CleanableItem(Uuid::random(), url, lastComponent(url), url.native(), size, SafetyLevel::caution, false,
+                         false, std::nullopt);
+}
+
+} // namespace
+
+LargeFilesScanner::LargeFilesScanner(std::shared_ptr<FileSystemService> fs, std::shared_ptr<SafetyEngine> safety,
+                                     std::filesystem::path home, std::int64_t thresholdBytes, int maxItems)
+    : metadata_(ScannerMetadata::largeFiles()),
+      fs_(std::move(fs)),
+      safety_(std::move(safety)),
+      home_(std::move(home)),
+      threshold_(thresholdBytes),
+      maxItems_(std::max(0, maxItems)) {}
+
+std::vector<std::filesystem::path> LargeFilesScanner::scanRoots() const {
+    std::vector<std::filesystem::path> roots;
+    for (const auto& entry : fs_->contentsOfDirectory(home_)) {
+        const std::string name = lastComponent(entry);
+        if (name.empty() || name.front() == '.' || name == "Library") continue;
+        std::error_code ec;
+        if (std::filesystem::is_directory(entry, ec) && !ec) roots.push_back(entry);
+    }
+    roots.push_back(home_ / "Library");
+    return roots;
+}
+
+Expected<ScanResult> LargeFilesScanner::scan(const ProgressCallback& progress, std::stop_token stop) {
+    const auto roots = scanRoots();
+    AtomicInt found;
+    std::mutex progressLock;
+    auto accept = [&](std::vector<CleanableItem>& list, CleanableItem item) {
+        const std::int64_t total = found.add(item.size);
+        const std::string name = item.displayName;
+        list.push_back(std::move(item));
+        if (progress) {
+            std::lock_guard guard(progressLock);
+            progress(ScanProgress{std::nullopt, name, total});
+        }
+    };
+
+    auto deepChild = [&](const std::filesystem::path& root) {
+        std::vector<CleanableItem> list;
+        fs_->deepEnumerate(
+            root, true,
+            [&](const FileEntry& e) {
+                if (stop.stop_requested()) return false;
+                if (e.isDirectory || e.size < threshold_) return true;
+                if (!safety_->verify(e.url, DeleteIntent::trash).isAllowed()) return true;
+                const auto fresh = fs_->entry(e.url);
+                accept(list, makeItem(e.url, fresh ? fresh->size : e.size));
+                return true;
+            },
+            stop);
+        return list;
+    };
+    auto shallowChild = [&] {
+        std::vector<CleanableItem> list;
+        for (const auto& url : fs_->contentsOfDirectory(home_)) {
+            if (stop.stop_requested()) break;
+            const auto e = fs_->entry(url);
+            if (!e || e->isDirectory || e->size < threshold_) continue;
+            if (!safety_->verify(url, DeleteIntent::trash).isAllowed()) continue;
+            accept(list, makeItem(url, e->size));
+        }
+        return list;
+    };
+
+    // Each child fills its own list; the lists are joined in the order the children finish.
+    std::vector<CleanableItem> collected;
+    std::mutex collectLock;
+    auto deliver = [&](std::vector<CleanableItem> list) {
+        std::lock_guard guard(collectLock);
+        for (auto& item : list) collected.push_back(std::move(item));
+    };
+    {
+        std::vector<std::jthread> children;
+        for (const auto& root : roots)
+            children.emplace_back([&, root] {
+                try {
+                    deliver(deepChild(root));
+                } catch (...) {
+                }
+            });
+        children.emplace_back([&] {
+            try {
+                deliver(shallowChild());
+            } catch (...) {
+            }
+        });
+    }
+
+    std::stable_sort(collected.begin(), collected.end(), [](const auto& a, const auto& b) { return a.size > b.size; });
+    if (collected.size() > static_cast<std::size_t>(maxItems_)) collected.resize(static_cast<std::size_t>(maxItems_));
+
+    ScanResult result{ModuleID::largeFiles, {}};
+    if (!collected.empty())
+        result.groups.push_back(ScanResultGroup{"large-files", oLocF("大文件（≥ %@）", {formattedBytes(threshold_)}),
+                                                "扫描下载、文稿、影片等用户目录；删除前请确认，全部移入废纸篓可恢复。",
+                                                "doc.viewfinder", SafetyLevel::caution, std::move(collected)});
+    return result;
+}
+
+} // namespace ovra

@@ -1,0 +1,152 @@
+#include "infrastructure/scanning/SimilarImagesScanner.h"
+
+#include "common/OvraLog.h"
+#include "common/Text.h"
+#include "design/core/Localization.h"
+#include "domain/ByteCount.h"
+#include "common/WindowedWork.h"
+#include "platform/files/FileStatus.h"
+#include "platform/files/PerceptualHash.h"
+
+#include <QStandardPaths>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <set>
+
+namespace ovra {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::array<std::string_view, 10> kImageExtensions = {"jpg",  "jpeg", "png", "heic", "heif",
+                                                               "gif",  "tiff", "tif", "bmp",  "webp"};
+constexpr std::size_t kDecodeWindow = 4;
+
+struct Picture {
+    fs::path url;
+    std::int64_t size = 0;
+    PerceptualHash print;
+};
+
+fs::path standardFolder(QStandardPaths::StandardLocation location, const char* fallback) {
+    const QString p = QStandardPaths::writableLocation(location);
+    if (!p.isEmpty() && p.startsWith(QLatin1Char('/'))) return fs::path(p.toStdString());
+    return fs::path(QStandardPaths::writableLocation(QStandardPaths::HomeLocation).toStdString()) / fallback;
+}
+
+} // namespace
+
+bool SimilarImagesScanner::hasImageExtension(const fs::path& url) {
+    const std::string ext = url.extension().native();
+    if (ext.size() < 2) return false;
+    const std::string lower = asciiLower(std::string_view(ext).substr(1));
+    return std::find(kImageExtensions.begin(), kImageExtensions.end(), lower) != kImageExtensions.end();
+}
+
+SimilarImagesScanner::SimilarImagesScanner(std::shared_ptr<FileSystemService> fs, std::shared_ptr<SafetyEngine> safety,
+                                           std::optional<std::vector<fs::path>> roots, std::int64_t minSizeBytes,
+                                           float distanceThreshold)
+    : fs_(std::move(fs)), safety_(std::move(safety)), minSize_(minSizeBytes), distanceThreshold_(distanceThreshold) {
+    if (roots) {
+        roots_ = std::move(*roots);
+    } else {
+        roots_ = {standardFolder(QStandardPaths::PicturesLocation, "Pictures"),
+                  standardFolder(QStandardPaths::DesktopLocation, "Desktop"),
+                  standardFolder(QStandardPaths::DownloadLocation, "Downloads")};
+    }
+}
+
+ScanResult SimilarImagesScanner::scan(const ProgressCallback& progress, std::stop_token stop) const {
+    ScanResult result{ModuleID::similarImages, {}};
+
+    // Stage 1: candidates. One file met through overlapping roots or several hard links is
+    // taken once, so no picture is grouped with itself.
+    struct Candidate {
+        fs::path url;
+        std::int64_t size;
+    };
+    std::vector<Candidate> candidates;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
+    for (const auto& root : roots_) {
+        if (!fs_ || stop.stop_requested()) break;
+        fs_->deepEnumerate(root, true, [&](const FileEntry& e) {
+            if (e.isDirectory || e.size < minSize_ || !hasImageExtension(e.url)) return true;
+            if (safety_ && !safety_->verify(e.url, DeleteIntent::trash).isAllowed()) return true;
+            if (const auto st = fileStatus(e.url); st && !seen.emplace(st->device, st->inode).second) return true;
+            candidates.push_back({e.url, e.size});
+            return true;
+        }, stop);
+    }
+
+    // Stage 2: prints, in candidate order; the scan thread reports each as it finishes.
+    std::vector<std::optional<PerceptualHash>> prints(candidates.size());
+    std::size_t done = 0;
+    const double total = static_cast<double>(candidates.size());
+    runWindowed(
+        candidates.size(), kDecodeWindow,
+        [&](std::size_t i) -> std::optional<PerceptualHash> {
+            if (stop.stop_requested()) return std::nullopt;
+            std::string error;
+            auto print = PerceptualHash::ofFile(candidates[i].url, &error);
+            if (!print)
+                OvraLog::scan().debug("图片指纹失败 %{public}s: %{public}s",
+                                      {candidates[i].url.filename().native(), error});
+            return print;
+        },
+        [&](std::size_t i, std::optional<PerceptualHash> print) {
+            ++done;
+            if (progress && !stop.stop_requested())
+                progress(ScanProgress{static_cast<double>(done) / total, candidates[i].url.filename().native(), 0});
+            prints[i] = print;
+        });
+    if (stop.stop_requested()) return result;
+
+    std::vector<Picture> pictures;
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        if (prints[i]) pictures.push_back({candidates[i].url, candidates[i].size, *prints[i]});
+
+    // Stage 3: greedy clusters, each picture against the first picture of every cluster.
+    std::vector<std::vector<Picture>> clusters;
+    for (auto& p : pictures) {
+        if (stop.stop_requested()) break;
+        bool placed = false;
+        for (auto& cluster : clusters) {
+            const float d = cluster.front().print.distance(p.print);
+            if (!std::isnan(d) && d < distanceThreshold_) {
+                cluster.push_back(std::move(p));
+                placed = true;
+                break;
+            }
+        }
+        if (!placed) clusters.push_back({std::move(p)});
+    }
+
+    // Stage 4: the largest picture of each set is kept.
+    for (auto& cluster : clusters) {
+        if (cluster.size() < 2) continue;
+        std::stable_sort(cluster.begin(), cluster.end(), [](const Picture& a, const Picture& b) { return a.size > b.size; });
+        std::int64_t freed = 0;
+        for (std::size_t i = 1; i < cluster.size(); ++i) freed += cluster[i].size;
+        ScanResultGroup group;
+        group.id = "sim-" + cluster.front().url.native();
+        group.title = oLocF("%@ · %d 张相似", {cluster.front().url.filename().native(), static_cast<std::int64_t>(cluster.size())});
+        group.description = oLocF("可释放约 %@（保留最大的一张）", {formattedBytes(freed)});
+        group.systemImage = "photo.on.rectangle.angled";
+        group.safety = SafetyLevel::caution;
+        for (std::size_t i = 0; i < cluster.size(); ++i) {
+            const auto& p = cluster[i];
+            group.items.emplace_back(Uuid::random(), p.url, p.url.filename().native(), p.url.native(), p.size,
+                                     SafetyLevel::caution, i > 0, false,
+                                     i == 0 ? std::optional<std::string>("建议保留（最大）") : std::nullopt);
+        }
+        result.groups.push_back(std::move(group));
+    }
+    std::stable_sort(result.groups.begin(), result.groups.end(),
+                     [](const ScanResultGroup& a, const ScanResultGroup& b) { return a.selectedSize() > b.selectedSize(); });
+    return result;
+}
+
+} // namespace ovra

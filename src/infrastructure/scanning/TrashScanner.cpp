@@ -1,0 +1,60 @@
+#include "infrastructure/scanning/TrashScanner.h"
+
+#include "common/Format.h"
+#include "common/Paths.h"
+#include "common/Uuid.h"
+#include "infrastructure/scanning/ScannerMetadata.h"
+#include "platform/files/FreedesktopTrash.h"
+
+#include <algorithm>
+#include <unistd.h>
+
+namespace ovra {
+
+TrashScanner::Sources TrashScanner::Sources::forCurrentUser() {
+    return Sources{FreedesktopTrash::forCurrentUser().homeTrash(), [] { return MountedVolumes().list(); }, ::getuid()};
+}
+
+TrashScanner::TrashScanner(std::shared_ptr<FileSystemService> fs, std::filesystem::path home)
+    : TrashScanner(std::move(fs), std::move(home), Sources::forCurrentUser()) {}
+
+TrashScanner::TrashScanner(std::shared_ptr<FileSystemService> fs, std::filesystem::path home, Sources sources)
+    : metadata_(ScannerMetadata::trash()), fs_(std::move(fs)), home_(std::move(home)), sources_(std::move(sources)) {}
+
+std::vector<std::filesystem::path> TrashScanner::trashLocations() const {
+    std::vector<std::filesystem::path> out{sources_.homeTrash / "files"};
+    if (!sources_.volumes) return out;
+    const std::string uid = formatInt(static_cast<std::int64_t>(sources_.uid));
+    for (const auto& volume : sources_.volumes()) {
+        if (volume.isInternal || volume.mountPoint.empty()) continue;
+        for (const auto& candidate :
+             {volume.mountPoint / ".Trash" / uid / "files", volume.mountPoint / (".Trash-" + uid) / "files"}) {
+            // The home Trash may itself live on this volume; list it once.
+            if (standardized(candidate) == standardized(out.front())) continue;
+            if (fs_->exists(candidate)) out.push_back(candidate);
+        }
+    }
+    return out;
+}
+
+Expected<ScanResult> TrashScanner::scan(const ProgressCallback& progress, std::stop_token stop) {
+    std::vector<CleanableItem> items;
+    std::int64_t total = 0;
+    for (const auto& location : trashLocations()) {
+        for (const auto& url : fs_->contentsOfDirectory(location)) {
+            if (stop.stop_requested()) break;
+            const std::int64_t size = fs_->allocatedSize(url);
+            items.emplace_back(Uuid::random(), url, lastComponent(url), url.native(), size, SafetyLevel::safe);
+            total += size;
+            if (progress) progress(ScanProgress{std::nullopt, lastComponent(url), total});
+        }
+    }
+    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.size > b.size; });
+    ScanResult result{ModuleID::trash, {}};
+    if (!items.empty())
+        result.groups.push_back(ScanResultGroup{"trash", "废纸篓内容", "清空将彻底删除这些项目（不可恢复）。含外置卷废纸篓。",
+                                                "trash.circle", SafetyLevel::safe, std::move(items)});
+    return result;
+}
+
+} // namespace ovra

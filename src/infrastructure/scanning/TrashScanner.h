@@ -1,0 +1,47 @@
+#pragma once
+// What lies in the user's Trash folders (the home Trash and those of external volumes), as one
+// group whose removal empties them. Consults no safety rules: cleaning re-checks every item.
+#include "domain/FileSystemService.h"
+#include "domain/ModuleMetadata.h"
+#include "domain/ScannerModule.h"
+#include "platform/files/MountedVolumes.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <sys/types.h>
+#include <vector>
+
+namespace ovra {
+
+class TrashScanner : public ScannerModule {
+public:
+    // Where the Trash folders are; the defaults read the running system.
+    struct Sources {
+        std::filesystem::path homeTrash;  // holds files/ and info/
+        std::function<std::vector<MountedVolume>()> volumes;
+        uid_t uid = 0;
+
+        static Sources forCurrentUser();
+    };
+
+    TrashScanner(std::shared_ptr<FileSystemService> fs, std::filesystem::path home);
+    TrashScanner(std::shared_ptr<FileSystemService> fs, std::filesystem::path home, Sources sources);
+
+    ModuleMetadata metadata() const override { return metadata_; }
+    // Never fails; after a stop request no further item is added.
+    Expected<ScanResult> scan(const ProgressCallback& progress, std::stop_token stop = {}) override;
+
+    // The folders whose entries are the trashed items: the home Trash's files/ first, then
+    // $topdir/.Trash/$uid/files and $topdir/.Trash-$uid/files of each external volume where
+    // they exist.
+    std::vector<std::filesystem::path> trashLocations() const;
+
+private:
+    ModuleMetadata metadata_;
+    std::shared_ptr<FileSystemService> fs_;
+    std::filesystem::path home_;
+    Sources sources_;
+};
+
+} // namespace ovra

@@ -1,0 +1,133 @@
+#include "infrastructure/system/HelperProxy.h"
+
+#include "design/core/Localization.h"
+#include "platform/privileged/HelperSocketConnection.h"
+#include "common/Text.h"
+#include "shared/HelperFrame.h"
+
+#include <algorithm>
+
+namespace ovra {
+
+HelperProxy::HelperProxy(std::shared_ptr<HelperRegistration> registration, Connector connector, Timeouts timeouts)
+    : registration_(std::move(registration)), connector_(std::move(connector)), timeouts_(timeouts) {}
+
+std::shared_ptr<HelperProxy> HelperProxy::makeSystem(const std::filesystem::path& appExecutable) {
+    auto registration = std::make_shared<SystemdHelperRegistration>(
+        std::string(OvraHelperSocketUnit), SystemdHelperRegistration::locationsBesideApp(appExecutable));
+    Connector connector = [] { return HelperSocketConnection::open(std::string(OvraHelperSocketPath), 0); };
+    return std::make_shared<HelperProxy>(std::move(registration), std::move(connector), Timeouts{});
+}
+
+HelperProxy::Status HelperProxy::statusFor(HelperUnitState state) {
+    switch (state) {
+    case HelperUnitState::notFound: return Status::notInstalled;
+    case HelperUnitState::enabled: return Status::installed;
+    case HelperUnitState::disabled:
+    case HelperUnitState::linked: return Status::requiresApproval;
+    case HelperUnitState::other:
+    case HelperUnitState::noBus: return Status::unavailable;
+    }
+    return Status::unavailable;
+}
+
+HelperProxy::Status HelperProxy::status() const { return statusFor(registration_->unitState()); }
+void HelperProxy::install() { registration_->install(); }
+void HelperProxy::uninstall() { registration_->uninstall(); }
+void HelperProxy::openLoginItemsSettings() { registration_->openApprovalSettings(); }
+
+HelperProxy::Outcome HelperProxy::call(const HelperRequest& request, std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    Outcome out;
+    auto connected = connector_();
+    if (auto* error = std::get_if<std::string>(&connected)) {
+        out.error = *error;
+        return out;
+    }
+    const UniqueFd fd = std::move(std::get<UniqueFd>(connected));
+    if (!HelperFrame::write(fd.get(), HelperProtocol::encodeRequest(request), deadline)) {
+        out.kind = std::chrono::steady_clock::now() >= deadline ? Outcome::Kind::timedOut : Outcome::Kind::connectionError;
+        out.error = "连接已断开";
+        return out;
+    }
+    std::string body;
+    switch (HelperFrame::read(fd.get(), body, deadline)) {
+    case HelperFrame::ReadStatus::ok: break;
+    case HelperFrame::ReadStatus::timedOut: out.kind = Outcome::Kind::timedOut; return out;
+    case HelperFrame::ReadStatus::oversized: out.kind = Outcome::Kind::unavailable; return out;
+    case HelperFrame::ReadStatus::closed:
+    case HelperFrame::ReadStatus::failed: out.error = "连接已断开"; return out;
+    }
+    auto reply = HelperProtocol::decodeReply(body, request.operation);
+    if (!reply || std::holds_alternative<HelperErrorReply>(*reply)) {
+        const auto* error = reply ? std::get_if<HelperErrorReply>(&*reply) : nullptr;
+        out.kind = error && error->error == HelperProtocol::refusedError ? Outcome::Kind::refused
+                                                                          : Outcome::Kind::unavailable;
+        return out;
+    }
+    out.kind = Outcome::Kind::reply;
+    out.reply = std::move(reply);
+    return out;
+}
+
+std::pair<std::int64_t, std::vector<std::string>> HelperProxy::removeProtectedPaths(
+    const std::vector<std::string>& paths) const {
+    // JSON carries only UTF-8: a path that is not is reported as not removed without being sent.
+    std::vector<std::string> sendable, unsendable;
+    for (const auto& p : paths) (isValidUtf8(p) ? sendable : unsendable).push_back(p);
+    const Outcome outcome = call(HelperRequest::removeProtected(sendable), timeouts_.removal);
+    if (outcome.kind != Outcome::Kind::reply) return {0, paths};
+    auto reply = std::get<RemoveProtectedReply>(*outcome.reply);
+    reply.failed.insert(reply.failed.end(), unsendable.begin(), unsendable.end());
+    return {reply.freed, std::move(reply.failed)};
+}
+
+std::pair<bool, std::optional<std::string>> HelperProxy::runMaintenance(MaintenanceTask task) const {
+    const auto seconds = (timeouts_.maintenance.count() + 999) / 1000;
+    const std::string timeoutText = oLocF("助手响应超时（%d 秒）", {static_cast<long long>(seconds)});
+    const Outcome outcome = call(HelperRequest::runMaintenance(std::string(task.rawValue())), timeouts_.maintenance);
+    switch (outcome.kind) {
+    case Outcome::Kind::reply: {
+        const auto& m = std::get<MaintenanceReply>(*outcome.reply);
+        return {m.ok, m.message};
+    }
+    case Outcome::Kind::connectionError: return {false, oLocF("无法连接助手：%@", {outcome.error})};
+    case Outcome::Kind::unavailable: return {false, std::string("助手接口不可用")};
+    case Outcome::Kind::refused: return {false, oLoc("操作未获管理员授权")};
+    case Outcome::Kind::timedOut: return {false, timeoutText};
+    }
+    return {false, timeoutText};
+}
+
+std::optional<std::string> HelperProxy::remoteVersion() const {
+    const Outcome outcome = call(HelperRequest::versionQuery(), timeouts_.version);
+    if (outcome.kind != Outcome::Kind::reply) return std::nullopt;
+    return std::get<VersionReply>(*outcome.reply).version;
+}
+
+bool HelperProxy::ensureHealthy() {
+    if (status() != Status::installed) return false;
+    if (remoteVersion() == OvraHelperInfo::version) return true;
+    try {
+        registration_->uninstall();
+    } catch (const std::exception&) {
+    }
+    try {
+        registration_->install();
+    } catch (const std::exception&) {
+    }
+    return remoteVersion() == OvraHelperInfo::version;
+}
+
+PrivilegedRemovalReport HelperProxy::removeProtected(const std::vector<std::filesystem::path>& urls) {
+    std::vector<std::string> paths;
+    paths.reserve(urls.size());
+    for (const auto& u : urls) paths.push_back(u.native());
+    auto [freed, failed] = removeProtectedPaths(paths);
+    PrivilegedRemovalReport report;
+    report.freedBytes = freed;
+    for (auto& f : failed) report.failures.emplace_back(std::move(f));
+    return report;
+}
+
+} // namespace ovra

@@ -1,0 +1,252 @@
+#include "infrastructure/system/OptimizationService.h"
+
+#include "common/AtomicFile.h"
+#include "common/Format.h"
+#include "common/OvraLog.h"
+#include "common/Paths.h"
+#include "common/Text.h"
+#include "design/core/Localization.h"
+#include "platform/desktop/DesktopEntry.h"
+#include "platform/desktop/FileManagerReveal.h"
+#include "platform/files/PropertyList.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+
+namespace ovra {
+namespace {
+
+const char* extensionOf(LaunchItemKind kind) {
+    switch (kind) {
+    case LaunchItemKind::launchd: return ".plist";
+    case LaunchItemKind::autostart: return ".desktop";
+    case LaunchItemKind::systemdUser: return ".service";
+    }
+    return ".plist";
+}
+
+std::string lowered(const std::string& s) {
+    return QString::fromStdString(s).toLower().normalized(QString::NormalizationForm_C).toStdString();
+}
+
+template <class T>
+void sortByLoweredName(std::vector<T>& items, std::string T::*field) {
+    std::vector<std::pair<std::string, T>> keyed;
+    for (auto& item : items) keyed.emplace_back(lowered(item.*field), std::move(item));
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    items.clear();
+    for (auto& [key, item] : keyed) items.push_back(std::move(item));
+}
+
+std::string trimmed(const std::string& s) {
+    return QString::fromStdString(s).trimmed().toStdString();
+}
+
+// systemd unit names: letters, digits and ":-_.\@", not starting with "-".
+bool isValidUnitName(const std::string& name) {
+    if (name.empty() || name.front() == '-' || name.size() > 255) return false;
+    return std::all_of(name.begin(), name.end(), [](unsigned char c) {
+        return std::isalnum(c) || std::strchr(":-_.\\@", c) != nullptr;
+    });
+}
+
+std::filesystem::path configHome(const std::filesystem::path& home) {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    return xdg && *xdg == '/' ? std::filesystem::path(xdg) : home / ".config";
+}
+
+// Interpreters and launchers name no app of their own.
+bool isGenericProgram(const std::string& name) {
+    static const std::set<std::string> generic{"sh", "bash", "dash", "env", "flatpak", "python", "python3",
+                                               "perl", "java", "gjs", "node", "electron"};
+    return generic.count(name) != 0;
+}
+
+} // namespace
+
+OptimizationService::Sources OptimizationService::defaultSources(const std::filesystem::path& home) {
+    Sources sources;
+    const auto config = configHome(home);
+    sources.launchFolders = {
+        {home / "Library/LaunchAgents", false, LaunchItemKind::launchd},
+        {"/Library/LaunchAgents", true, LaunchItemKind::launchd},
+        {"/Library/LaunchDaemons", true, LaunchItemKind::launchd},
+        {config / "autostart", false, LaunchItemKind::autostart},
+        {"/etc/xdg/autostart", true, LaunchItemKind::autostart},
+        {config / "systemd/user", false, LaunchItemKind::systemdUser},
+        {"/etc/systemd/user", true, LaunchItemKind::systemdUser},
+    };
+    sources.applicationFolders = applicationFolders();
+    return sources;
+}
+
+OptimizationService::OptimizationService(const std::filesystem::path& home) : OptimizationService(defaultSources(home)) {}
+
+OptimizationService::OptimizationService(Sources sources) : sources_(std::move(sources)) {
+    if (!sources_.run) sources_.run = [](const auto& argv, const auto& options) { return runChild(argv, options); };
+}
+
+std::vector<LaunchAgentItem> OptimizationService::launchAgents() const {
+    std::vector<LaunchAgentItem> items;
+    for (const auto& folder : sources_.launchFolders) {
+        const std::string enabledTail = extensionOf(folder.kind);
+        const std::string disabledTail = enabledTail + ".disabled";
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(folder.folder, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            LaunchAgentItem item;
+            if (it->path().extension() == enabledTail) {
+                item.label = it->path().stem().string();
+            } else if (endsWith(name, disabledTail)) {
+                item.label = name.substr(0, name.size() - disabledTail.size());
+                item.isEnabled = false;
+            } else {
+                continue;
+            }
+            item.id = it->path().string();
+            item.url = it->path();
+            item.isSystem = folder.isSystem;
+            item.kind = folder.kind;
+            items.push_back(std::move(item));
+        }
+    }
+    sortByLoweredName(items, &LaunchAgentItem::label);
+    return items;
+}
+
+std::pair<bool, std::string> OptimizationService::runTool(const std::vector<std::string>& argv) const {
+    ChildOptions options;
+    options.timeout = std::chrono::seconds(20);
+    options.outputCap = 256 * 1024;
+    const ChildResult result = sources_.run(argv, options);
+    if (!result.started) return {false, result.error.empty() ? std::string(std::strerror(ENOENT)) : result.error};
+    std::string text = trimmed(sanitizeUtf8(result.standardOutput + result.standardError));
+    if (text.empty()) {
+        if (result.timedOut) text = "timed out";
+        else text = oLocF("退出码 %d", {result.signal != 0 ? 128 + result.signal : result.exitCode});
+    }
+    return {result.succeeded(), text};
+}
+
+std::pair<bool, std::string> OptimizationService::stopJob(const LaunchAgentItem& item) const {
+    switch (item.kind) {
+    case LaunchItemKind::launchd: {
+        std::string job = item.label;
+        if (const auto plist = readPropertyListDictionary(item.url))
+            if (const auto* label = plist->find("Label"); label && label->string()) job = *label->string();
+        return runTool({"/bin/launchctl", "bootout", "gui/" + formatInt(::getuid()) + "/" + job});
+    }
+    case LaunchItemKind::autostart:
+        return {true, {}};  // autostart entries run at login only
+    case LaunchItemKind::systemdUser: {
+        const std::string unit = item.label + ".service";
+        if (!isValidUnitName(unit)) return {false, unit};
+        return runTool({"systemctl", "--user", "stop", "--", unit});
+    }
+    }
+    return {true, {}};
+}
+
+std::pair<bool, std::string> OptimizationService::startJob(const LaunchAgentItem& item, const std::filesystem::path& file) const {
+    switch (item.kind) {
+    case LaunchItemKind::launchd:
+        return runTool({"/bin/launchctl", "bootstrap", "gui/" + formatInt(::getuid()), file.string()});
+    case LaunchItemKind::autostart:
+        return {true, {}};
+    case LaunchItemKind::systemdUser: {
+        const std::string unit = item.label + ".service";
+        if (!isValidUnitName(unit)) return {false, unit};
+        // The renamed file is only seen after a reload.
+        if (auto reload = runTool({"systemctl", "--user", "daemon-reload"}); !reload.first) return reload;
+        return runTool({"systemctl", "--user", "start", "--", unit});
+    }
+    }
+    return {true, {}};
+}
+
+OptimizationService::ToggleResult OptimizationService::setEnabledNow(const LaunchAgentItem& item, bool enabled) const {
+    if (item.isSystem) return {std::nullopt, std::string("系统级项目需要管理员权限")};
+    // Asking for the state the item already has changes nothing.
+    if (enabled == item.isEnabled) return {item.url, std::nullopt};
+    if (enabled) {
+        auto target = item.url;
+        target.replace_extension();
+        if (const int error = renameNoReplace(item.url, target)) {
+            const std::string reason = std::strerror(error);
+            OvraLog::app().error("启用启动项改名失败 %{public}s: %{public}s", {item.label, reason});
+            return {std::nullopt, oLocF("启用失败：%@", {reason})};
+        }
+        const auto [ok, text] = startJob(item, target);
+        if (ok) return {target, std::nullopt};
+        return {target, oLocF("已启用（将在下次登录完全生效）。launchctl：%@", {text})};
+    }
+    const auto [ok, text] = stopJob(item);
+    auto target = item.url;
+    target += ".disabled";
+    if (const int error = renameNoReplace(item.url, target)) {
+        const std::string reason = std::strerror(error);
+        OvraLog::app().error("停用启动项改名失败 %{public}s: %{public}s", {item.label, reason});
+        return {std::nullopt, oLocF("停用失败：%@", {reason})};
+    }
+    if (ok) return {target, std::nullopt};
+    return {target, oLocF("已停用（下次登录不再启动）。当前会话可能仍在运行：%@", {text})};
+}
+
+
+std::vector<RunningAppItem> OptimizationService::runningApps() const {
+    const auto entries = installedDesktopEntries(sources_.applicationFolders);
+    std::map<std::string, const DesktopEntry*> byProgram, byId;
+    for (const auto& entry : entries) {
+        byId.emplace(entry.id, &entry);
+        if (entry.flag("Terminal")) continue;
+        const std::string program = std::filesystem::path(entry.program()).filename().string();
+        if (!program.empty() && !isGenericProgram(program)) byProgram.emplace(program, &entry);
+    }
+    const auto processes = UserProcesses(sources_.procRoot).list();
+    std::map<int, const DesktopEntry*> matched;
+    for (const auto& process : processes) {
+        const DesktopEntry* entry = nullptr;
+        if (!process.flatpakId.empty()) {
+            if (auto it = byId.find(process.flatpakId); it != byId.end()) entry = it->second;
+        } else {
+            for (const auto& name : {process.executableName, process.commandName})
+                if (auto it = byProgram.find(name); !entry && it != byProgram.end()) entry = it->second;
+        }
+        if (entry) matched.emplace(process.pid, entry);
+    }
+    const int self = static_cast<int>(::getpid());
+    std::vector<RunningAppItem> apps;
+    for (const auto& process : processes) {
+        const auto it = matched.find(process.pid);
+        if (it == matched.end() || process.pid == self) continue;
+        // Helper processes of an app that is already listed.
+        if (auto parent = matched.find(process.parentPid); parent != matched.end() && parent->second == it->second) continue;
+        const DesktopEntry& entry = *it->second;
+        RunningAppItem app;
+        app.id = app.pid = process.pid;
+        app.bundleID = entry.id;
+        app.name = !entry.value("Name").empty() ? entry.value("Name") : (!entry.id.empty() ? entry.id : "未知");
+        app.iconPath = entry.file.string();
+        app.startTicks = process.startTicks;
+        apps.push_back(std::move(app));
+    }
+    sortByLoweredName(apps, &RunningAppItem::name);
+    return apps;
+}
+
+void OptimizationService::quit(std::int32_t pid, std::uint64_t startTicks) const {
+    if (pid == static_cast<std::int32_t>(::getpid())) return;
+    UserProcesses(sources_.procRoot).terminate(pid, startTicks);
+}
+
+void OptimizationService::reveal(const std::filesystem::path& file) const {
+    revealInFileManager(file);
+}
+
+} // namespace ovra

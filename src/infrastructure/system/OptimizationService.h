@@ -1,0 +1,60 @@
+#pragma once
+// Startup items (launchd folders, XDG autostart, systemd user units) switched by renaming the
+// file, and the user's running desktop apps with a quit request.
+#include "common/ChildProcess.h"
+#include "infrastructure/system/LaunchAgentItem.h"
+#include "platform/kernel/UserProcesses.h"
+
+
+#include <functional>
+#include <vector>
+
+namespace ovra {
+
+struct LaunchFolder {
+    std::filesystem::path folder;
+    bool isSystem = false;
+    LaunchItemKind kind = LaunchItemKind::launchd;
+};
+
+class OptimizationService {
+public:
+    using CommandRunner = std::function<ChildResult(const std::vector<std::string>&, const ChildOptions&)>;
+
+    struct ToggleResult {
+        std::optional<std::filesystem::path> url;
+        std::optional<std::string> warning;
+        friend bool operator==(const ToggleResult&, const ToggleResult&) = default;
+    };
+
+    struct Sources {
+        std::vector<LaunchFolder> launchFolders;
+        std::vector<std::filesystem::path> applicationFolders;
+        std::filesystem::path procRoot = "/proc";
+        CommandRunner run;
+    };
+    static Sources defaultSources(const std::filesystem::path& home);
+
+    explicit OptimizationService(const std::filesystem::path& home);
+    explicit OptimizationService(Sources sources);
+
+    std::vector<LaunchAgentItem> launchAgents() const;
+    // Blocks; call it off the GUI thread.
+    ToggleResult setEnabledNow(const LaunchAgentItem& item, bool enabled) const;
+
+    std::vector<RunningAppItem> runningApps() const;
+    // Asks the app to quit (SIGTERM); nothing when the process is gone or is another one now.
+    void quit(std::int32_t pid, std::uint64_t startTicks) const;
+    void reveal(const std::filesystem::path& file) const;
+
+    // (succeeded, the tool's trimmed output or why it failed)
+    std::pair<bool, std::string> runTool(const std::vector<std::string>& argv) const;
+
+private:
+    std::pair<bool, std::string> stopJob(const LaunchAgentItem& item) const;
+    std::pair<bool, std::string> startJob(const LaunchAgentItem& item, const std::filesystem::path& file) const;
+
+    Sources sources_;
+};
+
+} // namespace ovra

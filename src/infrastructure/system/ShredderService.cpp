@@ -1,0 +1,186 @@
+#include "infrastructure/system/ShredderService.h"
+
+#include "common/OvraLog.h"
+#include "common/Paths.h"
+#include "platform/files/UniqueFd.h"
+#include "platform/kernel/SecureRandom.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+
+namespace ovra {
+
+namespace {
+
+std::string errnoText(int error) { return std::strerror(error); }
+
+std::vector<std::string> entryNames(int dirFd) {
+    std::vector<std::string> names;
+    OwnedFd listFd(::dup(dirFd));
+    if (!listFd) return names;
+    const UniqueDir dir(::fdopendir(listFd.get()));
+    if (!dir) return names;
+    listFd.release();  // the stream owns it now
+    while (const dirent* e = ::readdir(dir.get())) {
+        const std::string_view name = e->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    return names;
+}
+
+} // namespace
+
+// One shred run. Every step works relative to an open parent folder and re-checks the
+// identity of what it opens, so a link or another file swapped in after the check is never
+// written to.
+class ShredderService::Run {
+public:
+    Run(const SafetyEngine& safety, int passes, const CheckHook& afterCheck, std::stop_token stop)
+        : safety_(safety), passes_(passes), afterCheck_(afterCheck), stop_(std::move(stop)), buffer_(chunkBytes) {}
+
+    bool item(const std::filesystem::path& path, std::int64_t& freed) {
+        const auto location = standardized(path);
+        const auto parent = location.parent_path();
+        const std::string name = location.filename().string();
+        if (name.empty() || parent.empty()) return refuse(location);
+        if (!safety_.verify(location, DeleteIntent::permanent).isAllowed()) return refuse(location);
+        OwnedFd parentFd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!parentFd) return removalFailed(location, errno);
+        return entry(parentFd.get(), name, location, freed, /*checked=*/true);
+    }
+
+private:
+    bool refuse(const std::filesystem::path& path) {
+        OvraLog::clean().error("粉碎被红线拒绝: %{public}s", {path.string()});
+        return false;
+    }
+
+    bool removalFailed(const std::filesystem::path& path, int error) {
+        OvraLog::clean().error("粉碎删除失败: %{public}s: %{public}s", {path.string(), errnoText(error)});
+        return false;
+    }
+
+    bool entry(int parentFd, const std::string& name, const std::filesystem::path& path, std::int64_t& freed,
+               bool checked) {
+        if (!checked && !safety_.verify(path, DeleteIntent::permanent).isAllowed()) return refuse(path);
+        struct stat st {};
+        if (::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return removalFailed(path, errno);
+        if (afterCheck_) afterCheck_(path);
+        if (S_ISLNK(st.st_mode)) return ::unlinkat(parentFd, name.c_str(), 0) == 0;
+        if (S_ISDIR(st.st_mode)) return folder(parentFd, name, path, st, freed);
+        if (S_ISREG(st.st_mode)) return file(parentFd, name, path, st, freed);
+        // Pipes, sockets and device nodes hold no content of their own: opening one could
+        // block or reach a device, so they are only unlinked.
+        if (::unlinkat(parentFd, name.c_str(), 0) != 0) return removalFailed(path, errno);
+        return true;
+    }
+
+    bool folder(int parentFd, const std::string& name, const std::filesystem::path& path, const struct stat& checked,
+                std::int64_t& freed) {
+        OwnedFd dirFd(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st {};
+        if (!dirFd || ::fstat(dirFd.get(), &st) != 0 || st.st_dev != checked.st_dev || st.st_ino != checked.st_ino) {
+            OvraLog::clean().error("粉碎删除失败: %{public}s: %{public}s", {path.string(), "changed while shredding"});
+            return false;
+        }
+        bool allGone = true;
+        for (const auto& child : entryNames(dirFd.get()))
+            if (!entry(dirFd.get(), child, path / child, freed, false)) allGone = false;
+        if (!allGone) return false;
+        return ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) == 0;
+    }
+
+    bool file(int parentFd, const std::string& name, const std::filesystem::path& path, const struct stat& checked,
+              std::int64_t& freed) {
+        const bool empty = checked.st_size <= 0;
+        // An empty file has nothing to overwrite, so it is only opened to check what it is.
+        OwnedFd fd(::openat(parentFd, name.c_str(), (empty ? O_RDONLY : O_WRONLY) | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+        if (!fd) return removalFailed(path, errno);
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0) return removalFailed(path, errno);
+        if (!S_ISREG(st.st_mode) || st.st_dev != checked.st_dev || st.st_ino != checked.st_ino) {
+            OvraLog::clean().error("粉碎删除失败: %{public}s: %{public}s", {path.string(), "changed while shredding"});
+            return false;
+        }
+        if (st.st_nlink != 1) {
+            // Overwriting would destroy the content under its other names too.
+            OvraLog::clean().error("粉碎删除失败: %{public}s: %{public}s", {path.string(), "file has other hard links"});
+            return false;
+        }
+        if (st.st_size > 0 && !overwrite(fd.get(), st.st_size, path)) return false;
+        if (::unlinkat(parentFd, name.c_str(), 0) != 0) return removalFailed(path, errno);
+        freed += st.st_size;
+        return true;
+    }
+
+    // True when at least one pass ran and every pass that ran reached storage. A stop request
+    // skips the remaining passes; before the first one it leaves the file as it is.
+    bool overwrite(int fd, std::int64_t size, const std::filesystem::path& path) {
+        int done = 0;
+        for (int pass = 0; pass < passes_; ++pass) {
+            if (stop_.stop_requested()) break;
+            std::int64_t offset = 0;
+            while (offset < size) {
+                const auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(size - offset, chunkBytes));
+                const std::span<std::byte> bytes(buffer_.data(), chunk);
+                if (!fillSecureRandom(bytes)) return removalFailed(path, EIO);
+                std::size_t written = 0;
+                while (written < chunk) {
+                    const ssize_t n = ::pwrite(fd, bytes.data() + written, chunk - written, offset + static_cast<off_t>(written));
+                    if (n < 0 && errno == EINTR) continue;
+                    if (n <= 0) return removalFailed(path, n < 0 ? errno : EIO);
+                    written += static_cast<std::size_t>(n);
+                }
+                offset += static_cast<std::int64_t>(chunk);
+            }
+            if (::fsync(fd) != 0) return removalFailed(path, errno);
+            ++done;
+        }
+        if (done == 0) {
+            OvraLog::clean().error("粉碎删除失败: %{public}s: %{public}s", {path.string(), "stopped before overwriting"});
+            return false;
+        }
+        return true;
+    }
+
+    const SafetyEngine& safety_;
+    int passes_;
+    const CheckHook& afterCheck_;
+    std::stop_token stop_;
+    std::vector<std::byte> buffer_;
+};
+
+ShredderService::ShredderService(std::shared_ptr<const SafetyEngine> safety, int passes, CheckHook afterCheck)
+    : safety_(std::move(safety)), passes_(std::max(passes, 1)), afterCheck_(std::move(afterCheck)) {}
+
+ShredderService::Result ShredderService::shred(const std::vector<std::filesystem::path>& items,
+                                               const ProgressCallback& progress, std::stop_token stop) const {
+    Result result;
+    if (items.empty() || !safety_) {
+        result.failed = items;
+        return result;
+    }
+    Run run(*safety_, passes_, afterCheck_, stop);
+    const auto count = static_cast<double>(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (stop.stop_requested()) break;
+        if (progress) progress(ScanProgress{i / count, lastComponent(items[i]), result.freedBytes});
+        std::int64_t freed = 0;
+        if (run.item(items[i], freed)) {
+            ++result.shredded;
+            result.freedBytes += freed;
+        } else {
+            result.failed.push_back(items[i]);
+        }
+    }
+    return result;
+}
+
+} // namespace ovra

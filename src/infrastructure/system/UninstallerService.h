@@ -1,0 +1,53 @@
+#pragma once
+// Lists installed applications and gathers one app with what it leaves behind in the home
+// folder, as items for the cleaning engine. Reads only; removes nothing.
+#include "domain/CleanableItem.h"
+#include "domain/FileSystemService.h"
+#include "domain/SafetyEngine.h"
+#include "infrastructure/system/InstalledApp.h"
+#include "platform/files/PropertyList.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace ovra {
+
+class UninstallerService {
+public:
+    // Where apps are looked for; the defaults follow `home` and the XDG variables.
+    struct Roots {
+        std::vector<std::filesystem::path> bundleFolders;  // *.app bundles and *.AppImage files
+        std::filesystem::path desktopEntries;              // the user's own .desktop files
+        std::filesystem::path flatpakApps;                 // the user's Flatpak installation ("app" folder)
+        std::filesystem::path flatpakExports;              // its exported .desktop files
+        std::filesystem::path configHome, cacheHome, dataHome, stateHome;
+    };
+    static Roots defaultRoots(const std::filesystem::path& home);
+
+    UninstallerService(std::shared_ptr<FileSystemService> fs, std::shared_ptr<const SafetyEngine> safety,
+                       std::filesystem::path home);
+    UninstallerService(std::shared_ptr<FileSystemService> fs, std::shared_ptr<const SafetyEngine> safety,
+                       std::filesystem::path home, Roots roots);
+
+    std::vector<InstalledApp> listApps() const;
+    std::int64_t appSize(const InstalledApp& app) const;
+    std::vector<CleanableItem> uninstallTargets(const InstalledApp& app) const;
+
+    static bool isValidPathToken(const std::string& text);
+    // A file name belongs to the identifier: equal, or the identifier stands between dots
+    // ("TEAM.com.example.app", "com.example.app.plist"). An identifier without a dot only equals.
+    static bool nameMatchesIdentifier(const std::string& fileName, const std::string& bundleID);
+    // The bundle's information dictionary (Contents/Info.plist, XML or binary), or nothing.
+    static std::optional<PlistValue> bundleInfo(const std::filesystem::path& bundle);
+
+private:
+    bool passesDepthGuard(const std::filesystem::path& candidate) const;
+
+    std::shared_ptr<FileSystemService> fs_;
+    std::shared_ptr<const SafetyEngine> safety_;
+    std::filesystem::path home_;
+    Roots roots_;
+};
+
+} // namespace ovra

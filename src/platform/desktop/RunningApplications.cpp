@@ -1,0 +1,81 @@
+#include "platform/desktop/RunningApplications.h"
+
+#include "common/AtomicFile.h"
+#include "platform/desktop/DesktopApplications.h"
+#include "platform/desktop/DesktopEntry.h"
+#include "platform/desktop/IniGroup.h"
+#include "platform/desktop/LaunchItemFiles.h"
+#include "platform/kernel/SysFiles.h"
+
+#include <map>
+#include <vector>
+
+namespace ovra {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Exec= of the [Desktop Entry] group.
+std::string execOf(const fs::path& desktopFile) {
+    const auto entry = readDesktopEntry(desktopFile);
+    return entry ? entry->value("Exec") : std::string();
+}
+
+// The Flatpak app id of a sandboxed process, from the instance's info file.
+std::string flatpakIdOf(const fs::path& pidDir) {
+    const auto text = readFile(pidDir / "root/.flatpak-info", 64u << 10);
+    const auto app = text ? iniGroup(*text, "Application") : std::nullopt;
+    if (!app) return {};
+    const auto name = app->find("name");
+    return name == app->end() ? std::string() : name->second;
+}
+
+} // namespace
+
+RunningApplications::RunningApplications(fs::path procRoot, std::vector<fs::path> desktopFolders)
+    : procRoot_(std::move(procRoot)),
+      desktopFolders_(desktopFolders.empty() ? DesktopApplications::defaultFolders() : std::move(desktopFolders)) {}
+
+std::string RunningApplications::programOf(const std::string& exec) {
+    const auto words = splitCommandLine(exec).value_or(std::vector<std::string>{});
+    for (const auto& w : words) {
+        const std::string name = fs::path(w).filename().native();
+        if (name == "env" || name.find('=') != std::string::npos) continue;
+        if (name == "flatpak") return {};
+        return name;
+    }
+    return {};
+}
+
+std::set<std::string> RunningApplications::identifiers() const {
+    std::map<std::string, std::set<std::string>> idsByProgram;
+    std::set<std::string> known;
+    for (const auto& folder : desktopFolders_) {
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            const auto& path = it->path();
+            if (path.extension() != ".desktop") continue;
+            const std::string id = path.stem().native();
+            known.insert(id);
+            if (auto program = programOf(execOf(path)); !program.empty()) idsByProgram[program].insert(id);
+        }
+    }
+    std::set<std::string> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(procRoot_, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string pid = it->path().filename().native();
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::vector<std::string> names{sysfiles::readLine(it->path() / "comm").value_or("")};
+        std::error_code linkError;
+        const auto exe = fs::read_symlink(it->path() / "exe", linkError);
+        if (!linkError) names.push_back(exe.filename().native());
+        for (const auto& name : names)
+            if (auto found = idsByProgram.find(name); found != idsByProgram.end())
+                out.insert(found->second.begin(), found->second.end());
+        if (auto flatpak = flatpakIdOf(it->path()); !flatpak.empty() && known.count(flatpak)) out.insert(flatpak);
+    }
+    return out;
+}
+
+} // namespace ovra

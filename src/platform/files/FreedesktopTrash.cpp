@@ -1,0 +1,296 @@
+#include "platform/files/FreedesktopTrash.h"
+
+#include "common/AtomicFile.h"
+#include "common/Format.h"
+#include "common/Paths.h"
+#include "common/Text.h"
+#include "platform/files/TrashInfo.h"
+#include "platform/files/UniqueFd.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ovra {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TrashCategory : public std::error_category {
+public:
+    const char* name() const noexcept override { return "ovra.trash"; }
+    std::string message(int c) const override {
+        switch (static_cast<TrashError>(c)) {
+        case TrashError::noTrashOnVolume: return "该卷上没有可用的废纸篓";
+        case TrashError::notInTrash: return "项目不在废纸篓中";
+        case TrashError::infoMissing: return "废纸篓中缺少该项目的原始位置信息";
+        case TrashError::infoMismatch: return "废纸篓中的项目不属于该原始位置";
+        case TrashError::cannotTrashTrash: return "不能把废纸篓移到废纸篓";
+        }
+        return "废纸篓错误";
+    }
+};
+
+std::error_code lastError() { return {errno, std::generic_category()}; }
+
+// A private folder of the user: created 0700 when missing, never a link.
+bool ensurePrivateFolder(const fs::path& p, uid_t uid, bool checkOwner) {
+    if (::mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    return !checkOwner || st.st_uid == uid;
+}
+
+bool ensureTrashFolders(const fs::path& trashDir, uid_t uid, bool checkOwner) {
+    return ensurePrivateFolder(trashDir, uid, checkOwner) && ensurePrivateFolder(trashDir / "files", uid, false) &&
+           ensurePrivateFolder(trashDir / "info", uid, false);
+}
+
+// Cuts a name to at most `limit` bytes without splitting a UTF-8 sequence.
+std::string cutBytes(const std::string& s, size_t limit) {
+    if (s.size() <= limit) return s;
+    size_t n = limit;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    return s.substr(0, n);
+}
+
+// "name", "name.2", "report.2.pdf", ... short enough for "<name>.trashinfo" to fit NAME_MAX.
+std::string candidateName(const std::string& name, int k) {
+    constexpr size_t kMaxName = 255 - 10 - 8;
+    const fs::path p(name);
+    std::string ext = p.has_stem() && p.stem() != p.filename() ? p.extension().native() : std::string();
+    std::string stem = name.substr(0, name.size() - ext.size());
+    if (ext.size() > 32) {
+        stem = name;
+        ext.clear();
+    }
+    const std::string suffix = k == 1 ? std::string() : "." + formatInt(k);
+    stem = cutBytes(stem, kMaxName - ext.size() - suffix.size());
+    return stem + suffix + ext;
+}
+
+bool writeNewFile(const fs::path& p, const std::string& data, std::error_code& ec) {
+    UniqueFd fd(::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd.valid()) {
+        ec = lastError();
+        return false;
+    }
+    const char* ptr = data.data();
+    size_t left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd.get(), ptr, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ec = lastError();
+            ::unlink(p.c_str());
+            return false;
+        }
+        ptr += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+const std::error_category& trashErrorCategory() {
+    static TrashCategory category;
+    return category;
+}
+
+std::error_code make_error_code(TrashError e) { return {static_cast<int>(e), trashErrorCategory()}; }
+
+FreedesktopTrash::FreedesktopTrash(Options options) : options_(std::move(options)) {
+    options_.homeTrash = standardized(options_.homeTrash);
+    if (!options_.topDirectoryOf) options_.topDirectoryOf = &FreedesktopTrash::mountTopDirectory;
+}
+
+FreedesktopTrash FreedesktopTrash::forCurrentUser() {
+    fs::path dataHome;
+    // Relative values are ignored, as the base directory rules say; a Trash must never land
+    // in the current folder.
+    if (const char* v = std::getenv("XDG_DATA_HOME"); v && *v == '/')
+        dataHome = v;
+    else
+        dataHome = homeFolder() / ".local/share";
+    return FreedesktopTrash(Options{dataHome / "Trash", ::getuid(), {}});
+}
+
+fs::path FreedesktopTrash::mountTopDirectory(const fs::path& input) {
+    fs::path cur = standardized(input);
+    struct stat st;
+    while (::stat(cur.c_str(), &st) != 0) {
+        if (cur == cur.root_path() || cur.empty()) return "/";
+        cur = cur.parent_path();
+    }
+    const dev_t dev = st.st_dev;
+    while (cur != cur.root_path()) {
+        const fs::path parent = cur.parent_path();
+        struct stat pst;
+        if (::stat(parent.c_str(), &pst) != 0 || pst.st_dev != dev) break;
+        cur = parent;
+    }
+    return cur;
+}
+
+std::error_code FreedesktopTrash::trashFor(const fs::path& item, Location& out) const {
+    const uid_t uid = options_.uid;
+    const fs::path& home = options_.homeTrash;
+    std::error_code ec;
+    fs::create_directories(home.parent_path(), ec);
+    const bool homeReady = ensureTrashFolders(home, uid, false);
+    const fs::path itemTop = standardized(options_.topDirectoryOf(item.parent_path()));
+    const fs::path homeTop = standardized(options_.topDirectoryOf(home));
+    if (itemTop == homeTop) {
+        if (!homeReady) return ec ? ec : std::error_code(EACCES, std::generic_category());
+        out = Location{home, home.parent_path()};
+        return {};
+    }
+    const std::string uidText = formatInt(static_cast<std::int64_t>(uid));
+    // $topdir/.Trash is shared only when the administrator made it a real sticky folder.
+    const fs::path shared = itemTop / ".Trash";
+    struct stat st;
+    if (::lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+        const fs::path mine = shared / uidText;
+        if (ensureTrashFolders(mine, uid, true)) {
+            out = Location{mine, itemTop};
+            return {};
+        }
+    }
+    const fs::path own = itemTop / (".Trash-" + uidText);
+    if (ensureTrashFolders(own, uid, true)) {
+        out = Location{own, itemTop};
+        return {};
+    }
+    return make_error_code(TrashError::noTrashOnVolume);
+}
+
+std::error_code FreedesktopTrash::moveToTrash(const fs::path& input, fs::path& trashedPath) const {
+    std::error_code ec;
+    fs::path item = input.is_absolute() ? input : fs::absolute(input, ec);
+    if (ec) return ec;
+    item = resolvingSymlinksInParent(item);
+    if (item == item.root_path()) return make_error_code(TrashError::cannotTrashTrash);
+    struct stat st;
+    if (::lstat(item.c_str(), &st) != 0) return lastError();
+
+    Location loc;
+    if (auto e = trashFor(item, loc)) return e;
+    if (isSameOrInside(loc.trashDir, item)) return make_error_code(TrashError::cannotTrashTrash);
+
+    TrashInfo info;
+    info.path = isStrictlyInside(item, loc.baseDir) && loc.trashDir != options_.homeTrash
+                    ? item.lexically_relative(loc.baseDir)
+                    : item;
+    info.deletionDate = TrashInfo::deletionDateText(WallClock::now());
+    const std::string text = info.serialize();
+    const std::string name = item.filename().native();
+
+    for (int k = 1; k < 100000; ++k) {
+        const std::string candidate = candidateName(name, k);
+        const fs::path infoFile = loc.trashDir / "info" / (candidate + ".trashinfo");
+        const fs::path target = loc.trashDir / "files" / candidate;
+        if (!writeNewFile(infoFile, text, ec)) {
+            if (ec.value() == EEXIST) continue;
+            return ec;
+        }
+        struct stat tst;
+        if (::lstat(target.c_str(), &tst) == 0) {
+            ::unlink(infoFile.c_str());
+            continue;
+        }
+        const int rc = renameNoReplace(item, target);
+        if (rc == 0) {
+            trashedPath = target;
+            return {};
+        }
+        ::unlink(infoFile.c_str());
+        if (rc != EEXIST) return {rc, std::generic_category()};
+    }
+    return {EEXIST, std::generic_category()};
+}
+
+bool FreedesktopTrash::isInTrash(const fs::path& path) const {
+    const fs::path p = standardized(path);
+    if (isStrictlyInside(p, options_.homeTrash)) return true;
+    const auto comps = pathComponents(p);
+    for (size_t i = 0; i + 1 < comps.size(); ++i) {
+        if (comps[i] == ".Trash" || startsWith(comps[i], ".Trash-")) return true;
+    }
+    return false;
+}
+
+void FreedesktopTrash::forgetEntry(const fs::path& trashedPath) const {
+    Location loc;
+    if (!entryLocation(trashedPath, loc)) return;
+    const fs::path entry = standardized(trashedPath);
+    struct stat st;
+    if (::lstat(entry.c_str(), &st) == 0) return;  // still there: its record stays valid
+    std::error_code ec;
+    fs::remove(loc.trashDir / "info" / (entry.filename().native() + ".trashinfo"), ec);
+}
+
+bool FreedesktopTrash::entryLocation(const fs::path& trashedPath, Location& out) const {
+    const fs::path t = standardized(trashedPath);
+    if (!t.is_absolute() || !t.has_filename()) return false;
+    const fs::path filesDir = t.parent_path();
+    if (filesDir.filename() != "files") return false;
+    const fs::path trashDir = filesDir.parent_path();
+    const std::string uidText = formatInt(static_cast<std::int64_t>(options_.uid));
+    if (trashDir == options_.homeTrash) {
+        out = Location{trashDir, trashDir.parent_path()};
+    } else if (trashDir.filename() == ".Trash-" + uidText) {
+        out = Location{trashDir, trashDir.parent_path()};
+    } else if (trashDir.filename() == uidText && trashDir.parent_path().filename() == ".Trash") {
+        out = Location{trashDir, trashDir.parent_path().parent_path()};
+    } else {
+        return false;
+    }
+    struct stat st;
+    if (::lstat(trashDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != options_.uid) return false;
+    if (::lstat(filesDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    return true;
+}
+
+std::error_code FreedesktopTrash::restore(const fs::path& trashedPath, const fs::path& original,
+                                          const std::function<std::string(int)>& alternativeName,
+                                          fs::path* restoredTo) const {
+    Location loc;
+    if (!entryLocation(trashedPath, loc)) return make_error_code(TrashError::notInTrash);
+    const fs::path entry = standardized(trashedPath);
+    const fs::path infoFile = loc.trashDir / "info" / (entry.filename().native() + ".trashinfo");
+    const auto text = readFile(infoFile, 64 * 1024);
+    const auto info = text ? TrashInfo::parse(*text) : std::nullopt;
+    if (!info) return make_error_code(TrashError::infoMissing);
+    const fs::path recorded = standardized(info->path.is_absolute() ? info->path : loc.baseDir / info->path);
+    const fs::path wanted = standardized(original);
+    if (recorded != wanted && recorded != resolvingSymlinksInParent(wanted))
+        return make_error_code(TrashError::infoMismatch);
+
+    struct stat st;
+    if (::lstat(entry.c_str(), &st) != 0) return lastError();
+
+    const fs::path parent = wanted.parent_path();
+    std::error_code ignored;
+    fs::create_directories(parent, ignored);
+
+    fs::path destination = wanted;
+    for (int n = 1;; ++n) {
+        struct stat dst;
+        if (::lstat(destination.c_str(), &dst) != 0) {
+            const int rc = renameNoReplace(entry, destination);
+            if (rc == 0) break;
+            if (rc != EEXIST) return {rc, std::generic_category()};
+        }
+        if (n >= 100000 || !alternativeName) return {EEXIST, std::generic_category()};
+        destination = parent / alternativeName(n);
+    }
+    ::unlink(infoFile.c_str());
+    if (restoredTo) *restoredTo = destination;
+    return {};
+}
+
+} // namespace ovra

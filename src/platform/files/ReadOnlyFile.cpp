@@ -1,0 +1,35 @@
+#include "platform/files/ReadOnlyFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace ovra {
+
+ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path, bool sequential) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (!fd.valid()) return;
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    // Regular files ignore O_NONBLOCK, but clear it for clarity of later reads.
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    if (sequential) ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    size_ = st.st_size;
+    fd_ = std::move(fd);
+}
+
+long ReadOnlyFile::read(void* buffer, std::size_t length) {
+    for (;;) {
+        const ssize_t n = ::read(fd_.get(), buffer, length);
+        if (n >= 0 || errno != EINTR) return static_cast<long>(n);
+    }
+}
+
+long ReadOnlyFile::readAt(void* buffer, std::size_t length, std::int64_t offset) {
+    for (;;) {
+        const ssize_t n = ::pread(fd_.get(), buffer, length, static_cast<off_t>(offset));
+        if (n >= 0 || errno != EINTR) return static_cast<long>(n);
+    }
+}
+
+} // namespace ovra

@@ -1,0 +1,27 @@
+#pragma once
+// A regular file opened for reading. Never follows a link at the last component and never
+// blocks on a FIFO or device: anything but a regular file fails to open.
+#include "platform/files/UniqueFd.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+
+namespace ovra {
+
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(const std::filesystem::path& path, bool sequential = false);
+
+    bool isOpen() const { return fd_.valid(); }
+    std::int64_t size() const { return size_; }
+    // Bytes read (0 at the end), or -1 on a failure. Retries interrupted reads.
+    long read(void* buffer, std::size_t length);
+    long readAt(void* buffer, std::size_t length, std::int64_t offset);
+
+private:
+    UniqueFd fd_;
+    std::int64_t size_ = 0;
+};
+
+} // namespace ovra

@@ -1,0 +1,297 @@
+#include "platform/kernel/ProcFs.h"
+
+#include "common/Text.h"
+#include "platform/kernel/SysFiles.h"
+#include "platform/files/UniqueFd.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace ovra {
+
+using namespace sysfiles;
+
+ProcFs::ProcFs(std::filesystem::path root) : root_(std::move(root)) {}
+
+std::filesystem::path ProcFs::path(std::string_view absolute) const { return under(root_, absolute); }
+
+std::optional<CpuStat> ProcFs::parseCpuStat(std::string_view text) {
+    CpuStat stat;
+    bool haveTotal = false;
+    for (auto line : lines(text)) {
+        if (!startsWith(line, "cpu")) continue;
+        const auto f = fields(line);
+        if (f.size() < 5) continue;
+        std::uint64_t v[8] = {};
+        bool ok = true;
+        for (std::size_t i = 0; i < 8; ++i) {
+            if (i + 1 >= f.size()) break;
+            auto n = parseUInt(f[i + 1]);
+            if (!n) { ok = false; break; }
+            v[i] = *n;
+        }
+        if (!ok) continue;
+        // user nice system idle iowait irq softirq steal; steal is the hypervisor's, not ours.
+        CpuTicks t{v[0], v[2] + v[5] + v[6], v[3] + v[4], v[1]};
+        if (f[0] == "cpu") {
+            stat.total = t;
+            haveTotal = true;
+        } else {
+            stat.perCore.push_back(t);
+        }
+    }
+    if (!haveTotal) return std::nullopt;
+    return stat;
+}
+
+std::optional<CpuStat> ProcFs::cpuStat() const {
+    auto text = readSmall(path("/proc/stat"));
+    return text ? parseCpuStat(*text) : std::nullopt;
+}
+
+std::optional<std::map<std::string, std::int64_t>> ProcFs::memInfo() const {
+    auto text = readSmall(path("/proc/meminfo"));
+    if (!text) return std::nullopt;
+    std::map<std::string, std::int64_t> out;
+    for (auto line : lines(*text)) {
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        const auto f = fields(line.substr(colon + 1));
+        if (f.empty()) continue;
+        auto v = parseInt(f[0]);
+        if (!v || *v < 0) continue;
+        const bool kib = f.size() > 1 && f[1] == "kB";
+        out[std::string(line.substr(0, colon))] = kib ? *v * 1024 : *v;
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> ProcFs::paging() const {
+    auto text = readSmall(path("/proc/vmstat"));
+    if (!text) return std::nullopt;
+    std::optional<std::int64_t> in, out;
+    for (auto line : lines(*text)) {
+        const auto f = fields(line);
+        if (f.size() < 2) continue;
+        if (f[0] == "pgpgin") in = parseInt(f[1]);
+        else if (f[0] == "pgpgout") out = parseInt(f[1]);
+    }
+    if (!in || !out) return std::nullopt;
+    return std::make_pair(*in * 1024, *out * 1024);
+}
+
+std::optional<LoadAverage> ProcFs::loadAverage() const {
+    auto line = readLine(path("/proc/loadavg"));
+    if (!line) return std::nullopt;
+    const auto f = fields(*line);
+    if (f.size() < 3) return std::nullopt;
+    auto a = parseDouble(f[0]), b = parseDouble(f[1]), c = parseDouble(f[2]);
+    if (!a || !b || !c) return std::nullopt;
+    return LoadAverage{*a, *b, *c};
+}
+
+std::optional<double> ProcFs::uptimeSeconds() const {
+    auto line = readLine(path("/proc/uptime"));
+    if (!line) return std::nullopt;
+    const auto f = fields(*line);
+    if (f.empty()) return std::nullopt;
+    auto v = parseDouble(f[0]);
+    if (!v || *v < 0) return std::nullopt;
+    return v;
+}
+
+std::optional<int> ProcFs::parsePressure(std::string_view text) {
+    std::optional<double> some, full;
+    for (auto line : lines(text)) {
+        const auto f = fields(line);
+        if (f.size() < 2) continue;
+        for (std::size_t i = 1; i < f.size(); ++i) {
+            if (!startsWith(f[i], "avg10=")) continue;
+            auto v = parseDouble(f[i].substr(6));
+            if (f[0] == "some") some = v;
+            else if (f[0] == "full") full = v;
+        }
+    }
+    if (!some) return std::nullopt;
+    // Share of the last 10 s in which tasks stalled on memory: all tasks stalled for a tenth
+    // of the time is critical; some tasks stalled for a tenth of it is a warning.
+    if (full && *full >= 10.0) return 4;
+    if (*some >= 10.0) return 2;
+    return 1;
+}
+
+std::optional<int> ProcFs::memoryPressureLevel() const {
+    auto text = readSmall(path("/proc/pressure/memory"));
+    return text ? parsePressure(*text) : std::nullopt;
+}
+
+std::optional<int> ProcFs::thermalState() const {
+    const auto base = path("/sys/class/thermal");
+    std::optional<int> state;
+    for (const auto& name : listNames(base)) {
+        if (!startsWith(name, "thermal_zone")) continue;
+        const auto zone = base / name;
+        auto temp = readInt(zone / "temp");
+        if (!temp) continue;
+        int level = 0;
+        for (int i = 0; i < 32; ++i) {
+            auto type = readLine(zone / ("trip_point_" + std::to_string(i) + "_type"));
+            if (!type) break;
+            auto trip = readInt(zone / ("trip_point_" + std::to_string(i) + "_temp"));
+            if (!trip || *trip <= 0 || *temp < *trip) continue;
+            if (*type == "critical") level = std::max(level, 3);
+            else if (*type == "hot") level = std::max(level, 2);
+            else if (*type == "passive") level = std::max(level, 1);
+        }
+        state = std::max(state.value_or(0), level);
+    }
+    return state;
+}
+
+std::optional<std::vector<InterfaceBytes>> ProcFs::parseNetDev(std::string_view text) {
+    std::vector<InterfaceBytes> out;
+    bool sawHeader = false;
+    for (auto line : lines(text)) {
+        // The two header rows carry the "|" column separators; counter rows never do.
+        if (line.find('|') != std::string_view::npos) {
+            sawHeader = true;
+            continue;
+        }
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        const auto f = fields(line.substr(colon + 1));
+        if (f.size() < 9) continue;
+        auto rx = parseUInt(f[0]);
+        auto tx = parseUInt(f[8]);
+        if (!rx || !tx) continue;
+        out.push_back({std::string(trimAscii(line.substr(0, colon))), *rx, *tx});
+    }
+    if (!sawHeader && out.empty()) return std::nullopt;
+    return out;
+}
+
+std::optional<std::vector<InterfaceBytes>> ProcFs::networkInterfaces() const {
+    auto text = readSmall(path("/proc/net/dev"));
+    return text ? parseNetDev(*text) : std::nullopt;
+}
+
+std::optional<std::vector<DiskBytes>> ProcFs::diskTotals() const {
+    auto text = readSmall(path("/proc/diskstats"));
+    if (!text) return std::nullopt;
+    const auto block = path("/sys/block");
+    std::vector<DiskBytes> out;
+    for (auto line : lines(*text)) {
+        const auto f = fields(line);
+        if (f.size() < 10) continue;
+        const std::string name(f[2]);
+        if (startsWith(name, "loop") || startsWith(name, "dm-") || startsWith(name, "zram") ||
+            startsWith(name, "ram") || startsWith(name, "md") || startsWith(name, "sr"))
+            continue;
+        // A whole disk has its own /sys/block entry backed by a device; partitions have none.
+        std::error_code ec;
+        if (!std::filesystem::exists(block / name / "device", ec)) continue;
+        auto sectorsRead = parseUInt(f[5]);
+        auto sectorsWritten = parseUInt(f[9]);
+        if (!sectorsRead || !sectorsWritten) continue;
+        // diskstats counts 512-byte sectors whatever the device's own sector size.
+        out.push_back({name, *sectorsRead * 512, *sectorsWritten * 512});
+    }
+    return out;
+}
+
+std::vector<int> ProcFs::processIds() const {
+    std::vector<int> out;
+    for (const auto& name : listNames(path("/proc"))) {
+        auto v = parseInt(name);
+        if (v && *v > 0 && *v <= 0x7fffffff && std::to_string(*v) == name) out.push_back(static_cast<int>(*v));
+    }
+    return out;
+}
+
+std::optional<ProcFs::ProcessStatFields> ProcFs::parseProcessStat(std::string_view text) {
+    const auto open = text.find('(');
+    const auto close = text.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
+    // After the name: state is field 3; ppid 4, utime 14, stime 15, starttime 22 and rss 24 of
+    // the whole line.
+    const auto f = fields(text.substr(close + 1));
+    if (f.size() < 22) return std::nullopt;
+    auto parent = parseInt(f[1]);
+    auto ut = parseUInt(f[11]);
+    auto st = parseUInt(f[12]);
+    auto start = parseUInt(f[19]);
+    auto rss = parseInt(f[21]);
+    if (!parent || !ut || !st || !start || !rss) return std::nullopt;
+    return ProcessStatFields{text.substr(open + 1, close - open - 1), *ut, *st, std::max<std::int64_t>(*rss, 0),
+                             static_cast<int>(*parent), *start};
+}
+
+namespace {
+long clockTicks() {
+    static const long ticks = [] { long t = ::sysconf(_SC_CLK_TCK); return t > 0 ? t : 100; }();
+    return ticks;
+}
+long pageBytes() {
+    static const long size = [] { long p = ::sysconf(_SC_PAGESIZE); return p > 0 ? p : 4096; }();
+    return size;
+}
+
+// Reads a small file below an open folder with one read call into `buf`.
+std::optional<std::string_view> readAt(int dirFd, const char* rel, char* buf, std::size_t size) {
+    const UniqueFd fd(::openat(dirFd, rel, O_RDONLY | O_CLOEXEC));
+    if (!fd) return std::nullopt;
+    ssize_t n;
+    do n = ::read(fd.get(), buf, size); while (n < 0 && errno == EINTR);
+    if (n <= 0) return std::nullopt;
+    return std::string_view(buf, static_cast<std::size_t>(n));
+}
+
+std::optional<ProcessCounters> countersFrom(std::optional<std::string_view> stat) {
+    if (!stat) return std::nullopt;
+    auto f = ProcFs::parseProcessStat(*stat);
+    if (!f) return std::nullopt;
+    ProcessCounters c;
+    c.cpuNanoseconds = (f->userTicks + f->systemTicks) * (1'000'000'000ull / static_cast<std::uint64_t>(clockTicks()));
+    c.residentBytes = f->residentPages * pageBytes();
+    c.name = sanitizeUtf8(f->name);
+    return c;
+}
+} // namespace
+
+std::vector<std::pair<int, ProcessCounters>> ProcFs::allProcessCounters() const {
+    std::vector<std::pair<int, ProcessCounters>> out;
+    const UniqueDir dir(::opendir(path("/proc").c_str()));
+    if (!dir) return out;
+    const int dirFd = ::dirfd(dir.get());
+    char statBuf[2048];
+    char rel[48];
+    while (const dirent* e = ::readdir(dir.get())) {
+        const char* name = e->d_name;
+        if (*name < '1' || *name > '9') continue;
+        auto pid = parseInt(name);
+        if (!pid || *pid <= 0 || *pid > 0x7fffffff) continue;
+        std::snprintf(rel, sizeof rel, "%s/stat", name);
+        if (auto c = countersFrom(readAt(dirFd, rel, statBuf, sizeof statBuf))) out.emplace_back(static_cast<int>(*pid), std::move(*c));
+    }
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return out;
+}
+
+std::optional<ProcessCounters> ProcFs::processCounters(int pid) const {
+    const auto dir = path("/proc") / std::to_string(pid);
+    auto stat = readSmall(dir / "stat", 64u << 10);
+    return countersFrom(stat ? std::optional<std::string_view>(*stat) : std::nullopt);
+}
+
+std::optional<std::string> ProcFs::processName(int pid) const {
+    auto line = readLine(path("/proc") / std::to_string(pid) / "comm");
+    if (!line || line->empty()) return std::nullopt;
+    return sanitizeUtf8(*line);
+}
+
+} // namespace ovra

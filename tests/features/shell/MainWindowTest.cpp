@@ -1,0 +1,379 @@
+#include "WindowTestBase.h"
+
+#include "design/AppAppearance.h"
+#include "design/OBrandMark.h"
+#include "design/OColor.h"
+#include "design/ODiskBar.h"
+#include "design/OFrameClock.h"
+#include "design/OShadow.h"
+#include "design/OShadowEffect.h"
+#include "design/core/Localization.h"
+#include "domain/ByteCount.h"
+#include "features/model/AppEvents.h"
+#include "features/shell/AppearanceToggle.h"
+#include "features/shell/DetailView.h"
+#include "features/shell/MainWindow.h"
+#include "features/shell/OnboardingView.h"
+#include "features/shell/PermissionBanner.h"
+#include "features/shell/RootView.h"
+#include "features/shell/SidebarTile.h"
+#include "features/shell/SidebarView.h"
+#include "infrastructure/ModuleCatalog.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPointer>
+#include <QSplitter>
+#include <QTest>
+
+#include <cstdlib>
+
+using namespace ovra;
+using namespace ovra::test;
+
+namespace {
+
+class MainWindowTest : public WindowTestBase {};
+
+QString artifactsDir() {
+    const char* dir = std::getenv("OVRA_ARTIFACTS");
+    return dir && *dir ? QString::fromLocal8Bit(dir) : QDir::currentPath();
+}
+
+} // namespace
+
+TEST(PageRoute, MapsEverySelectionToItsPageAndArguments) {
+    struct Case {
+        std::optional<ModuleID> selection;
+        std::string page;
+        ModuleID module;
+        std::optional<DeleteIntent> intent;
+    };
+    const Case cases[] = {
+        {std::nullopt, "SmartScanView", ModuleID::smartScan, {}},
+        {ModuleID::smartScan, "SmartScanView", ModuleID::smartScan, {}},
+        {ModuleID::deepScan, "SmartScanView", ModuleID::smartScan, {}},
+        {ModuleID("no-such-module"), "SmartScanView", ModuleID::smartScan, {}},
+        {ModuleID::systemJunk, "ModuleScanView", ModuleID::systemJunk, DeleteIntent::trash},
+        {ModuleID::largeFiles, "ModuleScanView", ModuleID::largeFiles, DeleteIntent::trash},
+        {ModuleID::trash, "ModuleScanView", ModuleID::trash, DeleteIntent::permanent},
+        {ModuleID::privacy, "ModuleScanView", ModuleID::privacy, DeleteIntent::trash},
+        {ModuleID::malware, "ModuleScanView", ModuleID::malware, DeleteIntent::trash},
+        {ModuleID::spaceMap, "SpaceMapView", ModuleID::spaceMap, {}},
+        {ModuleID::duplicates, "DuplicatesView", ModuleID::duplicates, {}},
+        {ModuleID::similarImages, "SimilarImagesView", ModuleID::similarImages, {}},
+        {ModuleID::shredder, "ShredderView", ModuleID::shredder, {}},
+        {ModuleID::uninstaller, "UninstallerView", ModuleID::uninstaller, {}},
+        {ModuleID::appUpdater, "AppUpdaterView", ModuleID::appUpdater, {}},
+        {ModuleID::optimization, "OptimizationView", ModuleID::optimization, {}},
+        {ModuleID::maintenance, "MaintenanceView", ModuleID::maintenance, {}},
+        {ModuleID::hardware, "HardwareView", ModuleID::hardware, {}},
+        {ModuleID::monitor, "MonitorView", ModuleID::monitor, {}},
+        {ModuleID::settings, "SettingsView", ModuleID::settings, {}},
+        {ModuleID::diskSpeed, "DiskBenchmarkView", ModuleID::diskSpeed, {}},
+    };
+    for (const auto& c : cases) {
+        const auto r = PageRoute::of(c.selection, {});
+        SCOPED_TRACE(c.selection ? c.selection->rawValue : "nil");
+        EXPECT_EQ(pageName(r.kind), std::string(c.page));
+        EXPECT_EQ(r.module, c.module);
+        EXPECT_EQ(r.intent, c.intent);
+    }
+
+    EXPECT_EQ(PageRoute::of(ModuleID::diskSpeed, {}).device, "Macintosh HD");
+    StorageHealth external{"/media/usb", "USB", "Stick", 1, 1, "", {}, false};
+    StorageHealth unnamed{"/", "Root", "", 1, 1, "", {}, true};
+    StorageHealth named{"/home", "Home", "Fast NVMe", 1, 1, "", {}, true};
+    EXPECT_EQ(PageRoute::internalDiskModel({external}), "Macintosh HD");
+    EXPECT_EQ(PageRoute::internalDiskModel({external, unnamed, named}), "Root");
+    EXPECT_EQ(PageRoute::internalDiskModel({named, unnamed}), "Fast NVMe");
+}
+
+TEST_F(MainWindowTest, EverySidebarRowRoutesToItsPageAndHighlightsOnlyItself) {
+    auto m = model();
+    MainWindow window(*m);
+    auto* sidebar = window.root()->sidebar();
+    ASSERT_EQ(sidebar->tiles().size(), static_cast<int>(ModuleCatalog::all().size()));
+
+    // Launch: the smart-scan row is highlighted and the home page shown.
+    EXPECT_TRUE(sidebar->tile(ModuleID::smartScan)->selected());
+    EXPECT_EQ(std::string(pageName(window.root()->detail()->route().kind)), "SmartScanView");
+
+    for (auto* tile : sidebar->tiles()) {
+        const auto id = tile->meta().id;
+        SCOPED_TRACE(id.rawValue);
+        QTest::mouseClick(tile, Qt::LeftButton);
+        EXPECT_EQ(m->selection(), id);
+        auto* detail = window.root()->detail();
+        EXPECT_EQ(detail->route(), PageRoute::of(id, {}));
+        ASSERT_NE(detail->page(), nullptr);
+        EXPECT_EQ(detail->page()->objectName().toStdString(), pageName(detail->route().kind));
+        for (auto* other : sidebar->tiles()) EXPECT_EQ(other->selected(), other == tile);
+        EXPECT_EQ(tile->accessibleName(), QString::fromStdString(oLoc(tile->meta().title)));
+        // Clicking the selected row again changes nothing, its selected state included.
+        QPointer<QWidget> page = detail->page();
+        QTest::mouseClick(tile, Qt::LeftButton);
+        EXPECT_TRUE(tile->selected());
+        EXPECT_TRUE(tile->isChecked());
+        EXPECT_EQ(detail->page(), page.data());
+    }
+
+    QTest::mouseClick(sidebar->settingsButton(), Qt::LeftButton);
+    EXPECT_EQ(m->selection(), ModuleID::settings);
+    EXPECT_EQ(std::string(pageName(window.root()->detail()->route().kind)), "SettingsView");
+    for (auto* t : sidebar->tiles()) EXPECT_FALSE(t->selected());
+}
+
+TEST_F(MainWindowTest, SectionsFollowTheCatalogueGrouping) {
+    auto m = model();
+    SidebarView sidebar(*m, false);
+    const auto groups = ModuleCatalog::grouped();
+    ASSERT_EQ(sidebar.sectionTitles().size(), static_cast<int>(groups.size()));
+    const QString expected[] = {QStringLiteral("清理"), QStringLiteral("应用"), QStringLiteral("文件与空间"),
+                                QStringLiteral("性能与安全")};
+    for (int i = 0; i < sidebar.sectionTitles().size(); ++i)
+        EXPECT_EQ(sidebar.sectionTitles()[i]->text(), expected[i]);
+    EXPECT_EQ(sidebar.scrollArea(), nullptr);
+}
+
+TEST_F(MainWindowTest, SameSelectionKeepsThePageAnotherAndBackRebuildsIt) {
+    auto m = model();
+    MainWindow window(*m);
+    auto* detail = window.root()->detail();
+    m->setSelection(ModuleID::hardware);
+    QPointer<QWidget> first = detail->page();
+    m->setSelection(ModuleID::hardware);
+    EXPECT_EQ(detail->page(), first.data());
+    m->setSelection(ModuleID::monitor);
+    m->setSelection(ModuleID::hardware);
+    settle();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(std::string(pageName(detail->route().kind)), "HardwareView");
+
+    // nil and smart-scan are different identities with the same page.
+    m->setSelection(std::nullopt);
+    QPointer<QWidget> home = detail->page();
+    EXPECT_EQ(std::string(pageName(detail->route().kind)), "SmartScanView");
+    m->setSelection(ModuleID::smartScan);
+    settle();
+    EXPECT_TRUE(home.isNull());
+    for (auto* t : window.root()->sidebar()->tiles()) EXPECT_EQ(t->selected(), t->meta().id == ModuleID::smartScan);
+}
+
+TEST_F(MainWindowTest, BannerShowsWithoutAccessUntilDismissedForGood) {
+    {
+        auto m = model();
+        MainWindow window(*m);
+        auto* detail = window.root()->detail();
+        ASSERT_NE(detail->banner(), nullptr);
+        // It stays above the page when the page changes.
+        m->setSelection(ModuleID::trash);
+        ASSERT_NE(detail->banner(), nullptr);
+        // "开启" opens the settings and never hides the banner.
+        QTest::mouseClick(detail->banner()->openButton(), Qt::LeftButton);
+        QTest::mouseClick(detail->banner()->openButton(), Qt::LeftButton);
+        EXPECT_NE(detail->banner(), nullptr);
+
+        // Granted access drops it; revoked brings it back while not dismissed.
+        m->setHasFullDiskAccess(true);
+        EXPECT_EQ(detail->banner(), nullptr);
+        m->setHasFullDiskAccess(false);
+        ASSERT_NE(detail->banner(), nullptr);
+
+        QTest::mouseClick(detail->banner()->closeButton(), Qt::LeftButton);
+        settle();
+        EXPECT_EQ(detail->banner(), nullptr);
+        EXPECT_TRUE(m->permissionBannerDismissed());
+        EXPECT_EQ(f.stored(AppModel::fdaDismissedKey), QStringLiteral("true"));
+    }
+    // The next launch, still without access, shows no banner.
+    auto again = model();
+    MainWindow window(*again);
+    EXPECT_FALSE(again->hasFullDiskAccess());
+    EXPECT_EQ(window.root()->detail()->banner(), nullptr);
+}
+
+TEST_F(MainWindowTest, NoBannerWithAccess) {
+    f.fullDiskAccess = true;
+    auto m = model();
+    MainWindow window(*m);
+    EXPECT_EQ(window.root()->detail()->banner(), nullptr);
+}
+
+TEST_F(MainWindowTest, OnboardingCoversTheWindowOnFirstStartAndEndsForGood) {
+    {
+        auto m = model(false);
+        MainWindow window(*m);
+        window.resize(RootView::windowMinWidth, RootView::windowMinHeight);
+        window.show();
+        settle();
+        auto* overlay = window.root()->onboarding();
+        ASSERT_NE(overlay, nullptr);
+        EXPECT_TRUE(overlay->isVisible());
+        EXPECT_TRUE(overlay->appeared());
+        EXPECT_EQ(overlay->geometry(), window.root()->rect());
+
+        // The settings request changes the page under the overlay; the overlay stays.
+        AppEvents::shared().postOpenSettings();
+        EXPECT_EQ(m->selection(), ModuleID::settings);
+        EXPECT_EQ(std::string(pageName(window.root()->detail()->route().kind)), "SettingsView");
+        EXPECT_EQ(window.root()->onboarding(), overlay);
+
+        // "去开启" only opens the settings.
+        QTest::mouseClick(overlay->accessButton(), Qt::LeftButton);
+        EXPECT_EQ(window.root()->onboarding(), overlay);
+
+        QTest::mouseClick(overlay->startButton(), Qt::LeftButton);
+        settle();
+        EXPECT_EQ(window.root()->onboarding(), nullptr);
+        EXPECT_EQ(f.stored(AppModel::onboardedKey), QStringLiteral("true"));
+    }
+    auto later = model(false);
+    MainWindow window(*later);
+    EXPECT_EQ(window.root()->onboarding(), nullptr);
+
+    auto asked = model(false, {"ovra", "--onboarding"});
+    MainWindow again(*asked);
+    EXPECT_NE(again.root()->onboarding(), nullptr);
+}
+
+TEST_F(MainWindowTest, WindowKeepsItsMinimumSizeAndSidebarWidth) {
+    auto m = model();
+    MainWindow window(*m);
+    window.show();
+    settle();
+    window.resize(600, 400);
+    settle();
+    EXPECT_GE(window.width(), RootView::windowMinWidth);
+    EXPECT_GE(window.height(), RootView::windowMinHeight);
+    EXPECT_GE(window.root()->minimumWidth(), 1080);
+    EXPECT_GE(window.root()->minimumHeight(), 720);
+    const int sidebar = window.root()->sidebar()->width();
+    EXPECT_GE(sidebar, RootView::sidebarMinimum);
+    EXPECT_LE(sidebar, RootView::sidebarMaximum);
+    // Showing starts the monitor tick.
+    EXPECT_NE(m->metricsTimer(), nullptr);
+}
+
+TEST_F(MainWindowTest, ThemeAndLanguageChangesRebuildTheColumnsButKeepSessions) {
+    auto m = model();
+    MainWindow window(*m);
+    auto session = m->moduleSession(ModuleID::systemJunk, DeleteIntent::trash, "系统垃圾");
+    m->setSelection(ModuleID::systemJunk);
+    QPointer<QSplitter> split = window.root()->split();
+    QPointer<QWidget> page = window.root()->detail()->page();
+    EXPECT_EQ(window.root()->identity(), QStringLiteral("aurora-system"));
+
+    m->setThemeID("ocean");
+    settle();
+    EXPECT_TRUE(split.isNull());
+    EXPECT_TRUE(page.isNull());
+    EXPECT_EQ(window.root()->identity(), QStringLiteral("ocean-system"));
+    EXPECT_EQ(window.root()->detail()->route().module, ModuleID::systemJunk);
+    EXPECT_TRUE(window.root()->sidebar()->tile(ModuleID::systemJunk)->selected());
+    EXPECT_EQ(m->moduleSession(ModuleID::systemJunk, DeleteIntent::trash, "系统垃圾"), session);
+
+    split = window.root()->split();
+    m->setLanguage(OLang::en);
+    settle();
+    EXPECT_TRUE(split.isNull());
+    EXPECT_EQ(window.root()->identity(), QStringLiteral("ocean-en"));
+    auto* tile = window.root()->sidebar()->tile(ModuleID::systemJunk);
+    EXPECT_EQ(tile->text(), QString::fromStdString(oLoc(tile->meta().title)));
+    EXPECT_EQ(m->moduleSession(ModuleID::systemJunk, DeleteIntent::trash, "系统垃圾"), session);
+
+    // Setting the same theme again builds nothing.
+    split = window.root()->split();
+    m->setThemeID("ocean");
+    settle();
+    EXPECT_FALSE(split.isNull());
+}
+
+TEST_F(MainWindowTest, SettingsCommandOpensTheSettingsPage) {
+    auto m = model();
+    MainWindow window(*m);
+    auto* action = window.settingsAction();
+    EXPECT_EQ(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    EXPECT_TRUE(window.actions().contains(action));
+    action->trigger();
+    EXPECT_EQ(m->selection(), ModuleID::settings);
+    EXPECT_EQ(std::string(pageName(window.root()->detail()->route().kind)), "SettingsView");
+}
+
+TEST_F(MainWindowTest, FooterShowsTheHomeVolumeAndTheAppearanceSwitch) {
+    auto m = model();
+    SidebarView sidebar(*m, true);
+    EXPECT_FALSE(sidebar.diskBox()->isHidden());
+    EXPECT_EQ(sidebar.availableLabel()->text(),
+              oLocF(QStringLiteral("%@ 可用"), QString::fromStdString(formattedBytes(400))));
+    EXPECT_DOUBLE_EQ(sidebar.diskBar()->usedFraction(), 0.6);
+
+    f.machine->capacity = VolumeCapacity(0, 0);
+    m->refreshMetrics();
+    EXPECT_DOUBLE_EQ(sidebar.diskBar()->usedFraction(), 0.0);
+    EXPECT_EQ(sidebar.availableLabel()->text(), oLocF(QStringLiteral("%@ 可用"), QStringLiteral("0 B")));
+
+    f.machine->capacity.reset();
+    m->refreshMetrics();
+    EXPECT_TRUE(sidebar.diskBox()->isHidden());
+
+    QTest::mouseClick(sidebar.appearanceToggle()->segment(AppAppearance::dark), Qt::LeftButton);
+    EXPECT_EQ(m->appearance(), AppAppearance::dark);
+    EXPECT_EQ(f.stored(OAppearance::settingsKey), QStringLiteral("dark"));
+    QTest::mouseClick(sidebar.appearanceToggle()->segment(AppAppearance::system), Qt::LeftButton);
+    EXPECT_EQ(m->appearance(), AppAppearance::system);
+}
+
+TEST_F(MainWindowTest, ScreenshotsLightAndDark) {
+    // The shots show the window at rest: entrance animations are drawn at their end.
+    OFrameClock::pin(1000);
+    auto m = model();
+    MainWindow window(*m);
+    window.resize(1080, 720);
+    window.show();
+    settle();
+    QRgb sidebarPixel[2];
+    int i = 0;
+    for (const auto a : {AppAppearance::light, AppAppearance::dark}) {
+        m->setAppearance(a);
+        OFrameClock::pin(1010 + 10 * i);
+        for (auto* ticker : window.findChildren<OTicker*>()) ticker->kick();
+        settle();
+        const QImage shot = window.grab().toImage();
+        EXPECT_EQ(shot.size() / shot.devicePixelRatio(), QSize(1080, 720));
+        const QString name = QStringLiteral("main-window-%1.png").arg(QString::fromStdString(AppAppearanceInfo::rawValue(a)));
+        EXPECT_TRUE(shot.save(QDir(artifactsDir()).filePath(name)));
+        sidebarPixel[i++] = shot.pixel(int(120 * shot.devicePixelRatio()), int(700 * shot.devicePixelRatio()));
+    }
+    m->setAppearance(AppAppearance::system);
+    OFrameClock::pin(std::nullopt);
+    EXPECT_GT(qGray(sidebarPixel[0]), 200);
+    EXPECT_LT(qGray(sidebarPixel[1]), 60);
+}
+
+TEST_F(MainWindowTest, BrandGlowsFollowTheAppearance) {
+    auto m = model(false);
+    MainWindow window(*m);
+    window.resize(1080, 720);
+    window.show();
+    settle();
+    const auto marks = window.findChildren<OBrandMark*>();
+    ASSERT_EQ(marks.size(), 2);  // the sidebar's and the welcome overlay's
+    const auto expected = [](bool dark) { return oGlow(OColor::brand().resolve(dark), 12, 0.28).color; };
+    ASSERT_NE(expected(false), expected(true));
+    for (const auto a : {AppAppearance::light, AppAppearance::dark}) {
+        m->setAppearance(a);
+        window.grab();
+        for (auto* mark : marks) {
+            auto* glow = qobject_cast<OShadowEffect*>(mark->graphicsEffect());
+            ASSERT_NE(glow, nullptr);
+            EXPECT_EQ(glow->layers().value(0).color, expected(a == AppAppearance::dark));
+        }
+    }
+    m->setAppearance(AppAppearance::system);
+}

@@ -1,0 +1,180 @@
+#include "common/AtomicFile.h"
+#include "infrastructure/cleaning/HistoryStore.h"
+#include "testkit/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <set>
+
+namespace ovra {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using test::TempDir;
+
+RestorableItem item(const std::string& name) {
+    return {fs::path("/home/u") / name, fs::path("/home/u/.local/share/Trash/files") / name};
+}
+
+json fileJson(const TempDir& t) { return json::parse(*readFile(t / "history.json")); }
+
+std::vector<fs::path> asideFiles(const TempDir& t) {
+    std::vector<fs::path> out;
+    for (auto& e : fs::directory_iterator(t.path()))
+        if (e.path().filename().native().rfind("history.json.corrupt-", 0) == 0) out.push_back(e.path());
+    return out;
+}
+
+TEST(HistoryStore, RecordsNewestFirstAndOnlyRunsThatDidSomething) {
+    TempDir t;
+    HistoryStore store(t.path());
+    EXPECT_FALSE(store.record("系统垃圾", 0, 0, {}));
+    EXPECT_FALSE(fs::exists(t / "history.json"));
+    const auto a = store.record("系统垃圾", 0, 1, {}, WallClock::now());
+    const auto b = store.record("大文件", 100, 2, {item("a")}, WallClock::now() - std::chrono::hours(48));
+    ASSERT_TRUE(a && b);
+    const auto recent = store.recent(10);
+    ASSERT_EQ(recent.size(), 2u);
+    EXPECT_EQ(recent[0].id, *b);  // insertion order, not date order
+    EXPECT_TRUE(recent[0].canUndo());
+    EXPECT_FALSE(recent[1].canUndo());
+    EXPECT_EQ(store.recent(1).size(), 1u);
+    EXPECT_EQ(store.totalReclaimedAllTime(), 100);
+    EXPECT_EQ(store.totalCleanups(), 2u);
+
+    const json doc = fileJson(t);
+    ASSERT_EQ(doc.size(), 2u);
+    EXPECT_EQ(doc[0]["id"], b->text());
+    EXPECT_EQ(doc[1]["restorable"], json::array());
+    for (const char* key : {"id", "date", "module", "reclaimedBytes", "removedCount", "restorable"})
+        EXPECT_TRUE(doc[0].contains(key)) << key;
+    EXPECT_EQ(doc[0]["restorable"][0]["originalURL"], "file:///home/u/a");
+}
+
+TEST(HistoryStore, KeepsAtMost500AndReloadsExactly) {
+    TempDir t;
+    std::optional<Uuid> first, last;
+    {
+        HistoryStore store(t.path());
+        for (int i = 0; i < 501; ++i) {
+            auto id = store.record("m" + std::to_string(i), i + 1, 1, {item("f \xff" + std::to_string(i))});
+            if (i == 0) first = id;
+            last = id;
+        }
+        EXPECT_EQ(store.totalCleanups(), 500u);
+    }
+    EXPECT_EQ(fileJson(t).size(), 500u);
+    HistoryStore reloaded(t.path());
+    const auto records = reloaded.recent(1000);
+    ASSERT_EQ(records.size(), 500u);
+    EXPECT_EQ(records.front().id, *last);
+    EXPECT_EQ(records.front().restorable, std::vector<RestorableItem>{item("f \xff" "500")});
+    for (const auto& r : records) EXPECT_NE(r.id, *first);
+}
+
+TEST(HistoryStore, RemoveAlwaysWritesUpdateOnlyWhenMatched) {
+    TempDir t;
+    HistoryStore store(t.path());
+    const auto id = *store.record("m", 1, 1, {item("a"), item("b")});
+    fs::remove(t / "history.json");
+    store.updateRestorable(Uuid::random(), {});
+    EXPECT_FALSE(fs::exists(t / "history.json"));
+    store.updateRestorable(id, {item("b")});
+    EXPECT_EQ(store.recent(1)[0].restorable, std::vector<RestorableItem>{item("b")});
+    fs::remove(t / "history.json");
+    store.remove(Uuid::random());
+    EXPECT_EQ(fileJson(t).size(), 1u);
+    store.clearRestorable(id);
+    EXPECT_FALSE(store.recent(1)[0].canUndo());
+    store.remove(id);
+    store.clear();
+    EXPECT_EQ(*readFile(t / "history.json"), "[]");
+}
+
+TEST(HistoryStore, FirstUndoablePrunesWhatLeftTheTrash) {
+    TempDir t;
+    HistoryStore store(t.path());
+    const auto oldest = *store.record("m", 1, 1, {item("c")});
+    const auto second = *store.record("m", 1, 1, {item("a"), item("b")});
+    store.record("m", 1, 1, {});
+    const auto newest = *store.record("m", 1, 1, {item("gone1"), item("gone2")});
+    std::set<fs::path> inTrash{item("b").trashedURL, item("c").trashedURL};
+    auto exists = [&](const fs::path& p) { return inTrash.count(p) > 0; };
+
+    fs::remove(t / "history.json");
+    EXPECT_FALSE(store.firstUndoable(0, exists));
+    EXPECT_FALSE(fs::exists(t / "history.json"));
+
+    const auto found = store.firstUndoable(3, exists);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->id, second);
+    EXPECT_EQ(found->restorable, std::vector<RestorableItem>{item("b")});
+    const json doc = fileJson(t);
+    EXPECT_EQ(doc[0]["id"], newest.text());
+    EXPECT_EQ(doc[0]["restorable"], json::array());
+    EXPECT_EQ(doc.size(), 4u);
+    // Beyond the window nothing is looked at.
+    inTrash.clear();
+    EXPECT_FALSE(store.firstUndoable(2, exists));
+    EXPECT_TRUE(store.recent(4)[3].canUndo());
+    EXPECT_EQ(store.recent(4)[3].id, oldest);
+}
+
+TEST(HistoryStore, BadRecordsAreSkippedAndTheFileKeptAside) {
+    TempDir t;
+    const Uuid good = Uuid::random();
+    const json doc = json::array({
+        {{"id", good.text()}, {"date", 1.5}, {"module", "ok"}, {"reclaimedBytes", 5}, {"removedCount", 1},
+         {"extra", true}},
+        {{"id", Uuid::random().text()}, {"date", 2}, {"reclaimedBytes", 5}, {"removedCount", 1}},  // no module
+        {{"id", "not-a-uuid"}, {"date", 2}, {"module", "x"}, {"reclaimedBytes", 5}, {"removedCount", 1}},
+        {{"id", Uuid::random().text()}, {"date", 3}, {"module", "null list"}, {"reclaimedBytes", 1},
+         {"removedCount", 1}, {"restorable", nullptr}},
+        {{"id", Uuid::random().text()}, {"date", 3}, {"module", "bad url"}, {"reclaimedBytes", 1},
+         {"removedCount", 1}, {"restorable", {{{"originalURL", "file:///a"}}}}},
+    });
+    const std::string original = doc.dump();
+    ASSERT_TRUE(writeFileAtomically(t / "history.json", original));
+
+    HistoryStore store(t.path());
+    const auto records = store.recent(10);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].id, good);
+    EXPECT_EQ(records[0].module, "ok");
+    EXPECT_EQ(toReferenceSeconds(records[0].date), 1.5);
+    EXPECT_EQ(records[1].module, "null list");
+    EXPECT_TRUE(records[1].restorable.empty());
+    EXPECT_TRUE(asideFiles(t).empty());  // nothing is moved until the first write
+
+    store.record("new", 1, 1, {});
+    const auto aside = asideFiles(t);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(*readFile(aside[0]), original);
+    EXPECT_EQ(fileJson(t).size(), 3u);
+    store.record("again", 1, 1, {});
+    EXPECT_EQ(asideFiles(t).size(), 1u);
+}
+
+TEST(HistoryStore, UnparsableFileStartsEmptyAndSurvivesAside) {
+    for (std::string content : {"{not json", "{\"an\":\"object\"}"}) {
+        TempDir t;
+        ASSERT_TRUE(writeFileAtomically(t / "history.json", content));
+        HistoryStore store(t.path());
+        EXPECT_EQ(store.totalCleanups(), 0u);
+        store.record("m", 1, 1, {});
+        const auto aside = asideFiles(t);
+        ASSERT_EQ(aside.size(), 1u) << content;
+        EXPECT_EQ(*readFile(aside[0]), content);
+        EXPECT_EQ(fileJson(t).size(), 1u);
+    }
+}
+
+TEST(HistoryStore, DefaultFolderIsTheAppDataFolder) {
+    HistoryStore store;
+    EXPECT_EQ(store.url(), fs::path(std::getenv("XDG_DATA_HOME")) / "Ovra/history.json");
+}
+
+} // namespace
+} // namespace ovra

@@ -1,0 +1,324 @@
+#include "infrastructure/monitoring/LiveMetricsSampler.h"
+#include "MachineFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+using namespace ovra;
+using namespace ovra::test;
+using namespace std::chrono_literals;
+
+namespace {
+struct FakeClock {
+    LiveMetricsSampler::Clock::time_point now{std::chrono::seconds(1000)};
+    void advance(std::chrono::milliseconds d) { now += d; }
+};
+
+LiveMetricsSampler::Options optionsFor(const TempDir& d, FakeClock& clock) {
+    LiveMetricsSampler::Options o;
+    o.root = d.path();
+    o.home = d.path();
+    o.volume = [](const std::filesystem::path&) { return std::optional<VolumeSpace>(VolumeSpace{1000, 250}); };
+    o.clock = [&clock] { return clock.now; };
+    return o;
+}
+} // namespace
+
+TEST(LiveMetricsSampler, FirstSampleHasZeroRatesAndOneZeroPerCore) {
+    TempDir d;
+    writeLaptop(d);
+    FakeClock clock;
+    LiveMetricsSampler sampler(optionsFor(d, clock));
+    const auto s = sampler.sample();
+    EXPECT_EQ(s.cpuUsage, 0);
+    EXPECT_EQ(s.perCore, std::vector<double>(4, 0.0));
+    EXPECT_EQ(s.netDownBytesPerSec, 0);
+    EXPECT_EQ(s.diskReadBytesPerSec, 0);
+    ASSERT_TRUE(s.gpuUsage);
+    EXPECT_DOUBLE_EQ(*s.gpuUsage, 0.4);  // unsmoothed on the first reading
+    // The static figures of the laptop.
+    EXPECT_EQ(s.memoryTotal, 16000000LL * 1024);
+    EXPECT_EQ(s.memoryApp, 3500000LL * 1024);
+    EXPECT_EQ(s.memoryWired, 270000LL * 1024);
+    EXPECT_EQ(s.memoryCompressed, 10000LL * 1024);
+    EXPECT_EQ(s.memoryUsed, s.memoryApp + s.memoryWired + s.memoryCompressed);
+    EXPECT_EQ(s.memoryCached, (100000LL + 4000000 - 500000 + 300000) * 1024);
+    EXPECT_EQ(s.swapTotal, 2000000LL * 1024);
+    EXPECT_EQ(s.swapUsed, 500000LL * 1024);
+    EXPECT_EQ(s.pageIns, 1000 * 1024);
+    EXPECT_EQ(s.pageOuts, 2000 * 1024);
+    EXPECT_EQ(s.memoryPressure, 2);
+    EXPECT_DOUBLE_EQ(s.load1, 1.5);
+    EXPECT_EQ(s.diskTotal, 1000);
+    EXPECT_EQ(s.diskFree, 250);
+    EXPECT_EQ(s.batteryPercent, 57);
+    EXPECT_TRUE(s.batteryCharging);
+    ASSERT_TRUE(s.cpuTemp);
+    EXPECT_DOUBLE_EQ(*s.cpuTemp, 55.0);
+    EXPECT_EQ(s.gpuTemp, 48.0);
+    EXPECT_EQ(s.fanRPM, 2600);
+    EXPECT_EQ(s.thermal, ThermalLevel::nominal);
+}
+
+TEST(LiveMetricsSampler, SharesAndRatesCoverTheIntervalBetweenSamples) {
+    TempDir d;
+    writeLaptop(d);
+    FakeClock clock;
+    LiveMetricsSampler sampler(optionsFor(d, clock));
+    sampler.sample();
+
+    writeCpuStat(d, {2000, 500, 1500, 16000}, 4, {500, 0, 250, 2250});
+    // wlan0 moves 4000/2000 bytes; lo is not counted; a new interface does not spike.
+    writeNetDev(d, netRow("lo", 90000, 90000) + netRow("wlan0", 14000, 7000) + netRow("eth0", 999999, 999999));
+    writeDiskStats(d, 1000 + 8, 2000 + 16);
+    d.write("sys/class/drm/card0/device/gpu_busy_percent", "80\n");
+    clock.advance(2s);
+    auto s = sampler.sample();
+    EXPECT_DOUBLE_EQ(s.cpuUsage, 0.2);
+    EXPECT_DOUBLE_EQ(s.cpuUser, 0.15);
+    EXPECT_DOUBLE_EQ(s.cpuSystem, 0.05);
+    EXPECT_EQ(s.perCore, std::vector<double>(4, 0.5));
+    EXPECT_DOUBLE_EQ(s.netDownBytesPerSec, 2000);
+    EXPECT_DOUBLE_EQ(s.netUpBytesPerSec, 1000);
+    EXPECT_DOUBLE_EQ(s.diskReadBytesPerSec, 8 * 512 / 2.0);
+    EXPECT_DOUBLE_EQ(s.diskWriteBytesPerSec, 16 * 512 / 2.0);
+    EXPECT_DOUBLE_EQ(*s.gpuUsage, 0.35 * 0.8 + 0.65 * 0.4);
+
+    // Identical counters: no busy time, no traffic.
+    clock.advance(1s);
+    s = sampler.sample();
+    EXPECT_EQ(s.cpuUsage, 0);
+    EXPECT_EQ(s.perCore, std::vector<double>(4, 0.0));
+    EXPECT_EQ(s.netDownBytesPerSec, 0);
+}
+
+TEST(LiveMetricsSampler, FailedReadsAndResetsNeverSpike) {
+    TempDir d;
+    writeLaptop(d);
+    FakeClock clock;
+    LiveMetricsSampler sampler(optionsFor(d, clock));
+    sampler.sample();
+
+    // The network file vanishes for one sample: rates 0, baseline kept.
+    std::filesystem::remove(d / "proc/net/dev");
+    std::filesystem::remove(d / "proc/stat");
+    clock.advance(1s);
+    auto s = sampler.sample();
+    EXPECT_EQ(s.netDownBytesPerSec, 0);
+    EXPECT_EQ(s.cpuUsage, 0);
+    EXPECT_TRUE(s.perCore.empty());
+
+    // The next good read measures over the whole time since the last good one.
+    writeNetDev(d, netRow("lo", 500, 500) + netRow("wlan0", 13000, 5000));
+    writeCpuStat(d, {1000, 0, 1000, 8000}, 4, {250, 0, 250, 2000});
+    clock.advance(2s);
+    s = sampler.sample();
+    EXPECT_DOUBLE_EQ(s.netDownBytesPerSec, 1000);  // 3000 bytes over 3 s
+
+    // A counter that went back (driver reload) gives 0 for that direction only.
+    writeNetDev(d, netRow("wlan0", 100, 8000));
+    // A core whose counters went back, and a changed core count, give zeros.
+    writeCpuStat(d, {1000, 0, 1000, 8000}, 4, {0, 0, 0, 0});
+    clock.advance(1s);
+    s = sampler.sample();
+    EXPECT_EQ(s.netDownBytesPerSec, 0);
+    EXPECT_DOUBLE_EQ(s.netUpBytesPerSec, 3000);
+    EXPECT_EQ(s.perCore, std::vector<double>(4, 0.0));
+    writeCpuStat(d, {1000, 0, 1000, 8000}, 2, {10, 0, 10, 100});
+    s = sampler.sample();
+    EXPECT_EQ(s.perCore, std::vector<double>(2, 0.0));
+
+    // Disk samples closer than 0.1 s give 0 and move the baseline.
+    writeDiskStats(d, 5000, 5000);
+    clock.advance(50ms);
+    s = sampler.sample();
+    EXPECT_EQ(s.diskReadBytesPerSec, 0);
+    writeDiskStats(d, 5002, 5000);
+    clock.advance(1s);
+    s = sampler.sample();
+    EXPECT_DOUBLE_EQ(s.diskReadBytesPerSec, 1024);
+}
+
+TEST(LiveMetricsSampler, GpuSmoothingRestartsAfterAGap) {
+    TempDir d;
+    writeLaptop(d);
+    FakeClock clock;
+    LiveMetricsSampler sampler(optionsFor(d, clock));
+    EXPECT_DOUBLE_EQ(*sampler.sample().gpuUsage, 0.4);
+    std::filesystem::remove(d / "sys/class/drm/card0/device/gpu_busy_percent");
+    EXPECT_FALSE(sampler.sample().gpuUsage);
+    d.write("sys/class/drm/card0/device/gpu_busy_percent", "250\n");
+    EXPECT_DOUBLE_EQ(*sampler.sample().gpuUsage, 1.0);
+    d.write("sys/class/drm/card0/device/gpu_busy_percent", "-5\n");
+    EXPECT_DOUBLE_EQ(*sampler.sample().gpuUsage, 0.65);
+}
+
+TEST(LiveMetricsSampler, BareVirtualMachineHasNoHardwareFigures) {
+    TempDir d;
+    writeBareVm(d);
+    FakeClock clock;
+    auto options = optionsFor(d, clock);
+    options.volume = [](const std::filesystem::path&) { return std::optional<VolumeSpace>(); };
+    LiveMetricsSampler sampler(options);
+    const auto s = sampler.sample();
+    EXPECT_FALSE(s.gpuUsage);
+    EXPECT_FALSE(s.cpuTemp);
+    EXPECT_FALSE(s.gpuTemp);
+    EXPECT_FALSE(s.batteryPercent);
+    EXPECT_FALSE(s.batteryCharging);
+    EXPECT_FALSE(s.fanRPM);
+    EXPECT_EQ(s.memoryPressure, 1);
+    EXPECT_EQ(s.thermal, ThermalLevel::nominal);
+    EXPECT_EQ(s.diskTotal, 0);
+    EXPECT_EQ(s.perCore.size(), 2u);
+    EXPECT_FALSE(sampler.cpuFrequency());
+    const auto info = sampler.macInfo();
+    EXPECT_EQ(info.model, "QEMU Standard PC (Q35 + ICH9, 2009)");
+    EXPECT_EQ(info.chip, "QEMU Virtual CPU version 2.5+");
+    EXPECT_EQ(info.cores, 2);
+    EXPECT_EQ(info.performanceCores, 0);
+    EXPECT_TRUE(info.coreClusters.empty());
+}
+
+TEST(LiveMetricsSampler, BatteryPercentFromCapacitiesAndSources) {
+    struct Case { const char* capacity; const char* now; const char* full; std::optional<int> percent; };
+    const Case cases[] = {
+        {nullptr, "1", "3", 33},
+        {nullptr, "1", "8", 13},  // 12.5 rounds half away from zero
+        {nullptr, "5", "0", std::nullopt},
+        {nullptr, nullptr, nullptr, std::nullopt},
+        {"57", nullptr, nullptr, 57},
+    };
+    for (const auto& c : cases) {
+        TempDir d;
+        writeBareVm(d);
+        d.write("sys/class/power_supply/BAT1/type", "Battery\n");
+        d.write("sys/class/power_supply/BAT1/status", "Discharging\n");
+        if (c.capacity) d.write("sys/class/power_supply/BAT1/capacity", c.capacity);
+        if (c.now) d.write("sys/class/power_supply/BAT1/charge_now", c.now);
+        if (c.full) d.write("sys/class/power_supply/BAT1/charge_full", c.full);
+        FakeClock clock;
+        LiveMetricsSampler sampler(optionsFor(d, clock));
+        const auto s = sampler.sample();
+        EXPECT_EQ(s.batteryPercent, c.percent);
+        EXPECT_FALSE(s.batteryCharging);
+    }
+}
+
+TEST(LiveMetricsSampler, ClusterFrequenciesFromResidencyDeltas) {
+    TempDir d;
+    writeLaptop(d);
+    FakeClock clock;
+    auto options = optionsFor(d, clock);
+    options.frequencyWindow = [&d] {
+        // During the window P cores spend 3 units at 2 GHz and 1 at 4 GHz; E cores only 1 GHz.
+        for (int i = 0; i < 2; ++i)
+            d.write("sys/devices/system/cpu/cpu" + std::to_string(i) + "/cpufreq/stats/time_in_state",
+                    "400000 100\n2000000 103\n4000000 101\n");
+        for (int i = 2; i < 4; ++i)
+            d.write("sys/devices/system/cpu/cpu" + std::to_string(i) + "/cpufreq/stats/time_in_state",
+                    "400000 100\n1000000 104\n");
+    };
+    LiveMetricsSampler sampler(options);
+    auto f = sampler.cpuFrequency();
+    ASSERT_TRUE(f);
+    EXPECT_DOUBLE_EQ(*f->performance, (2000.0 * 6 + 4000.0 * 2) / 8);
+    EXPECT_DOUBLE_EQ(*f->efficiency, 1000.0);
+
+    // A window in which nothing moved falls back to the current frequencies.
+    options.frequencyWindow = [] {};
+    LiveMetricsSampler still(options);
+    f = still.cpuFrequency();
+    ASSERT_TRUE(f);
+    EXPECT_DOUBLE_EQ(*f->performance, 3000.0);
+    EXPECT_DOUBLE_EQ(*f->efficiency, 1000.0);
+
+    // A machine with one kind of core has no efficiency cluster: absent, not 0 MHz.
+    TempDir flat;
+    writeBareVm(flat);
+    flat.write("sys/devices/system/cpu/cpu0/cpufreq/scaling_cur_freq", "2500000\n");
+    flat.write("sys/devices/system/cpu/cpu1/cpufreq/scaling_cur_freq", "3500000\n");
+    LiveMetricsSampler one(optionsFor(flat, clock));
+    f = one.cpuFrequency();
+    ASSERT_TRUE(f);
+    EXPECT_DOUBLE_EQ(*f->performance, 3000.0);
+    EXPECT_FALSE(f->efficiency);
+}
+
+TEST(LiveMetricsSampler, MacInfoOfAHybridLaptop) {
+    TempDir d;
+    writeLaptop(d);
+    FakeClock clock;
+    LiveMetricsSampler sampler(optionsFor(d, clock));
+    const auto info = sampler.macInfo();
+    EXPECT_EQ(info.model, "Lenovo ThinkPad X1 Carbon Gen 10");
+    EXPECT_EQ(info.chip, "12th Gen Intel(R) Core(TM) i7-1260P");
+    EXPECT_EQ(info.macOS, "Debian GNU/Linux 12 (bookworm)");
+    EXPECT_EQ(info.memory, "15 GB");  // MemTotal 16,000,000 KiB = 15.26 GiB
+    EXPECT_EQ(info.cores, 4);
+    EXPECT_EQ(info.performanceCores, 2);
+    EXPECT_EQ(info.efficiencyCores, 2);
+    EXPECT_EQ(info.coreClusters, (std::vector<bool>{true, true, false, false}));
+    EXPECT_EQ(info.uptime, "1 天 1 小时");
+}
+
+TEST(LiveMetricsSampler, UptimeTextsAndInterfaceRules) {
+    EXPECT_EQ(LiveMetricsSampler::formatUptime(59), "0 分");
+    EXPECT_EQ(LiveMetricsSampler::formatUptime(3600), "1 小时 0 分");
+    EXPECT_EQ(LiveMetricsSampler::formatUptime(90061), "1 天 1 小时");
+    for (auto name : {"en0", "wlan0", "eth0", "enp3s0", "En0", "wlp2s0"}) EXPECT_TRUE(LiveMetricsSampler::includeInterface(name)) << name;
+    for (auto name : {"lo", "docker0", "veth12ab", "br-1234", "virbr0", "tun0", "tap1", "wg0", "utun3", "awdl0", "llw0", "bridge100", "ap1", "anpi0", "gif0", "stf0", "XHC20"})
+        EXPECT_FALSE(LiveMetricsSampler::includeInterface(name)) << name;
+}
+
+TEST(MetricsSampler, LightFigures) {
+    TempDir d;
+    writeLaptop(d);
+    LiveMetricsSampler::Options o;
+    o.root = d.path();
+    o.home = d.path();
+    o.volume = [](const std::filesystem::path&) { return std::optional<VolumeSpace>(VolumeSpace{400, 100}); };
+    const auto m = MetricsSampler(o).sample();
+    EXPECT_EQ(m.memoryUsedBytes, (5000000LL + 200000 + 20000 + 50000 + 10000) * 1024);
+    EXPECT_EQ(m.memoryTotalBytes, 16000000LL * 1024);
+    EXPECT_DOUBLE_EQ(m.diskUsedFraction(), 0.75);
+    EXPECT_EQ(SystemMetrics{}.memoryUsedFraction(), 0.0);
+}
+
+// Reads the real machine twice, one second apart, and checks the figures are plausible.
+TEST(RealMachine, ProbePrintsTwoSamples) {
+    LiveMetricsSampler sampler;
+    sampler.sample();
+    std::this_thread::sleep_for(1s);
+    const auto s = sampler.sample();
+    std::printf("cpu %.3f user %.3f system %.3f cores %zu load %.2f/%.2f/%.2f\n", s.cpuUsage, s.cpuUser, s.cpuSystem,
+                s.perCore.size(), s.load1, s.load5, s.load15);
+    std::printf("memory used %lld of %lld (app %lld wired %lld compressed %lld cached %lld) swap %lld/%lld pressure %d\n",
+                (long long)s.memoryUsed, (long long)s.memoryTotal, (long long)s.memoryApp, (long long)s.memoryWired,
+                (long long)s.memoryCompressed, (long long)s.memoryCached, (long long)s.swapUsed, (long long)s.swapTotal,
+                s.memoryPressure);
+    std::printf("net down %s up %s, disk read %s write %s, home %lld free of %lld\n", formattedRate(s.netDownBytesPerSec).c_str(),
+                formattedRate(s.netUpBytesPerSec).c_str(), formattedRate(s.diskReadBytesPerSec).c_str(),
+                formattedRate(s.diskWriteBytesPerSec).c_str(), (long long)s.diskFree, (long long)s.diskTotal);
+    std::printf("gpu %s cpuTemp %s battery %s thermal %s fan %s\n", s.gpuUsage ? "yes" : "absent", s.cpuTemp ? "yes" : "absent",
+                s.batteryPercent ? std::to_string(*s.batteryPercent).c_str() : "absent", std::string(rawValue(s.thermal)).c_str(),
+                s.fanRPM ? std::to_string(*s.fanRPM).c_str() : "absent");
+    EXPECT_GE(s.cpuUsage, 0.0);
+    EXPECT_LE(s.cpuUsage, 1.0);
+    EXPECT_FALSE(s.perCore.empty());
+    for (double c : s.perCore) EXPECT_TRUE(c >= 0.0 && c <= 1.0);
+    EXPECT_GT(s.memoryTotal, 64LL << 20);
+    EXPECT_GT(s.memoryUsed, 0);
+    EXPECT_LT(s.memoryUsed, s.memoryTotal);
+    EXPECT_GT(s.diskTotal, 0);
+    EXPECT_GE(s.netDownBytesPerSec, 0.0);
+    EXPECT_GE(s.diskReadBytesPerSec, 0.0);
+    const auto info = sampler.macInfo();
+    std::printf("model '%s' chip '%s' os '%s' memory '%s' cores %d uptime '%s'\n", info.model.c_str(), info.chip.c_str(),
+                info.macOS.c_str(), info.memory.c_str(), info.cores, info.uptime.c_str());
+    EXPECT_GE(info.cores, 1);
+    EXPECT_FALSE(info.chip.empty());
+}

@@ -1,0 +1,206 @@
+#include "infrastructure/monitoring/MetricsEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+using namespace ovra;
+
+namespace {
+class FakeSource : public MetricsSource {
+public:
+    std::atomic<int> samples{0}, processCalls{0}, frequencyCalls{0};
+    std::mutex mutex;
+    std::function<SystemSnapshot(int)> makeSnapshot = [](int n) {
+        SystemSnapshot s;
+        s.cpuUsage = n / 100.0;
+        s.memoryUsed = 50;
+        s.memoryTotal = 100;
+        s.gpuUsage = 0.3;
+        s.netDownBytesPerSec = n;
+        s.perCore = {0.1, 0.2};
+        return s;
+    };
+    std::optional<CpuFrequencyPair> frequency = CpuFrequencyPair{3000.0, 1000.0};
+
+    SystemSnapshot sample() override { return makeSnapshot(++samples); }
+    TopProcesses processes(int top) override {
+        ++processCalls;
+        TopProcesses t;
+        for (int i = 0; i < top + 2; ++i) t.byCPU.push_back({i + 1, "p", 1.0, 10});
+        t.byCPU.resize(static_cast<std::size_t>(top));
+        t.byMemory = t.byCPU;
+        return t;
+    }
+    std::optional<CpuFrequencyPair> cpuFrequency() override {
+        ++frequencyCalls;
+        std::lock_guard g(mutex);
+        return frequency;
+    }
+};
+
+// Runs the event loop until `done` or two seconds pass.
+bool waitFor(const std::function<bool()>& done, int ms = 2000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+} // namespace
+
+TEST(MetricsEngine, RetainTicksAtOnceAndAlternatesProcessesAndFrequencies) {
+    auto source = std::make_shared<FakeSource>();
+    MetricsEngine engine(source);
+    int changes = 0;
+    QObject::connect(&engine, &MetricsEngine::changed, &engine, [&] { ++changes; });
+    engine.setInterval(3600);  // ticks are driven by hand below
+    engine.retain();
+    EXPECT_TRUE(engine.isRunning());
+    ASSERT_TRUE(waitFor([&] { return changes == 1; }));
+    ASSERT_TRUE(engine.snapshot());
+    EXPECT_EQ(engine.topByCPU().size(), 6u);
+    EXPECT_FALSE(engine.cpuFreqP());
+    EXPECT_EQ(source->frequencyCalls, 0);
+
+    engine.tick();
+    ASSERT_TRUE(waitFor([&] { return changes == 2; }));
+    EXPECT_EQ(engine.cpuFreqP(), 3000.0);
+    EXPECT_EQ(engine.cpuFreqE(), 1000.0);
+    EXPECT_EQ(source->processCalls, 1);
+
+    // A failed measurement keeps the previous frequencies; an empty process list replaces.
+    {
+        std::lock_guard g(source->mutex);
+        source->frequency.reset();
+    }
+    engine.tick();  // processes
+    engine.tick();  // frequencies (fail)
+    ASSERT_TRUE(waitFor([&] { return changes == 4; }));
+    EXPECT_EQ(engine.cpuFreqP(), 3000.0);
+    // A measurement of the performance cluster alone keeps the efficiency value.
+    {
+        std::lock_guard g(source->mutex);
+        source->frequency = CpuFrequencyPair{2500.0, std::nullopt};
+    }
+    engine.tick();
+    engine.tick();
+    ASSERT_TRUE(waitFor([&] { return changes == 6; }));
+    EXPECT_EQ(engine.cpuFreqP(), 2500.0);
+    EXPECT_EQ(engine.cpuFreqE(), 1000.0);
+
+    // A machine without an efficiency cluster never publishes one.
+    auto flat = std::make_shared<FakeSource>();
+    flat->frequency = CpuFrequencyPair{2500.0, std::nullopt};
+    MetricsEngine single(flat);
+    int published = 0;
+    QObject::connect(&single, &MetricsEngine::changed, &single, [&] { ++published; });
+    single.setInterval(3600);
+    single.retain();
+    single.tick();
+    ASSERT_TRUE(waitFor([&] { return published == 2; }));
+    EXPECT_EQ(single.cpuFreqP(), 2500.0);
+    EXPECT_FALSE(single.cpuFreqE());
+    EXPECT_EQ(engine.cpuHistory().size(), 6u);
+}
+
+TEST(MetricsEngine, ReferenceCountAndParityAcrossRestarts) {
+    auto source = std::make_shared<FakeSource>();
+    MetricsEngine engine(source);
+    int changes = 0;
+    QObject::connect(&engine, &MetricsEngine::changed, &engine, [&] { ++changes; });
+    engine.setInterval(3600);
+    engine.retain();
+    engine.retain();
+    engine.release();
+    EXPECT_TRUE(engine.isRunning());
+    engine.tick();
+    engine.tick();
+    engine.release();
+    EXPECT_FALSE(engine.isRunning());
+    engine.release();
+    EXPECT_EQ(engine.refCount(), 0);
+    ASSERT_TRUE(waitFor([&] { return changes == 3; }));  // work submitted before the stop still publishes
+    EXPECT_EQ(source->processCalls, 2);
+    EXPECT_EQ(source->frequencyCalls, 1);
+    engine.retain();  // the fourth tick: a frequency tick
+    ASSERT_TRUE(waitFor([&] { return changes == 4; }));
+    EXPECT_EQ(source->frequencyCalls, 2);
+    EXPECT_EQ(source->processCalls, 2);
+}
+
+TEST(MetricsEngine, HistoriesAreCappedAndFallBackToZero) {
+    auto source = std::make_shared<FakeSource>();
+    source->makeSnapshot = [](int n) {
+        SystemSnapshot s;
+        s.cpuUsage = n;
+        s.perCore = {static_cast<double>(n)};
+        return s;  // no GPU, no memory total
+    };
+    MetricsEngine engine(source);
+    int changes = 0;
+    QObject::connect(&engine, &MetricsEngine::changed, &engine, [&] { ++changes; });
+    engine.setInterval(3600);
+    engine.retain();
+    for (int i = 1; i < 70; ++i) engine.tick();
+    ASSERT_TRUE(waitFor([&] { return changes == 70; }));
+    EXPECT_EQ(engine.cpuHistory().size(), 60u);
+    EXPECT_EQ(engine.cpuHistory().front(), 11.0);
+    EXPECT_EQ(engine.cpuHistory().back(), 70.0);
+    EXPECT_EQ(engine.perCoreHistory().size(), 60u);
+    EXPECT_EQ(engine.perCoreHistory().front(), std::vector<double>{11.0});
+    EXPECT_EQ(engine.gpuHistory().back(), 0.0);
+    EXPECT_EQ(engine.memHistory().back(), 0.0);
+}
+
+TEST(MetricsEngine, TimerTicksAndIntervalChanges) {
+    auto source = std::make_shared<FakeSource>();
+    MetricsEngine engine(source);
+    int changes = 0;
+    QObject::connect(&engine, &MetricsEngine::changed, &engine, [&] { ++changes; });
+    engine.setInterval(0.01);
+    engine.retain();
+    ASSERT_TRUE(waitFor([&] { return changes >= 3; }));
+    engine.release();
+    EXPECT_FALSE(engine.isRunning());
+
+    // A new period restarts the timer without an immediate tick.
+    auto quiet = std::make_shared<FakeSource>();
+    MetricsEngine slow(quiet);
+    int published = 0;
+    QObject::connect(&slow, &MetricsEngine::changed, &slow, [&] { ++published; });
+    slow.setInterval(3600);
+    slow.retain();
+    ASSERT_TRUE(waitFor([&] { return published == 1; }));
+    slow.setInterval(7200);
+    EXPECT_TRUE(slow.isRunning());
+    EXPECT_DOUBLE_EQ(slow.interval(), 7200);
+    waitFor([] { return false; }, 100);  // let anything that was wrongly queued arrive
+    EXPECT_EQ(quiet->samples, 1);
+    slow.release();
+    slow.setInterval(1);  // while idle: only stored
+    EXPECT_FALSE(slow.isRunning());
+}
+
+TEST(MetricsEngine, LateResultsOfADestroyedEngineAreDropped) {
+    auto source = std::make_shared<FakeSource>();
+    {
+        MetricsEngine engine(source);
+        engine.retain();
+        engine.tick();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(source->samples, 2);
+}
+
+TEST(MetricsEngine, NormalizeAgainstBothDirections) {
+    EXPECT_EQ(MetricsEngine::normalize({0, 500, 2000}, {100, 4000}), (std::vector<double>{0, 0.125, 0.5}));
+    EXPECT_EQ(MetricsEngine::normalize({100, 4000}, {0, 500, 2000}), (std::vector<double>{0.025, 1}));
+    EXPECT_EQ(MetricsEngine::normalize({0, 0}, {}), (std::vector<double>{0, 0}));
+    EXPECT_EQ(MetricsEngine::normalize({0.5}, {}), (std::vector<double>{0.5}));
+}

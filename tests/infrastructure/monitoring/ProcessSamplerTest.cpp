@@ -1,0 +1,100 @@
+#include "infrastructure/monitoring/ProcessSampler.h"
+#include "testkit/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace ovra;
+using ovra::test::TempDir;
+using namespace std::chrono_literals;
+
+namespace {
+const long kTicks = ::sysconf(_SC_CLK_TCK);
+const long kPage = ::sysconf(_SC_PAGESIZE);
+
+void writeProcess(const TempDir& d, int pid, const char* name, long ticks, long pages) {
+    const std::string dir = "proc/" + std::to_string(pid) + "/";
+    d.write(dir + "stat", std::to_string(pid) + " (" + name + ") S 1 1 1 0 -1 0 0 0 0 0 " + std::to_string(ticks) +
+                              " 0 0 0 20 0 1 0 0 4096 " + std::to_string(pages) + " 0 0");
+}
+
+struct Clock {
+    ProcessSampler::Clock::time_point now{std::chrono::seconds(50)};
+};
+} // namespace
+
+TEST(ProcessSampler, SharesComeFromTheSecondCall) {
+    TempDir d;
+    const long big = 3'000'000 / kPage + 1;
+    writeProcess(d, 10, "idle-big", 0, big);
+    writeProcess(d, 20, "busy", 100, 1);
+    writeProcess(d, 30, "many", 100, big * 2);
+    writeProcess(d, 4242, "", 0, big);  // its name cannot be read
+    writeProcess(d, 50, "tiny", 0, 1);  // idle and small: left out
+    Clock clock;
+    ProcessSampler sampler(d.path(), [&] { return clock.now; });
+    auto first = sampler.sample(10);
+    ASSERT_EQ(first.byCPU.size(), 3u);  // listing order, all at 0: 10, 30, 4242
+    EXPECT_EQ(first.byCPU[0].id, 10);
+    EXPECT_EQ(first.byCPU[2].name, "PID 4242");
+    for (const auto& p : first.byCPU) EXPECT_EQ(p.cpuPercent, 0);
+    EXPECT_EQ(first.byMemory[0].id, 30);
+
+    clock.now += 1s;
+    writeProcess(d, 20, "busy", 100 + kTicks / 2, 1);  // 0.5 s of CPU in 1 s
+    writeProcess(d, 30, "many", 100 + 3 * kTicks, big * 2);  // 3 s on several cores
+    writeProcess(d, 60, "new", 500, 1);                  // met for the first time
+    auto second = sampler.sample(2);
+    ASSERT_EQ(second.byCPU.size(), 2u);
+    EXPECT_EQ(second.byCPU[0].id, 30);
+    EXPECT_DOUBLE_EQ(second.byCPU[0].cpuPercent, 300);
+    EXPECT_EQ(second.byCPU[1].id, 20);
+    EXPECT_DOUBLE_EQ(second.byCPU[1].cpuPercent, 50);
+    // Equal memory keeps listing order.
+    EXPECT_EQ(second.byMemory[0].id, 30);
+    EXPECT_EQ(second.byMemory[1].id, 10);
+
+    // CPU time that went down (a reused identifier) is 0; the new process now has a share.
+    clock.now += 1s;
+    writeProcess(d, 30, "many", 5, big * 2);
+    writeProcess(d, 60, "new", 500 + kTicks, 1);
+    auto third = sampler.sample(10);
+    for (const auto& p : third.byCPU) {
+        if (p.id == 30) EXPECT_EQ(p.cpuPercent, 0);
+        if (p.id == 60) EXPECT_DOUBLE_EQ(p.cpuPercent, 100);
+    }
+}
+
+TEST(ProcessSampler, ThresholdsTopZeroAndEmptyListing) {
+    TempDir d;
+    writeProcess(d, 1, "a", 0, 1);
+    writeProcess(d, 2, "b", 0, 1);
+    writeProcess(d, 3, "c", 0, 1999999 / kPage);
+    writeProcess(d, 4, "d", 0, 2000000 / kPage + 1);
+    Clock clock;
+    ProcessSampler sampler(d.path(), [&] { return clock.now; });
+    EXPECT_TRUE(sampler.sample(0).byCPU.empty());  // history still recorded
+    // One tick over 20 s is 0.05 % of a core (listed); over 25 s 0.04 % (left out), when tick = 10 ms.
+    const double tickSeconds = 1.0 / static_cast<double>(kTicks);
+    clock.now += std::chrono::duration_cast<ProcessSampler::Clock::duration>(std::chrono::duration<double>(tickSeconds / 0.0005));
+    writeProcess(d, 1, "a", 1, 1);
+    auto r = sampler.sample(10);
+    std::vector<int> ids;
+    for (const auto& p : r.byMemory) ids.push_back(p.id);
+    EXPECT_EQ(ids, (std::vector<int>{4, 1}));
+
+    clock.now += std::chrono::duration_cast<ProcessSampler::Clock::duration>(std::chrono::duration<double>(tickSeconds / 0.0004));
+    writeProcess(d, 2, "b", 1, 1);
+    r = sampler.sample(10);
+    ids.clear();
+    for (const auto& p : r.byMemory) ids.push_back(p.id);
+    EXPECT_EQ(ids, (std::vector<int>{4}));
+
+    EXPECT_EQ(sampler.memoryFootprint(4), (2000000 / kPage + 1) * kPage);
+    EXPECT_FALSE(sampler.memoryFootprint(99));
+
+    // An empty listing leaves the history, so the next call measures over the whole gap.
+    ProcessSampler empty(d / "nothing", [&] { return clock.now; });
+    EXPECT_TRUE(empty.sample(5).byCPU.empty());
+}

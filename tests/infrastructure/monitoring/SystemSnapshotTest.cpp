@@ -1,0 +1,49 @@
+#include "design/core/Localization.h"
+#include "domain/ByteCount.h"
+#include "infrastructure/monitoring/SystemSnapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace ovra;
+
+TEST(SystemSnapshot, DerivedFractionsAndPressure) {
+    SystemSnapshot s;
+    EXPECT_EQ(s.memoryUsedFraction(), 0.0);
+    EXPECT_EQ(s.diskUsedFraction(), 0.0);
+    EXPECT_EQ(s.swapUsedFraction(), 0.0);
+    s.memoryApp = 7;
+    EXPECT_EQ(s.memoryActive(), 7);
+    struct Case { int level; double fraction; const char* label; };
+    for (const auto& c : {Case{1, 0.25, "正常"}, Case{3, 0.25, "正常"}, Case{2, 0.6, "警告"}, Case{4, 0.9, "危险"}}) {
+        s.memoryPressure = c.level;
+        EXPECT_EQ(s.memoryPressureFraction(), c.fraction);
+        EXPECT_EQ(s.memoryPressureLabel(), c.label);
+    }
+}
+
+TEST(SystemSnapshot, RateTexts) {
+    EXPECT_EQ(formattedRate(0.5), "0 KB/s");
+    EXPECT_EQ(formattedRate(-3), "0 KB/s");
+    EXPECT_EQ(formattedRate(NAN), "0 KB/s");
+    EXPECT_EQ(formattedRate(1.9), formattedBytes(1) + "/s");
+    EXPECT_EQ(formattedRate(1'500'000), "1.5 MB/s");
+    struct Case { double v; const char* text; };
+    for (const auto& c : {Case{999.9, "0K"}, Case{1000, "1K"}, Case{999'999, "1000K"}, Case{1'500'000, "1.5M"},
+                          Case{0, "0K"}, Case{-5, "0K"}})
+        EXPECT_EQ(compactRate(c.v), c.text) << c.v;
+}
+
+TEST(SystemSnapshot, ThermalLevelsAndCStrings) {
+    EXPECT_EQ(thermalLevelFromRaw("偏热"), ThermalLevel::serious);
+    EXPECT_FALSE(thermalLevelFromRaw(""));
+    EXPECT_FALSE(thermalLevelFromRaw("serious"));
+    EXPECT_FALSE(thermalLevelFromRaw("偏"));
+    const std::int8_t abc[] = {'a', 'b', 'c', 0, 'x', 'y', 'z'};
+    EXPECT_EQ(ovraString(abc), "abc");
+    EXPECT_EQ(ovraString(std::span<const std::int8_t>(abc, 3)), "abc");
+    const std::int8_t bad[] = {'a', static_cast<std::int8_t>(0xFF), 0};
+    EXPECT_EQ(ovraString(bad), "a\xEF\xBF\xBD");
+    EXPECT_EQ(ovraString(std::span<const std::int8_t>(abc + 3, 1)), "");
+}

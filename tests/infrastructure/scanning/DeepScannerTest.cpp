@@ -1,0 +1,128 @@
+#include "infrastructure/scanning/DeepScanner.h"
+#include "infrastructure/cleaning/LocalFileSystemService.h"
+#include "FakeSafetyEngine.h"
+#include "ScannerFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace ovra {
+namespace {
+
+namespace fs = std::filesystem;
+using test::kDay;
+using test::TempDir;
+
+struct Deep {
+    TempDir home;
+    std::shared_ptr<LocalFileSystemService> fs = std::make_shared<LocalFileSystemService>();
+    std::shared_ptr<test::FakeSafetyEngine> safety = std::make_shared<test::FakeSafetyEngine>();
+    std::vector<ScanProgress> reports;
+
+    ScanResult run(std::stop_token stop = {}) {
+        DeepScanner scanner(fs, safety, home.path());
+        auto r = scanner.scan([&](const ScanProgress& p) { reports.push_back(p); }, stop);
+        EXPECT_TRUE(r.hasValue());
+        return r.value();
+    }
+    fs::path file(std::string_view rel, std::int64_t size, std::int64_t modifiedAgo, std::int64_t accessedAgo = 0) {
+        auto p = home.write(rel, std::string(static_cast<std::size_t>(size), 'x'));
+        test::setAges(p, modifiedAgo, accessedAgo);
+        return p;
+    }
+};
+
+const CleanableItem* find(const ScanResult& r, const std::string& name) {
+    for (auto& g : r.groups)
+        for (auto& i : g.items)
+            if (i.displayName == name) return &i;
+    return nullptr;
+}
+
+TEST(DeepScanner, InstallersBySizeAgeAndExtension) {
+    Deep s;
+    s.file("Downloads/small.dmg", 524288, 40 * kDay);
+    s.file("Downloads/old.dmg", 524289, 31 * kDay);
+    s.file("Downloads/new.pkg", 600000, 29 * kDay);
+    s.file("Downloads/Setup.DMG", 700000, 40 * kDay);
+    s.file("Downloads/archive.tar.gz", 700000, 40 * kDay);
+    s.home.mkdir("Downloads/tools.pkg");
+    s.file("Downloads/.hidden.iso", 700000, 40 * kDay);
+    s.file("Downloads/node_modules/x.iso", 700000, 40 * kDay);
+    s.file("Downloads/denied.iso", 700000, 40 * kDay);
+    s.safety->denied.insert(s.home / "Downloads/denied.iso");
+
+    const auto r = s.run();
+    ASSERT_EQ(r.groups.size(), 1u);
+    const auto& g = r.groups[0];
+    EXPECT_EQ(g.id, "leftover-installers");
+    EXPECT_EQ(g.title, "残留安装包");
+    std::vector<std::string> names;
+    for (auto& i : g.items) names.push_back(i.displayName);
+    EXPECT_EQ(names, (std::vector<std::string>{"Setup.DMG", "new.pkg", "old.dmg"}));
+    const auto* old = find(r, "old.dmg");
+    EXPECT_TRUE(old->isSelected);
+    EXPECT_EQ(old->safety, SafetyLevel::safe);
+    EXPECT_EQ(old->note, "安装包 · 装完即可删");
+    EXPECT_EQ(old->size, s.fs->entry(old->url)->size);
+    const auto* fresh = find(r, "new.pkg");
+    EXPECT_FALSE(fresh->isSelected);
+    EXPECT_EQ(fresh->safety, SafetyLevel::caution);
+}
+
+TEST(DeepScanner, PartialDownloadsByAge) {
+    Deep s;
+    s.file("Downloads/movie.mp4.crdownload", 3000, 8 * kDay);
+    s.file("Downloads/young.part", 3000, 6 * kDay);
+    s.file("Downloads/empty.partial", 0, 8 * kDay);
+    s.home.write("Downloads/song.download/chunk", std::string(9000, 'x'));
+    test::setAges(s.home / "Downloads/song.download", 10 * kDay, 0);
+    s.home.write("Downloads/x.part/chunk", std::string(9000, 'x'));
+    test::setAges(s.home / "Downloads/x.part", 10 * kDay, 0);
+
+    const auto r = s.run();
+    ASSERT_EQ(r.groups.size(), 1u);
+    const auto& g = r.groups[0];
+    EXPECT_EQ(g.id, "partial-downloads");
+    EXPECT_EQ(g.systemImage, "icloud.and.arrow.down");
+    std::vector<std::string> names;
+    for (auto& i : g.items) names.push_back(i.displayName);
+    EXPECT_EQ(names, (std::vector<std::string>{"song.download", "movie.mp4.crdownload", "empty.partial"}));
+    EXPECT_EQ(g.items[0].size, s.fs->allocatedSize(s.home / "Downloads/song.download"));
+    EXPECT_EQ(g.items.back().size, 1);
+    for (auto& i : g.items) {
+        EXPECT_TRUE(i.isSelected);
+        EXPECT_EQ(i.note, "中断的下载残块");
+    }
+    EXPECT_EQ(s.reports.back().message, "已走查 6 个文件");
+    EXPECT_EQ(s.reports.back().bytesFound, r.totalReclaimable());
+}
+
+TEST(DeepScanner, CountReportsEveryStepAndAtTheEnd) {
+    Deep s;
+    for (int i = 0; i < 3000; ++i) s.home.write("d" + std::to_string(i / 500) + "/f" + std::to_string(i));
+    s.run();
+    std::vector<std::string> counts;
+    for (auto& p : s.reports) counts.push_back(p.message);
+    EXPECT_EQ(counts, (std::vector<std::string>{"已走查 1500 个文件", "已走查 3000 个文件", "已走查 3000 个文件"}));
+
+    Deep none;
+    EXPECT_TRUE(none.run().groups.empty());
+    ASSERT_EQ(none.reports.size(), 1u);
+    EXPECT_EQ(none.reports[0].message, "已走查 0 个文件");
+}
+
+TEST(DeepScanner, StopStillSendsTheFinalCount) {
+    Deep s;
+    s.file("a.iso", 600000, 40 * kDay);
+    std::stop_source source;
+    source.request_stop();
+    const auto r = s.run(source.get_token());
+    EXPECT_TRUE(r.groups.empty());
+    ASSERT_EQ(s.reports.size(), 1u);
+    EXPECT_EQ(s.reports[0].message, "已走查 0 个文件");
+}
+
+} // namespace
+} // namespace ovra

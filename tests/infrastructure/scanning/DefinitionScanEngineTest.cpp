@@ -1,0 +1,163 @@
+#include "infrastructure/scanning/DefinitionScanEngine.h"
+#include "infrastructure/scanning/FriendlyName.h"
+#include "infrastructure/cleaning/LocalFileSystemService.h"
+#include "infrastructure/scanning/PathExpander.h"
+#include "FakeSafetyEngine.h"
+#include "testkit/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+namespace ovra {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+struct Engine {
+    TempDir home;
+    std::shared_ptr<LocalFileSystemService> fs = std::make_shared<LocalFileSystemService>();
+    test::FakeSafetyEngine safety;
+    std::vector<ScanProgress> reports;
+
+    ScanResult run(const std::vector<CleanupDefinition>& defs, std::set<std::string> running = {},
+                   std::stop_token stop = {}) {
+        return scanDefinitions(defs, ModuleID::systemJunk, *fs, safety, home.path(),
+                               [&](const ScanProgress& p) { reports.push_back(p); }, running, stop);
+    }
+    std::vector<std::string> rel(const std::vector<fs::path>& urls) const {
+        std::vector<std::string> out;
+        for (auto& u : urls) out.push_back(u.lexically_relative(home.path()).native());
+        return out;
+    }
+};
+
+CleanupDefinition def(std::string id, std::vector<std::string> paths, SafetyLevel safety = SafetyLevel::safe,
+                      std::vector<std::string> exclude = {}, bool helper = false) {
+    CleanupDefinition d;
+    d.id = id;
+    d.title = id + "-title";
+    d.description = id + "-desc";
+    d.systemImage = "img-" + id;
+    d.paths = std::move(paths);
+    d.exclude = std::move(exclude);
+    d.safety = safety;
+    d.requiresHelper = helper;
+    return d;
+}
+
+TEST(PathExpander, GlobsLiteralsAndHiddenChildren) {
+    Engine e;
+    e.home.write("c/a/x", "1");
+    e.home.write("c/.hid/x", "1");
+    e.home.write("c/b/y", "1");
+    e.home.write("c/q?/x", "1");
+    e.home.write("c/qa/x", "1");
+    auto expand = [&](const std::string& p) { return e.rel(PathExpander::expand(p, e.home.path(), *e.fs)); };
+    auto sorted = [](std::vector<std::string> v) { std::sort(v.begin(), v.end()); return v; };
+    EXPECT_EQ(sorted(expand("~/c/*/x")), (std::vector<std::string>{"c/.hid/x", "c/a/x", "c/q?/x", "c/qa/x"}));
+    EXPECT_EQ(expand("~/c/q?/x"), (std::vector<std::string>{"c/q?/x"}));  // no "*": literal
+    EXPECT_TRUE(expand("~/c/nomatch*/a/x").empty());
+    EXPECT_TRUE(expand("~/c/a/missing").empty());
+    EXPECT_EQ(PathExpander::expand("/", e.home.path(), *e.fs), (std::vector<fs::path>{"/"}));
+}
+
+TEST(PathExpander, ExclusionCoversRootAndBelowButNotNameExtensions) {
+    TempDir d;
+    d.write("cache/x", "1");
+    d.write("cache2/x", "1");
+    fs::create_directory_symlink(d / "cache", d / "link");
+    const std::vector<std::string> roots{(d / "cache").native()};
+    EXPECT_TRUE(PathExpander::isExcluded(d / "cache", roots));
+    EXPECT_TRUE(PathExpander::isExcluded(d / "cache/x", roots));
+    EXPECT_TRUE(PathExpander::isExcluded(d / "link", roots));
+    EXPECT_FALSE(PathExpander::isExcluded(d / "cache2", roots));
+    EXPECT_FALSE(PathExpander::isExcluded(d / "cache2/x", std::vector<std::string>{}));
+}
+
+TEST(DefinitionScanEngine, GroupsNotesSelectionAndOrder) {
+    Engine e;
+    e.home.write(".cache/big/f", std::string(20000, 'a'));
+    e.home.write(".cache/org.example.Running/f", std::string(5000, 'a'));
+    e.home.write(".cache/skip/f", std::string(50000, 'a'));
+    e.home.write(".cache/skip2/f", std::string(4000, 'a'));  // extends the excluded name
+    e.home.write(".cache/denied/f", std::string(9000, 'a'));
+    e.home.mkdir(".cache/empty");
+    e.home.write("logs/org.example.Running/f", std::string(16384, 'b'));  // as large as the two below
+    e.home.write("logs2/a", std::string(5000, 'b'));
+    e.safety.denied.insert(e.home / ".cache/denied");
+
+    const auto result = e.run(
+        {def("caches", {"~/.cache/*"}, SafetyLevel::safe, {"~/.cache/skip"}),
+         def("helper", {"~/logs/*"}, SafetyLevel::safe, {}, true),
+         def("caution", {"~/logs2/*", "relative/*", (e.home / "logs2/*").native()}, SafetyLevel::caution),
+         def("nothing", {"~/missing/*"})},
+        {"org.example.Running"});
+
+    ASSERT_EQ(result.groups.size(), 3u);
+    EXPECT_EQ(result.moduleID, ModuleID::systemJunk);
+    const auto& caches = result.groups[0];
+    EXPECT_EQ(caches.id, "caches");
+    EXPECT_EQ(caches.title, "caches-title");
+    EXPECT_EQ(caches.systemImage, "img-caches");
+    std::vector<std::string> names;
+    for (auto& i : caches.items) names.push_back(i.url.filename().native());
+    EXPECT_EQ(names, (std::vector<std::string>{"big", "org.example.Running", "skip2"}));
+    EXPECT_TRUE(caches.items[0].isSelected);
+    EXPECT_FALSE(caches.items[0].note);
+    EXPECT_EQ(caches.items[0].detail, (e.home / ".cache/big").native());
+    EXPECT_FALSE(caches.items[1].isSelected);
+    EXPECT_EQ(caches.items[1].note, kRunningAppNote);
+
+    // Equal totals keep the definitions' order; the same path listed twice stays twice.
+    EXPECT_EQ(result.groups[1].id, "helper");
+    EXPECT_EQ(result.groups[1].items[0].note, kRequiresHelperNote);
+    EXPECT_FALSE(result.groups[1].items[0].isSelected);
+    EXPECT_TRUE(result.groups[1].items[0].requiresHelper);
+    EXPECT_EQ(result.groups[2].id, "caution");
+    ASSERT_EQ(result.groups[2].items.size(), 2u);
+    EXPECT_FALSE(result.groups[2].items[0].isSelected);
+    EXPECT_FALSE(result.groups[2].items[0].note);
+
+    ASSERT_EQ(e.reports.size(), 6u);
+    for (std::size_t i = 1; i < e.reports.size(); ++i) EXPECT_GT(e.reports[i].bytesFound, e.reports[i - 1].bytesFound);
+    EXPECT_EQ(e.reports.back().bytesFound, result.totalReclaimable());
+    EXPECT_FALSE(e.reports.back().fraction);
+}
+
+TEST(DefinitionScanEngine, StopReturnsWhatWasFound) {
+    Engine e;
+    e.home.write("a/x", "1");
+    e.home.write("b/y", "1");
+    std::stop_source source;
+    const auto result = scanDefinitions({def("a", {"~/a/*"}), def("b", {"~/b/*"})}, ModuleID::privacy, *e.fs,
+                                        e.safety, e.home.path(),
+                                        [&](const ScanProgress&) { source.request_stop(); }, {}, source.get_token());
+    ASSERT_EQ(result.groups.size(), 1u);
+    EXPECT_EQ(result.groups[0].id, "a");
+    EXPECT_EQ(result.moduleID, ModuleID::privacy);
+}
+
+TEST(FriendlyName, InstalledThenKnownThenItself) {
+    const fs::path data = std::getenv("XDG_DATA_HOME");
+    TempDir unused;
+    const auto apps = data / "applications";
+    fs::create_directories(apps);
+    {
+        std::ofstream(apps / "org.example.Viewer.desktop") << "[Desktop Entry]\nName[de]=Betrachter\nName=Viewer.app Pro\n[Other]\nName=x\n";
+    }
+    EXPECT_EQ(FriendlyName::displayName("org.example.Viewer"), "Viewer Pro");
+    fs::remove(apps / "org.example.Viewer.desktop");
+    EXPECT_EQ(FriendlyName::displayName("org.example.Viewer"), "Viewer Pro");  // cached
+    EXPECT_EQ(FriendlyName::displayName("com.openai.chat"), "ChatGPT");
+    EXPECT_EQ(FriendlyName::displayName("org.nothing"), "org.nothing");
+    EXPECT_EQ(FriendlyName::displayName("My App.v2"), "My App.v2");
+    EXPECT_EQ(FriendlyName::displayName("plain"), "plain");
+    EXPECT_EQ(FriendlyName::displayName(".x."), ".x.");
+}
+
+} // namespace
+} // namespace ovra

@@ -1,0 +1,161 @@
+#include "domain/ByteCount.h"
+#include "infrastructure/scanning/DuplicatesScanner.h"
+#include "infrastructure/cleaning/LocalFileSystemService.h"
+#include "FakeSafetyEngine.h"
+#include "testkit/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ovra {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+std::string bytes(std::size_t n, char fill) { return std::string(n, fill); }
+
+struct Scan {
+    TempDir dir;
+    std::shared_ptr<LocalFileSystemService> fs = std::make_shared<LocalFileSystemService>();
+    std::shared_ptr<test::FakeSafetyEngine> safety = std::make_shared<test::FakeSafetyEngine>();
+
+    ScanResult run(std::int64_t minSize, int maxGroups = 200, std::vector<ScanProgress>* reports = nullptr,
+                   std::stop_token stop = {}) {
+        DuplicatesScanner scanner(fs, safety, dir.path(), minSize, maxGroups);
+        return scanner.scan([&](const ScanProgress& p) { if (reports) reports->push_back(p); }, stop);
+    }
+    std::vector<std::string> names(const ScanResultGroup& g) const {
+        std::vector<std::string> out;
+        for (auto& i : g.items) out.push_back(i.url.lexically_relative(dir.path()).native());
+        return out;
+    }
+};
+
+TEST(DuplicatesScanner, GroupsOnlyIdenticalContent) {
+    Scan s;
+    const std::string big = bytes(100000, 'a');
+    std::string middle = big;
+    middle[50000] = 'b';  // same head and tail: only the full hash tells them apart
+    std::string head = big;
+    head[10] = 'c';
+    std::string tail = big;
+    tail[99990] = 'd';
+    s.dir.write("long-folder-name/copy.bin", big);
+    s.dir.write("a/copy.bin", big);
+    s.dir.write("short.bin", big);
+    s.dir.write("middle.bin", middle);
+    s.dir.write("head.bin", head);
+    s.dir.write("tail.bin", tail);
+    s.dir.write("denied.bin", big);
+    s.safety->denied.insert(s.dir / "denied.bin");
+    fs::create_hard_link(s.dir / "short.bin", s.dir / "zz-hardlink.bin");
+    s.dir.write("small/x", bytes(999, 'x'));
+    s.dir.write("small/y", bytes(999, 'x'));
+    s.dir.write("edge/x", bytes(1000, 'e'));
+    s.dir.write("edge/y", bytes(1000, 'e'));
+
+    const auto result = s.run(1000);
+    EXPECT_EQ(result.moduleID, ModuleID::duplicates);
+    ASSERT_EQ(result.groups.size(), 2u);
+    const auto& g = result.groups[0];
+    EXPECT_EQ(s.names(g), (std::vector<std::string>{"short.bin", "a/copy.bin", "long-folder-name/copy.bin"}));
+    EXPECT_EQ(g.title, "short.bin · 3 份");
+    EXPECT_EQ(g.description, "可释放约 " + formattedBytes(200000) + "（保留 1 份）");
+    EXPECT_EQ(g.systemImage, "doc.on.doc");
+    EXPECT_EQ(g.safety, SafetyLevel::caution);
+    EXPECT_EQ(g.id.substr(0, 7), "100000-");
+    EXPECT_EQ(g.id.size(), 7u + 64u);
+    EXPECT_FALSE(g.items[0].isSelected);
+    EXPECT_TRUE(g.items[1].isSelected && g.items[2].isSelected);
+    EXPECT_EQ(g.selectedSize(), 200000);
+    EXPECT_EQ(s.names(result.groups[1]), (std::vector<std::string>{"edge/x", "edge/y"}));
+}
+
+TEST(DuplicatesScanner, EqualPathLengthsBreakOnTheText) {
+    Scan s;
+    for (const char* p : {"b/f", "c/f", "a/f"}) s.dir.write(p, bytes(4000, 'q'));
+    const auto result = s.run(1);
+    ASSERT_EQ(result.groups.size(), 1u);
+    EXPECT_EQ(s.names(result.groups[0]), (std::vector<std::string>{"a/f", "b/f", "c/f"}));
+}
+
+TEST(DuplicatesScanner, PathLengthCountsCharactersNotBytes) {
+    EXPECT_EQ(DuplicatesScanner::perceivedLength("/文件"), 3u);
+    EXPECT_EQ(DuplicatesScanner::perceivedLength("/e\xcc\x81"), 2u);  // e + combining accent
+    EXPECT_EQ(DuplicatesScanner::perceivedLength("/abc"), 4u);
+}
+
+TEST(DuplicatesScanner, KeepsTheSetsThatFreeMostUpToTheCap) {
+    Scan s;
+    for (int i = 1; i <= 201; ++i) {
+        s.dir.write("d" + std::to_string(i) + "/one", bytes(static_cast<size_t>(i) * 10, 'k'));
+        s.dir.write("d" + std::to_string(i) + "/two", bytes(static_cast<size_t>(i) * 10, 'k'));
+    }
+    const auto capped = s.run(1);
+    ASSERT_EQ(capped.groups.size(), 200u);
+    EXPECT_EQ(capped.groups.front().selectedSize(), 2010);
+    EXPECT_EQ(capped.groups.back().selectedSize(), 20);
+    EXPECT_EQ(s.run(1, 3).groups.size(), 3u);
+    EXPECT_TRUE(s.run(1, 0).groups.empty());
+}
+
+TEST(DuplicatesScanner, ReportsWalkThenHashProgress) {
+    Scan s;
+    s.dir.write("a", bytes(5000, 'z'));
+    s.dir.write("b", bytes(5000, 'z'));
+    s.dir.write("lonely", bytes(7000, 'z'));
+    std::vector<ScanProgress> reports;
+    s.run(1, 200, &reports);
+    ASSERT_EQ(reports.size(), 5u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(reports[i].fraction);
+        EXPECT_EQ(reports[i].bytesFound, 0);
+    }
+    EXPECT_EQ(reports[3].fraction, 0.5);
+    EXPECT_EQ(reports[4].fraction, 1.0);
+    EXPECT_EQ(reports[4].bytesFound, 17000);
+    EXPECT_EQ(reports[4].message.rfind("校验 ", 0), 0u);
+}
+
+TEST(DuplicatesScanner, StopsEarlyWithoutError) {
+    Scan s;
+    for (int i = 0; i < 20; ++i) s.dir.write("f" + std::to_string(i), bytes(3u << 20, 'm'));
+    std::stop_source before;
+    before.request_stop();
+    EXPECT_TRUE(s.run(1, 200, nullptr, before.get_token()).groups.empty());
+
+    // Stopped at the first finished full hash: whatever had not finished is left out.
+    std::stop_source during;
+    std::vector<ScanProgress> reports;
+    DuplicatesScanner scanner(s.fs, s.safety, s.dir.path(), 1, 200);
+    const auto result = scanner.scan([&](const ScanProgress& p) {
+        reports.push_back(p);
+        if (p.fraction) during.request_stop();
+    }, during.get_token());
+    ASSERT_LE(result.groups.size(), 1u);
+    if (!result.groups.empty()) EXPECT_LT(result.groups[0].items.size(), 20u);
+    EXPECT_EQ(reports.back().fraction, 1.0);  // every started hash still reports
+}
+
+TEST(DuplicatesScanner, SparseCopiesGetTheNoteAndSpecialFilesNeverBlock) {
+    Scan s;
+    for (const char* name : {"sparse1", "sparse2"}) {
+        const int fd = ::open((s.dir / name).c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, 8 << 20), 0);
+        ::close(fd);
+    }
+    ASSERT_EQ(::mkfifo((s.dir / "fifo1").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((s.dir / "fifo2").c_str(), 0644), 0);
+    const auto result = s.run(0);
+    ASSERT_EQ(result.groups.size(), 1u);
+    EXPECT_EQ(s.names(result.groups[0]), (std::vector<std::string>{"sparse1", "sparse2"}));
+    EXPECT_NE(result.groups[0].description.find("含 APFS 克隆"), std::string::npos);
+}
+
+} // namespace
+} // namespace ovra

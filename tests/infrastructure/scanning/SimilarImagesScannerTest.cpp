@@ -1,0 +1,111 @@
+#include "FakeSafetyEngine.h"
+#include "SyntheticPicture.h"
+#include "domain/ByteCount.h"
+#include "infrastructure/cleaning/LocalFileSystemService.h"
+#include "infrastructure/scanning/SimilarImagesScanner.h"
+#include "testkit/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+namespace ovra {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+using test::makePicture;
+
+void save(const QImage& img, const fs::path& p, const char* format, int quality = -1) {
+    fs::create_directories(p.parent_path());
+    ASSERT_TRUE(img.save(QString::fromStdString(p.native()), format, quality)) << p;
+}
+
+struct Fixture {
+    TempDir dir;
+    std::shared_ptr<LocalFileSystemService> fs = std::make_shared<LocalFileSystemService>();
+    std::shared_ptr<test::FakeSafetyEngine> safety = std::make_shared<test::FakeSafetyEngine>();
+    ScanResult run(std::vector<fs::path> roots, std::int64_t minSize = 1, std::vector<ScanProgress>* reports = nullptr,
+                   std::stop_token stop = {}) {
+        SimilarImagesScanner scanner(fs, safety, roots, minSize, 0.28f);
+        return scanner.scan([&](const ScanProgress& p) { if (reports) reports->push_back(p); }, stop);
+    }
+    std::vector<std::string> names(const ScanResultGroup& g) {
+        std::vector<std::string> out;
+        for (auto& i : g.items) out.push_back(i.url.lexically_relative(dir.path()).native());
+        return out;
+    }
+};
+
+TEST(SimilarImagesScanner, GroupsLookAlikesAndKeepsTheLargest) {
+    Fixture f;
+    const QImage a = makePicture(1);
+    save(a, f.dir / "pics/a.png", "PNG");
+    save(a.scaled(160, 120, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), f.dir / "pics/small.jpg", "JPG", 80);
+    save(a, f.dir / "pics/LOUD.JPG", "JPG", 50);
+    save(makePicture(2), f.dir / "pics/other.png", "PNG");
+    save(makePicture(3), f.dir / "pics/third.png", "PNG");
+    save(makePicture(3), f.dir / "pics/denied.png", "PNG");
+    f.safety->denied.insert(f.dir / "pics/denied.png");
+    f.dir.write("pics/broken.jpg", "\xff\xd8 not a picture");
+    f.dir.write("pics/notes.txt", std::string(100000, 'x'));
+    fs::create_directories(f.dir / "more");
+    fs::create_hard_link(f.dir / "pics/other.png", f.dir / "more/other-link.png");
+
+    std::vector<ScanProgress> reports;
+    // Overlapping roots: nothing is met twice.
+    const auto result = f.run({f.dir / "pics", f.dir.path()}, 1, &reports);
+    EXPECT_EQ(result.moduleID, ModuleID::similarImages);
+    ASSERT_EQ(result.groups.size(), 1u);
+    const auto& g = result.groups[0];
+    EXPECT_EQ(f.names(g), (std::vector<std::string>{"pics/a.png", "pics/LOUD.JPG", "pics/small.jpg"}));
+    EXPECT_EQ(g.id, "sim-" + (f.dir / "pics/a.png").native());
+    EXPECT_EQ(g.title, "a.png · 3 张相似");
+    EXPECT_EQ(g.description, "可释放约 " + formattedBytes(g.items[1].size + g.items[2].size) + "（保留最大的一张）");
+    EXPECT_EQ(g.systemImage, "photo.on.rectangle.angled");
+    EXPECT_EQ(g.safety, SafetyLevel::caution);
+    EXPECT_FALSE(g.items[0].isSelected);
+    EXPECT_EQ(g.items[0].note, std::optional<std::string>("建议保留（最大）"));
+    EXPECT_TRUE(g.items[1].isSelected && g.items[2].isSelected);
+    EXPECT_FALSE(g.items[1].note);
+    EXPECT_EQ(g.selectedSize(), g.items[1].size + g.items[2].size);
+
+    // Six candidates (three of the set, other, third, broken); progress rises to 1.
+    ASSERT_EQ(reports.size(), 6u);
+    EXPECT_EQ(reports.back().fraction, 1.0);
+}
+
+TEST(SimilarImagesScanner, MinimumSizeIsInclusive) {
+    Fixture f;
+    save(makePicture(4), f.dir / "x.png", "PNG");
+    fs::copy_file(f.dir / "x.png", f.dir / "y.png");
+    const auto size = static_cast<std::int64_t>(fs::file_size(f.dir / "x.png"));
+    EXPECT_EQ(f.run({f.dir.path()}, size).groups.size(), 1u);
+    EXPECT_TRUE(f.run({f.dir.path()}, size + 1).groups.empty());
+}
+
+TEST(SimilarImagesScanner, NothingToFindOrStoppedGivesNoGroups) {
+    Fixture f;
+    std::vector<ScanProgress> reports;
+    EXPECT_TRUE(f.run({}, 1, &reports).groups.empty());
+    EXPECT_TRUE(f.run({f.dir / "missing"}, 1, &reports).groups.empty());
+    EXPECT_TRUE(reports.empty());
+
+    save(makePicture(5), f.dir / "x.png", "PNG");
+    fs::copy_file(f.dir / "x.png", f.dir / "y.png");
+    std::stop_source source;
+    source.request_stop();
+    EXPECT_TRUE(f.run({f.dir.path()}, 1, nullptr, source.get_token()).groups.empty());
+}
+
+TEST(SimilarImagesScanner, DefaultRootsAreTheUsersPictureFolders) {
+    SimilarImagesScanner scanner(nullptr, nullptr);
+    const fs::path home = std::getenv("HOME");
+    EXPECT_EQ(scanner.roots(), (std::vector<fs::path>{home / "Pictures", home / "Desktop", home / "Downloads"}));
+    EXPECT_TRUE(SimilarImagesScanner::hasImageExtension("/a/B.HEIC"));
+    EXPECT_FALSE(SimilarImagesScanner::hasImageExtension("/a/jpg"));
+    EXPECT_FALSE(SimilarImagesScanner::hasImageExtension("/a/b.svg"));
+}
+
+} // namespace
+} // namespace ovra

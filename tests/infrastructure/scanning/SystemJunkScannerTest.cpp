@@ -1,0 +1,154 @@
+#include "common/Paths.h"
+#include "domain/DefaultSafetyEngine.h"
+#include "domain/DefinitionsLibrary.h"
+#include "infrastructure/scanning/DefinitionScanEngine.h"
+#include "infrastructure/cleaning/LocalFileSystemService.h"
+#include "infrastructure/scanning/PrivacyScanner.h"
+#include "infrastructure/scanning/SystemJunkScanner.h"
+#include "FakeSafetyEngine.h"
+#include "ScannerFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace ovra {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+CleanupDefinition def(std::string id, std::string category, std::vector<std::string> paths) {
+    CleanupDefinition d;
+    d.id = std::move(id);
+    d.category = std::move(category);
+    d.title = d.id;
+    d.paths = std::move(paths);
+    return d;
+}
+
+std::vector<std::string> ids(const ScanResult& r) {
+    std::vector<std::string> out;
+    for (auto& g : r.groups) out.push_back(g.id);
+    return out;
+}
+
+const ScanResultGroup* group(const ScanResult& r, const std::string& id) {
+    for (auto& g : r.groups)
+        if (g.id == id) return &g;
+    return nullptr;
+}
+
+TEST(SystemJunkScanner, OrphanTest) {
+    auto installed = [](const std::string& id) { return id == "org.example.Editor"; };
+    struct Case {
+        const char* id;
+        bool orphan;
+    };
+    for (auto [id, orphan] : std::initializer_list<Case>{
+             {"org.gone.App", true},
+             {"org.gone", false},
+             {"org.gone.My App", false},
+             {"COM.Apple.Something", false},
+             {"group.com.apple.notes", false},
+             {"org.gone.App.Widget", false},
+             {"org.gone.App.MyWidget", true},
+             {"org.gone.App.QuickLook", false},
+             {"org.example.Editor", false},
+             {"org.example.Editor.Plugin.Extra", false},
+             {"org.example.Other", true},
+         })
+        EXPECT_EQ(SystemJunkScanner::isOrphanBundleID(id, installed), orphan) << id;
+}
+
+TEST(SystemJunkScanner, DefinitionsRunningNoteLeftoversAndDarwinCache) {
+    TempDir home;
+    auto fsvc = std::make_shared<LocalFileSystemService>();
+    auto safety = std::make_shared<test::FakeSafetyEngine>();
+    home.write(".cache/org.example.Editor/x", std::string(3000, 'a'));
+    home.write(".cache/tool/x", std::string(3000, 'a'));
+    home.write(".var/app/org.gone.App/cache/blob/x", std::string(4000, 'a'));
+    home.write(".var/app/org.example.Editor/cache/blob/x", std::string(4000, 'a'));
+    home.write("Library/Saved Application State/org.gone.Viewer.savedState/w", std::string(100000, 'a'));
+    home.write("darwin/org.example.Editor/x", std::string(1000001, 'a'));
+    home.write("darwin/small/x", std::string(900000, 'a'));
+
+    const std::vector<CleanupDefinition> library{
+        def("user-caches", "system-junk", {"~/.cache/*"}),
+        def("containers-caches", "system-junk", {"~/.var/app/*/cache/*"}),
+        def("browser", "privacy", {"~/.cache/*"}),
+        def("other", "elsewhere", {"~/.cache/*"}),
+    };
+    SystemJunkScanner::Sources sources{[] { return std::set<std::string>{"org.example.Editor"}; },
+                                       [](const std::string& id) { return id == "org.example.Editor"; },
+                                       home / "darwin"};
+    SystemJunkScanner scanner(library, fsvc, safety, home.path(), sources);
+    EXPECT_EQ(scanner.metadata().id, ModuleID::systemJunk);
+    ASSERT_EQ(scanner.definitions().size(), 2u);
+
+    std::vector<ScanProgress> reports;
+    const auto r = scanner.scan([&](const ScanProgress& p) { reports.push_back(p); }, {});
+    ASSERT_TRUE(r.hasValue());
+    EXPECT_EQ(ids(r.value()), (std::vector<std::string>{"darwin-temp-cache", "app-leftovers", "user-caches", "containers-caches"}));
+
+    const auto* caches = group(r.value(), "user-caches");
+    for (auto& item : caches->items)
+        if (item.url.filename() == "org.example.Editor") {
+            EXPECT_EQ(item.note, kRunningAppNote);
+            EXPECT_FALSE(item.isSelected);
+        }
+    // The orphaned Flatpak's cache left the containers group; its whole folder is a leftover.
+    const auto* containers = group(r.value(), "containers-caches");
+    ASSERT_EQ(containers->items.size(), 1u);
+    EXPECT_EQ(containers->items[0].url, home / ".var/app/org.example.Editor/cache/blob");
+    const auto* leftovers = group(r.value(), "app-leftovers");
+    ASSERT_EQ(leftovers->items.size(), 2u);
+    EXPECT_EQ(leftovers->items[0].displayName, "org.gone.Viewer");
+    EXPECT_EQ(leftovers->items[1].url, home / ".var/app/org.gone.App");
+    for (auto& item : leftovers->items) {
+        EXPECT_EQ(item.note, "已卸载应用残留");
+        EXPECT_FALSE(item.isSelected);
+    }
+    const auto* darwin = group(r.value(), "darwin-temp-cache");
+    ASSERT_EQ(darwin->items.size(), 1u);
+    EXPECT_EQ(darwin->items[0].note, kRunningAppNote);
+    EXPECT_EQ(reports.back().bytesFound, r.value().totalReclaimable() + fsvc->allocatedSize(home / ".var/app/org.gone.App/cache/blob"));
+    for (std::size_t i = 1; i < reports.size(); ++i) EXPECT_GT(reports[i].bytesFound, reports[i - 1].bytesFound);
+}
+
+TEST(PrivacyScanner, OwnCategoryWithoutRunningNote) {
+    TempDir home;
+    home.write(".cache/org.example.Browser/x", std::string(3000, 'a'));
+    PrivacyScanner scanner({def("junk", "system-junk", {"~/.cache/*"}), def("browser", "privacy", {"~/.cache/*"})},
+                           std::make_shared<LocalFileSystemService>(), std::make_shared<test::FakeSafetyEngine>(),
+                           home.path());
+    EXPECT_EQ(scanner.metadata().title, "隐私");
+    const auto r = scanner.scan({}, {});
+    ASSERT_EQ(ids(r.value()), (std::vector<std::string>{"browser"}));
+    EXPECT_FALSE(r.value().groups[0].items[0].note);
+    EXPECT_TRUE(r.value().groups[0].items[0].isSelected);
+}
+
+TEST(SystemJunkScanner, BuiltInLibraryOffersOnlyWhatTheSafetyEngineAllows) {
+    const auto home = homeFolder();  // the test's private home
+    fs::create_directories(home / ".cache/fontconfig");
+    std::ofstream(home / ".cache/fontconfig/cache-1") << std::string(5000, 'c');
+    fs::create_directories(home / ".cache/thumbnails/large");
+    std::ofstream(home / ".cache/thumbnails/large/t.png") << std::string(5000, 'c');
+    std::ofstream(home / ".bash_history") << std::string(5000, 'c');
+    auto fsvc = std::make_shared<LocalFileSystemService>();
+    auto safety = std::make_shared<DefaultSafetyEngine>(home);
+    const auto library = DefinitionsLibrary::bundled().definitions;
+    SystemJunkScanner junk(library, fsvc, safety, home);
+    PrivacyScanner privacy(library, fsvc, safety, home);
+    for (ScannerModule* scanner : std::initializer_list<ScannerModule*>{&junk, &privacy}) {
+        const auto r = scanner->scan({}, {});
+        ASSERT_TRUE(r.hasValue());
+        EXPECT_GT(r.value().itemCount(), 0) << scanner->metadata().id.rawValue;
+        for (auto& g : r.value().groups)
+            for (auto& item : g.items) EXPECT_TRUE(safety->verify(item.url, DeleteIntent::trash).isAllowed()) << item.detail;
+    }
+}
+
+} // namespace
+} // namespace ovra

@@ -1,0 +1,71 @@
+#include "infrastructure/cleaning/LocalFileSystemService.h"
+#include "infrastructure/scanning/TrashScanner.h"
+#include "ScannerFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace ovra {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+TEST(TrashScanner, ListsTopLevelEntriesOfHomeAndExternalTrashes) {
+    TempDir d;
+    auto fsvc = std::make_shared<LocalFileSystemService>();
+    d.write("home/.local/share/Trash/files/doc.txt", std::string(10000, 'a'));
+    d.write("home/.local/share/Trash/files/folder/a", std::string(30000, 'a'));
+    d.write("home/.local/share/Trash/files/folder/b", std::string(30000, 'a'));
+    d.write("home/.local/share/Trash/files/.directory", "");
+    d.write("home/.local/share/Trash/info/doc.txt.trashinfo", std::string(90000, 'i'));
+    d.write("usb/.Trash-1234/files/movie", std::string(200000, 'a'));
+    d.write("usb/.Trash/1234/files/old", std::string(5000, 'a'));
+    d.write("other-user-usb/.Trash-999/files/x", std::string(5000, 'a'));
+    d.write("internal/.Trash-1234/files/y", std::string(5000, 'a'));
+    std::vector<MountedVolume> volumes{{d / "usb", "/dev/sdb1", "vfat", "", "sdb", false},
+                                       {d / "other-user-usb", "/dev/sdc1", "vfat", "", "sdc", false},
+                                       {d / "internal", "/dev/nvme0n1p3", "ext4", "", "nvme0n1", true}};
+    TrashScanner scanner(fsvc, d / "home", {d / "home/.local/share/Trash", [&] { return volumes; }, 1234});
+    EXPECT_EQ(scanner.metadata().id, ModuleID::trash);
+    EXPECT_EQ(scanner.trashLocations(),
+              (std::vector<fs::path>{d / "home/.local/share/Trash/files", d / "usb/.Trash/1234/files",
+                                     d / "usb/.Trash-1234/files"}));
+
+    std::vector<ScanProgress> reports;
+    const auto r = scanner.scan([&](const ScanProgress& p) { reports.push_back(p); }, {});
+    ASSERT_TRUE(r.hasValue());
+    ASSERT_EQ(r.value().groups.size(), 1u);
+    const auto& g = r.value().groups[0];
+    EXPECT_EQ(g.id, "trash");
+    EXPECT_EQ(g.title, "废纸篓内容");
+    EXPECT_EQ(g.safety, SafetyLevel::safe);
+    std::vector<std::string> names;
+    for (auto& i : g.items) {
+        names.push_back(i.displayName);
+        EXPECT_TRUE(i.isSelected);
+        EXPECT_EQ(i.safety, SafetyLevel::safe);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"movie", "folder", "doc.txt", "old", ".directory"}));
+    EXPECT_EQ(g.items[1].size, fsvc->allocatedSize(d / "home/.local/share/Trash/files/folder"));
+    EXPECT_EQ(g.items.back().size, 0);
+    ASSERT_EQ(reports.size(), 5u);
+    EXPECT_EQ(reports.back().bytesFound, r.value().totalReclaimable());
+}
+
+TEST(TrashScanner, EmptyMissingAndStopped) {
+    TempDir d;
+    auto fsvc = std::make_shared<LocalFileSystemService>();
+    TrashScanner empty(fsvc, d.path(), {d / "missing", {}, 1});
+    EXPECT_TRUE(empty.scan({}, {}).value().groups.empty());
+
+    d.write("Trash/files/a", "1");
+    TrashScanner one(fsvc, d.path(), {d / "Trash", {}, 1});
+    std::stop_source source;
+    source.request_stop();
+    const auto r = one.scan({}, source.get_token());
+    ASSERT_TRUE(r.hasValue());
+    EXPECT_TRUE(r.value().groups.empty());
+}
+
+} // namespace
+} // namespace ovra

@@ -1,0 +1,235 @@
+#include "infrastructure/system/OptimizationService.h"
+
+#include "common/AtomicFile.h"
+#include "SourceLanguage.h"
+#include "testkit/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace ovra {
+namespace {
+
+struct FakeRunner {
+    std::vector<std::vector<std::string>> calls;
+    ChildResult answer = [] {
+        ChildResult r;
+        r.started = true;
+        r.exitCode = 0;
+        return r;
+    }();
+    OptimizationService::CommandRunner runner() {
+        return [this](const std::vector<std::string>& argv, const ChildOptions&) {
+            calls.push_back(argv);
+            return answer;
+        };
+    }
+};
+
+class OptimizationServiceTest : public ::testing::Test {
+protected:
+    test::SourceLanguage language;
+    test::TempDir home;
+    test::TempDir system;
+    FakeRunner runner;
+
+    OptimizationService service() {
+        OptimizationService::Sources sources;
+        sources.launchFolders = {{home / "Library/LaunchAgents", false, LaunchItemKind::launchd},
+                                 {system / "LaunchAgents", true, LaunchItemKind::launchd},
+                                 {system / "LaunchDaemons", true, LaunchItemKind::launchd},
+                                 {home / ".config/autostart", false, LaunchItemKind::autostart},
+                                 {home / ".config/systemd/user", false, LaunchItemKind::systemdUser}};
+        sources.applicationFolders = {home / ".local/share/applications", system / "applications"};
+        sources.procRoot = home / "proc";
+        sources.run = runner.runner();
+        return OptimizationService(sources);
+    }
+    const LaunchAgentItem& find(const std::vector<LaunchAgentItem>& items, const std::string& label) {
+        for (const auto& item : items)
+            if (item.label == label) return item;
+        throw std::runtime_error("missing " + label);
+    }
+};
+
+TEST_F(OptimizationServiceTest, ListsByNameRulesAndOrder) {
+    home.write("Library/LaunchAgents/com.example.sync.plist", "x");
+    home.write("Library/LaunchAgents/com.example.off.plist.disabled", "x");
+    for (const char* skipped : {"Agent.PLIST", "agent.plist.DISABLED", "readme.txt", ".DS_Store"})
+        home.write(std::string("Library/LaunchAgents/") + skipped, "x");
+    home.write("Library/LaunchAgents/x.disabled.plist", "x");
+    home.mkdir("Library/LaunchAgents/folder.plist");
+    home.write("Library/LaunchAgents/beta.plist", "x");
+    home.write("Library/LaunchAgents/Alpha.plist", "x");
+    system.write("LaunchAgents/alpha.plist", "x");  // LaunchDaemons is missing
+    home.write(".config/autostart/tray.desktop", "[Desktop Entry]\n");
+    home.write(".config/autostart/old.desktop.disabled", "[Desktop Entry]\n");
+    home.write(".config/systemd/user/sync.service", "[Service]\n");
+    home.write(".config/systemd/user/other.timer", "[Timer]\n");
+
+    const auto items = service().launchAgents();
+    std::vector<std::string> labels;
+    for (const auto& item : items) labels.push_back(item.label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Alpha", "alpha", "beta", "com.example.off", "com.example.sync", "folder",
+                                                "old", "sync", "tray", "x.disabled"}));
+    const auto& sync = find(items, "com.example.sync");
+    EXPECT_EQ(sync.id, (home / "Library/LaunchAgents/com.example.sync.plist").string());
+    EXPECT_TRUE(sync.isEnabled);
+    EXPECT_FALSE(sync.isSystem);
+    EXPECT_FALSE(find(items, "com.example.off").isEnabled);
+    EXPECT_TRUE(items[1].isSystem);
+    EXPECT_FALSE(find(items, "old").isEnabled);
+    EXPECT_EQ(find(items, "sync").kind, LaunchItemKind::systemdUser);
+}
+
+TEST_F(OptimizationServiceTest, TogglesLaunchdAgentBothWaysAndTwice) {
+    home.write("Library/LaunchAgents/agent.plist",
+               "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Label</key><string>com.example.job</string></dict></plist>");
+    auto s = service();
+    auto item = s.launchAgents().front();
+    const std::string domain = "gui/" + std::to_string(::getuid());
+
+    auto result = s.setEnabledNow(item, false);
+    EXPECT_EQ(result, (OptimizationService::ToggleResult{home / "Library/LaunchAgents/agent.plist.disabled", std::nullopt}));
+    ASSERT_EQ(runner.calls.size(), 1u);
+    EXPECT_EQ(runner.calls[0], (std::vector<std::string>{"/bin/launchctl", "bootout", domain + "/com.example.job"}));
+
+    // Asking again for the state the item has is a no-op.
+    EXPECT_EQ(s.setEnabledNow(s.launchAgents().front(), false).url, home / "Library/LaunchAgents/agent.plist.disabled");
+    EXPECT_EQ(runner.calls.size(), 1u);
+
+    result = s.setEnabledNow(s.launchAgents().front(), true);
+    EXPECT_EQ(result.url, home / "Library/LaunchAgents/agent.plist");
+    EXPECT_EQ(runner.calls.back(),
+              (std::vector<std::string>{"/bin/launchctl", "bootstrap", domain, (home / "Library/LaunchAgents/agent.plist").string()}));
+    EXPECT_TRUE(std::filesystem::exists(home / "Library/LaunchAgents/agent.plist"));
+    EXPECT_EQ(runner.calls.size(), 2u);
+    EXPECT_EQ(s.setEnabledNow(s.launchAgents().front(), true).warning, std::nullopt);
+    EXPECT_EQ(runner.calls.size(), 2u);
+}
+
+TEST_F(OptimizationServiceTest, ToggleFailures) {
+    system.write("LaunchAgents/sys.plist", "x");
+    home.write("Library/LaunchAgents/nolabel.plist", "not a plist");
+    home.write("Library/LaunchAgents/taken.plist.disabled", "x");
+    home.write("Library/LaunchAgents/taken.plist", "y");
+    auto s = service();
+    const auto items = s.launchAgents();
+
+    EXPECT_EQ(s.setEnabledNow(find(items, "sys"), false),
+              (OptimizationService::ToggleResult{std::nullopt, std::string("系统级项目需要管理员权限")}));
+    EXPECT_TRUE(runner.calls.empty());
+
+    // Command exits 5 silently: the file is still renamed; the label comes from the file name.
+    runner.answer.exitCode = 5;
+    auto result = s.setEnabledNow(find(items, "nolabel"), false);
+    EXPECT_EQ(result.url, home / "Library/LaunchAgents/nolabel.plist.disabled");
+    EXPECT_EQ(result.warning, std::optional<std::string>("已停用（下次登录不再启动）。当前会话可能仍在运行：退出码 5"));
+    EXPECT_EQ(runner.calls.back().back(), "gui/" + std::to_string(::getuid()) + "/nolabel");
+
+    runner.answer.standardError = "  Boot-out failed: 3: No such process\n";
+    result = s.setEnabledNow(s.launchAgents()[0], true);  // "nolabel", disabled now
+    EXPECT_EQ(result.warning, std::optional<std::string>("已启用（将在下次登录完全生效）。launchctl：Boot-out failed: 3: No such process"));
+
+    // The target exists: nothing is overwritten and no command runs.
+    const auto before = runner.calls.size();
+    for (const auto& item : s.launchAgents())
+        if (item.label == "taken" && !item.isEnabled) {
+            result = s.setEnabledNow(item, true);
+            EXPECT_EQ(result.url, std::nullopt);
+            ASSERT_TRUE(result.warning);
+            EXPECT_EQ(result.warning->rfind("启用失败：", 0), 0u);
+        }
+    EXPECT_EQ(runner.calls.size(), before);
+    EXPECT_EQ(*readFile(home / "Library/LaunchAgents/taken.plist"), "y");
+
+    runner.answer.started = false;
+    runner.answer.error = "No such file or directory";
+    EXPECT_EQ(s.runTool({"/bin/launchctl"}), (std::pair<bool, std::string>{false, "No such file or directory"}));
+}
+
+TEST_F(OptimizationServiceTest, SystemdUnitsAndAutostartEntries) {
+    home.write(".config/systemd/user/sync.service", "[Service]\nExecStart=/usr/bin/sync-daemon\n");
+    home.write(".config/autostart/tray.desktop", "[Desktop Entry]\nExec=tray\n");
+    auto s = service();
+    auto result = s.setEnabledNow(find(s.launchAgents(), "sync"), false);
+    EXPECT_EQ(result.url, home / ".config/systemd/user/sync.service.disabled");
+    EXPECT_EQ(runner.calls.back(), (std::vector<std::string>{"systemctl", "--user", "stop", "--", "sync.service"}));
+    result = s.setEnabledNow(find(s.launchAgents(), "sync"), true);
+    EXPECT_EQ(result.url, home / ".config/systemd/user/sync.service");
+    EXPECT_EQ(runner.calls.back(), (std::vector<std::string>{"systemctl", "--user", "start", "--", "sync.service"}));
+
+    const auto calls = runner.calls.size();
+    result = s.setEnabledNow(find(s.launchAgents(), "tray"), false);
+    EXPECT_EQ(result, (OptimizationService::ToggleResult{home / ".config/autostart/tray.desktop.disabled", std::nullopt}));
+    EXPECT_EQ(runner.calls.size(), calls);
+}
+
+void writeProcess(const test::TempDir& home, int pid, int parent, const std::string& exe, const std::string& extraEnv = {}) {
+    home.write("proc/" + std::to_string(pid) + "/stat",
+               std::to_string(pid) + " (x y) S " + std::to_string(parent) +
+                   " 1 1 0 -1 4194304 100 0 0 0 10 5 0 0 20 0 1 0 " + std::to_string(1000 + pid) + " 1000 50\n");
+    home.write("proc/" + std::to_string(pid) + "/cmdline", exe + std::string("\0--flag\0", 8));
+    home.write("proc/" + std::to_string(pid) + "/environ", "HOME=/x" + std::string(1, '\0') + extraEnv);
+}
+
+TEST_F(OptimizationServiceTest, RunningAppsFromProcessesAndDesktopEntries) {
+    home.write(".local/share/applications/org.example.Editor.desktop",
+               "[Desktop Entry]\nType=Application\nName=editor\nName[de]=Bearbeiter\nExec=/opt/editor/bin/editor %F\n");
+    home.write(".local/share/applications/org.example.Viewer.desktop",
+               "[Desktop Entry]\nType=Application\nName=Viewer\nExec=env GDK_BACKEND=x11 viewer %u\n");
+    system.write("applications/org.example.Viewer.desktop", "[Desktop Entry]\nType=Application\nName=Shadowed\nExec=viewer\n");
+    system.write("applications/hidden.desktop", "[Desktop Entry]\nType=Application\nName=Hidden\nNoDisplay=true\nExec=hiddenapp\n");
+    system.write("applications/shell.desktop", "[Desktop Entry]\nType=Application\nName=Shell\nExec=bash -c x\n");
+    system.write("applications/com.example.Flat.desktop",
+                 "[Desktop Entry]\nType=Application\nName=Flat App\nExec=/usr/bin/flatpak run com.example.Flat\n");
+    writeProcess(home, 100, 1, "/opt/editor/bin/editor");
+    writeProcess(home, 101, 100, "/opt/editor/bin/editor");  // helper of 100
+    writeProcess(home, 200, 1, "/usr/bin/viewer");
+    writeProcess(home, 300, 1, "/usr/bin/hiddenapp");
+    writeProcess(home, 400, 1, "/bin/bash");
+    writeProcess(home, 500, 1, "/app/bin/flat", std::string("FLATPAK_ID=com.example.Flat") + '\0');
+    home.write("proc/self", "");
+
+    const auto apps = service().runningApps();
+    ASSERT_EQ(apps.size(), 3u);
+    EXPECT_EQ(apps[0].name, "editor");
+    EXPECT_EQ(apps[0].pid, 100);
+    EXPECT_EQ(apps[0].bundleID, "org.example.Editor");
+    EXPECT_EQ(apps[0].startTicks, 1100u);
+    EXPECT_EQ(apps[0].iconPath, (home / ".local/share/applications/org.example.Editor.desktop").string());
+    EXPECT_EQ(apps[1].name, "Flat App");
+    EXPECT_EQ(apps[2].name, "Viewer");
+}
+
+TEST(OptimizationServiceQuitTest, QuitChecksStartTimeAndIgnoresVanishedProcesses) {
+    test::TempDir home;
+    OptimizationService::Sources sources;
+    sources.run = [](const auto&, const auto&) { return ChildResult{}; };
+    const OptimizationService service(sources);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    const auto process = UserProcesses().read(child);
+    ASSERT_TRUE(process);
+    service.quit(child, process->startTicks + 1);  // another process's start time: left alone
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, WNOHANG), 0);
+    service.quit(child, process->startTicks);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+
+    service.quit(child, process->startTicks);  // reaped: nothing happens
+    EXPECT_FALSE(UserProcesses().read(child));
+}
+
+} // namespace
+} // namespace ovra

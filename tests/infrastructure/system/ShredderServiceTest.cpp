@@ -1,0 +1,241 @@
+#include "common/AtomicFile.h"
+#include "infrastructure/system/ShredderService.h"
+#include "testkit/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace ovra {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FakeSafety : public SafetyEngine {
+public:
+    std::set<fs::path> denied;
+    std::function<void(const fs::path&)> onVerify;
+    mutable std::mutex mutex;
+    mutable std::vector<std::pair<fs::path, DeleteIntent>> asked;
+
+    SafetyVerdict verify(const fs::path& url, DeleteIntent intent) const override {
+        {
+            std::lock_guard lock(mutex);
+            asked.emplace_back(url, intent);
+        }
+        if (onVerify) onVerify(url);
+        return denied.count(url) ? SafetyVerdict::deny("no") : SafetyVerdict::allow();
+    }
+};
+
+std::string content(const fs::path& p) { return readFile(p).value_or("<missing>"); }
+std::string pattern(std::size_t n) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + i % 26);
+    return s;
+}
+
+struct Shred {
+    test::TempDir dir;
+    std::shared_ptr<FakeSafety> safety = std::make_shared<FakeSafety>();
+    std::vector<ScanProgress> reports;
+
+    ShredderService::Result run(const std::vector<fs::path>& items, int passes = 3, ShredderService::CheckHook hook = {},
+                                std::stop_token stop = {}) {
+        ShredderService service(safety, passes, std::move(hook));
+        return service.shred(items, [this](const ScanProgress& p) { reports.push_back(p); }, stop);
+    }
+};
+
+TEST(ShredderService, EmptyListDoesNothing) {
+    Shred s;
+    const auto r = s.run({});
+    EXPECT_EQ(r.shredded, 0);
+    EXPECT_TRUE(r.failed.empty());
+    EXPECT_EQ(r.freedBytes, 0);
+    EXPECT_TRUE(s.reports.empty());
+}
+
+TEST(ShredderService, ShredsFilesLinksAndFoldersAndCountsHonestly) {
+    Shred s;
+    const std::size_t big = ShredderService::chunkBytes * 5 / 2;
+    const auto bigFile = s.dir.write("work/big.bin", pattern(big));
+    const auto empty = s.dir.write("work/empty");
+    const auto outside = s.dir.write("outside/target.txt", "keep me");
+    const auto link = s.dir / "work/link";
+    fs::create_symlink(outside, link);
+    s.dir.write("work/tree/a.txt", "aaaa");
+    s.dir.write("work/tree/.hidden", "hh");
+    s.dir.write("work/tree/sub/b.txt", "bbbbbb");
+    fs::create_symlink(s.dir / "outside", s.dir / "work/tree/sub/dirlink");
+    const auto tree = s.dir / "work/tree";
+
+    const auto r = s.run({bigFile, empty, link, tree}, 0);
+    EXPECT_EQ(r.shredded, 4);
+    EXPECT_TRUE(r.failed.empty());
+    EXPECT_EQ(r.freedBytes, static_cast<std::int64_t>(big + 4 + 2 + 6));
+    for (const auto& p : {bigFile, empty, link, tree}) EXPECT_FALSE(fs::exists(fs::symlink_status(p))) << p;
+    EXPECT_EQ(content(outside), "keep me");
+
+    ASSERT_EQ(s.reports.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(*s.reports[i].fraction, i * 0.25);
+    EXPECT_EQ(s.reports[1].message, "empty");
+    EXPECT_EQ(s.reports[1].bytesFound, static_cast<std::int64_t>(big));
+
+    // Every entry at every level was judged for permanent removal.
+    std::set<fs::path> judged;
+    for (const auto& [path, intent] : s.safety->asked) {
+        EXPECT_EQ(intent, DeleteIntent::permanent) << path;
+        judged.insert(path);
+    }
+    for (const char* rel : {"work/tree/a.txt", "work/tree/.hidden", "work/tree/sub", "work/tree/sub/b.txt", "work/tree/sub/dirlink"})
+        EXPECT_TRUE(judged.count(s.dir / rel)) << rel;
+}
+
+TEST(ShredderService, RefusedEntryKeepsItsFolderAndItsBytesAreNotCounted) {
+    Shred s;
+    const auto tree = s.dir.mkdir("tree");
+    s.dir.write("tree/gone.txt", "12345");
+    const auto kept = s.dir.write("tree/kept.txt", "keep");
+    s.safety->denied = {kept, s.dir / "refused-top"};
+    s.dir.write("refused-top", "x");
+    const auto r = s.run({tree, s.dir / "refused-top"});
+    EXPECT_EQ(r.shredded, 0);
+    EXPECT_EQ(r.failed, (std::vector<fs::path>{tree, s.dir / "refused-top"}));
+    EXPECT_EQ(r.freedBytes, 0);
+    EXPECT_FALSE(fs::exists(s.dir / "tree/gone.txt"));
+    EXPECT_EQ(content(kept), "keep");
+    EXPECT_EQ(content(s.dir / "refused-top"), "x");
+}
+
+TEST(ShredderService, HardLinkedFileIsRefusedUntouched) {
+    Shred s;
+    const auto file = s.dir.write("a.txt", "shared content");
+    fs::create_hard_link(file, s.dir / "b.txt");
+    const auto r = s.run({file});
+    EXPECT_EQ(r.failed, std::vector<fs::path>{file});
+    EXPECT_EQ(content(file), "shared content");
+    EXPECT_EQ(content(s.dir / "b.txt"), "shared content");
+}
+
+TEST(ShredderService, FileSwappedAfterTheCheckIsNotWritten) {
+    struct Case { const char* name; std::function<void(const fs::path& item, const fs::path& outside)> swap; };
+    const Case cases[] = {
+        {"link to an outside file", [](const fs::path& item, const fs::path& outside) {
+             fs::remove(item);
+             fs::create_symlink(outside, item);
+         }},
+        {"another file", [](const fs::path& item, const fs::path&) {
+             fs::rename(item, item.string() + ".moved");
+             writeFileAtomically(item, "newcomer");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shred s;
+        const auto item = s.dir.write("item.txt", "original");
+        const auto outside = s.dir.write("outside.txt", "outside");
+        bool swapped = false;
+        const auto r = s.run({item}, 1, [&](const fs::path& p) {
+            if (p == item && !swapped) {
+                swapped = true;
+                c.swap(item, outside);
+            }
+        });
+        EXPECT_TRUE(swapped);
+        EXPECT_EQ(r.failed, std::vector<fs::path>{item});
+        EXPECT_EQ(content(outside), "outside");
+        EXPECT_TRUE(fs::exists(fs::symlink_status(item)));
+    }
+}
+
+TEST(ShredderService, FolderSwappedForALinkDuringTheWalkKeepsWorkingOnTheOriginal) {
+    Shred s;
+    s.dir.write("tree/a.txt", "aaa");
+    s.dir.write("tree/b.txt", "bbb");
+    const auto victim = s.dir.write("elsewhere/a.txt", "victim a");
+    s.dir.write("elsewhere/b.txt", "victim b");
+    bool swapped = false;
+    s.safety->onVerify = [&](const fs::path& p) {
+        if (!swapped && p.parent_path() == s.dir / "tree") {
+            swapped = true;
+            fs::rename(s.dir / "tree", s.dir / "tree.moved");
+            fs::create_symlink(s.dir / "elsewhere", s.dir / "tree");
+        }
+    };
+    s.run({s.dir / "tree"});
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(content(victim), "victim a");
+    EXPECT_EQ(content(s.dir / "elsewhere/b.txt"), "victim b");
+}
+
+// Run `body` in a child process as "nobody" (tests run as root in CI) and return its exit code.
+int asNobody(const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(90);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+}
+
+TEST(ShredderService, ReadOnlyFileIsReportedNotCounted) {
+    Shred s;
+    const auto folder = s.dir.mkdir("ro");
+    const auto file = s.dir.write("ro/locked.txt", "secret");
+    ::chmod(file.c_str(), 0444);
+    const auto check = [&] {
+        const auto r = s.run({file});
+        return r.failed == std::vector<fs::path>{file} && r.shredded == 0 && content(file) == "secret" ? 0 : 1;
+    };
+    if (::geteuid() == 0) {
+        ::chown(s.dir.path().c_str(), 65534, 65534);
+        ::chown(folder.c_str(), 65534, 65534);
+        ::chown(file.c_str(), 65534, 65534);
+        EXPECT_EQ(asNobody(check), 0);
+    } else {
+        EXPECT_EQ(check(), 0);
+    }
+}
+
+TEST(ShredderService, StopLeavesUnwrittenFilesAndLaterItemsAlone) {
+    Shred s;
+    const auto tree = s.dir.mkdir("tree");
+    const auto first = s.dir.write("tree/1.txt", "one");
+    const auto second = s.dir.write("tree/2.txt", "two");
+    const auto later = s.dir.write("later.txt", "later");
+    std::stop_source stop;
+    fs::path shreddedFirst;
+    s.safety->onVerify = [&](const fs::path& p) {
+        // Stop once the first entry of the folder is gone.
+        if (p.parent_path() == tree && shreddedFirst.empty()) shreddedFirst = p;
+        else if (p.parent_path() == tree) stop.request_stop();
+    };
+    const auto r = s.run({tree, later}, 2, {}, stop.get_token());
+    EXPECT_EQ(r.shredded, 0);
+    EXPECT_EQ(r.failed, std::vector<fs::path>{tree});
+    EXPECT_FALSE(fs::exists(shreddedFirst));
+    const auto survivor = shreddedFirst == first ? second : first;
+    EXPECT_EQ(content(survivor), survivor == first ? "one" : "two");
+    EXPECT_EQ(content(later), "later");
+    EXPECT_EQ(s.reports.size(), 1u);
+}
+
+TEST(ShredderService, StopBeforeTheFirstPassKeepsTheFile) {
+    Shred s;
+    const auto file = s.dir.write("f.bin", pattern(3000));
+    std::stop_source stop;
+    const auto r = s.run({file}, 3, [&](const fs::path&) { stop.request_stop(); }, stop.get_token());
+    EXPECT_EQ(r.shredded, 0);
+    EXPECT_EQ(r.failed, std::vector<fs::path>{file});
+    EXPECT_EQ(content(file), pattern(3000));
+}
+
+} // namespace
+} // namespace ovra

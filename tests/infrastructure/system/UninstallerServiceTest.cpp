@@ -1,0 +1,176 @@
+#include "infrastructure/system/UninstallerService.h"
+
+#include "FakeSafetyEngine.h"
+#include "infrastructure/cleaning/LocalFileSystemService.h"
+#include "testkit/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace ovra {
+namespace {
+namespace fs = std::filesystem;
+
+// A binary property list holding one dictionary of ASCII texts (under 256 bytes in all).
+std::string binaryPlist(const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::string out = "bplist00";
+    std::vector<std::size_t> offsets;
+    const std::size_t count = entries.size();
+    offsets.push_back(out.size());
+    out += static_cast<char>(0xD0 | count);
+    for (std::size_t i = 0; i < count; ++i) out += static_cast<char>(1 + i);          // key refs
+    for (std::size_t i = 0; i < count; ++i) out += static_cast<char>(1 + count + i);  // value refs
+    auto text = [&](const std::string& s) {
+        offsets.push_back(out.size());
+        if (s.size() < 15) {
+            out += static_cast<char>(0x50 | s.size());
+        } else {  // the length follows as a one-byte integer
+            out += static_cast<char>(0x5F);
+            out += static_cast<char>(0x10);
+            out += static_cast<char>(s.size());
+        }
+        out += s;
+    };
+    for (const auto& e : entries) text(e.first);
+    for (const auto& e : entries) text(e.second);
+    const std::size_t table = out.size();
+    for (auto o : offsets) out += static_cast<char>(o);
+    auto be64 = [&](std::uint64_t v) {
+        for (int shift = 56; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
+    };
+    out += std::string(6, '\0');
+    out += '\1';
+    out += '\1';
+    be64(offsets.size());
+    be64(0);
+    be64(table);
+    return out;
+}
+
+std::string xmlPlist(const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>";
+    for (const auto& [k, v] : entries) out += "<key>" + k + "</key><string>" + v + "</string>";
+    return out + "</dict></plist>";
+}
+
+class UninstallerServiceTest : public ::testing::Test {
+protected:
+    test::TempDir home;
+    test::TempDir system;
+    std::shared_ptr<test::FakeSafetyEngine> safety = std::make_shared<test::FakeSafetyEngine>();
+
+    UninstallerService service() {
+        UninstallerService::Roots roots;
+        roots.bundleFolders = {system / "Applications", system / "Applications/Utilities", home / "Applications"};
+        roots.desktopEntries = home / ".local/share/applications";
+        roots.flatpakApps = home / ".local/share/flatpak/app";
+        roots.flatpakExports = home / ".local/share/flatpak/exports/share/applications";
+        roots.configHome = home / ".config";
+        roots.cacheHome = home / ".cache";
+        roots.dataHome = home / ".local/share";
+        roots.stateHome = home / ".local/state";
+        return UninstallerService(std::make_shared<LocalFileSystemService>(), safety, home.path(), roots);
+    }
+};
+
+TEST_F(UninstallerServiceTest, ListsBundlesAndDesktopApps) {
+    system.write("Applications/Tool.app/Contents/Info.plist",
+                 xmlPlist({{"CFBundleIdentifier", "com.example.tool"}, {"CFBundleDisplayName", "apple"}, {"CFBundleName", "Bar"}}));
+    home.write("Applications/Tool.app/Contents/Info.plist", binaryPlist({{"CFBundleIdentifier", "com.b.tool"}, {"CFBundleName", "Banana"}}));
+    system.write("Applications/Suite/Deep.app/Contents/Info.plist", xmlPlist({{"CFBundleName", "Deep"}}));
+    system.mkdir("Applications/Utilities/Baz.app");
+    system.mkdir("Applications/Caps.APP");
+    home.write("Applications/Notes-1.2.AppImage", "ELF");
+    home.write(".local/share/applications/org.example.Editor.desktop",
+               "[Desktop Entry]\nType=Application\nName=cherry\nExec=editor\n");
+    home.write(".local/share/applications/hidden.desktop", "[Desktop Entry]\nType=Application\nName=H\nExec=h\nNoDisplay=true\n");
+    home.mkdir(".local/share/flatpak/app/org.example.Flat");
+    home.write(".local/share/flatpak/exports/share/applications/org.example.Flat.desktop",
+               "[Desktop Entry]\nType=Application\nName=Flat App\nExec=flatpak run org.example.Flat\n");
+
+    const auto apps = service().listApps();
+    std::vector<std::string> names, ids;
+    for (const auto& app : apps) {
+        names.push_back(app.name);
+        ids.push_back(app.bundleID);
+        EXPECT_EQ(app.id, app.url.string());
+        EXPECT_EQ(app.size, 0);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"apple", "Banana", "Baz", "cherry", "Flat App", "Notes-1.2"}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"com.example.tool", "com.b.tool", (system / "Applications/Utilities/Baz.app").string(),
+                                             "org.example.Editor", "org.example.Flat",
+                                             (home / "Applications/Notes-1.2.AppImage").string()}));
+}
+
+TEST_F(UninstallerServiceTest, TokensAndIdentifierMatching) {
+    struct Token { const char* text; bool valid; };
+    for (const auto& t : {Token{"a", false}, Token{" ab ", true}, Token{".hidden", false}, Token{"a/b", false},
+                          Token{"a\\b", false}, Token{"..", false}, Token{"com.example.app", true}, Token{" \n", false}})
+        EXPECT_EQ(UninstallerService::isValidPathToken(t.text), t.valid) << t.text;
+
+    struct Match { const char* name; const char* id; bool matches; };
+    for (const auto& m : {Match{"com.example.app", "com.example.app", true}, Match{"ABCDE12345.com.example.app", "com.example.app", true},
+                          Match{"com.example.app.plist", "com.example.app", true}, Match{"com.example.application", "com.example.app", false},
+                          Match{"com.Example.app", "com.example.app", false}, Match{"xcom.example.app", "com.example.app", false},
+                          Match{"code", "code", true}, Match{"code.desktop", "code", false}, Match{"vscode", "code", false}})
+        EXPECT_EQ(UninstallerService::nameMatchesIdentifier(m.name, m.id), m.matches) << m.name << " / " << m.id;
+}
+
+TEST_F(UninstallerServiceTest, TargetsInTableOrderWithSelection) {
+    const auto bundle = home.write("Applications/Example.app/Contents/Info.plist", "x").parent_path().parent_path();
+    for (const char* rel : {"Library/Application Support/com.example.app/a", "Library/Caches/com.example.app/a",
+                            "Library/Preferences/com.example.app.plist", "Library/Logs/com.example.app/a",
+                            "Library/Application Support/Example/a", "Library/Group Containers/ABCDE12345.com.example.app/a",
+                            "Library/Group Containers/com.example.application/a", "Library/Group Containers/com.Example.app/a",
+                            "Library/LaunchAgents/com.example.app.helper.plist", ".config/com.example.app/a", ".var/app/com.example.app/a",
+                            ".config/Example/a", ".config/autostart/com.example.app.desktop"})
+        home.write(rel, "data");
+    safety->denied.insert(home / "Library/Logs/com.example.app");
+
+    const InstalledApp app{bundle.string(), "Example", "com.example.app", bundle, 0};
+    const auto items = service().uninstallTargets(app);
+    std::vector<std::string> got;
+    for (const auto& item : items) {
+        got.push_back(fs::relative(item.url, home.path()).string() + (item.isSelected ? " +" : " -") +
+                      (item.safety == SafetyLevel::safe ? " safe" : ""));
+        EXPECT_EQ(item.detail, item.url.string());
+        EXPECT_EQ(item.displayName, item.url.filename().string());
+        EXPECT_FALSE(item.requiresHelper);
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{
+                       "Applications/Example.app + safe", "Library/Application Support/com.example.app +",
+                       "Library/Caches/com.example.app +", "Library/Preferences/com.example.app.plist +",
+                       "Library/Application Support/Example -", "Library/Group Containers/ABCDE12345.com.example.app +",
+                       "Library/LaunchAgents/com.example.app.helper.plist +", ".var/app/com.example.app +",
+                       ".config/com.example.app +", ".config/Example -", ".config/autostart/com.example.app.desktop +"}));
+}
+
+TEST_F(UninstallerServiceTest, GuardsAndFallbacks) {
+    home.write("Library/Application Support/same.name/a", "x");
+    home.write(".local/share/applications/x.desktop", "x");
+    home.write(".config/autostart/y.desktop", "x");
+    home.write("Library/Caches/a", "x");
+    auto s = service();
+
+    // A name equal to the identifier gives its folder once, selected.
+    auto items = s.uninstallTargets({"/nowhere", "same.name", "same.name", "/nowhere", 0});
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_TRUE(items[0].isSelected);
+
+    // Names and identifiers that would reach shared folders: the Library's and home's children,
+    // the folders apps are installed in.
+    for (const char* token : {"applications", "autostart", "Caches"}) {
+        const fs::path fakeApp = home / "Applications/None.app";
+        EXPECT_TRUE(s.uninstallTargets({fakeApp.string(), token, token, fakeApp, 0}).empty()) << token;
+    }
+    EXPECT_TRUE(s.uninstallTargets({home.path().string(), "Library", "Library", home.path(), 0}).empty());
+
+    // An identifier that fell back to the path: only the bundle and the name's folder.
+    const auto bundle = home.mkdir("Applications/Odd.app");
+    home.write("Library/Application Support/Odd/a", "x");
+    items = s.uninstallTargets({bundle.string(), "Odd", bundle.string(), bundle, 0});
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[1].url, home / "Library/Application Support/Odd");
+}
+
+} // namespace
+} // namespace ovra

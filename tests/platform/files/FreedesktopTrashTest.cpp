@@ -1,0 +1,264 @@
+#include "common/AtomicFile.h"
+#include "common/Paths.h"
+#include "platform/files/FreedesktopTrash.h"
+#include "platform/files/TrashInfo.h"
+#include "testkit/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ovra {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+std::string slurp(const fs::path& p) { return readFile(p).value_or(""); }
+
+std::string restoredName(int n) { return "copy " + std::to_string(n); }
+
+// A home Trash inside a TempDir; everything below `volume` counts as another volume.
+struct TrashFixture {
+    TempDir dir;
+    fs::path home = dir / "home";
+    fs::path volume = dir / "media/stick";
+    FreedesktopTrash trash{FreedesktopTrash::Options{
+        dir / "home/.local/share/Trash", ::getuid(), [this](const fs::path& p) {
+            return isSameOrInside(p, volume) ? volume : dir.path();
+        }}};
+    TrashFixture() {
+        fs::create_directories(home);
+        fs::create_directories(volume);
+    }
+};
+
+TEST(TrashInfo, PercentEncodingRoundTripsEveryByte) {
+    const std::string raw = std::string("/home/u/My Report 报告 %25\xff\xfe.pdf");
+    const std::string encoded = percentEncodePath(raw);
+    EXPECT_EQ(encoded.find(' '), std::string::npos);
+    EXPECT_NE(encoded.find("%20"), std::string::npos);
+    EXPECT_NE(encoded.find("%FF%FE"), std::string::npos);
+    EXPECT_EQ(percentDecode(encoded), raw);
+    EXPECT_FALSE(percentDecode("/a%2").has_value());
+    EXPECT_FALSE(percentDecode("/a%zz").has_value());
+}
+
+TEST(TrashInfo, ParseNeedsTheGroupAndAPath) {
+    auto ok = TrashInfo::parse("# c\n[Trash Info]\r\nPath=/a%20b\r\nDeletionDate=2024-01-02T03:04:05\n");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->path, "/a b");
+    EXPECT_EQ(ok->deletionDate, "2024-01-02T03:04:05");
+    EXPECT_FALSE(TrashInfo::parse("Path=/a\n"));
+    EXPECT_FALSE(TrashInfo::parse("[Other]\nPath=/a\n"));
+    EXPECT_FALSE(TrashInfo::parse("[Trash Info]\nDeletionDate=x\n"));
+    const auto date = TrashInfo::deletionDateText(WallClock::now());
+    ASSERT_EQ(date.size(), 19u);
+    EXPECT_EQ(date[4], '-');
+    EXPECT_EQ(date[10], 'T');
+}
+
+TEST(FreedesktopTrash, HomeTrashRoundTripKeepsOddNamesByteForByte) {
+    for (std::string name : {"plain.txt", "with space 空格.txt", "bad\xff\xfe utf8", ".hidden"}) {
+        TrashFixture f;
+        const fs::path item = f.home / "docs" / name;
+        fs::create_directories(item.parent_path());
+        std::ofstream(item) << "payload";
+
+        fs::path trashed;
+        ASSERT_FALSE(f.trash.moveToTrash(item, trashed)) << name;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(item)));
+        EXPECT_EQ(trashed, f.trash.homeTrash() / "files" / name);
+        const fs::path infoFile = f.trash.homeTrash() / "info" / (name + ".trashinfo");
+        const std::string text = slurp(infoFile);
+        EXPECT_EQ(text.rfind("[Trash Info]\nPath=" + percentEncodePath(item.native()) + "\nDeletionDate=", 0), 0u)
+            << text;
+        EXPECT_EQ(TrashInfo::parse(text)->path, item);
+
+        fs::path back;
+        ASSERT_FALSE(f.trash.restore(trashed, item, restoredName, &back));
+        EXPECT_EQ(back, item);
+        EXPECT_EQ(slurp(item), "payload");
+        EXPECT_FALSE(fs::exists(infoFile));
+    }
+}
+
+TEST(FreedesktopTrash, SameNameTwiceGetsAFreeNameAndTrashFoldersArePrivate) {
+    TrashFixture f;
+    fs::path first, second;
+    std::ofstream(f.home / "a.tar.gz") << "1";
+    ASSERT_FALSE(f.trash.moveToTrash(f.home / "a.tar.gz", first));
+    std::ofstream(f.home / "a.tar.gz") << "2";
+    ASSERT_FALSE(f.trash.moveToTrash(f.home / "a.tar.gz", second));
+    EXPECT_EQ(first.filename(), "a.tar.gz");
+    EXPECT_EQ(second.filename(), "a.tar.2.gz");
+    EXPECT_EQ(slurp(second), "2");
+    EXPECT_TRUE(fs::exists(f.trash.homeTrash() / "info/a.tar.2.gz.trashinfo"));
+    struct stat st;
+    ASSERT_EQ(::stat(f.trash.homeTrash().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST(FreedesktopTrash, LongNamesStillFitWithTheirInfoFile) {
+    TrashFixture f;
+    const std::string name = std::string(240, 'x') + ".txt";
+    std::ofstream(f.home / name) << "x";
+    fs::path trashed;
+    ASSERT_FALSE(f.trash.moveToTrash(f.home / name, trashed));
+    EXPECT_LE(trashed.filename().native().size() + 10, 255u);
+    ASSERT_FALSE(f.trash.restore(trashed, f.home / name, restoredName));
+    EXPECT_TRUE(fs::exists(f.home / name));
+}
+
+TEST(FreedesktopTrash, OtherVolumeUsesItsOwnTrashWithRelativePaths) {
+    TrashFixture f;
+    const std::string uid = std::to_string(::getuid());
+    const fs::path item = f.volume / "photos/cat.jpg";
+    fs::create_directories(item.parent_path());
+    std::ofstream(item) << "meow";
+
+    fs::path trashed;
+    ASSERT_FALSE(f.trash.moveToTrash(item, trashed));
+    EXPECT_EQ(trashed, f.volume / (".Trash-" + uid) / "files/cat.jpg");
+    const auto info = TrashInfo::parse(slurp(f.volume / (".Trash-" + uid) / "info/cat.jpg.trashinfo"));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->path, "photos/cat.jpg");
+    EXPECT_FALSE(fs::exists(f.trash.homeTrash() / "files/cat.jpg"));
+
+    ASSERT_FALSE(f.trash.restore(trashed, item, restoredName));
+    EXPECT_EQ(slurp(item), "meow");
+}
+
+TEST(FreedesktopTrash, SharedVolumeTrashOnlyWhenSticky) {
+    const std::string uid = std::to_string(::getuid());
+    for (bool sticky : {true, false}) {
+        TrashFixture f;
+        fs::create_directories(f.volume / ".Trash");
+        ::chmod((f.volume / ".Trash").c_str(), sticky ? 01777 : 0777);
+        std::ofstream(f.volume / "f") << "x";
+        fs::path trashed;
+        ASSERT_FALSE(f.trash.moveToTrash(f.volume / "f", trashed));
+        EXPECT_EQ(trashed, sticky ? f.volume / ".Trash" / uid / "files/f" : f.volume / (".Trash-" + uid) / "files/f");
+        ASSERT_FALSE(f.trash.restore(trashed, f.volume / "f", restoredName));
+    }
+}
+
+TEST(FreedesktopTrash, RestoreRefusesWhatTheTrashDoesNotVouchFor) {
+    TrashFixture f;
+    std::ofstream(f.home / "mine") << "x";
+    fs::path trashed;
+    ASSERT_FALSE(f.trash.moveToTrash(f.home / "mine", trashed));
+
+    // Not an entry of the Trash at all.
+    std::ofstream(f.home / "loose") << "x";
+    EXPECT_EQ(f.trash.restore(f.home / "loose", f.home / "elsewhere", restoredName), TrashError::notInTrash);
+    // A .trashinfo naming another original.
+    EXPECT_EQ(f.trash.restore(trashed, f.home / "theirs", restoredName), TrashError::infoMismatch);
+    // No .trashinfo.
+    fs::remove(f.trash.homeTrash() / "info/mine.trashinfo");
+    EXPECT_EQ(f.trash.restore(trashed, f.home / "mine", restoredName), TrashError::infoMissing);
+    EXPECT_TRUE(fs::exists(trashed));
+    EXPECT_FALSE(fs::exists(f.home / "mine"));
+}
+
+TEST(FreedesktopTrash, RestoreNeverOverwritesAndRebuildsMissingParents) {
+    TrashFixture f;
+    const fs::path item = f.home / "a/b/c/report.pdf";
+    fs::create_directories(item.parent_path());
+    std::ofstream(item) << "old";
+    fs::path trashed;
+    ASSERT_FALSE(f.trash.moveToTrash(item, trashed));
+    fs::remove_all(f.home / "a");
+
+    fs::path back;
+    ASSERT_FALSE(f.trash.restore(trashed, item, restoredName, &back));
+    EXPECT_EQ(back, item);
+
+    // A taken name, and a dangling link on the first alternative: both are left alone.
+    ASSERT_FALSE(f.trash.moveToTrash(item, trashed));
+    std::ofstream(item) << "new";
+    fs::create_symlink("/nonexistent", item.parent_path() / "copy 1");
+    ASSERT_FALSE(f.trash.restore(trashed, item, restoredName, &back));
+    EXPECT_EQ(back, item.parent_path() / "copy 2");
+    EXPECT_EQ(slurp(item), "new");
+    EXPECT_EQ(slurp(back), "old");
+    EXPECT_TRUE(fs::is_symlink(item.parent_path() / "copy 1"));
+}
+
+TEST(FreedesktopTrash, TrashingAMissingItemOrTheTrashFails) {
+    TrashFixture f;
+    fs::path trashed;
+    EXPECT_EQ(f.trash.moveToTrash(f.home / "missing", trashed), std::errc::no_such_file_or_directory);
+    std::ofstream(f.home / "x") << "x";
+    ASSERT_FALSE(f.trash.moveToTrash(f.home / "x", trashed));
+    fs::remove(f.trash.homeTrash() / "info/x.trashinfo");
+    EXPECT_EQ(f.trash.moveToTrash(f.dir / "home/.local", trashed), TrashError::cannotTrashTrash);
+    EXPECT_TRUE(fs::is_empty(f.trash.homeTrash() / "info"));
+}
+
+TEST(FreedesktopTrash, DanglingLinkIsTrashedAsTheLinkItself) {
+    TrashFixture f;
+    fs::create_symlink(f.home / "nowhere", f.home / "dangling");
+    fs::path trashed;
+    ASSERT_FALSE(f.trash.moveToTrash(f.home / "dangling", trashed));
+    EXPECT_TRUE(fs::is_symlink(trashed));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(f.home / "dangling")));
+}
+
+} // namespace
+} // namespace ovra
+
+namespace ovra {
+namespace {
+
+TEST(FreedesktopTrash, KnowsWhatLiesInATrash) {
+    FreedesktopTrash trash({"/home/u/.local/share/Trash", 1000, {}});
+    EXPECT_TRUE(trash.isInTrash("/home/u/.local/share/Trash/files/a"));
+    EXPECT_TRUE(trash.isInTrash("/media/x/.Trash-1000/files/a/b"));
+    EXPECT_TRUE(trash.isInTrash("/media/x/.Trash/1000/files/a"));
+    EXPECT_FALSE(trash.isInTrash("/home/u/.local/share/Trash"));
+    EXPECT_FALSE(trash.isInTrash("/home/u/.local/share/TrashCan/a"));
+    EXPECT_FALSE(trash.isInTrash("/home/u/Documents/a"));
+}
+
+} // namespace
+} // namespace ovra
+
+#include <sys/wait.h>
+
+namespace ovra {
+namespace {
+
+// The rename fails for an ordinary user when the item's folder is not theirs: the item stays and
+// no .trashinfo is left behind. CI runs as root, so the attempt runs in a child dropped to nobody.
+TEST(FreedesktopTrash, FailedMoveLeavesNoInfoBehind) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to drop to another user";
+    test::TempDir t;
+    ::chmod(t.path().c_str(), 0755);
+    const fs::path locked = t.mkdir("locked");
+    ::chmod(locked.c_str(), 0755);
+    t.write("locked/file", "x");
+    const fs::path dataHome = t.mkdir("nobody");
+    ASSERT_EQ(::chown(dataHome.c_str(), 65534, 65534), 0);
+
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+        FreedesktopTrash trash({dataHome / "Trash", 65534, [&](const fs::path&) { return t.path(); }});
+        fs::path trashed;
+        const auto ec = trash.moveToTrash(locked / "file", trashed);
+        ::_exit(ec == std::errc::permission_denied ? 0 : 11);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(fs::exists(locked / "file"));
+    EXPECT_TRUE(fs::is_empty(dataHome / "Trash/info"));
+}
+
+} // namespace
+} // namespace ovra
