@@ -439,9 +439,10 @@ std::string printfFormatOf(const std::string& body) {
     frame += body;
     std::string out;
     for (unsigned char c : frame) {
-        char buf[5];
-        std::snprintf(buf, sizeof buf, "\\%03o", c);
-        out += buf;
+        out += '\\';
+        out += static_cast<char>('0' + (c >> 6));
+        out += static_cast<char>('0' + ((c >> 3) & 7));
+        out += static_cast<char>('0' + (c & 7));
     }
     return out;
 }
