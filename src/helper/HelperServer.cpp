@@ -195,8 +195,10 @@ void HelperServer::serve(Connection& connection) {
         if (!HelperFrame::write(fd, HelperProtocol::encodeReply(reply), Clock::now() + options_.writeTimeout)) break;
         if (hangUp) break;
     }
-    ::shutdown(fd, SHUT_RDWR);
+    // Counted as finished before the peer can see the hang-up, so a client that reconnects
+    // at once finds its place free (the accept loop joins the thread before reusing it).
     connection.done = true;
+    ::shutdown(fd, SHUT_RDWR);
 }
 
 void HelperServer::refuseBusy(int fd) {

@@ -272,8 +272,9 @@ TEST_F(HelperServerTest, AnotherUserCannotReachTheSocket) {
 }
 
 TEST_F(HelperServerTest, IdleExitWaitsForCallsInFlight) {
-    startServer(150ms);
-    const auto reply = maintain("rebuildSpotlight");  // runs 300 ms, longer than the idle time
+    table[MaintenanceTask::rebuildSpotlight] = [] { return shell("sleep 0.6; echo done"); };
+    startServer(300ms);
+    const auto reply = maintain("rebuildSpotlight");  // runs 600 ms, longer than the idle time
     EXPECT_TRUE(reply.ok);
     EXPECT_EQ(reply.message, "done\n");
     runner.join();
@@ -493,7 +494,7 @@ TEST_F(HelperServerTest, APeerThatExecsSomethingElseIsRefusedAtItsNextRequest) {
 TEST_F(HelperServerTest, AFloodOfIdleConnectionsIsTurnedAwayAndCannotKeepTheServerAlive) {
     tuning.maxConnections = 3;
     tuning.readTimeout = 60s;
-    startServer(500ms);
+    startServer(1s);
     std::vector<OwnedFd> held;
     for (int i = 0; i < 3; ++i) {
         held.push_back(connectTo(socketPath));
