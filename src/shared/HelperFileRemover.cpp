@@ -101,8 +101,10 @@ int HelperFileRemover::openFolderBeneath(int parentFD, std::string_view name, Re
     const std::string text(name);
     if (resolution == Resolution::kernel && kernelHasOpenat2.load(std::memory_order_relaxed)) {
         const int fd = openat2Beneath(parentFD, text.c_str());
-        if (fd >= 0 || errno != ENOSYS) return fd;
-        kernelHasOpenat2 = false;
+        // ENOSYS: an old kernel. EPERM: a system-call filter that does not know openat2 (a
+        // real permission failure is EACCES). Either way the portable walk decides.
+        if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return fd;
+        if (errno == ENOSYS) kernelHasOpenat2 = false;
     }
     OwnedFd fd(::openat(parentFD, text.c_str(), walkingFlags));
     if (!fd) return -1;
