@@ -295,24 +295,34 @@ std::error_code FreedesktopTrash::restore(const fs::path& trashedPath, const fs:
     if (recorded != wanted && recorded != resolvingSymlinksInParent(wanted))
         return make_error_code(TrashError::infoMismatch);
 
+    // The item goes back where it was when it was trashed (the recorded location, whose
+    // folders held no link then), through folders opened without following links: a folder
+    // swapped for a link meanwhile makes the restore fail instead of leading it elsewhere.
+    const UniqueFd filesFd(::open((loc.trashDir / "files").c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!filesFd) return lastError();
+    const std::string entryName = entry.filename().native();
     struct stat st;
-    if (::lstat(entry.c_str(), &st) != 0) return lastError();
+    if (::fstatat(filesFd.get(), entryName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return lastError();
 
-    const fs::path parent = wanted.parent_path();
+    const fs::path parent = recorded.parent_path();
     std::error_code ignored;
     fs::create_directories(parent, ignored);
+    std::error_code ec;
+    const OwnedFd parentFd = ParentFolder::openFolder(parent, ec);
+    if (!parentFd) return ec;
 
-    fs::path destination = wanted;
+    std::string name = recorded.filename().native();
     for (int n = 1;; ++n) {
         struct stat dst;
-        if (::lstat(destination.c_str(), &dst) != 0) {
-            const int rc = renameNoReplace(entry, destination);
-            if (rc == 0) break;
-            if (rc != EEXIST) return {rc, std::generic_category()};
+        if (::fstatat(parentFd.get(), name.c_str(), &dst, AT_SYMLINK_NOFOLLOW) != 0) {
+            const auto moved = moveNoReplaceAt(filesFd.get(), entryName, parentFd.get(), name);
+            if (!moved) break;
+            if (moved.value() != EEXIST) return moved;
         }
         if (n >= 100000 || !alternativeName) return {EEXIST, std::generic_category()};
-        destination = parent / alternativeName(n);
+        name = alternativeName(n);
     }
+    const fs::path destination = wanted.parent_path() / name;
     ::unlink(infoFile.c_str());
     if (restoredTo) *restoredTo = destination;
     return {};

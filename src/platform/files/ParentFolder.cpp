@@ -122,21 +122,25 @@ std::error_code ParentFolder::removeItem() const {
 
 std::error_code ParentFolder::moveItem(int targetFolder, const std::string& targetName) const {
     if (!fd_) return errnoCode(EBADF);
-    if (::syscall(SYS_renameat2, fd_.get(), name_.c_str(), targetFolder, targetName.c_str(), RENAME_NOREPLACE) == 0)
+    return moveNoReplaceAt(fd_.get(), name_, targetFolder, targetName);
+}
+
+std::error_code moveNoReplaceAt(int fromFolder, const std::string& fromName, int toFolder, const std::string& toName) {
+    if (::syscall(SYS_renameat2, fromFolder, fromName.c_str(), toFolder, toName.c_str(), RENAME_NOREPLACE) == 0)
         return {};
     const int e = errno;
     if (e != EINVAL && e != ENOSYS) return errnoCode(e);
     // The file system has no RENAME_NOREPLACE: a file goes by link and unlink, which never
     // replaces; a folder only when the name is free.
     struct stat st {};
-    if (::fstatat(fd_.get(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errnoCode(errno);
+    if (::fstatat(fromFolder, fromName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errnoCode(errno);
     if (!S_ISDIR(st.st_mode)) {
-        if (::linkat(fd_.get(), name_.c_str(), targetFolder, targetName.c_str(), 0) != 0) return errnoCode(errno);
-        ::unlinkat(fd_.get(), name_.c_str(), 0);
+        if (::linkat(fromFolder, fromName.c_str(), toFolder, toName.c_str(), 0) != 0) return errnoCode(errno);
+        ::unlinkat(fromFolder, fromName.c_str(), 0);
         return {};
     }
-    if (::fstatat(targetFolder, targetName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return errnoCode(EEXIST);
-    if (::renameat(fd_.get(), name_.c_str(), targetFolder, targetName.c_str()) != 0) return errnoCode(errno);
+    if (::fstatat(toFolder, toName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return errnoCode(EEXIST);
+    if (::renameat(fromFolder, fromName.c_str(), toFolder, toName.c_str()) != 0) return errnoCode(errno);
     return {};
 }
 

@@ -53,6 +53,9 @@ private:
     std::string name_;
 };
 
+// Moves `fromName` below `fromFolder` to `toName` below `toFolder`, never replacing anything.
+std::error_code moveNoReplaceAt(int fromFolder, const std::string& fromName, int toFolder, const std::string& toName);
+
 // Removes `name` below `folderFd` as ParentFolder::removeItem does.
 std::error_code removeTreeAt(int folderFd, const std::string& name);
 

@@ -6,6 +6,8 @@
 #include "domain/DefaultSafetyEngine.h"
 #include "domain/DefinitionsLibrary.h"
 #include "infrastructure/cleaning/LocalFileSystemService.h"
+#include "infrastructure/cleaning/SystemErrorText.h"
+#include "platform/files/FreedesktopTrash.h"
 #include "infrastructure/scanning/PrivacyScanner.h"
 #include "infrastructure/scanning/SystemJunkScanner.h"
 #include "infrastructure/system/ShredderService.h"
@@ -256,6 +258,22 @@ TEST(CleaningSafety, ErrorsReachTheUserInTheirLanguage) {
     ASSERT_FALSE(through);
     EXPECT_EQ(through.error().localizedDescription, "路径经过符号链接，已拒绝");
     EXPECT_EQ(slurp(h.documents / "x"), "x");
+
+    struct Case {
+        std::error_code error;
+        const char* key;
+    };
+    for (const auto& c : std::initializer_list<Case>{
+             {{EACCES, std::generic_category()}, "权限不足"},
+             {{EPERM, std::system_category()}, "权限不足"},
+             {{EXDEV, std::generic_category()}, "不能跨卷移动"},
+             {{ENOSPC, std::generic_category()}, "磁盘空间不足"},
+             {{EROFS, std::generic_category()}, "所在的卷为只读"},
+             {make_error_code(TrashError::noTrashOnVolume), "该卷上没有可用的废纸篓"},
+             {{EPROTO, std::generic_category()}, "操作失败（错误 %d）"},
+         })
+        EXPECT_EQ(systemErrorKey(c.error), c.key) << c.error.message();
+    EXPECT_EQ(systemErrorText({EPROTO, std::generic_category()}), "操作失败（错误 " + std::to_string(EPROTO) + "）");
 }
 
 } // namespace

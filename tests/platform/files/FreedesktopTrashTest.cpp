@@ -329,6 +329,15 @@ TEST(FreedesktopTrash, MovesOnlyExactLocationsThroughNoLinks) {
     EXPECT_EQ(f.trash.moveToTrash(f.home.native() + "/Documents/keep.txt/", trashed).value(), EINVAL);
     EXPECT_EQ(f.trash.moveToTrash(f.home / "lnk/../Documents/keep.txt", trashed).value(), EINVAL);
     EXPECT_TRUE(fs::exists(f.home / "Documents/keep.txt"));
+
+    // Putting back does not follow a folder swapped for a link meanwhile either.
+    f.dir.write("home/cache/item", "junk");
+    ASSERT_FALSE(f.trash.moveToTrash(f.home / "cache/item", trashed));
+    fs::rename(f.home / "cache", f.home / "cache.old");
+    fs::create_symlink(f.home / "Documents", f.home / "cache");
+    EXPECT_TRUE(f.trash.restore(trashed, f.home / "cache/item", {}));
+    EXPECT_FALSE(fs::exists(f.home / "Documents/item"));
+    EXPECT_TRUE(fs::exists(trashed));
 }
 
 } // namespace
