@@ -1,7 +1,10 @@
 #include "app/AppDelegate.h"
 
 #include "app/modes/HeadlessModes.h"
+#include "app/PageFactory.h"
+#include "features/shell/DetailView.h"
 #include "features/shell/MainWindow.h"
+#include "features/shell/RootView.h"
 #include "app/SingleInstance.h"
 #include "common/OvraLog.h"
 #include "common/Paths.h"
@@ -126,6 +129,7 @@ void AppDelegate::normalStart() {
         history->waitForWrites();
     });
     window_ = std::make_unique<MainWindow>(model);
+    window_->root()->setDetailSetup([](DetailView& detail) { detail.setPageFactory(&buildPage); });
     connect(instance_.get(), &SingleInstance::activateRequested, this,
             [this] { applicationShouldHandleReopen(window_->isVisible() && !window_->isMinimized()); });
     // The menu-bar controller starts the monitor timer once it exists; until then the launch

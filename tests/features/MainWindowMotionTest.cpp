@@ -84,7 +84,7 @@ TEST_F(MainWindowMotionTest, RowClickSpringsTheHighlightAndCrossfadesThePage) {
     OFrameClock::pin(start);
     QTest::mouseClick(hardware, Qt::LeftButton);
     EXPECT_EQ(m->selection(), ModuleID::hardware);
-    EXPECT_EQ(detail->route().page, "HardwareView");
+    EXPECT_EQ(std::string(pageName(detail->route().kind)), "HardwareView");
     // The frame of the click: nothing has moved yet.
     EXPECT_DOUBLE_EQ(hardware->highlight(), 0.0);
     EXPECT_DOUBLE_EQ(home->highlight(), 1.0);

@@ -2,12 +2,14 @@
 // A one-answer HTTP server on 127.0.0.1 for tests: every request gets the canned response
 // (or none at all, when `silent`). Lives on the test's main thread.
 #include <QByteArray>
-#include <QFuture>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+
+#include <chrono>
+#include <future>
 
 namespace ovra::test {
 
@@ -47,16 +49,16 @@ private:
     QHash<QTcpSocket*, QByteArray> buffers_;
 };
 
-// Runs the main thread's events until the future has its result.
-template <class T>
-T waitFor(QFuture<T> future) {
+// Runs a blocking call on a worker thread while the main thread serves the loopback server,
+// and returns the call's result.
+template <class Call>
+auto waitFor(Call call) {
+    auto future = std::async(std::launch::async, std::move(call));
     QElapsedTimer guard;
     guard.start();
-    while (!future.isFinished() && guard.elapsed() < 20000) {
+    while (future.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready && guard.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
-    }
-    return future.result();
+    return future.get();
 }
 
 } // namespace ovra::test

@@ -2,6 +2,7 @@
 // interval, the slow readings every third tick on the detail queue.
 #include "features/model/AppModel.h"
 
+#include "infrastructure/BackgroundCall.h"
 #include "infrastructure/monitoring/AlertValues.h"
 #include "infrastructure/OvraEnvironment.h"
 
@@ -93,12 +94,7 @@ void AppModel::refreshMetrics() {
         QPointer<AppModel> self(this);
         runDetail_([monitor = monitor_, self = std::move(self)]() mutable {
             DetailReading reading = monitor->readDetail();
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self = std::move(self), reading = std::move(reading)] {
-                    if (self) self->publishDetail(reading);
-                },
-                Qt::QueuedConnection);
+            postToGui(self, [self, reading = std::move(reading)] { self->publishDetail(reading); });
         });
     }
 

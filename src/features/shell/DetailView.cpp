@@ -10,6 +10,7 @@
 #include "features/model/AppModel.h"
 #include "features/shell/PermissionBanner.h"
 #include "infrastructure/ModuleCatalog.h"
+#include "infrastructure/OvraEnvironment.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -59,7 +60,11 @@ double DetailView::pageEntrance() const { return std::clamp(entrance_.value(OFra
 
 bool DetailView::animating() const { return isVisible() && !OMotion::reduceMotion(); }
 
-QWidget* DetailView::placeholderPage(const PageRoute& route, AppModel&) {
+PageContext DetailView::context() const {
+    return PageContext{model_.env(), model_.env() ? model_.env()->defaults() : nullptr, &model_};
+}
+
+QWidget* DetailView::placeholderPage(const PageRoute& route, const PageContext&) {
     QString title;
     if (const auto row = ModuleCatalog::find(route.module))
         title = QString::fromStdString(oLoc(row->title));
@@ -71,7 +76,7 @@ QWidget* DetailView::placeholderPage(const PageRoute& route, AppModel&) {
     if (const auto row = ModuleCatalog::find(route.module)) symbol = row->systemImage;
     else if (route.module == ModuleID::settings) symbol = "gearshape.fill";
     auto* page = new OEmptyState(symbol, title, {}, OEmptyState::Kind::neutral);
-    page->setObjectName(QString::fromStdString(route.page));
+    page->setObjectName(QString::fromLatin1(pageName(route.kind)));
     return page;
 }
 
@@ -89,7 +94,8 @@ void DetailView::showSelection(bool force, bool animate) {
         holder_->layout()->removeWidget(page_);
         delete page_.data();
     }
-    page_ = factory_(route_, model_);
+    page_ = factory_(route_, context());
+    if (page_->objectName().isEmpty()) page_->setObjectName(QString::fromLatin1(pageName(route_.kind)));
     holder_->layout()->addWidget(page_);
     page_->show();
     if (fade) {

@@ -5,6 +5,7 @@
 #include "design/OGhost.h"
 #include "design/OMotion.h"
 #include "domain/ModuleID.h"
+#include "features/model/PageContext.h"
 #include "features/shell/PageRoute.h"
 
 #include <QPointer>
@@ -26,7 +27,7 @@ class DetailView : public QWidget {
     Q_OBJECT
 public:
     // Builds the page of a route. Pages of subsystems not built yet show an empty state.
-    using PageFactory = std::function<QWidget*(const PageRoute& route, AppModel& model)>;
+    using PageFactory = std::function<QWidget*(const PageRoute& route, const PageContext& context)>;
 
     // The new page fades in rising by this much; the old one fades out sinking by it.
     static constexpr double pageTravel = 8;
@@ -49,7 +50,9 @@ public:
     OGhost* leavingBanner() const { return leavingBanner_; }
 
     // The stand-in page: an empty state with the module's title.
-    static QWidget* placeholderPage(const PageRoute& route, AppModel& model);
+    static QWidget* placeholderPage(const PageRoute& route, const PageContext& context);
+    // What pages are built with.
+    PageContext context() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -11,8 +11,29 @@
 
 namespace ovra {
 
+// The kinds of page the detail column shows.
+enum class PageKind {
+    smartScan,
+    moduleScan,
+    spaceMap,
+    duplicates,
+    similarImages,
+    shredder,
+    uninstaller,
+    appUpdater,
+    optimization,
+    maintenance,
+    diskBenchmark,
+    hardware,
+    monitor,
+    settings,
+};
+
+// The page's object name, e.g. "ModuleScanView" (tests and renders find pages by it).
+const char* pageName(PageKind kind);
+
 struct PageRoute {
-    std::string page;                   // the page type, e.g. "ModuleScanView"
+    PageKind kind = PageKind::smartScan;  // the page type
     ModuleID module;                    // the module the page is built for
     std::optional<DeleteIntent> intent; // cleaning pages only
     std::string device;                 // the disk benchmark page's device label

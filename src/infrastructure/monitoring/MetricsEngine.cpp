@@ -1,5 +1,7 @@
 #include "infrastructure/monitoring/MetricsEngine.h"
 
+#include "infrastructure/BackgroundCall.h"
+
 #include "common/SerialQueue.h"
 
 #include <QCoreApplication>
@@ -55,13 +57,7 @@ void MetricsEngine::tick() {
         result->snapshot = source->sample();
         if (wantProcesses) result->processes = source->processes(6);
         if (wantFrequencies) result->frequencies = source->cpuFrequency();
-        // The QPointer is read on the GUI thread only, where the engine lives and dies.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [weak, result] {
-                if (weak) weak->apply(*result);
-            },
-            Qt::QueuedConnection);
+        postToGui(weak, [weak, result] { weak->apply(*result); });
     });
 }
 

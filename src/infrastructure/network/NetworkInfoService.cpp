@@ -6,7 +6,6 @@
 #include "platform/network/TcpLatencyProbe.h"
 
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <arpa/inet.h>
 #include <map>
@@ -158,31 +157,25 @@ std::optional<WiFiInfo> NetworkInfoService::wifi() {
     return WiFiInfo::fromReading(*reading);
 }
 
-QFuture<std::optional<double>> NetworkInfoService::ping() const {
-    return QtConcurrent::run([host = endpoints_.pingHost, port = endpoints_.pingPort,
-                              timeout = endpoints_.probeTimeout]() -> std::optional<double> {
-        return probeTcpLatency(host, port, timeout);
-    });
+std::optional<double> NetworkInfoService::ping() const {
+    return probeTcpLatency(endpoints_.pingHost, endpoints_.pingPort, endpoints_.probeTimeout);
 }
 
-QFuture<std::optional<std::string>> NetworkInfoService::publicIP() const {
-    return QtConcurrent::run([state = state_, clock = clock_, url = endpoints_.publicIPURL,
-                              timeout = endpoints_.publicIPTimeout]() -> std::optional<std::string> {
-        {
-            std::lock_guard guard(state->lock);
-            if (state->cachedPublicIP && state->publicIPFetchedAt &&
-                clock() - *state->publicIPFetchedAt < publicIPCacheLifetime)
-                return state->cachedPublicIP;
-        }
-        const auto response = QtHttpFetcher(timeout, publicIPBodyCap).get(url);
-        if (!response.transferred) return std::nullopt;
-        auto address = addressFromEcho(response.status, response.body);
-        if (!address) return std::nullopt;
-        std::lock_guard guard(state->lock);
-        state->cachedPublicIP = address;
-        state->publicIPFetchedAt = clock();
-        return address;
-    });
+std::optional<std::string> NetworkInfoService::publicIP() const {
+    {
+        std::lock_guard guard(state_->lock);
+        if (state_->cachedPublicIP && state_->publicIPFetchedAt &&
+            clock_() - *state_->publicIPFetchedAt < publicIPCacheLifetime)
+            return state_->cachedPublicIP;
+    }
+    const auto response = QtHttpFetcher(endpoints_.publicIPTimeout, publicIPBodyCap).get(endpoints_.publicIPURL);
+    if (!response.transferred) return std::nullopt;
+    auto address = addressFromEcho(response.status, response.body);
+    if (!address) return std::nullopt;
+    std::lock_guard guard(state_->lock);
+    state_->cachedPublicIP = address;
+    state_->publicIPFetchedAt = clock_();
+    return address;
 }
 
 std::string NetworkInfoService::friendlyName(const std::string& id, Kind kind) {

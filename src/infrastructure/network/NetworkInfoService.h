@@ -7,7 +7,6 @@
 #include "infrastructure/network/NetworkSources.h"
 #include "infrastructure/network/WiFiInfo.h"
 
-#include <QFuture>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -41,12 +40,12 @@ public:
     std::optional<WiFiInfo> wifi();
 
     // Milliseconds to open a TCP connection to the ping host, absent on failure or time-out.
-    // Runs on the global thread pool; the future may outlive the service.
-    QFuture<std::optional<double>> ping() const;
+    // Blocks; called off the GUI thread.
+    std::optional<double> ping() const;
 
-    // The machine's public address, from this instance's cache while it is fresh. Runs on the
-    // global thread pool; the future may outlive the service.
-    QFuture<std::optional<std::string>> publicIP() const;
+    // The machine's public address, from this instance's cache while it is fresh. Blocks; called
+    // off the GUI thread, from any thread.
+    std::optional<std::string> publicIP() const;
 
     static std::string friendlyName(const std::string& id, NetworkInterfaceInfo::Kind kind);
     // The address an echo answer carries: a 2xx status and a body that is, trimmed, one numeric

@@ -2,7 +2,6 @@
 
 #include "common/Format.h"
 
-#include <QtConcurrent/QtConcurrent>
 
 namespace ovra {
 
@@ -25,9 +24,5 @@ std::pair<bool, std::string> MaintenanceRunner::runNow(UserMaintenanceTask task)
     return {false, "退出码 " + formatInt(result.signal != 0 ? 128 + result.signal : result.exitCode)};
 }
 
-QFuture<std::pair<bool, std::string>> MaintenanceRunner::run(UserMaintenanceTask task) const {
-    MaintenanceRunner copy = *this;
-    return QtConcurrent::run([copy, task] { return copy.runNow(task); });
-}
 
 } // namespace ovra

@@ -3,7 +3,6 @@
 #include "common/ChildProcess.h"
 #include "infrastructure/system/UserMaintenanceTask.h"
 
-#include <QFuture>
 
 #include <functional>
 
@@ -14,8 +13,8 @@ public:
     using CommandRunner = std::function<ChildResult(const std::vector<std::string>&, const ChildOptions&)>;
     explicit MaintenanceRunner(CommandRunner run = {});
 
-    // (success, "完成" / "退出码 N" / why the command could not run); never throws.
-    QFuture<std::pair<bool, std::string>> run(UserMaintenanceTask task) const;
+    // (success, "完成" / "退出码 N" / why the command could not run); never throws. Blocks; call
+    // it off the GUI thread.
     std::pair<bool, std::string> runNow(UserMaintenanceTask task) const;
 
 private:

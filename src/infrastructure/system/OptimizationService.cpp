@@ -11,7 +11,6 @@
 #include "platform/files/PropertyList.h"
 
 #include <QString>
-#include <QtConcurrent/QtConcurrent>
 
 #include <algorithm>
 #include <cctype>
@@ -199,10 +198,6 @@ OptimizationService::ToggleResult OptimizationService::setEnabledNow(const Launc
     return {target, oLocF("已停用（下次登录不再启动）。当前会话可能仍在运行：%@", {text})};
 }
 
-QFuture<OptimizationService::ToggleResult> OptimizationService::setEnabled(const LaunchAgentItem& item, bool enabled) const {
-    OptimizationService copy = *this;
-    return QtConcurrent::run([copy, item, enabled] { return copy.setEnabledNow(item, enabled); });
-}
 
 std::vector<RunningAppItem> OptimizationService::runningApps() const {
     const auto entries = installedDesktopEntries(sources_.applicationFolders);

@@ -5,7 +5,6 @@
 #include "infrastructure/system/LaunchAgentItem.h"
 #include "platform/kernel/UserProcesses.h"
 
-#include <QFuture>
 
 #include <functional>
 #include <vector>
@@ -40,7 +39,7 @@ public:
     explicit OptimizationService(Sources sources);
 
     std::vector<LaunchAgentItem> launchAgents() const;
-    QFuture<ToggleResult> setEnabled(const LaunchAgentItem& item, bool enabled) const;
+    // Blocks; call it off the GUI thread.
     ToggleResult setEnabledNow(const LaunchAgentItem& item, bool enabled) const;
 
     std::vector<RunningAppItem> runningApps() const;

@@ -5,7 +5,6 @@
 #include "common/WindowedWork.h"
 
 #include <QCollator>
-#include <QtConcurrent/QtConcurrent>
 
 #include <algorithm>
 
@@ -74,12 +73,5 @@ std::vector<AppUpdateCandidate> AppUpdateService::checkForUpdatesNow(const std::
     return kept;
 }
 
-QFuture<std::vector<AppUpdateCandidate>> AppUpdateService::checkForUpdates(std::vector<AppUpdateCandidate> candidates,
-                                                                           Progress progress) const {
-    AppUpdateService copy = *this;
-    return QtConcurrent::run([copy, candidates = std::move(candidates), progress = std::move(progress)] {
-        return copy.checkForUpdatesNow(candidates, progress);
-    });
-}
 
 } // namespace ovra

@@ -4,7 +4,6 @@
 #include "infrastructure/system/UninstallerService.h"
 #include "platform/network/HttpFetcher.h"
 
-#include <QFuture>
 
 #include <functional>
 #include <memory>
@@ -38,7 +37,7 @@ public:
     // Opens every installed app's bundle information: call it off the main thread.
     std::vector<AppUpdateCandidate> candidates() const;
     // The candidates with a newer version, by name; failed checks are left out silently.
-    QFuture<std::vector<AppUpdateCandidate>> checkForUpdates(std::vector<AppUpdateCandidate> candidates, Progress progress) const;
+    // Blocks; call it off the GUI thread.
     std::vector<AppUpdateCandidate> checkForUpdatesNow(const std::vector<AppUpdateCandidate>& candidates, const Progress& progress) const;
 
     static std::optional<AppUpdateCandidate> check(const AppUpdateCandidate& candidate, HttpFetcher& session);

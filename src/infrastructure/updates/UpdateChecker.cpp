@@ -4,7 +4,6 @@
 #include "design/core/Localization.h"
 #include "infrastructure/updates/AppcastParser.h"
 
-#include <QtConcurrent/QtConcurrent>
 
 #include <charconv>
 #include <cstdint>
@@ -85,10 +84,6 @@ UpdateCheckResult UpdateChecker::checkNow() const {
     return UpdateCheckResult::upToDate();
 }
 
-QFuture<UpdateCheckResult> UpdateChecker::check() const {
-    UpdateChecker copy = *this;
-    return QtConcurrent::run([copy] { return copy.checkNow(); });
-}
 
 std::shared_ptr<HttpFetcher> makeFeedSession() {
     return std::make_shared<QtHttpFetcher>(std::chrono::seconds(20), std::size_t{2} << 20);

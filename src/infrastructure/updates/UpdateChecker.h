@@ -6,7 +6,6 @@
 #include "platform/network/HttpFetcher.h"
 #include "platform/files/PropertyList.h"
 
-#include <QFuture>
 
 #include <memory>
 #include <optional>
@@ -22,8 +21,7 @@ public:
                   std::shared_ptr<HttpFetcher> session, const PlistValue& bundleInfo = PlistValue(PlistDictionary{}),
                   FeedLocationPolicy policy = {});
 
-    // Runs on a worker thread; never throws.
-    QFuture<UpdateCheckResult> check() const;
+    // Blocks; call it off the GUI thread. Never throws.
     UpdateCheckResult checkNow() const;
 
     static bool isVersionNewerThan(const std::string& a, const std::string& b);

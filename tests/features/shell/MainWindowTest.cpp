@@ -82,7 +82,7 @@ TEST(PageRoute, MapsEverySelectionToItsPageAndArguments) {
     for (const auto& c : cases) {
         const auto r = PageRoute::of(c.selection, {});
         SCOPED_TRACE(c.selection ? c.selection->rawValue : "nil");
-        EXPECT_EQ(r.page, c.page);
+        EXPECT_EQ(pageName(r.kind), std::string(c.page));
         EXPECT_EQ(r.module, c.module);
         EXPECT_EQ(r.intent, c.intent);
     }
@@ -104,7 +104,7 @@ TEST_F(MainWindowTest, EverySidebarRowRoutesToItsPageAndHighlightsOnlyItself) {
 
     // Launch: the smart-scan row is highlighted and the home page shown.
     EXPECT_TRUE(sidebar->tile(ModuleID::smartScan)->selected());
-    EXPECT_EQ(window.root()->detail()->route().page, "SmartScanView");
+    EXPECT_EQ(std::string(pageName(window.root()->detail()->route().kind)), "SmartScanView");
 
     for (auto* tile : sidebar->tiles()) {
         const auto id = tile->meta().id;
@@ -114,7 +114,7 @@ TEST_F(MainWindowTest, EverySidebarRowRoutesToItsPageAndHighlightsOnlyItself) {
         auto* detail = window.root()->detail();
         EXPECT_EQ(detail->route(), PageRoute::of(id, {}));
         ASSERT_NE(detail->page(), nullptr);
-        EXPECT_EQ(detail->page()->objectName().toStdString(), detail->route().page);
+        EXPECT_EQ(detail->page()->objectName().toStdString(), pageName(detail->route().kind));
         for (auto* other : sidebar->tiles()) EXPECT_EQ(other->selected(), other == tile);
         EXPECT_EQ(tile->accessibleName(), QString::fromStdString(oLoc(tile->meta().title)));
         // Clicking the selected row again changes nothing, its selected state included.
@@ -127,7 +127,7 @@ TEST_F(MainWindowTest, EverySidebarRowRoutesToItsPageAndHighlightsOnlyItself) {
 
     QTest::mouseClick(sidebar->settingsButton(), Qt::LeftButton);
     EXPECT_EQ(m->selection(), ModuleID::settings);
-    EXPECT_EQ(window.root()->detail()->route().page, "SettingsView");
+    EXPECT_EQ(std::string(pageName(window.root()->detail()->route().kind)), "SettingsView");
     for (auto* t : sidebar->tiles()) EXPECT_FALSE(t->selected());
 }
 
@@ -155,12 +155,12 @@ TEST_F(MainWindowTest, SameSelectionKeepsThePageAnotherAndBackRebuildsIt) {
     m->setSelection(ModuleID::hardware);
     settle();
     EXPECT_TRUE(first.isNull());
-    EXPECT_EQ(detail->route().page, "HardwareView");
+    EXPECT_EQ(std::string(pageName(detail->route().kind)), "HardwareView");
 
     // nil and smart-scan are different identities with the same page.
     m->setSelection(std::nullopt);
     QPointer<QWidget> home = detail->page();
-    EXPECT_EQ(detail->route().page, "SmartScanView");
+    EXPECT_EQ(std::string(pageName(detail->route().kind)), "SmartScanView");
     m->setSelection(ModuleID::smartScan);
     settle();
     EXPECT_TRUE(home.isNull());
@@ -223,7 +223,7 @@ TEST_F(MainWindowTest, OnboardingCoversTheWindowOnFirstStartAndEndsForGood) {
         // The settings request changes the page under the overlay; the overlay stays.
         AppEvents::shared().postOpenSettings();
         EXPECT_EQ(m->selection(), ModuleID::settings);
-        EXPECT_EQ(window.root()->detail()->route().page, "SettingsView");
+        EXPECT_EQ(std::string(pageName(window.root()->detail()->route().kind)), "SettingsView");
         EXPECT_EQ(window.root()->onboarding(), overlay);
 
         // "去开启" only opens the settings.
@@ -357,7 +357,7 @@ TEST_F(MainWindowTest, SettingsCommandOpensTheSettingsPage) {
     EXPECT_TRUE(window.actions().contains(action));
     action->trigger();
     EXPECT_EQ(m->selection(), ModuleID::settings);
-    EXPECT_EQ(window.root()->detail()->route().page, "SettingsView");
+    EXPECT_EQ(std::string(pageName(window.root()->detail()->route().kind)), "SettingsView");
 }
 
 TEST_F(MainWindowTest, FooterShowsTheHomeVolumeAndTheAppearanceSwitch) {

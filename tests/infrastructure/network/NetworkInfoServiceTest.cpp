@@ -259,12 +259,12 @@ TEST(NetworkProbe, LatencyToALoopbackListenerAndAClosedPort) {
     NetworkEndpoints endpoints;
     endpoints.pingHost = "127.0.0.1";
     endpoints.pingPort = server.serverPort();
-    const auto ms = test::waitFor(NetworkInfoService(endpoints, NetworkSources{}).ping());
+    const auto ms = test::waitFor([&] { return NetworkInfoService(endpoints, NetworkSources{}).ping(); });
     ASSERT_TRUE(ms);
     EXPECT_GE(*ms, 0);
 
     server.close();
-    EXPECT_FALSE(test::waitFor(NetworkInfoService(endpoints, NetworkSources{}).ping()));
+    EXPECT_FALSE(test::waitFor([&] { return NetworkInfoService(endpoints, NetworkSources{}).ping(); }));
 }
 
 namespace {
@@ -285,22 +285,22 @@ TEST(NetworkPublicIP, AcceptsOnlyAnAddressFromASuccessfulAnswerAndCachesIt) {
     NetworkInfoService service(echoAt(server), NetworkSources{}, clock.fn());
 
     server.answer(200, "203.0.113.7\r\n");
-    EXPECT_EQ(test::waitFor(service.publicIP()), "203.0.113.7");
+    EXPECT_EQ(test::waitFor([&] { return service.publicIP(); }), "203.0.113.7");
     EXPECT_EQ(server.requests(), 1);
 
     // Fresh for 300 seconds: no new request, even when the service would now answer badly.
     server.answer(500, "oops");
     clock.advance(299);
-    EXPECT_EQ(test::waitFor(service.publicIP()), "203.0.113.7");
+    EXPECT_EQ(test::waitFor([&] { return service.publicIP(); }), "203.0.113.7");
     EXPECT_EQ(server.requests(), 1);
 
     // Expired: a failing request gives nothing, keeps the stale text stored, and the next
     // call asks again.
     clock.advance(1);
-    EXPECT_FALSE(test::waitFor(service.publicIP()));
+    EXPECT_FALSE(test::waitFor([&] { return service.publicIP(); }));
     EXPECT_EQ(server.requests(), 2);
     server.answer(200, " 2001:db8::42 \n");
-    EXPECT_EQ(test::waitFor(service.publicIP()), "2001:db8::42");
+    EXPECT_EQ(test::waitFor([&] { return service.publicIP(); }), "2001:db8::42");
     EXPECT_EQ(server.requests(), 3);
 }
 
@@ -323,7 +323,7 @@ TEST(NetworkPublicIP, RejectedAnswers) {
         test::LoopbackHttpServer server;
         server.answer(c.status, c.body);
         NetworkInfoService service(echoAt(server), NetworkSources{});
-        EXPECT_FALSE(test::waitFor(service.publicIP())) << c.what;
+        EXPECT_FALSE(test::waitFor([&] { return service.publicIP(); })) << c.what;
         EXPECT_EQ(server.requests(), 1) << c.what;
     }
 }
@@ -333,14 +333,14 @@ TEST(NetworkPublicIP, AServerThatNeverAnswersTimesOutAndKeepsTheCache) {
     FakeClock clock;
     NetworkInfoService service(echoAt(server, 1000), NetworkSources{}, clock.fn());
     server.answer(200, "198.51.100.1");
-    EXPECT_EQ(test::waitFor(service.publicIP()), "198.51.100.1");
+    EXPECT_EQ(test::waitFor([&] { return service.publicIP(); }), "198.51.100.1");
 
     clock.advance(300);
     server.neverAnswer();
-    EXPECT_FALSE(test::waitFor(service.publicIP()));
+    EXPECT_FALSE(test::waitFor([&] { return service.publicIP(); }));
 
     server.answer(200, "198.51.100.2");
-    EXPECT_EQ(test::waitFor(service.publicIP()), "198.51.100.2");
+    EXPECT_EQ(test::waitFor([&] { return service.publicIP(); }), "198.51.100.2");
 }
 
 TEST(NetworkPublicIP, EchoBodies) {

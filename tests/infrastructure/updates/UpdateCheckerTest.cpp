@@ -152,7 +152,7 @@ protected:
     UpdateCheckResult run(const std::string& current) {
         const UpdateChecker checker(server.url() + "appcast.xml", current, makeFeedSession(), PlistValue(PlistDictionary{}),
                                     FeedLocationPolicy{true});
-        return test::waitFor(checker.check());
+        return test::waitFor([&] { return checker.checkNow(); });
     }
 };
 
@@ -183,7 +183,7 @@ TEST_F(UpdateCheckerServerTest, Answers) {
 TEST_F(UpdateCheckerServerTest, PlainHttpFeedIsNeverFetchedInProduction) {
     server.answer(200, QByteArray::fromStdString(feed(item(enclosure("9")))));
     const UpdateChecker checker(server.url(), "1", makeFeedSession());
-    EXPECT_EQ(test::waitFor(checker.check()), UpdateCheckResult::failed("未配置更新源"));
+    EXPECT_EQ(test::waitFor([&] { return checker.checkNow(); }), UpdateCheckResult::failed("未配置更新源"));
     QCoreApplication::processEvents();
     EXPECT_EQ(server.requests(), 0);
 }

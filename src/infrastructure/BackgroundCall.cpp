@@ -1,0 +1,53 @@
+#include "infrastructure/BackgroundCall.h"
+
+#include "common/SerialQueue.h"
+
+#include <QCoreApplication>
+#include <QRunnable>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <thread>
+
+namespace ovra {
+
+BackgroundLane::BackgroundLane(std::string name) : queue_(std::make_unique<SerialQueue>(std::move(name))) {}
+
+BackgroundLane::~BackgroundLane() = default;
+
+void BackgroundLane::submit(std::function<void()> job) { queue_->submit(std::move(job)); }
+
+namespace detail {
+
+namespace {
+QThreadPool& pool() {
+    // Separate from Qt's global pool so long scans never starve Qt's own short jobs.
+    static QThreadPool* instance = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(std::max(4, static_cast<int>(std::thread::hardware_concurrency())));
+        p->setExpiryTimeout(30000);
+        return p;
+    }();
+    return *instance;
+}
+} // namespace
+
+void submitToPool(std::function<void()> job) {
+    pool().start([job = std::move(job)] {
+        try {
+            job();
+        } catch (...) {
+            // A failing job loses its result; the worker goes on.
+        }
+    });
+}
+
+void queueOnGui(std::function<void()> fn) {
+    // The application object outlives every receiver, so posting to it is always safe; the
+    // receiver is checked there, on the GUI thread, where it cannot die under the check.
+    if (auto* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+
+} // namespace detail
+} // namespace ovra
