@@ -20,6 +20,7 @@
 #include "infrastructure/ModuleCatalog.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
