@@ -11,8 +11,11 @@
 #include "features/hardware/HardwareWidgets.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
+
+#include <cmath>
 #include <QScrollArea>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 namespace ovra {
@@ -69,7 +72,9 @@ DiskBenchmarkPage::DiskBenchmarkPage(std::string device, std::shared_ptr<DiskBen
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new OHeaderBar(L("磁盘测速"), q(vm_->device())));
+    auto* header = new OHeaderBar(L("磁盘测速"), q(vm_->device()));
+    if (auto* subtitle = header->subtitleLabel()) subtitle->setWordWrap(false);  // a device name stays on one line
+    column->addWidget(header);
 
     auto* body = new QWidget;
     body->setMaximumWidth(760 + 48);
@@ -80,7 +85,7 @@ DiskBenchmarkPage::DiskBenchmarkPage(std::string device, std::shared_ptr<DiskBen
     gaugeRow_ = new QWidget;
     auto* gauges = new QHBoxLayout(gaugeRow_);
     gauges->setContentsMargins(0, 0, 0, 0);
-    gauges->setSpacing(24);
+    gauges->setSpacing(0);
     stack->addWidget(gaugeRow_);
 
     // Status: the pill, the run or cancel button and the notice.
@@ -143,20 +148,21 @@ DiskBenchmarkPage::DiskBenchmarkPage(std::string device, std::shared_ptr<DiskBen
     centre->setAlignment(body, Qt::AlignHCenter);
     column->addWidget(hwScrollArea(content), 1);
 
-    // Return starts a run when none is in progress.
-    for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* shortcut = new QShortcut(QKeySequence(key), this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] {
-            if (!vm_->running()) vm_->run();
-        });
-    }
-
     connect(vm_.get(), &DiskBenchmarkViewModel::changed, this, &DiskBenchmarkPage::refresh);
     refresh();
 }
 
 DiskBenchmarkPage::~DiskBenchmarkPage() = default;
+
+void DiskBenchmarkPage::keyPressEvent(QKeyEvent* event) {
+    // Return is the page's default action: it starts a run when none is in progress.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (!vm_->running()) vm_->run();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 QString DiskBenchmarkPage::statusText() const { return status_->text(); }
 
@@ -184,9 +190,15 @@ void DiskBenchmarkPage::rebuildGauges() {
         writeGauge_ = new OSpeedGauge(vm_->writeMBps(), max, L("写入"), {OColor::ring(0), OColor::ring(1)}, gaugeSize, writeActive);
         readGauge_->setObjectName(QStringLiteral("readGauge"));
         writeGauge_->setObjectName(QStringLiteral("writeGauge"));
+        // The arcs and their glow reach past the gauges' frames: room around each so nothing cuts
+        // them, which also keeps the frames 24 points and more apart.
+        const int m = static_cast<int>(std::ceil(0.055 * gaugeSize / 2)) + 6;
         layout->addStretch(1);
-        layout->addWidget(readGauge_);
-        layout->addWidget(writeGauge_);
+        for (auto* g : {readGauge_, writeGauge_}) {
+            auto* box = hwColumn({g}, 0, QMargins(m, m, m, m));
+            layout->addWidget(box);
+            box->show();
+        }
         layout->addStretch(1);
         shownMax_ = max;
         return;
@@ -210,10 +222,15 @@ void DiskBenchmarkPage::rebuildStatus() {
             if (auto* w = item->widget()) w->deleteLater(), w->hide();
             delete item;
         }
+        QWidget* shown = nullptr;
         if (icon == QStringLiteral("spinner"))
-            layout->addWidget(new OCometSpinner(14, OColor::metricDisk()));
+            shown = new OCometSpinner(14, OColor::metricDisk());
         else if (!icon.isEmpty())
-            layout->addWidget(new HwSymbol("checkmark.circle.fill", 13, OColor::success));
+            shown = new HwSymbol("checkmark.circle.fill", 13, OColor::success);
+        if (shown) {
+            layout->addWidget(shown);
+            shown->show();
+        }
         iconSlot_->setVisible(!icon.isEmpty());
         statusIcon_ = icon;
     }
@@ -234,6 +251,7 @@ void DiskBenchmarkPage::rebuildStatus() {
         }
         action_->setObjectName(QStringLiteral("benchmarkAction"));
         layout->addWidget(action_);
+        action_->show();
         actionRunning_ = running;
     }
 }
@@ -250,7 +268,11 @@ void DiskBenchmarkPage::rebuildHistory() {
         if (auto* w = item->widget()) w->deleteLater(), w->hide();
         delete item;
     }
-    for (const auto& r : history) historyList_->addWidget(historyRow(r));
+    for (const auto& r : history) {
+        auto* row = historyRow(r);
+        historyList_->addWidget(row);
+        row->show();
+    }
 }
 
 } // namespace ovra

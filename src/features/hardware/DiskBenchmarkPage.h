@@ -35,6 +35,9 @@ public:
     int historyRows() const;
     QWidget* emptyHistory() const { return emptyHistory_; }
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void refresh();
     void rebuildGauges();

@@ -98,6 +98,13 @@ QWidget* ringCenter(const QString& value, const OTextStyle& style, const QString
     return col;
 }
 
+// The ring's stroke and glow reach past its frame: room so no ancestor cuts them, and so the
+// stroke's outer edge lines up with the card's other rows.
+QWidget* ringBox(ORingGauge* ring) {
+    const int m = static_cast<int>(std::ceil(ring->lineWidth() / 2)) + 1;
+    return hwColumn({ring}, 0, QMargins(m, m, m, m));
+}
+
 } // namespace
 
 QWidget* netIDRow(const QString& text, const QString& value) {
@@ -124,7 +131,7 @@ std::vector<QWidget*> battery(const BatteryHealth& b, const std::vector<double>&
     auto* h = new QHBoxLayout(healthRow);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(16);
-    h->addWidget(ring, 0, Qt::AlignVCenter);
+    h->addWidget(ringBox(ring), 0, Qt::AlignVCenter);
     h->addWidget(facts, 1, Qt::AlignVCenter);
     rows.push_back(healthRow);
     rows.push_back(new HwDivider);
@@ -305,7 +312,7 @@ std::vector<QWidget*> gpu(const std::optional<SystemSnapshot>& snapshot, const H
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(16);
-    h->addWidget(ring, 0, Qt::AlignVCenter);
+    h->addWidget(ringBox(ring), 0, Qt::AlignVCenter);
     h->addWidget(hwColumn(std::move(facts), 8), 1, Qt::AlignVCenter);
     return {row};
 }

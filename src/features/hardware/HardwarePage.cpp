@@ -75,6 +75,7 @@ HardwarePage::HardwarePage(std::shared_ptr<HardwareSources> sources, MetricsEngi
     specGrid_ = new AdaptiveGrid(150, 16, 12);
     specGrid_->setObjectName(QStringLiteral("specGrid"));
     heroColumn->addWidget(specGrid_);
+    heroBody->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* hero = new OCard(16, true, heroBody);
     hero->setObjectName(QStringLiteral("heroCard"));
     stack->addWidget(hero);
@@ -181,6 +182,7 @@ void HardwarePage::rebuildHero() {
     if (icon != heroTile_->systemImage()) {
         auto* tile = new OIconTile(icon, OColor::brandGradientColors(), 56, false);
         heroRow_->layout()->replaceWidget(heroTile_, tile);
+        tile->show();
         delete heroTile_;
         heroTile_ = tile;
     }
@@ -218,7 +220,6 @@ void HardwarePage::rebuildHero() {
             value = text;
         }
         auto* cell = hwColumn({caption, value}, 3);
-        cell->layout()->setAlignment(Qt::AlignTop | Qt::AlignLeft);
         cell->setObjectName(q("spec." + item.id));
         cells.push_back(cell);
     }

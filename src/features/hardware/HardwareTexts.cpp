@@ -81,8 +81,10 @@ std::string bootText(WallTime boot) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(boot.time_since_epoch()).count();
     const QDateTime when = QDateTime::fromMSecsSinceEpoch(ms);
     const QLocale locale = OLocale::swiftUILocale();
-    return (locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-            locale.toString(when.time(), QLocale::ShortFormat))
+    // A short time has no seconds, whatever the locale's short form says.
+    QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
+    timeFormat.remove(QStringLiteral(":ss")).remove(QStringLiteral(".ss"));
+    return (locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') + locale.toString(when.time(), timeFormat))
         .toStdString();
 }
 

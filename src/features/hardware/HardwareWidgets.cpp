@@ -44,6 +44,8 @@ HwLabel::HwLabel(const QString& text, const QFont& font, ODynColor color, QWidge
     : QLabel(text, parent), color_(color) {
     setTextFormat(Qt::PlainText);
     setFont(font);
+    // Inside a button the inherited role would be the button text, which this colour never sets.
+    setForegroundRole(QPalette::WindowText);
 }
 
 void HwLabel::paintEvent(QPaintEvent* event) {
@@ -226,6 +228,7 @@ HardwareCard::HardwareCard(std::string icon, QString title, ODynColors iconColor
     bodyLayout_->setSpacing(12);
     column->addWidget(body_);
     column->addStretch(1);
+    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setContent(content);
     setObjectName(QStringLiteral("HardwareCard"));
     setAccessibleName(title_);
@@ -242,7 +245,10 @@ bool HardwareCard::setRows(std::vector<QWidget*> rows) {
         if (auto* w = item->widget()) w->deleteLater(), w->hide();
         delete item;
     }
-    for (auto* w : rows) bodyLayout_->addWidget(w);
+    for (auto* w : rows) {
+        bodyLayout_->addWidget(w);
+        w->show();  // at once, not at the next turn of the event loop
+    }
     return true;
 }
 

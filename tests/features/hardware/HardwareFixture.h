@@ -138,5 +138,6 @@ struct Rows {
 };
 
 inline QString u8(const char* s) { return QString::fromUtf8(s); }
+inline QString q(const std::string& s) { return QString::fromStdString(s); }
 
 } // namespace ovra::test

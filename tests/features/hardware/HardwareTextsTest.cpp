@@ -98,7 +98,7 @@ TEST(HardwareTexts, HeroIconSpecItemsAndMemoryText) {
     EXPECT_EQ(items[7].value, "3.23 GHz");
     EXPECT_EQ(items[8].value, "1.00 GHz");
     EXPECT_EQ(items[9].value, "1 小时 30 分钟");
-    EXPECT_FALSE(items[10].value.empty());
+    EXPECT_NE(items[10].value.find(':'), std::string::npos) << items[10].value;  // a date and a time
 
     details->memorySpeed.clear();
     EXPECT_EQ(hw::memorySpecText(profile, details), "16 GB · DDR5");
