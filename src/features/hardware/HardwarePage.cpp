@@ -220,6 +220,8 @@ void HardwarePage::rebuildHero() {
             value = text;
         }
         auto* cell = hwColumn({caption, value}, 3);
+        // A cell stretched to its row's height keeps its caption and value at the top.
+        static_cast<QVBoxLayout*>(cell->layout())->addStretch(1);
         cell->setObjectName(q("spec." + item.id));
         cells.push_back(cell);
     }

@@ -5,6 +5,7 @@
 #include "design/OIconTile.h"
 #include "features/hardware/HardwarePage.h"
 #include "infrastructure/monitoring/MetricsEngine.h"
+#include "infrastructure/network/NetworkInfoService.h"
 
 #include <gtest/gtest.h>
 
@@ -208,4 +209,24 @@ TEST(HardwarePage, ScreenshotsWithAndWithoutBattery) {
         EXPECT_EQ(paths.size(), 2);
         delete page;
     }
+}
+
+TEST(HardwarePage, RendersThisMachineThroughTheLiveServices) {
+    // The real services over this machine's /proc and /sys: whatever it lacks (battery, fans,
+    // NVMe health) must show as absent, never as an error or a made-up value.
+    auto sources = std::make_shared<LiveHardwareSources>(
+        std::make_shared<HardwareProfileService>(), std::make_shared<SensorReader>(),
+        std::make_shared<LiveMetricsSampler>(), std::make_shared<NetworkInfoService>(NetworkEndpoints{}));
+    MetricsEngine engine(memoryFigures());
+    auto* page = new HardwarePage(sources, &engine);
+    page->show();
+    ASSERT_TRUE(settled(page->viewModel()));
+    const auto& vm = page->viewModel();
+    ASSERT_TRUE(vm.profile());
+    EXPECT_FALSE(vm.profile()->chip.empty());
+    EXPECT_EQ(titles(*page).contains(u8("电池健康")), vm.battery().has_value());
+    EXPECT_EQ(page->shownCards().size(), 4u + (vm.battery() ? 1 : 0) + (vm.interfaces().empty() ? 0 : 1) +
+                                             (vm.displays().empty() ? 0 : 1) + (vm.temps().empty() ? 0 : 1));
+    EXPECT_EQ(shootLightAndDark(page, {1120, 1300}, "hardware-this-machine").size(), 2);
+    delete page;
 }
