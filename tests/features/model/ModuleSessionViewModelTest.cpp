@@ -53,7 +53,8 @@ TEST(ModuleSessionScan, OutcomesByWhatWasFoundAccessAndTheOwnersWarning) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig;
+        auto rigHolder = Rig::make();
+        Rig& rig = *rigHolder;
         rig.fullDiskAccess = c.access;
         auto s = rig.session(c.provider);
         if (c.ownerWarning) s->setPostScanWarning([w = c.ownerWarning] { return w; });
@@ -65,7 +66,8 @@ TEST(ModuleSessionScan, OutcomesByWhatWasFoundAccessAndTheOwnersWarning) {
 }
 
 TEST(ModuleSessionScan, GroupsAreSortedByWhatWasFoundThenIgnoredPathsAndEmptiedGroupsDrop) {
-    Rig rig;
+    auto rigHolder = Rig::make();
+    Rig& rig = *rigHolder;
     rig.ignored = {"/home/u/big/ignored", "/home/u/gone"};
     auto s = rig.session(providerOf({
         group("small-first", {item("/home/u/s1", 50'000'000)}),
@@ -95,7 +97,8 @@ TEST(ProgressThrottle, LetsAReportThroughOnlyStrictlyMoreThan80msAfterTheLastOne
 }
 
 TEST(ModuleSessionScan, ProgressIsCoalescedAndAPartialReportKeepsTheOtherFields) {
-    Rig rig;
+    auto rigHolder = Rig::make();
+    Rig& rig = *rigHolder;
     std::promise<void> go;
     std::shared_future<void> gate = go.get_future().share();
     std::promise<ProgressCallback> handed;
@@ -128,7 +131,8 @@ TEST(ModuleSessionScan, ProgressIsCoalescedAndAPartialReportKeepsTheOtherFields)
 }
 
 TEST(ModuleSessionScan, ASupersededScanPublishesNeitherLateProgressNorItsOutcome) {
-    Rig rig;
+    auto rigHolder = Rig::make();
+    Rig& rig = *rigHolder;
     std::promise<void> releaseFirst;
     std::shared_future<void> gate = releaseFirst.get_future().share();
     std::promise<ProgressCallback> firstHandler;
@@ -165,7 +169,8 @@ TEST(ModuleSessionScan, ASupersededScanPublishesNeitherLateProgressNorItsOutcome
 }
 
 TEST(ModuleSessionScan, CancelKeepsTheFiguresAndDroppingTheLastHolderStopsTheScan) {
-    Rig rig;
+    auto rigHolder = Rig::make();
+    Rig& rig = *rigHolder;
     std::promise<void> entered;
     std::atomic<bool> stopped{false};
     std::promise<void> finished;
@@ -200,7 +205,8 @@ TEST(ModuleSessionScan, CancelKeepsTheFiguresAndDroppingTheLastHolderStopsTheSca
 }
 
 TEST(ModuleSessionScan, ResetKeepsWarningsAndStartClearsThem) {
-    Rig rig;
+    auto rigHolder = Rig::make();
+    Rig& rig = *rigHolder;
     rig.fullDiskAccess = false;
     auto s = rig.session(providerOf({group("g", {item("/home/u/a", 10)})}));
     ASSERT_TRUE(scanned(*s));
@@ -217,7 +223,8 @@ TEST(ModuleSessionScan, ResetKeepsWarningsAndStartClearsThem) {
 }
 
 TEST(ModuleSessionSelection, ToggleGroupIgnoreAndTheFiguresTheyMove) {
-    Rig rig;
+    auto rigHolder = Rig::make();
+    Rig& rig = *rigHolder;
     auto admin = item("/sys-ish/admin", 7, SafetyLevel::safe, true);
     auto risky = item("/home/u/r", 5, SafetyLevel::risky);
     auto twin = item("/home/u/twin-a", 3);
@@ -291,7 +298,8 @@ TEST(ModuleSessionSelection, WhatACleanRemovesForGoodDecidesTheConfirmation) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig;
+        auto rigHolder = Rig::make();
+        Rig& rig = *rigHolder;
         auto special = item("/home/u/.local/share/Trash/files/x", 1, SafetyLevel::safe, c.admin);
         special.isSelected = true;
         if (c.inTrash) rig.inTrash.insert(special.url.string());
@@ -323,7 +331,8 @@ TEST(ModuleSessionClean, RunsRecordsAndAnnouncesByIntentAndOutcome) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig;
+        auto rigHolder = Rig::make();
+        Rig& rig = *rigHolder;
         std::vector<CleanableItem> items;
         if (c.ordinary) items = {item("/home/u/o1", 100), item("/home/u/o2", 20)};
         if (c.admin) {
@@ -369,7 +378,8 @@ TEST(ModuleSessionClean, RunsRecordsAndAnnouncesByIntentAndOutcome) {
 }
 
 TEST(ModuleSessionClean, MergedReportAndWhatStaysInTheResults) {
-    Rig rig;
+    auto rigHolder = Rig::make();
+    Rig& rig = *rigHolder;
     auto admin = item("/opt/admin", 1000, SafetyLevel::safe, true);
     admin.isSelected = true;
     auto kept = item("/home/u/unticked", 5, SafetyLevel::caution);  // not selected
@@ -401,7 +411,8 @@ TEST(ModuleSessionClean, MergedReportAndWhatStaysInTheResults) {
 }
 
 TEST(ModuleSessionClean, EmptySelectionChangesNothing) {
-    Rig rig;
+    auto rigHolder = Rig::make();
+    Rig& rig = *rigHolder;
     auto s = rig.session(providerOf({group("g", {item("/home/u/r", 1, SafetyLevel::risky)})}));
     ASSERT_TRUE(scanned(*s));
     s->clean();
@@ -410,7 +421,8 @@ TEST(ModuleSessionClean, EmptySelectionChangesNothing) {
 }
 
 TEST(ModuleSessionUndo, CompleteUndoRemovesTheRecordAndScansAgain) {
-    Rig rig;
+    auto rigHolder = Rig::make();
+    Rig& rig = *rigHolder;
     std::atomic<int> scans{0};
     auto base = providerOf({group("g", {item("/home/u/a", 10), item("/home/u/b", 20)})});
     auto s = rig.session([&](const ProgressCallback& p, std::stop_token t) {
@@ -430,7 +442,8 @@ TEST(ModuleSessionUndo, CompleteUndoRemovesTheRecordAndScansAgain) {
 }
 
 TEST(ModuleSessionUndo, PartialUndoKeepsOnlyWhatDidNotComeBack) {
-    Rig rig;
+    auto rigHolder = Rig::make();
+    Rig& rig = *rigHolder;
     auto s = rig.session(providerOf({group("g", {item("/home/u/a", 10), item("/home/u/b", 20), item("/home/u/c", 30)})}));
     rig.notRestorable = {"/home/u/b"};
     ASSERT_TRUE(scanned(*s));
@@ -465,7 +478,8 @@ TEST(ModuleSessionUndo, PartialUndoKeepsOnlyWhatDidNotComeBack) {
 }
 
 TEST(ModuleSessionUndo, NothingToUndoChangesNothing) {
-    Rig rig;
+    auto rigHolder = Rig::make();
+    Rig& rig = *rigHolder;
     auto s = rig.session(providerOf({group("g", {item("/home/u/a", 10)})}));
     s->undo();
     EXPECT_FALSE(s->isUndoing());
@@ -476,7 +490,8 @@ TEST(ModuleSessionUndo, NothingToUndoChangesNothing) {
 }
 
 TEST(ModuleSessionUndo, AnUndoElsewhereDropsStaleUndoState) {
-    Rig rig;
+    auto rigHolder = Rig::make();
+    Rig& rig = *rigHolder;
     std::set<std::string> present;
     auto services = rig.services();
     services.exists = [&](const std::filesystem::path& p) { return present.count(p.string()) > 0; };
@@ -494,7 +509,8 @@ TEST(ModuleSessionUndo, AnUndoElsewhereDropsStaleUndoState) {
 }
 
 TEST(ModuleSessionClean, ACleanOutlivesItsSessionAndStillWritesItsHistory) {
-    Rig rig;
+    auto rigHolder = Rig::make();
+    Rig& rig = *rigHolder;
     std::promise<void> release;
     rig.engineGate = release.get_future().share();
     auto s = rig.session(providerOf({group("g", {item("/home/u/a", 10)})}));

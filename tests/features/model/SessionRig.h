@@ -48,7 +48,10 @@ inline ScanProvider providerOf(std::vector<ScanResultGroup> groups) {
     };
 }
 
-struct Rig {
+// Hand a Rig out through make(): the services keep it alive for workers that outlive a test.
+struct Rig : std::enable_shared_from_this<Rig> {
+    static std::shared_ptr<Rig> make() { return std::make_shared<Rig>(); }
+
     struct Record {
         Uuid id;
         std::string module;
@@ -86,8 +89,9 @@ struct Rig {
 
     SessionServices services() {
         SessionServices s;
-        s.clock = [this] { return SessionServices::Clock::time_point(std::chrono::milliseconds(nowMs.load())); };
-        s.execute = [this](const CleaningPlan& plan, const ProgressCallback& progress) {
+        auto self = shared_from_this();
+        s.clock = [this, self] { return SessionServices::Clock::time_point(std::chrono::milliseconds(nowMs.load())); };
+        s.execute = [this, self](const CleaningPlan& plan, const ProgressCallback& progress) {
             std::optional<std::shared_future<void>> gate;
             {
                 std::lock_guard g(lock);
@@ -112,7 +116,7 @@ struct Rig {
             }
             return r;
         };
-        s.undo = [this](const CleaningReport& report) {
+        s.undo = [this, self](const CleaningReport& report) {
             UndoResult u;
             for (const auto& r : report.restorable) {
                 if (notRestorable.count(r.originalURL.string()))
@@ -122,7 +126,7 @@ struct Rig {
             }
             return u;
         };
-        s.record = [this](const std::string& module, std::int64_t bytes, std::int64_t count,
+        s.record = [this, self](const std::string& module, std::int64_t bytes, std::int64_t count,
                           std::vector<RestorableItem> restorable) -> std::optional<Uuid> {
             std::lock_guard g(lock);
             std::optional<Uuid> id;
@@ -136,34 +140,34 @@ struct Rig {
             }
             return id;
         };
-        s.removeRecord = [this](const Uuid& id) {
+        s.removeRecord = [this, self](const Uuid& id) {
             std::lock_guard g(lock);
             removedRecords.push_back(id);
             std::erase_if(history, [&](const Record& r) { return r.id == id; });
         };
-        s.narrowRecord = [this](const Uuid& id, std::vector<RestorableItem> restorable) {
+        s.narrowRecord = [this, self](const Uuid& id, std::vector<RestorableItem> restorable) {
             std::lock_guard g(lock);
             for (auto& r : history)
                 if (r.id == id) r.restorable = restorable;
         };
-        s.notifyCleaningDone = [this](const std::string& text, std::int64_t count) {
+        s.notifyCleaningDone = [this, self](const std::string& text, std::int64_t count) {
             std::lock_guard g(lock);
             notes.emplace_back(text, count);
         };
-        s.postDidClean = [this] { ++didClean; };
-        s.isIgnored = [this](const std::filesystem::path& p) {
+        s.postDidClean = [this, self] { ++didClean; };
+        s.isIgnored = [this, self](const std::filesystem::path& p) {
             std::lock_guard g(lock);
             for (const auto& i : ignored)
                 if (p.string() == i || p.string().rfind(i + "/", 0) == 0) return true;
             return false;
         };
-        s.addIgnored = [this](const std::filesystem::path& p) {
+        s.addIgnored = [this, self](const std::filesystem::path& p) {
             std::lock_guard g(lock);
             ignored.insert(p.string());
         };
-        s.hasFullDiskAccess = [this] { return fullDiskAccess.load(); };
-        s.isInTrash = [this](const std::filesystem::path& p) { return inTrash.count(p.string()) > 0; };
-        s.reveal = [this](const std::filesystem::path& p) { revealed.push_back(p.string()); };
+        s.hasFullDiskAccess = [this, self] { return fullDiskAccess.load(); };
+        s.isInTrash = [this, self](const std::filesystem::path& p) { return inTrash.count(p.string()) > 0; };
+        s.reveal = [this, self](const std::filesystem::path& p) { revealed.push_back(p.string()); };
         return s;
     }
 
