@@ -16,6 +16,7 @@ class MenuBarController;
 class SingleInstance;
 class StatusItemHost;
 class SystemAppearance;
+class TerminationSignals;
 
 class AppDelegate : public QObject {
     Q_OBJECT
@@ -37,6 +38,7 @@ private:
     void normalStart();
     void followDesktopAppearance();
 
+    std::unique_ptr<TerminationSignals> signals_;
     std::unique_ptr<SingleInstance> instance_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<SystemAppearance> appearance_;
