@@ -210,6 +210,8 @@ TEST_F(OvraTrayDesktop, ItemsInARealTrayOpenTheirPanelBelowTheClickAndQuit) {
     // The three default items register with the watcher.
     ASSERT_TRUE(waitFor([&] { return registeredItems().size() == 3 || app.process().state() != QProcess::Running; }, 30000))
         << registeredItems().join(' ').toStdString() << "\n" << app.output();
+    // The main window opened at start covers the bar on this desktop without a window manager.
+    for (const auto& w : visibleWindows(env, {"--name", "^Ovra$"})) tool("xdotool", {"windowunmap", w}, env);
     const auto bar = geometryOf(trayWindow, env);
     ASSERT_TRUE(bar);
     // Let the tray fetch and draw the icons, then keep a picture of the bar.
@@ -225,9 +227,7 @@ TEST_F(OvraTrayDesktop, ItemsInARealTrayOpenTheirPanelBelowTheClickAndQuit) {
     }, 30000)) << tray.output();
     shot.save(QDir(artifacts()).filePath("menubar-tray-bar.png"));
 
-    // The main window opened at start covers the bar on this desktop without a window manager.
     const QStringList ovraQuery{"--class", "ovra"};
-    for (const auto& w : visibleWindows(env, {"--name", "^Ovra$"})) tool("xdotool", {"windowunmap", w}, env);
     // A click on the first item opens a panel window below the bar.
     const auto before = visibleWindows(env, ovraQuery);
     const int clickX = bar->x + 15, clickY = bar->y + bar->h / 2;

@@ -464,7 +464,7 @@ QWidget* MenuMetricPanel::memoryContent(const SystemSnapshot& s) {
     const QString level = loc(s.memoryPressureLabel().c_str());
     cc->addWidget(text(level, sysFont(10, QFont::Bold), OColor::textPrimary, {.align = Qt::AlignCenter, .minScale = 0.5}));
     cc->addWidget(text(loc("压力"), sysFont(8, QFont::Normal), OColor::textTertiary, {.align = Qt::AlignCenter}));
-    centre->setMaximumWidth(44);
+    centre->setFixedSize(44, 30);
     auto* pressure = ring(s.memoryPressureFraction(), pressureColors(s.memoryPressure), 62, 7, centre);
     pressure->setAccessibleName(loc("内存压力"));
     pressure->setAccessibleDescription(level);

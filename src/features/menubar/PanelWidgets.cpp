@@ -42,8 +42,9 @@ QSize PanelLabel::sizeHint() const {
 }
 
 QSize PanelLabel::minimumSizeHint() const {
-    if (options_.elide == Qt::ElideNone && options_.minScale >= 1) return sizeHint();
-    return {10, sizeHint().height()};
+    if (options_.elide != Qt::ElideNone) return {10, sizeHint().height()};
+    // A label that may shrink keeps room for its text at the smallest size.
+    return {static_cast<int>(std::ceil(sizeHint().width() * std::min(1.0, options_.minScale))), sizeHint().height()};
 }
 
 void PanelLabel::paintEvent(QPaintEvent*) {
