@@ -30,6 +30,8 @@ inline constexpr Key<bool> mbTemp{"ovra.mb.temp", false};
 inline constexpr Key<bool> mbDisk{"ovra.mb.disk", false};
 inline constexpr Key<bool> mbGPU{"ovra.mb.gpu", false};
 inline constexpr Key<bool> mbColored{"ovra.mb.colored", false};
+// The colour scheme of the desktop panel the tray sits in: auto (the desktop's) | light | dark.
+inline constexpr Key<std::string_view> mbPanelScheme{"ovra.mb.panelScheme", "auto"};
 inline constexpr Key<std::string_view> cpuStyle{"ovra.mb.cpu.style", "rich"};
 inline constexpr Key<std::string_view> memStyle{"ovra.mb.memory.style", "rich"};
 inline constexpr Key<std::string_view> netStyle{"ovra.mb.network.style", "graph"};
