@@ -1,6 +1,11 @@
 #include "features/monitor/MonitorTabs.h"
 
+#include "design/AppAppearance.h"
+#include "design/OCard.h"
 #include "design/OColor.h"
+#include "design/OPaint.h"
+#include "design/OShadow.h"
+#include "design/OSpacing.h"
 #include "design/ODiskBar.h"
 #include "design/OFont.h"
 #include "design/OIconTile.h"
@@ -14,7 +19,13 @@
 #include "features/monitor/NetworkCards.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QVBoxLayout>
+
+#include <cmath>
+#include <map>
+#include <tuple>
 
 namespace ovra {
 
@@ -50,7 +61,7 @@ FeatureLabel* label(const QString& text, const QFont& font, ODynColor color, QWi
 // The process ranking card of the CPU and memory tabs.
 class ProcessCard : public OCard {
 public:
-    ProcessCard(ProcTab kind, QWidget* parent) : OCard(16, true, nullptr, parent), kind_(kind) {
+    ProcessCard(ProcTab kind, QWidget* parent) : OCard(16, false, nullptr, parent), kind_(kind) {
         auto* inner = new QWidget;
         inner->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         auto* body = column(inner);
@@ -529,7 +540,39 @@ private:
     InterfacesView* interfaces_;
 };
 
+// The raised shadow of a card of this size, with `pad` points of room on every side.
+const QImage& cardShadow(QSize size, bool dark, double dpr, int pad) {
+    static std::map<std::tuple<int, int, bool, int>, QImage> cache;
+    const auto key = std::make_tuple(size.width(), size.height(), dark, static_cast<int>(std::lround(dpr * 100)));
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    if (cache.size() > 64) cache.clear();
+    QImage img(QSizeF((size.width() + 2 * pad) * dpr, (size.height() + 2 * pad) * dpr).toSize(),
+               QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(pad, pad);
+        OPaint::drawShadow(p, OPaint::continuousRect(QRectF(QPointF(0, 0), QSizeF(size)), ORadius::card),
+                           oElevation(OElevation::raised));
+    }
+    return cache.emplace(key, std::move(img)).first->second;
+}
+
 } // namespace
+
+void MonitorTabPage::paintEvent(QPaintEvent* event) {
+    constexpr int pad = 48;
+    const bool dark = OAppearance::isDark(this);
+    QPainter p(this);
+    for (auto* card : findChildren<OCard*>(Qt::FindDirectChildrenOnly)) {
+        if (!card->isVisible()) continue;
+        const QRect g = card->geometry();
+        if (!event->rect().intersects(g.adjusted(-pad, -pad, pad, pad))) continue;
+        p.drawImage(QPointF(g.x() - pad, g.y() - pad), cardShadow(g.size(), dark, devicePixelRatioF(), pad));
+    }
+}
 
 MonitorTabPage* makeMonitorTabPage(MonitorTab tab, MonitorViewModel& vm, QWidget* parent) {
     switch (tab) {

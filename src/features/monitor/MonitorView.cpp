@@ -1,6 +1,5 @@
 #include "features/monitor/MonitorView.h"
 
-#include "design/OCheckbox.h"
 #include "design/OColor.h"
 #include "design/OFont.h"
 #include "design/OHeaderBar.h"
@@ -23,7 +22,7 @@ QWidget* liveBadge() {
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(new OLiveDot(OColor::success, 7, w));
+    row->addWidget(new PulseDot(OColor::success, 7, w));
     QFont f = OFontToken{10, QFont::Bold}.font();
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1);
     row->addWidget(new FeatureLabel(QStringLiteral("LIVE"), f, OColor::success, w));

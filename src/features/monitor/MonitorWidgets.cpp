@@ -2,7 +2,10 @@
 
 #include "design/AppAppearance.h"
 #include "design/OCard.h"
+#include "design/OCheckbox.h"
 #include "design/OColor.h"
+#include "design/OFrameClock.h"
+#include "design/OMotion.h"
 #include "design/OFinite.h"
 #include "design/OFont.h"
 #include "design/OIconTile.h"
@@ -86,7 +89,7 @@ QWidget* monitorCardHeader(std::string_view symbol, const QString& title, const 
 }
 
 MonitorCard::MonitorCard(std::string_view icon, const QString& title, const ODynColors& colors, QWidget* parent)
-    : OCard(16, true, nullptr, parent) {
+    : OCard(16, false, nullptr, parent) {
     auto* inner = new QWidget;
     inner->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     body_ = new QVBoxLayout(inner);
@@ -103,7 +106,7 @@ QWidget* plainCard(QVBoxLayout*& body, int spacing, QWidget* parent) {
     body = new QVBoxLayout(inner);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(spacing);
-    return new OCard(16, true, inner, parent);
+    return new OCard(16, false, inner, parent);
 }
 
 // ---- RowsView --------------------------------------------------------------------------------
@@ -133,7 +136,14 @@ std::vector<RowsView::Row> RowsView::fromNet(const std::vector<NetRowData>& rows
 
 double RowsView::rowHeight() const { return style_ == Style::process ? 20 : 18; }
 
+bool operator==(const RowsView::Row& a, const RowsView::Row& b) {
+    return a.label == b.label && a.value == b.value && a.valueColor == b.valueColor && a.dot == b.dot &&
+           a.badge == b.badge && a.latency == b.latency && a.placeholder == b.placeholder && a.bars == b.bars &&
+           a.note == b.note;
+}
+
 void RowsView::setRows(std::vector<Row> rows) {
+    if (rows == rows_) return;  // an unchanged card is not painted again
     const bool resized = rows.size() != rows_.size();
     rows_ = std::move(rows);
     if (resized) {
@@ -220,6 +230,55 @@ void RowsView::paintEvent(QPaintEvent*) {
     }
 }
 
+// ---- PulseDot --------------------------------------------------------------------------------
+
+PulseDot::PulseDot(ODynColor color, double size, QWidget* parent) : QWidget(parent), color_(color), size_(size) {
+    // Room for the ring at its widest (2.6 times the dot).
+    const int side = static_cast<int>(std::ceil(size * 2.6 + 4));
+    setFixedSize(side, side);
+    setAttribute(Qt::WA_TranslucentBackground);
+    timer_ = new QTimer(this);
+    timer_->setInterval(frameMs);
+    connect(timer_, &QTimer::timeout, this, [this] {
+        // The ring has faded out for the last part of each pulse: those frames are not painted.
+        const double phase = std::fmod(std::max(0.0, OFrameClock::now() - start_) / OLiveDot::period, 1.0);
+        const bool visible = OLiveDot::ringOpacity(phase) >= 0.03;
+        if (visible || ringShown_) update();
+        ringShown_ = visible;
+    });
+}
+
+bool PulseDot::pulsing() const { return timer_->isActive(); }
+
+void PulseDot::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    start_ = OFrameClock::now();
+    if (!OMotion::reduceMotion()) timer_->start();
+}
+
+void PulseDot::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    timer_->stop();
+}
+
+void PulseDot::paintEvent(QPaintEvent*) {
+    const bool dark = OAppearance::isDark(this);
+    const QColor c = color_.resolve(dark);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre = QRectF(rect()).center();
+    if (timer_->isActive()) {
+        const double phase = std::fmod(std::max(0.0, OFrameClock::now() - start_) / OLiveDot::period, 1.0);
+        const double r = size_ / 2 * OLiveDot::ringScale(phase);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(OPaint::withAlpha(c, c.alphaF() * OLiveDot::ringOpacity(phase)), 1.5));
+        p.drawEllipse(centre, r, r);
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawEllipse(centre, size_ / 2, size_ / 2);
+}
+
 // ---- LiveRing --------------------------------------------------------------------------------
 
 namespace {
@@ -234,6 +293,15 @@ LiveRing::LiveRing(double size, double lineWidth, QWidget* parent) : QWidget(par
 }
 
 void LiveRing::set(double progress, const ODynColors& colors, std::vector<Line> lines) {
+    const auto sameLines = [&] {
+        if (lines.size() != lines_.size()) return false;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].text != lines_[i].text || lines[i].font != lines_[i].font || !(lines[i].color == lines_[i].color))
+                return false;
+        return true;
+    };
+    // A change below a thousandth of a turn moves the arc by less than a pixel: not painted again.
+    if (std::abs(oUnit(progress) - progress_) < 1e-3 && OColor::orGradient(colors) == colors_ && sameLines()) return;
     progress_ = oUnit(progress);
     colors_ = OColor::orGradient(colors);
     lines_ = std::move(lines);
@@ -286,8 +354,9 @@ MonitorChart::MonitorChart(ODynColors colors, bool fill, bool dot, bool grid, do
 
 void MonitorChart::setValues(std::vector<double> values, std::function<QString(int)> hover) {
     for (double& v : values) v = oFinite(v);
-    values_ = std::move(values);
     hover_ = std::move(hover);
+    if (values == values_) return;  // the hover text may change; the drawing does not
+    values_ = std::move(values);
     cache_ = {};
     update();
 }

@@ -8,6 +8,7 @@
 #include "features/monitor/NetworkCards.h"
 
 #include <QLayout>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -28,7 +29,7 @@ std::string monitorSymbol(std::string_view name);
 QWidget* monitorCardHeader(std::string_view symbol, const QString& title, const ODynColors& colors,
                            QWidget* parent = nullptr);
 
-// An elevated card (padding 16) around a header and content 12 pt apart.
+// A card (padding 16) around a header and content 12 pt apart; its tab draws its raised shadow.
 class MonitorCard : public OCard {
     Q_OBJECT
 public:
@@ -41,7 +42,7 @@ private:
     QWidget* header_;
 };
 
-// An elevated card (padding 16) around a vertical stack with the given spacing.
+// A card (padding 16) around a vertical stack with the given spacing; its tab draws the shadow.
 QWidget* plainCard(QVBoxLayout*& body, int spacing, QWidget* parent = nullptr);
 
 // A column of label-value rows painted in one widget.
@@ -67,6 +68,7 @@ public:
     };
 
     RowsView(Style style, int spacing, QWidget* parent = nullptr);
+    friend bool operator==(const Row& a, const Row& b);
     void setRows(std::vector<Row> rows);
     const std::vector<Row>& rows() const { return rows_; }
     QSize sizeHint() const override;
@@ -83,6 +85,29 @@ private:
     Style style_;
     int spacing_;
     std::vector<Row> rows_;
+};
+
+// The live badge's dot with its pulse ring, drawn inside its own square at a modest frame rate
+// (the ring grows slowly, so 12 frames a second look smooth and cost little); still with reduce
+// motion on.
+class PulseDot : public QWidget {
+    Q_OBJECT
+public:
+    PulseDot(ODynColor color, double size, QWidget* parent = nullptr);
+    static constexpr int frameMs = 80;
+    bool pulsing() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    ODynColor color_;
+    double size_;
+    double start_ = 0;
+    bool ringShown_ = true;
+    QTimer* timer_;
 };
 
 // A ring gauge drawn at its value (no easing) with up to two centre lines.
