@@ -1,7 +1,9 @@
 #include "helper/HelperServer.h"
 
 #include "common/Format.h"
+#include "helper/PolkitAuthority.h"
 #include "shared/HelperFrame.h"
+#include "shared/HelperLogText.h"
 #include "shared/OvraHelperSecurity.h"
 
 #include <cerrno>
@@ -15,6 +17,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace ovra {
@@ -38,6 +41,7 @@ HelperServerOptions HelperServer::productionOptions() {
     HelperServerOptions options;
     options.clientRequirement = [] { return OvraHelperSecurity::clientRequirement(); };
     options.peerExecutable = [](pid_t pid) { return executableOfProcess(pid); };
+    options.authority = std::make_shared<PolkitAuthority>();
     return options;
 }
 
@@ -91,47 +95,122 @@ void HelperServer::stop() {
     if (wake_) [[maybe_unused]] auto n = ::write(wake_.get(), &one, sizeof one);
 }
 
-bool HelperServer::admit(int fd) {
-    ucred cred{};
-    socklen_t len = sizeof cred;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string escapedPath(const std::filesystem::path& p) { return HelperLogText::escaped(p.native()); }
+
+} // namespace
+
+std::optional<PeerProcess> HelperServer::admit(int fd, std::filesystem::path& client) {
+    auto peer = PeerProcess::pin(fd);
+    if (!peer) {
+        HelperService::log().error("拒绝无法确认身份的客户端");
+        return std::nullopt;
+    }
     const auto requirement = options_.clientRequirement();
     if (!requirement) {
         HelperService::log().log(LogLevel::fault, "Team ID 未配置/非法，拒绝所有连接。请在 Shared/HelperSecurity 设置真实 10 位 Team ID");
-        return false;
+        return std::nullopt;
     }
-    const auto exe = options_.peerExecutable(cred.pid);
-    if (!exe || !OvraHelperSecurity::isClientAllowed(requirement, *exe)) {
+    const auto exe = options_.peerExecutable(peer->pid());
+    if (!exe || !OvraHelperSecurity::isClientAllowed(requirement, *exe) || !peer->stillRunning()) {
         HelperService::log().error("拒绝未授权的客户端: pid %d uid %d %{public}s",
-                                   {static_cast<long long>(cred.pid), static_cast<long long>(cred.uid),
-                                    exe ? exe->native() : std::string("?")});
-        return false;
+                                   {static_cast<long long>(peer->pid()), static_cast<long long>(peer->uid()),
+                                    exe ? escapedPath(*exe) : std::string("?")});
+        return std::nullopt;
     }
-    return true;
+    client = *requirement;
+    return peer;
+}
+
+bool HelperServer::peerStillAllowed(const Connection& connection) const {
+    const PeerProcess& peer = *connection.peer;
+    // The executable is read between two checks of the pidfd, so it is the pinned process's.
+    if (!peer.stillRunning()) return false;
+    const auto exe = options_.peerExecutable(peer.pid());
+    return exe && *exe == connection.client && peer.stillRunning();
+}
+
+HelperReply HelperServer::answer(const Connection& connection, const HelperRequest& request, bool& hangUp) {
+    const PeerProcess& peer = *connection.peer;
+    auto refuse = [&](const char* why) -> HelperReply {
+        const auto exe = options_.peerExecutable(peer.pid());
+        HelperService::log().error("拒绝请求（%{public}s）: pid %d uid %d %{public}s",
+                                   {std::string(why), static_cast<long long>(peer.pid()),
+                                    static_cast<long long>(peer.uid()), exe ? escapedPath(*exe) : std::string("?")});
+        return HelperErrorReply{std::string(refusedError)};
+    };
+    if (!peerStillAllowed(connection)) {
+        // The process that connected now runs something else (or is gone): this connection
+        // is never served again.
+        hangUp = true;
+        return refuse("客户端程序已改变");
+    }
+    std::string_view action;
+    switch (request.operation) {
+    case HelperRequest::Operation::version: return service_.handle(request);
+    case HelperRequest::Operation::removeProtected:
+        if (request.paths.empty()) return service_.handle(request);
+        action = HelperActions::remove;
+        break;
+    case HelperRequest::Operation::runMaintenance: action = HelperActions::maintenance; break;
+    }
+    const AuthorizationSubject subject{peer.pid(), peer.startTime(), peer.uid()};
+    const AuthorityDecision decision =
+        options_.authority ? options_.authority->check(subject, action) : AuthorityDecision::unavailable;
+    if (decision != AuthorityDecision::authorized)
+        return refuse(decision == AuthorityDecision::refused ? "未获授权" : "无法确认授权");
+    // Authentication may have taken a while: the peer must still be what was authorised.
+    if (!peerStillAllowed(connection)) {
+        hangUp = true;
+        return refuse("客户端程序已改变");
+    }
+    return service_.handle(request);
 }
 
 void HelperServer::serve(Connection& connection) {
     const int fd = connection.fd.get();
     while (!stopping_) {
         std::string body;
-        const auto status = HelperFrame::read(fd, body);
+        const auto status = HelperFrame::read(fd, body, Clock::now() + options_.readTimeout);
         if (status == HelperFrame::ReadStatus::oversized) {
             // The rest of the stream cannot be trusted to be in step: answer and hang up.
-            HelperFrame::write(fd, HelperProtocol::encodeReply(HelperErrorReply{"frame too large"}));
+            HelperFrame::write(fd, HelperProtocol::encodeReply(HelperErrorReply{"frame too large"}),
+                               Clock::now() + options_.writeTimeout);
             break;
         }
-        if (status != HelperFrame::ReadStatus::ok) break;
+        if (status != HelperFrame::ReadStatus::ok) break;  // closed, failed or silent too long
         auto decoded = HelperProtocol::decodeRequest(body);
+        HelperReply reply;
+        bool hangUp = false;
         if (auto* error = std::get_if<std::string>(&decoded)) {
-            if (!HelperFrame::write(fd, HelperProtocol::encodeReply(HelperErrorReply{*error}))) break;
-            continue;
+            reply = HelperErrorReply{*error};
+        } else {
+            // Only the work itself holds the idle exit off; waiting for a slow reader does not.
+            IdleExit::Call call(*idle_);
+            reply = answer(connection, std::get<HelperRequest>(decoded), hangUp);
         }
-        IdleExit::Call call(*idle_);
-        const HelperReply reply = service_.handle(std::get<HelperRequest>(decoded));
-        if (!HelperFrame::write(fd, HelperProtocol::encodeReply(reply))) break;
+        if (!HelperFrame::write(fd, HelperProtocol::encodeReply(reply), Clock::now() + options_.writeTimeout)) break;
+        if (hangUp) break;
     }
-    ::shutdown(fd, SHUT_RDWR);
+    // Counted as finished before the peer can see the hang-up, so a client that reconnects
+    // at once finds its place free (the accept loop joins the thread before reusing it).
     connection.done = true;
+    ::shutdown(fd, SHUT_RDWR);
+}
+
+void HelperServer::refuseBusy(int fd) {
+    if (!saturated_) {
+        HelperService::log().error("连接数已达上限（%d），拒绝新连接", {static_cast<long long>(options_.maxConnections)});
+        saturated_ = true;
+    }
+    // A fresh socket always has room for this small frame, so the accept loop never waits
+    // on the peer here; the deadline only guards against the impossible.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    HelperFrame::write(fd, HelperProtocol::encodeReply(HelperErrorReply{std::string(busyError)}),
+                       Clock::now() + std::chrono::milliseconds(50));
 }
 
 void HelperServer::reapFinished() {
@@ -151,23 +230,53 @@ void HelperServer::run() {
         idled_ = true;
         stop();
     });
+    int pollTimeout = -1;
     while (!stopping_ && listener_) {
         pollfd fds[2] = {{listener_.get(), POLLIN, 0}, {wake_.get(), POLLIN, 0}};
-        const int n = ::poll(fds, 2, -1);
+        // After running out of descriptors the listener stays readable: wait a little
+        // instead of spinning until a connection ends.
+        const int n = pollTimeout < 0 ? ::poll(fds, 2, -1) : ::poll(&fds[1], 1, pollTimeout);
         if (n < 0 && errno != EINTR) break;
         if (stopping_) break;
+        if (pollTimeout >= 0) {
+            pollTimeout = -1;
+            continue;
+        }
         if (n <= 0 || !(fds[0].revents & POLLIN)) continue;
         OwnedFd client(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
-        if (!client) continue;
         reapFinished();
-        if (!admit(client.get())) continue;  // closed without a word
+        if (!client) {
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) pollTimeout = 100;
+            continue;
+        }
+        std::size_t open = 0;
+        {
+            std::lock_guard lock(mutex_);
+            open = connections_.size();
+        }
+        if (open >= options_.maxConnections) {
+            refuseBusy(client.get());
+            continue;
+        }
+        saturated_ = false;
+        std::filesystem::path allowed;
+        auto peer = admit(client.get(), allowed);
+        if (!peer) continue;  // closed without a word
         idle_->touch();
         auto connection = std::make_unique<Connection>();
         connection->fd = std::move(client);
+        connection->peer = std::move(peer);
+        connection->client = std::move(allowed);
         Connection& ref = *connection;
         std::lock_guard lock(mutex_);
+        try {
+            ref.thread = std::thread([this, &ref] { serve(ref); });
+        } catch (const std::system_error&) {
+            // No thread to be had: this client is turned away, the daemon goes on.
+            refuseBusy(ref.fd.get());
+            continue;
+        }
         connections_.push_back(std::move(connection));
-        ref.thread = std::thread([this, &ref] { serve(ref); });
     }
     // Stop reading only: a call already taken still writes its reply, so a job that finishes
     // is never reported as failed because the daemon was on its way out.

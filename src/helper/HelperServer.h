@@ -1,14 +1,21 @@
 #pragma once
-// Serves the helper protocol on a listening Unix socket: every connection on its own
-// thread, each one first passing the accept gate (the peer's executable, read through
-// SO_PEERCRED and /proc/<pid>/exe, must equal the configured app path; no configuration
-// refuses everyone). Ends when idle (see IdleExit) or on stop().
+// Serves the helper protocol on a listening Unix socket. Each connection first passes the
+// accept gate: the peer is pinned (PeerProcess) and its executable, read through
+// /proc/<pid>/exe, must equal the configured app path (no configuration refuses everyone).
+// Each request then checks again that the pinned process still runs that executable, and
+// every removal or maintenance request is put to the Authority before anything is done.
+// Resources are bounded: at most `maxConnections` connections (one thread each; beyond that
+// a "busy" error and the connection is closed), a deadline for each request to arrive and
+// for each reply to be taken. Ends when idle (see IdleExit) or on stop().
+#include "helper/Authority.h"
 #include "helper/HelperService.h"
 #include "helper/IdleExit.h"
+#include "helper/PeerProcess.h"
 #include "common/OwnedFd.h"
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <list>
@@ -25,7 +32,14 @@ struct HelperServerOptions {
     std::function<std::optional<std::filesystem::path>()> clientRequirement;
     // The executable of a process; production reads /proc/<pid>/exe.
     std::function<std::optional<std::filesystem::path>(pid_t)> peerExecutable;
+    // Decides each removal and maintenance request. None = every such request is refused.
+    std::shared_ptr<Authority> authority;
     std::chrono::milliseconds idleTimeout = IdleExit::defaultTimeout;
+    std::size_t maxConnections = 16;
+    // How long a connection may stay silent before its (next) request, and how long the
+    // peer has to take a reply, before the connection is closed.
+    std::chrono::milliseconds readTimeout{15'000};
+    std::chrono::milliseconds writeTimeout{15'000};
 };
 
 class HelperServer {
@@ -36,11 +50,14 @@ public:
     HelperServer& operator=(const HelperServer&) = delete;
 
     // Accepts and serves until the idle exit fires or stop() is called; then closes every
-    // connection, waits for their threads and returns.
+    // connection, waits for their threads and returns. Called on one thread.
     void run();
     // Any thread.
     void stop();
     bool endedByIdleExit() const { return idled_; }
+
+    static constexpr std::string_view busyError = HelperProtocol::busyError;
+    static constexpr std::string_view refusedError = HelperProtocol::refusedError;
 
     // The production pieces.
     static HelperServerOptions productionOptions();
@@ -54,11 +71,16 @@ public:
 private:
     struct Connection {
         OwnedFd fd;
+        std::optional<PeerProcess> peer;
+        std::filesystem::path client;  // the executable admitted at accept
         std::thread thread;
         std::atomic<bool> done{false};
     };
-    bool admit(int fd);
+    std::optional<PeerProcess> admit(int fd, std::filesystem::path& client);
+    bool peerStillAllowed(const Connection& connection) const;
+    HelperReply answer(const Connection& connection, const HelperRequest& request, bool& hangUp);
     void serve(Connection& connection);
+    void refuseBusy(int fd);
     void reapFinished();
 
     OwnedFd listener_;
@@ -67,6 +89,7 @@ private:
     OwnedFd wake_;  // an eventfd that interrupts the accept loop
     std::atomic<bool> stopping_{false};
     std::atomic<bool> idled_{false};
+    bool saturated_ = false;  // the accept loop's own: logs a refusal spell once
     std::unique_ptr<IdleExit> idle_;
     std::mutex mutex_;
     std::list<std::unique_ptr<Connection>> connections_;

@@ -4,8 +4,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -20,9 +25,19 @@ struct OpenFolder {
     bool failed = false;
 };
 
-// Opens `name` below `parentFD` as a folder stream without following a link.
-DIR* openFolder(int parentFD, const std::string& name) {
-    const int fd = ::openat(parentFD, name.c_str(), HelperFileRemover::walkingFlags);
+// Cleared the first time the kernel answers ENOSYS; the portable walk takes over.
+std::atomic<bool> kernelHasOpenat2{true};
+
+int openat2Beneath(int parentFD, const char* name) {
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(HelperFileRemover::walkingFlags);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_XDEV | RESOLVE_NO_MAGICLINKS;
+    return static_cast<int>(::syscall(SYS_openat2, parentFD, name, &how, sizeof how));
+}
+
+// Opens `name` below `parentFD` as a folder stream: no link, no other mount.
+DIR* openFolder(int parentFD, const std::string& name, HelperFileRemover::Resolution resolution) {
+    const int fd = HelperFileRemover::openFolderBeneath(parentFD, name, resolution);
     if (fd < 0) return nullptr;
     DIR* dir = ::fdopendir(fd);
     if (!dir) ::close(fd);
@@ -53,14 +68,61 @@ struct FolderStack {
 
 const int HelperFileRemover::walkingFlags = O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
 
-HelperFileRemover::HelperFileRemover(std::vector<std::string> deletableRoots)
-    : deletableRoots_(std::move(deletableRoots)) {}
+HelperFileRemover::HelperFileRemover(std::vector<std::string> deletableRoots, Resolution resolution)
+    : deletableRoots_(std::move(deletableRoots)), resolution_(resolution) {}
+
+bool HelperFileRemover::isPlainName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+std::optional<HelperFileRemover::MountIdentity> HelperFileRemover::mountIdentityOf(int fd) {
+    struct statx sx{};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_MNT_ID, &sx) == 0) {
+        MountIdentity id{::makedev(sx.stx_dev_major, sx.stx_dev_minor), std::nullopt};
+        if (sx.stx_mask & STATX_MNT_ID) id.mountId = sx.stx_mnt_id;
+        return id;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return std::nullopt;
+    return MountIdentity{st.st_dev, std::nullopt};
+}
+
+bool HelperFileRemover::sameMount(const MountIdentity& parent, const MountIdentity& child) {
+    if (parent.device != child.device) return false;
+    return !parent.mountId || !child.mountId || *parent.mountId == *child.mountId;
+}
+
+int HelperFileRemover::openFolderBeneath(int parentFD, std::string_view name, Resolution resolution) {
+    if (!isPlainName(name)) {
+        errno = EINVAL;
+        return -1;
+    }
+    const std::string text(name);
+    if (resolution == Resolution::kernel && kernelHasOpenat2.load(std::memory_order_relaxed)) {
+        const int fd = openat2Beneath(parentFD, text.c_str());
+        // ENOSYS: an old kernel. EPERM: a system-call filter that does not know openat2 (a
+        // real permission failure is EACCES). Either way the portable walk decides.
+        if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return fd;
+        if (errno == ENOSYS) kernelHasOpenat2 = false;
+    }
+    OwnedFd fd(::openat(parentFD, text.c_str(), walkingFlags));
+    if (!fd) return -1;
+    const auto parent = mountIdentityOf(parentFD);
+    const auto child = mountIdentityOf(fd.get());
+    if (!parent || !child || !sameMount(*parent, *child)) {
+        errno = EXDEV;
+        return -1;
+    }
+    return fd.release();
+}
 
 bool HelperFileRemover::isUnderDeletableRoot(std::string_view path) const {
     return rootContaining(deletableRoots_, path) != nullptr;
 }
 
 std::optional<HelperFileRemover::Located> HelperFileRemover::locate(std::string_view path) const {
+    if (path.find('\0') != std::string_view::npos) return std::nullopt;
     const std::string* root = rootContaining(deletableRoots_, path);
     if (!root || path == *root) return std::nullopt;
 
@@ -70,7 +132,9 @@ std::optional<HelperFileRemover::Located> HelperFileRemover::locate(std::string_
         const size_t slash = rest.find('/');
         const std::string_view piece = rest.substr(0, slash);
         rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-        if (!piece.empty()) pieces.emplace_back(piece);
+        if (piece.empty()) continue;
+        if (!isPlainName(piece)) return std::nullopt;  // "." or ".." never reach the walk
+        pieces.emplace_back(piece);
     }
     if (pieces.empty()) return std::nullopt;
 
@@ -78,7 +142,7 @@ std::optional<HelperFileRemover::Located> HelperFileRemover::locate(std::string_
     out.chain.emplace_back(::open(root->c_str(), walkingFlags));
     if (!out.chain.back()) return std::nullopt;
     for (size_t i = 0; i + 1 < pieces.size(); ++i) {
-        OwnedFd next(::openat(out.chain.back().get(), pieces[i].c_str(), walkingFlags));
+        OwnedFd next(openFolderBeneath(out.chain.back().get(), pieces[i], resolution_));
         if (!next) return std::nullopt;
         out.chain.push_back(std::move(next));
     }
@@ -89,16 +153,17 @@ std::optional<HelperFileRemover::Located> HelperFileRemover::locate(std::string_
 bool HelperFileRemover::safeRemove(std::string_view path) const {
     auto located = locate(path);
     if (!located) return false;
-    return removeEntry(located->chain.back().get(), located->name);
+    return removeEntry(located->chain.back().get(), located->name, resolution_);
 }
 
 std::int64_t HelperFileRemover::allocatedSize(std::string_view path) const {
     auto located = locate(path);
     if (!located) return 0;
-    return allocatedSizeOfEntry(located->chain.back().get(), located->name);
+    return allocatedSizeOfEntry(located->chain.back().get(), located->name, resolution_);
 }
 
-bool HelperFileRemover::removeEntry(int parentFD, const std::string& name) {
+bool HelperFileRemover::removeEntry(int parentFD, const std::string& name, Resolution resolution) {
+    if (!isPlainName(name)) return false;
     struct stat st;
     if (::fstatat(parentFD, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
     if (!S_ISDIR(st.st_mode)) return ::unlinkat(parentFD, name.c_str(), 0) == 0;
@@ -106,7 +171,7 @@ bool HelperFileRemover::removeEntry(int parentFD, const std::string& name) {
     // An explicit work list instead of recursion: a deep tree cannot exhaust the stack, and
     // running out of descriptors only makes the removal fail.
     FolderStack stack;
-    DIR* top = openFolder(parentFD, name);
+    DIR* top = openFolder(parentFD, name, resolution);
     if (!top) return false;
     stack.frames.push_back({top, parentFD, name, false});
     for (;;) {
@@ -121,7 +186,7 @@ bool HelperFileRemover::removeEntry(int parentFD, const std::string& name) {
                 folder.failed = true;
             } else if (!S_ISDIR(cst.st_mode)) {
                 if (::unlinkat(folderFD, child.c_str(), 0) != 0) folder.failed = true;
-            } else if (DIR* sub = openFolder(folderFD, child)) {
+            } else if (DIR* sub = openFolder(folderFD, child, resolution)) {
                 stack.frames.push_back({sub, folderFD, child, false});
             } else {
                 folder.failed = true;
@@ -139,14 +204,15 @@ bool HelperFileRemover::removeEntry(int parentFD, const std::string& name) {
     }
 }
 
-std::int64_t HelperFileRemover::allocatedSizeOfEntry(int parentFD, const std::string& name) {
+std::int64_t HelperFileRemover::allocatedSizeOfEntry(int parentFD, const std::string& name, Resolution resolution) {
+    if (!isPlainName(name)) return 0;
     struct stat st;
     if (::fstatat(parentFD, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
     std::int64_t total = blocksOf(st);
     if (!S_ISDIR(st.st_mode)) return total;
 
     FolderStack stack;
-    DIR* top = openFolder(parentFD, name);
+    DIR* top = openFolder(parentFD, name, resolution);
     if (!top) return 0;
     stack.frames.push_back({top, parentFD, name, false});
     while (!stack.frames.empty()) {
@@ -164,7 +230,7 @@ std::int64_t HelperFileRemover::allocatedSizeOfEntry(int parentFD, const std::st
         if (::fstatat(folderFD, child.c_str(), &cst, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (!S_ISDIR(cst.st_mode)) {
             total += blocksOf(cst);
-        } else if (DIR* sub = openFolder(folderFD, child)) {
+        } else if (DIR* sub = openFolder(folderFD, child, resolution)) {
             stack.frames.push_back({sub, folderFD, child, false});
         }
     }

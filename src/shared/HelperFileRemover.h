@@ -1,36 +1,62 @@
 #pragma once
-// Deletes one file or folder tree as root without ever following a symbolic link: it walks
-// down from an open descriptor of the deletable root, one component at a time, with
-// descriptor-relative calls that refuse links, so a link planted below a root cannot
-// redirect the removal. Sizes are measured through the same walk. Any thread; no state.
+// Deletes one file or folder tree as root without ever following a symbolic link or leaving
+// the mount it started on: it walks down from an open descriptor of the deletable root, one
+// component at a time, with descriptor-relative calls. Where the kernel has openat2, every
+// step is resolved beneath its folder with links and mount crossings refused by the kernel;
+// otherwise each folder is opened with O_NOFOLLOW and compared with its parent's device and
+// mount id. Names ".", ".." and names holding a NUL are refused outright. Sizes are measured
+// through the same walk. Any thread; no state beyond the configuration.
 #include "common/OwnedFd.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 namespace ovra {
 
 class HelperFileRemover {
 public:
-    explicit HelperFileRemover(std::vector<std::string> deletableRoots);
+    // How each step of the walk is resolved. `kernel` uses openat2 and falls back to
+    // `portable` when the kernel lacks it; `portable` is the O_NOFOLLOW + device/mount walk.
+    enum class Resolution { kernel, portable };
+
+    explicit HelperFileRemover(std::vector<std::string> deletableRoots, Resolution resolution = Resolution::kernel);
 
     const std::vector<std::string>& deletableRoots() const { return deletableRoots_; }
     bool isUnderDeletableRoot(std::string_view path) const;
 
     // An absolute, standardized path below a root (never a root itself): true when it and
-    // everything below it is gone. A folder with an entry that could not be removed loses
-    // its other entries and stays.
+    // everything below it is gone. A folder with an entry that could not be removed (or a
+    // folder that is another mount) loses its other entries and stays.
     bool safeRemove(std::string_view path) const;
     // Bytes the path occupies (st_blocks * 512): an entry's own size; for a folder its own
-    // size plus every non-folder below it. 0 when it cannot be reached through the walk.
+    // size plus every non-folder below it on the same mount. 0 when it cannot be reached.
     std::int64_t allocatedSize(std::string_view path) const;
 
-    // Removes one entry of a folder (recursively for a folder), never following a link.
-    static bool removeEntry(int parentFD, const std::string& name);
-    static std::int64_t allocatedSizeOfEntry(int parentFD, const std::string& name);
+    // Removes one entry of a folder (recursively for a folder), never following a link and
+    // never entering another mount.
+    static bool removeEntry(int parentFD, const std::string& name, Resolution resolution = Resolution::kernel);
+    static std::int64_t allocatedSizeOfEntry(int parentFD, const std::string& name,
+                                             Resolution resolution = Resolution::kernel);
+
+    // Opens the folder `name` directly inside `parentFD` for the walk: no link, no "." or
+    // "..", no slash or NUL in the name, and on the parent's mount. -1 with errno otherwise
+    // (EXDEV for another mount).
+    static int openFolderBeneath(int parentFD, std::string_view name, Resolution resolution);
+
+    // Where a descriptor lives: its device and, where the kernel reports it, its mount id.
+    struct MountIdentity {
+        dev_t device = 0;
+        std::optional<std::uint64_t> mountId;
+    };
+    static std::optional<MountIdentity> mountIdentityOf(int fd);
+    // Same device, and the same mount id when both are known (a bind mount keeps the device).
+    static bool sameMount(const MountIdentity& parent, const MountIdentity& child);
+    // A component the walk may use: not empty, ".", "..", and without "/" or NUL.
+    static bool isPlainName(std::string_view name);
 
     // O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC
     static const int walkingFlags;
@@ -43,6 +69,7 @@ private:
     std::optional<Located> locate(std::string_view path) const;
 
     std::vector<std::string> deletableRoots_;
+    Resolution resolution_;
 };
 
 } // namespace ovra

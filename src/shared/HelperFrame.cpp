@@ -29,7 +29,7 @@ int readExactly(int fd, char* out, size_t size, std::optional<Clock::time_point>
     size_t done = 0;
     while (done < size) {
         if (!waitReady(fd, POLLIN, deadline)) return -2;
-        const ssize_t n = ::recv(fd, out + done, size - done, 0);
+        const ssize_t n = ::recv(fd, out + done, size - done, deadline ? MSG_DONTWAIT : 0);
         if (n > 0) {
             done += static_cast<size_t>(n);
         } else if (n == 0) {
@@ -56,7 +56,10 @@ bool HelperFrame::write(int fd, std::string_view body, std::optional<Clock::time
     size_t done = 0;
     while (done < frame.size()) {
         if (!waitReady(fd, POLLOUT, deadline)) return false;
-        const ssize_t w = ::send(fd, frame.data() + done, frame.size() - done, MSG_NOSIGNAL);
+        // With a deadline, never block inside send: a peer that stops reading would hold a
+        // blocking send of a large frame for ever, past any deadline.
+        const int flags = MSG_NOSIGNAL | (deadline ? MSG_DONTWAIT : 0);
+        const ssize_t w = ::send(fd, frame.data() + done, frame.size() - done, flags);
         if (w > 0) done += static_cast<size_t>(w);
         else if (w < 0 && errno != EINTR && errno != EAGAIN) return false;
     }

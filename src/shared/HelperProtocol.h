@@ -63,6 +63,10 @@ struct HelperProtocol {
     static constexpr std::string_view runMaintenanceSelector = "runMaintenance:reply:";
     static constexpr std::string_view removeProtectedSelector = "removeProtectedWithPaths:reply:";
     static constexpr std::string_view versionSelector = "versionWithReply:";
+    // Error texts of the daemon's replies that are not the operation's own: the request was
+    // not authorised (nothing was done), or the daemon serves too many connections already.
+    static constexpr std::string_view refusedError = "refused: not authorized";
+    static constexpr std::string_view busyError = "busy: too many connections";
 
     // Texts must be valid UTF-8 (JSON); encodeRequest throws std::invalid_argument otherwise.
     static std::string encodeRequest(const HelperRequest& request);

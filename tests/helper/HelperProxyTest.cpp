@@ -55,6 +55,14 @@ HelperProxy::Connector fakeDaemon(std::optional<std::string> reply, std::chrono:
     };
 }
 
+// Lets every request through: this suite is about the client, not about authorisation.
+class AllowingAuthority final : public Authority {
+public:
+    AuthorityDecision check(const AuthorizationSubject&, std::string_view) override {
+        return AuthorityDecision::authorized;
+    }
+};
+
 class HelperProxyTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -68,6 +76,7 @@ protected:
         HelperServerOptions options;
         const auto self = HelperServer::executableOfProcess(::getpid());
         options.clientRequirement = [self] { return self; };
+        options.authority = std::make_shared<AllowingAuthority>();
         server = std::make_unique<HelperServer>(HelperServer::listenOn(socketPath), *service, options);
         runner = std::thread([this] { server->run(); });
         registration = std::make_shared<FakeRegistration>();
@@ -161,6 +170,15 @@ TEST_F(HelperProxyTest, ASilentOrLateDaemonGivesTheTimeoutValuesOnce) {
     auto refused = proxy(fakeDaemon(HelperProtocol::encodeReply(HelperErrorReply{"frame too large"}), 0ms, connections));
     EXPECT_EQ(refused.removeProtectedPaths({"/var/log/y"}),
               (std::pair<std::int64_t, std::vector<std::string>>{0, {"/var/log/y"}}));
+
+    // A request the administrator did not authorise says so, rather than blaming the daemon.
+    const std::string notAuthorised = HelperProtocol::encodeReply(HelperErrorReply{std::string(HelperProtocol::refusedError)});
+    auto denied = proxy(fakeDaemon(notAuthorised, 0ms, connections));
+    EXPECT_EQ(denied.runMaintenance(MaintenanceTask::flushDNS),
+              (std::pair<bool, std::optional<std::string>>{false, "操作未获管理员授权"}));
+    auto deniedRemoval = proxy(fakeDaemon(notAuthorised, 0ms, connections));
+    EXPECT_EQ(deniedRemoval.removeProtectedPaths({"/var/log/z"}),
+              (std::pair<std::int64_t, std::vector<std::string>>{0, {"/var/log/z"}}));
 }
 
 TEST_F(HelperProxyTest, StatusFollowsTheUnitState) {

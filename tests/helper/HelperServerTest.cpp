@@ -1,12 +1,19 @@
+#include "common/OvraLog.h"
 #include "helper/HelperServer.h"
 #include "helper/HelperService.h"
+#include "helper/PeerProcess.h"
 #include "shared/HelperFrame.h"
 #include "shared/HelperProtocol.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -38,6 +45,19 @@ std::optional<HelperReply> exchange(int fd, const std::string& body, Op op) {
     return HelperProtocol::decodeReply(reply, op);
 }
 
+// Stands in for polkit: answers with `decision` and remembers what it was asked.
+class FakeAuthority final : public Authority {
+public:
+    AuthorityDecision check(const AuthorizationSubject& subject, std::string_view actionId) override {
+        std::lock_guard lock(mutex);
+        asked.emplace_back(subject, std::string(actionId));
+        return decision;
+    }
+    std::mutex mutex;
+    AuthorityDecision decision = AuthorityDecision::authorized;
+    std::vector<std::pair<AuthorizationSubject, std::string>> asked;
+};
+
 MaintenanceReply shell(const std::string& script, std::chrono::milliseconds timeout = 10s) {
     return MaintenanceCommands::run({"/bin/sh", {"-c", script}, timeout});
 }
@@ -60,8 +80,9 @@ protected:
 
     void startServer(std::chrono::milliseconds idle = 60s, mode_t mode = 0660) {
         service = std::make_unique<HelperService>(std::vector<std::string>{caches.native(), logs.native()}, table);
-        HelperServerOptions options;
+        HelperServerOptions options = tuning;
         options.clientRequirement = [this] { return requirement; };
+        options.authority = authority;
         options.idleTimeout = idle;
         OwnedFd listener = HelperServer::listenOn(socketPath, mode);
         ASSERT_TRUE(listener);
@@ -95,6 +116,8 @@ protected:
     test::TempDir t;
     fs::path caches, logs, outside, socketPath, self;
     std::optional<fs::path> requirement;
+    std::shared_ptr<FakeAuthority> authority = std::make_shared<FakeAuthority>();
+    HelperServerOptions tuning;
     MaintenanceCommandTable table;
     std::unique_ptr<HelperService> service;
     std::unique_ptr<HelperServer> server;
@@ -249,8 +272,9 @@ TEST_F(HelperServerTest, AnotherUserCannotReachTheSocket) {
 }
 
 TEST_F(HelperServerTest, IdleExitWaitsForCallsInFlight) {
-    startServer(150ms);
-    const auto reply = maintain("rebuildSpotlight");  // runs 300 ms, longer than the idle time
+    table[MaintenanceTask::rebuildSpotlight] = [] { return shell("sleep 0.6; echo done"); };
+    startServer(300ms);
+    const auto reply = maintain("rebuildSpotlight");  // runs 600 ms, longer than the idle time
     EXPECT_TRUE(reply.ok);
     EXPECT_EQ(reply.message, "done\n");
     runner.join();
@@ -278,6 +302,262 @@ TEST_F(HelperServerTest, IdleExitEndsAQuietServer) {
     runner.join();
     EXPECT_TRUE(ended);
     EXPECT_TRUE(server->endedByIdleExit());
+}
+
+// Every entry below `top` outside the roots, with the content of its files.
+std::map<std::string, std::string> snapshotOutside(const fs::path& top, const std::vector<fs::path>& roots) {
+    std::map<std::string, std::string> out;
+    for (auto it = fs::recursive_directory_iterator(top); it != fs::recursive_directory_iterator(); ++it) {
+        const fs::path& p = it->path();
+        if (std::find(roots.begin(), roots.end(), p) != roots.end()) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        std::string content;
+        if (fs::is_regular_file(fs::symlink_status(p))) {
+            std::ifstream in(p, std::ios::binary);
+            content.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        out[p.native()] = content;
+    }
+    return out;
+}
+
+// Unmounts what a test mounted, before the temporary folder goes.
+struct MountGuard {
+    fs::path target;
+    ~MountGuard() {
+        if (!target.empty()) ::umount2(target.c_str(), MNT_DETACH);
+    }
+};
+
+TEST_F(HelperServerTest, HostilePathsNeverReachOutsideTheRoots) {
+    t.write("decoy", "parent of the roots");
+    t.write("logs/sub/keep", "k");
+    t.write("logs/victim.log", "v");
+    t.write("outside/target/precious", "p");
+    MountGuard mount;
+    const bool mounted = ::geteuid() == 0 && fs::create_directory(logs / "mounted") &&
+                         ::mount((outside / "target").c_str(), (logs / "mounted").c_str(), nullptr, MS_BIND, nullptr) == 0;
+    if (mounted) mount.target = logs / "mounted";
+    startServer();
+    const auto before = snapshotOutside(t.path(), {caches, logs});
+
+    const std::string L = logs.native();
+    using namespace std::string_literals;
+    const std::vector<std::string> hostile{
+        L + "/..\0"s,                     // the C calls would see ".." and walk the parent
+        L + "/.\0"s,                      // ... or the root itself
+        L + "/..\0/outside/y"s,
+        L + "/sub/..\0"s,
+        L + "/\0/.."s,
+        L + "/victim.log\0"s,
+        L + "/x\n已删除: /etc/shadow (1 bytes)"s,  // a forged log line
+        L + "/sub\x1b[2J"s,
+        L + "/sub\x7f"s,
+        L + "/sub\u0085"s,                 // C1 "next line"
+        L + "/mounted",                    // a mount below the root
+        L + "/mounted/precious",
+    };
+    const auto reply = remove(hostile);
+    EXPECT_EQ(reply.freed, 0);
+    EXPECT_EQ(reply.failed, hostile);  // every one fails, spelled as sent, NUL included
+    EXPECT_EQ(snapshotOutside(t.path(), {caches, logs}), before);
+    EXPECT_TRUE(fs::exists(logs / "sub/keep"));
+    EXPECT_TRUE(fs::exists(logs / "victim.log"));
+    if (mounted) EXPECT_TRUE(fs::exists(outside / "target/precious"));
+
+    // The forged line stays inside one escaped field of one entry.
+    std::ifstream log(LogStore::file());
+    std::string line;
+    bool sawEscaped = false;
+    while (std::getline(log, line)) {
+        EXPECT_EQ(line.find("\"已删除: /etc/shadow"), std::string::npos) << line;
+        if (line.find("x\\\\n已删除: /etc/shadow") != std::string::npos) sawEscaped = true;
+    }
+    EXPECT_TRUE(sawEscaped);
+    if (!mounted) GTEST_SKIP() << "bind mount unavailable (needs root with CAP_SYS_ADMIN); the other paths were checked";
+}
+
+TEST_F(HelperServerTest, EveryPrivilegedRequestGoesThroughTheAuthority) {
+    t.write("caches/victim", "v");
+    bool ran = false;
+    table[MaintenanceTask::freeMemory] = [&ran] {
+        ran = true;
+        return MaintenanceReply{true, std::string()};
+    };
+    for (const auto decision : {AuthorityDecision::refused, AuthorityDecision::unavailable}) {
+        authority->decision = decision;
+        startServer();
+        OwnedFd fd = connectTo(socketPath);
+        auto removal = exchange(fd.get(), HelperProtocol::encodeRequest(HelperRequest::removeProtected({(caches / "victim").native()})),
+                                Op::removeProtected);
+        ASSERT_TRUE(removal && std::holds_alternative<HelperErrorReply>(*removal));
+        EXPECT_EQ(std::get<HelperErrorReply>(*removal).error, HelperServer::refusedError);
+        auto task = exchange(fd.get(), HelperProtocol::encodeRequest(HelperRequest::runMaintenance("freeMemory")),
+                             Op::runMaintenance);
+        ASSERT_TRUE(task && std::holds_alternative<HelperErrorReply>(*task));
+        EXPECT_TRUE(fs::exists(caches / "victim"));
+        EXPECT_FALSE(ran);
+        stopServer();
+    }
+    ASSERT_EQ(authority->asked.size(), 4u);
+    const auto& [subject, action] = authority->asked[0];
+    EXPECT_EQ(subject.pid, ::getpid());
+    EXPECT_EQ(subject.uid, ::getuid());
+    EXPECT_EQ(subject.startTime, PeerProcess::startTimeOf(::getpid()).value());
+    EXPECT_EQ(action, HelperActions::remove);
+    EXPECT_EQ(authority->asked[1].second, HelperActions::maintenance);
+
+    // Allowed: the same requests are carried out; version and empty removals ask nobody.
+    authority->decision = AuthorityDecision::authorized;
+    authority->asked.clear();
+    startServer();
+    EXPECT_TRUE(remove({(caches / "victim").native()}).failed.empty());
+    EXPECT_FALSE(fs::exists(caches / "victim"));
+    EXPECT_TRUE(maintain("freeMemory").ok);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(remove({}).failed.empty());
+    EXPECT_EQ(authority->asked.size(), 2u);
+
+    // Without an authority nothing privileged is ever done.
+    stopServer();
+    authority = nullptr;
+    t.write("caches/victim", "v");
+    startServer();
+    OwnedFd fd = connectTo(socketPath);
+    auto removal = exchange(fd.get(), HelperProtocol::encodeRequest(HelperRequest::removeProtected({(caches / "victim").native()})),
+                            Op::removeProtected);
+    ASSERT_TRUE(removal && std::holds_alternative<HelperErrorReply>(*removal));
+    EXPECT_TRUE(fs::exists(caches / "victim"));
+}
+
+// A frame as bytes a shell's printf can write: "\ooo" for every byte, nothing left to chance.
+std::string printfFormatOf(const std::string& body) {
+    const auto n = static_cast<std::uint32_t>(body.size());
+    std::string frame{static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+                      static_cast<char>(n)};
+    frame += body;
+    std::string out;
+    for (unsigned char c : frame) {
+        out += '\\';
+        out += static_cast<char>('0' + (c >> 6));
+        out += static_cast<char>('0' + ((c >> 3) & 7));
+        out += static_cast<char>('0' + (c & 7));
+    }
+    return out;
+}
+
+TEST_F(HelperServerTest, APeerThatExecsSomethingElseIsRefusedAtItsNextRequest) {
+    t.write("caches/victim", "v");
+    startServer();
+    // Everything the child needs is made before fork: the child only makes system calls.
+    const std::string version = HelperProtocol::encodeRequest(HelperRequest::versionQuery());
+    std::string versionFrame{0, 0, 0, static_cast<char>(version.size())};
+    versionFrame += version;
+    const std::string script =
+        "printf '" + printfFormatOf(HelperProtocol::encodeRequest(HelperRequest::removeProtected({(caches / "victim").native()}))) +
+        "' >&3; cat <&3";
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, socketPath.c_str(), sizeof addr.sun_path - 1);
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) ::_exit(90);
+        // Admitted as the allowed executable: the version call is answered.
+        if (::send(fd, versionFrame.data(), versionFrame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(versionFrame.size()))
+            ::_exit(91);
+        char reply[256];
+        if (::recv(fd, reply, sizeof reply, 0) <= 4) ::_exit(92);
+        ::dup2(fd, 3);
+        ::execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+        ::_exit(93);
+    }
+    ::close(out[1]);
+    std::string output;
+    char buf[512];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) output.append(buf, static_cast<size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(output.find(HelperServer::refusedError), std::string::npos) << output;
+    EXPECT_TRUE(fs::exists(caches / "victim"));
+    EXPECT_TRUE(authority->asked.empty());
+}
+
+TEST_F(HelperServerTest, AFloodOfIdleConnectionsIsTurnedAwayAndCannotKeepTheServerAlive) {
+    tuning.maxConnections = 3;
+    tuning.readTimeout = 60s;
+    startServer(1s);
+    std::vector<OwnedFd> held;
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(connectTo(socketPath));
+        auto v = exchange(held.back().get(), HelperProtocol::encodeRequest(HelperRequest::versionQuery()), Op::version);
+        ASSERT_TRUE(v && std::holds_alternative<VersionReply>(*v));
+    }
+    for (int i = 0; i < 20; ++i) {
+        OwnedFd extra = connectTo(socketPath);
+        ASSERT_TRUE(extra);
+        std::string body;
+        ASSERT_EQ(HelperFrame::read(extra.get(), body, std::chrono::steady_clock::now() + 10s), HelperFrame::ReadStatus::ok);
+        EXPECT_NE(body.find(HelperServer::busyError), std::string::npos) << body;
+    }
+    // Three silent connections are no work: the server idles out and closes them.
+    runner.join();
+    EXPECT_TRUE(server->endedByIdleExit());
+    for (auto& fd : held) {
+        std::string body;
+        EXPECT_EQ(HelperFrame::read(fd.get(), body, std::chrono::steady_clock::now() + 10s), HelperFrame::ReadStatus::closed);
+    }
+}
+
+TEST_F(HelperServerTest, ASilentConnectionIsClosedAtItsReadDeadline) {
+    tuning.maxConnections = 1;
+    tuning.readTimeout = 20ms;
+    startServer();
+    OwnedFd silent = connectTo(socketPath);
+    std::string body;
+    EXPECT_EQ(HelperFrame::read(silent.get(), body, std::chrono::steady_clock::now() + 10s), HelperFrame::ReadStatus::closed);
+    // Its place is free again.
+    OwnedFd next = connectTo(socketPath);
+    auto v = exchange(next.get(), HelperProtocol::encodeRequest(HelperRequest::versionQuery()), Op::version);
+    EXPECT_TRUE(v && std::holds_alternative<VersionReply>(*v));
+}
+
+TEST_F(HelperServerTest, AClientThatNeverReadsItsReplyCannotKeepTheServerAlive) {
+    tuning.writeTimeout = 50ms;
+    startServer(50ms);
+    OwnedFd fd = connectTo(socketPath);
+    // flushDNS answers with 1 MiB, far more than the socket holds.
+    ASSERT_TRUE(HelperFrame::write(fd.get(), HelperProtocol::encodeRequest(HelperRequest::runMaintenance("flushDNS")),
+                                   std::chrono::steady_clock::now() + 10s));
+    runner.join();
+    EXPECT_TRUE(server->endedByIdleExit());
+}
+
+TEST(PeerProcess, StartTimeIsReadAfterTheLastParenthesis) {
+    const struct {
+        const char* stat;
+        std::optional<std::uint64_t> start;
+    } cases[] = {
+        {"42 (ovra) S 1 42 42 0 -1 4194560 100 0 0 0 5 3 0 0 20 0 4 0 123456 1000 50", 123456},
+        {"42 (my (odd) name) S 1 42 42 0 -1 4194560 100 0 0 0 5 3 0 0 20 0 4 0 777 1000 50", 777},
+        {"42 (a) b) c) R 1 42 42 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 9 1", 9},
+        {"42 (short) S 1 2 3", std::nullopt},
+        {"no parenthesis at all", std::nullopt},
+        {"42 (x) S 1 42 42 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 -5 1", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stat);
+        EXPECT_EQ(PeerProcess::startTimeFromStat(c.stat), c.start);
+    }
+    EXPECT_TRUE(PeerProcess::startTimeOf(::getpid()).has_value());
 }
 
 TEST(IdleExit, CountdownRestartsOnTouchAndPausesForCalls) {

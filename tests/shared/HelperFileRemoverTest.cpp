@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <map>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,6 +61,76 @@ TEST_F(Remover, NeverRemovesARootOrAnythingOutsideTheRoots) {
         EXPECT_FALSE(remover().safeRemove(p)) << p;
     EXPECT_TRUE(fs::exists(root / "a"));
     EXPECT_TRUE(fs::exists(outside / "y"));
+}
+
+using Resolution = HelperFileRemover::Resolution;
+
+TEST_F(Remover, DotsNulsAndEmptyNamesNeverReachTheWalk) {
+    using namespace std::string_literals;
+    t.write("root/sub/keep", "k");
+    t.write("decoy", "beside the root");
+    const std::string R = root.native();
+    for (const auto resolution : {Resolution::kernel, Resolution::portable}) {
+        const HelperFileRemover r({R}, resolution);
+        for (const std::string& p : {R + "/..", R + "/.", R + "/../outside", R + "/sub/..", R + "/sub/../..",
+                                     R + "/..\0"s, R + "/.\0"s, R + "/..\0/outside"s, R + "/sub\0/keep"s,
+                                     R + "/sub/keep\0"s}) {
+            SCOPED_TRACE(p);
+            EXPECT_FALSE(r.safeRemove(p));
+            EXPECT_EQ(r.allocatedSize(p), 0);
+        }
+    }
+    EXPECT_TRUE(fs::exists(root / "sub/keep"));
+    EXPECT_TRUE(fs::exists(t / "decoy"));
+    EXPECT_TRUE(fs::exists(outside / "y"));
+    for (const char* name : {"", ".", "..", "a/b"}) {
+        const OwnedFd fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY));
+        EXPECT_FALSE(HelperFileRemover::removeEntry(fd.get(), name)) << name;
+        EXPECT_LT(HelperFileRemover::openFolderBeneath(fd.get(), name, Resolution::portable), 0) << name;
+    }
+    EXPECT_FALSE(HelperFileRemover::isPlainName("a\0b"s));
+    EXPECT_TRUE(HelperFileRemover::isPlainName("..."));
+    EXPECT_TRUE(fs::exists(root / "sub/keep"));
+}
+
+TEST(RemoverMounts, SameMountNeedsTheSameDeviceAndMountId) {
+    using Id = HelperFileRemover::MountIdentity;
+    const struct {
+        Id parent, child;
+        bool same;
+    } cases[] = {
+        {{1, 7}, {1, 7}, true},
+        {{1, 7}, {2, 7}, false},             // another file system
+        {{1, 7}, {1, 8}, false},             // a bind mount of the same file system
+        {{1, std::nullopt}, {1, 8}, true},   // no mount ids: the device decides
+        {{1, std::nullopt}, {2, std::nullopt}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HelperFileRemover::sameMount(c.parent, c.child), c.same);
+}
+
+TEST_F(Remover, ARemovalNeverCrossesIntoAnotherMount) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+    for (const auto resolution : {Resolution::kernel, Resolution::portable}) {
+        SCOPED_TRACE(resolution == Resolution::kernel ? "kernel" : "portable");
+        t.write("outside/target/precious", "p");
+        t.write("root/tree/own", "o");
+        fs::create_directories(root / "tree/mnt");
+        fs::create_directories(root / "direct");
+        if (::mount((outside / "target").c_str(), (root / "tree/mnt").c_str(), nullptr, MS_BIND, nullptr) != 0)
+            GTEST_SKIP() << "bind mount refused here: " << std::strerror(errno);
+        ASSERT_EQ(::mount((outside / "target").c_str(), (root / "direct").c_str(), nullptr, MS_BIND, nullptr), 0);
+        const HelperFileRemover r({root.native()}, resolution);
+        EXPECT_FALSE(r.safeRemove((root / "tree").native()));     // the mount inside stops the folder
+        EXPECT_FALSE(r.safeRemove((root / "direct").native()));   // the entry itself is a mount
+        EXPECT_FALSE(r.safeRemove((root / "direct/precious").native()));
+        EXPECT_EQ(r.allocatedSize((root / "direct/precious").native()), 0);
+        EXPECT_TRUE(fs::exists(outside / "target/precious"));
+        EXPECT_FALSE(fs::exists(root / "tree/own"));              // the rest of the folder went
+        ::umount2((root / "tree/mnt").c_str(), MNT_DETACH);
+        ::umount2((root / "direct").c_str(), MNT_DETACH);
+        EXPECT_TRUE(r.safeRemove((root / "tree").native()));
+        EXPECT_TRUE(r.safeRemove((root / "direct").native()));
+    }
 }
 
 TEST_F(Remover, ALinkIsRemovedAsALinkAndNeverWalkedThrough) {

@@ -60,7 +60,9 @@ HelperProxy::Outcome HelperProxy::call(const HelperRequest& request, std::chrono
     }
     auto reply = HelperProtocol::decodeReply(body, request.operation);
     if (!reply || std::holds_alternative<HelperErrorReply>(*reply)) {
-        out.kind = Outcome::Kind::unavailable;
+        const auto* error = reply ? std::get_if<HelperErrorReply>(&*reply) : nullptr;
+        out.kind = error && error->error == HelperProtocol::refusedError ? Outcome::Kind::refused
+                                                                          : Outcome::Kind::unavailable;
         return out;
     }
     out.kind = Outcome::Kind::reply;
@@ -91,6 +93,7 @@ std::pair<bool, std::optional<std::string>> HelperProxy::runMaintenance(Maintena
     }
     case Outcome::Kind::connectionError: return {false, oLocF("无法连接助手：%@", {outcome.error})};
     case Outcome::Kind::unavailable: return {false, std::string("助手接口不可用")};
+    case Outcome::Kind::refused: return {false, oLoc("操作未获管理员授权")};
     case Outcome::Kind::timedOut: return {false, timeoutText};
     }
     return {false, timeoutText};

@@ -56,7 +56,7 @@ public:
 
 private:
     struct Outcome {
-        enum class Kind { reply, connectionError, unavailable, timedOut } kind = Kind::connectionError;
+        enum class Kind { reply, connectionError, unavailable, timedOut, refused } kind = Kind::connectionError;
         std::optional<HelperReply> reply;
         std::string error;
     };
