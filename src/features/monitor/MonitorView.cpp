@@ -13,6 +13,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace ovra {
 
 namespace {
@@ -21,8 +23,10 @@ QWidget* liveBadge() {
     auto* w = new QWidget;
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    row->addWidget(new PulseDot(OColor::success, 7, w));
+    // The dot's square leaves room for its pulse ring: 8 pt from the dot itself to the text.
+    auto* dot = new PulseDot(OColor::success, 7, w);
+    row->setSpacing(std::max(0, 8 - (dot->width() - 7) / 2));
+    row->addWidget(dot);
     QFont f = OFontToken{10, QFont::Bold}.font();
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1);
     row->addWidget(new FeatureLabel(QStringLiteral("LIVE"), f, OColor::success, w));
