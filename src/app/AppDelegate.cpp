@@ -6,6 +6,7 @@
 #include "features/shell/MainWindow.h"
 #include "features/shell/RootView.h"
 #include "app/SingleInstance.h"
+#include "app/StatusItemHosts.h"
 #include "common/OvraLog.h"
 #include "common/Paths.h"
 #include "design/AppAppearance.h"
@@ -14,11 +15,15 @@
 #include "design/core/OLocale.h"
 #include "domain/DefaultSafetyEngine.h"
 #include "domain/ScannerModule.h"
+#include "features/menubar/MenuBarController.h"
 #include "features/model/AppModel.h"
+#include "infrastructure/OvraEnvironment.h"
 #include "infrastructure/scanning/DeepScanner.h"
+#include "infrastructure/OvraEnvironment.h"
 #include "infrastructure/cleaning/LocalFileSystemService.h"
 #include "platform/desktop/DesktopThumbnailSource.h"
 #include "platform/desktop/SystemAppearance.h"
+#include "platform/desktop/TerminationSignals.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -41,6 +46,8 @@ std::shared_ptr<ScannerModule> makeHeadlessDeepScanner() {
 
 AppDelegate::AppDelegate() = default;
 AppDelegate::~AppDelegate() {
+    menuBar_.reset();  // before the tray host it draws into
+    statusHost_.reset();
     OThumbnail::setGenerator({});  // the desktop source ends before the application object
 }
 
@@ -60,6 +67,13 @@ std::optional<int> AppDelegate::applicationDidFinishLaunching(const QStringList&
 
     if (mode) return runMode(*mode);
 
+    // A logout's SIGTERM and a terminal's Ctrl+C end the app like its quit command. In place
+    // before the instance socket exists, so no signal can end the process and leave it behind.
+    signals_ = std::make_unique<TerminationSignals>();
+    connect(signals_.get(), &TerminationSignals::received, this, [](int signalNumber) {
+        OvraLog::app().info("Quitting on signal %d", {static_cast<std::int64_t>(signalNumber)});
+        QCoreApplication::quit();
+    });
     instance_ = std::make_unique<SingleInstance>();
     if (instance_->claim() == SingleInstance::Role::secondary) return 0;
 
@@ -114,13 +128,32 @@ void AppDelegate::normalStart() {
         return OThumbnail::defaultGenerator(path, side);
     });
     auto& model = AppModel::shared();
+    // The metrics history is written every 30 ticks; what came since is written on the way out.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [history = model.env()->metricsHistory()] {
+        history->flush();
+        history->waitForWrites();
+    });
     window_ = std::make_unique<MainWindow>(model);
     window_->root()->setDetailSetup([](DetailView& detail) { detail.setPageFactory(&buildPage); });
     connect(instance_.get(), &SingleInstance::activateRequested, this,
             [this] { applicationShouldHandleReopen(window_->isVisible() && !window_->isMinimized()); });
-    // The menu-bar controller starts the monitor timer once it exists; until then the launch
-    // routine does.
-    model.startMetricsTimer();
+    // The tray: the controller starts the monitor tick. With a tray the app lives on when its
+    // window closes; without one the window is the app's only presence and closing it quits.
+    statusHost_ = makeStatusItemHost();
+    MenuBarController::Actions actions{
+        .showMainWindow = [this] { applicationShouldHandleReopen(false); },
+        .quit = [] { QCoreApplication::quit(); },
+    };
+    MenuBarController::Options options{
+        .desktopPrefersDark = [source = QPointer(appearance_.get())]() -> std::optional<bool> {
+            return source ? source->prefersDark() : std::nullopt;
+        },
+        .showDelay = std::chrono::milliseconds(200),
+    };
+    menuBar_ = std::make_unique<MenuBarController>(model, model.env()->defaults(), *statusHost_, std::move(actions),
+                                                   std::move(options));
+    connect(appearance_.get(), &SystemAppearance::changed, menuBar_.get(), &MenuBarController::updateImages);
+    QApplication::setQuitOnLastWindowClosed(!statusHost_->hasTray());
     window_->show();
     window_->raise();
     window_->activateWindow();

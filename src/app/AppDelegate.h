@@ -12,8 +12,11 @@
 namespace ovra {
 
 class MainWindow;
+class MenuBarController;
 class SingleInstance;
+class StatusItemHost;
 class SystemAppearance;
+class TerminationSignals;
 
 class AppDelegate : public QObject {
     Q_OBJECT
@@ -35,9 +38,12 @@ private:
     void normalStart();
     void followDesktopAppearance();
 
+    std::unique_ptr<TerminationSignals> signals_;
     std::unique_ptr<SingleInstance> instance_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<SystemAppearance> appearance_;
+    std::unique_ptr<StatusItemHost> statusHost_;
+    std::unique_ptr<MenuBarController> menuBar_;
 };
 
 } // namespace ovra
