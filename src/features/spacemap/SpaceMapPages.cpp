@@ -2,9 +2,34 @@
 
 #include "features/model/PageContext.h"
 #include "features/shell/PageRoute.h"
+#include "features/spacemap/SpaceMapPage.h"
+#include "features/spacemap/SpaceMapPreview.h"
+#include "infrastructure/OvraEnvironment.h"
+#include "platform/desktop/FileManagerReveal.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
 
 namespace ovra {
 
-QWidget* makeSpaceMapPage(const PageRoute&, const PageContext&) { return nullptr; }
+QWidget* makeSpaceMapPage(const PageRoute& route, const PageContext& context) {
+    if (route.kind != PageKind::spaceMap || !context.env) return nullptr;
+    SpaceMapPage::Options options;
+    options.scan = SpaceMapModel::scannerFunction(context.env->diskTreeScanner());
+    options.model.arguments = QCoreApplication::arguments();
+    options.model.home = QDir::homePath().toStdString();
+    options.settings = context.settings;
+    options.reveal = [](const std::filesystem::path& p) { revealInFileManager(p); };
+    options.preview = [](const std::filesystem::path& p, QWidget* parent) { showItemPreview(p, parent); };
+    options.model.pickFolder = []() -> std::optional<std::filesystem::path> {
+        const QString dir = QFileDialog::getExistingDirectory(QApplication::activeWindow(), QString(), QString(),
+                                                              QFileDialog::ShowDirsOnly);
+        if (dir.isEmpty()) return std::nullopt;
+        return std::filesystem::path(dir.toStdString());
+    };
+    return new SpaceMapPage(std::move(options));
+}
 
 } // namespace ovra
