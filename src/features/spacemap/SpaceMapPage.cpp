@@ -276,6 +276,7 @@ SpaceMapPage::SpaceMapPage(Options options, QWidget* parent) : QWidget(parent), 
     crumbLayout_->setContentsMargins(24, 0, 24, 0);
     crumbLayout_->setSpacing(4);
     crumbScroll->setWidget(crumbs_);
+    crumbs_->setAutoFillBackground(false);  // setWidget turns it on; the page's canvas shows through
     crumbScroll->setFixedHeight(Chip(QStringLiteral("A"), "folder", false, nullptr).sizeHint().height() + 2 + 8);
     crumbScroll_ = crumbScroll;
 

@@ -311,6 +311,7 @@ public:
         scroll_->viewport()->setAutoFillBackground(false);
         list_ = new Rows(this);
         scroll_->setWidget(list_);
+        list_->setAutoFillBackground(false);  // setWidget turns it on; the page's canvas shows through
         column->addWidget(scroll_, 1);
     }
 
@@ -462,6 +463,7 @@ private:
                        nameFm.elidedText(nameText(*c), Qt::ElideMiddle, nameW));
             // Size bar.
             const QRectF bar(x, label.bottom() - 4, right - x, 4);
+            p.setPen(Qt::NoPen);
             p.setBrush(OColor::surfaceAlt.resolve(dark));
             p.drawRoundedRect(bar, 2, 2);
             const double fill = std::max(3.0, f <= 1 ? bar.width() * std::max(0.0, f) : bar.width());

@@ -1,6 +1,7 @@
 #include "SpaceMapTree.h"
 
 #include "design/AppAppearance.h"
+#include "design/OColor.h"
 #include "design/OHeaderBar.h"
 #include "design/core/Localization.h"
 #include "features/spacemap/SpaceMapPage.h"
@@ -97,12 +98,16 @@ protected:
         return {-1, -1};
     }
 
-    void shoot(SpaceMapPage& page, const QString& name, bool dark) {
+    // The page over the window's canvas colour, as the main window shows it.
+    void shoot(SpaceMapPage& page, const QString& name, bool dark, const std::function<void()>& prepare = {}) {
         page.setProperty(OAppearance::schemeProperty, dark ? "dark" : "light");
         page.show();
         QApplication::processEvents();
-        const QImage shot = page.grab().toImage();
-        ASSERT_FALSE(shot.isNull());
+        if (prepare) prepare();
+        QImage shot(page.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        shot.setDevicePixelRatio(2);
+        shot.fill(OColor::canvasTop.resolve(dark));
+        page.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
         EXPECT_TRUE(shot.save(QDir(artifactsDir()).filePath(name)));
     }
 };
@@ -240,9 +245,10 @@ TEST_F(SpaceMapPageTest, ScreenshotsOfBothChartsLightAndDark) {
     scanAndWait(*page);
     // Hover one wedge so the shots show the dimming and the centre's share.
     auto* view = page->sunburst();
-    QTest::mouseMove(view->ring(), view->ringPoint(arcIndex(*view, "Projects")));
-    shoot(*page, "spacemap-sunburst-light.png", false);
-    shoot(*page, "spacemap-sunburst-dark.png", true);
+    const auto hover = [&] { QTest::mouseMove(view->ring(), view->ringPoint(arcIndex(*view, "Projects"))); };
+    shoot(*page, "spacemap-sunburst-light.png", false, hover);
+    EXPECT_EQ(view->share(), 23);
+    shoot(*page, "spacemap-sunburst-dark.png", true, hover);
     QTest::mouseMove(view->ring(), QPoint(1, 1));
     page->findChild<QAbstractButton*>("vizBlocks")->click();
     QApplication::processEvents();
