@@ -16,9 +16,11 @@
 #include "domain/ScannerModule.h"
 #include "features/model/AppModel.h"
 #include "infrastructure/scanning/DeepScanner.h"
+#include "infrastructure/OvraEnvironment.h"
 #include "infrastructure/cleaning/LocalFileSystemService.h"
 #include "platform/desktop/DesktopThumbnailSource.h"
 #include "platform/desktop/SystemAppearance.h"
+#include "platform/desktop/TerminationSignals.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -60,6 +62,13 @@ std::optional<int> AppDelegate::applicationDidFinishLaunching(const QStringList&
 
     if (mode) return runMode(*mode);
 
+    // A logout's SIGTERM and a terminal's Ctrl+C end the app like its quit command. In place
+    // before the instance socket exists, so no signal can end the process and leave it behind.
+    signals_ = std::make_unique<TerminationSignals>();
+    connect(signals_.get(), &TerminationSignals::received, this, [](int signalNumber) {
+        OvraLog::app().info("Quitting on signal %d", {static_cast<std::int64_t>(signalNumber)});
+        QCoreApplication::quit();
+    });
     instance_ = std::make_unique<SingleInstance>();
     if (instance_->claim() == SingleInstance::Role::secondary) return 0;
 
@@ -114,6 +123,11 @@ void AppDelegate::normalStart() {
         return OThumbnail::defaultGenerator(path, side);
     });
     auto& model = AppModel::shared();
+    // The metrics history is written every 30 ticks; what came since is written on the way out.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [history = model.env()->metricsHistory()] {
+        history->flush();
+        history->waitForWrites();
+    });
     window_ = std::make_unique<MainWindow>(model);
     window_->root()->setDetailSetup([](DetailView& detail) { detail.setPageFactory(&buildPage); });
     connect(instance_.get(), &SingleInstance::activateRequested, this,

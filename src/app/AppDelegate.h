@@ -14,6 +14,7 @@ namespace ovra {
 class MainWindow;
 class SingleInstance;
 class SystemAppearance;
+class TerminationSignals;
 
 class AppDelegate : public QObject {
     Q_OBJECT
@@ -35,6 +36,7 @@ private:
     void normalStart();
     void followDesktopAppearance();
 
+    std::unique_ptr<TerminationSignals> signals_;
     std::unique_ptr<SingleInstance> instance_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<SystemAppearance> appearance_;

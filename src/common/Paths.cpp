@@ -70,6 +70,13 @@ fs::path resolvingSymlinksInParent(const fs::path& input) {
     return standardized(resolvingSymlinks(parent) / p.filename());
 }
 
+bool isExactPath(const fs::path& p) {
+    const std::string& text = p.native();
+    if (text.size() < 2 || text.front() != '/') return false;
+    if (text.find('\0') != std::string::npos) return false;
+    return standardized(p).native() == text;
+}
+
 std::vector<std::string> pathComponents(const fs::path& input) {
     fs::path p = standardized(input);
     const std::string& s = p.native();

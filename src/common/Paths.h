@@ -22,6 +22,10 @@ fs::path resolvingSymlinks(const fs::path& p);
 // item that is itself a link is judged by its own location.
 fs::path resolvingSymlinksInParent(const fs::path& p);
 
+// True for a path that can be acted on exactly as written: absolute, standardized (no ".",
+// "..", empty components or trailing "/"), not the root, and free of NUL bytes.
+bool isExactPath(const fs::path& p);
+
 // Components of an absolute path with a leading "/" ("/a/b" -> {"/", "a", "b"}); of a relative
 // one without it. Standardizes first.
 std::vector<std::string> pathComponents(const fs::path& p);

@@ -30,10 +30,19 @@ ODiskBar::ODiskBar(double usedFraction, QString label, double height, QWidget* p
 }
 
 void ODiskBar::setUsedFraction(double f) {
+    const bool changed = !(used_ == f);
     used_ = f;
-    shown_.setTarget(std::clamp(oFinite(f), 0.0, 1.0), OFrameClock::now());
-    ticker_->kick();
-    update();
+    // A live figure moves a little on every refresh: only a change of the fill by a pixel or
+    // more starts the spring, so an idle window does not redraw for invisible steps. The
+    // target stays where it was, so small steps add up until they show.
+    const double target = std::clamp(oFinite(f), 0.0, 1.0);
+    const double w = width();
+    if (std::abs(fillWidth(target, w, height_) - fillWidth(shown_.target(), w, height_)) >= 1.0) {
+        shown_.setTarget(target, OFrameClock::now());
+        ticker_->kick();
+    } else if (changed) {
+        update();  // the colours follow the fraction itself
+    }
 }
 
 double ODiskBar::fillWidth(double usedFraction, double barWidth, double height) {

@@ -15,7 +15,9 @@ class ODiskBar : public QWidget {
 public:
     ODiskBar(double usedFraction, QString label, double height, QWidget* parent = nullptr);
 
-    void setUsedFraction(double f);  // springs over 0.6 s whatever the reduce-motion setting
+    // Springs over 0.6 s whatever the reduce-motion setting, when the fill changes by at least
+    // one pixel; smaller changes only recolour.
+    void setUsedFraction(double f);
     double usedFraction() const { return used_; }
     QString label() const { return label_; }
 

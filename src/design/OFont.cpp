@@ -28,17 +28,23 @@ QString cjkFamily(std::string_view language, bool mono) {
     return prefix + "SC";
 }
 
+bool isCjkLanguage(std::string_view language) {
+    auto starts = [&](std::string_view p) { return language.substr(0, p.size()) == p; };
+    return starts("zh") || starts("ja") || starts("ko");
+}
+
 }  // namespace
 
 QStringList oFontFamilies(std::string_view language, OFontDesign design) {
     const bool mono = design == OFontDesign::monospaced;
-    QStringList families;
-    if (mono)
-        families << QStringLiteral("Noto Sans Mono") << QStringLiteral("DejaVu Sans Mono");
-    else
-        families << QStringLiteral("Noto Sans") << QStringLiteral("DejaVu Sans");
-    families << cjkFamily(language, mono);
-    return families;
+    const QStringList latin = mono ? QStringList{QStringLiteral("Noto Sans Mono"), QStringLiteral("DejaVu Sans Mono")}
+                                   : QStringList{QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")};
+    // The font engine keeps one fallback for Han per leading family and script for the life of
+    // the process: behind a shared Latin family, the forms of the first language drawn would
+    // stay after a switch. A CJK language therefore leads with its own family (whose Latin
+    // digits also share one advance); other languages lead with the Latin family.
+    if (isCjkLanguage(language)) return QStringList{cjkFamily(language, mono)} + latin;
+    return latin + QStringList{cjkFamily(language, mono)};
 }
 
 void OFont::setLanguageSource(std::function<std::string()> source) {

@@ -24,8 +24,9 @@ struct OFontToken {
 };
 
 // Font families for an interface language code ("zh-Hans", "zh-Hant", "ja", "ko", "en", ...):
-// Latin first (its digits all have one advance width), then the CJK family whose Han forms
-// suit the language, so Chinese never renders in Japanese forms.
+// the CJK family whose Han forms suit the language and the Latin family (digits of one
+// advance width in both), the CJK one first for Chinese, Japanese and Korean, so Han text
+// takes that language's forms even after a language switch.
 QStringList oFontFamilies(std::string_view language, OFontDesign design);
 
 struct OFont {

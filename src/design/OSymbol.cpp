@@ -299,6 +299,109 @@ const std::map<std::string, Draw, std::less<>>& table() {
              k.fill(rrect(4, 9, 14, 6, 1));
              k.fill(rrect(20.8, 10, 1.7, 4, 0.8));
          }},
+        {"battery.100.bolt", [](Pen& k) {
+             k.stroke(rrect(2, 7, 18, 10, 2.5), 1.6);
+             k.fill(rrect(4, 9, 14, 6, 1));
+             k.fill(rrect(20.8, 10, 1.7, 4, 0.8));
+             k.cut(poly({{12.2, 7.5}, {8.2, 12.6}, {11.2, 12.6}, {10.6, 16.5}, {14.8, 11.2}, {11.8, 11.2}}, true));
+         }},
+        {"battery.75", [](Pen& k) {
+             k.stroke(rrect(2, 7, 18, 10, 2.5), 1.6);
+             k.fill(rrect(4, 9, 10.5, 6, 1));
+             k.fill(rrect(20.8, 10, 1.7, 4, 0.8));
+         }},
+        {"internaldrive", [](Pen& k) {
+             k.stroke(rrect(2.5, 6.5, 19, 11, 2.5), 1.8);
+             k.stroke(poly({{2.5, 13}, {21.5, 13}}), 1.4);
+             k.fill(circle(17.5, 15.3, 1.1));
+         }},
+        {"thermometer.medium", [](Pen& k) {
+             k.stroke(rrect(9.5, 2.5, 5, 14, 2.5), 1.8);
+             k.fill(circle(12, 18, 4));
+             k.stroke(poly({{12, 11}, {12, 17}}), 2.2);
+         }},
+        {"cpu.fill", [](Pen& k) {
+             k.fill(rrect(5.5, 5.5, 13, 13, 2.5));
+             k.cut(rrect(9.5, 9.5, 5, 5, 1), 1.4);
+             for (double v : {9.0, 12.0, 15.0}) {
+                 k.stroke(poly({{v, 2.5}, {v, 5}}), 1.6);
+                 k.stroke(poly({{v, 19}, {v, 21.5}}), 1.6);
+                 k.stroke(poly({{2.5, v}, {5, v}}), 1.6);
+                 k.stroke(poly({{19, v}, {21.5, v}}), 1.6);
+             }
+         }},
+        {"sensor.tag.radiowaves.forward", [](Pen& k) {
+             k.fill(rrect(3, 8, 9, 9, 2.5));
+             for (double r : {4.0, 7.5}) {
+                 QPainterPath a;
+                 a.arcMoveTo(QRectF(11 - r, 12.5 - r, 2 * r, 2 * r), 50);
+                 a.arcTo(QRectF(11 - r, 12.5 - r, 2 * r, 2 * r), 50, -100);
+                 k.stroke(a, 1.8);
+             }
+         }},
+        {"laptopcomputer", [](Pen& k) {
+             k.stroke(rrect(4.5, 5, 15, 10.5, 1.5), 1.8);
+             k.fill(rrect(1.5, 17, 21, 2.5, 1.2));
+         }},
+        {"desktopcomputer", [](Pen& k) {
+             k.stroke(rrect(2.5, 3.5, 19, 12.5, 2), 1.8);
+             k.fill(rrect(2.5, 12.5, 19, 3.5, 1));
+             k.stroke(poly({{10, 16}, {9.2, 20.5}}), 1.8);
+             k.stroke(poly({{14, 16}, {14.8, 20.5}}), 1.8);
+             k.stroke(poly({{7.5, 20.5}, {16.5, 20.5}}), 1.8);
+         }},
+        {"checkmark.seal.fill", [](Pen& k) {
+             QPainterPath seal;
+             for (int i = 0; i < 24; ++i) {
+                 const double a = i * M_PI / 12;
+                 const double r = (i % 2 == 0) ? 10.5 : 8.8;
+                 const QPointF pt(12 + r * std::cos(a), 12 + r * std::sin(a));
+                 if (i == 0) seal.moveTo(pt); else seal.lineTo(pt);
+             }
+             seal.closeSubpath();
+             k.fill(seal);
+             k.cut(check(0.75), 2.2);
+         }},
+        {"fanblades.fill", [](Pen& k) {
+             for (double deg : {0.0, 120.0, 240.0}) {
+                 QPainterPath blade;
+                 blade.moveTo(12, 12);
+                 blade.cubicTo(10, 6, 13, 2, 16.5, 3.5);
+                 blade.cubicTo(18.5, 6, 16, 9.5, 12, 12);
+                 k.fill(rotated(blade, deg));
+             }
+             k.fill(circle(12, 12, 2.6));
+             k.cut(circle(12, 12, 1.1));
+         }},
+        {"cable.connector", [](Pen& k) {
+             k.fill(rrect(7, 8, 10, 9, 1.5));
+             k.stroke(poly({{9.5, 8}, {9.5, 4}}), 1.8);
+             k.stroke(poly({{14.5, 8}, {14.5, 4}}), 1.8);
+             k.stroke(poly({{12, 17}, {12, 22}}), 2.2);
+         }},
+        {"antenna.radiowaves.left.and.right", [](Pen& k) {
+             k.fill(circle(12, 9, 2));
+             k.stroke(poly({{12, 11}, {12, 21.5}}), 2);
+             for (double r : {5.0, 9.0}) {
+                 QPainterPath right, left;
+                 right.arcMoveTo(QRectF(12 - r, 9 - r, 2 * r, 2 * r), 40);
+                 right.arcTo(QRectF(12 - r, 9 - r, 2 * r, 2 * r), 40, -80);
+                 left.arcMoveTo(QRectF(12 - r, 9 - r, 2 * r, 2 * r), 140);
+                 left.arcTo(QRectF(12 - r, 9 - r, 2 * r, 2 * r), 140, 80);
+                 k.stroke(right, 1.8);
+                 k.stroke(left, 1.8);
+             }
+         }},
+        {"lock.shield", [](Pen& k) {
+             k.stroke(shield(), 1.8);
+             k.fill(rrect(9, 11, 6, 5, 1));
+             QPainterPath shackle;
+             shackle.moveTo(10.3, 11.5);
+             shackle.lineTo(10.3, 9.8);
+             shackle.arcTo(QRectF(10.3, 8.1, 3.4, 3.4), 180, -180);
+             shackle.lineTo(13.7, 11.5);
+             k.stroke(shackle, 1.4);
+         }},
         {"display", [](Pen& k) {
              k.stroke(rrect(2.5, 3.5, 19, 13, 2), 1.8);
              k.stroke(poly({{9, 20.5}, {15, 20.5}}), 2);

@@ -38,7 +38,46 @@ std::string_view builtInDefinitionsJson() {
       "paths": ["~/.cache/mozilla", "~/.cache/google-chrome", "~/.cache/chromium", "~/.cache/BraveSoftware",
                 "~/.cache/microsoft-edge", "~/.cache/vivaldi", "~/.cache/opera"],
       "safety": "safe",
-      "systemImage": "globe"
+      "systemImage": "globe",
+      "apps": {"mozilla": ["firefox", "firefox-esr", "org.mozilla.firefox"],
+               "google-chrome": ["google-chrome", "com.google.Chrome"],
+               "chromium": ["chromium", "chromium-browser", "org.chromium.Chromium"],
+               "BraveSoftware": ["brave-browser", "com.brave.Browser"],
+               "microsoft-edge": ["microsoft-edge", "com.microsoft.Edge"],
+               "vivaldi": ["vivaldi-stable", "com.vivaldi.Vivaldi"],
+               "opera": ["opera", "com.opera.Opera"]}
+    },
+    {
+      "id": "browser-profile-caches",
+      "category": "system-junk",
+      "title": "浏览器配置中的缓存",
+      "description": "Chrome 系浏览器在用户配置中保存的 GPU、代码、着色器与 Service Worker 缓存，删除后会自动重建。",
+      "paths": ["~/.config/google-chrome/*/GPUCache", "~/.config/google-chrome/*/Code Cache",
+                "~/.config/google-chrome/*/Service Worker/CacheStorage", "~/.config/google-chrome/*/DawnCache",
+                "~/.config/chromium/*/GPUCache", "~/.config/chromium/*/Code Cache",
+                "~/.config/chromium/*/Service Worker/CacheStorage", "~/.config/chromium/*/DawnCache",
+                "~/.config/BraveSoftware/Brave-Browser/*/GPUCache", "~/.config/BraveSoftware/Brave-Browser/*/Code Cache",
+                "~/.config/BraveSoftware/Brave-Browser/*/Service Worker/CacheStorage",
+                "~/.config/BraveSoftware/Brave-Browser/*/DawnCache",
+                "~/.config/microsoft-edge/*/GPUCache", "~/.config/microsoft-edge/*/Code Cache",
+                "~/.config/microsoft-edge/*/Service Worker/CacheStorage", "~/.config/microsoft-edge/*/DawnCache",
+                "~/.config/vivaldi/*/GPUCache", "~/.config/vivaldi/*/Code Cache",
+                "~/.config/vivaldi/*/Service Worker/CacheStorage", "~/.config/vivaldi/*/DawnCache"],
+      "safety": "safe",
+      "systemImage": "globe",
+      "apps": {"*": ["google-chrome", "com.google.Chrome", "chromium", "chromium-browser", "org.chromium.Chromium",
+                     "brave-browser", "com.brave.Browser", "microsoft-edge", "com.microsoft.Edge", "vivaldi-stable",
+                     "com.vivaldi.Vivaldi"]}
+    },
+    {
+      "id": "downloaded-installers",
+      "category": "system-junk",
+      "title": "下载的安装包",
+      "description": "下载文件夹中的软件安装包（.deb、.rpm、.AppImage、.flatpakref、.snap、.run），安装后即可删除。AppImage 本身就是应用，请确认不再使用。",
+      "paths": ["~/Downloads/*.deb", "~/Downloads/*.rpm", "~/Downloads/*.AppImage", "~/Downloads/*.appimage",
+                "~/Downloads/*.flatpakref", "~/Downloads/*.snap", "~/Downloads/*.run"],
+      "safety": "caution",
+      "systemImage": "shippingbox"
     },
     {
       "id": "containers-caches",
@@ -109,7 +148,7 @@ std::string_view builtInDefinitionsJson() {
       "category": "developer-junk",
       "title": "npm / Yarn 缓存",
       "description": "Node.js 包管理器的下载缓存，需要时会重新下载。",
-      "paths": ["~/.npm/_cacache", "~/.cache/yarn"],
+      "paths": ["~/.npm/_cacache", "~/.npm/_logs", "~/.cache/yarn"],
       "safety": "safe",
       "systemImage": "hammer"
     },
@@ -217,7 +256,7 @@ std::string_view builtInDefinitionsJson() {
       "category": "privacy",
       "title": "Firefox 浏览记录与书签",
       "description": "Firefox 的浏览记录库（places.sqlite），其中也保存书签。删除会同时清除书签。",
-      "paths": ["~/.mozilla/firefox/*/places.sqlite"],
+      "paths": ["~/.mozilla/firefox/*/places.sqlite", "~/.config/mozilla/firefox/*/places.sqlite"],
       "safety": "risky",
       "systemImage": "clock.arrow.circlepath"
     },
@@ -226,7 +265,7 @@ std::string_view builtInDefinitionsJson() {
       "category": "privacy",
       "title": "Firefox 表单记录",
       "description": "Firefox 记住的表单与搜索输入。",
-      "paths": ["~/.mozilla/firefox/*/formhistory.sqlite"],
+      "paths": ["~/.mozilla/firefox/*/formhistory.sqlite", "~/.config/mozilla/firefox/*/formhistory.sqlite"],
       "safety": "caution",
       "systemImage": "text.cursor"
     },
@@ -235,7 +274,7 @@ std::string_view builtInDefinitionsJson() {
       "category": "privacy",
       "title": "Firefox Cookie",
       "description": "网站保存的 Cookie。删除后需要重新登录网站。",
-      "paths": ["~/.mozilla/firefox/*/cookies.sqlite"],
+      "paths": ["~/.mozilla/firefox/*/cookies.sqlite", "~/.config/mozilla/firefox/*/cookies.sqlite"],
       "safety": "caution",
       "systemImage": "lock.shield"
     },

@@ -26,18 +26,28 @@ CleaningReport CleaningEngine::execute(const CleaningPlan& plan, const ProgressC
         const CleanableItem& item = plan.items[i];
         const auto& url = item.url;
 
+        // Everything below acts on the location the safety engine judges, never on the text
+        // as given: a ".." or a trailing "/" would let the disk resolve it to another place,
+        // and a folder that is a link would lead anywhere.
+        const auto judged = safety_->judgedLocation(url);
+        if (!judged) {
+            report.failures.push_back({url, kReasonNotExact});
+            continue;
+        }
+        const auto& location = *judged;
+
         // Something already in a Trash folder is never trashed again: it goes for good, and is
         // judged as a permanent deletion.
         DeleteIntent intent = plan.intent;
-        if (intent == DeleteIntent::trash && !item.requiresHelper && fs_->isInTrash(url))
+        if (intent == DeleteIntent::trash && !item.requiresHelper && fs_->isInTrash(location))
             intent = DeleteIntent::permanent;
 
-        SafetyVerdict first = safety_->verify(url, intent);
+        SafetyVerdict first = safety_->verify(location, intent);
         if (!first.isAllowed()) {
             report.failures.push_back({url, first.reason()});
             continue;
         }
-        if (!fs_->exists(url)) continue;  // already gone
+        if (!fs_->exists(location)) continue;  // already gone
 
         if (item.requiresHelper) {
             if (!privileged_) {
@@ -48,8 +58,8 @@ CleaningReport CleaningEngine::execute(const CleaningPlan& plan, const ProgressC
                 report.failures.push_back({url, kReasonHelperNeedsPermanent});
                 continue;
             }
-            PrivilegedRemovalReport answer = privileged_->removeProtected({url});
-            const std::string target = standardized(url).native();
+            PrivilegedRemovalReport answer = privileged_->removeProtected({location});
+            const std::string target = standardized(location).native();
             if (std::any_of(answer.failures.begin(), answer.failures.end(),
                             [&](const std::filesystem::path& f) { return standardized(f).native() == target; })) {
                 report.failures.push_back({url, kReasonHelperFailed});
@@ -61,7 +71,7 @@ CleaningReport CleaningEngine::execute(const CleaningPlan& plan, const ProgressC
             continue;
         }
 
-        if (!safety_->verify(url, intent).isAllowed()) {
+        if (safety_->judgedLocation(url) != judged || !safety_->verify(location, intent).isAllowed()) {
             OvraLog::clean().error("清理前复校被拒（路径已变化）: %{public}s", {url.string()});
             report.failures.push_back({url, kReasonRecheckDenied});
             continue;
@@ -69,10 +79,10 @@ CleaningReport CleaningEngine::execute(const CleaningPlan& plan, const ProgressC
 
         std::optional<DomainError> error;
         if (intent == DeleteIntent::permanent) {
-            auto removed = fs_->remove(url);
+            auto removed = fs_->remove(location);
             if (!removed) error = removed.error();
         } else {
-            auto trashed = fs_->trash(url);
+            auto trashed = fs_->trash(location);
             if (trashed)
                 report.restorable.push_back({url, trashed.value()});
             else

@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct CleanupDefinition {
     SafetyLevel safety = SafetyLevel::safe;
     bool requiresHelper = false;
     std::string systemImage = "trash";
+    // The applications (desktop ids) an item belongs to, by the item's name ("mozilla" ->
+    // firefox, firefox-esr); "*" names those of every item. An item whose application runs is
+    // offered unselected with the running note.
+    std::map<std::string, std::vector<std::string>> apps;
 
     friend bool operator==(const CleanupDefinition&, const CleanupDefinition&) = default;
 };

@@ -33,6 +33,8 @@ DefaultSafetyEngine::DefaultSafetyEngine(const std::filesystem::path& home,
     // home as it resolves too: a home reached through a link (/home -> /var/home) would
     // otherwise never match its own protected folders.
     const auto base = resolvingSymlinks(absoluteStandardized(home));
+    home_ = absoluteStandardized(home);
+    base_ = base;
     const auto contentFolders = resolvedAll(userContentFolders);
     rules_ = OvraSafetyRules(base, contentFolders);
 
@@ -60,6 +62,21 @@ SafetyVerdict DefaultSafetyEngine::verify(const std::filesystem::path& url, Dele
     for (const auto& root : contentRootsLower_)
         if (OvraSafetyRules::isInsideOrEqual(canonical, root)) return SafetyVerdict::deny(contentFolderReason);
     return SafetyVerdict::allow();
+}
+
+std::optional<std::filesystem::path> DefaultSafetyEngine::judgedLocation(const std::filesystem::path& url) const {
+    if (!isExactPath(url)) return std::nullopt;
+    const auto resolved = resolvingSymlinksInParent(url);
+    // The same location with only the home's own links resolved.
+    std::filesystem::path expected = url;
+    for (const auto* home : {&home_, &base_}) {
+        if (home->empty() || !isSameOrInside(url, *home)) continue;
+        expected = base_ / url.lexically_relative(*home);
+        if (url == *home) expected = base_;
+        break;
+    }
+    if (standardized(expected) != resolved) return std::nullopt;
+    return resolved;
 }
 
 } // namespace ovra

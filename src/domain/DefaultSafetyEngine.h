@@ -20,12 +20,19 @@ public:
     // link is judged where it lies (removing it never touches its target).
     SafetyVerdict verify(const std::filesystem::path& url, DeleteIntent intent) const override;
 
+    // The location with its folders' links resolved, accepted only when no folder below the
+    // home (or, outside the home, no folder at all) is a link: links in the home's own path
+    // (/home -> /var/home) are the system's setup, links below it could lead anywhere.
+    std::optional<std::filesystem::path> judgedLocation(const std::filesystem::path& url) const override;
+
     const OvraSafetyRules& rules() const { return rules_; }
     const std::vector<ComponentList>& contentRootsLower() const { return contentRootsLower_; }
 
     static constexpr const char* contentFolderReason = "内容目录中的文件仅支持移入废纸篓（可恢复），不支持彻底删除";
 
 private:
+    std::filesystem::path home_;  // as given, standardized
+    std::filesystem::path base_;  // the home with its links resolved
     OvraSafetyRules rules_;
     std::vector<ComponentList> contentRootsLower_;
 };

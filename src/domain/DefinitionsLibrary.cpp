@@ -64,7 +64,8 @@ void to_json(json& j, const CleanupDefinition& d) {
              {"exclude", d.exclude},
              {"safety", d.safety},
              {"requiresHelper", d.requiresHelper},
-             {"systemImage", d.systemImage}};
+             {"systemImage", d.systemImage},
+             {"apps", d.apps}};
 }
 
 void from_json(const json& j, CleanupDefinition& d) {
@@ -84,6 +85,10 @@ void from_json(const json& j, CleanupDefinition& d) {
     if (const json* v = optionalValue(j, "systemImage")) {
         if (!v->is_string()) fail(*v, "systemImage must be a text");
         out.systemImage = v->get<std::string>();
+    }
+    if (const json* v = optionalValue(j, "apps")) {
+        if (!v->is_object()) fail(*v, "apps must map item names to lists of application ids");
+        for (const auto& [name, ids] : v->items()) out.apps[name] = textList(ids, "apps");
     }
     d = std::move(out);
 }

@@ -43,6 +43,12 @@ public:
         (void)url;
         return false;
     }
+    // True when the item itself is a symbolic link (its target is not looked at). The default
+    // knows no links; the local service overrides it.
+    virtual bool isSymbolicLink(const std::filesystem::path& url) {
+        (void)url;
+        return false;
+    }
     // Walks below `root` on the calling thread, handing each entry to `visit` as it is found;
     // ends when the walk is complete, `visit` answers false or `stop` is requested.
     // `includeFiles` selects which kinds of entries are handed out.

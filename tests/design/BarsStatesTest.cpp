@@ -59,6 +59,36 @@ TEST(DiskBar, CaptionAddsARowOnlyWhenPresent) {
     EXPECT_GT(captioned.sizeHint().height(), 8 + 8);
 }
 
+// Live figures change a little on every refresh; the spring (and the frame timer that
+// drives it) runs only for changes a user can see.
+TEST(DiskBar, OnlyVisibleChangesAnimate) {
+    OFrameClock::pin(1.0);
+    ODiskBar bar(0.5, QString(), 8);
+    bar.resize(200, 8);
+    bar.show();
+    auto* ticker = bar.findChild<OTicker*>();
+    ASSERT_NE(ticker, nullptr);
+    struct Step { double fraction; bool animates; };
+    const Step steps[] = {
+        {0.502, false},  // 0.4 px
+        {0.504, false},  // 0.8 px from what is shown
+        {0.506, true},   // 1.2 px: the small steps added up
+        {0.5, true},
+        {0.5, false},
+        {0.55, true},
+    };
+    double now = 100;
+    for (const auto& s : steps) {
+        OFrameClock::pin(now += 10);  // each step after the last one settled
+        ticker->kick();
+        ASSERT_FALSE(ticker->running());
+        bar.setUsedFraction(s.fraction);
+        EXPECT_EQ(ticker->running(), s.animates) << s.fraction;
+        EXPECT_DOUBLE_EQ(bar.usedFraction(), s.fraction);
+    }
+    OFrameClock::pin(std::nullopt);
+}
+
 TEST(SegmentBar, SegmentsLayFromTheLeadingEdgeAndClip) {
     auto parts = OSegmentBar::layout({0.5, 0.3}, 200);
     EXPECT_DOUBLE_EQ(parts[0].second, 100);

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QFontMetricsF>
 
 using namespace ovra;
@@ -30,6 +34,34 @@ TEST(TypeScale, FamiliesFollowTheInterfaceLanguage) {
     EXPECT_TRUE(oFontFamilies("ja", OFontDesign::monospaced).contains("Noto Sans Mono CJK JP"));
     OFont::setLanguageSource([] { return std::string("ko"); });
     EXPECT_TRUE(OFont::body.font().families().contains("Noto Sans CJK KR"));
+    OFont::setLanguageSource({});
+}
+
+// Han characters take the forms of the interface language, also after a switch from another
+// CJK language in the same process (the font engine keeps a Han fallback per leading family).
+TEST(TypeScale, HanFormsFollowALanguageSwitch) {
+    struct Case { const char* lang; const char* family; };
+    const Case cases[] = {{"zh-Hans", "Noto Sans CJK SC"}, {"ja", "Noto Sans CJK JP"}, {"zh-Hant", "Noto Sans CJK TC"},
+                          {"ko", "Noto Sans CJK KR"}, {"zh-Hans", "Noto Sans CJK SC"}, {"zh-HK", "Noto Sans CJK HK"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(oFontFamilies(c.lang, OFontDesign::standard).first(), QString::fromLatin1(c.family)) << c.lang;
+        EXPECT_TRUE(oFontFamilies(c.lang, OFontDesign::standard).contains("Noto Sans")) << c.lang;
+    }
+    EXPECT_EQ(oFontFamilies("en", OFontDesign::standard).first(), "Noto Sans");
+    EXPECT_EQ(oFontFamilies("ja", OFontDesign::monospaced).first(), "Noto Sans Mono CJK JP");
+
+    // Drawn as the app draws: the glyphs come from the language's family in every step.
+    for (const auto& c : cases) {
+        if (!QFontDatabase::hasFamily(QString::fromLatin1(c.family))) GTEST_SKIP() << c.family << " is not installed";
+        OFont::setLanguageSource([lang = std::string(c.lang)] { return lang; });
+        QTextLayout layout(QStringLiteral("直骨"), OFont::body.font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const auto runs = layout.glyphRuns();
+        ASSERT_FALSE(runs.isEmpty()) << c.lang;
+        for (const auto& run : runs) EXPECT_EQ(run.rawFont().familyName(), QString::fromLatin1(c.family)) << c.lang;
+    }
     OFont::setLanguageSource({});
 }
 

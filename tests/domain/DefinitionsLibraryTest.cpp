@@ -94,10 +94,12 @@ TEST(DefinitionsLibrary, PatternsMustBeHomeRelativeOrAbsolute) {
 }
 
 TEST(DefinitionsLibrary, EncodingWritesEveryFieldAndReadsBack) {
-    CleanupDefinition d{"id", "system-junk", "标题", "说明", {"~/a/*"}, {"~/a/b"}, SafetyLevel::risky, true, "hammer"};
+    CleanupDefinition d{"id", "system-junk", "标题", "说明", {"~/a/*"}, {"~/a/b"}, SafetyLevel::risky, true, "hammer",
+                        {{"mozilla", {"firefox", "firefox-esr"}}, {"*", {"x"}}}};
     DefinitionsLibrary library{7, {d}, {"sig"}};
     json j = library;
-    EXPECT_EQ(j["definitions"][0].size(), 9u);
+    EXPECT_EQ(j["definitions"][0].size(), 10u);
+    EXPECT_EQ(j["definitions"][0]["apps"]["mozilla"][1], "firefox-esr");
     EXPECT_EQ(j["definitions"][0]["safety"], "risky");
     EXPECT_EQ(DefinitionsLibrary::decode(j.dump()), library);
     json defaults = CleanupDefinition{"i", "c", "t", "d", {"/x"}, {}, SafetyLevel::safe, false, "trash"};

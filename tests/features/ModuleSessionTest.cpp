@@ -1,10 +1,15 @@
 #include "AppModelFixture.h"
 
 #include "features/model/FailureBox.h"
+#include "features/model/ModuleSessionViewModel.h"
+#include "infrastructure/scanning/DeepScanner.h"
+#include "model/SessionRig.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <future>
 #include <optional>
 #include <thread>
@@ -65,19 +70,19 @@ TEST(ModuleSessions, OneSetupPerModuleWhateverTheLaterIntentOrTitle) {
     auto first = model->moduleSession(ModuleID::largeFiles, DeleteIntent::trash, "大文件与旧文件");
     auto again = model->moduleSession(ModuleID::largeFiles, DeleteIntent::permanent, "other");
     EXPECT_EQ(first, again);
-    EXPECT_EQ(again->intent, DeleteIntent::trash);
-    EXPECT_EQ(again->title, "大文件与旧文件");
+    EXPECT_EQ(again->intent(), DeleteIntent::trash);
+    EXPECT_EQ(again->title(), "大文件与旧文件");
     EXPECT_NE(model->moduleSession(ModuleID::trash, DeleteIntent::trash, "废纸篓"), first);
     EXPECT_EQ(model->smartScanSession(), model->smartScanSession());
-    EXPECT_EQ(model->smartScanSession()->title, "智能扫描");
-    EXPECT_EQ(model->smartScanSession()->intent, DeleteIntent::trash);
+    EXPECT_EQ(model->smartScanSession()->title(), "智能扫描");
+    EXPECT_EQ(model->smartScanSession()->intent(), DeleteIntent::trash);
 }
 
 TEST(ModuleSessions, AModuleWithoutAScannerFailsWithAClearMessage) {
     AppModelFixture f;
     auto model = f.makeModel();
     auto session = model->moduleSession(ModuleID::spaceMap, DeleteIntent::trash, "空间地图");
-    const auto outcome = session->scanProvider({}, {});
+    const auto outcome = session->scanProvider()({}, {});
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error().localizedDescription, noScannerMessage());
     EXPECT_FALSE(outcome.error().cancelled);
@@ -114,11 +119,11 @@ TEST(ModuleSessions, SmartScanWarnsOnlyAboutTheModulesThatFailedInTheLatestScan)
                    std::move(deps));
     auto session = model.smartScanSession();
 
-    auto first = session->scanProvider({}, {});
+    auto first = session->scanProvider()({}, {});
     ASSERT_TRUE(first);
     ASSERT_EQ(first.value().size(), 1u);
     EXPECT_EQ(first.value()[0].moduleID, ModuleID::systemJunk);
-    const auto warning = session->postScanWarning();
+    const auto warning = session->postScanWarning()();
     ASSERT_TRUE(warning);
     // Failures arrive from parallel threads, so either order is possible.
     EXPECT_TRUE(*warning == "部分模块扫描失败：隐私、废纸篓。结果可能不完整。" ||
@@ -127,8 +132,8 @@ TEST(ModuleSessions, SmartScanWarnsOnlyAboutTheModulesThatFailedInTheLatestScan)
 
     trash->fails = false;
     privacy->fails = false;
-    ASSERT_TRUE(session->scanProvider({}, {}));
-    EXPECT_FALSE(session->postScanWarning());
+    ASSERT_TRUE(session->scanProvider()({}, {}));
+    EXPECT_FALSE(session->postScanWarning()());
     EXPECT_EQ(junk->scans, 2);
 }
 
@@ -158,12 +163,12 @@ TEST(ModuleSessions, ALateFailureOfASupersededSmartScanNeverReachesTheNextScansW
                    std::move(deps));
     auto session = model.smartScanSession();
 
-    std::thread superseded([&] { (void)session->scanProvider({}, {}); });
+    std::thread superseded([&] { (void)session->scanProvider()({}, {}); });
     started.wait();
-    ASSERT_TRUE(session->scanProvider({}, {}));  // the scan that replaced it; nothing fails
+    ASSERT_TRUE(session->scanProvider()({}, {}));  // the scan that replaced it; nothing fails
     release.set_value();
     superseded.join();  // its privacy module fails only now
-    EXPECT_FALSE(session->postScanWarning());
+    EXPECT_FALSE(session->postScanWarning()());
 }
 
 TEST(FailureBox, NamesOfAnEarlierScanAreDropped) {
@@ -175,4 +180,63 @@ TEST(FailureBox, NamesOfAnEarlierScanAreDropped) {
     EXPECT_FALSE(box.summary());
     box.add(second, "系统垃圾");
     EXPECT_EQ(box.summary(), "部分模块扫描失败：系统垃圾。结果可能不完整。");
+}
+
+namespace {
+
+void writeFile(const std::filesystem::path& p, std::size_t bytes) {
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p) << std::string(bytes, 'x');
+}
+
+// Group id and item paths, in a fixed order: the coordinator merges in the order modules finish.
+std::vector<std::pair<std::string, std::vector<std::string>>> shape(std::vector<ScanResultGroup> groups) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> out;
+    for (auto& g : groups) {
+        std::vector<std::string> paths;
+        for (auto& i : g.items) paths.push_back(i.url.string());
+        std::sort(paths.begin(), paths.end());
+        out.emplace_back(g.id, paths);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+TEST(ModuleSessions, ASmartScanOfAFixtureHomeFindsWhatTheScannersFindOnTheirOwn) {
+    AppModelFixture f;
+    f.fullDiskAccess = true;
+    const auto home = f.dir.path();
+    writeFile(home / ".cache/someapp/blob.bin", 40'000);
+    writeFile(home / ".cache/other/index.db", 12'000);
+    writeFile(home / ".local/share/Trash/files/old.txt", 3'000);
+    {
+        std::ofstream(home / ".local/share/Trash/info/old.txt.trashinfo")
+            << "[Trash Info]\nPath=" << (home / "old.txt").string() << "\nDeletionDate=2024-01-01T00:00:00\n";
+    }
+    writeFile(home / "Downloads/installer.iso", 2'000);
+
+    auto model = f.makeModel();
+    const auto& env = model->env();
+    std::vector<ScanResultGroup> alone;
+    std::vector<std::shared_ptr<ScannerModule>> scanners{env->scanner(ModuleID::systemJunk), env->scanner(ModuleID::privacy),
+                                                         env->scanner(ModuleID::trash),
+                                                         std::make_shared<DeepScanner>(env->fs(), env->safety(), env->home())};
+    for (const auto& scanner : scanners) {
+        ASSERT_TRUE(scanner);
+        auto result = scanner->scan({}, {});
+        ASSERT_TRUE(result) << result.error().localizedDescription;
+        for (auto& g : result.value().groups) alone.push_back(g);
+    }
+    ASSERT_FALSE(alone.empty());
+
+    auto session = model->smartScanSession();
+    session->start();
+    ASSERT_TRUE(waitUntil([&] { return session->phase().kind != ModuleSessionViewModel::PhaseKind::scanning; }));
+    ASSERT_EQ(session->phase().kind, ModuleSessionViewModel::PhaseKind::results) << session->phase().message;
+    EXPECT_EQ(shape(session->groups()), shape(alone));
+    for (std::size_t i = 1; i < session->groups().size(); ++i)
+        EXPECT_GE(session->groups()[i - 1].totalSize(), session->groups()[i].totalSize());
+    EXPECT_FALSE(session->scanWarning());
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -16,6 +17,9 @@
 #include <filesystem>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -157,4 +161,47 @@ TEST(OvraProcess, ASecondCopyActivatesTheFirstAndEnds) {
 
     first.kill();
     first.waitForFinished();
+}
+
+// What a logout (SIGTERM) and Ctrl+C in a terminal (SIGINT) do: the app quits as through its
+// quit command, with status 0, its metrics history written and its instance socket gone.
+TEST(OvraProcess, TerminationSignalsQuitCleanly) {
+    for (const int signalNumber : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signalNumber);
+        ovra::test::TempDir home;
+        std::filesystem::create_directories(home / "run");
+        std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all);
+        const QString homePath = QString::fromStdString(home.path().string());
+        auto env = baseEnvironment();
+        env.insert("HOME", homePath);
+        env.insert("XDG_CONFIG_HOME", homePath + "/.config");
+        env.insert("XDG_DATA_HOME", homePath + "/.local/share");
+        env.insert("XDG_CACHE_HOME", homePath + "/.cache");
+        env.insert("XDG_RUNTIME_DIR", homePath + "/run");
+        const QString socket = homePath + "/run/app.ovra.Ovra.instance";
+        const QString history = homePath + "/.local/share/Ovra/metrics-history.json";
+
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.start(QStringLiteral(OVRA_BINARY), {});
+        ASSERT_TRUE(app.waitForStarted());
+        ovra::test::waitFor([&] { return QFileInfo::exists(socket) || app.state() != QProcess::Running; }, 30000);
+        ASSERT_TRUE(QFileInfo::exists(socket)) << app.readAll().toStdString();
+        // Not written yet: the history goes to disk every 30 ticks.
+        EXPECT_FALSE(QFileInfo::exists(history));
+
+        ASSERT_EQ(::kill(static_cast<pid_t>(app.processId()), signalNumber), 0);
+        const bool ended = app.waitForFinished(30000);
+        if (!ended) app.kill();
+        ASSERT_TRUE(ended) << app.readAll().toStdString();
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << app.readAll().toStdString();
+        EXPECT_EQ(app.exitCode(), 0);
+        EXPECT_FALSE(QFileInfo::exists(socket));
+        QFile file(history);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << history.toStdString();
+        const auto doc = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+        ASSERT_TRUE(doc.is_array());
+        EXPECT_GE(doc.size(), 1u);
+    }
 }

@@ -1,10 +1,24 @@
 #include "features/hardware/HardwarePages.h"
 
+#include "features/hardware/DiskBenchmarkPage.h"
+#include "features/hardware/HardwarePage.h"
+#include "features/hardware/HardwareSources.h"
 #include "features/model/PageContext.h"
 #include "features/shell/PageRoute.h"
+#include "infrastructure/OvraEnvironment.h"
 
 namespace ovra {
 
-QWidget* makeHardwarePage(const PageRoute&, const PageContext&) { return nullptr; }
+QWidget* makeHardwarePage(const PageRoute& route, const PageContext& context) {
+    switch (route.kind) {
+    case PageKind::hardware: {
+        if (!context.env) return nullptr;
+        auto env = context.env;
+        return new HardwarePage(LiveHardwareSources::of(*env), &env->metricsEngine(), env);
+    }
+    case PageKind::diskBenchmark: return new DiskBenchmarkPage(route.device);
+    default: return nullptr;
+    }
+}
 
 } // namespace ovra

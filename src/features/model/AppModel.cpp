@@ -6,6 +6,10 @@
 #include "design/core/OLocale.h"
 #include "features/model/AppEvents.h"
 #include "features/model/FailureBox.h"
+#include "features/model/ModuleSessionViewModel.h"
+#include "features/model/SessionServices.h"
+#include "infrastructure/system/Notifier.h"
+#include "platform/desktop/DBusNotificationCenter.h"
 #include "infrastructure/OvraEnvironment.h"
 #include "common/SerialQueue.h"
 #include "infrastructure/cleaning/ThreatRemediation.h"
@@ -43,6 +47,7 @@ AppModel::AppModel(std::shared_ptr<OvraEnvironment> env, Dependencies deps, QObj
       clock_(std::move(deps.clock)),
       wallClock_(std::move(deps.wallClock)),
       fullDiskAccess_(std::move(deps.fullDiskAccess)),
+      sessionServices_(std::move(deps.sessionServices)),
       alertEvaluator_([this](const std::string& title, const std::string& body, const std::string& identifier) {
           monitor_->notifyAlert(title, body, identifier);
       }) {
@@ -162,33 +167,35 @@ void AppModel::openFullDiskAccessSettings() { env_->permissions()->openFullDiskA
 
 void AppModel::saveAlertRules() { env_->alertRuleStore()->save(alertRules_); }
 
-std::shared_ptr<ModuleSessionSetup> AppModel::moduleSession(const ModuleID& id, DeleteIntent intent,
-                                                            const std::string& title) {
-    if (const auto it = moduleSessions_.find(id); it != moduleSessions_.end()) return it->second;
-    auto setup = std::make_shared<ModuleSessionSetup>();
-    setup->moduleID = id;
-    setup->title = title;
-    setup->intent = intent;
-    setup->scanProvider = makeModuleScanProvider(env_, id);
-    if (id == ModuleID::malware)
-        setup->beforeClean = [safety = std::shared_ptr<const SafetyEngine>(env_->safety())](
-                                 const std::vector<std::filesystem::path>& locations) {
-            ThreatRemediation(safety).bootoutUserAgents(locations);
-        };
-    moduleSessions_.emplace(id, setup);
-    return setup;
+SessionServices AppModel::makeSessionServices() {
+    if (sessionServices_) return sessionServices_();
+    if (!notifier_) notifier_ = std::make_shared<Notifier>(std::make_shared<DBusNotificationCenter>());
+    auto services = SessionServices::live(env_, notifier_);
+    services.hasFullDiskAccess = fullDiskAccess_;
+    return services;
 }
 
-std::shared_ptr<ModuleSessionSetup> AppModel::smartScanSession() {
+std::shared_ptr<ModuleSessionViewModel> AppModel::moduleSession(const ModuleID& id, DeleteIntent intent,
+                                                                const std::string& title) {
+    if (const auto it = moduleSessions_.find(id); it != moduleSessions_.end()) return it->second;
+    auto session = std::make_shared<ModuleSessionViewModel>(title, intent, makeModuleScanProvider(env_, id),
+                                                            makeSessionServices());
+    if (id == ModuleID::malware)
+        session->setBeforeClean([safety = std::shared_ptr<const SafetyEngine>(env_->safety())](
+                                    const std::vector<std::filesystem::path>& locations) {
+            ThreatRemediation(safety).bootoutUserAgents(locations);
+        });
+    moduleSessions_.emplace(id, session);
+    return session;
+}
+
+std::shared_ptr<ModuleSessionViewModel> AppModel::smartScanSession() {
     if (smartScanVM_) return smartScanVM_;
     smartScanFailures_ = std::make_shared<FailureBox>();
-    auto setup = std::make_shared<ModuleSessionSetup>();
-    setup->moduleID = ModuleID::smartScan;
-    setup->title = oLoc("智能扫描");
-    setup->intent = DeleteIntent::trash;
-    setup->scanProvider = makeSmartScanProvider(env_, smartScanFailures_);
-    setup->postScanWarning = [box = smartScanFailures_] { return box->summary(); };
-    smartScanVM_ = std::move(setup);
+    smartScanVM_ = std::make_shared<ModuleSessionViewModel>(oLoc("智能扫描"), DeleteIntent::trash,
+                                                            makeSmartScanProvider(env_, smartScanFailures_),
+                                                            makeSessionServices());
+    smartScanVM_->setPostScanWarning([box = smartScanFailures_] { return box->summary(); });
     return smartScanVM_;
 }
 

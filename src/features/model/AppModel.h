@@ -6,9 +6,9 @@
 #include "design/AppAppearance.h"
 #include "design/OMotion.h"
 #include "design/core/OLang.h"
+#include "domain/DeleteIntent.h"
 #include "domain/ModuleID.h"
 #include "domain/VolumeCapacity.h"
-#include "features/model/ModuleSessionSetup.h"
 #include "features/model/MonitorSources.h"
 #include "infrastructure/monitoring/AlertEvaluator.h"
 #include "infrastructure/monitoring/AlertRule.h"
@@ -29,7 +29,10 @@
 namespace ovra {
 
 class FailureBox;
+class ModuleSessionViewModel;
+class Notifier;
 class OvraEnvironment;
+struct SessionServices;
 
 class AppModel : public QObject {
     Q_OBJECT
@@ -54,6 +57,9 @@ public:
         std::function<Clock::time_point()> clock;   // empty: the steady clock
         std::function<double()> wallClock;          // seconds since 1970; empty: the system clock
         std::function<bool()> fullDiskAccess;       // empty: the environment's permission probe
+        // What the cleaning sessions are built over; empty: the live services of the
+        // environment (the permission probe above included).
+        std::function<SessionServices()> sessionServices;
     };
 
     // The process-wide model over the live environment and the application's arguments;
@@ -125,9 +131,10 @@ public:
     std::int64_t detailTick() const { return detailTick_; }
 
     // Cleaning sessions: one per module, kept for the life of the model. A later call for the
-    // same module returns the first setup whatever its intent and title.
-    std::shared_ptr<ModuleSessionSetup> moduleSession(const ModuleID& id, DeleteIntent intent, const std::string& title);
-    std::shared_ptr<ModuleSessionSetup> smartScanSession();
+    // same module returns the first session whatever its intent and title.
+    std::shared_ptr<ModuleSessionViewModel> moduleSession(const ModuleID& id, DeleteIntent intent,
+                                                          const std::string& title);
+    std::shared_ptr<ModuleSessionViewModel> smartScanSession();
 
 signals:
     void selectionChanged();
@@ -191,8 +198,12 @@ private:
     std::int64_t historyFlushCounter_ = 0;
     bool detailInFlight_ = false;
 
-    std::unordered_map<ModuleID, std::shared_ptr<ModuleSessionSetup>> moduleSessions_;
-    std::shared_ptr<ModuleSessionSetup> smartScanVM_;
+    SessionServices makeSessionServices();
+
+    std::function<SessionServices()> sessionServices_;
+    std::shared_ptr<Notifier> notifier_;
+    std::unordered_map<ModuleID, std::shared_ptr<ModuleSessionViewModel>> moduleSessions_;
+    std::shared_ptr<ModuleSessionViewModel> smartScanVM_;
     std::shared_ptr<FailureBox> smartScanFailures_;
 };
 

@@ -28,11 +28,10 @@ namespace ovra {
 
 namespace {
 
-constexpr int columnWidth = 460;
-
-QWidget* limited(QWidget* w) {
-    w->setMaximumWidth(columnWidth);
-    w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+// The feature list and the access card share the column's full width, so their left edges
+// line up whatever their texts' widths (the window is always wider than the column).
+QWidget* columnWide(QWidget* w) {
+    w->setFixedWidth(OnboardingView::columnWidth);
     return w;
 }
 
@@ -81,7 +80,8 @@ OnboardingView::OnboardingView(AppModel& model, QWidget* parent)
                         0, Qt::AlignHCenter);
     column->addLayout(greeting);
 
-    auto* features = limited(new QWidget(content_));
+    auto* features = columnWide(new QWidget(content_));
+    features_ = features;
     auto* list = new QVBoxLayout(features);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(12);
@@ -113,7 +113,8 @@ OnboardingView::OnboardingView(AppModel& model, QWidget* parent)
     access_ = new OButton(oLoc(QStringLiteral("去开启")), OSecondaryButtonStyle{true}, cardContent);
     connect(access_, &QAbstractButton::clicked, this, [this] { model_.openFullDiskAccessSettings(); });
     cardRow->addWidget(access_);
-    column->addWidget(limited(new OCard(16, true, cardContent, content_)), 0, Qt::AlignHCenter);
+    accessCard_ = columnWide(new OCard(16, true, cardContent, content_));
+    column->addWidget(accessCard_, 0, Qt::AlignHCenter);
 
     start_ = new OButton(oLoc(QStringLiteral("开始使用")), OPrimaryButtonStyle{true, true, false}, content_);
     connect(start_, &QAbstractButton::clicked, this, [this] { model_.completeOnboarding(); });

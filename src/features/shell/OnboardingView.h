@@ -37,6 +37,10 @@ public:
     QWidget* content() const { return content_; }
     QAbstractButton* startButton() const { return start_; }
     QAbstractButton* accessButton() const { return access_; }
+    // The selling points and the Full Disk Access card: both as wide as the column.
+    QWidget* featureList() const { return features_; }
+    QWidget* accessCard() const { return accessCard_; }
+    static constexpr int columnWidth = 460;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -55,6 +59,8 @@ private:
     OTicker* ticker_ = nullptr;
     QAbstractButton* start_ = nullptr;
     QAbstractButton* access_ = nullptr;
+    QWidget* features_ = nullptr;
+    QWidget* accessCard_ = nullptr;
 };
 
 } // namespace ovra

@@ -20,11 +20,13 @@
 #include "infrastructure/ModuleCatalog.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -99,6 +101,10 @@ SidebarView::SidebarView(AppModel& model, bool scrolls, QWidget* parent) : QWidg
         scroll_->setAutoFillBackground(false);
         scroll_->viewport()->setAutoFillBackground(false);
         list->setAutoFillBackground(false);
+        // The selection made before the list is laid out (a start on a given module) is
+        // scrolled to once the list and its viewport have their sizes.
+        list->installEventFilter(this);
+        scroll_->viewport()->installEventFilter(this);
         column->addWidget(scroll_, 1);
     } else {
         column->addWidget(list);
@@ -209,6 +215,29 @@ void SidebarView::showSelection() {
     const auto& selection = model_.selection();
     for (auto* t : tiles_) t->setSelected(selection && *selection == t->meta().id);
     static_cast<GearButton*>(settings_)->setOn(selection == ModuleID::settings);
+    revealPending_ = true;
+    revealSelection();
+}
+
+void SidebarView::revealSelection() {
+    if (!scroll_ || !revealPending_) return;
+    const auto& selection = model_.selection();
+    SidebarTile* selected = selection ? tile(*selection) : nullptr;
+    if (!selected) {
+        revealPending_ = false;
+        return;
+    }
+    // Not on screen or not laid out yet: the sizes it needs come with the first show.
+    if (!scroll_->viewport()->isVisible() || scroll_->viewport()->height() <= 0 || selected->height() <= 0) return;
+    scroll_->ensureWidgetVisible(selected, 0, 12);
+    revealPending_ = false;
+}
+
+bool SidebarView::eventFilter(QObject* watched, QEvent* event) {
+    // After the scroll area has taken the new sizes into its scroll range.
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && revealPending_)
+        QTimer::singleShot(0, this, &SidebarView::revealSelection);
+    return QWidget::eventFilter(watched, event);
 }
 
 void SidebarView::showCapacity() {

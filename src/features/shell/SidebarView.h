@@ -42,6 +42,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* makeHeader();
@@ -49,6 +50,8 @@ private:
     QWidget* makeFooter();
     void showSelection();
     void showCapacity();
+    // Scrolls the selected row into view once the list has its size.
+    void revealSelection();
 
     AppModel& model_;
     QList<SidebarTile*> tiles_;
@@ -59,6 +62,7 @@ private:
     QWidget* diskBox_ = nullptr;
     QLabel* available_ = nullptr;
     ODiskBar* bar_ = nullptr;
+    bool revealPending_ = false;
 };
 
 } // namespace ovra

@@ -17,6 +17,10 @@ struct CleaningRecord {
     std::int64_t reclaimedBytes = 0;
     std::int64_t removedCount = 0;
     std::vector<RestorableItem> restorable;
+    // Items of the run that were deleted for good (no way back): a record holding some is never
+    // dropped by an undo, only marked undone, so the history keeps the deletion.
+    std::int64_t permanentCount = 0;
+    bool undone = false;
 
     bool canUndo() const { return !restorable.empty(); }
 

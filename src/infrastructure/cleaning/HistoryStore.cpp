@@ -6,6 +6,7 @@
 #include "platform/settings/AppPaths.h"
 #include "platform/files/FileStatus.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <nlohmann/json.hpp>
@@ -21,12 +22,16 @@ json encode(const CleaningRecord& r) {
     const double date = toReferenceSeconds(r.date);
     json items = json::array();
     for (const auto& item : r.restorable) items.push_back(item);
-    return json{{"id", r.id.text()},
-                {"date", std::isfinite(date) ? date : 0.0},
-                {"module", r.module},
-                {"reclaimedBytes", r.reclaimedBytes},
-                {"removedCount", r.removedCount},
-                {"restorable", std::move(items)}};
+    json out{{"id", r.id.text()},
+             {"date", std::isfinite(date) ? date : 0.0},
+             {"module", r.module},
+             {"reclaimedBytes", r.reclaimedBytes},
+             {"removedCount", r.removedCount},
+             {"restorable", std::move(items)}};
+    // Two keys beyond the original six; readers that do not know them ignore them.
+    out["permanentCount"] = r.permanentCount;
+    if (r.undone) out["undone"] = true;
+    return out;
 }
 
 std::int64_t integerOf(const json& j) {
@@ -52,6 +57,12 @@ CleaningRecord decode(const json& j) {
     r.removedCount = integerOf(j.at("removedCount"));
     if (auto it = j.find("restorable"); it != j.end() && !it->is_null())
         r.restorable = it->get<std::vector<RestorableItem>>();
+    if (auto it = j.find("permanentCount"); it != j.end() && !it->is_null())
+        r.permanentCount = std::max<std::int64_t>(0, integerOf(*it));
+    else
+        // Files written before the count was kept: whatever was removed but cannot be put back.
+        r.permanentCount = std::max<std::int64_t>(0, r.removedCount - static_cast<std::int64_t>(r.restorable.size()));
+    if (auto it = j.find("undone"); it != j.end() && it->is_boolean()) r.undone = it->get<bool>();
     return r;
 }
 
@@ -117,6 +128,8 @@ std::optional<Uuid> HistoryStore::record(const std::string& module, std::int64_t
                                          WallTime date) {
     if (reclaimedBytes <= 0 && removedCount <= 0) return std::nullopt;
     CleaningRecord r{Uuid::random(), date, module, reclaimedBytes, removedCount, std::move(restorable)};
+    // What was removed but did not go to the Trash went for good.
+    r.permanentCount = std::max<std::int64_t>(0, removedCount - static_cast<std::int64_t>(r.restorable.size()));
     const Uuid id = r.id;
     std::lock_guard guard(lock_);
     records_.insert(records_.begin(), std::move(r));
@@ -127,7 +140,14 @@ std::optional<Uuid> HistoryStore::record(const std::string& module, std::int64_t
 
 void HistoryStore::remove(const Uuid& id) {
     std::lock_guard guard(lock_);
-    std::erase_if(records_, [&](const CleaningRecord& r) { return r.id == id; });
+    std::erase_if(records_, [&](CleaningRecord& r) {
+        if (r.id != id) return false;
+        if (r.permanentCount <= 0) return true;
+        // Its permanent deletions cannot be undone: the record stays, marked undone.
+        r.restorable.clear();
+        r.undone = true;
+        return false;
+    });
     writeLocked();
 }
 

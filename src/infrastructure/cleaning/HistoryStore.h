@@ -24,6 +24,8 @@ public:
     // Nothing is stored (and nothing returned) when neither bytes nor items were removed.
     std::optional<Uuid> record(const std::string& module, std::int64_t reclaimedBytes, std::int64_t removedCount,
                                std::vector<RestorableItem> restorable, WallTime date = WallClock::now());
+    // Drops the record after a complete undo; a record that also holds permanent deletions
+    // stays, with nothing left to put back, marked undone.
     void remove(const Uuid& id);
     void updateRestorable(const Uuid& id, std::vector<RestorableItem> restorable);
     void clearRestorable(const Uuid& id);

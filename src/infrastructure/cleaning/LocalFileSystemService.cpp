@@ -4,7 +4,9 @@
 #include "common/OvraLog.h"
 #include "design/core/Localization.h"
 #include "platform/files/DirectoryWalker.h"
+#include "infrastructure/cleaning/SystemErrorText.h"
 #include "platform/files/FileStatus.h"
+#include "platform/files/ParentFolder.h"
 #include "platform/files/VolumeSpace.h"
 
 #include <array>
@@ -17,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-DomainError errorOf(const std::error_code& ec) { return DomainError{ec.message(), false}; }
+DomainError errorOf(const std::error_code& ec) { return DomainError{systemErrorText(ec), false}; }
 
 constexpr std::array<std::string_view, 6> kSkippedFolders = {"node_modules", "Pods",        "Carthage",
                                                              "__pycache__",  "DerivedData", ".build"};
@@ -38,7 +40,9 @@ bool LocalFileSystemService::exists(const fs::path& url) { return itemExists(url
 std::vector<fs::path> LocalFileSystemService::contentsOfDirectory(const fs::path& url) {
     std::error_code ec;
     auto list = listDirectory(url, ec);
-    if (ec && list.empty()) OvraLog::fs().debug("列目录失败 %{public}s: %{public}s", {url.native(), ec.message()});
+    // A folder that is not there is the common case for rule folders: not worth a line.
+    const bool missing = ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
+    if (ec && list.empty() && !missing) OvraLog::fs().debug("列目录失败 %{public}s: %{public}s", {url.native(), ec.message()});
     return list;
 }
 
@@ -77,11 +81,13 @@ Expected<fs::path> LocalFileSystemService::trash(const fs::path& url) {
 }
 
 Expected<void> LocalFileSystemService::remove(const fs::path& url) {
-    if (!itemExists(url)) return errorOf(std::make_error_code(std::errc::no_such_file_or_directory));
+    // Through the parent folder opened without following links: a folder of the path swapped
+    // for a link makes this fail instead of deleting where the link leads.
     std::error_code ec;
-    // remove_all removes a link itself, never what it points to.
-    fs::remove_all(url, ec);
-    if (ec) return errorOf(ec);
+    const ParentFolder parent = ParentFolder::open(url, ec);
+    if (!parent.valid()) return errorOf(ec);
+    if (!parent.itemStatus()) return errorOf(std::make_error_code(std::errc::no_such_file_or_directory));
+    if (auto removed = parent.removeItem()) return errorOf(removed);
     trash_.forgetEntry(url);
     return {};
 }
@@ -108,6 +114,11 @@ std::optional<VolumeCapacity> LocalFileSystemService::volumeCapacity(const fs::p
 }
 
 bool LocalFileSystemService::isInTrash(const fs::path& url) { return trash_.isInTrash(url); }
+
+bool LocalFileSystemService::isSymbolicLink(const fs::path& url) {
+    const auto st = fileStatus(url);
+    return st && st->isSymlink;
+}
 
 void LocalFileSystemService::deepEnumerate(const fs::path& root, bool includeFiles, const FileEntryVisitor& visit,
                                            std::stop_token stop) {

@@ -26,6 +26,7 @@ public:
     Expected<void> restore(const RestorableItem& item) override;
     std::optional<VolumeCapacity> volumeCapacity(const std::filesystem::path& url) override;
     bool isInTrash(const std::filesystem::path& url) override;
+    bool isSymbolicLink(const std::filesystem::path& url) override;
     void deepEnumerate(const std::filesystem::path& root, bool includeFiles, const FileEntryVisitor& visit,
                        std::stop_token stop) override;
 

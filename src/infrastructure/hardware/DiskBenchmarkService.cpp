@@ -93,15 +93,16 @@ std::optional<std::int64_t> DiskBenchmarkService::targetBytes(std::int64_t freeB
     return std::min(candidate, limits.maxBytes);
 }
 
-std::optional<std::filesystem::path> DiskBenchmarkService::chooseFolder() const {
+std::vector<std::filesystem::path> DiskBenchmarkService::candidateFolders() const {
+    std::vector<std::filesystem::path> folders;
     for (const auto& folder : options_.testFolders) {
         std::error_code ec;
         if (folder.empty() || !folder.is_absolute()) continue;
         std::filesystem::create_directories(folder, ec);
         if (!std::filesystem::is_directory(folder, ec)) continue;
-        if (options_.io->isDiskBacked(folder)) return folder;
+        if (options_.io->isDiskBacked(folder)) folders.push_back(folder);
     }
-    return std::nullopt;
+    return folders;
 }
 
 std::optional<DiskBenchmarkResult> DiskBenchmarkService::run(const std::string& device,
@@ -125,15 +126,31 @@ std::optional<DiskBenchmarkResult> DiskBenchmarkService::run(const std::string& 
         return std::nullopt;
     }
 
-    const auto folder = chooseFolder();
-    if (!folder) {
+    const auto folders = candidateFolders();
+    if (folders.empty()) {
         OvraLog::app().error("Disk benchmark: no disk-backed temporary folder", {});
         report(DiskBenchmarkPhase::failed());
         return std::nullopt;
     }
     auto& io = *options_.io;
-    const auto file = *folder / ("ovra-diskbench-" + Uuid::random().text() + ".bin");
-    const auto budget = targetBytes(io.availableBytes(*folder).value_or(0), options_.limits);
+    // The first folder where the test file can be made: a read-only one is passed over.
+    std::unique_ptr<BenchmarkFile> handle;
+    std::filesystem::path folder, file;
+    for (const auto& candidate : folders) {
+        const auto path = candidate / ("ovra-diskbench-" + Uuid::random().text() + ".bin");
+        if ((handle = io.createExclusive(path))) {
+            folder = candidate;
+            file = path;
+            break;
+        }
+        OvraLog::app().error("Disk benchmark cannot create %{public}s", {path.string()});
+    }
+    if (!handle) {
+        report(DiskBenchmarkPhase::failed());
+        return std::nullopt;
+    }
+    TestFileRemover remover{io, file};
+    const auto budget = targetBytes(io.availableBytes(folder).value_or(0), options_.limits);
     if (!budget) {
         report(DiskBenchmarkPhase::failed());
         return std::nullopt;
@@ -145,29 +162,19 @@ std::optional<DiskBenchmarkResult> DiskBenchmarkService::run(const std::string& 
         return std::nullopt;
     }
 
-    std::optional<double> writeMBps;
-    std::optional<double> readMBps;
-    {
-        auto handle = io.createExclusive(file);
-        if (!handle) {
-            OvraLog::app().error("Disk benchmark cannot create %{public}s", {file.string()});
-            report(DiskBenchmarkPhase::failed());
-            return std::nullopt;
-        }
-        TestFileRemover remover{io, file};
-        writeMBps = writePhase(*handle, buffer.span(), *budget, isCancelled, progress);
-        if (!writeMBps) {
-            report(DiskBenchmarkPhase::failed());
-            return std::nullopt;
-        }
-        if (cancelled()) return std::nullopt;
-        readMBps = readPhase(*handle, buffer.span(), isCancelled, progress);
-        if (!readMBps) {
-            report(DiskBenchmarkPhase::failed());
-            return std::nullopt;
-        }
-        if (cancelled()) return std::nullopt;
+    const auto writeMBps = writePhase(*handle, buffer.span(), *budget, isCancelled, progress);
+    if (!writeMBps) {
+        report(DiskBenchmarkPhase::failed());
+        return std::nullopt;
     }
+    if (cancelled()) return std::nullopt;
+    const auto readMBps = readPhase(*handle, buffer.span(), isCancelled, progress);
+    if (!readMBps) {
+        report(DiskBenchmarkPhase::failed());
+        return std::nullopt;
+    }
+    if (cancelled()) return std::nullopt;
+    handle.reset();
 
     DiskBenchmarkResult result{Uuid::random(), WallClock::now(), *readMBps, *writeMBps, device};
     append(result);

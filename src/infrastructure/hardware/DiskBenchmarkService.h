@@ -36,7 +36,8 @@ public:
 
     struct Options {
         std::filesystem::path dataDir;                  // holds "disk-benchmarks.json" and the run lock
-        std::vector<std::filesystem::path> testFolders; // the first disk-backed one is measured
+        // The first disk-backed one where the test file can be made is measured.
+        std::vector<std::filesystem::path> testFolders;
         std::shared_ptr<DiskBenchmarkIo> io;
         DiskBenchmarkLimits limits;
         std::function<double()> now;                    // monotonic seconds
@@ -65,7 +66,8 @@ public:
 
 private:
     using Progress = std::function<void(const DiskBenchmarkPhase&)>;
-    std::optional<std::filesystem::path> chooseFolder() const;
+    // The disk-backed test folders, in order.
+    std::vector<std::filesystem::path> candidateFolders() const;
     std::optional<double> writePhase(BenchmarkFile& file, std::span<std::byte> buffer, std::int64_t budget,
                                      const std::function<bool()>& isCancelled, const Progress& progress) const;
     std::optional<double> readPhase(BenchmarkFile& file, std::span<std::byte> buffer,

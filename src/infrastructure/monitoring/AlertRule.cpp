@@ -39,6 +39,14 @@ std::string AlertRule::thresholdText() const {
     return std::string(symbol(comparison)) + " " + alertValueText(metric, threshold);
 }
 
+std::optional<AlertRule> AlertRule::make(std::string id, AlertMetric metric, AlertComparison comparison,
+                                         double threshold, std::int64_t durationSeconds, bool enabled) {
+    if (!std::isfinite(threshold)) return std::nullopt;
+    return AlertRule{std::move(id), metric, comparison, threshold, durationSeconds, enabled};
+}
+
+bool AlertRule::hasFiniteThreshold() const { return std::isfinite(threshold); }
+
 const std::vector<AlertRule>& AlertRule::defaults() {
     static const std::vector<AlertRule> rules = [] {
         auto make = [](AlertMetric m, AlertComparison c, double t, std::int64_t d) {
@@ -60,7 +68,7 @@ nlohmann::json AlertRule::toJson() const {
         {"id", id},
         {"metric", std::string(rawValue(metric))},
         {"comparison", std::string(rawValue(comparison))},
-        {"threshold", std::isfinite(threshold) ? threshold : 0.0},
+        {"threshold", std::isfinite(threshold) ? nlohmann::json(threshold) : nlohmann::json()},
         {"durationSeconds", durationSeconds},
         {"enabled", enabled},
     };
@@ -84,6 +92,8 @@ std::optional<AlertRule> AlertRule::fromJson(const nlohmann::json& o) {
     const auto c = alertComparisonFromRawValue(comparison->get<std::string>());
     const auto d = wholeNumber(*duration);
     if (!m || !c || !d) return std::nullopt;
+    // A number too large for a double parses as infinite.
+    if (!std::isfinite(threshold->get<double>())) return std::nullopt;
     return AlertRule{id->get<std::string>(), *m, *c, threshold->get<double>(), *d, enabled->get<bool>()};
 }
 

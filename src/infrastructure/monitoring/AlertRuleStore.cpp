@@ -53,7 +53,14 @@ void AlertRuleStore::save(const std::vector<AlertRule>& rules) {
         defaults_->setData(aside, *old);
     }
     nlohmann::json array = nlohmann::json::array();
-    for (const auto& rule : rules) array.push_back(rule.toJson());
+    for (const auto& rule : rules) {
+        // Stored as 0 it would come back as a rule that fires at once; it is left out.
+        if (!rule.hasFiniteThreshold()) {
+            OvraLog::app().error("告警规则的阈值不是有限数值，未保存 [%{public}s]", {rule.id});
+            continue;
+        }
+        array.push_back(rule.toJson());
+    }
     const std::string text = array.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     defaults_->setData(k, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
 }

@@ -5,6 +5,7 @@
 #include "domain/FileSystemService.h"
 #include "design/core/Localization.h"
 #include "platform/kernel/CpuFreq.h"
+#include "platform/network/NetLinkInfo.h"
 #include "sensors/ClusterFrequency.h"
 
 #include <algorithm>
@@ -155,6 +156,15 @@ bool LiveMetricsSampler::includeInterface(std::string_view name) {
     return true;
 }
 
+bool LiveMetricsSampler::countsTowardRates(const std::filesystem::path& sysRoot, const std::string& name) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return false;
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(sysRoot / "class/net" / name, ec)))
+        return includeInterface(name);
+    const NetLinkInfo link = readNetLinkInfo(sysRoot, name);
+    return !link.isVirtual && link.kind != NetLinkKind::loopback;
+}
+
 std::pair<double, double> LiveMetricsSampler::rates(const ByName& prev, const ByName& now, double dt) {
     double a = 0, b = 0;
     for (const auto& [name, v] : now) {
@@ -170,11 +180,23 @@ std::pair<double, double> LiveMetricsSampler::sampleNetwork() {
     auto ifaces = proc_.networkInterfaces();
     // A failed read keeps the baseline, so the next good read measures the whole interval.
     if (!ifaces) return {0, 0};
+    // The kind of a link does not change while its name stays: sysfs is read once per name.
+    std::map<std::string, bool> known;
+    {
+        std::lock_guard g(stateLock_);
+        known = counted_;
+    }
+    std::map<std::string, bool> counted;
     ByName now;
-    for (const auto& i : *ifaces)
-        if (includeInterface(i.name)) now[i.name] = {i.received, i.sent};
+    for (const auto& i : *ifaces) {
+        const auto it = known.find(i.name);
+        const bool counts = it != known.end() ? it->second : countsTowardRates(options_.root / "sys", i.name);
+        counted[i.name] = counts;
+        if (counts) now[i.name] = {i.received, i.sent};
+    }
     const auto t = options_.clock();
     std::lock_guard g(stateLock_);
+    counted_ = std::move(counted);
     std::pair<double, double> r{0, 0};
     if (prevNet_ && prevNetTime_) {
         const double dt = std::chrono::duration<double>(t - *prevNetTime_).count();

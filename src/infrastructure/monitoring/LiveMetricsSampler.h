@@ -55,8 +55,14 @@ public:
     // Blocks for about 90 ms; never call it on the GUI thread.
     std::optional<CpuFrequencyPair> cpuFrequency();
 
-    // Interfaces that count toward the machine's network rates (case-sensitive prefixes).
+    // The name rule for interfaces the system does not describe (no /sys/class/net entry):
+    // case-sensitive prefixes of helper, container and tunnel links.
     static bool includeInterface(std::string_view name);
+    // Whether an interface counts toward the machine's network rates: a physical link (one
+    // with a device behind it, not loopback) when <root>/sys/class/net describes it, so
+    // traffic relayed over bridges, bonds, tunnels and container links is counted once;
+    // the name rule otherwise.
+    static bool countsTowardRates(const std::filesystem::path& sysRoot, const std::string& name);
     static std::string formatUptime(double seconds);
 
 private:
@@ -84,6 +90,7 @@ private:
     std::optional<CpuTicks> prevCPU_;
     std::optional<std::vector<CpuTicks>> prevPerCore_;
     std::optional<ByName> prevNet_;
+    std::map<std::string, bool> counted_;  // countsTowardRates() by interface name, last sample
     std::optional<Clock::time_point> prevNetTime_;
     std::optional<double> gpuEMA_;
     std::optional<ByName> prevDisk_;

@@ -113,6 +113,8 @@ void MetricsHistoryStore::load(double now) {
         loaded.push_back(*p);
     }
     if (skipped) OvraLog::history().error("指标历史跳过 %d 条无效记录", {static_cast<std::int64_t>(skipped)});
+    // Recording appends in time order and drops from the end: the file's order is not trusted.
+    std::stable_sort(loaded.begin(), loaded.end(), [](const auto& a, const auto& b) { return a.t < b.t; });
     std::lock_guard g(lock_);
     points_ = std::move(loaded);
     lastMinute_ = points_.empty() ? -1 : minuteOf(points_.back().t);
@@ -122,6 +124,17 @@ void MetricsHistoryStore::record(const MetricsHistoryPoint& point, double now) {
     if (!(point.t <= now + kFutureTolerance)) return;
     const std::int64_t minute = minuteOf(now);
     std::lock_guard g(lock_);
+    // Points dated after now were stored while the clock ran fast: once it is set back they
+    // would block every new point until it catches up, so they go.
+    bool dropped = false;
+    while (!points_.empty() && !(points_.back().t <= now)) {
+        points_.pop_back();
+        dropped = true;
+    }
+    if (dropped) {
+        lastMinute_ = points_.empty() ? -1 : minuteOf(points_.back().t);
+        dirty_ = true;
+    }
     if (!points_.empty() && points_.back().t > point.t) return;
     if (!points_.empty() && lastMinute_ == minute) {
         points_.back() = point;
@@ -140,7 +153,7 @@ std::vector<MetricsHistoryPoint> MetricsHistoryStore::points(Range range, double
     {
         std::lock_guard g(lock_);
         for (const auto& p : points_)
-            if (p.t >= cutoff) out.push_back(p);  // NaN compares false and stays out
+            if (p.t >= cutoff && p.t <= now) out.push_back(p);  // NaN compares false and stays out
     }
     std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.t < b.t; });
     return out;

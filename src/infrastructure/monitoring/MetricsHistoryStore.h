@@ -43,7 +43,11 @@ public:
                                  std::function<double()> now = nullptr);
     ~MetricsHistoryStore();
 
+    // Keeps one point a minute (the latest wins). Stored points dated after `now` (left by a
+    // clock that was set back) are dropped first; a point older than the last kept one, or
+    // dated more than a minute ahead of `now`, is ignored.
     void record(const MetricsHistoryPoint& point, double now);
+    // The points of the range ending at `now`, oldest first; none dated after `now`.
     std::vector<MetricsHistoryPoint> points(Range range, double now) const;
     // Schedules a write of the whole history when anything changed since the last one.
     void flush();

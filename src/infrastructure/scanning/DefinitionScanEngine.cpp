@@ -27,6 +27,24 @@ std::vector<std::string> expandedExclusions(const CleanupDefinition& definition,
     return out;
 }
 
+bool belongsToRunningApp(const CleanupDefinition& definition, const std::filesystem::path& url,
+                         const std::filesystem::path& home, const std::set<std::string>& runningIDs) {
+    if (runningIDs.empty()) return false;
+    const std::string name = lastComponent(url);
+    if (runningIDs.count(name)) return true;
+    for (const char* key : {name.c_str(), "*"}) {
+        const auto it = definition.apps.find(key);
+        if (it == definition.apps.end()) continue;
+        for (const auto& app : it->second)
+            if (runningIDs.count(app)) return true;
+    }
+    // A sandboxed application's folders carry its id on the way (~/.var/app/<id>/cache/...).
+    if (isStrictlyInside(url, home))
+        for (const auto& component : pathComponents(url.lexically_relative(home)))
+            if (runningIDs.count(component)) return true;
+    return false;
+}
+
 } // namespace
 
 ScanResult scanDefinitions(const std::vector<CleanupDefinition>& definitions, const ModuleID& moduleID,
@@ -45,6 +63,8 @@ ScanResult scanDefinitions(const std::vector<CleanupDefinition>& definitions, co
             for (const auto& url : PathExpander::expand(pattern, home, fs)) {
                 if (stop.stop_requested()) break;
                 if (PathExpander::isExcluded(url, exclusions)) continue;
+                // Offered only where the clean will act: exactly this location, no link on the way.
+                if (!safety.judgedLocation(url)) continue;
                 if (!safety.verify(url, DeleteIntent::trash).isAllowed()) continue;
                 const std::int64_t size = fs.allocatedSize(url);
                 if (size <= 0) continue;
@@ -54,7 +74,7 @@ ScanResult scanDefinitions(const std::vector<CleanupDefinition>& definitions, co
                 if (definition.requiresHelper) {
                     note = kRequiresHelperNote;
                     selected = false;
-                } else if (runningIDs.count(name)) {
+                } else if (belongsToRunningApp(definition, url, home, runningIDs)) {
                     note = kRunningAppNote;
                     selected = false;
                 }

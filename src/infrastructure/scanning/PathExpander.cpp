@@ -9,17 +9,19 @@ namespace ovra::PathExpander {
 std::vector<std::filesystem::path> expand(const std::string& pattern, const std::filesystem::path& home,
                                           FileSystemService& fs) {
     std::string text = pattern;
-    if (!text.empty() && text.front() == '~') text = home.native() + text.substr(1);
-    std::filesystem::path path(text);
-    if (path.is_relative()) {
-        std::error_code ec;
-        path = std::filesystem::current_path(ec) / path;
+    // Links are allowed only above the pattern's anchor: in the home's own path for "~"
+    // patterns (the system's setup), nowhere for absolute ones.
+    std::size_t anchorComponents = 1;
+    if (!text.empty() && text.front() == '~') {
+        text = home.native() + text.substr(1);
+        anchorComponents = pathComponents(home).size();
     }
+    std::filesystem::path path(text);
+    if (path.is_relative()) return {};
     const auto components = pathComponents(path);
     std::vector<std::filesystem::path> candidates{"/"};
     for (std::size_t i = 1; i < components.size(); ++i) {
         const std::string& component = components[i];
-        if (component == "/") continue;
         if (component.find('*') != std::string::npos) {
             std::vector<std::filesystem::path> kept;
             for (const auto& candidate : candidates)
@@ -31,6 +33,12 @@ std::vector<std::filesystem::path> expand(const std::string& pattern, const std:
         } else {
             for (auto& candidate : candidates) candidate /= component;
         }
+        // Never descend through a link: a folder below the anchor that is one could lead into
+        // the user's documents. The item itself may be a link; removing it leaves its target.
+        const bool isLast = i + 1 == components.size();
+        if (!isLast && i >= anchorComponents)
+            std::erase_if(candidates, [&](const std::filesystem::path& c) { return fs.isSymbolicLink(c); });
+        if (candidates.empty()) return {};
     }
     std::vector<std::filesystem::path> out;
     for (auto& candidate : candidates)

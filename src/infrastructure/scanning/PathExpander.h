@@ -11,6 +11,9 @@ namespace ovra::PathExpander {
 // Components holding "*" are matched with fnmatch against each candidate folder's children
 // (hidden ones included); other components are literal. A glob matching nothing ends the
 // expansion. Only existing items are returned, in candidate order, neither sorted nor merged.
+// The expansion never descends through a link: below the home for "~" patterns, and anywhere
+// for absolute ones, a folder on the way that is a link drops its candidate. Relative patterns
+// give nothing.
 std::vector<std::filesystem::path> expand(const std::string& pattern, const std::filesystem::path& home,
                                           FileSystemService& fs);
 

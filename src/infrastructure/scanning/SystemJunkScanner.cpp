@@ -130,6 +130,7 @@ SystemJunkScanner::Leftovers SystemJunkScanner::leftoversGroup(std::int64_t base
             std::string name = lastComponent(child);
             eraseAll(name, ".savedState");
             if (!isOrphanBundleID(name, sources_.isInstalled)) continue;
+            if (!safety_->judgedLocation(child)) continue;  // a link on the way leads elsewhere
             if (!safety_->verify(child, DeleteIntent::trash).isAllowed()) continue;
             const std::int64_t size = fs_->allocatedSize(child);
             if (size <= 0) continue;

@@ -24,14 +24,14 @@ TrashScanner::TrashScanner(std::shared_ptr<FileSystemService> fs, std::filesyste
 std::vector<std::filesystem::path> TrashScanner::trashLocations() const {
     std::vector<std::filesystem::path> out{sources_.homeTrash / "files"};
     if (!sources_.volumes) return out;
-    const std::string uid = formatInt(static_cast<std::int64_t>(sources_.uid));
     for (const auto& volume : sources_.volumes()) {
         if (volume.isInternal || volume.mountPoint.empty()) continue;
-        for (const auto& candidate :
-             {volume.mountPoint / ".Trash" / uid / "files", volume.mountPoint / (".Trash-" + uid) / "files"}) {
+        // Only real Trash folders of this user: a sticky $top/.Trash, folders that are no links.
+        for (const auto& trashDir : FreedesktopTrash::volumeTrashFolders(standardized(volume.mountPoint), sources_.uid)) {
+            const auto candidate = trashDir / "files";
             // The home Trash may itself live on this volume; list it once.
             if (standardized(candidate) == standardized(out.front())) continue;
-            if (fs_->exists(candidate)) out.push_back(candidate);
+            if (fs_->exists(candidate) && !fs_->isSymbolicLink(candidate)) out.push_back(candidate);
         }
     }
     return out;

@@ -2,6 +2,7 @@
 
 #include "common/OvraLog.h"
 #include "common/Paths.h"
+#include "platform/files/ParentFolder.h"
 #include "platform/files/UniqueFd.h"
 #include "platform/kernel/SecureRandom.h"
 
@@ -46,14 +47,17 @@ public:
         : safety_(safety), passes_(passes), afterCheck_(afterCheck), stop_(std::move(stop)), buffer_(chunkBytes) {}
 
     bool item(const std::filesystem::path& path, std::int64_t& freed) {
-        const auto location = standardized(path);
-        const auto parent = location.parent_path();
-        const std::string name = location.filename().string();
-        if (name.empty() || parent.empty()) return refuse(location);
+        // Only the exact location that is judged is ever opened: its folders are opened without
+        // following links, so a folder swapped for a link fails the open instead of leading the
+        // overwrite elsewhere.
+        const auto judged = safety_.judgedLocation(path);
+        if (!judged) return refuse(path);
+        const auto& location = *judged;
         if (!safety_.verify(location, DeleteIntent::permanent).isAllowed()) return refuse(location);
-        OwnedFd parentFd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!parentFd) return removalFailed(location, errno);
-        return entry(parentFd.get(), name, location, freed, /*checked=*/true);
+        std::error_code ec;
+        const ParentFolder parent = ParentFolder::open(location, ec);
+        if (!parent.valid()) return removalFailed(location, ec.value());
+        return entry(parent.fd(), parent.name(), location, freed, /*checked=*/true);
     }
 
 private:
@@ -84,6 +88,12 @@ private:
 
     bool folder(int parentFd, const std::string& name, const std::filesystem::path& path, const struct stat& checked,
                 std::int64_t& freed) {
+        struct stat parentStatus {};
+        if (::fstat(parentFd, &parentStatus) != 0 || parentStatus.st_dev != checked.st_dev) {
+            // Another file system mounted here is not part of what was chosen.
+            OvraLog::clean().error("粉碎删除失败: %{public}s: %{public}s", {path.string(), "mount point"});
+            return false;
+        }
         OwnedFd dirFd(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat st {};
         if (!dirFd || ::fstat(dirFd.get(), &st) != 0 || st.st_dev != checked.st_dev || st.st_ino != checked.st_ino) {
@@ -121,24 +131,24 @@ private:
     }
 
     // True when at least one pass ran and every pass that ran reached storage. A stop request
-    // skips the remaining passes; before the first one it leaves the file as it is.
+    // skips the remaining passes; before the first one it leaves the file as it is. Only the
+    // allocated ranges are written: writing a sparse file's holes would allocate them, and
+    // could fill the volume with blocks that never held the content.
     bool overwrite(int fd, std::int64_t size, const std::filesystem::path& path) {
         int done = 0;
         for (int pass = 0; pass < passes_; ++pass) {
             if (stop_.stop_requested()) break;
-            std::int64_t offset = 0;
-            while (offset < size) {
-                const auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(size - offset, chunkBytes));
-                const std::span<std::byte> bytes(buffer_.data(), chunk);
-                if (!fillSecureRandom(bytes)) return removalFailed(path, EIO);
-                std::size_t written = 0;
-                while (written < chunk) {
-                    const ssize_t n = ::pwrite(fd, bytes.data() + written, chunk - written, offset + static_cast<off_t>(written));
-                    if (n < 0 && errno == EINTR) continue;
-                    if (n <= 0) return removalFailed(path, n < 0 ? errno : EIO);
-                    written += static_cast<std::size_t>(n);
+            off_t position = 0;
+            while (position < size) {
+                off_t dataStart = ::lseek(fd, position, SEEK_DATA);
+                if (dataStart < 0) {
+                    if (errno == ENXIO) break;  // no data after `position`
+                    dataStart = position;       // no hole support: all of it is data
                 }
-                offset += static_cast<std::int64_t>(chunk);
+                off_t dataEnd = ::lseek(fd, dataStart, SEEK_HOLE);
+                if (dataEnd < 0 || dataEnd > size) dataEnd = static_cast<off_t>(size);
+                if (!writeRange(fd, dataStart, dataEnd, path)) return false;
+                position = dataEnd;
             }
             if (::fsync(fd) != 0) return removalFailed(path, errno);
             ++done;
@@ -146,6 +156,23 @@ private:
         if (done == 0) {
             OvraLog::clean().error("粉碎删除失败: %{public}s: %{public}s", {path.string(), "stopped before overwriting"});
             return false;
+        }
+        return true;
+    }
+
+    bool writeRange(int fd, off_t from, off_t to, const std::filesystem::path& path) {
+        for (off_t offset = from; offset < to;) {
+            const auto chunk = static_cast<std::size_t>(std::min<off_t>(to - offset, static_cast<off_t>(chunkBytes)));
+            const std::span<std::byte> bytes(buffer_.data(), chunk);
+            if (!fillSecureRandom(bytes)) return removalFailed(path, EIO);
+            std::size_t written = 0;
+            while (written < chunk) {
+                const ssize_t n = ::pwrite(fd, bytes.data() + written, chunk - written, offset + static_cast<off_t>(written));
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) return removalFailed(path, n < 0 ? errno : EIO);
+                written += static_cast<std::size_t>(n);
+            }
+            offset += static_cast<off_t>(chunk);
         }
         return true;
     }

@@ -5,6 +5,8 @@
 
 #include <QXmlStreamReader>
 
+#include <utility>
+
 namespace ovra {
 namespace {
 
@@ -35,11 +37,17 @@ void AppcastParser::startElement(const std::string& name,
 }
 
 void AppcastParser::endElement(const std::string& name) {
-    const std::string t = trimmed(text_);
+    // An end tag takes the text before it: text is looked at once, not again by every
+    // enclosing element (a deeply nested feed would otherwise cost depth times size).
+    const std::string raw = std::exchange(text_, {});
+    const auto text = [&] {
+        textBytesExamined_ += raw.size();
+        return trimmed(raw);
+    };
     if (name == "sparkle:shortVersionString") {
-        if (!t.empty() && cur_) cur_->version = t;
+        if (const auto t = text(); !t.empty() && cur_) cur_->version = t;
     } else if (name == "sparkle:releaseNotesLink" || name == "link") {
-        if (cur_ && cur_->notes.empty()) cur_->notes = t;
+        if (cur_ && cur_->notes.empty()) cur_->notes = text();
     } else if (name == "item") {
         if (cur_) {
             items_.push_back(std::move(*cur_));

@@ -56,7 +56,11 @@ std::optional<std::string> decodeStrictBase64(std::string_view text) {
             v[k] = sextet(c);
             if (v[k] < 0) return std::nullopt;
         }
-        const unsigned n = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
+        // Padding stands for zero bits: a last sextet with bits set below the final byte is
+        // another spelling of the same bytes, which a signed text must not have.
+        if ((pad == 1 && (v[2] & 0x03) != 0) || (pad == 2 && (v[1] & 0x0F) != 0)) return std::nullopt;
+        const unsigned n = (static_cast<unsigned>(v[0]) << 18) | (static_cast<unsigned>(v[1]) << 12) |
+                           (static_cast<unsigned>(v[2]) << 6) | static_cast<unsigned>(v[3]);
         out += static_cast<char>((n >> 16) & 0xFF);
         if (pad < 2) out += static_cast<char>((n >> 8) & 0xFF);
         if (pad < 1) out += static_cast<char>(n & 0xFF);

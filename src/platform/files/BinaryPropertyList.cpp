@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <unordered_set>
@@ -12,7 +13,14 @@ namespace {
 
 class BinaryReader {
 public:
-    BinaryReader(std::string_view bytes, const PlistLimits& limits) : bytes_(bytes), limits_(limits) {}
+    // Shared references let a small file name the same string or container many times over, so
+    // what is produced is bounded by the file's own size: no more objects than it has bytes,
+    // and no more decoded text and data than a few times its size.
+    BinaryReader(std::string_view bytes, const PlistLimits& limits)
+        : bytes_(bytes),
+          limits_(limits),
+          maxObjects_(std::min<std::size_t>(limits.maxObjects, bytes.size())),
+          maxDecodedBytes_(4 * bytes.size() + 65536) {}
 
     std::optional<PlistValue> parse() {
         constexpr std::size_t headerSize = 8, trailerSize = 32;
@@ -68,7 +76,7 @@ private:
     }
 
     std::optional<PlistValue> object(std::uint64_t ref, int depth) {
-        if (depth > limits_.maxDepth || ++produced_ > limits_.maxObjects) return std::nullopt;
+        if (depth > limits_.maxDepth || ++produced_ > maxObjects_) return std::nullopt;
         const auto start = offsetOf(ref);
         if (!start) return std::nullopt;
         std::size_t at = *start;
@@ -105,6 +113,8 @@ private:
             const auto n = length(at, nibble);
             const std::uint64_t unit = (marker >> 4) == 0x6 ? 2 : 1;
             if (!n || !fits(at, *n, unit)) return std::nullopt;
+            decoded_ += *n * unit;
+            if (decoded_ > maxDecodedBytes_) return std::nullopt;
             const std::string_view raw = bytes_.substr(at, *n * unit);
             if ((marker >> 4) == 0x4) return PlistValue(PlistData{std::string(raw)});
             if ((marker >> 4) == 0x5) return PlistValue(QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size())).toStdString());
@@ -168,6 +178,9 @@ private:
     std::uint64_t objectCount_ = 0;
     std::uint64_t tableOffset_ = 0;
     std::size_t produced_ = 0;
+    std::size_t maxObjects_ = 0;
+    std::uint64_t decoded_ = 0;
+    std::uint64_t maxDecodedBytes_ = 0;
     std::unordered_set<std::uint64_t> open_;
 };
 

@@ -4,9 +4,12 @@
 #include "common/Format.h"
 #include "common/Paths.h"
 #include "common/Text.h"
+#include "platform/files/MountTable.h"
+#include "platform/files/ParentFolder.h"
 #include "platform/files/TrashInfo.h"
 #include "platform/files/UniqueFd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -35,6 +38,17 @@ public:
 };
 
 std::error_code lastError() { return {errno, std::generic_category()}; }
+
+bool isStickyFolder(const fs::path& p) {
+    struct stat st;
+    return ::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX);
+}
+
+// A Trash folder of the user: a real folder (no link) that the user owns.
+bool isOwnFolder(const fs::path& p, uid_t uid) {
+    struct stat st;
+    return ::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid;
+}
 
 // A private folder of the user: created 0700 when missing, never a link.
 bool ensurePrivateFolder(const fs::path& p, uid_t uid, bool checkOwner) {
@@ -72,8 +86,8 @@ std::string candidateName(const std::string& name, int k) {
     return stem + suffix + ext;
 }
 
-bool writeNewFile(const fs::path& p, const std::string& data, std::error_code& ec) {
-    UniqueFd fd(::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+bool writeNewFile(int folderFd, const std::string& name, const std::string& data, std::error_code& ec) {
+    UniqueFd fd(::openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!fd.valid()) {
         ec = lastError();
         return false;
@@ -85,7 +99,7 @@ bool writeNewFile(const fs::path& p, const std::string& data, std::error_code& e
         if (n < 0) {
             if (errno == EINTR) continue;
             ec = lastError();
-            ::unlink(p.c_str());
+            ::unlinkat(folderFd, name.c_str(), 0);
             return false;
         }
         ptr += n;
@@ -105,7 +119,10 @@ std::error_code make_error_code(TrashError e) { return {static_cast<int>(e), tra
 
 FreedesktopTrash::FreedesktopTrash(Options options) : options_(std::move(options)) {
     options_.homeTrash = standardized(options_.homeTrash);
-    if (!options_.topDirectoryOf) options_.topDirectoryOf = &FreedesktopTrash::mountTopDirectory;
+    if (!options_.topDirectoryOf)
+        options_.topDirectoryOf = [info = options_.mountInfo](const fs::path& p) {
+            return MountTable(info).mountPointOf(p);
+        };
 }
 
 FreedesktopTrash FreedesktopTrash::forCurrentUser() {
@@ -152,8 +169,7 @@ std::error_code FreedesktopTrash::trashFor(const fs::path& item, Location& out) 
     const std::string uidText = formatInt(static_cast<std::int64_t>(uid));
     // $topdir/.Trash is shared only when the administrator made it a real sticky folder.
     const fs::path shared = itemTop / ".Trash";
-    struct stat st;
-    if (::lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+    if (isStickyFolder(shared)) {
         const fs::path mine = shared / uidText;
         if (ensureTrashFolders(mine, uid, true)) {
             out = Location{mine, itemTop};
@@ -168,18 +184,19 @@ std::error_code FreedesktopTrash::trashFor(const fs::path& item, Location& out) 
     return make_error_code(TrashError::noTrashOnVolume);
 }
 
-std::error_code FreedesktopTrash::moveToTrash(const fs::path& input, fs::path& trashedPath) const {
+std::error_code FreedesktopTrash::moveToTrash(const fs::path& item, fs::path& trashedPath) const {
+    if (!isExactPath(item)) return {EINVAL, std::generic_category()};
     std::error_code ec;
-    fs::path item = input.is_absolute() ? input : fs::absolute(input, ec);
-    if (ec) return ec;
-    item = resolvingSymlinksInParent(item);
-    if (item == item.root_path()) return make_error_code(TrashError::cannotTrashTrash);
-    struct stat st;
-    if (::lstat(item.c_str(), &st) != 0) return lastError();
+    const ParentFolder parent = ParentFolder::open(item, ec);
+    if (!parent.valid()) return ec;
+    if (!parent.itemStatus()) return lastError();
 
     Location loc;
     if (auto e = trashFor(item, loc)) return e;
     if (isSameOrInside(loc.trashDir, item)) return make_error_code(TrashError::cannotTrashTrash);
+    const UniqueFd filesFd(::open((loc.trashDir / "files").c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const UniqueFd infoFd(::open((loc.trashDir / "info").c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!filesFd || !infoFd) return lastError();
 
     TrashInfo info;
     info.path = isStrictlyInside(item, loc.baseDir) && loc.trashDir != options_.homeTrash
@@ -191,35 +208,43 @@ std::error_code FreedesktopTrash::moveToTrash(const fs::path& input, fs::path& t
 
     for (int k = 1; k < 100000; ++k) {
         const std::string candidate = candidateName(name, k);
-        const fs::path infoFile = loc.trashDir / "info" / (candidate + ".trashinfo");
-        const fs::path target = loc.trashDir / "files" / candidate;
-        if (!writeNewFile(infoFile, text, ec)) {
+        const std::string infoName = candidate + ".trashinfo";
+        if (!writeNewFile(infoFd.get(), infoName, text, ec)) {
             if (ec.value() == EEXIST) continue;
             return ec;
         }
         struct stat tst;
-        if (::lstat(target.c_str(), &tst) == 0) {
-            ::unlink(infoFile.c_str());
+        if (::fstatat(filesFd.get(), candidate.c_str(), &tst, AT_SYMLINK_NOFOLLOW) == 0) {
+            ::unlinkat(infoFd.get(), infoName.c_str(), 0);
             continue;
         }
-        const int rc = renameNoReplace(item, target);
-        if (rc == 0) {
-            trashedPath = target;
+        const auto moved = parent.moveItem(filesFd.get(), candidate);
+        if (!moved) {
+            trashedPath = loc.trashDir / "files" / candidate;
             return {};
         }
-        ::unlink(infoFile.c_str());
-        if (rc != EEXIST) return {rc, std::generic_category()};
+        ::unlinkat(infoFd.get(), infoName.c_str(), 0);
+        if (moved.value() != EEXIST) return moved;
     }
     return {EEXIST, std::generic_category()};
+}
+
+std::vector<fs::path> FreedesktopTrash::volumeTrashFolders(const fs::path& top, uid_t uid) {
+    std::vector<fs::path> out;
+    const std::string uidText = formatInt(static_cast<std::int64_t>(uid));
+    const fs::path shared = top / ".Trash";
+    if (isStickyFolder(shared) && isOwnFolder(shared / uidText, uid)) out.push_back(shared / uidText);
+    if (isOwnFolder(top / (".Trash-" + uidText), uid)) out.push_back(top / (".Trash-" + uidText));
+    return out;
 }
 
 bool FreedesktopTrash::isInTrash(const fs::path& path) const {
     const fs::path p = standardized(path);
     if (isStrictlyInside(p, options_.homeTrash)) return true;
-    const auto comps = pathComponents(p);
-    for (size_t i = 0; i + 1 < comps.size(); ++i) {
-        if (comps[i] == ".Trash" || startsWith(comps[i], ".Trash-")) return true;
-    }
+    if (!p.is_absolute() || p == p.root_path()) return false;
+    const fs::path top = standardized(options_.topDirectoryOf(p.parent_path()));
+    for (const auto& trashDir : volumeTrashFolders(top, options_.uid))
+        if (isStrictlyInside(p, trashDir)) return true;
     return false;
 }
 
@@ -242,12 +267,12 @@ bool FreedesktopTrash::entryLocation(const fs::path& trashedPath, Location& out)
     const std::string uidText = formatInt(static_cast<std::int64_t>(options_.uid));
     if (trashDir == options_.homeTrash) {
         out = Location{trashDir, trashDir.parent_path()};
-    } else if (trashDir.filename() == ".Trash-" + uidText) {
-        out = Location{trashDir, trashDir.parent_path()};
-    } else if (trashDir.filename() == uidText && trashDir.parent_path().filename() == ".Trash") {
-        out = Location{trashDir, trashDir.parent_path().parent_path()};
     } else {
-        return false;
+        // A volume's Trash lies at the top of the mount that holds it.
+        const fs::path top = standardized(options_.topDirectoryOf(trashDir));
+        const auto real = volumeTrashFolders(top, options_.uid);
+        if (std::find(real.begin(), real.end(), trashDir) == real.end()) return false;
+        out = Location{trashDir, top};
     }
     struct stat st;
     if (::lstat(trashDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != options_.uid) return false;
@@ -270,24 +295,34 @@ std::error_code FreedesktopTrash::restore(const fs::path& trashedPath, const fs:
     if (recorded != wanted && recorded != resolvingSymlinksInParent(wanted))
         return make_error_code(TrashError::infoMismatch);
 
+    // The item goes back where it was when it was trashed (the recorded location, whose
+    // folders held no link then), through folders opened without following links: a folder
+    // swapped for a link meanwhile makes the restore fail instead of leading it elsewhere.
+    const UniqueFd filesFd(::open((loc.trashDir / "files").c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!filesFd) return lastError();
+    const std::string entryName = entry.filename().native();
     struct stat st;
-    if (::lstat(entry.c_str(), &st) != 0) return lastError();
+    if (::fstatat(filesFd.get(), entryName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return lastError();
 
-    const fs::path parent = wanted.parent_path();
+    const fs::path parent = recorded.parent_path();
     std::error_code ignored;
     fs::create_directories(parent, ignored);
+    std::error_code ec;
+    const OwnedFd parentFd = ParentFolder::openFolder(parent, ec);
+    if (!parentFd) return ec;
 
-    fs::path destination = wanted;
+    std::string name = recorded.filename().native();
     for (int n = 1;; ++n) {
         struct stat dst;
-        if (::lstat(destination.c_str(), &dst) != 0) {
-            const int rc = renameNoReplace(entry, destination);
-            if (rc == 0) break;
-            if (rc != EEXIST) return {rc, std::generic_category()};
+        if (::fstatat(parentFd.get(), name.c_str(), &dst, AT_SYMLINK_NOFOLLOW) != 0) {
+            const auto moved = moveNoReplaceAt(filesFd.get(), entryName, parentFd.get(), name);
+            if (!moved) break;
+            if (moved.value() != EEXIST) return moved;
         }
         if (n >= 100000 || !alternativeName) return {EEXIST, std::generic_category()};
-        destination = parent / alternativeName(n);
+        name = alternativeName(n);
     }
+    const fs::path destination = wanted.parent_path() / name;
     ::unlink(infoFile.c_str());
     if (restoredTo) *restoredTo = destination;
     return {};

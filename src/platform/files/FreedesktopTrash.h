@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <system_error>
+#include <vector>
 #include <sys/types.h>
 
 namespace ovra {
@@ -25,9 +26,11 @@ public:
     struct Options {
         std::filesystem::path homeTrash;  // absolute; usually $XDG_DATA_HOME/Trash
         uid_t uid = 0;
-        // The top folder of the volume that holds a path (its mount point). Injectable so
-        // tests can present a folder as another volume.
+        // The top folder of the mount that holds a path (its mount point). Injectable so
+        // tests can present a folder as another volume; by default the longest mount point of
+        // `mountInfo` that the path lies below, so a bind-mounted folder uses its own Trash.
         std::function<std::filesystem::path(const std::filesystem::path&)> topDirectoryOf;
+        std::filesystem::path mountInfo = "/proc/self/mountinfo";
     };
 
     explicit FreedesktopTrash(Options options);
@@ -36,6 +39,9 @@ public:
 
     // Moves the item into the Trash: the .trashinfo is written first, then the item is renamed
     // into files/ without ever replacing anything. On success `trashedPath` is where it lies.
+    // The item must be an exact location (absolute, standardized); it is moved through its
+    // parent folder opened without following links, so a link swapped in for a folder on the
+    // way makes the move fail instead of moving whatever the link leads to.
     std::error_code moveToTrash(const std::filesystem::path& item, std::filesystem::path& trashedPath) const;
 
     // Puts an entry back. It must be an entry of this user's Trash whose .trashinfo names
@@ -50,12 +56,18 @@ public:
     // so no record of a vanished item is left. Anything else is left alone.
     void forgetEntry(const std::filesystem::path& trashedPath) const;
 
-    // True when the path lies inside a Trash folder: the home Trash or any volume's.
+    // True when the path lies inside a real Trash folder: the home Trash, or on the path's own
+    // mount $top/.Trash/$uid (with $top/.Trash a sticky folder, not a link) or $top/.Trash-$uid,
+    // each a folder of this user and not a link. A folder merely named like one is no Trash.
     bool isInTrash(const std::filesystem::path& path) const;
+
+    // The real Trash folders of this user on the mount whose top folder is `top`, by the rules
+    // above, in the order $top/.Trash/$uid, $top/.Trash-$uid.
+    static std::vector<std::filesystem::path> volumeTrashFolders(const std::filesystem::path& top, uid_t uid);
 
     const std::filesystem::path& homeTrash() const { return options_.homeTrash; }
 
-    // The mount point holding `path`: the highest ancestor on the same device.
+    // The highest ancestor of `path` on the same device (blind to bind mounts).
     static std::filesystem::path mountTopDirectory(const std::filesystem::path& path);
 
 private:

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -256,8 +257,17 @@ std::optional<ProcessCounters> countersFrom(std::optional<std::string_view> stat
     auto f = ProcFs::parseProcessStat(*stat);
     if (!f) return std::nullopt;
     ProcessCounters c;
-    c.cpuNanoseconds = (f->userTicks + f->systemTicks) * (1'000'000'000ull / static_cast<std::uint64_t>(clockTicks()));
-    c.residentBytes = f->residentPages * pageBytes();
+    // The fields are whatever the file says: products that do not fit saturate instead of
+    // wrapping (or, for the signed size, overflowing).
+    std::uint64_t ticks = 0, nanoseconds = 0;
+    if (__builtin_add_overflow(f->userTicks, f->systemTicks, &ticks) ||
+        __builtin_mul_overflow(ticks, 1'000'000'000ull / static_cast<std::uint64_t>(clockTicks()), &nanoseconds))
+        nanoseconds = std::numeric_limits<std::uint64_t>::max();
+    c.cpuNanoseconds = nanoseconds;
+    std::int64_t bytes = 0;
+    if (__builtin_mul_overflow(f->residentPages, static_cast<std::int64_t>(pageBytes()), &bytes))
+        bytes = std::numeric_limits<std::int64_t>::max();
+    c.residentBytes = bytes;
     c.name = sanitizeUtf8(f->name);
     return c;
 }

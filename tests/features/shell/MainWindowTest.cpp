@@ -28,6 +28,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
 
@@ -240,6 +242,59 @@ TEST_F(MainWindowTest, OnboardingCoversTheWindowOnFirstStartAndEndsForGood) {
     auto asked = model(false, {"ovra", "--onboarding"});
     MainWindow again(*asked);
     EXPECT_NE(again.root()->onboarding(), nullptr);
+}
+
+// The selling points and the Full Disk Access card fill the 460-px column: one left edge.
+TEST_F(MainWindowTest, OnboardingColumnSharesOneWidthAndLeftEdge) {
+    OFrameClock::pin(1000);
+    auto m = model(false);
+    MainWindow window(*m);
+    window.resize(RootView::windowMinWidth, RootView::windowMinHeight);
+    window.show();
+    settle();
+    auto* overlay = window.root()->onboarding();
+    ASSERT_NE(overlay, nullptr);
+    OFrameClock::pin(1010);
+    for (auto* ticker : window.findChildren<OTicker*>()) ticker->kick();
+    settle();
+    auto* features = overlay->featureList();
+    auto* card = overlay->accessCard();
+    EXPECT_EQ(features->width(), OnboardingView::columnWidth);
+    EXPECT_EQ(card->width(), OnboardingView::columnWidth);
+    const auto left = [&](QWidget* w) { return w->mapTo(overlay, QPoint(0, 0)).x(); };
+    EXPECT_EQ(left(features), left(card));
+    EXPECT_EQ(left(features), (overlay->width() - OnboardingView::columnWidth) / 2);
+    // The start button stays centred under them.
+    auto* start = overlay->startButton();
+    EXPECT_LE(std::abs(start->mapTo(overlay, QPoint(start->width() / 2, 0)).x() - overlay->width() / 2), 1);
+    const QImage shot = window.grab().toImage();
+    EXPECT_TRUE(shot.save(QDir(artifactsDir()).filePath(QStringLiteral("onboarding-column.png"))));
+    OFrameClock::pin(std::nullopt);
+}
+
+// `--open=<module>` selects a row that may lie below the fold: the list scrolls to it.
+TEST_F(MainWindowTest, OpenSwitchScrollsTheSelectedRowIntoView) {
+    ModuleID last = ModuleID::smartScan;
+    {
+        auto probe = model();
+        SidebarView sidebar(*probe, true);
+        last = sidebar.tiles().back()->meta().id;
+    }
+    auto m = model(true, {"ovra", QStringLiteral("--open=") + QString::fromStdString(last.rawValue)});
+    ASSERT_EQ(m->selection(), last);
+    MainWindow window(*m);
+    window.resize(RootView::windowMinWidth, RootView::windowMinHeight);
+    window.show();
+    settle();
+    auto* sidebar = window.root()->sidebar();
+    auto* scroll = sidebar->scrollArea();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the list fits: nothing to scroll";
+    auto* row = sidebar->tile(last);
+    ASSERT_NE(row, nullptr);
+    const QRect inView(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(inView))
+        << inView.y() << "+" << inView.height() << " in " << scroll->viewport()->height();
 }
 
 TEST_F(MainWindowTest, WindowKeepsItsMinimumSizeAndSidebarWidth) {

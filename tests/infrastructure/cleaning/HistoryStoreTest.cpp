@@ -178,3 +178,47 @@ TEST(HistoryStore, DefaultFolderIsTheAppDataFolder) {
 
 } // namespace
 } // namespace ovra
+
+namespace ovra {
+namespace {
+
+// A run that deleted something for good (the Trash's contents, administrator items) keeps its
+// record after the rest is undone, marked undone, so the history still shows that deletion.
+TEST(HistoryStore, UndoKeepsRecordsOfPermanentDeletions) {
+    TempDir t;
+    Uuid mixed, trashedOnly;
+    {
+        HistoryStore store(t.path());
+        mixed = *store.record("智能扫描", 300, 3, {item("a")});  // two of three went for good
+        trashedOnly = *store.record("系统垃圾", 100, 1, {item("b")});
+        store.remove(trashedOnly);
+        store.remove(mixed);
+        const auto records = store.recent(10);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].id, mixed);
+        EXPECT_TRUE(records[0].undone);
+        EXPECT_EQ(records[0].permanentCount, 2);
+        EXPECT_FALSE(records[0].canUndo());
+        const json doc = fileJson(t);
+        EXPECT_EQ(doc[0]["undone"], true);
+        EXPECT_EQ(doc[0]["permanentCount"], 2);
+    }
+    // Read back as written; a file of the six original keys still reads, the count then taken
+    // from what could not go to the Trash.
+    HistoryStore again(t.path());
+    ASSERT_EQ(again.recent(10).size(), 1u);
+    EXPECT_TRUE(again.recent(10)[0].undone);
+    json old = json::array({{{"id", Uuid::random().text()}, {"date", 1.0}, {"module", "m"}, {"reclaimedBytes", 5},
+                             {"removedCount", 4}, {"restorable", json::array({{{"originalURL", "file:///home/u/a"},
+                                                                                {"trashedURL", "file:///t/a"}}})}}});
+    ASSERT_TRUE(writeFileAtomically(t / "history.json", old.dump(), nullptr, 0600));
+    HistoryStore legacy(t.path());
+    ASSERT_EQ(legacy.recent(1).size(), 1u);
+    EXPECT_EQ(legacy.recent(1)[0].permanentCount, 3);
+    EXPECT_FALSE(legacy.recent(1)[0].undone);
+    legacy.remove(legacy.recent(1)[0].id);
+    EXPECT_EQ(legacy.totalCleanups(), 1u);
+}
+
+} // namespace
+} // namespace ovra

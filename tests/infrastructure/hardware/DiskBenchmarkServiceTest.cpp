@@ -23,6 +23,8 @@ class FakeIo : public LinuxDiskBenchmarkIo {
 public:
     std::int64_t available = 100 * kChunk;
     std::set<fs::path> memoryBacked;
+    std::set<fs::path> readOnly;  // folders whose file system refuses new files (EROFS)
+    std::vector<fs::path> refused;
     std::int64_t diskFullAfter = -1;  // bytes
     std::int64_t bytesWritten = 0;
     std::int64_t bytesRead = 0;
@@ -31,6 +33,10 @@ public:
     std::optional<std::int64_t> availableBytes(const fs::path&) override { return available; }
     bool isDiskBacked(const fs::path& folder) override { return !memoryBacked.count(folder); }
     std::unique_ptr<BenchmarkFile> createExclusive(const fs::path& file) override {
+        if (readOnly.count(file.parent_path())) {
+            refused.push_back(file);
+            return nullptr;
+        }
         auto real = LinuxDiskBenchmarkIo::createExclusive(file);
         if (!real) return nullptr;
         created.push_back(file);
@@ -195,6 +201,29 @@ TEST(DiskBenchmarkService, MemoryBackedFoldersAreSkipped) {
     EXPECT_FALSE(onlyMemory.run(refused));
     EXPECT_EQ(onlyMemory.phases.back(), DiskBenchmarkPhase::failed());
     EXPECT_TRUE(onlyMemory.io->created.empty());
+}
+
+TEST(DiskBenchmarkService, AFolderThatRefusesTheTestFileIsPassedOver) {
+    Bench b;
+    b.io->readOnly = {b.tmp()};
+    auto service = b.make({b.tmp(), b.dir / "other"});
+    const auto result = b.run(service);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(b.phases.back(), DiskBenchmarkPhase::done(*result));
+    ASSERT_EQ(b.io->refused.size(), 1u);
+    EXPECT_EQ(b.io->refused[0].parent_path(), b.tmp());
+    ASSERT_EQ(b.io->created.size(), 1u);
+    EXPECT_EQ(b.io->created[0].parent_path(), b.dir / "other");
+    EXPECT_EQ(b.leftovers(), 0u);
+
+    // No folder takes the file: the run fails and stores nothing.
+    Bench none;
+    none.io->readOnly = {none.tmp(), none.dir / "other"};
+    auto refused = none.make({none.tmp(), none.dir / "other"});
+    EXPECT_FALSE(none.run(refused));
+    EXPECT_EQ(none.phases.back(), DiskBenchmarkPhase::failed());
+    EXPECT_EQ(none.io->refused.size(), 2u);
+    EXPECT_TRUE(refused.history().empty());
 }
 
 TEST(DiskBenchmarkService, OneRunAtATime) {

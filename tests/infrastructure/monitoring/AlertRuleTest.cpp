@@ -170,12 +170,41 @@ TEST(AlertRuleStore, SaveThenLoadRoundTrips) {
     AlertRuleStore again(std::make_shared<Defaults>(f.defaults->fileName()));
     EXPECT_EQ(again.load(), rules);
 
-    // Non-finite thresholds are stored as 0; an empty list loads as the defaults.
-    f.store.save({{"N", AlertMetric::cpu, AlertComparison::above, std::numeric_limits<double>::infinity(), 0, true}});
-    ASSERT_EQ(f.store.load().size(), 1u);
-    EXPECT_EQ(f.store.load()[0].threshold, 0.0);
+    // An empty list loads as the defaults.
     f.store.save({});
     EXPECT_EQ(f.store.load(), AlertRule::defaults());
+}
+
+// A rule whose limit is not a number is never made, never stored and never loaded: stored
+// as 0 it would come back as "above 0" and fire on every tick.
+TEST(AlertRuleStore, NonFiniteThresholdsAreRefusedAndSkipped) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const double t : {inf, -inf, nan})
+        EXPECT_FALSE(AlertRule::make("N", AlertMetric::cpu, AlertComparison::above, t, 0, true)) << t;
+    const auto made = AlertRule::make("M", AlertMetric::memory, AlertComparison::below, 0.25, 5, true);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(*made, (AlertRule{"M", AlertMetric::memory, AlertComparison::below, 0.25, 5, true}));
+
+    StoreFixture f;
+    const AlertRule good{"G", AlertMetric::gpu, AlertComparison::above, 0.75, 60, true};
+    f.store.save({{"N", AlertMetric::cpu, AlertComparison::above, inf, 0, true}, good,
+                  {"Q", AlertMetric::disk, AlertComparison::above, nan, 0, true}});
+    EXPECT_EQ(f.store.load(), std::vector<AlertRule>{good});
+    f.store.save({{"N", AlertMetric::cpu, AlertComparison::above, nan, 0, true}});
+    EXPECT_EQ(f.store.load(), AlertRule::defaults());
+
+    // Written by hand or by an older version: a null threshold is skipped, and so is an
+    // infinite one in a document built in memory.
+    EXPECT_TRUE((AlertRule{"N", AlertMetric::cpu, AlertComparison::above, nan, 0, true}.toJson()["threshold"].is_null()));
+    auto infinite = nlohmann::json::parse(kGoodRule);
+    infinite["threshold"] = inf;
+    EXPECT_FALSE(AlertRule::fromJson(infinite));
+    f.put(std::string("[") + kGoodRule +
+          R"(,{"id":"R5","metric":"cpu","comparison":"above","threshold":null,"durationSeconds":0,"enabled":true}])");
+    const auto loaded = f.store.load();
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0].id, "R1");
 }
 
 TEST(AlertValues, UnitsOfEachMetric) {

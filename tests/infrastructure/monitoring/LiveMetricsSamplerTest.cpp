@@ -95,6 +95,60 @@ TEST(LiveMetricsSampler, SharesAndRatesCoverTheIntervalBetweenSamples) {
     EXPECT_EQ(s.netDownBytesPerSec, 0);
 }
 
+// Traffic relayed over a bridge, a bond, a tunnel or a container link also shows on the
+// physical link under it: only links with a device behind them count, each byte once.
+TEST(LiveMetricsSampler, OnlyPhysicalLinksCountTowardTheRates) {
+    TempDir d;
+    writeLaptop(d);
+    struct Link {
+        const char* name;
+        const char* type;
+        const char* uevent;
+        bool device;
+        const char* marker;
+    };
+    const Link links[] = {
+        {"lo", "772", "", false, nullptr},
+        {"enp3s0", "1", "INTERFACE=enp3s0\n", true, nullptr},
+        {"wlp2s0", "1", "DEVTYPE=wlan\n", true, "wireless"},
+        {"br0", "1", "DEVTYPE=bridge\n", false, "bridge"},
+        {"lxdbr0", "1", "DEVTYPE=bridge\n", false, "bridge"},
+        {"bond0", "1", "DEVTYPE=bond\n", false, "bonding"},
+        {"tailscale0", "65534", "", false, "tun_flags"},
+        {"vethab12", "1", "", false, nullptr},
+    };
+    for (const auto& l : links) {
+        const std::string dir = std::string("sys/class/net/") + l.name + "/";
+        d.write(dir + "type", std::string(l.type) + "\n");
+        d.write(dir + "uevent", l.uevent);
+        if (l.device) d.mkdir(dir + "device");
+        if (l.marker) d.mkdir(dir + l.marker);
+    }
+    auto rows = [](std::uint64_t k) {
+        // 50 units over the bridged wire (seen on enp3s0, br0, lxdbr0 and bond0), 10 over the
+        // tunnel (seen on tailscale0 and again on wlp2s0), 7 over a link the system does not
+        // describe (counted by its name), 3 on a container link.
+        return netRow("lo", 900 * k, 900 * k) + netRow("enp3s0", 50 * k, 5 * k) + netRow("br0", 50 * k, 5 * k) +
+               netRow("lxdbr0", 50 * k, 5 * k) + netRow("bond0", 50 * k, 5 * k) +
+               netRow("tailscale0", 10 * k, 1 * k) + netRow("wlp2s0", 10 * k, 1 * k) + netRow("eno9", 7 * k, 0) +
+               netRow("tun7", 7 * k, 0) + netRow("vethab12", 3 * k, 3 * k);
+    };
+    writeNetDev(d, rows(1000));
+    FakeClock clock;
+    LiveMetricsSampler sampler(optionsFor(d, clock));
+    sampler.sample();
+    writeNetDev(d, rows(2000));
+    clock.advance(1s);
+    const auto s = sampler.sample();
+    EXPECT_DOUBLE_EQ(s.netDownBytesPerSec, (50 + 10 + 7) * 1000.0);
+    EXPECT_DOUBLE_EQ(s.netUpBytesPerSec, (5 + 1) * 1000.0);
+
+    using L = LiveMetricsSampler;
+    for (auto name : {"enp3s0", "wlp2s0", "eno9"}) EXPECT_TRUE(L::countsTowardRates(d / "sys", name)) << name;
+    for (auto name : {"lo", "br0", "lxdbr0", "bond0", "tailscale0", "vethab12", "tun7", "", "..", "../net"})
+        EXPECT_FALSE(L::countsTowardRates(d / "sys", name)) << name;
+}
+
 TEST(LiveMetricsSampler, FailedReadsAndResetsNeverSpike) {
     TempDir d;
     writeLaptop(d);

@@ -82,6 +82,46 @@ TEST(MetricsHistoryStore, LoadSkipsBadAndFutureRecordsAndSortsRanges) {
     EXPECT_EQ(store.points(MetricsHistoryStore::Range::minute, kNow).back().cpu, 0.7);
 }
 
+// The clock ran an hour fast for a while and was then set back.
+TEST(MetricsHistoryStore, RecordingGoesOnAfterTheClockIsSetBack) {
+    TempDir d;
+    const auto file = d / "h.json";
+    MetricsHistoryStore store(file, [] { return kNow; });
+    store.record(at(kNow - 120, 0.1), kNow - 120);
+    for (int i = 0; i < 3; ++i) store.record(at(kNow + 3600 + 60.0 * i, 0.9), kNow + 3600 + 60.0 * i);
+    ASSERT_EQ(store.count(), 4u);
+
+    // Back to the right time: the points dated after now go, the new one is kept.
+    store.record(at(kNow, 0.2), kNow);
+    EXPECT_EQ(store.count(), 2u);
+    auto hour = store.points(MetricsHistoryStore::Range::hour, kNow);
+    ASSERT_EQ(hour.size(), 2u);
+    EXPECT_EQ(hour[0].cpu, 0.1);
+    EXPECT_EQ(hour[1].cpu, 0.2);
+    store.record(at(kNow + 60, 0.3), kNow + 60);
+    EXPECT_EQ(store.points(MetricsHistoryStore::Range::minute, kNow + 60).back().cpu, 0.3);
+    store.flush();
+    store.waitForWrites();
+    EXPECT_EQ(nlohmann::json::parse(*readFile(file)).size(), 3u);
+
+    // A range never shows points dated after the time it is asked for.
+    for (const auto& p : store.points(MetricsHistoryStore::Range::week, kNow)) EXPECT_LE(p.t, kNow);
+    EXPECT_EQ(store.points(MetricsHistoryStore::Range::week, kNow).size(), 2u);
+
+    // Loaded out of order, within the tolerance ahead: sorted, and the point ahead goes
+    // when the next one is recorded.
+    const auto other = d.write("o.json", R"([
+        {"t": 1700000030, "cpu": 0.5, "mem": 0, "gpu": 0, "netDown": 0, "netUp": 0},
+        {"t": 1699999000, "cpu": 0.4, "mem": 0, "gpu": 0, "netDown": 0, "netUp": 0}
+    ])");
+    MetricsHistoryStore loaded(other, [] { return kNow; });
+    loaded.record(at(kNow + 1, 0.6), kNow + 1);
+    const auto week = loaded.points(MetricsHistoryStore::Range::week, kNow + 1);
+    ASSERT_EQ(week.size(), 2u);
+    EXPECT_EQ(week[0].cpu, 0.4);
+    EXPECT_EQ(week[1].cpu, 0.6);
+}
+
 TEST(MetricsHistoryStore, CorruptFileIsKeptAside) {
     TempDir d;
     const auto file = d.write("h.json", "{not json");

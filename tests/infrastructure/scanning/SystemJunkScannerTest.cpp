@@ -152,3 +152,96 @@ TEST(SystemJunkScanner, BuiltInLibraryOffersOnlyWhatTheSafetyEngineAllows) {
 
 } // namespace
 } // namespace ovra
+
+#include "common/AtomicFile.h"
+#include "common/OvraLog.h"
+
+namespace ovra {
+namespace {
+
+struct LinuxHome {
+    test::TempDir dir;
+    fs::path home = dir.mkdir("home");
+    std::shared_ptr<LocalFileSystemService> fs = std::make_shared<LocalFileSystemService>();
+    std::shared_ptr<DefaultSafetyEngine> safety = std::make_shared<DefaultSafetyEngine>(home, std::vector<fs::path>{});
+
+    ScanResult junk(std::set<std::string> running = {}) const {
+        SystemJunkScanner scanner(DefinitionsLibrary::bundled().definitions, fs, safety, home,
+                                  SystemJunkScanner::Sources{[running] { return running; },
+                                                             [](const std::string&) { return true; }, std::nullopt});
+        return scanner.scan({}).value();
+    }
+    ScanResult privacy() const {
+        PrivacyScanner scanner(DefinitionsLibrary::bundled().definitions, fs, safety, home);
+        return scanner.scan({}).value();
+    }
+};
+
+const CleanableItem* itemAt(const ScanResult& r, const fs::path& url) {
+    for (const auto& g : r.groups)
+        for (const auto& i : g.items)
+            if (i.url == url) return &i;
+    return nullptr;
+}
+
+// Junk a real Linux home holds that the built-in definitions cover.
+TEST(BuiltInDefinitions, CoverLinuxJunkOfARealHome) {
+    LinuxHome h;
+    const std::string blob(8192, 'x');
+    for (const char* rel : {"Downloads/tool_1.0_amd64.deb", "Downloads/tool.rpm", "Downloads/Tool.AppImage",
+                            "Downloads/app.flatpakref", "Downloads/app.snap", "Downloads/setup.run",
+                            ".config/chromium/Default/GPUCache/data_0", ".config/chromium/Default/Code Cache/js/a",
+                            ".config/google-chrome/Profile 1/Service Worker/CacheStorage/x",
+                            ".config/chromium/Default/DawnCache/data_1", ".npm/_logs/2025-debug.log"})
+        h.dir.write(std::string("home/") + rel, blob);
+    h.dir.write("home/Downloads/notes.txt", blob);
+    h.dir.write("home/.config/mozilla/firefox/abc.default/places.sqlite", blob);
+    const auto junk = h.junk();
+    for (const char* rel : {"Downloads/tool_1.0_amd64.deb", "Downloads/tool.rpm", "Downloads/Tool.AppImage",
+                            "Downloads/app.flatpakref", "Downloads/app.snap", "Downloads/setup.run",
+                            ".config/chromium/Default/GPUCache", ".config/chromium/Default/Code Cache",
+                            ".config/google-chrome/Profile 1/Service Worker/CacheStorage",
+                            ".config/chromium/Default/DawnCache", ".npm/_logs"})
+        EXPECT_TRUE(itemAt(junk, h.home / rel)) << rel;
+    EXPECT_FALSE(itemAt(junk, h.home / "Downloads/notes.txt"));
+    EXPECT_TRUE(itemAt(h.privacy(), h.home / ".config/mozilla/firefox/abc.default/places.sqlite"));
+}
+
+// The running note follows the applications a definition names, not only the folder's name.
+TEST(BuiltInDefinitions, RunningNoteFollowsTheOwningApplication) {
+    LinuxHome h;
+    const std::string blob(8192, 'x');
+    h.dir.write("home/.cache/mozilla/firefox/cache2/a", blob);
+    h.dir.write("home/.cache/chromium/Default/a", blob);
+    h.dir.write("home/.var/app/org.example.Player/cache/fontconfig/a", blob);
+    const auto r = h.junk({"firefox-esr", "org.example.Player"});
+    const auto* mozilla = itemAt(r, h.home / ".cache/mozilla");
+    ASSERT_TRUE(mozilla);
+    EXPECT_EQ(mozilla->note, std::optional<std::string>(kRunningAppNote));
+    EXPECT_FALSE(mozilla->isSelected);
+    const auto* chromium = itemAt(r, h.home / ".cache/chromium");
+    ASSERT_TRUE(chromium);
+    EXPECT_FALSE(chromium->note);
+    EXPECT_TRUE(chromium->isSelected);
+    const auto* flatpak = itemAt(r, h.home / ".var/app/org.example.Player/cache/fontconfig");
+    ASSERT_TRUE(flatpak);
+    EXPECT_EQ(flatpak->note, std::optional<std::string>(kRunningAppNote));
+}
+
+// Rule folders that do not exist, and files where a rule expects folders, are not worth a
+// log line: a scan of an empty home writes none.
+TEST(BuiltInDefinitions, MissingRuleFoldersWriteNoLogLines) {
+    LinuxHome h;
+    const fs::path log = h.dir / "log/ovra.jsonl";
+    const fs::path previous = LogStore::file();
+    LogStore::setFile(log);
+    h.dir.write("home/.cache/thumbnails", "a file where a folder is expected");
+    (void)h.junk();
+    (void)h.privacy();
+    const std::string text = readFile(log).value_or("");
+    EXPECT_EQ(text.find("列目录失败"), std::string::npos) << text.substr(0, 400);
+    LogStore::setFile(previous);
+}
+
+} // namespace
+} // namespace ovra

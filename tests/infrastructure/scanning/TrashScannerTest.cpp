@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace ovra {
 namespace {
 
@@ -18,18 +21,23 @@ TEST(TrashScanner, ListsTopLevelEntriesOfHomeAndExternalTrashes) {
     d.write("home/.local/share/Trash/files/folder/b", std::string(30000, 'a'));
     d.write("home/.local/share/Trash/files/.directory", "");
     d.write("home/.local/share/Trash/info/doc.txt.trashinfo", std::string(90000, 'i'));
-    d.write("usb/.Trash-1234/files/movie", std::string(200000, 'a'));
-    d.write("usb/.Trash/1234/files/old", std::string(5000, 'a'));
-    d.write("other-user-usb/.Trash-999/files/x", std::string(5000, 'a'));
-    d.write("internal/.Trash-1234/files/y", std::string(5000, 'a'));
+    // Real Trash folders of this user: owned by the user, and a shared .Trash must be sticky.
+    const std::string uid = std::to_string(::getuid());
+    d.write("usb/.Trash-" + uid + "/files/movie", std::string(200000, 'a'));
+    d.write("usb/.Trash/" + uid + "/files/old", std::string(5000, 'a'));
+    ASSERT_EQ(::chmod((d / "usb/.Trash").c_str(), 01777), 0);
+    d.write("other-user-usb/.Trash-" + std::to_string(::getuid() + 999) + "/files/x", std::string(5000, 'a'));
+    d.write("unsticky-usb/.Trash/" + uid + "/files/z", std::string(5000, 'a'));  // not sticky: no Trash
+    d.write("internal/.Trash-" + uid + "/files/y", std::string(5000, 'a'));
     std::vector<MountedVolume> volumes{{d / "usb", "/dev/sdb1", "vfat", "", "sdb", false},
                                        {d / "other-user-usb", "/dev/sdc1", "vfat", "", "sdc", false},
+                                       {d / "unsticky-usb", "/dev/sdd1", "vfat", "", "sdd", false},
                                        {d / "internal", "/dev/nvme0n1p3", "ext4", "", "nvme0n1", true}};
-    TrashScanner scanner(fsvc, d / "home", {d / "home/.local/share/Trash", [&] { return volumes; }, 1234});
+    TrashScanner scanner(fsvc, d / "home", {d / "home/.local/share/Trash", [&] { return volumes; }, ::getuid()});
     EXPECT_EQ(scanner.metadata().id, ModuleID::trash);
     EXPECT_EQ(scanner.trashLocations(),
-              (std::vector<fs::path>{d / "home/.local/share/Trash/files", d / "usb/.Trash/1234/files",
-                                     d / "usb/.Trash-1234/files"}));
+              (std::vector<fs::path>{d / "home/.local/share/Trash/files", d / "usb/.Trash" / uid / "files",
+                                     d / "usb" / (".Trash-" + uid) / "files"}));
 
     std::vector<ScanProgress> reports;
     const auto r = scanner.scan([&](const ScanProgress& p) { reports.push_back(p); }, {});

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
@@ -235,6 +236,43 @@ TEST(ShredderService, StopBeforeTheFirstPassKeepsTheFile) {
     EXPECT_EQ(r.shredded, 0);
     EXPECT_EQ(r.failed, std::vector<fs::path>{file});
     EXPECT_EQ(content(file), pattern(3000));
+}
+
+} // namespace
+} // namespace ovra
+
+namespace ovra {
+namespace {
+
+// Only the allocated ranges are overwritten: the holes of a sparse file stay holes, so
+// shredding a large sparse file on a small volume does not fill it.
+TEST(ShredderService, SparseFileKeepsItsHoles) {
+    Shred s;
+    const fs::path file = s.dir.write("sparse.bin");
+    {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, 64 << 20), 0);
+        const std::string data = pattern(4096);
+        ASSERT_EQ(::pwrite(fd, data.data(), data.size(), 32 << 20), 4096);
+        ::close(fd);
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    int held = -1;  // keeps the inode readable after the shredder unlinks it
+    const auto result = s.run({file}, 2, [&](const fs::path& p) {
+        if (p == file && held < 0) held = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    });
+    ASSERT_GE(held, 0);
+    EXPECT_EQ(result.shredded, 1);
+    struct stat after {};
+    ASSERT_EQ(::fstat(held, &after), 0);
+    EXPECT_LE(after.st_blocks, before.st_blocks + 64);  // no hole was written
+    std::string data(4096, '\0');
+    ASSERT_EQ(::pread(held, data.data(), data.size(), 32 << 20), 4096);
+    EXPECT_NE(data, pattern(4096));  // the data itself was overwritten
+    ::close(held);
+    EXPECT_FALSE(fs::exists(file));
 }
 
 } // namespace

@@ -185,7 +185,12 @@ TEST_F(DefinitionsUpdateServiceTest, UnknownEnvelopeMembersAreIgnoredAndBase64Is
     doc["comment"] = "extra";
     EXPECT_EQ(describe(s.make().decodeVerifiedLibrary(doc.dump())), "library 9");
     EXPECT_EQ(decodeStrictBase64("aGVsbG8="), std::optional<std::string>("hello"));
-    for (const char* bad : {"aGVsbG8", "aGV sbG8=", "aGVs\nbG8=", "a=GV", "aGVsbG8=="})
+    EXPECT_EQ(decodeStrictBase64("QQ=="), std::optional<std::string>("A"));
+    EXPECT_EQ(decodeStrictBase64(""), std::optional<std::string>(""));
+    // Non-canonical: bits set under the padding ("aGVsbG9=" and "QR==" also decode to "hello"
+    // and "A" in lenient decoders).
+    for (const char* bad : {"aGVsbG8", "aGV sbG8=", "aGVs\nbG8=", "a=GV", "aGVsbG8==", "aGVsbG9=", "QR==",
+                            "QX==", "Q/=="})
         EXPECT_FALSE(decodeStrictBase64(bad)) << bad;
 }
 

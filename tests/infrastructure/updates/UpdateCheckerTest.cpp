@@ -89,6 +89,32 @@ TEST(UpdateCheckerTest, UnreadableFeeds) {
     for (const auto& bytes : cases) EXPECT_FALSE(parse(bytes)) << bytes;
 }
 
+// A feed within the 2 MiB download cap whose elements nest deeply around a long text: the
+// parser looks at each byte of text once, whatever the depth.
+TEST(UpdateCheckerTest, DeeplyNestedFeedIsReadInOnePass) {
+    const std::string text(1'000'000, 'w');
+    struct Case { const char* open; const char* close; int depth; };
+    const Case cases[] = {
+        {"<x>", "</x>", 100'000},                                  // elements the parser ignores
+        {"<link>", "</link>", 60'000},                             // the notes element itself
+        {"<sparkle:shortVersionString>", "</sparkle:shortVersionString>", 12'000},
+    };
+    for (const auto& c : cases) {
+        std::string inner = enclosure("4.2");
+        inner.reserve(inner.size() + text.size() + 80 * static_cast<std::size_t>(c.depth));
+        for (int i = 0; i < c.depth; ++i) inner += c.open;
+        inner += text;
+        for (int i = 0; i < c.depth; ++i) inner += c.close;
+        const std::string bytes = feed(item(inner));
+        ASSERT_LT(bytes.size(), std::size_t{2} << 20) << c.open;
+        AppcastParser parser;
+        const auto info = parser.parse(bytes);
+        ASSERT_TRUE(info) << c.open;
+        EXPECT_EQ(info->downloadURL, "https://dl.example/a.zip");
+        EXPECT_LE(parser.textBytesExamined(), bytes.size()) << c.open;
+    }
+}
+
 struct FakeFetcher : HttpFetcher {
     HttpFetchResult answer;
     int calls = 0;

@@ -1,6 +1,7 @@
 #include "common/AtomicFile.h"
 #include "common/Paths.h"
 #include "platform/files/FreedesktopTrash.h"
+#include "platform/files/MountTable.h"
 #include "platform/files/TrashInfo.h"
 #include "testkit/TempDir.h"
 
@@ -216,8 +217,6 @@ namespace {
 TEST(FreedesktopTrash, KnowsWhatLiesInATrash) {
     FreedesktopTrash trash({"/home/u/.local/share/Trash", 1000, {}});
     EXPECT_TRUE(trash.isInTrash("/home/u/.local/share/Trash/files/a"));
-    EXPECT_TRUE(trash.isInTrash("/media/x/.Trash-1000/files/a/b"));
-    EXPECT_TRUE(trash.isInTrash("/media/x/.Trash/1000/files/a"));
     EXPECT_FALSE(trash.isInTrash("/home/u/.local/share/Trash"));
     EXPECT_FALSE(trash.isInTrash("/home/u/.local/share/TrashCan/a"));
     EXPECT_FALSE(trash.isInTrash("/home/u/Documents/a"));
@@ -258,6 +257,87 @@ TEST(FreedesktopTrash, FailedMoveLeavesNoInfoBehind) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(fs::exists(locked / "file"));
     EXPECT_TRUE(fs::is_empty(dataHome / "Trash/info"));
+}
+
+
+// Only real Trash folders at the top of the item's own mount count; a folder merely named
+// like one (anywhere else, a link, not the user's, a shared .Trash without the sticky bit) is
+// an ordinary folder whose contents go to the Trash like anything else.
+TEST(FreedesktopTrash, OnlyRealVolumeTrashFoldersCount) {
+    test::TempDir dir;
+    const uid_t uid = ::getuid();
+    const std::string u = std::to_string(uid);
+    const fs::path top = dir.mkdir("vol");
+    const fs::path other = dir.mkdir("other");
+    FreedesktopTrash trash({dir / "home/.local/share/Trash", uid, [&](const fs::path& p) {
+                                if (isSameOrInside(p, top)) return top;
+                                if (isSameOrInside(p, other)) return other;
+                                return dir.path();
+                            }});
+    dir.mkdir("vol/.Trash-" + u + "/files");
+    dir.mkdir("vol/.Trash/" + u + "/files");
+    dir.mkdir("vol/work/.Trash-" + u + "/files");
+    dir.mkdir("vol/work/.Trash-old");
+    EXPECT_TRUE(trash.isInTrash(top / (".Trash-" + u) / "files/a/b"));
+    EXPECT_FALSE(trash.isInTrash(top / ".Trash" / u / "files/a"));  // .Trash is not sticky
+    ASSERT_EQ(::chmod((top / ".Trash").c_str(), 01777), 0);
+    EXPECT_TRUE(trash.isInTrash(top / ".Trash" / u / "files/a"));
+    EXPECT_FALSE(trash.isInTrash(top / "work" / (".Trash-" + u) / "files/a"));  // not the mount's top
+    EXPECT_FALSE(trash.isInTrash(top / "work/.Trash-old/notes.txt"));
+    // A link named like a Trash leads elsewhere: no Trash.
+    dir.mkdir("elsewhere/files");
+    fs::create_symlink(dir / "elsewhere", other / (".Trash-" + u));
+    EXPECT_FALSE(trash.isInTrash(other / (".Trash-" + u) / "files/a"));
+    EXPECT_EQ(FreedesktopTrash::volumeTrashFolders(top, uid),
+              (std::vector<fs::path>{top / ".Trash" / u, top / (".Trash-" + u)}));
+    EXPECT_TRUE(FreedesktopTrash::volumeTrashFolders(other, uid).empty());
+}
+
+// A bind mount is a mount of its own for rename(2): the item goes to the Trash at the top of
+// the mount that mountinfo shows holding it, never across to the home Trash.
+TEST(FreedesktopTrash, BindMountedItemsUseTheirMountsTrash) {
+    test::TempDir dir;
+    const fs::path bind = dir.mkdir("home/bound");
+    dir.write("home/bound/report.txt", "r");
+    const std::string info = "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                             "40 22 8:1 /data/x " + bind.native() + " rw - ext4 /dev/sda1 rw\n"
+                             "41 22 8:1 /data/y /some/other\\040place rw - ext4 /dev/sda1 rw\n";
+    const fs::path mountInfo = dir.write("mountinfo", info);
+    FreedesktopTrash::Options options{dir / "home/.local/share/Trash", ::getuid(), {}};
+    options.mountInfo = mountInfo;
+    FreedesktopTrash trash(options);
+    fs::path trashed;
+    ASSERT_FALSE(trash.moveToTrash(bind / "report.txt", trashed));
+    EXPECT_EQ(trashed, bind / (".Trash-" + std::to_string(::getuid())) / "files/report.txt");
+    EXPECT_TRUE(trash.isInTrash(trashed));
+
+    const auto table = MountTable::fromText(info);
+    EXPECT_EQ(table.mountPointOf(bind / "a/b"), bind);
+    EXPECT_EQ(table.mountPointOf(dir / "home"), fs::path("/"));
+    EXPECT_EQ(table.mountPointOf("/some/other place/x"), fs::path("/some/other place"));
+    EXPECT_EQ(MountTable(dir / "missing").mountPoints(), std::vector<fs::path>{"/"});
+}
+
+// Items are moved exactly where they were given: a path that the disk would read otherwise,
+// or whose folder is a link, is refused.
+TEST(FreedesktopTrash, MovesOnlyExactLocationsThroughNoLinks) {
+    TrashFixture f;
+    f.dir.write("home/Documents/keep.txt", "k");
+    fs::create_symlink(f.home / "Documents", f.home / "lnk");
+    fs::path trashed;
+    EXPECT_EQ(f.trash.moveToTrash(f.home / "lnk/keep.txt", trashed).value(), ELOOP);
+    EXPECT_EQ(f.trash.moveToTrash(f.home.native() + "/Documents/keep.txt/", trashed).value(), EINVAL);
+    EXPECT_EQ(f.trash.moveToTrash(f.home / "lnk/../Documents/keep.txt", trashed).value(), EINVAL);
+    EXPECT_TRUE(fs::exists(f.home / "Documents/keep.txt"));
+
+    // Putting back does not follow a folder swapped for a link meanwhile either.
+    f.dir.write("home/cache/item", "junk");
+    ASSERT_FALSE(f.trash.moveToTrash(f.home / "cache/item", trashed));
+    fs::rename(f.home / "cache", f.home / "cache.old");
+    fs::create_symlink(f.home / "Documents", f.home / "cache");
+    EXPECT_TRUE(f.trash.restore(trashed, f.home / "cache/item", {}));
+    EXPECT_FALSE(fs::exists(f.home / "Documents/item"));
+    EXPECT_TRUE(fs::exists(trashed));
 }
 
 } // namespace

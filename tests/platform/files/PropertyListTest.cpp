@@ -125,3 +125,39 @@ TEST(PropertyList, SurvivesRandomInput) {
 
 } // namespace
 } // namespace ovra
+
+namespace ovra {
+namespace {
+
+// An array of `n` references to one string of `length` bytes, with two-byte offsets and refs.
+std::string sharedStringList(std::size_t n, std::size_t length) {
+    auto be16 = [](std::size_t v) { return std::string{char((v >> 8) & 0xFF), char(v & 0xFF)}; };
+    std::string objects = std::string{char(0xAF), char(0x11)} + be16(n);
+    for (std::size_t i = 0; i < n; ++i) objects += be16(1);
+    const std::size_t stringAt = 8 + objects.size();
+    objects += std::string{char(0x5F), char(0x11)} + be16(length) + std::string(length, 'A');
+    std::string out = "bplist00" + objects;
+    const std::uint64_t tableOffset = out.size();
+    out += be16(8) + be16(stringAt);
+    std::string trailer(6, '\0');
+    trailer += char(2);
+    trailer += char(2);
+    for (std::uint64_t v : {std::uint64_t{2}, std::uint64_t{0}, tableOffset})
+        for (int i = 7; i >= 0; --i) trailer += char((v >> (8 * i)) & 0xFF);
+    return out + trailer;
+}
+
+// A small file that names one large string thousands of times would decode to far more than
+// it holds: what is produced is bounded by the file's size.
+TEST(PropertyList, DecodedSizeIsBoundedByTheFileSize) {
+    const std::string amplified = sharedStringList(3000, 4000);
+    ASSERT_LT(amplified.size(), 11000u);
+    EXPECT_FALSE(parsePropertyList(amplified));
+    const auto modest = parsePropertyList(sharedStringList(3, 4000));
+    ASSERT_TRUE(modest);
+    ASSERT_EQ(modest->array()->size(), 3u);
+    EXPECT_EQ((*modest->array())[2].string()->size(), 4000u);
+}
+
+} // namespace
+} // namespace ovra

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <unistd.h>
 
 using namespace ovra;
@@ -135,6 +137,21 @@ TEST(ProcFs, ProcessesFromFixtureTree) {
     EXPECT_EQ(all[0].first, 7);
     EXPECT_EQ(all[1].second.residentBytes, c->residentBytes);
     EXPECT_EQ(all[1].second.cpuNanoseconds, c->cpuNanoseconds);
+}
+
+// Hostile values that parse but do not fit once scaled to bytes and nanoseconds.
+TEST(ProcFs, ProcessCountersSaturateInsteadOfOverflowing) {
+    TempDir d;
+    d.write("proc/5/stat", "5 (big) S 1 1 1 0 -1 0 0 0 0 0 18446744073709551615 1 0 0 20 0 1 0 0 0 "
+                           "9223372036854775807 0");
+    d.write("proc/6/stat", "6 (big) S 1 1 1 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 0 0 2251799813685248 0");
+    ProcFs p(d.path());
+    for (int pid : {5, 6}) {
+        const auto c = p.processCounters(pid);
+        ASSERT_TRUE(c) << pid;
+        EXPECT_EQ(c->residentBytes, std::numeric_limits<std::int64_t>::max()) << pid;
+    }
+    EXPECT_EQ(p.processCounters(5)->cpuNanoseconds, std::numeric_limits<std::uint64_t>::max());
 }
 
 TEST(SysFiles, CpuListsAndNaturalOrder) {

@@ -1,7 +1,6 @@
 #pragma once
-// What the app model gives each cleaning session: its title, its delete intent, the provider
-// that runs its scan, and for some sessions a warning after the scan or a step before a clean.
-// The model keeps one setup per module and one for the smart scan for the life of the process.
+// The scans a cleaning session can run: one module's scanner, or the smart scan over several
+// modules. A provider runs blocking on a worker thread and stops when its token asks it to.
 #include "domain/DeleteIntent.h"
 #include "domain/Expected.h"
 #include "domain/ModuleID.h"
@@ -26,15 +25,6 @@ using ScanProvider = std::function<Expected<std::vector<ScanResult>>(const Progr
                                                                       std::stop_token stop)>;
 // Runs on a worker thread with the locations about to be cleaned, before they are cleaned.
 using BeforeCleanStep = std::function<void(const std::vector<std::filesystem::path>& locations)>;
-
-struct ModuleSessionSetup {
-    ModuleID moduleID;
-    std::string title;
-    DeleteIntent intent = DeleteIntent::trash;
-    ScanProvider scanProvider;
-    std::function<std::optional<std::string>()> postScanWarning;  // smart scan only
-    BeforeCleanStep beforeClean;                                    // malware only
-};
 
 // Asks the environment for the module's scanner at every scan, so definition-driven scanners
 // see the definitions on disk at that moment. A module without a scanner fails its scan with

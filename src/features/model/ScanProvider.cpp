@@ -1,4 +1,4 @@
-#include "features/model/ModuleSessionSetup.h"
+#include "features/model/ScanProvider.h"
 
 #include "design/core/Localization.h"
 #include "features/model/FailureBox.h"

@@ -1,0 +1,28 @@
+#include "features/cleaning/CompletionView.h"
+
+#include "design/core/Localization.h"
+#include "domain/ByteCount.h"
+#include "features/kit/TaskCompletionView.h"
+
+namespace ovra {
+
+QString CompletionView::detail(const CleaningReport& report) {
+    QString text = oLocF(QStringLiteral("清理了 %d 项"), report.removedCount);
+    if (!report.failures.empty())
+        text += oLocF(QStringLiteral(" · %d 项被跳过"), static_cast<std::int64_t>(report.failures.size()));
+    return text;
+}
+
+TaskCompletionView* CompletionView::make(const CleaningReport& report, DeleteIntent intent, std::function<void()> onUndo,
+                                         std::function<void()> onDone, QWidget* parent) {
+    std::optional<TaskCompletionView::Button> undo;
+    if (intent == DeleteIntent::trash && !report.restorable.empty())
+        undo = TaskCompletionView::Button{oLoc(QStringLiteral("撤销")), std::move(onUndo)};
+    return new TaskCompletionView(
+        report.reclaimedBytes,
+        [](std::int64_t n) { return oLocF(QStringLiteral("已释放 %@"), QString::fromStdString(formattedBytes(n))); },
+        detail(report), std::move(undo), TaskCompletionView::Button{oLoc(QStringLiteral("完成")), std::move(onDone)},
+        parent);
+}
+
+} // namespace ovra

@@ -1,0 +1,80 @@
+#include "features/cleaning/ResultListLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ovra {
+
+std::size_t ResultListLayout::tileColumns(double innerWidth) {
+    return static_cast<std::size_t>(std::max(1.0, std::floor((innerWidth + tileGap) / (tileMinWidth + tileGap))));
+}
+
+ResultListLayout ResultListLayout::make(const std::vector<Group>& groups, double width) {
+    ResultListLayout layout;
+    const double cardWidth = std::max(0.0, width - 2 * inset);
+    const double innerX = inset + padding;
+    const double innerWidth = std::max(0.0, cardWidth - 2 * padding);
+    double y = inset;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const auto& group = groups[g];
+        const double top = y;
+        y += padding;
+        layout.entries.push_back({Kind::header, g, 0, 1, QRectF(innerX, y, innerWidth, headerHeight)});
+        y += headerHeight;
+        if (group.expanded) {
+            y += dividerSpace;
+            if (group.visual && group.shownCount > 0) {
+                y += 4;
+                const std::size_t columns = tileColumns(innerWidth);
+                for (std::size_t first = 0; first < group.shownCount; first += columns) {
+                    const std::size_t count = std::min(columns, group.shownCount - first);
+                    layout.entries.push_back({Kind::tileRow, g, first, count, QRectF(innerX, y, innerWidth, tileHeight)});
+                    y += tileHeight + tileRowGap;
+                }
+                y -= tileRowGap;
+            } else {
+                for (std::size_t i = 0; i < group.shownCount; ++i) {
+                    layout.entries.push_back({Kind::row, g, i, 1, QRectF(innerX, y, innerWidth, rowHeight)});
+                    y += rowHeight;
+                }
+            }
+            if (group.showAllRow) {
+                y += 4;
+                layout.entries.push_back({Kind::showAll, g, 0, 1, QRectF(innerX, y, innerWidth, showAllHeight)});
+                y += showAllHeight;
+            }
+        }
+        y += padding;
+        layout.cards.emplace_back(inset, top, cardWidth, y - top);
+        y += spacing;
+    }
+    layout.height = groups.empty() ? 2 * inset : y - spacing + inset;
+    return layout;
+}
+
+namespace {
+template <class T, class Rect>
+std::pair<std::size_t, std::size_t> band(const std::vector<T>& list, Rect rectOf, double top, double bottom) {
+    // Bottoms grow along the list: the first that reaches below `top`, then the first that starts at `bottom`.
+    const auto first = std::partition_point(list.begin(), list.end(), [&](const T& e) { return rectOf(e).bottom() <= top; });
+    const auto last = std::partition_point(first, list.end(), [&](const T& e) { return rectOf(e).top() < bottom; });
+    return {static_cast<std::size_t>(first - list.begin()), static_cast<std::size_t>(last - list.begin())};
+}
+} // namespace
+
+std::pair<std::size_t, std::size_t> ResultListLayout::entriesIn(double top, double bottom) const {
+    return band(entries, [](const Entry& e) { return e.rect; }, top, bottom);
+}
+
+std::pair<std::size_t, std::size_t> ResultListLayout::cardsIn(double top, double bottom) const {
+    return band(cards, [](const QRectF& r) { return r; }, top, bottom);
+}
+
+const ResultListLayout::Entry* ResultListLayout::entryAt(const QPointF& point) const {
+    const auto [first, last] = entriesIn(point.y(), point.y() + 0.5);
+    for (std::size_t i = first; i < last; ++i)
+        if (entries[i].rect.contains(point)) return &entries[i];
+    return nullptr;
+}
+
+} // namespace ovra

@@ -1,0 +1,48 @@
+#pragma once
+// Where every part of the result list lies, as plain data: one card per group, and inside an
+// expanded card its item rows (or rows of gallery tiles) and the "show all" row. Painting and
+// hit-testing both read it; only the parts in view are ever drawn.
+#include <QRectF>
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace ovra {
+
+struct ResultListLayout {
+    struct Group {
+        std::size_t itemCount = 0;
+        std::size_t shownCount = 0;  // rows or tiles shown (the cap applied)
+        bool expanded = false;
+        bool showAllRow = false;
+        bool visual = false;
+    };
+    enum class Kind { header, row, tileRow, showAll };
+    struct Entry {
+        Kind kind = Kind::header;
+        std::size_t group = 0;
+        std::size_t first = 0;  // row: position in the sorted items; tile row: first tile
+        std::size_t count = 1;  // tiles in a tile row
+        QRectF rect;            // in list coordinates
+    };
+
+    static constexpr double inset = 24, spacing = 12, padding = 16;
+    static constexpr double headerHeight = 36, dividerSpace = 13, rowHeight = 42, showAllHeight = 26;
+    static constexpr double tileMinWidth = 108, tileGap = 8, tileRowGap = 12, tileHeight = 100 + 4 + 14;
+
+    std::vector<QRectF> cards;   // one per group
+    std::vector<Entry> entries;  // top to bottom, never overlapping
+    double height = 0;
+
+    static ResultListLayout make(const std::vector<Group>& groups, double width);
+    // Tiles per gallery row for the inner width of a card.
+    static std::size_t tileColumns(double innerWidth);
+    // Entries and cards that meet the band [top, bottom).
+    std::pair<std::size_t, std::size_t> entriesIn(double top, double bottom) const;
+    std::pair<std::size_t, std::size_t> cardsIn(double top, double bottom) const;
+    // The entry under a point, or null.
+    const Entry* entryAt(const QPointF& point) const;
+};
+
+} // namespace ovra

@@ -1,0 +1,561 @@
+#include "features/cleaning/ResultListView.h"
+
+#include "design/AppAppearance.h"
+#include "design/OCard.h"
+#include "design/OColor.h"
+#include "design/OFont.h"
+#include "design/OIconTile.h"
+#include "design/OPaint.h"
+#include "design/OSymbol.h"
+#include "design/OText.h"
+#include "design/OThumbnail.h"
+#include "design/ThumbnailCache.h"
+#include "design/core/Localization.h"
+#include "domain/ByteCount.h"
+#include "features/cleaning/ResultGroupRules.h"
+#include "features/kit/FeatureLabel.h"
+#include "features/model/ModuleSessionViewModel.h"
+#include "infrastructure/BackgroundCall.h"
+
+#include <QContextMenuEvent>
+#include <QFrame>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace ovra {
+
+namespace {
+
+constexpr double kCheck = 19;
+constexpr double kThumb = 30;
+constexpr double kSizeWidth = 76;
+constexpr double kTile = 100;
+constexpr double kExpand = 22;
+constexpr double kInfo = 16;
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+void paintCheckbox(QPainter& p, const QRectF& r, bool on, bool dark) {
+    const QRectF box = r.adjusted(0.75, 0.75, -0.75, -0.75);
+    const auto path = OPaint::continuousRect(box, 5.5);
+    if (on) {
+        p.fillPath(path, OPaint::linearTopLeadingToBottomTrailing(box, oResolve(OColor::brandGradientColors(), dark)));
+        OSymbol::draw(p, box.adjusted(3.5, 3.5, -3.5, -3.5), "checkmark", Qt::white);
+    } else {
+        p.fillPath(path, OColor::surface.resolve(dark));
+        p.strokePath(path, QPen(OColor::textTertiary.opacity(0.55).resolve(dark), 1.5));
+    }
+}
+
+QFont fontOf(const OFontToken& t) { return t.font(); }
+
+} // namespace
+
+ResultListView::ResultListView(std::shared_ptr<ModuleSessionViewModel> session, Actions actions, QWidget* parent)
+    : QAbstractScrollArea(parent), session_(std::move(session)), actions_(std::move(actions)) {
+    setObjectName(QStringLiteral("ResultList"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    setAttribute(Qt::WA_TranslucentBackground);
+    verticalScrollBar()->setSingleStep(40);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(session_.get(), &ModuleSessionViewModel::groupsChanged, this, &ResultListView::rebuild);
+    connect(session_.get(), &ModuleSessionViewModel::selectionChanged, viewport(), qOverload<>(&QWidget::update));
+    rebuild();
+}
+
+void ResultListView::setInteractive(bool on) {
+    if (interactive_ == on) return;
+    interactive_ = on;
+    hover_.reset();
+    viewport()->update();
+}
+
+bool ResultListView::isExpanded(const std::string& id) const { return expanded_.value(qs(id), false); }
+bool ResultListView::showsAll(const std::string& id) const { return showAll_.value(qs(id), false); }
+
+void ResultListView::setExpanded(const std::string& id, bool expanded) {
+    expanded_[qs(id)] = expanded;
+    relayout();
+}
+
+void ResultListView::setShowAll(const std::string& id) {
+    showAll_[qs(id)] = true;  // never cleared again
+    relayout();
+}
+
+void ResultListView::rebuild() {
+    const auto& groups = session_->groups();
+    views_.clear();
+    views_.reserve(groups.size());
+    for (const auto& g : groups) views_.push_back({ResultGroupRules::sortedItems(g), ResultGroupRules::isVisualGroup(g)});
+    relayout();
+}
+
+void ResultListView::relayout() {
+    const auto& groups = session_->groups();
+    std::vector<ResultListLayout::Group> shape;
+    shape.reserve(groups.size());
+    for (std::size_t i = 0; i < groups.size() && i < views_.size(); ++i) {
+        const auto n = groups[i].items.size();
+        const bool all = showsAll(groups[i].id);
+        shape.push_back({n, ResultGroupRules::shownCount(n, all), isExpanded(groups[i].id), n > ResultGroupRules::cap && !all,
+                         views_[i].visual});
+    }
+    layout_ = ResultListLayout::make(shape, viewport()->width());
+    verticalScrollBar()->setPageStep(viewport()->height());
+    verticalScrollBar()->setRange(0, std::max(0, static_cast<int>(std::ceil(layout_.height)) - viewport()->height()));
+    hover_.reset();
+    viewport()->update();
+    emit layoutChanged();
+}
+
+void ResultListView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
+}
+
+QRectF ResultListView::toViewport(const QRectF& r) const { return r.translated(0, -verticalScrollBar()->value()); }
+QPointF ResultListView::toList(const QPoint& p) const { return QPointF(p) + QPointF(0, verticalScrollBar()->value()); }
+
+void ResultListView::scrollToEntry(std::size_t entry) {
+    if (entry < layout_.entries.size()) verticalScrollBar()->setValue(static_cast<int>(layout_.entries[entry].rect.top()) - 24);
+}
+
+// ---- Geometry of the parts ----
+
+namespace {
+QRectF headerCheckbox(const QRectF& r) { return {r.left(), r.center().y() - kCheck / 2, kCheck, kCheck}; }
+QRectF headerExpand(const QRectF& r) { return {r.right() - kExpand, r.center().y() - kExpand / 2, kExpand, kExpand}; }
+QRectF rowCheckbox(const QRectF& r) { return {r.left() + 8, r.center().y() - kCheck / 2, kCheck, kCheck}; }
+} // namespace
+
+std::optional<QRect> ResultListView::groupCheckboxRect(std::size_t group) const {
+    for (const auto& e : layout_.entries)
+        if (e.kind == ResultListLayout::Kind::header && e.group == group)
+            return toViewport(headerCheckbox(e.rect)).toAlignedRect();
+    return std::nullopt;
+}
+
+std::optional<QRect> ResultListView::expandButtonRect(std::size_t group) const {
+    for (const auto& e : layout_.entries)
+        if (e.kind == ResultListLayout::Kind::header && e.group == group)
+            return toViewport(headerExpand(e.rect)).toAlignedRect();
+    return std::nullopt;
+}
+
+std::optional<QRect> ResultListView::infoButtonRect(std::size_t group) const {
+    if (group >= session_->groups().size()) return std::nullopt;
+    for (const auto& e : layout_.entries)
+        if (e.kind == ResultListLayout::Kind::header && e.group == group) {
+            const QString total = qs(formattedBytes(session_->groups()[group].totalSize()));
+            const double totalWidth = OText::width(total, OFont::mono.font());
+            const double x = e.rect.right() - kExpand - 12 - totalWidth - 12 - kInfo;
+            return toViewport(QRectF(x, e.rect.center().y() - kInfo / 2, kInfo, kInfo)).toAlignedRect();
+        }
+    return std::nullopt;
+}
+
+std::optional<QRect> ResultListView::rowRect(std::size_t group, std::size_t position) const {
+    for (const auto& e : layout_.entries) {
+        if (e.group != group) continue;
+        if (e.kind == ResultListLayout::Kind::row && e.first == position) return toViewport(e.rect).toAlignedRect();
+        if (e.kind == ResultListLayout::Kind::tileRow && position >= e.first && position < e.first + e.count)
+            return toViewport(tileRect(e, position - e.first)).toAlignedRect();
+    }
+    return std::nullopt;
+}
+
+std::optional<QRect> ResultListView::rowCheckboxRect(std::size_t group, std::size_t position) const {
+    for (const auto& e : layout_.entries)
+        if (e.kind == ResultListLayout::Kind::row && e.group == group && e.first == position)
+            return toViewport(rowCheckbox(e.rect)).toAlignedRect();
+    return std::nullopt;
+}
+
+std::optional<QRect> ResultListView::showAllRect(std::size_t group) const {
+    for (const auto& e : layout_.entries)
+        if (e.kind == ResultListLayout::Kind::showAll && e.group == group) return toViewport(e.rect).toAlignedRect();
+    return std::nullopt;
+}
+
+const CleanableItem* ResultListView::itemAt(std::size_t group, std::size_t position) const {
+    const auto& groups = session_->groups();
+    if (group >= groups.size() || group >= views_.size() || position >= views_[group].sorted.size()) return nullptr;
+    return &groups[group].items[views_[group].sorted[position]];
+}
+
+QString ResultListView::showAllText(std::size_t group) const {
+    const auto& groups = session_->groups();
+    if (group >= groups.size() || group >= views_.size()) return {};
+    return qs(ResultGroupRules::showAllText(groups[group], views_[group].sorted, showsAll(groups[group].id)));
+}
+
+QRectF ResultListView::tileRect(const ResultListLayout::Entry& e, std::size_t k) const {
+    const std::size_t columns = ResultListLayout::tileColumns(e.rect.width());
+    const double w = (e.rect.width() - (columns - 1) * ResultListLayout::tileGap) / columns;
+    return {e.rect.left() + k * (w + ResultListLayout::tileGap), e.rect.top(), w, e.rect.height()};
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> ResultListView::itemUnder(const QPointF& at) const {
+    const auto* e = layout_.entryAt(at);
+    if (!e) return std::nullopt;
+    if (e->kind == ResultListLayout::Kind::row) return std::make_pair(e->group, e->first);
+    if (e->kind == ResultListLayout::Kind::tileRow)
+        for (std::size_t k = 0; k < e->count; ++k)
+            if (tileRect(*e, k).contains(at)) return std::make_pair(e->group, e->first + k);
+    return std::nullopt;
+}
+
+// ---- Painting ----
+
+void ResultListView::paintEvent(QPaintEvent*) {
+    QPainter p(viewport());
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = OAppearance::isDark(this);
+    const double top = verticalScrollBar()->value();
+    const double bottom = top + viewport()->height();
+    p.translate(0, -top);
+    const auto [c0, c1] = layout_.cardsIn(top, bottom);
+    for (std::size_t i = c0; i < c1; ++i) OCard::paintSurface(p, layout_.cards[i], dark);
+    const auto [e0, e1] = layout_.entriesIn(top, bottom);
+    for (std::size_t i = e0; i < e1; ++i) {
+        const auto& e = layout_.entries[i];
+        if (e.group >= session_->groups().size() || e.group >= views_.size()) continue;
+        switch (e.kind) {
+        case ResultListLayout::Kind::header: paintHeader(p, e, dark); break;
+        case ResultListLayout::Kind::row: paintRow(p, e, dark); break;
+        case ResultListLayout::Kind::tileRow: paintTiles(p, e, dark); break;
+        case ResultListLayout::Kind::showAll: paintShowAll(p, e, dark); break;
+        }
+    }
+}
+
+void ResultListView::paintHeader(QPainter& p, const ResultListLayout::Entry& e, bool dark) {
+    const auto& g = session_->groups()[e.group];
+    const QRectF r = e.rect;
+    paintCheckbox(p, headerCheckbox(r), ModuleSessionViewModel::groupSelectionState(g), dark);
+    const QRectF tile(r.left() + kCheck + 12, r.top(), 36, 36);
+    OIconTile::paint(p, tile, g.systemImage, oResolve(ResultGroupRules::gradient(g.safety), dark), false);
+
+    const QRectF expand = headerExpand(r);
+    p.setPen(Qt::NoPen);
+    p.setBrush(OColor::surfaceAlt.resolve(dark));
+    p.drawEllipse(expand);
+    p.save();
+    p.translate(expand.center());
+    if (isExpanded(g.id)) p.rotate(180);
+    OSymbol::draw(p, QRectF(-6, -6, 12, 12), "chevron.down", OColor::textSecondary.resolve(dark));
+    p.restore();
+
+    const QString total = qs(formattedBytes(g.totalSize()));
+    const QFont mono = OFont::mono.font();
+    const double totalWidth = OText::width(total, mono);
+    const QRectF totalRect(expand.left() - 12 - totalWidth, r.top(), totalWidth, r.height());
+    OText::line(p, totalRect, total, mono, OColor::textPrimary.resolve(dark), Qt::AlignRight | Qt::AlignVCenter);
+    const QRectF info(totalRect.left() - 12 - kInfo, r.center().y() - kInfo / 2, kInfo, kInfo);
+    OSymbol::draw(p, info, "info.circle.fill", OColor::textTertiary.resolve(dark));
+
+    const double textLeft = tile.right() + 12;
+    const QRectF text(textLeft, r.top(), info.left() - 12 - textLeft, r.height());
+    const QString title = oLoc(qs(g.title));
+    const QFont headline = OFont::headline.font();
+    if (g.description.empty()) {
+        OText::line(p, text, title, headline, OColor::textPrimary.resolve(dark));
+    } else {
+        OText::line(p, QRectF(text.left(), text.top() - 2, text.width(), 20), title, headline, OColor::textPrimary.resolve(dark));
+        const QFont caption = OFont::caption.font();
+        p.setPen(OColor::textSecondary.resolve(dark));
+        p.setFont(caption);
+        const QString desc = QFontMetricsF(caption).elidedText(oLoc(qs(g.description)), Qt::ElideRight, text.width() * 2 - 20);
+        p.drawText(QRectF(text.left(), text.top() + 19, text.width(), 30), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+                   desc);
+    }
+    // The divider under the header of an expanded card.
+    if (isExpanded(g.id)) {
+        p.setPen(QPen(OColor::hairline.resolve(dark), 1));
+        p.drawLine(QPointF(r.left(), r.bottom() + 6.5), QPointF(r.right(), r.bottom() + 6.5));
+    }
+}
+
+void ResultListView::paintRow(QPainter& p, const ResultListLayout::Entry& e, bool dark) {
+    const CleanableItem* item = itemAt(e.group, e.first);
+    if (!item) return;
+    const QRectF r = e.rect;
+    if (hover_ && hover_->first == e.group && hover_->second == e.first) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(OColor::surfaceHover.resolve(dark));
+        p.drawPath(OPaint::continuousRect(r, 8));
+    }
+    const QRectF check = rowCheckbox(r);
+    paintCheckbox(p, check, item->isSelected, dark);
+    const QString path = qs(item->url.string());
+    const QRectF thumb(check.right() + 12, r.center().y() - kThumb / 2, kThumb, kThumb);
+    if (auto image = ThumbnailCache::shared().find(path)) {
+        p.save();
+        p.setClipPath(OPaint::continuousRect(thumb, 6));
+        p.drawImage(thumb, *image);
+        p.restore();
+    } else {
+        p.setPen(Qt::NoPen);
+        p.setBrush(OColor::surfaceAlt.resolve(dark));
+        p.drawPath(OPaint::continuousRect(thumb, 6));
+        OSymbol::draw(p, thumb.adjusted(7, 7, -7, -7), OThumbnail::icon(path), OColor::textSecondary.resolve(dark));
+    }
+
+    // From the right: size, then the safety badge.
+    double right = r.right() - 8;
+    const QRectF sizeRect(right - kSizeWidth, r.top(), kSizeWidth, r.height());
+    OText::line(p, sizeRect, qs(formattedBytes(item->size)), OFont::mono.font(), OColor::textSecondary.resolve(dark),
+                Qt::AlignRight | Qt::AlignVCenter);
+    right = sizeRect.left() - 12;
+    if (const char* badge = ResultGroupRules::badge(item->safety); *badge) {
+        const QString text = oLoc(QString::fromUtf8(badge));
+        const QFont f = OFont::captionEmphasis.font();
+        const double w = OText::width(text, f) + 16;
+        const double h = OText::height(f) + 6;
+        const QRectF b(right - w, r.center().y() - h / 2, w, h);
+        const ODynColor c = ResultGroupRules::color(item->safety);
+        p.setPen(Qt::NoPen);
+        p.setBrush(c.opacity(0.15).resolve(dark));
+        p.drawPath(OPaint::capsule(b));
+        OText::line(p, b, text, f, c.resolve(dark), Qt::AlignCenter);
+        right = b.left() - 12;
+    }
+
+    const double left = thumb.right() + 12;
+    const double width = std::max(0.0, right - left);
+    const QFont nameFont = OFont::bodyEmphasis.font();
+    const double nameTop = r.center().y() - 17;
+    double nameWidth = width;
+    // The note tag keeps its full size; the name gives way.
+    if (item->note) {
+        QFont tagFont = QFont(nameFont);
+        tagFont.setPixelSize(10);
+        tagFont.setWeight(QFont::DemiBold);
+        const QString tag = oLoc(qs(*item->note));
+        const double tw = OText::width(tag, tagFont) + 10;
+        const double name = std::min(OText::width(qs(item->displayName), nameFont), std::max(0.0, width - tw - 6));
+        nameWidth = name;
+        const QRectF t(left + name + 6, nameTop + 2, tw, 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(OColor::warning.opacity(0.15).resolve(dark));
+        p.drawPath(OPaint::capsule(t));
+        OText::line(p, t, tag, tagFont, OColor::warning.resolve(dark), Qt::AlignCenter);
+    }
+    OText::line(p, QRectF(left, nameTop, nameWidth, 20), qs(item->displayName), nameFont, OColor::textPrimary.resolve(dark));
+    const QFont caption = OFont::caption.font();
+    p.setFont(caption);
+    p.setPen(OColor::textTertiary.resolve(dark));
+    p.drawText(QRectF(left, nameTop + 21, width, 15), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(caption).elidedText(oLoc(qs(item->detail)), Qt::ElideMiddle, width));
+}
+
+void ResultListView::paintTiles(QPainter& p, const ResultListLayout::Entry& e, bool dark) {
+    for (std::size_t k = 0; k < e.count; ++k) {
+        const CleanableItem* item = itemAt(e.group, e.first + k);
+        if (!item) continue;
+        const QRectF cell = tileRect(e, k);
+        const QRectF thumb(cell.center().x() - kTile / 2, cell.top(), kTile, kTile);
+        const QString path = qs(item->url.string());
+        const auto shape = OPaint::continuousRect(thumb, 12);
+        if (auto image = ThumbnailCache::shared().find(path)) {
+            p.save();
+            p.setClipPath(shape);
+            const QSizeF s = QSizeF(image->size()).scaled(thumb.size(), Qt::KeepAspectRatioByExpanding);
+            p.drawImage(QRectF(thumb.center().x() - s.width() / 2, thumb.center().y() - s.height() / 2, s.width(), s.height()),
+                        *image);
+            p.restore();
+        } else {
+            p.fillPath(shape, OColor::surfaceAlt.resolve(dark));
+            OSymbol::draw(p, thumb.adjusted(32, 32, -32, -32), OThumbnail::icon(path), OColor::textSecondary.resolve(dark));
+            requestThumbnail(path);
+        }
+        if (item->isSelected) {
+            p.strokePath(OPaint::continuousRect(thumb.adjusted(1, 1, -1, -1), 11), QPen(OColor::brand().resolve(dark), 2));
+            const QRectF mark(thumb.right() - 5 - 19, thumb.top() + 5, 19, 19);
+            p.setPen(Qt::NoPen);
+            p.setBrush(OColor::brand().resolve(dark));
+            p.drawEllipse(mark);
+            OSymbol::draw(p, mark.adjusted(4, 4, -4, -4), "checkmark", Qt::white);
+        }
+        const QFont nano = OFont::nano.font();
+        const QString size = qs(formattedBytes(item->size));
+        const double sw = OText::width(size, nano) + 10;
+        const QRectF sizeTag(thumb.left() + 5, thumb.bottom() - 5 - 15, sw, 15);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 140));
+        p.drawPath(OPaint::capsule(sizeTag));
+        OText::line(p, sizeTag, size, nano, Qt::white, Qt::AlignCenter);
+        p.setFont(nano);
+        p.setPen(OColor::textSecondary.resolve(dark));
+        p.drawText(QRectF(cell.center().x() - 50, thumb.bottom() + 4, 100, 14), Qt::AlignCenter,
+                   QFontMetricsF(nano).elidedText(qs(item->displayName), Qt::ElideMiddle, 100));
+    }
+}
+
+void ResultListView::paintShowAll(QPainter& p, const ResultListLayout::Entry& e, bool dark) {
+    OText::line(p, e.rect, showAllText(e.group), OFont::caption.font(), OColor::brand().resolve(dark));
+}
+
+void ResultListView::requestThumbnail(const QString& path) {
+    if (requested_.contains(path)) return;
+    requested_.insert(path, true);
+    const int pixels = OThumbnail::requestPixels(kTile, OThumbnail::screenScale());
+    runInBackground(
+        this, [path, pixels](std::stop_token) { return OThumbnail::defaultGenerator(path, pixels); },
+        [this, path](std::optional<QImage> image) {
+            if (!image) return;
+            ThumbnailCache::shared().insert(path, *image);
+            viewport()->update();
+        });
+}
+
+// ---- Input ----
+
+void ResultListView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !interactive_) return QAbstractScrollArea::mousePressEvent(event);
+    const QPointF at = toList(event->position().toPoint());
+    const auto* e = layout_.entryAt(at);
+    if (!e || e->group >= session_->groups().size()) return;
+    const auto& g = session_->groups()[e->group];
+    const std::string groupID = g.id;
+    switch (e->kind) {
+    case ResultListLayout::Kind::header: {
+        if (headerCheckbox(e->rect).adjusted(-4, -4, 4, 4).contains(at)) {
+            session_->setGroup(groupID, !ModuleSessionViewModel::groupSelectionState(g));
+        } else if (headerExpand(e->rect).adjusted(-4, -4, 4, 4).contains(at)) {
+            setExpanded(groupID, !isExpanded(groupID));
+        } else if (const auto info = infoButtonRect(e->group);
+                   info && info->adjusted(-4, -4, 4, 4).contains(event->position().toPoint())) {
+            showInfo(e->group);
+        }
+        return;
+    }
+    case ResultListLayout::Kind::row:
+        // Only the check box ticks; the rest of the row does nothing on a click.
+        if (rowCheckbox(e->rect).adjusted(-4, -4, 4, 4).contains(at))
+            if (const auto* item = itemAt(e->group, e->first)) session_->toggleItem(groupID, item->id);
+        return;
+    case ResultListLayout::Kind::tileRow:
+        if (const auto hit = itemUnder(at))
+            if (const auto* item = itemAt(hit->first, hit->second)) session_->toggleItem(groupID, item->id);
+        return;
+    case ResultListLayout::Kind::showAll: setShowAll(groupID); return;
+    }
+}
+
+void ResultListView::mouseMoveEvent(QMouseEvent* event) {
+    const auto hit = interactive_ ? itemUnder(toList(event->position().toPoint())) : std::nullopt;
+    if (hit != hover_) {
+        hover_ = hit;
+        viewport()->update();
+    }
+    QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+void ResultListView::leaveEvent(QEvent* event) {
+    if (hover_) {
+        hover_.reset();
+        viewport()->update();
+    }
+    QAbstractScrollArea::leaveEvent(event);
+}
+
+bool ResultListView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QPointF at = toList(help->pos());
+        const auto* e = layout_.entryAt(at);
+        if (e && e->kind == ResultListLayout::Kind::tileRow) {
+            if (const auto hit = itemUnder(at))
+                if (const auto* item = itemAt(hit->first, hit->second)) {
+                    QToolTip::showText(help->globalPos(), qs(item->displayName), viewport());
+                    return true;
+                }
+        } else if (e && e->kind == ResultListLayout::Kind::header) {
+            if (const auto info = infoButtonRect(e->group); info && info->contains(help->pos())) {
+                QToolTip::showText(help->globalPos(), oLoc(QStringLiteral("这是什么 / 删除后会怎样")), viewport());
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+QMenu* ResultListView::makeItemMenu(std::size_t group, std::size_t position, QWidget* parent) {
+    const CleanableItem* item = itemAt(group, position);
+    if (!item) return nullptr;
+    auto* menu = new QMenu(parent);
+    const auto path = item->url;
+    const std::string groupID = session_->groups()[group].id;
+    const Uuid id = item->id;
+    menu->addAction(oLoc(QStringLiteral("快速查看")), this, [this, path] {
+        if (actions_.preview) actions_.preview(path);
+    });
+    menu->addAction(oLoc(QStringLiteral("在 Finder 中显示")), this, [this, path] {
+        if (actions_.reveal) actions_.reveal(path);
+    });
+    menu->addSeparator();
+    menu->addAction(oLoc(QStringLiteral("永不清理此项")), this, [this, groupID, id] { session_->ignore(groupID, id); });
+    return menu;
+}
+
+void ResultListView::contextMenuEvent(QContextMenuEvent* event) {
+    if (!interactive_) return;
+    const auto hit = itemUnder(toList(event->pos()));
+    if (!hit) return;
+    QMenu* menu = makeItemMenu(hit->first, hit->second, this);
+    if (!menu) return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void ResultListView::showInfo(std::size_t group) {
+    if (info_) {
+        info_->close();
+        return;
+    }
+    const auto& g = session_->groups()[group];
+    auto* pop = new QFrame(this, Qt::Popup);
+    pop->setObjectName(QStringLiteral("groupInfo"));
+    pop->setAttribute(Qt::WA_DeleteOnClose);
+    pop->setFixedWidth(320);
+    auto* column = new QVBoxLayout(pop);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(8);
+    auto add = [&](const QString& text, const OFontToken& font, ODynColor color) {
+        auto* label = new FeatureLabel(text, font.font(), color, pop);
+        label->setWordWrap(true);
+        label->setTextFormat(Qt::PlainText);
+        column->addWidget(label);
+        return label;
+    };
+    add(oLoc(qs(g.title)), OFont::headline, OColor::textPrimary);
+    if (!g.description.empty()) add(oLoc(qs(g.description)), OFont::caption, OColor::textSecondary);
+    auto* line = new QFrame(pop);
+    line->setFrameShape(QFrame::HLine);
+    column->addWidget(line);
+    add(oLoc(QString::fromUtf8(ResultGroupRules::label(g.safety))), OFont::caption, ResultGroupRules::color(g.safety))
+        ->setObjectName(QStringLiteral("safetyLabel"));
+    add(oLoc(QString::fromUtf8(ResultGroupRules::explanation(g.safety))), OFont::caption, OColor::textSecondary);
+    const auto anchor = infoButtonRect(group).value_or(QRect());
+    pop->adjustSize();
+    pop->move(viewport()->mapToGlobal(QPoint(anchor.center().x() - 160, anchor.bottom() + 4)));
+    info_ = pop;
+    pop->show();
+}
+
+} // namespace ovra

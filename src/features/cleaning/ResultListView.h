@@ -1,0 +1,109 @@
+#pragma once
+// The result list of a cleaning session: one card per group, expanded cards showing their
+// items as rows (or as a thumbnail gallery), at most 80 until the user asks for all. Painted
+// from a plain layout, so only what is in view is drawn: thousands of items scroll smoothly.
+//
+// The list changes nothing itself: selection and ignore go to the session; reveal and preview
+// go to the item actions.
+#include "features/cleaning/ResultListLayout.h"
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QPointer>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QMenu;
+
+namespace ovra {
+
+class ModuleSessionViewModel;
+struct CleanableItem;
+struct ScanResultGroup;
+
+class ResultListView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void(const std::filesystem::path&)> preview;
+        std::function<void(const std::filesystem::path&)> reveal;
+    };
+
+    ResultListView(std::shared_ptr<ModuleSessionViewModel> session, Actions actions, QWidget* parent = nullptr);
+
+    // While false (a clean runs) the list only scrolls: no ticks, no menus, no ignore.
+    void setInteractive(bool on);
+    bool interactive() const { return interactive_; }
+
+    // View state of a group's card, kept by group id.
+    bool isExpanded(const std::string& groupID) const;
+    void setExpanded(const std::string& groupID, bool expanded);
+    bool showsAll(const std::string& groupID) const;
+    void setShowAll(const std::string& groupID);
+
+    const ResultListLayout& layout() const { return layout_; }
+    // Where things lie, in viewport coordinates (tests click them).
+    std::optional<QRect> groupCheckboxRect(std::size_t group) const;
+    std::optional<QRect> expandButtonRect(std::size_t group) const;
+    std::optional<QRect> infoButtonRect(std::size_t group) const;
+    std::optional<QRect> rowCheckboxRect(std::size_t group, std::size_t position) const;
+    std::optional<QRect> rowRect(std::size_t group, std::size_t position) const;
+    std::optional<QRect> showAllRect(std::size_t group) const;
+    // The item shown at a sorted position of a group.
+    const CleanableItem* itemAt(std::size_t group, std::size_t position) const;
+    QString showAllText(std::size_t group) const;
+    // The context menu of an item (built on demand; the caller owns it).
+    QMenu* makeItemMenu(std::size_t group, std::size_t position, QWidget* parent);
+    QWidget* infoPopover() const { return info_; }
+    void scrollToEntry(std::size_t entry);
+
+    QSize sizeHint() const override { return {720, 480}; }
+
+signals:
+    void layoutChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    struct GroupView {
+        std::vector<std::size_t> sorted;
+        bool visual = false;
+    };
+    void rebuild();
+    void relayout();
+    QRectF toViewport(const QRectF& r) const;
+    QPointF toList(const QPoint& p) const;
+    QRectF tileRect(const ResultListLayout::Entry& e, std::size_t k) const;
+    std::optional<std::pair<std::size_t, std::size_t>> itemUnder(const QPointF& listPoint) const;
+    void paintHeader(QPainter& p, const ResultListLayout::Entry& e, bool dark);
+    void paintRow(QPainter& p, const ResultListLayout::Entry& e, bool dark);
+    void paintTiles(QPainter& p, const ResultListLayout::Entry& e, bool dark);
+    void paintShowAll(QPainter& p, const ResultListLayout::Entry& e, bool dark);
+    void requestThumbnail(const QString& path);
+    void showInfo(std::size_t group);
+
+    std::shared_ptr<ModuleSessionViewModel> session_;
+    Actions actions_;
+    std::vector<GroupView> views_;
+    QHash<QString, bool> expanded_;
+    QHash<QString, bool> showAll_;
+    ResultListLayout layout_;
+    bool interactive_ = true;
+    std::optional<std::pair<std::size_t, std::size_t>> hover_;
+    QHash<QString, bool> requested_;
+    QPointer<QWidget> info_;
+};
+
+} // namespace ovra

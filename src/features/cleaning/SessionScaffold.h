@@ -1,0 +1,95 @@
+#pragma once
+// The one screen body of every cleaning screen: which view each phase of its session shows, the
+// result list with its summary and action bar, when a clean must be confirmed and with which
+// words, what a failed scan offers, and the alert for items an undo could not put back.
+// It keeps no state of its own beyond the views; every control calls the session.
+#include "features/cleaning/ResultListView.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QMessageBox;
+class QStackedLayout;
+
+namespace ovra {
+
+class ModuleSessionViewModel;
+class OButton;
+class ScanningIndicator;
+class SummaryHeader;
+class FeatureLabel;
+
+class SessionScaffold : public QWidget {
+    Q_OBJECT
+public:
+    using IdleFactory = std::function<QWidget*(QWidget* parent)>;
+
+    struct Confirmation {
+        QString title, button, message;
+    };
+
+    SessionScaffold(std::shared_ptr<ModuleSessionViewModel> session, QString cleanButtonTitle, IdleFactory idle,
+                    ResultListView::Actions actions = {}, QWidget* parent = nullptr);
+    ~SessionScaffold() override;
+
+    const std::shared_ptr<ModuleSessionViewModel>& session() const { return session_; }
+    // What the Full Disk Access buttons open.
+    void setOpenFullDiskAccess(std::function<void()> open) { openFullDiskAccess_ = std::move(open); }
+
+    // The texts of the action bar and of the confirmation, for the session's state now.
+    static QString actionSubtitle(const ModuleSessionViewModel& session);
+    static Confirmation confirmation(const ModuleSessionViewModel& session);
+
+    // The clean button's press: cleans at once or opens the confirmation.
+    void requestClean();
+
+    QWidget* current() const;
+    ResultListView* list() const;
+    SummaryHeader* header() const;
+    OButton* cleanButton() const;
+    QWidget* cleaningIndicator() const;
+    FeatureLabel* actionTitle() const;
+    FeatureLabel* actionSubtitleLabel() const;
+    QWidget* warningBanner() const;
+    ScanningIndicator* scanning() const;
+    QMessageBox* confirmDialog() const;
+    QMessageBox* undoFailedAlert() const;
+
+private:
+    void showPhase();
+    QWidget* makeResults();
+    QWidget* makeScanning();
+    QWidget* makeEmpty();
+    QWidget* makeFailed(const QString& message);
+    QWidget* makeFinished();
+    void refreshResults();
+    void refreshWarning();
+    void refreshProgress();
+    void showUndoAlert();
+
+    std::shared_ptr<ModuleSessionViewModel> session_;
+    QString cleanButtonTitle_;
+    IdleFactory idle_;
+    ResultListView::Actions actions_;
+    std::function<void()> openFullDiskAccess_;
+    QStackedLayout* stack_;
+    QPointer<QWidget> current_;
+    QPointer<QWidget> results_;  // kept while results or cleaning show
+    QPointer<ResultListView> list_;
+    QPointer<SummaryHeader> header_;
+    QPointer<OButton> cleanButton_;
+    QPointer<QWidget> cleaning_;
+    QPointer<FeatureLabel> actionTitle_;
+    QPointer<FeatureLabel> actionSubtitle_;
+    QPointer<QWidget> banner_;
+    QPointer<FeatureLabel> bannerText_;
+    QPointer<QWidget> bannerButton_;
+    QPointer<ScanningIndicator> scanning_;
+    QPointer<QMessageBox> confirm_;
+    QPointer<QMessageBox> undoAlert_;
+};
+
+} // namespace ovra

@@ -1,0 +1,81 @@
+#pragma once
+// What the hardware page reads of the machine, behind one small interface so the page and its
+// view model run over fakes in tests. The live sources wrap the app's hardware, sensor and
+// sampling services and a network service of their own (its rate baseline is the page's).
+#include "common/Dates.h"
+#include "infrastructure/hardware/HardwareProfileService.h"
+#include "infrastructure/monitoring/LiveMetricsSampler.h"
+#include "infrastructure/monitoring/SensorReader.h"
+#include "infrastructure/monitoring/SystemSnapshot.h"
+#include "infrastructure/network/NetworkInterfaceInfo.h"
+#include "infrastructure/network/WiFiInfo.h"
+
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <vector>
+
+namespace ovra {
+
+class NetworkInfoService;
+class OvraEnvironment;
+class ProcFs;
+
+// The facts read once per showing of the page.
+struct HardwareStaticFacts {
+    std::optional<HardwareProfile> profile;
+    std::vector<StorageHealth> storage;
+    std::optional<HardwareDetails> details;
+    std::optional<NVMeSMART> smart;
+};
+
+// The readings refreshed while the page is shown. Absent stays absent.
+struct HardwareReadings {
+    std::optional<BatteryHealth> battery;
+    std::optional<GPUInfo> gpu;
+    std::vector<TempReading> temps;
+    std::vector<FanInfo> fans;
+    std::vector<NetworkInterfaceInfo> interfaces;
+    std::optional<WiFiInfo> wifi;
+    std::optional<CpuFrequencyPair> frequencies;
+    ThermalLevel thermal = ThermalLevel::nominal;
+};
+
+class HardwareSources {
+public:
+    virtual ~HardwareSources() = default;
+    // Blocking; called off the GUI thread (the static load may run a slow child process).
+    virtual HardwareStaticFacts loadStatic(std::stop_token stop) = 0;
+    virtual HardwareReadings readHealth(std::stop_token stop) = 0;
+    // The screens of the running application. GUI thread only.
+    virtual std::vector<DisplayInfo> displays() = 0;
+    // When the machine booted; absent when the kernel does not say. Any thread.
+    virtual std::optional<WallTime> bootDate() = 0;
+};
+
+class LiveHardwareSources final : public HardwareSources {
+public:
+    LiveHardwareSources(std::shared_ptr<HardwareProfileService> hw, std::shared_ptr<SensorReader> sensors,
+                        std::shared_ptr<LiveMetricsSampler> metrics, std::shared_ptr<NetworkInfoService> network,
+                        std::filesystem::path procRoot = "/");
+    // Over the app's services, with a network service of the page's own.
+    static std::shared_ptr<LiveHardwareSources> of(const OvraEnvironment& env);
+    ~LiveHardwareSources() override;
+
+    HardwareStaticFacts loadStatic(std::stop_token stop) override;
+    HardwareReadings readHealth(std::stop_token stop) override;
+    std::vector<DisplayInfo> displays() override;
+    std::optional<WallTime> bootDate() override;
+
+    // The thermal level of the kernel's 0...3 state; nominal when absent or out of range.
+    static ThermalLevel thermalLevel(std::optional<int> state);
+
+private:
+    std::shared_ptr<HardwareProfileService> hw_;
+    std::shared_ptr<SensorReader> sensors_;
+    std::shared_ptr<LiveMetricsSampler> metrics_;
+    std::shared_ptr<NetworkInfoService> network_;
+    std::unique_ptr<ProcFs> proc_;
+};
+
+} // namespace ovra

@@ -1,0 +1,88 @@
+#include "features/hardware/HardwareViewModel.h"
+
+#include "infrastructure/BackgroundCall.h"
+
+#include <cmath>
+
+namespace ovra {
+
+HardwareViewModel::HardwareViewModel(std::shared_ptr<HardwareSources> sources, QObject* parent)
+    : QObject(parent), sources_(std::move(sources)) {
+    timer_.setInterval(refreshIntervalMs);
+    connect(&timer_, &QTimer::timeout, this, &HardwareViewModel::refresh);
+}
+
+HardwareViewModel::~HardwareViewModel() = default;
+
+void HardwareViewModel::start() {
+    if (timer_.isActive()) return;
+    loadStatic();
+    refresh();
+    timer_.start();
+}
+
+void HardwareViewModel::stop() { timer_.stop(); }
+
+void HardwareViewModel::loadStatic() {
+    // A load still under way brings the facts of this showing too.
+    if (staticInFlight_) return;
+    staticInFlight_ = true;
+    ++staticLoads_;
+    runInBackground(
+        this, [sources = sources_](std::stop_token stop) { return sources->loadStatic(stop); },
+        [this](HardwareStaticFacts facts) { publishStatic(std::move(facts)); });
+}
+
+void HardwareViewModel::refresh() {
+    if (healthInFlight_) return;
+    healthInFlight_ = true;
+    ++healthReads_;
+    runInBackground(
+        this, [sources = sources_](std::stop_token stop) { return sources->readHealth(stop); },
+        [this](HardwareReadings readings) { publishHealth(std::move(readings)); });
+}
+
+void HardwareViewModel::publishStatic(HardwareStaticFacts facts) {
+    staticInFlight_ = false;
+    profile_ = std::move(facts.profile);
+    storage_ = std::move(facts.storage);
+    details_ = std::move(facts.details);
+    smart_ = std::move(facts.smart);
+    displays_ = sources_->displays();
+    loaded_ = true;
+    emit changed();
+}
+
+void HardwareViewModel::publishHealth(HardwareReadings r) {
+    healthInFlight_ = false;
+    battery_ = std::move(r.battery);
+    gpu_ = std::move(r.gpu);
+    temps_ = std::move(r.temps);
+    fans_ = std::move(r.fans);
+    interfaces_ = std::move(r.interfaces);
+    wifi_ = std::move(r.wifi);
+    freqP_ = r.frequencies ? r.frequencies->performance : std::nullopt;
+    freqE_ = r.frequencies ? r.frequencies->efficiency : std::nullopt;
+    thermal_ = r.thermal;
+    if (battery_ && battery_->powerWatts && std::isfinite(*battery_->powerWatts)) {
+        const double magnitude = std::fabs(*battery_->powerWatts);
+        if (magnitude > 0.01) powerHistory_.push_back(magnitude);
+        if (powerHistory_.size() > static_cast<std::size_t>(powerCap))
+            powerHistory_.erase(powerHistory_.begin(), powerHistory_.end() - powerCap);
+    }
+    emit changed();
+}
+
+std::optional<double> HardwareViewModel::temperature(TempReading::Category category) const {
+    double sum = 0;
+    int count = 0;
+    for (const auto& t : temps_) {
+        if (t.category != category) continue;
+        sum += t.celsius;
+        ++count;
+    }
+    if (count == 0) return std::nullopt;
+    return sum / count;
+}
+
+} // namespace ovra

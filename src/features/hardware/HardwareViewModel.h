@@ -1,0 +1,96 @@
+#pragma once
+// The state behind the hardware page: the static facts loaded once per showing and the health
+// readings refreshed every two seconds while the page is shown, with a short battery power
+// history. Every read runs off the GUI thread through the background-call helper; results are
+// published on the GUI thread and announced with changed(). GUI thread only.
+#ifndef Q_MOC_RUN  // the records pull in standard headers moc cannot parse
+#include "features/hardware/HardwareSources.h"
+#endif
+
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace ovra {
+
+class HardwareViewModel : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int powerCap = 48;
+    static constexpr int refreshIntervalMs = 2000;
+
+    explicit HardwareViewModel(std::shared_ptr<HardwareSources> sources, QObject* parent = nullptr);
+    ~HardwareViewModel() override;
+
+    // Loads the static facts, refreshes once and starts the timer; nothing while running.
+    void start();
+    // Stops the timer; a read already under way still publishes.
+    void stop();
+    bool running() const { return timer_.isActive(); }
+    // One health refresh, as the timer runs it. Skipped while the previous one is still reading,
+    // so a slow machine never piles reads up behind each other.
+    void refresh();
+
+    // The mean of the current readings of one category; absent without any.
+    std::optional<double> temperature(TempReading::Category category) const;
+    std::optional<WallTime> bootDate() const { return sources_->bootDate(); }
+
+    const std::optional<HardwareProfile>& profile() const { return profile_; }
+    const std::optional<BatteryHealth>& battery() const { return battery_; }
+    const std::optional<GPUInfo>& gpu() const { return gpu_; }
+    const std::vector<StorageHealth>& storage() const { return storage_; }
+    const std::vector<DisplayInfo>& displays() const { return displays_; }
+    const std::vector<TempReading>& temps() const { return temps_; }
+    const std::vector<FanInfo>& fans() const { return fans_; }
+    const std::optional<NVMeSMART>& smart() const { return smart_; }
+    const std::optional<HardwareDetails>& details() const { return details_; }
+    bool loaded() const { return loaded_; }
+    const std::vector<double>& powerHistory() const { return powerHistory_; }
+    const std::vector<NetworkInterfaceInfo>& interfaces() const { return interfaces_; }
+    const std::optional<WiFiInfo>& wifi() const { return wifi_; }
+    std::optional<double> freqP() const { return freqP_; }
+    std::optional<double> freqE() const { return freqE_; }
+    ThermalLevel thermal() const { return thermal_; }
+
+    // How many static loads and health reads were started (tests and diagnostics).
+    int staticLoads() const { return staticLoads_; }
+    int healthReads() const { return healthReads_; }
+    // Whether a load or a read is still under way.
+    bool busy() const { return staticInFlight_ || healthInFlight_; }
+
+signals:
+    void changed();
+
+private:
+    void loadStatic();
+    void publishStatic(HardwareStaticFacts facts);
+    void publishHealth(HardwareReadings readings);
+
+    std::shared_ptr<HardwareSources> sources_;
+    QTimer timer_;
+    bool staticInFlight_ = false;
+    bool healthInFlight_ = false;
+    int staticLoads_ = 0;
+    int healthReads_ = 0;
+
+    std::optional<HardwareProfile> profile_;
+    std::optional<BatteryHealth> battery_;
+    std::optional<GPUInfo> gpu_;
+    std::vector<StorageHealth> storage_;
+    std::vector<DisplayInfo> displays_;
+    std::vector<TempReading> temps_;
+    std::vector<FanInfo> fans_;
+    std::optional<NVMeSMART> smart_;
+    std::optional<HardwareDetails> details_;
+    bool loaded_ = false;
+    std::vector<double> powerHistory_;
+    std::vector<NetworkInterfaceInfo> interfaces_;
+    std::optional<WiFiInfo> wifi_;
+    std::optional<double> freqP_, freqE_;
+    ThermalLevel thermal_ = ThermalLevel::nominal;
+};
+
+} // namespace ovra

@@ -1,0 +1,491 @@
+#include "features/hardware/HardwareWidgets.h"
+
+#include "common/Format.h"
+#include "design/AppAppearance.h"
+#include "design/OBadge.h"
+#include "design/OColor.h"
+#include "design/ODiskBar.h"
+#include "design/OIconTile.h"
+#include "design/OLineChart.h"
+#include "design/ORingGauge.h"
+#include "design/OSegmentBar.h"
+#include "design/OSkeleton.h"
+#include "design/OSpeedGauge.h"
+#include "design/OSymbol.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ovra {
+
+namespace {
+
+QColor resolved(ODynColor c, const QWidget* w) { return c.resolve(OAppearance::isDark(w)); }
+
+QString colorKey(ODynColor c) {
+    return QString::number(c.light, 16) + QLatin1Char('/') + QString::number(c.dark, 16) + QLatin1Char('/') +
+           QString::fromStdString(formatShortest(c.alpha));
+}
+
+QString number(double v) { return QString::fromStdString(formatShortest(std::isfinite(v) ? v : 0.0)); }
+
+} // namespace
+
+HwLabel::HwLabel(const QString& text, const QFont& font, ODynColor color, QWidget* parent)
+    : QLabel(text, parent), color_(color) {
+    setTextFormat(Qt::PlainText);
+    setFont(font);
+    // Inside a button the inherited role would be the button text, which this colour never sets.
+    setForegroundRole(QPalette::WindowText);
+}
+
+void HwLabel::paintEvent(QPaintEvent* event) {
+    if (const QColor c = resolved(color_, this); palette().color(QPalette::WindowText) != c) {
+        QPalette pal = palette();
+        pal.setColor(QPalette::WindowText, c);
+        pal.setColor(QPalette::Text, c);
+        setPalette(pal);
+    }
+    QLabel::paintEvent(event);
+}
+
+HwElidedLabel::HwElidedLabel(const QString& text, const QFont& font, ODynColor color, Qt::TextElideMode mode,
+                             QWidget* parent)
+    : QWidget(parent), text_(text), color_(color), mode_(mode) {
+    setFont(font);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QString HwElidedLabel::shownText() const { return fontMetrics().elidedText(text_, mode_, width()); }
+
+QSize HwElidedLabel::sizeHint() const {
+    return {fontMetrics().horizontalAdvance(text_) + 1, fontMetrics().height()};
+}
+
+QSize HwElidedLabel::minimumSizeHint() const {
+    return {std::min(sizeHint().width(), fontMetrics().horizontalAdvance(QStringLiteral("…")) * 4),
+            fontMetrics().height()};
+}
+
+void HwElidedLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setPen(resolved(color_, this));
+    p.setFont(font());
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
+}
+
+HwSelectableText::HwSelectableText(const QString& text, const QFont& font, ODynColor color, QWidget* parent)
+    : QLineEdit(text, parent), color_(color) {
+    setReadOnly(true);
+    setFrame(false);
+    setFont(font);
+    setTextMargins(0, 0, 0, 0);
+    setContentsMargins(0, 0, 0, 0);
+    setCursorPosition(0);
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, Qt::transparent);
+    setPalette(pal);
+    setAccessibleName(text);
+}
+
+QString HwSelectableText::shownText() const { return fontMetrics().elidedText(text(), Qt::ElideMiddle, width() - 2); }
+
+QSize HwSelectableText::sizeHint() const {
+    return {fontMetrics().horizontalAdvance(text()) + 6, fontMetrics().height() + 2};
+}
+
+QSize HwSelectableText::minimumSizeHint() const {
+    return {std::min(sizeHint().width(), fontMetrics().horizontalAdvance(QStringLiteral("…")) * 6),
+            fontMetrics().height() + 2};
+}
+
+void HwSelectableText::paintEvent(QPaintEvent* event) {
+    const QColor c = resolved(color_, this);
+    if (palette().color(QPalette::Text) != c) {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Text, c);
+        pal.setColor(QPalette::Base, Qt::transparent);
+        setPalette(pal);
+    }
+    // While the user selects, the whole value scrolls in the field; otherwise it is drawn
+    // shortened in the middle when it does not fit.
+    if (hasFocus() || hasSelectedText()) {
+        QLineEdit::paintEvent(event);
+        return;
+    }
+    QPainter p(this);
+    p.setPen(c);
+    p.setFont(font());
+    p.drawText(rect().adjusted(0, 0, -1, 0), Qt::AlignRight | Qt::AlignVCenter, shownText());
+}
+
+HwSymbol::HwSymbol(std::string name, double size, ODynColor color, QWidget* parent)
+    : QWidget(parent), name_(std::move(name)), color_(color) {
+    const int side = static_cast<int>(std::ceil(size));
+    setFixedSize(side, side);
+}
+
+void HwSymbol::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    OSymbol::draw(p, QRectF(rect()), name_, resolved(color_, this));
+}
+
+HwDot::HwDot(double size, ODynColor color, QWidget* parent) : QWidget(parent), color_(color) {
+    const int side = static_cast<int>(std::ceil(size));
+    setFixedSize(side, side);
+}
+
+void HwDot::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(resolved(color_, this));
+    p.drawEllipse(QRectF(rect()));
+}
+
+HwDivider::HwDivider(QWidget* parent) : QWidget(parent) {
+    setFixedHeight(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void HwDivider::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), resolved(OColor::hairline, this));
+}
+
+HwBar::HwBar(double fraction, Style style, QWidget* parent)
+    : QWidget(parent), fraction_(std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0), style_(std::move(style)) {
+    const int extra = style_.mark ? 4 : 0;
+    setFixedHeight(static_cast<int>(std::ceil(style_.height)) + extra);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+double HwBar::fillWidth(double w) const { return std::min(w, std::max(w * fraction_, style_.minimumFill)); }
+
+void HwBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = OAppearance::isDark(this);
+    const double w = width();
+    const double h = style_.height;
+    const double top = (height() - h) / 2;
+    const QRectF track(0, top, w, h);
+    p.setPen(Qt::NoPen);
+    p.setBrush(OColor::surfaceAlt.resolve(dark));
+    p.drawRoundedRect(track, h / 2, h / 2);
+    const auto colors = oResolve(OColor::orRing(style_.fill), dark);
+    const QRectF fill(0, top, fillWidth(w), h);
+    if (colors.size() > 1) {
+        QLinearGradient g(QPointF(0, 0), QPointF(std::max(fill.width(), 1.0), 0));
+        g.setColorAt(0, colors.front());
+        g.setColorAt(1, colors.back());
+        p.setBrush(g);
+    } else {
+        p.setBrush(colors.front());
+    }
+    p.drawRoundedRect(fill, h / 2, h / 2);
+    if (style_.mark) {
+        QColor c = OColor::textPrimary.resolve(dark);
+        c.setAlphaF(0.7);
+        const double x = std::max(w * *style_.mark, 1.0);
+        p.setBrush(c);
+        p.drawRect(QRectF(x - 0.75, top + h / 2 - 4, 1.5, 8));
+    }
+}
+
+HardwareCard::HardwareCard(std::string icon, QString title, ODynColors iconColors, QWidget* parent)
+    : OCard(16, true, nullptr, parent), title_(std::move(title)) {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    header->setContentsMargins(0, 0, 0, 0);
+    header->addWidget(new OIconTile(std::move(icon), iconColors.isEmpty() ? ODynColors{OColor::brand()} : iconColors,
+                                    28, true));
+    QFont font = OFont::captionEmphasis.font();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+    titleLabel_ = new HwLabel(title_.toUpper(), font, OColor::textSecondary);
+    header->addWidget(titleLabel_);
+    header->addStretch(1);
+    column->addLayout(header);
+    body_ = new QWidget;
+    bodyLayout_ = new QVBoxLayout(body_);
+    bodyLayout_->setContentsMargins(0, 0, 0, 0);
+    bodyLayout_->setSpacing(12);
+    column->addWidget(body_);
+    column->addStretch(1);
+    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setContent(content);
+    setObjectName(QStringLiteral("HardwareCard"));
+    setAccessibleName(title_);
+}
+
+bool HardwareCard::setRows(std::vector<QWidget*> rows) {
+    const QString print = hwFingerprint(rows);
+    if (print == fingerprint_ && !rows.empty() == !this->rows().empty()) {
+        for (auto* w : rows) delete w;
+        return false;
+    }
+    fingerprint_ = print;
+    while (auto* item = bodyLayout_->takeAt(0)) {
+        if (auto* w = item->widget()) w->deleteLater(), w->hide();
+        delete item;
+    }
+    for (auto* w : rows) {
+        bodyLayout_->addWidget(w);
+        w->show();  // at once, not at the next turn of the event loop
+    }
+    return true;
+}
+
+std::vector<QWidget*> HardwareCard::rows() const {
+    std::vector<QWidget*> out;
+    for (int i = 0; i < bodyLayout_->count(); ++i)
+        if (auto* w = bodyLayout_->itemAt(i)->widget()) out.push_back(w);
+    return out;
+}
+
+QString hwFingerprint(const std::vector<QWidget*>& rows) {
+    QString out;
+    auto add = [&](QWidget* w) {
+        if (auto* l = qobject_cast<HwLabel*>(w)) {
+            out += QStringLiteral("L:") + l->text() + QLatin1Char(':') + colorKey(l->color());
+        } else if (auto* e = qobject_cast<HwElidedLabel*>(w)) {
+            out += QStringLiteral("E:") + e->text() + QLatin1Char(':') + colorKey(e->color());
+        } else if (auto* s = qobject_cast<HwSelectableText*>(w)) {
+            out += QStringLiteral("S:") + s->text();
+        } else if (auto* y = qobject_cast<HwSymbol*>(w)) {
+            out += QStringLiteral("Y:") + QString::fromStdString(y->name()) + QLatin1Char(':') + colorKey(y->color());
+        } else if (auto* d = qobject_cast<HwDot*>(w)) {
+            out += QStringLiteral("D:") + colorKey(d->color());
+        } else if (qobject_cast<HwDivider*>(w)) {
+            out += QStringLiteral("-");
+        } else if (auto* b = qobject_cast<HwBar*>(w)) {
+            out += QStringLiteral("B:") + number(b->fraction()) + QLatin1Char(':') +
+                   (b->style().mark ? number(*b->style().mark) : QString());
+            for (const auto& c : b->style().fill) out += colorKey(c);
+        } else if (auto* badge = qobject_cast<OBadge*>(w)) {
+            out += QStringLiteral("G:") + badge->text() + QLatin1Char(':') + colorKey(badge->color());
+        } else if (auto* ring = qobject_cast<ORingGauge*>(w)) {
+            out += QStringLiteral("R:") + number(ring->progress());
+            for (const auto& c : ring->colors()) out += colorKey(c);
+        } else if (auto* bar = qobject_cast<ODiskBar*>(w)) {
+            out += QStringLiteral("K:") + number(bar->usedFraction());
+        } else if (auto* chart = qobject_cast<OLineChart*>(w)) {
+            out += QStringLiteral("C:");
+            for (double v : chart->values()) out += number(v) + QLatin1Char(',');
+        } else if (auto* seg = qobject_cast<OSegmentBar*>(w)) {
+            out += QStringLiteral("M:");
+            for (const auto& s2 : seg->segments()) out += number(s2.fraction) + colorKey(s2.color) + QLatin1Char(',');
+        } else if (qobject_cast<OSkeletonRows*>(w)) {
+            out += QStringLiteral("SK");
+        } else {
+            return;
+        }
+        out += QLatin1Char('|');
+    };
+    for (auto* row : rows) {
+        out += QStringLiteral("[");
+        add(row);
+        for (auto* child : row->findChildren<QWidget*>()) add(child);
+        out += QStringLiteral("]");
+    }
+    return out;
+}
+
+QWidget* hwRow(std::vector<QWidget*> items, int spacing, Qt::Alignment align) {
+    auto* row = new QWidget;
+    auto* l = new QHBoxLayout(row);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(spacing);
+    for (auto* w : items) {
+        if (w)
+            l->addWidget(w, 0, align);
+        else
+            l->addStretch(1);
+    }
+    return row;
+}
+
+QWidget* hwColumn(std::vector<QWidget*> items, int spacing, QMargins margins) {
+    auto* col = new QWidget;
+    auto* l = new QVBoxLayout(col);
+    l->setContentsMargins(margins);
+    l->setSpacing(spacing);
+    for (auto* w : items) l->addWidget(w);
+    return col;
+}
+
+QWidget* metricRow(const QString& label, const QString& value) {
+    auto* l = new HwLabel(label, OFont::caption.font(), OColor::textSecondary);
+    l->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    auto* v = new HwElidedLabel(value, OFont::bodyEmphasis.font(), OColor::textPrimary, Qt::ElideMiddle);
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(8);
+    h->addWidget(l);
+    h->addStretch(1);
+    h->addWidget(v, 0, Qt::AlignVCenter);
+    // The value may shrink, never the label: the value is shortened in its middle.
+    v->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    row->setObjectName(QStringLiteral("metricRow"));
+    return row;
+}
+
+QWidget* miniFigure(const QString& value, const QString& label) {
+    QFont small = OFont::caption.font();
+    small.setPointSizeF(9);
+    small.setPixelSize(9);
+    auto* col = hwColumn({new HwLabel(value, OFont::mono.font(), OColor::textPrimary),
+                          new HwLabel(label, small, OColor::textTertiary)},
+                         1);
+    col->setObjectName(QStringLiteral("miniFigure"));
+    return col;
+}
+
+QScrollArea* hwScrollArea(QWidget* content) {
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(content);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
+        "QScrollBar::handle:vertical { background: rgba(128, 128, 140, 0.45); border-radius: 3px;"
+        " min-height: 28px; margin: 2px 2px 2px 0; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    return scroll;
+}
+
+HwPlainButton::HwPlainButton(std::vector<QWidget*> items, int spacing, QWidget* parent) : QAbstractButton(parent) {
+    auto* l = new QHBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(spacing);
+    for (auto* w : items) {
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+        l->addWidget(w, 0, Qt::AlignVCenter);
+    }
+    l->addStretch(1);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+}
+
+QSize HwPlainButton::sizeHint() const { return layout()->sizeHint(); }
+
+HwSurface::HwSurface(Style style, QWidget* parent) : QWidget(parent), style_(style) {}
+
+void HwSurface::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = OAppearance::isDark(this);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double radius = std::min(style_.radius, r.height() / 2);
+    p.setBrush(style_.fill.resolve(dark));
+    if (style_.stroke)
+        p.setPen(QPen(style_.stroke->resolve(dark), 1));
+    else
+        p.setPen(Qt::NoPen);
+    p.drawRoundedRect(r, radius, radius);
+}
+
+AdaptiveGrid::AdaptiveGrid(int minimumWidth, int columnSpacing, int rowSpacing, QWidget* parent)
+    : QWidget(parent), minimumWidth_(minimumWidth), columnSpacing_(columnSpacing), rowSpacing_(rowSpacing) {
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int AdaptiveGrid::columnsFor(int width, int minimumWidth, int spacing) {
+    if (minimumWidth <= 0) return 1;
+    return std::max(1, (width + spacing) / (minimumWidth + spacing));
+}
+
+void AdaptiveGrid::setCells(std::vector<QWidget*> cells) {
+    for (auto* old : cells_)
+        if (std::find(cells.begin(), cells.end(), old) == cells.end()) old->hide();
+    cells_ = std::move(cells);
+    for (auto* c : cells_) {
+        c->setParent(this);
+        c->show();
+    }
+    relayout(width());
+    updateGeometry();
+}
+
+namespace {
+int cellHeight(QWidget* w, int width) {
+    const int h = w->hasHeightForWidth() ? w->heightForWidth(width) : -1;
+    if (h >= 0) return h;
+    if (auto* l = w->layout(); l && l->hasHeightForWidth()) return l->totalHeightForWidth(width);
+    return w->sizeHint().height();
+}
+} // namespace
+
+int AdaptiveGrid::heightForWidth(int width) const {
+    const int cols = columnsFor(width, minimumWidth_, columnSpacing_);
+    const int cw = std::max(1, (width - (cols - 1) * columnSpacing_) / cols);
+    int total = 0;
+    for (std::size_t i = 0; i < cells_.size(); i += cols) {
+        int h = 0;
+        for (std::size_t j = i; j < std::min(cells_.size(), i + cols); ++j) h = std::max(h, cellHeight(cells_[j], cw));
+        total += h + (i ? rowSpacing_ : 0);
+    }
+    return total;
+}
+
+QSize AdaptiveGrid::sizeHint() const {
+    const int w = std::max(width(), minimumWidth_);
+    return {w, heightForWidth(w)};
+}
+
+QSize AdaptiveGrid::minimumSizeHint() const { return {std::min(minimumWidth_, 200), 0}; }
+
+void AdaptiveGrid::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    relayout(event->size().width());
+}
+
+void AdaptiveGrid::relayout(int width) {
+    columns_ = columnsFor(width, minimumWidth_, columnSpacing_);
+    const int cols = columns_;
+    const int cw = std::max(1, (width - (cols - 1) * columnSpacing_) / cols);
+    int y = 0;
+    for (std::size_t i = 0; i < cells_.size(); i += cols) {
+        int h = 0;
+        const std::size_t end = std::min(cells_.size(), i + cols);
+        for (std::size_t j = i; j < end; ++j) h = std::max(h, cellHeight(cells_[j], cw));
+        for (std::size_t j = i; j < end; ++j)
+            cells_[j]->setGeometry(static_cast<int>(j - i) * (cw + columnSpacing_), y, cw, h);
+        y += h + rowSpacing_;
+    }
+}
+
+bool AdaptiveGrid::event(QEvent* e) {
+    if (e->type() == QEvent::LayoutRequest) {
+        relayout(width());
+        updateGeometry();
+    }
+    return QWidget::event(e);
+}
+
+} // namespace ovra

@@ -1,0 +1,233 @@
+#pragma once
+// The small widgets the hardware and disk-benchmark pages are built from: colour-token labels
+// (wrapping, elided, or selectable and elided in the middle), the card frame, the shared rows,
+// bars, dots, symbols and a grid of adaptive columns. GUI thread only.
+#include "design/OCard.h"
+#include "design/ODynColor.h"
+#include "design/OFont.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class QGridLayout;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace ovra {
+
+// A plain-text label in a colour token, resolved at every paint.
+class HwLabel : public QLabel {
+    Q_OBJECT
+public:
+    HwLabel(const QString& text, const QFont& font, ODynColor color, QWidget* parent = nullptr);
+    ODynColor color() const { return color_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ODynColor color_;
+};
+
+// One line that shortens itself with "…" at its end or in its middle when narrower than its text.
+class HwElidedLabel : public QWidget {
+    Q_OBJECT
+public:
+    HwElidedLabel(const QString& text, const QFont& font, ODynColor color, Qt::TextElideMode mode,
+                  QWidget* parent = nullptr);
+    QString text() const { return text_; }
+    QString shownText() const;
+    ODynColor color() const { return color_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString text_;
+    ODynColor color_;
+    Qt::TextElideMode mode_;
+};
+
+// A value the user can select and copy whole, shown shortened in the middle while it does not
+// fit and is not being edited; with focus it shows the whole text for selection.
+class HwSelectableText : public QLineEdit {
+    Q_OBJECT
+public:
+    HwSelectableText(const QString& text, const QFont& font, ODynColor color, QWidget* parent = nullptr);
+    ODynColor color() const { return color_; }
+    QString shownText() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ODynColor color_;
+};
+
+// A system symbol at a given size in a colour token.
+class HwSymbol : public QWidget {
+    Q_OBJECT
+public:
+    HwSymbol(std::string name, double size, ODynColor color, QWidget* parent = nullptr);
+    const std::string& name() const { return name_; }
+    ODynColor color() const { return color_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::string name_;
+    ODynColor color_;
+};
+
+// A filled circle.
+class HwDot : public QWidget {
+    Q_OBJECT
+public:
+    HwDot(double size, ODynColor color, QWidget* parent = nullptr);
+    ODynColor color() const { return color_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ODynColor color_;
+};
+
+// A thin horizontal rule.
+class HwDivider : public QWidget {
+    Q_OBJECT
+public:
+    explicit HwDivider(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A capsule bar: a track, a fill from the leading edge and an optional target mark.
+class HwBar : public QWidget {
+    Q_OBJECT
+public:
+    struct Style {
+        double height = 4;
+        ODynColors fill;                      // one colour, or a leading-to-trailing gradient
+        double minimumFill = 0;               // points
+        std::optional<double> mark;           // fraction of the width
+    };
+    HwBar(double fraction, Style style, QWidget* parent = nullptr);
+    double fraction() const { return fraction_; }
+    const Style& style() const { return style_; }
+    // The fill width for a bar of width w.
+    double fillWidth(double w) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double fraction_;
+    Style style_;
+};
+
+// The hardware page's card: an icon tile, the upper-cased title, then the content rows.
+class HardwareCard : public OCard {
+    Q_OBJECT
+public:
+    HardwareCard(std::string icon, QString title, ODynColors iconColors, QWidget* parent = nullptr);
+    QString title() const { return title_; }
+    QLabel* titleLabel() const { return titleLabel_; }
+    // Replaces the rows unless they show exactly what is shown (so a refresh that changes
+    // nothing keeps a selection and costs no relayout). Takes ownership. Returns whether replaced.
+    bool setRows(std::vector<QWidget*> rows);
+    std::vector<QWidget*> rows() const;
+
+private:
+    QString title_;
+    QLabel* titleLabel_;
+    QWidget* body_;
+    QVBoxLayout* bodyLayout_;
+    QString fingerprint_;
+};
+
+// What a widget tree shows, as text: labels, colours, figures. Equal trees give equal prints.
+QString hwFingerprint(const std::vector<QWidget*>& rows);
+
+// A label on the left and a value on the right, the value on one line shortened in the middle.
+QWidget* metricRow(const QString& label, const QString& value);
+// A value above a small label.
+QWidget* miniFigure(const QString& value, const QString& label);
+// A horizontal row of the given widgets; nullptr entries are flexible space.
+QWidget* hwRow(std::vector<QWidget*> items, int spacing = 6, Qt::Alignment align = Qt::AlignVCenter);
+// A vertical stack of widgets.
+QWidget* hwColumn(std::vector<QWidget*> items, int spacing, QMargins margins = {});
+
+// A plain button whose look is its child widgets (they pass the mouse on to it).
+class HwPlainButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit HwPlainButton(std::vector<QWidget*> items, int spacing = 4, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
+// A rounded surface behind its layout: a fill and an optional one-point stroke.
+class HwSurface : public QWidget {
+    Q_OBJECT
+public:
+    struct Style {
+        double radius = 8;  // a radius of at least half the height draws a capsule
+        ODynColor fill;
+        std::optional<ODynColor> stroke;
+    };
+    explicit HwSurface(Style style, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Style style_;
+};
+
+// A frameless, transparent vertical scroll area with a slim indicator around `content`.
+QScrollArea* hwScrollArea(QWidget* content);
+
+// Cells in as many equal columns of at least `minimumWidth` as fit the width.
+class AdaptiveGrid : public QWidget {
+    Q_OBJECT
+public:
+    AdaptiveGrid(int minimumWidth, int columnSpacing, int rowSpacing, QWidget* parent = nullptr);
+    // Takes ownership of the cells; cells left out are hidden and kept.
+    void setCells(std::vector<QWidget*> cells);
+    const std::vector<QWidget*>& cells() const { return cells_; }
+    int columns() const { return columns_; }
+    static int columnsFor(int width, int minimumWidth, int spacing);
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* e) override;
+
+private:
+    void relayout(int width);
+    int minimumWidth_;
+    int columnSpacing_;
+    int rowSpacing_;
+    int columns_ = 1;
+    std::vector<QWidget*> cells_;
+};
+
+} // namespace ovra

@@ -1,0 +1,127 @@
+#include "features/kit/TaskCompletionView.h"
+
+#include "design/AppAppearance.h"
+#include "design/OButton.h"
+#include "design/OCelebrationBurst.h"
+#include "design/OColor.h"
+#include "design/OFont.h"
+#include "design/OMotion.h"
+#include "design/OSymbol.h"
+#include "features/kit/FeatureLabel.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ovra {
+
+namespace {
+constexpr double kCheckSide = 124;
+}
+
+TaskCompletionView::TaskCompletionView(std::int64_t animateTo, std::function<QString(std::int64_t)> metricText,
+                                       QString detail, std::optional<Button> secondary, std::optional<Button> done,
+                                       QWidget* parent)
+    : QWidget(parent), target_(animateTo), metricText_(std::move(metricText)) {
+    setObjectName(QStringLiteral("TaskCompletionView"));
+    auto* burst = new OCelebrationBurst({OColor::success, OColor::accentTeal, OColor::brand()}, this);
+    burst->setAttribute(Qt::WA_TransparentForMouseEvents);
+    burst->resize(360, 360);
+    burst->lower();
+    burst->setObjectName(QStringLiteral("completionBurst"));
+
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(16);
+    column->addStretch(1);
+    column->addSpacing(kCheckSide);  // the check mark is painted here
+    headline_ = new FeatureLabel(QString(), OFont::largeTitle.font(), OColor::textPrimary, this);
+    headline_->setObjectName(QStringLiteral("completionHeadline"));
+    headline_->setAlignment(Qt::AlignCenter);
+    column->addWidget(headline_);
+    auto* detailLabel = new FeatureLabel(detail, OFont::body.font(), OColor::textSecondary, this);
+    detailLabel->setObjectName(QStringLiteral("completionDetail"));
+    detailLabel->setAlignment(Qt::AlignCenter);
+    detailLabel->setWordWrap(true);
+    column->addWidget(detailLabel);
+    const bool hasSecondary = secondary && !secondary->title.isEmpty() && secondary->action;
+    const bool hasDone = done && !done->title.isEmpty() && done->action;
+    if (hasSecondary || hasDone) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(12);
+        row->addStretch(1);
+        if (hasSecondary) {
+            secondary_ = new OButton(secondary->title, OSecondaryButtonStyle{}, this);
+            secondary_->setObjectName(QStringLiteral("completionSecondary"));
+            connect(secondary_, &OButton::clicked, this, [a = secondary->action] { a(); });
+            row->addWidget(secondary_);
+        }
+        if (hasDone) {
+            done_ = new OButton(done->title, OPrimaryButtonStyle{}, this);
+            done_->setObjectName(QStringLiteral("completionDone"));
+            connect(done_, &OButton::clicked, this, [a = done->action] { a(); });
+            row->addWidget(done_);
+        }
+        row->addStretch(1);
+        column->addLayout(row);
+    }
+    column->addStretch(1);
+
+    timer_ = new QTimer(this);
+    timer_->setInterval(16);
+    connect(timer_, &QTimer::timeout, this, &TaskCompletionView::step);
+    // Without motion, or with nothing to count, the final number shows at once.
+    setShown(target_ <= 0 || OMotion::reduceMotion() ? target_ : 0);
+}
+
+std::int64_t TaskCompletionView::countValue(std::int64_t target, double t) {
+    if (target <= 0) return target;
+    t = std::clamp(std::isfinite(t) ? t : 1.0, 0.0, 1.0);
+    if (t >= 1) return target;
+    const double eased = 1 - std::pow(1 - t, 3);
+    return static_cast<std::int64_t>(eased * static_cast<double>(target));
+}
+
+QString TaskCompletionView::headline() const { return headline_->text(); }
+
+void TaskCompletionView::setShown(std::int64_t value) {
+    shown_ = value;
+    headline_->setText(metricText_ ? metricText_(value) : QString());
+}
+
+void TaskCompletionView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (started_) return;
+    started_ = true;
+    if (target_ <= 0 || OMotion::reduceMotion()) return;
+    clock_.start();
+    step();
+    timer_->start();
+}
+
+void TaskCompletionView::step() {
+    const double t = static_cast<double>(clock_.elapsed()) / 1000.0 / countUpSeconds;
+    setShown(countValue(target_, t));
+    if (t >= 1) timer_->stop();
+}
+
+void TaskCompletionView::paintEvent(QPaintEvent*) {
+    // The check mark over the headline, and the burst centred behind it.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = OAppearance::isDark(this);
+    const double top = headline_->geometry().top() - 16 - kCheckSide;
+    const QRectF circle(width() / 2.0 - kCheckSide / 2, top, kCheckSide, kCheckSide);
+    if (auto* burst = findChild<QWidget*>(QStringLiteral("completionBurst")))
+        burst->move(static_cast<int>(circle.center().x() - 180), static_cast<int>(circle.center().y() - 180));
+    p.setPen(Qt::NoPen);
+    p.setBrush(OColor::success.opacity(0.15).resolve(dark));
+    p.drawEllipse(circle);
+    const QRectF mark = circle.adjusted(35, 35, -35, -35);
+    OSymbol::draw(p, mark, "checkmark", OColor::success.resolve(dark));
+}
+
+} // namespace ovra

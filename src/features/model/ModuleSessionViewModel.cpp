@@ -1,0 +1,436 @@
+#include "features/model/ModuleSessionViewModel.h"
+
+#include "common/OvraLog.h"
+#include "design/core/Localization.h"
+#include "domain/ByteCount.h"
+#include "features/model/AppEvents.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace ovra {
+
+namespace {
+
+constexpr const char* kFullDiskAccessText = "未获完全磁盘访问权限，部分位置无法扫描。授权后可发现更多可清理项。";
+
+} // namespace
+
+ProgressThrottle::ProgressThrottle(std::function<Clock::time_point()> clock)
+    : clock_(clock ? std::move(clock) : [] { return Clock::now(); }), last_(clock_()) {}
+
+bool ProgressThrottle::pass() {
+    std::lock_guard guard(lock_);
+    const auto now = clock_();
+    if (now - last_ <= interval) return false;
+    last_ = now;
+    return true;
+}
+
+struct ModuleSessionViewModel::ScanOutcome {
+    std::optional<DomainError> error;
+    std::vector<ScanResultGroup> groups;
+    bool fullDiskAccess = true;
+    std::optional<std::string> ownerWarning;
+};
+
+struct ModuleSessionViewModel::CleanOutcome {
+    CleaningReport report;
+    std::optional<Uuid> historyID;
+    std::vector<Uuid> planned;  // the ids of every item the clean was asked to remove
+};
+
+ModuleSessionViewModel::ModuleSessionViewModel(std::string title, DeleteIntent intent, ScanProvider scanProvider,
+                                               SessionServices services, QObject* parent)
+    : QObject(parent),
+      title_(std::move(title)),
+      intent_(intent),
+      scanProvider_(std::move(scanProvider)),
+      services_(std::move(services)),
+      throttle_(std::make_shared<ProgressThrottle>(services_.clock)) {
+    // An undo elsewhere (the settings history, the home page) may have taken items of the last
+    // report out of the Trash: offer undo only for what is still there.
+    connect(&AppEvents::shared(), &AppEvents::didClean, this, &ModuleSessionViewModel::dropStaleUndo);
+}
+
+ModuleSessionViewModel::~ModuleSessionViewModel() {
+    // Nothing holds the session any more: its scan is of no use. A clean goes on by itself.
+    scanTicket_.cancel();
+}
+
+void ModuleSessionViewModel::setPhase(Phase phase) {
+    if (phase_ == phase) return;
+    phase_ = std::move(phase);
+    emit phaseChanged();
+}
+
+void ModuleSessionViewModel::setUndoFailedAlert(bool shown) {
+    if (shown || undoFailedItems_.empty()) return;
+    undoFailedItems_.clear();
+    emit undoFailedItemsChanged();
+}
+
+// ---- Scan side ----
+
+ProgressCallback ModuleSessionViewModel::makeHandler(std::uint64_t run) {
+    return [throttle = throttle_, guard = QPointer<ModuleSessionViewModel>(this), run](const ScanProgress& report) {
+        if (!throttle->pass()) return;
+        postToGui(guard, [guard, run, report] { guard->applyProgress(run, report); });
+    };
+}
+
+void ModuleSessionViewModel::applyProgress(std::uint64_t run, const ScanProgress& report) {
+    if (run != run_) return;  // a superseded scan or clean
+    if (report.fraction) progress_ = *report.fraction;
+    progressBytes_ = report.bytesFound;
+    if (!report.message.empty()) statusMessage_ = report.message;
+    emit progressChanged();
+}
+
+void ModuleSessionViewModel::start() {
+    if (isCleaning_) return;
+    scanTicket_.cancel();
+    const std::uint64_t run = ++run_;
+
+    setPhase({PhaseKind::scanning, {}});
+    progress_ = 0;
+    progressBytes_ = 0;
+    statusMessage_ = oLoc("正在扫描…");
+    emit progressChanged();
+    groups_.clear();
+    emit groupsChanged();
+    if (lastReport_) {
+        lastReport_.reset();
+        emit reportChanged();
+    }
+    if (permissionIssue_ || scanWarning_) {
+        permissionIssue_ = false;
+        scanWarning_.reset();
+        emit warningChanged();
+    }
+
+    auto work = [provider = scanProvider_, handler = makeHandler(run), isIgnored = services_.isIgnored,
+                 fullDiskAccess = services_.hasFullDiskAccess,
+                 warning = postScanWarning_](std::stop_token stop) -> ScanOutcome {
+        ScanOutcome outcome;
+        auto results = provider ? provider(handler, stop) : Expected<std::vector<ScanResult>>(std::vector<ScanResult>{});
+        if (!results) {
+            outcome.error = results.error();
+            return outcome;
+        }
+        std::vector<ScanResultGroup> groups;
+        for (auto& result : results.value())
+            for (auto& group : result.groups) groups.push_back(std::move(group));
+        // Largest first by what the scanners found, before the ignore list shrinks the groups.
+        std::vector<std::int64_t> totals;
+        std::vector<std::size_t> order(groups.size());
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            order[i] = i;
+            totals.push_back(groups[i].totalSize());
+        }
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return totals[a] > totals[b]; });
+        for (const std::size_t i : order) {
+            auto& group = groups[i];
+            if (isIgnored)
+                std::erase_if(group.items, [&](const CleanableItem& item) { return isIgnored(item.url); });
+            if (!group.items.empty()) outcome.groups.push_back(std::move(group));
+        }
+        if (stop.stop_requested()) return outcome;  // dropped by the helper
+        outcome.fullDiskAccess = fullDiskAccess ? fullDiskAccess() : true;
+        if ((!outcome.groups.empty() || outcome.fullDiskAccess) && warning) outcome.ownerWarning = warning();
+        return outcome;
+    };
+    scanTicket_ = runInBackground(this, std::move(work), [this, run](ScanOutcome outcome) {
+        if (run == run_) finishScan(std::move(outcome));
+    });
+}
+
+void ModuleSessionViewModel::finishScan(ScanOutcome outcome) {
+    if (outcome.error) {
+        // A cancellation that nobody asked for is a failure too: the scan will not finish.
+        const std::string description = outcome.error->cancelled ? oLoc("扫描被意外中断")
+                                                                 : outcome.error->localizedDescription;
+        OvraLog::scan().error("扫描失败 [%{public}s]: %{public}s", {title_, description});
+        setPhase({PhaseKind::failed, oLocF("扫描时出错：%@", description)});
+        return;
+    }
+    groups_ = std::move(outcome.groups);
+    emit groupsChanged();
+    if (!groups_.empty()) {
+        setPhase({PhaseKind::results, {}});
+        std::vector<std::string> texts;
+        if (outcome.ownerWarning) texts.push_back(*outcome.ownerWarning);
+        if (!outcome.fullDiskAccess) texts.push_back(oLoc(kFullDiskAccessText));
+        std::string joined;
+        for (std::size_t i = 0; i < texts.size(); ++i) joined += (i ? "\n" : "") + texts[i];
+        scanWarning_ = texts.empty() ? std::nullopt : std::optional<std::string>(joined);
+        permissionIssue_ = !outcome.fullDiskAccess;
+        emit warningChanged();
+    } else if (outcome.fullDiskAccess) {
+        scanWarning_ = outcome.ownerWarning;
+        emit warningChanged();
+        setPhase({PhaseKind::empty, {}});
+    } else {
+        permissionIssue_ = true;
+        emit warningChanged();
+        setPhase({PhaseKind::failed, oLoc(kFullDiskAccessText)});
+    }
+}
+
+void ModuleSessionViewModel::cancel() {
+    scanTicket_.cancel();
+    if (phase_.kind == PhaseKind::scanning) ++run_;  // late progress of the stopped scan is dropped
+    if (isCleaning_) return;
+    setPhase({groups_.empty() ? PhaseKind::idle : PhaseKind::results, {}});
+}
+
+void ModuleSessionViewModel::reset() {
+    if (isCleaning_) return;
+    setPhase({PhaseKind::idle, {}});
+    if (!groups_.empty()) {
+        groups_.clear();
+        emit groupsChanged();
+    }
+    if (lastReport_) {
+        lastReport_.reset();
+        emit reportChanged();
+    }
+    progress_ = 0;
+    progressBytes_ = 0;
+    emit progressChanged();
+}
+
+// ---- Selection, ignore and totals ----
+
+ScanResultGroup* ModuleSessionViewModel::findGroup(const std::string& groupID) {
+    const auto it = std::find_if(groups_.begin(), groups_.end(), [&](const auto& g) { return g.id == groupID; });
+    return it == groups_.end() ? nullptr : &*it;
+}
+
+void ModuleSessionViewModel::toggleItem(const std::string& groupID, const Uuid& itemID) {
+    if (isCleaning_) return;
+    auto* group = findGroup(groupID);
+    if (!group) return;
+    const auto it = std::find_if(group->items.begin(), group->items.end(), [&](const auto& i) { return i.id == itemID; });
+    if (it == group->items.end()) return;
+    it->isSelected = !it->isSelected;
+    emit selectionChanged();
+}
+
+void ModuleSessionViewModel::setGroup(const std::string& groupID, bool selected) {
+    if (isCleaning_) return;
+    auto* group = findGroup(groupID);
+    if (!group || group->items.empty()) return;
+    for (auto& item : group->items) item.isSelected = selected;
+    emit selectionChanged();
+}
+
+void ModuleSessionViewModel::ignore(const std::string& groupID, const Uuid& itemID) {
+    if (isCleaning_) return;
+    auto* group = findGroup(groupID);
+    if (!group) return;
+    const auto it = std::find_if(group->items.begin(), group->items.end(), [&](const auto& i) { return i.id == itemID; });
+    if (it == group->items.end()) return;
+    if (services_.addIgnored) services_.addIgnored(it->url);
+    std::erase_if(group->items, [&](const CleanableItem& i) { return i.id == itemID; });
+    if (group->items.empty())
+        groups_.erase(groups_.begin() + (group - groups_.data()));
+    emit groupsChanged();
+}
+
+bool ModuleSessionViewModel::groupSelectionState(const ScanResultGroup& group) {
+    return !group.items.empty() &&
+           std::all_of(group.items.begin(), group.items.end(), [](const CleanableItem& i) { return i.isSelected; });
+}
+
+std::vector<CleanableItem> ModuleSessionViewModel::selectedItems() const {
+    std::vector<CleanableItem> out;
+    for (const auto& g : groups_)
+        for (const auto& i : g.items)
+            if (i.isSelected) out.push_back(i);
+    return out;
+}
+
+bool ModuleSessionViewModel::selectedRequiresHelper() const {
+    for (const auto& g : groups_)
+        for (const auto& i : g.items)
+            if (i.isSelected && i.requiresHelper) return true;
+    return false;
+}
+
+std::int64_t ModuleSessionViewModel::selectedSize() const {
+    std::int64_t sum = 0;
+    for (const auto& g : groups_)
+        for (const auto& i : g.items)
+            if (i.isSelected) sum += i.size;
+    return sum;
+}
+
+std::int64_t ModuleSessionViewModel::selectedCount() const {
+    std::int64_t n = 0;
+    for (const auto& g : groups_)
+        for (const auto& i : g.items) n += i.isSelected ? 1 : 0;
+    return n;
+}
+
+std::int64_t ModuleSessionViewModel::totalReclaimable() const {
+    std::int64_t sum = 0;
+    for (const auto& g : groups_) sum += g.totalSize();
+    return sum;
+}
+
+std::int64_t ModuleSessionViewModel::totalItemCount() const {
+    std::int64_t n = 0;
+    for (const auto& g : groups_) n += static_cast<std::int64_t>(g.items.size());
+    return n;
+}
+
+std::vector<CleanableItem> ModuleSessionViewModel::selectedPermanentItems() const {
+    std::vector<CleanableItem> out;
+    for (const auto& g : groups_)
+        for (const auto& i : g.items) {
+            if (!i.isSelected) continue;
+            if (intent_ == DeleteIntent::permanent || i.requiresHelper ||
+                (services_.isInTrash && services_.isInTrash(i.url)))
+                out.push_back(i);
+        }
+    return out;
+}
+
+bool ModuleSessionViewModel::cleanNeedsConfirmation() const {
+    return intent_ == DeleteIntent::permanent || !selectedPermanentItems().empty();
+}
+
+// ---- Cleaning side ----
+
+CleaningReport ModuleSessionViewModel::merge(const std::vector<CleaningReport>& reports) {
+    CleaningReport merged;
+    for (const auto& r : reports) {
+        merged.removedCount += r.removedCount;
+        merged.reclaimedBytes += r.reclaimedBytes;
+        merged.failures.insert(merged.failures.end(), r.failures.begin(), r.failures.end());
+        merged.restorable.insert(merged.restorable.end(), r.restorable.begin(), r.restorable.end());
+    }
+    return merged;
+}
+
+void ModuleSessionViewModel::clean() {
+    if (isCleaning_) return;
+    auto items = selectedItems();
+    if (items.empty()) return;
+    scanTicket_.cancel();
+    const std::uint64_t run = ++run_;
+    isCleaning_ = true;
+    setPhase({PhaseKind::cleaning, {}});
+    progress_ = 0;
+    statusMessage_ = oLoc("正在清理…");
+    emit progressChanged();
+
+    // Everything the run needs travels with it, so it finishes, records and announces itself
+    // even when the session is gone by then.
+    auto work = [items = std::move(items), intent = intent_, title = title_, services = services_,
+                 before = beforeClean_, handler = makeHandler(run)](std::stop_token) -> CleanOutcome {
+        CleanOutcome outcome;
+        if (before) {
+            std::vector<std::filesystem::path> locations;
+            for (const auto& i : items) locations.push_back(i.url);
+            before(locations);
+        }
+        std::vector<CleanableItem> ordinary, administrator;
+        for (const auto& i : items) {
+            (i.requiresHelper ? administrator : ordinary).push_back(i);
+            outcome.planned.push_back(i.id);
+        }
+        std::vector<CleaningReport> reports;
+        if (!ordinary.empty() && services.execute) reports.push_back(services.execute({ordinary, intent}, handler));
+        // Administrator items always go for good, through the privileged daemon.
+        if (!administrator.empty() && services.execute)
+            reports.push_back(services.execute({administrator, DeleteIntent::permanent}, handler));
+        outcome.report = merge(reports);
+        const auto& r = outcome.report;
+        if (services.record)
+            outcome.historyID = services.record(title, r.reclaimedBytes, r.removedCount,
+                                                intent == DeleteIntent::trash ? r.restorable : std::vector<RestorableItem>{});
+        if (r.reclaimedBytes > 0 && services.notifyCleaningDone)
+            services.notifyCleaningDone(formattedBytes(r.reclaimedBytes), r.removedCount);
+        if (services.postDidClean) services.postDidClean();
+        return outcome;
+    };
+    runInBackground(this, std::move(work), [this](CleanOutcome outcome) { finishClean(std::move(outcome)); });
+}
+
+void ModuleSessionViewModel::finishClean(CleanOutcome outcome) {
+    lastReport_ = outcome.report;
+    emit reportChanged();
+    // What went: the planned items minus those that failed. Failed items stay, still selected.
+    std::unordered_set<std::string> failed;
+    for (const auto& f : outcome.report.failures) failed.insert(f.url.native());
+    std::unordered_set<Uuid> gone;
+    for (const auto& id : outcome.planned) gone.insert(id);
+    bool changed = false;
+    for (auto& g : groups_) {
+        const auto before = g.items.size();
+        std::erase_if(g.items, [&](const CleanableItem& i) { return gone.count(i.id) && !failed.count(i.url.native()); });
+        changed = changed || g.items.size() != before;
+    }
+    const auto groupCount = groups_.size();
+    std::erase_if(groups_, [](const ScanResultGroup& g) { return g.items.empty(); });
+    if (changed || groups_.size() != groupCount) emit groupsChanged();
+    lastHistoryID_ = outcome.historyID;
+    isCleaning_ = false;
+    setPhase({PhaseKind::finished, {}});
+}
+
+void ModuleSessionViewModel::undo() {
+    if (!lastReport_ || lastReport_->restorable.empty() || isUndoing_) return;
+    isUndoing_ = true;
+    const CleaningReport tried = *lastReport_;
+    auto work = [tried, services = services_, historyID = lastHistoryID_](std::stop_token) -> UndoResult {
+        UndoResult result = services.undo ? services.undo(tried) : UndoResult{};
+        if (historyID) {
+            // The record goes only when everything it removed came back; otherwise it keeps
+            // the entries still in the Trash.
+            if (result.allSucceeded()) {
+                if (services.removeRecord) services.removeRecord(*historyID);
+            } else if (services.narrowRecord) {
+                services.narrowRecord(*historyID, result.failed);
+            }
+        }
+        if (services.postDidClean) services.postDidClean();
+        return result;
+    };
+    runInBackground(this, std::move(work), [this, tried](UndoResult result) { finishUndo(tried, result); });
+}
+
+void ModuleSessionViewModel::finishUndo(const CleaningReport& tried, const UndoResult& result) {
+    isUndoing_ = false;
+    if (result.allSucceeded()) {
+        lastHistoryID_.reset();
+        lastReport_.reset();
+        emit reportChanged();
+        start();
+        return;
+    }
+    CleaningReport narrowed = tried;
+    std::erase_if(narrowed.restorable, [&](const RestorableItem& r) {
+        return std::find(result.failed.begin(), result.failed.end(), r) == result.failed.end();
+    });
+    lastReport_ = std::move(narrowed);
+    emit reportChanged();
+    undoFailedItems_ = result.failed;
+    emit undoFailedItemsChanged();
+}
+
+void ModuleSessionViewModel::dropStaleUndo() {
+    if (!lastReport_ || lastReport_->restorable.empty() || isUndoing_ || !services_.exists) return;
+    const auto before = lastReport_->restorable.size();
+    std::erase_if(lastReport_->restorable, [&](const RestorableItem& r) { return !services_.exists(r.trashedURL); });
+    if (lastReport_->restorable.size() != before) emit reportChanged();
+}
+
+void ModuleSessionViewModel::revealUndoFailuresInTrash() {
+    if (!services_.reveal) return;
+    for (const auto& item : undoFailedItems_) services_.reveal(item.trashedURL);
+}
+
+} // namespace ovra

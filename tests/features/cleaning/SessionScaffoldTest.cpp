@@ -1,0 +1,477 @@
+#include "../model/SessionRig.h"
+
+#include "design/AppAppearance.h"
+#include "design/OButton.h"
+#include "design/OMotion.h"
+#include "features/cleaning/CompletionView.h"
+#include "features/cleaning/ResultGroupRules.h"
+#include "features/cleaning/ScanningIndicator.h"
+#include "features/cleaning/SessionScaffold.h"
+#include "features/cleaning/SummaryHeader.h"
+#include "features/kit/FeatureLabel.h"
+#include "features/kit/ItemPreview.h"
+#include "features/kit/TaskCompletionView.h"
+#include "testkit/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBrowser>
+#include <QToolButton>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace ovra;
+using namespace ovra::test;
+using Kind = ModuleSessionViewModel::PhaseKind;
+
+namespace {
+
+struct ReduceMotion {
+    ReduceMotion() { OMotion::setReduceMotion(true); }
+    ~ReduceMotion() { OMotion::setReduceMotion(false); }
+};
+
+QString q(const char* s) { return QString::fromUtf8(s); }
+
+template <class T>
+T* find(QWidget* root, const char* name) {
+    return root->findChild<T*>(QString::fromLatin1(name));
+}
+
+// Groups of `total` items spread over `count` groups, sizes falling and varied, some risky.
+std::vector<ScanResultGroup> largeResults(int count, int total) {
+    std::vector<ScanResultGroup> groups;
+    for (int g = 0; g < count; ++g) {
+        std::vector<CleanableItem> items;
+        const int n = total / count + (g < total % count ? 1 : 0);
+        for (int i = 0; i < n; ++i) {
+            const std::string path = "/home/u/.cache/app" + std::to_string(g) + "/entry-" + std::to_string(i) + ".bin";
+            auto it = item(path, (g + 1) * 1'000'000 + (i * 7919) % 900'000,
+                           i % 17 == 0 ? SafetyLevel::caution : (i % 29 == 0 ? SafetyLevel::risky : SafetyLevel::safe));
+            if (i % 23 == 0) it.note = "正在使用";
+            items.push_back(it);
+        }
+        auto grp = group("group-" + std::to_string(g), items);
+        grp.title = g % 2 ? "浏览器缓存" : "应用缓存";
+        grp.description = g % 3 ? "可再生的缓存文件，应用会在需要时自动重建。" : "";
+        grp.systemImage = "folder.fill";
+        grp.safety = g % 5 == 0 ? SafetyLevel::caution : SafetyLevel::safe;
+        groups.push_back(grp);
+    }
+    return groups;
+}
+
+class ScaffoldTest : public ::testing::Test {
+protected:
+    ReduceMotion still;
+    std::shared_ptr<Rig> rigHolder = Rig::make();
+    Rig& rig = *rigHolder;
+    std::vector<std::string> previewed, revealed;
+
+    std::unique_ptr<SessionScaffold> scaffold(std::shared_ptr<ModuleSessionViewModel> s) {
+        ResultListView::Actions actions{
+            .preview = [this](const std::filesystem::path& p) { previewed.push_back(p.string()); },
+            .reveal = [this](const std::filesystem::path& p) { revealed.push_back(p.string()); },
+        };
+        auto view = std::make_unique<SessionScaffold>(
+            s, q("清理"),
+            [](QWidget* parent) {
+                auto* idle = new QWidget(parent);
+                idle->setObjectName(QStringLiteral("idleContent"));
+                return idle;
+            },
+            actions);
+        view->resize(900, 700);
+        view->show();
+        return view;
+    }
+};
+
+} // namespace
+
+TEST_F(ScaffoldTest, EveryPhaseShowsItsViewTextsAndEnabledStates) {
+    std::promise<void> go;
+    std::shared_future<void> gate = go.get_future().share();
+    std::promise<ProgressCallback> handed;
+    std::atomic<int> scans{0};
+    auto results = providerOf({group("g", {item("/home/u/a", 2'000'000), item("/home/u/b", 500'000)})});
+    auto s = rig.session([&](const ProgressCallback& p, std::stop_token t) -> Expected<std::vector<ScanResult>> {
+        if (++scans == 1) {
+            handed.set_value(p);
+            gate.wait();
+        }
+        return results(p, t);
+    });
+    rig.notRestorable = {"/home/u/b"};
+    auto view = scaffold(s);
+    EXPECT_EQ(view->current()->objectName(), "idleContent");
+
+    // Scanning: the indicator, indeterminate until a fraction comes, and Esc cancels.
+    s->start();
+    ASSERT_EQ(view->current()->objectName(), "scanningView");
+    EXPECT_EQ(view->scanning()->messageText(), q("正在扫描…"));
+    EXPECT_TRUE(view->scanning()->percent().isEmpty());
+    auto report = handed.get_future().get();
+    rig.nowMs += 100;
+    report({0.4, "缓存", 1'500'000});
+    ASSERT_TRUE(waitUntil([&] { return s->progressBytes() == 1'500'000; }));
+    EXPECT_EQ(view->scanning()->percent(), "40%");
+    EXPECT_EQ(view->scanning()->messageText(), q("缓存"));
+    QTest::keyClick(view->current(), Qt::Key_Escape);
+    EXPECT_EQ(s->phase().kind, Kind::idle);
+    EXPECT_EQ(view->current()->objectName(), "idleContent");
+    go.set_value();
+
+    // Results: header, action bar and clean button follow the selection.
+    ASSERT_TRUE(scanned(*s));
+    ASSERT_EQ(view->current()->objectName(), "resultsView");
+    EXPECT_EQ(view->header()->foundText(), q("共发现 2 项 · 可清理"));
+    EXPECT_EQ(view->header()->totalText(), "2.5 MB");
+    EXPECT_EQ(view->header()->selectedCountText(), q("已选 2 项"));
+    EXPECT_EQ(view->actionTitle()->text(), q("已选 2 项"));
+    EXPECT_EQ(view->actionSubtitleLabel()->text(), q("将移入废纸篓，可随时撤销"));
+    EXPECT_EQ(view->cleanButton()->text(), q("清理 · 2.5 MB"));
+    EXPECT_TRUE(view->cleanButton()->isEnabled());
+    EXPECT_FALSE(view->warningBanner()->isVisible());
+    s->setGroup("g", false);
+    EXPECT_EQ(view->actionTitle()->text(), q("已选 0 项"));
+    EXPECT_EQ(view->cleanButton()->text(), q("清理 · 0 B"));
+    EXPECT_FALSE(view->cleanButton()->isEnabled());
+    EXPECT_FALSE(std::get<OPrimaryButtonStyle>(view->cleanButton()->buttonStyle()).enabled);
+    s->setGroup("g", true);
+
+    // Cleaning: no dialog for the Trash; the list freezes and the bar shows the indicator.
+    std::promise<void> release;
+    rig.engineGate = release.get_future().share();
+    QTest::mouseClick(view->cleanButton(), Qt::LeftButton);
+    EXPECT_EQ(view->confirmDialog(), nullptr);
+    ASSERT_EQ(s->phase().kind, Kind::cleaning);
+    EXPECT_EQ(view->current()->objectName(), "resultsView");
+    EXPECT_FALSE(view->list()->interactive());
+    EXPECT_FALSE(view->cleanButton()->isVisible());
+    EXPECT_TRUE(view->cleaningIndicator()->isVisible());
+    EXPECT_FALSE(view->header()->rescanButton()->isEnabled());
+    rig.engineEntered.get_future().wait();
+    release.set_value();
+
+    // Finished: the completion panel, then a partial undo raises the alert.
+    ASSERT_TRUE(waitUntil([&] { return s->phase().kind == Kind::finished; }));
+    auto* done = qobject_cast<TaskCompletionView*>(view->current());
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(done->headline(), q("已释放 2.5 MB"));
+    EXPECT_EQ(find<FeatureLabel>(done, "completionDetail")->text(), q("清理了 2 项"));
+    ASSERT_NE(done->secondaryButton(), nullptr);
+    EXPECT_EQ(done->secondaryButton()->text(), q("撤销"));
+    QTest::mouseClick(done->secondaryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return view->undoFailedAlert() != nullptr; }));
+    auto* alert = view->undoFailedAlert();
+    EXPECT_EQ(alert->text(), q("部分项目未能恢复"));
+    EXPECT_EQ(alert->informativeText(),
+              q("有 1 项无法自动放回原位（可能废纸篓已被清空、文件被移动或所在卷已卸载）。这些项仍可在废纸篓中手动找回。"));
+    find<QPushButton>(alert, "okButton")->click();
+    EXPECT_TRUE(s->undoFailedItems().empty());
+    ASSERT_TRUE(waitUntil([&] { return view->undoFailedAlert() == nullptr; }));
+
+    // Done returns to the idle content.
+    auto* finished = qobject_cast<TaskCompletionView*>(view->current());
+    ASSERT_NE(finished, nullptr);
+    QTest::mouseClick(finished->doneButton(), Qt::LeftButton);
+    EXPECT_EQ(s->phase().kind, Kind::idle);
+    EXPECT_EQ(view->current()->objectName(), "idleContent");
+}
+
+TEST_F(ScaffoldTest, ConfirmationWordingFollowsTheIntentAndNamesWhatGoesForGood) {
+    struct Case {
+        const char* name;
+        DeleteIntent intent;
+        int ordinary;
+        bool admin, inTrash;
+        const char* subtitle;
+        const char* title;
+        const char* button;
+        const char* message;
+        bool names;
+    };
+    const std::vector<Case> cases{
+        {"trash with an administrator item", DeleteIntent::trash, 2, true, false, "普通项目移入废纸篓；管理员项目将彻底删除",
+         "确认清理管理员项目？", "确认清理 3 项",
+         "管理员权限项目会经特权助手永久删除，无法从废纸篓恢复；普通项目仍会移入废纸篓。", true},
+        {"trash with an item already in the Trash", DeleteIntent::trash, 2, false, true,
+         "已在废纸篓中的项目将彻底删除，其余移入废纸篓", "确认彻底删除？", "确认清理 3 项",
+         "这些项目将被永久删除，无法从废纸篓恢复。", true},
+        {"permanent", DeleteIntent::permanent, 5, false, false, "将彻底删除（不可恢复）", "确认彻底删除？",
+         "彻底删除 5 项（不可恢复）", "这些项目将被永久删除，无法从废纸篓恢复。", false},
+        {"permanent with an administrator item", DeleteIntent::permanent, 1, true, false, "将彻底删除（不可恢复）",
+         "确认彻底删除？", "彻底删除 2 项（不可恢复）", "这些项目将被永久删除，无法从废纸篓恢复。", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto local = Rig::make();
+        std::vector<CleanableItem> items;
+        for (int i = 0; i < c.ordinary; ++i) items.push_back(item("/home/u/o" + std::to_string(i), 10));
+        if (c.admin || c.inTrash) {
+            auto special = item(c.admin ? "/opt/系统 项目" : "/home/u/.local/share/Trash/files/旧 文件", 10, SafetyLevel::safe, c.admin);
+            special.isSelected = true;
+            if (c.inTrash) local->inTrash.insert(special.url.string());
+            items.push_back(special);
+        }
+        auto s = local->session(providerOf({group("g", items)}), c.intent);
+        ASSERT_TRUE(scanned(*s));
+        auto view = scaffold(s);
+        EXPECT_EQ(view->actionSubtitleLabel()->text(), q(c.subtitle));
+        QTest::mouseClick(view->cleanButton(), Qt::LeftButton);
+        auto* box = view->confirmDialog();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowTitle(), q(c.title));
+        EXPECT_EQ(find<QPushButton>(box, "confirmClean")->text(), q(c.button));
+        EXPECT_TRUE(box->informativeText().startsWith(q(c.message))) << box->informativeText().toStdString();
+        if (c.names) EXPECT_TRUE(box->informativeText().endsWith(QString::fromStdString(items.back().displayName)));
+        // "取消" cleans nothing and leaves everything as it was.
+        find<QPushButton>(box, "cancelClean")->click();
+        EXPECT_EQ(s->phase().kind, Kind::results);
+        EXPECT_TRUE(local->plans.empty());
+        EXPECT_EQ(s->selectedCount(), static_cast<std::int64_t>(items.size()));
+        // The destructive button cleans.
+        QTest::mouseClick(view->cleanButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return view->confirmDialog() != nullptr; }));
+        find<QPushButton>(view->confirmDialog(), "confirmClean")->click();
+        ASSERT_TRUE(waitUntil([&] { return s->phase().kind == Kind::finished; }));
+        EXPECT_FALSE(local->plans.empty());
+    }
+}
+
+TEST_F(ScaffoldTest, FailedEmptyAndWarningViews) {
+    rig.fullDiskAccess = false;
+    auto s = rig.session(providerOf({}));
+    auto view = scaffold(s);
+    ASSERT_TRUE(scanned(*s));
+    ASSERT_EQ(view->current()->objectName(), "failedView");
+    EXPECT_EQ(find<QWidget>(view->current(), "failedState")->accessibleName(), "lock.shield");
+    auto buttons = view->current()->findChildren<OButton*>();
+    ASSERT_EQ(buttons.size(), 2);
+    EXPECT_EQ(buttons[0]->text(), q("开启完全磁盘访问"));
+    EXPECT_EQ(buttons[1]->text(), q("重试"));
+
+    auto failing = rig.session([](const ProgressCallback&, std::stop_token) -> Expected<std::vector<ScanResult>> {
+        return DomainError{"磁盘不可读"};
+    });
+    auto failed = scaffold(failing);
+    ASSERT_TRUE(scanned(*failing));
+    EXPECT_EQ(find<QWidget>(failed->current(), "failedState")->accessibleName(), "exclamationmark.triangle");
+    buttons = failed->current()->findChildren<OButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(buttons[0]->text(), q("重试"));
+
+    rig.fullDiskAccess = true;
+    auto empty = rig.session(providerOf({}));
+    auto emptyView = scaffold(empty);
+    empty->setPostScanWarning([] { return std::optional<std::string>("部分模块扫描失败"); });
+    ASSERT_TRUE(scanned(*empty));
+    EXPECT_EQ(emptyView->current()->objectName(), "emptyView");
+    EXPECT_EQ(find<OButton>(emptyView->current(), "rescan")->text(), q("重新扫描"));
+
+    // A warning without a permission issue: the banner, without its button.
+    auto warned = rig.session(providerOf({group("g", {item("/home/u/a", 1)})}));
+    warned->setPostScanWarning([] { return std::optional<std::string>("部分模块扫描失败"); });
+    auto warnedView = scaffold(warned);
+    ASSERT_TRUE(scanned(*warned));
+    EXPECT_TRUE(warnedView->warningBanner()->isVisible());
+    EXPECT_EQ(find<FeatureLabel>(warnedView->warningBanner(), "warningText")->text(), q("部分模块扫描失败"));
+    EXPECT_FALSE(find<QWidget>(warnedView->warningBanner(), "bannerFullDiskAccess")->isVisible());
+}
+
+TEST(ResultGroupRules, SortCapShowAllAndGallery) {
+    // Equal sizes keep the group's order; larger first.
+    auto g = group("g", {item("/a", 5), item("/b", 9), item("/c", 5), item("/d", 12)});
+    EXPECT_EQ(ResultGroupRules::sortedItems(g), (std::vector<std::size_t>{3, 1, 0, 2}));
+
+    struct Cap {
+        int items;
+        int unselectedHidden;  // of the items past the cap
+        bool row;
+        const char* text;
+    };
+    for (const auto& c : std::vector<Cap>{{80, 0, false, ""},
+                                          {81, 0, true, "显示全部 81 项（其余 1 项已勾选，将一并清理）"},
+                                          {100, 5, true, "显示全部 100 项（其余 15 项已勾选，将一并清理）"}}) {
+        SCOPED_TRACE(c.items);
+        std::vector<CleanableItem> items;
+        for (int i = 0; i < c.items; ++i) {
+            auto it = item("/f" + std::to_string(i), 1000 - i);
+            it.isSelected = !(i >= 80 && i < 80 + c.unselectedHidden);
+            items.push_back(it);
+        }
+        auto big = group("big", items);
+        const auto sorted = ResultGroupRules::sortedItems(big);
+        EXPECT_EQ(ResultGroupRules::shownCount(sorted.size(), false), std::min<std::size_t>(80, c.items));
+        EXPECT_EQ(ResultGroupRules::showAllText(big, sorted, false), c.text);
+        EXPECT_EQ(ResultGroupRules::showAllText(big, sorted, true), "");
+        EXPECT_EQ(ResultGroupRules::shownCount(sorted.size(), true), static_cast<std::size_t>(c.items));
+    }
+
+    struct Visual {
+        std::vector<std::string> paths;
+        bool visual;
+    };
+    for (const auto& v : std::vector<Visual>{{{"/a.jpg", "/b.png", "/c.txt", "/d.doc"}, true},
+                                             {{"/a.jpg", "/b.txt", "/c.txt"}, false},
+                                             {{"/photos.jpg/", "/b.txt"}, false},
+                                             {{}, false}}) {
+        std::vector<CleanableItem> items;
+        for (const auto& p : v.paths) items.push_back(item(p, 1));
+        EXPECT_EQ(ResultGroupRules::isVisualGroup(group("v", items)), v.visual) << v.paths.size();
+    }
+}
+
+TEST_F(ScaffoldTest, GroupCardsExpandCapAndOnlyTheCheckBoxTicks) {
+    std::vector<CleanableItem> many;
+    for (int i = 0; i < 81; ++i) many.push_back(item("/home/u/big/f" + std::to_string(i) + ".log", 1000 + i));
+    auto s = rig.session(providerOf({group("big", many), group("small", {item("/home/u/s.log", 1)})}));
+    ASSERT_TRUE(scanned(*s));
+    auto view = scaffold(s);
+    auto* list = view->list();
+    EXPECT_FALSE(list->rowRect(0, 0));  // collapsed
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->expandButtonRect(0)->center());
+    ASSERT_TRUE(list->isExpanded("big"));
+    EXPECT_TRUE(list->rowRect(0, 79));
+    EXPECT_FALSE(list->rowRect(0, 80));
+    EXPECT_EQ(list->showAllText(0), q("显示全部 81 项（其余 1 项已勾选，将一并清理）"));
+    EXPECT_EQ(list->itemAt(0, 0)->size, 1080);  // largest first
+
+    // A click on the row ticks nothing; on its check box it does.
+    const auto row = *list->rowRect(0, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(row.center().x(), row.center().y()));
+    EXPECT_TRUE(list->itemAt(0, 0)->isSelected);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowCheckboxRect(0, 0)->center());
+    EXPECT_FALSE(list->itemAt(0, 0)->isSelected);
+    EXPECT_EQ(view->actionTitle()->text(), q("已选 81 项"));
+
+    // The group box asks for the whole group: partly selected → all.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->groupCheckboxRect(0)->center());
+    EXPECT_TRUE(ModuleSessionViewModel::groupSelectionState(s->groups()[0]));
+
+    list->scrollToEntry(list->layout().entries.size() - 1);
+    const auto showAll = list->showAllRect(0);
+    ASSERT_TRUE(showAll);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, showAll->center());
+    EXPECT_TRUE(list->rowRect(0, 80));
+    EXPECT_FALSE(list->showAllRect(0));
+    list->setExpanded("big", false);
+    list->setExpanded("big", true);
+    EXPECT_TRUE(list->rowRect(0, 80));  // show all stays
+
+    // The menu: preview, reveal, then ignore.
+    std::unique_ptr<QMenu> menu(list->makeItemMenu(0, 3, nullptr));
+    const auto actions = menu->actions();
+    ASSERT_EQ(actions.size(), 4);
+    EXPECT_EQ(actions[0]->text(), q("快速查看"));
+    EXPECT_EQ(actions[1]->text(), q("在 Finder 中显示"));
+    EXPECT_TRUE(actions[2]->isSeparator());
+    EXPECT_EQ(actions[3]->text(), q("永不清理此项"));
+    const std::string path = list->itemAt(0, 3)->url.string();
+    actions[0]->trigger();
+    actions[1]->trigger();
+    EXPECT_EQ(previewed, std::vector<std::string>{path});
+    EXPECT_EQ(revealed, std::vector<std::string>{path});
+    actions[3]->trigger();
+    EXPECT_EQ(rig.ignored.count(path), 1u);
+    EXPECT_EQ(s->totalItemCount(), 81);
+}
+
+TEST(ScanningAndCompletion, PercentCountUpAndCompletionTexts) {
+    for (const auto& [fraction, text] : std::vector<std::pair<double, const char*>>{
+             {-0.2, "0%"}, {0, "0%"}, {0.5, "50%"}, {0.126, "13%"}, {0.125, "13%"}, {1.3, "100%"}})
+        EXPECT_EQ(ScanningIndicator::percentText(fraction), q(text)) << fraction;
+    EXPECT_EQ(TaskCompletionView::countValue(1000, 0.5), 875);
+    EXPECT_EQ(TaskCompletionView::countValue(1000, 0), 0);
+    EXPECT_EQ(TaskCompletionView::countValue(1000, 1.2), 1000);
+    EXPECT_EQ(TaskCompletionView::countValue(0, 0.3), 0);
+
+    CleaningReport report{3, 0, {{"/a", "x"}, {"/b", "y"}}, {}};
+    EXPECT_EQ(CompletionView::detail(report), q("清理了 3 项 · 2 项被跳过"));
+    std::unique_ptr<TaskCompletionView> permanent(CompletionView::make(report, DeleteIntent::permanent, [] {}, [] {}));
+    EXPECT_EQ(permanent->secondaryButton(), nullptr);
+    EXPECT_EQ(permanent->headline(), q("已释放 0 B"));  // nothing to count
+    report.restorable.push_back({"/a", "/t/a"});
+    std::unique_ptr<TaskCompletionView> trash(CompletionView::make(report, DeleteIntent::trash, [] {}, [] {}));
+    ASSERT_NE(trash->secondaryButton(), nullptr);
+    EXPECT_EQ(trash->doneButton()->text(), q("完成"));
+    std::unique_ptr<TaskCompletionView> bare(new TaskCompletionView(5, [](std::int64_t) { return QString(); }, "", 
+                                                                    TaskCompletionView::Button{"x", {}}, std::nullopt));
+    EXPECT_EQ(bare->secondaryButton(), nullptr);
+    EXPECT_EQ(bare->doneButton(), nullptr);
+}
+
+TEST(ItemPreview, ShowsLaunchersAndScriptsAsTextAndNeverRunsThem) {
+    TempDir dir;
+    const auto marker = dir / "ran";
+    const auto script = dir / "清理 脚本.sh";
+    std::ofstream(script) << "#!/bin/sh\ntouch '" << marker.string() << "'\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    const auto launcher = dir / "app.desktop";
+    std::ofstream(launcher) << "[Desktop Entry]\nType=Application\nExec=/bin/sh " << script.string() << "\n";
+    std::filesystem::permissions(launcher, std::filesystem::perms::owner_all);
+    const auto binary = dir / "blob.bin";
+    std::ofstream(binary) << std::string("\x7f" "ELF\0\0\0", 7);
+
+    // Whatever the desktop would be asked to open lands in this browser's source instead.
+    QTextBrowser recorder;
+    for (const char* scheme : {"file", "application", "exec"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "setSource");
+    for (const auto& [path, content] : std::vector<std::pair<std::filesystem::path, ItemPreview::Content>>{
+             {script, ItemPreview::Content::text},
+             {launcher, ItemPreview::Content::text},
+             {binary, ItemPreview::Content::summary},
+             {dir.path(), ItemPreview::Content::summary}}) {
+        SCOPED_TRACE(path.string());
+        QPointer<ItemPreview> window = ItemPreview::show(path);
+        ASSERT_TRUE(window);
+        EXPECT_EQ(window->content(), content);
+        if (content == ItemPreview::Content::text) EXPECT_TRUE(window->text().startsWith(path == script ? "#!/bin/sh" : "[Desktop Entry]"));
+        window->close();
+    }
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    for (const char* scheme : {"file", "application", "exec"}) QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    EXPECT_TRUE(recorder.source().isEmpty());
+    EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+TEST_F(ScaffoldTest, ScreenshotsOfALargeSessionInLightAndDark) {
+    rig.fullDiskAccess = false;  // shows the warning banner too
+    auto s = rig.session(providerOf(largeResults(40, 5000)));
+    ASSERT_TRUE(scanned(*s));
+    ASSERT_EQ(s->totalItemCount(), 5000);
+    auto view = scaffold(s);
+    view->resize(1000, 760);
+    auto* list = view->list();
+    list->setExpanded(s->groups()[1].id, true);
+    s->toggleItem(s->groups()[1].id, list->itemAt(1, 2)->id);
+    // The last rows of the expanded card, its "show all" row and the collapsed cards after it.
+    std::size_t showAll = 0;
+    for (std::size_t i = 0; i < list->layout().entries.size(); ++i)
+        if (list->layout().entries[i].kind == ResultListLayout::Kind::showAll) showAll = i;
+    ASSERT_GT(showAll, 0u);
+    list->scrollToEntry(showAll - 6);
+    const char* dirEnv = std::getenv("OVRA_ARTIFACTS");
+    const std::filesystem::path out = dirEnv && *dirEnv ? dirEnv : ".";
+    std::filesystem::create_directories(out);
+    for (const auto& [scheme, name] : {std::pair{"light", "cleaning-session-5000-light.png"},
+                                       std::pair{"dark", "cleaning-session-5000-dark.png"}}) {
+        view->setProperty(OAppearance::schemeProperty, QString::fromLatin1(scheme));
+        view->setAutoFillBackground(true);
+        QPalette pal = view->palette();
+        pal.setColor(QPalette::Window, std::string(scheme) == "dark" ? QColor(0x10121E) : QColor(0xF6F7FC));
+        view->setPalette(pal);
+        QApplication::processEvents();
+        const QImage shot = view->grab().toImage();
+        ASSERT_TRUE(shot.save(QString::fromStdString((out / name).string())));
+        EXPECT_EQ(shot.width(), 1000);
+    }
+}

@@ -1,0 +1,232 @@
+#include "HardwareFixture.h"
+#include "HardwareShots.h"
+
+#include "design/OColor.h"
+#include "design/OIconTile.h"
+#include "features/hardware/HardwarePage.h"
+#include "infrastructure/monitoring/MetricsEngine.h"
+#include "infrastructure/network/NetworkInfoService.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
+
+using namespace ovra;
+using namespace ovra::test;
+using namespace std::chrono_literals;
+using C = TempReading::Category;
+
+namespace {
+
+class FakeMetricsSource : public MetricsSource {
+public:
+    SystemSnapshot snapshot;
+    SystemSnapshot sample() override { return snapshot; }
+    TopProcesses processes(int) override { return {}; }
+    std::optional<CpuFrequencyPair> cpuFrequency() override { return std::nullopt; }
+};
+
+std::shared_ptr<FakeMetricsSource> memoryFigures() {
+    auto m = std::make_shared<FakeMetricsSource>();
+    auto& s = m->snapshot;
+    s.memoryTotal = 32LL << 30;
+    s.memoryUsed = 19LL << 30;
+    s.memoryApp = 12LL << 30;
+    s.memoryWired = 3LL << 30;
+    s.memoryCompressed = 1LL << 30;
+    s.memoryCached = 6LL << 30;
+    s.swapTotal = 8LL << 30;
+    s.swapUsed = 1LL << 29;
+    s.memoryPressure = 1;
+    s.gpuUsage = 0.23;
+    return m;
+}
+
+// A laptop with every reading the page can show.
+std::shared_ptr<FakeHardwareSources> laptop(bool withBattery) {
+    auto s = std::make_shared<FakeHardwareSources>();
+    s->facts.profile = HardwareProfile{.marketingName = "ThinkPad X1 Carbon Gen 11",
+                                       .chip = "13th Gen Intel(R) Core(TM) i7-1365U",
+                                       .modelIdentifier = "21HMCTO1WW",
+                                       .serialNumber = withBattery ? "PF4XK2QZ" : "",
+                                       .memoryDescription = "32 GB",
+                                       .coreDescription = "12 核",
+                                       .performanceCores = 2,
+                                       .efficiencyCores = 8,
+                                       .totalCores = 12,
+                                       .macOS = "Debian GNU/Linux 12 (bookworm)"};
+    s->facts.storage = {{"/", "Debian", "SAMSUNG MZVL21T0HCLR-00BL7", 1'000'000'000'000, 412'000'000'000, "正常", true, true},
+                        {"/media/usb", "BACKUP", "SanDisk Extreme", 500'000'000'000, 120'000'000'000, "外置设备不透传",
+                         std::nullopt, false}};
+    NVMeSMART smart;
+    smart.percentUsed = 6;
+    smart.temperature = 43;
+    smart.powerOnHours = 3120;
+    smart.terabytesWritten = 18.4;
+    if (withBattery) s->facts.smart = smart;
+    s->facts.details = HardwareDetails{};
+    s->screens = {DisplayInfo{.id = 1, .name = "eDP-1", .pixelWidth = 2880, .pixelHeight = 1800, .pointWidth = 1440,
+                              .pointHeight = 900, .refreshHz = 60, .scale = 2, .isBuiltin = true, .diagonalInches = 14.0}};
+    s->boot = WallClock::now() - 26h - 12min;
+
+    HardwareReadings r;
+    if (withBattery) {
+        BatteryHealth b;
+        b.healthPercent = 91;
+        b.cycleCount = 212;
+        b.designCapacity = 3392;
+        b.fullChargeCapacity = 3087;
+        b.currentChargePercent = 74;
+        b.temperature = 31.6;
+        b.powerWatts = -9.8;
+        r.battery = b;
+    }
+    r.gpu = GPUInfo{.name = "Intel Iris Xe Graphics"};
+    r.temps = {{"Package id 0", "Package id 0", 58, C::cpu}, {"Core 0", "Core 0", 55, C::cpu},
+               {"Core 4", "Core 4", 61, C::cpu},             {"Composite", "Composite", 43.9, C::ssd},
+               {"acpitz", "acpitz", 47, C::ambient},          {"iwlwifi_1", "iwlwifi_1", 44, C::other}};
+    r.fans = withBattery ? std::vector<FanInfo>{FanInfo{.id = 0, .rpm = 2450, .target = 2600, .minimum = 1500, .maximum = 5200}}
+                         : std::vector<FanInfo>{};
+    using K = NetworkInterfaceInfo::Kind;
+    r.interfaces = {NetworkInterfaceInfo{.id = "wlp0s20f3", .displayName = "Wi-Fi", .type = K::wifi, .isActive = true,
+                                         .ipv4 = "192.168.1.37", .ipv6 = "fe80::9a2c:4ff:fe11:23ab%wlp0s20f3",
+                                         .macAddress = "9c:2c:04:11:23:ab"}};
+    r.wifi = WiFiInfo{.ssid = "Studio 5G", .rssi = -54, .channel = 44, .txRate = 866.7};
+    r.frequencies = CpuFrequencyPair{3412.0, 2018.0};
+    r.thermal = ThermalLevel::fair;
+    s->setReadings(r);
+    return s;
+}
+
+QStringList titles(const HardwarePage& page) {
+    QStringList out;
+    for (auto* c : page.shownCards()) out << c->title();
+    return out;
+}
+
+} // namespace
+
+TEST(HardwarePage, ShowsCardsInOrderAndHidesThoseWithoutData) {
+    MetricsEngine engine(memoryFigures());
+    {
+        HardwarePage page(laptop(true), &engine);
+        page.resize(1100, 900);
+        page.show();
+        ASSERT_TRUE(settled(page.viewModel()));
+        EXPECT_EQ(titles(page), (QStringList{u8("电池健康"), u8("内存"), u8("存储健康"), u8("散热"), u8("GPU"), u8("网络"),
+                                             u8("显示器"), u8("传感器")}));
+        EXPECT_EQ(page.heroName(), u8("ThinkPad X1 Carbon Gen 11"));
+        EXPECT_EQ(page.heroSubtitle(), u8("13th Gen Intel(R) Core(TM) i7-1365U · 32 GB"));
+        EXPECT_EQ(page.heroIcon(), "cpu");
+    }
+    // No battery and empty interface, display and sensor lists: four cards, the memory card first.
+    auto bare = std::make_shared<FakeHardwareSources>();
+    bare->facts.profile = HardwareProfile{.marketingName = "PC"};
+    HardwarePage page(bare, &engine);
+    page.show();
+    ASSERT_TRUE(settled(page.viewModel()));
+    EXPECT_EQ(titles(page), (QStringList{u8("内存"), u8("存储健康"), u8("散热"), u8("GPU")}));
+    HardwareReadings onlyBattery;
+    onlyBattery.battery = BatteryHealth{.healthPercent = 90, .designCapacity = 1};
+    bare->setReadings(onlyBattery);
+    page.viewModel().refresh();
+    ASSERT_TRUE(settleUntil([&] { return !page.viewModel().busy(); }));
+    EXPECT_EQ(titles(page).size(), 5);
+    EXPECT_EQ(titles(page).first(), u8("电池健康"));
+}
+
+TEST(HardwarePage, BeforeTheProfileArrivesTheHeroIsGenericAndTheGridEmpty) {
+    auto sources = std::make_shared<FakeHardwareSources>();
+    HardwarePage page(sources, nullptr);
+    EXPECT_EQ(page.heroName(), u8("Mac"));
+    EXPECT_EQ(page.heroSubtitle(), u8("—"));
+    EXPECT_EQ(page.heroIcon(), "cpu");
+    EXPECT_TRUE(page.specGrid()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
+}
+
+TEST(HardwarePage, HoldsTheEngineWhileShownAndRestartsWhenShownAgain) {
+    MetricsEngine engine(memoryFigures());
+    HardwarePage page(laptop(false), &engine);
+    EXPECT_EQ(engine.refCount(), 0);
+    page.show();
+    EXPECT_EQ(engine.refCount(), 1);
+    EXPECT_TRUE(page.viewModel().running());
+    ASSERT_TRUE(settled(page.viewModel()));
+    page.hide();
+    EXPECT_EQ(engine.refCount(), 0);
+    EXPECT_FALSE(page.viewModel().running());
+    page.show();
+    EXPECT_EQ(engine.refCount(), 1);
+    ASSERT_TRUE(settleUntil([&] { return page.viewModel().staticLoads() == 2 && !page.viewModel().busy(); }));
+    page.hide();
+    EXPECT_EQ(engine.refCount(), 0);
+}
+
+TEST(HardwarePage, SpecificationGridAndSerialCopy) {
+    HardwarePage page(laptop(true), nullptr);
+    page.resize(1100, 900);
+    page.show();
+    ASSERT_TRUE(settled(page.viewModel()));
+    QStringList ids;
+    for (auto* cell : page.specGrid()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (cell->isVisible()) ids << cell->objectName();
+    EXPECT_EQ(ids, (QStringList{"spec.chip", "spec.cores", "spec.memory", "spec.os", "spec.model", "spec.serial", "spec.freqp",
+                                "spec.freqe", "spec.uptime", "spec.boot"}));
+    auto* uptime = page.specGrid()->findChild<QWidget*>("spec.uptime");
+    EXPECT_TRUE(shownTexts({uptime}).contains(u8("1 天 2 小时")));
+    EXPECT_TRUE(shownTexts({page.specGrid()}).contains(u8("3.41 GHz")));
+    auto* boot = page.specGrid()->findChild<QWidget*>("spec.boot");
+    ASSERT_NE(boot, nullptr);
+    EXPECT_TRUE(shownTexts({boot}).last().contains(u8(":"))) << shownTexts({boot}).join("|").toStdString();
+
+    auto* copy = page.findChild<QAbstractButton*>("copySerial");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->toolTip(), u8("点击复制序列号"));
+    copy->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u8("PF4XK2QZ"));
+    EXPECT_TRUE(page.copied());
+    QApplication::processEvents();
+    const auto buttons = page.findChildren<QAbstractButton*>("copySerial");
+    ASSERT_FALSE(buttons.isEmpty());
+    auto* confirmed = buttons.last();  // the cell is rebuilt; the old one goes at the next turn
+    EXPECT_EQ(colorOf({confirmed}, u8("已复制")), OColor::success);
+}
+
+TEST(HardwarePage, ScreenshotsWithAndWithoutBattery) {
+    for (bool withBattery : {true, false}) {
+        SCOPED_TRACE(withBattery);
+        MetricsEngine engine(memoryFigures());
+        auto* page = new HardwarePage(laptop(withBattery), &engine);
+        page->show();
+        ASSERT_TRUE(settled(page->viewModel()));
+        engine.tick();
+        ASSERT_TRUE(settleUntil([&] { return engine.snapshot().has_value(); }));
+        QApplication::processEvents();
+        const auto paths = shootLightAndDark(page, {1120, withBattery ? 1480 : 1240},
+                                             withBattery ? "hardware-battery" : "hardware-no-battery");
+        EXPECT_EQ(paths.size(), 2);
+        delete page;
+    }
+}
+
+TEST(HardwarePage, RendersThisMachineThroughTheLiveServices) {
+    // The real services over this machine's /proc and /sys: whatever it lacks (battery, fans,
+    // NVMe health) must show as absent, never as an error or a made-up value.
+    auto sources = std::make_shared<LiveHardwareSources>(
+        std::make_shared<HardwareProfileService>(), std::make_shared<SensorReader>(),
+        std::make_shared<LiveMetricsSampler>(), std::make_shared<NetworkInfoService>(NetworkEndpoints{}));
+    MetricsEngine engine(memoryFigures());
+    auto* page = new HardwarePage(sources, &engine);
+    page->show();
+    ASSERT_TRUE(settled(page->viewModel()));
+    const auto& vm = page->viewModel();
+    ASSERT_TRUE(vm.profile());
+    EXPECT_FALSE(vm.profile()->chip.empty());
+    EXPECT_EQ(titles(*page).contains(u8("电池健康")), vm.battery().has_value());
+    EXPECT_EQ(page->shownCards().size(), 4u + (vm.battery() ? 1 : 0) + (vm.interfaces().empty() ? 0 : 1) +
+                                             (vm.displays().empty() ? 0 : 1) + (vm.temps().empty() ? 0 : 1));
+    EXPECT_EQ(shootLightAndDark(page, {1120, 1300}, "hardware-this-machine").size(), 2);
+    delete page;
+}

@@ -1,0 +1,176 @@
+#include "HardwareFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+using namespace ovra;
+using namespace ovra::test;
+
+namespace {
+
+BatteryHealth batteryWithPower(std::optional<double> watts) {
+    BatteryHealth b;
+    b.healthPercent = 95;
+    b.designCapacity = 5000;
+    b.fullChargeCapacity = 4750;
+    b.powerWatts = watts;
+    return b;
+}
+
+TempReading reading(const char* name, double celsius, TempReading::Category c) {
+    return TempReading{name, name, celsius, c};
+}
+
+} // namespace
+
+TEST(HardwareViewModel, StartsOnceLoadsStaticOnceAndRestartsAfterStop) {
+    auto sources = std::make_shared<FakeHardwareSources>();
+    sources->facts.profile = HardwareProfile{.marketingName = "ThinkPad X1"};
+    sources->screens = {DisplayInfo{.id = 1, .name = "eDP-1"}};
+    HardwareViewModel vm(sources);
+    EXPECT_FALSE(vm.loaded());
+    EXPECT_FALSE(vm.running());
+
+    vm.start();
+    vm.start();  // shown twice without a hide in between: one timer, one load
+    EXPECT_TRUE(vm.running());
+    EXPECT_FALSE(vm.loaded());  // nothing is published before the background load lands
+    ASSERT_TRUE(settled(vm));
+    EXPECT_TRUE(vm.loaded());
+    EXPECT_EQ(vm.staticLoads(), 1);
+    EXPECT_EQ(vm.healthReads(), 1);
+    EXPECT_EQ(sources->staticCalls(), 1);
+    ASSERT_TRUE(vm.profile());
+    EXPECT_EQ(vm.profile()->marketingName, "ThinkPad X1");
+    ASSERT_EQ(vm.displays().size(), 1u);
+
+    vm.stop();
+    EXPECT_FALSE(vm.running());
+    vm.start();  // shown again: the static facts are read anew and the timer runs again
+    EXPECT_TRUE(vm.running());
+    ASSERT_TRUE(settleUntil([&] { return sources->staticCalls() == 2 && !vm.busy(); }));
+    EXPECT_EQ(vm.staticLoads(), 2);
+    EXPECT_EQ(vm.healthReads(), 2);
+    EXPECT_TRUE(vm.loaded());  // never returns to false
+    vm.stop();
+}
+
+TEST(HardwareViewModel, RefreshesAreNotQueuedBehindOneStillReading) {
+    auto sources = std::make_shared<FakeHardwareSources>();
+    sources->hold();
+    HardwareViewModel vm(sources);
+    QSignalSpy changed(&vm, &HardwareViewModel::changed);
+    vm.start();
+    ASSERT_TRUE(settleUntil([&] { return sources->healthCalls() == 1 && vm.loaded(); }));
+    // Three timer ticks while the first read hangs: none starts another read.
+    vm.refresh();
+    vm.refresh();
+    vm.refresh();
+    EXPECT_EQ(vm.healthReads(), 1);
+    EXPECT_TRUE(vm.busy());
+
+    HardwareReadings r;
+    r.thermal = ThermalLevel::serious;
+    sources->setReadings(r);
+    sources->release();
+    ASSERT_TRUE(settleUntil([&] { return !vm.busy(); }));
+    EXPECT_EQ(vm.thermal(), ThermalLevel::serious);
+    EXPECT_EQ(sources->healthCalls(), 1);
+
+    // Once the read has landed, the next tick reads again.
+    vm.refresh();
+    EXPECT_EQ(vm.healthReads(), 2);
+    ASSERT_TRUE(settleUntil([&] { return !vm.busy(); }));
+    EXPECT_EQ(sources->healthCalls(), 2);
+    EXPECT_GE(changed.count(), 3);
+    vm.stop();
+}
+
+TEST(HardwareViewModel, PowerHistoryKeepsTheLast48MagnitudesAndIgnoresTinyOrMissingPower) {
+    auto sources = std::make_shared<FakeHardwareSources>();
+    HardwareViewModel vm(sources);
+    auto refreshWith = [&](std::optional<BatteryHealth> battery) {
+        HardwareReadings r;
+        r.battery = std::move(battery);
+        sources->setReadings(r);
+        vm.refresh();
+        ASSERT_TRUE(settleUntil([&] { return !vm.busy(); }));
+    };
+    struct Case {
+        std::optional<double> watts;
+        std::vector<double> expected;
+    };
+    const Case cases[] = {
+        {0.005, {}}, {-0.01, {}}, {0.01, {}}, {std::nullopt, {}}, {-7.5, {7.5}}, {12.0, {7.5, 12.0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.watts ? *c.watts : -999);
+        refreshWith(batteryWithPower(c.watts));
+        EXPECT_EQ(vm.powerHistory(), c.expected);
+    }
+    // A refresh without a battery leaves the history as it is and clears the battery.
+    refreshWith(std::nullopt);
+    EXPECT_FALSE(vm.battery());
+    EXPECT_EQ(vm.powerHistory(), (std::vector<double>{7.5, 12.0}));
+
+    for (int i = 1; i <= 60; ++i) refreshWith(batteryWithPower(-static_cast<double>(i)));
+    ASSERT_EQ(vm.powerHistory().size(), 48u);
+    EXPECT_EQ(vm.powerHistory().front(), 13.0);
+    EXPECT_EQ(vm.powerHistory().back(), 60.0);
+}
+
+TEST(HardwareViewModel, NoBatteryNoSmartNoFanNoFrequencyStayAbsent) {
+    auto sources = std::make_shared<FakeHardwareSources>();
+    HardwareReadings first;
+    first.battery = batteryWithPower(-5);
+    first.fans = {FanInfo{.id = 0, .rpm = 1800}};
+    first.frequencies = CpuFrequencyPair{3200.0, 2100.0};
+    first.gpu = GPUInfo{.name = "Radeon"};
+    first.wifi = WiFiInfo{.ssid = "home"};
+    sources->setReadings(first);
+    HardwareViewModel vm(sources);
+    vm.start();
+    ASSERT_TRUE(settled(vm));
+    EXPECT_TRUE(vm.battery());
+    EXPECT_EQ(vm.freqP(), 3200.0);
+    EXPECT_EQ(vm.freqE(), 2100.0);
+    EXPECT_FALSE(vm.smart());  // no NVMe log readable
+
+    // Every value that disappears clears its display on the next refresh.
+    sources->setReadings(HardwareReadings{});
+    vm.refresh();
+    ASSERT_TRUE(settleUntil([&] { return !vm.busy(); }));
+    EXPECT_FALSE(vm.battery());
+    EXPECT_TRUE(vm.fans().empty());
+    EXPECT_FALSE(vm.freqP());
+    EXPECT_FALSE(vm.freqE());
+    EXPECT_FALSE(vm.gpu());
+    EXPECT_FALSE(vm.wifi());
+    EXPECT_EQ(vm.powerHistory(), (std::vector<double>{5.0}));
+    vm.stop();
+}
+
+TEST(HardwareViewModel, TemperatureIsTheMeanOfOneCategory) {
+    auto sources = std::make_shared<FakeHardwareSources>();
+    HardwareReadings r;
+    r.temps = {reading("a", 40, TempReading::Category::cpu), reading("b", 90, TempReading::Category::gpu),
+               reading("c", 50, TempReading::Category::cpu), reading("d", 33, TempReading::Category::other)};
+    sources->setReadings(r);
+    HardwareViewModel vm(sources);
+    vm.start();
+    ASSERT_TRUE(settled(vm));
+    EXPECT_EQ(vm.temperature(TempReading::Category::cpu), 45.0);
+    EXPECT_EQ(vm.temperature(TempReading::Category::gpu), 90.0);
+    EXPECT_FALSE(vm.temperature(TempReading::Category::ssd));
+    vm.stop();
+}
+
+TEST(HardwareViewModel, LiveSourcesMapTheKernelThermalState) {
+    EXPECT_EQ(LiveHardwareSources::thermalLevel(std::nullopt), ThermalLevel::nominal);
+    EXPECT_EQ(LiveHardwareSources::thermalLevel(0), ThermalLevel::nominal);
+    EXPECT_EQ(LiveHardwareSources::thermalLevel(1), ThermalLevel::fair);
+    EXPECT_EQ(LiveHardwareSources::thermalLevel(2), ThermalLevel::serious);
+    EXPECT_EQ(LiveHardwareSources::thermalLevel(3), ThermalLevel::critical);
+    EXPECT_EQ(LiveHardwareSources::thermalLevel(7), ThermalLevel::nominal);
+}

@@ -1,0 +1,529 @@
+#include "SessionRig.h"
+
+#include "design/core/Localization.h"
+#include "features/model/AppEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+using namespace ovra;
+using namespace ovra::test;
+using Kind = ModuleSessionViewModel::PhaseKind;
+
+namespace {
+
+const std::string kFda = "未获完全磁盘访问权限，部分位置无法扫描。授权后可发现更多可清理项。";
+
+std::vector<std::string> ids(const std::vector<ScanResultGroup>& groups) {
+    std::vector<std::string> out;
+    for (const auto& g : groups) out.push_back(g.id);
+    return out;
+}
+
+ScanProvider failing(DomainError error) {
+    return [error](const ProgressCallback&, std::stop_token) -> Expected<std::vector<ScanResult>> { return error; };
+}
+
+} // namespace
+
+TEST(ModuleSessionScan, OutcomesByWhatWasFoundAccessAndTheOwnersWarning) {
+    struct Case {
+        const char* name;
+        ScanProvider provider;
+        bool access;
+        std::optional<std::string> ownerWarning;
+        ModuleSessionViewModel::Phase phase;
+        std::optional<std::string> warning;
+        bool permissionIssue;
+    };
+    const auto found = providerOf({group("g", {item("/home/u/a", 10)})});
+    const auto none = providerOf({});
+    const std::vector<Case> cases{
+        {"nothing, access", none, true, std::nullopt, {Kind::empty, ""}, std::nullopt, false},
+        {"nothing, access, owner text", none, true, "部分模块失败", {Kind::empty, ""}, "部分模块失败", false},
+        {"nothing, no access", none, false, "部分模块失败", {Kind::failed, kFda}, std::nullopt, true},
+        {"results, access", found, true, std::nullopt, {Kind::results, ""}, std::nullopt, false},
+        {"results, no access, owner text", found, false, "部分模块失败", {Kind::results, ""}, "部分模块失败\n" + kFda, true},
+        {"results, no access", found, false, std::nullopt, {Kind::results, ""}, kFda, true},
+        {"provider fails", failing({"boom"}), true, "x", {Kind::failed, "扫描时出错：boom"}, std::nullopt, false},
+        // A cancellation nobody asked for must not leave the screen scanning for ever.
+        {"unasked cancellation", failing(DomainError::cancellation()), true, std::nullopt,
+         {Kind::failed, "扫描时出错：扫描被意外中断"}, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto rigHolder = Rig::make();
+        Rig& rig = *rigHolder;
+        rig.fullDiskAccess = c.access;
+        auto s = rig.session(c.provider);
+        if (c.ownerWarning) s->setPostScanWarning([w = c.ownerWarning] { return w; });
+        ASSERT_TRUE(scanned(*s));
+        EXPECT_EQ(s->phase(), c.phase);
+        EXPECT_EQ(s->scanWarning(), c.warning);
+        EXPECT_EQ(s->permissionIssue(), c.permissionIssue);
+    }
+}
+
+TEST(ModuleSessionScan, GroupsAreSortedByWhatWasFoundThenIgnoredPathsAndEmptiedGroupsDrop) {
+    auto rigHolder = Rig::make();
+    Rig& rig = *rigHolder;
+    rig.ignored = {"/home/u/big/ignored", "/home/u/gone"};
+    auto s = rig.session(providerOf({
+        group("small-first", {item("/home/u/s1", 50'000'000)}),
+        group("big", {item("/home/u/big/kept", 10'000'000), item("/home/u/big/ignored/deep", 90'000'000)}),
+        group("small-second", {item("/home/u/s2", 50'000'000)}),
+        group("all-ignored", {item("/home/u/gone/x", 500'000'000)}),
+    }));
+    ASSERT_TRUE(scanned(*s));
+    // 100 MB of which 90 MB ignored still goes first; equal totals keep the provider's order.
+    EXPECT_EQ(ids(s->groups()), (std::vector<std::string>{"big", "small-first", "small-second"}));
+    EXPECT_EQ(s->groups()[0].items.size(), 1u);
+    EXPECT_EQ(s->totalReclaimable(), 110'000'000);
+    EXPECT_EQ(s->totalItemCount(), 3);
+}
+
+TEST(ProgressThrottle, LetsAReportThroughOnlyStrictlyMoreThan80msAfterTheLastOne) {
+    std::int64_t nowUs = 0;
+    ProgressThrottle throttle([&] { return SessionServices::Clock::time_point(std::chrono::microseconds(nowUs)); });
+    const std::vector<std::pair<std::int64_t, bool>> reports{
+        {80'000, false},   // exactly 80 ms after creation
+        {80'001, true},  {160'001, false}, {160'002, true}, {200'000, false}, {240'002, false}, {240'003, true},
+    };
+    for (const auto& [at, passes] : reports) {
+        nowUs = at;
+        EXPECT_EQ(throttle.pass(), passes) << at;
+    }
+}
+
+TEST(ModuleSessionScan, ProgressIsCoalescedAndAPartialReportKeepsTheOtherFields) {
+    auto rigHolder = Rig::make();
+    Rig& rig = *rigHolder;
+    std::promise<void> go;
+    std::shared_future<void> gate = go.get_future().share();
+    std::promise<ProgressCallback> handed;
+    auto s = rig.session([&](const ProgressCallback& progress, std::stop_token) -> Expected<std::vector<ScanResult>> {
+        handed.set_value(progress);
+        gate.wait();
+        return std::vector<ScanResult>{};
+    });
+    QSignalSpy changes(s.get(), &ModuleSessionViewModel::progressChanged);
+    s->start();
+    const auto report = handed.get_future().get();
+    changes.clear();
+
+    rig.nowMs += 81;
+    report({0.4, "cache", 100});
+    rig.nowMs += 10;
+    report({0.9, "dropped", 900});  // within 80 ms of the last one let through
+    ASSERT_TRUE(waitUntil([&] { return s->progressBytes() == 100; }));
+    EXPECT_EQ(changes.count(), 1);  // three fields, one announcement
+    EXPECT_DOUBLE_EQ(s->progress(), 0.4);
+    EXPECT_EQ(s->statusMessage(), "cache");
+
+    rig.nowMs += 81;
+    report({std::nullopt, "", 300});
+    ASSERT_TRUE(waitUntil([&] { return s->progressBytes() == 300; }));
+    EXPECT_DOUBLE_EQ(s->progress(), 0.4);
+    EXPECT_EQ(s->statusMessage(), "cache");
+    go.set_value();
+    ASSERT_TRUE(waitUntil([&] { return s->phase().kind == Kind::empty; }));
+}
+
+TEST(ModuleSessionScan, ASupersededScanPublishesNeitherLateProgressNorItsOutcome) {
+    auto rigHolder = Rig::make();
+    Rig& rig = *rigHolder;
+    std::promise<void> releaseFirst;
+    std::shared_future<void> gate = releaseFirst.get_future().share();
+    std::promise<ProgressCallback> firstHandler;
+    std::atomic<bool> firstStopped{false};
+    std::atomic<int> calls{0};
+    auto s = rig.session([&](const ProgressCallback& progress, std::stop_token stop) -> Expected<std::vector<ScanResult>> {
+        if (++calls == 1) {
+            firstHandler.set_value(progress);
+            gate.wait();
+            firstStopped = stop.stop_requested();
+            progress({1.0, "late", 999});
+            ScanResult r;
+            r.groups.push_back(group("old", {item("/home/u/old", 1)}));
+            return std::vector<ScanResult>{r};
+        }
+        ScanResult r;
+        r.groups.push_back(group("new", {item("/home/u/new", 2)}));
+        return std::vector<ScanResult>{r};
+    });
+    s->start();
+    auto first = firstHandler.get_future().get();
+    s->start();
+    ASSERT_TRUE(waitUntil([&] { return s->phase().kind == Kind::results; }));
+    rig.nowMs += 500;
+    releaseFirst.set_value();
+    first({1.0, "late too", 777});
+    // Let whatever the first scan sends arrive.
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    ASSERT_TRUE(waitUntil([&] { return calls == 2 && firstStopped.load(); }));
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(ids(s->groups()), std::vector<std::string>{"new"});
+    EXPECT_EQ(s->progressBytes(), 0);
+    EXPECT_EQ(s->statusMessage(), "正在扫描…");
+}
+
+TEST(ModuleSessionScan, CancelKeepsTheFiguresAndDroppingTheLastHolderStopsTheScan) {
+    auto rigHolder = Rig::make();
+    Rig& rig = *rigHolder;
+    std::promise<void> entered;
+    std::atomic<bool> stopped{false};
+    std::promise<void> finished;
+    auto provider = [&](const ProgressCallback&, std::stop_token stop) -> Expected<std::vector<ScanResult>> {
+        entered.set_value();
+        while (!stop.stop_requested()) std::this_thread::yield();
+        stopped = true;
+        finished.set_value();
+        return std::vector<ScanResult>{ScanResult{{}, {group("g", {item("/x", 1)})}}};
+    };
+    {
+        auto s = rig.session(provider);
+        s->start();
+        entered.get_future().wait();
+        s->cancel();
+        EXPECT_EQ(s->phase().kind, Kind::idle);
+        EXPECT_EQ(s->statusMessage(), "正在扫描…");
+        finished.get_future().wait();
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+        EXPECT_EQ(s->phase().kind, Kind::idle);
+        EXPECT_TRUE(s->groups().empty());
+    }
+    entered = {};
+    finished = {};
+    stopped = false;
+    auto s = rig.session(provider);
+    s->start();
+    entered.get_future().wait();
+    s.reset();  // nothing holds the session any more
+    finished.get_future().wait();
+    EXPECT_TRUE(stopped);
+}
+
+TEST(ModuleSessionScan, ResetKeepsWarningsAndStartClearsThem) {
+    auto rigHolder = Rig::make();
+    Rig& rig = *rigHolder;
+    rig.fullDiskAccess = false;
+    auto s = rig.session(providerOf({group("g", {item("/home/u/a", 10)})}));
+    ASSERT_TRUE(scanned(*s));
+    ASSERT_TRUE(s->permissionIssue());
+    s->reset();
+    EXPECT_EQ(s->phase().kind, Kind::idle);
+    EXPECT_TRUE(s->groups().empty());
+    EXPECT_TRUE(s->permissionIssue());
+    EXPECT_TRUE(s->scanWarning());
+    rig.fullDiskAccess = true;
+    ASSERT_TRUE(scanned(*s));
+    EXPECT_FALSE(s->permissionIssue());
+    EXPECT_FALSE(s->scanWarning());
+}
+
+TEST(ModuleSessionSelection, ToggleGroupIgnoreAndTheFiguresTheyMove) {
+    auto rigHolder = Rig::make();
+    Rig& rig = *rigHolder;
+    auto admin = item("/sys-ish/admin", 7, SafetyLevel::safe, true);
+    auto risky = item("/home/u/r", 5, SafetyLevel::risky);
+    auto twin = item("/home/u/twin-a", 3);
+    auto twinB = twin;
+    twinB.url = "/home/u/twin-b";
+    auto s = rig.session(providerOf({
+        group("a", {item("/home/u/a1", 100), item("/home/u/a2", 50)}),
+        group("b", {admin, risky}),
+        group("c", {twin, twinB}),
+    }));
+    ASSERT_TRUE(scanned(*s));
+    // Safe items without administrator rights start selected.
+    EXPECT_EQ(s->selectedCount(), 4);
+    EXPECT_EQ(s->selectedSize(), 156);
+    EXPECT_FALSE(s->selectedRequiresHelper());
+    EXPECT_EQ(s->totalReclaimable(), 168);
+
+    QSignalSpy selection(s.get(), &ModuleSessionViewModel::selectionChanged);
+    s->toggleItem("nope", admin.id);
+    s->toggleItem("a", admin.id);
+    s->setGroup("nope", true);
+    s->ignore("a", admin.id);
+    EXPECT_EQ(selection.count(), 0);
+
+    s->setGroup("b", true);
+    EXPECT_TRUE(s->selectedRequiresHelper());
+    EXPECT_TRUE(ModuleSessionViewModel::groupSelectionState(s->groups()[1]));
+    s->toggleItem("b", risky.id);
+    EXPECT_FALSE(ModuleSessionViewModel::groupSelectionState(s->groups()[1]));
+    EXPECT_EQ(s->totalReclaimable(), 168);
+    EXPECT_EQ(s->selectedSize(), 163);
+
+    // Two items sharing an id: toggling flips the first only, ignoring removes both.
+    s->toggleItem("c", twin.id);
+    EXPECT_FALSE(s->groups()[2].items[0].isSelected);
+    EXPECT_TRUE(s->groups()[2].items[1].isSelected);
+    s->ignore("c", twin.id);
+    EXPECT_EQ(rig.ignored.count("/home/u/twin-a"), 1u);
+    EXPECT_EQ(ids(s->groups()), (std::vector<std::string>{"a", "b"}));
+
+    s->ignore("a", s->groups()[0].items[0].id);
+    s->ignore("a", s->groups()[0].items[0].id);
+    s->ignore("b", admin.id);
+    s->ignore("b", risky.id);
+    EXPECT_TRUE(s->groups().empty());
+    EXPECT_EQ(s->phase().kind, Kind::results);
+    EXPECT_EQ(s->selectedCount(), 0);
+    EXPECT_EQ(s->totalReclaimable(), 0);
+    EXPECT_FALSE(s->selectedRequiresHelper());
+
+    // The ignored paths stay out of the next scan; the twin removed with them was not ignored.
+    ASSERT_TRUE(scanned(*s));
+    ASSERT_EQ(ids(s->groups()), std::vector<std::string>{"c"});
+    ASSERT_EQ(s->groups()[0].items.size(), 1u);
+    EXPECT_EQ(s->groups()[0].items[0].url, "/home/u/twin-b");
+}
+
+TEST(ModuleSessionSelection, WhatACleanRemovesForGoodDecidesTheConfirmation) {
+    struct Case {
+        const char* name;
+        DeleteIntent intent;
+        bool admin, inTrash;
+        std::size_t permanent;
+        bool confirm;
+    };
+    const std::vector<Case> cases{
+        {"trash, ordinary items", DeleteIntent::trash, false, false, 0, false},
+        {"trash, an administrator item", DeleteIntent::trash, true, false, 1, true},
+        {"trash, an item already in a Trash folder", DeleteIntent::trash, false, true, 1, true},
+        {"permanent", DeleteIntent::permanent, false, false, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto rigHolder = Rig::make();
+        Rig& rig = *rigHolder;
+        auto special = item("/home/u/.local/share/Trash/files/x", 1, SafetyLevel::safe, c.admin);
+        special.isSelected = true;
+        if (c.inTrash) rig.inTrash.insert(special.url.string());
+        auto s = rig.session(providerOf({group("g", {item("/home/u/a", 2), special})}), c.intent);
+        ASSERT_TRUE(scanned(*s));
+        EXPECT_EQ(s->selectedPermanentItems().size(), c.permanent);
+        EXPECT_EQ(s->cleanNeedsConfirmation(), c.confirm);
+    }
+}
+
+TEST(ModuleSessionClean, RunsRecordsAndAnnouncesByIntentAndOutcome) {
+    struct Case {
+        const char* name;
+        DeleteIntent intent;
+        bool ordinary, admin;
+        bool allFail;
+        std::vector<DeleteIntent> runs;
+        std::size_t restorableRecorded;
+        bool recorded, notified;
+    };
+    const std::vector<Case> cases{
+        {"ordinary items to the Trash", DeleteIntent::trash, true, false, false, {DeleteIntent::trash}, 2, true, true},
+        {"only administrator items", DeleteIntent::trash, false, true, false, {DeleteIntent::permanent}, 0, true, true},
+        {"both, ordinary first", DeleteIntent::trash, true, true, false, {DeleteIntent::trash, DeleteIntent::permanent}, 2,
+         true, true},
+        {"permanent session", DeleteIntent::permanent, true, false, false, {DeleteIntent::permanent}, 0, true, true},
+        {"everything fails", DeleteIntent::trash, true, true, true, {DeleteIntent::trash, DeleteIntent::permanent}, 0, false,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto rigHolder = Rig::make();
+        Rig& rig = *rigHolder;
+        std::vector<CleanableItem> items;
+        if (c.ordinary) items = {item("/home/u/o1", 100), item("/home/u/o2", 20)};
+        if (c.admin) {
+            auto a = item("/opt/admin", 1000, SafetyLevel::safe, true);
+            a.isSelected = true;
+            items.push_back(a);
+        }
+        if (c.allFail)
+            for (const auto& i : items) rig.failing.insert(i.url.string());
+        auto s = rig.session(providerOf({group("g", items)}), c.intent);
+        ASSERT_TRUE(scanned(*s));
+        ASSERT_TRUE(cleaned(*s));
+        std::vector<DeleteIntent> runs;
+        for (const auto& p : rig.plans) runs.push_back(p.intent);
+        EXPECT_EQ(runs, c.runs);
+        if (c.ordinary && c.admin) EXPECT_FALSE(rig.plans[0].items[0].requiresHelper);
+
+        ASSERT_TRUE(s->lastReport());
+        const auto records = rig.records();
+        EXPECT_EQ(records.size(), c.recorded ? 1u : 0u);
+        if (c.recorded) {
+            EXPECT_EQ(records[0].module, "模块");
+            EXPECT_EQ(records[0].restorable.size(), c.restorableRecorded);
+            EXPECT_EQ(records[0].bytes, s->lastReport()->reclaimedBytes);
+        }
+        EXPECT_EQ(rig.notes.size(), c.notified ? 1u : 0u);
+        EXPECT_TRUE(waitUntil([&] { return rig.didClean == 1; }));
+        EXPECT_EQ(s->phase().kind, Kind::finished);
+        EXPECT_FALSE(s->isCleaning());
+        if (c.allFail) {
+            // Failed items stay, still selected.
+            EXPECT_EQ(s->totalItemCount(), static_cast<std::int64_t>(items.size()));
+            EXPECT_EQ(s->selectedCount(), static_cast<std::int64_t>(items.size()));
+            EXPECT_EQ(s->lastReport()->failures.size(), items.size());
+        } else {
+            EXPECT_TRUE(s->groups().empty());
+        }
+        if (c.intent == DeleteIntent::permanent) {
+            s->undo();
+            EXPECT_FALSE(s->isUndoing());
+        }
+    }
+}
+
+TEST(ModuleSessionClean, MergedReportAndWhatStaysInTheResults) {
+    auto rigHolder = Rig::make();
+    Rig& rig = *rigHolder;
+    auto admin = item("/opt/admin", 1000, SafetyLevel::safe, true);
+    admin.isSelected = true;
+    auto kept = item("/home/u/unticked", 5, SafetyLevel::caution);  // not selected
+    auto fails = item("/home/u/fails", 7);
+    rig.failing = {fails.url.string(), admin.url.string()};
+    auto s = rig.session(providerOf({group("gone", {item("/home/u/a", 100), item("/home/u/b", 20)}),
+                                     group("mixed", {kept, fails, item("/home/u/c", 3)}), group("admin", {admin})}));
+    ASSERT_TRUE(scanned(*s));
+    QSignalSpy selection(s.get(), &ModuleSessionViewModel::selectionChanged);
+    s->clean();
+    s->clean();  // a second press while cleaning changes nothing
+    s->toggleItem("mixed", kept.id);  // the list is frozen while cleaning
+    EXPECT_EQ(selection.count(), 0);
+    ASSERT_TRUE(waitUntil([&] { return s->phase().kind == Kind::finished; }));
+    EXPECT_EQ(rig.plans.size(), 2u);
+    const auto& r = *s->lastReport();
+    EXPECT_EQ(r.removedCount, 3);
+    EXPECT_EQ(r.reclaimedBytes, 123);
+    ASSERT_EQ(r.failures.size(), 2u);
+    EXPECT_EQ(r.failures[0].url, fails.url);  // the ordinary run's entries first
+    EXPECT_EQ(r.failures[1].url, admin.url);
+    EXPECT_EQ(ids(s->groups()), (std::vector<std::string>{"admin", "mixed"}));
+    const auto& mixed = s->groups()[1].items;
+    ASSERT_EQ(mixed.size(), 2u);
+    EXPECT_EQ(mixed[0].id, kept.id);
+    EXPECT_FALSE(mixed[0].isSelected);
+    EXPECT_EQ(mixed[1].id, fails.id);
+    EXPECT_TRUE(mixed[1].isSelected);
+}
+
+TEST(ModuleSessionClean, EmptySelectionChangesNothing) {
+    auto rigHolder = Rig::make();
+    Rig& rig = *rigHolder;
+    auto s = rig.session(providerOf({group("g", {item("/home/u/r", 1, SafetyLevel::risky)})}));
+    ASSERT_TRUE(scanned(*s));
+    s->clean();
+    EXPECT_EQ(s->phase().kind, Kind::results);
+    EXPECT_TRUE(rig.plans.empty());
+}
+
+TEST(ModuleSessionUndo, CompleteUndoRemovesTheRecordAndScansAgain) {
+    auto rigHolder = Rig::make();
+    Rig& rig = *rigHolder;
+    std::atomic<int> scans{0};
+    auto base = providerOf({group("g", {item("/home/u/a", 10), item("/home/u/b", 20)})});
+    auto s = rig.session([&](const ProgressCallback& p, std::stop_token t) {
+        ++scans;
+        return base(p, t);
+    });
+    ASSERT_TRUE(scanned(*s));
+    ASSERT_TRUE(cleaned(*s));
+    ASSERT_EQ(rig.records().size(), 1u);
+    s->undo();
+    ASSERT_TRUE(waitUntil([&] { return scans == 2 && s->phase().kind == Kind::results; }));
+    EXPECT_TRUE(rig.records().empty());
+    EXPECT_EQ(rig.removedRecords.size(), 1u);
+    EXPECT_FALSE(s->lastReport());
+    EXPECT_TRUE(s->undoFailedItems().empty());
+    EXPECT_TRUE(waitUntil([&] { return rig.didClean == 2; }));
+}
+
+TEST(ModuleSessionUndo, PartialUndoKeepsOnlyWhatDidNotComeBack) {
+    auto rigHolder = Rig::make();
+    Rig& rig = *rigHolder;
+    auto s = rig.session(providerOf({group("g", {item("/home/u/a", 10), item("/home/u/b", 20), item("/home/u/c", 30)})}));
+    rig.notRestorable = {"/home/u/b"};
+    ASSERT_TRUE(scanned(*s));
+    ASSERT_TRUE(cleaned(*s));
+    QSignalSpy alert(s.get(), &ModuleSessionViewModel::undoFailedItemsChanged);
+    s->undo();
+    ASSERT_TRUE(waitUntil([&] { return alert.count() == 1; }));
+    const RestorableItem b{"/home/u/b", Rig::trashed("/home/u/b")};
+    EXPECT_EQ(s->undoFailedItems(), std::vector<RestorableItem>{b});
+    EXPECT_TRUE(s->undoFailedAlert());
+    EXPECT_EQ(s->lastReport()->restorable, std::vector<RestorableItem>{b});
+    EXPECT_EQ(s->lastReport()->removedCount, 3);
+    EXPECT_EQ(s->phase().kind, Kind::finished);
+    // The record stays and keeps only the entry still in the Trash.
+    const auto records = rig.records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].restorable, std::vector<RestorableItem>{b});
+    EXPECT_EQ(records[0].count, 3);
+
+    s->revealUndoFailuresInTrash();
+    EXPECT_EQ(rig.revealed, std::vector<std::string>{Rig::trashed("/home/u/b").string()});
+    s->setUndoFailedAlert(true);
+    EXPECT_TRUE(s->undoFailedAlert());
+    s->setUndoFailedAlert(false);
+    EXPECT_TRUE(s->undoFailedItems().empty());
+
+    // A further undo tries only what failed.
+    rig.notRestorable.clear();
+    s->undo();
+    ASSERT_TRUE(waitUntil([&] { return s->phase().kind == Kind::results; }));
+    EXPECT_TRUE(rig.records().empty());
+}
+
+TEST(ModuleSessionUndo, NothingToUndoChangesNothing) {
+    auto rigHolder = Rig::make();
+    Rig& rig = *rigHolder;
+    auto s = rig.session(providerOf({group("g", {item("/home/u/a", 10)})}));
+    s->undo();
+    EXPECT_FALSE(s->isUndoing());
+    ASSERT_TRUE(scanned(*s));
+    s->undo();
+    EXPECT_FALSE(s->isUndoing());
+    EXPECT_EQ(rig.didClean, 0);
+}
+
+TEST(ModuleSessionUndo, AnUndoElsewhereDropsStaleUndoState) {
+    auto rigHolder = Rig::make();
+    Rig& rig = *rigHolder;
+    std::set<std::string> present;
+    auto services = rig.services();
+    services.exists = [&](const std::filesystem::path& p) { return present.count(p.string()) > 0; };
+    auto s = std::make_shared<ModuleSessionViewModel>("模块", DeleteIntent::trash,
+                                                      providerOf({group("g", {item("/home/u/a", 10), item("/home/u/b", 1)})}),
+                                                      services);
+    ASSERT_TRUE(scanned(*s));
+    present = {Rig::trashed("/home/u/a").string(), Rig::trashed("/home/u/b").string()};
+    ASSERT_TRUE(cleaned(*s));
+    ASSERT_EQ(s->lastReport()->restorable.size(), 2u);
+    present.erase(Rig::trashed("/home/u/a").string());
+    AppEvents::shared().postDidClean();
+    ASSERT_EQ(s->lastReport()->restorable.size(), 1u);
+    EXPECT_EQ(s->lastReport()->restorable[0].originalURL, "/home/u/b");
+}
+
+TEST(ModuleSessionClean, ACleanOutlivesItsSessionAndStillWritesItsHistory) {
+    auto rigHolder = Rig::make();
+    Rig& rig = *rigHolder;
+    std::promise<void> release;
+    rig.engineGate = release.get_future().share();
+    auto s = rig.session(providerOf({group("g", {item("/home/u/a", 10)})}));
+    ASSERT_TRUE(scanned(*s));
+    s->clean();
+    rig.engineEntered.get_future().wait();
+    s.reset();  // the page and every other holder are gone
+    release.set_value();
+    rig.recorded.get_future().wait();
+    ASSERT_TRUE(waitUntil([&] { return rig.didClean == 1; }));
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    const auto records = rig.records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].bytes, 10);
+    EXPECT_EQ(rig.notes.size(), 1u);
+}

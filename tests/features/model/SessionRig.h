@@ -1,0 +1,190 @@
+#pragma once
+// A cleaning session over fakes: a hand-set clock, a scripted engine, a recording history,
+// notifier and ignore list, and providers that answer at once or wait for the test.
+#include "features/model/ModuleSessionViewModel.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace ovra::test {
+
+// Turns the event loop until `pred` holds (at most 10 s of waiting for events).
+template <class Pred>
+bool waitUntil(Pred pred) {
+    QDeadlineTimer deadline(10000);
+    while (!pred()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+inline CleanableItem item(const std::string& path, std::int64_t size, SafetyLevel safety = SafetyLevel::safe,
+                          bool requiresHelper = false) {
+    return CleanableItem(Uuid::random(), path, std::filesystem::path(path).filename().string(), "", size, safety,
+                         std::nullopt, requiresHelper);
+}
+
+inline ScanResultGroup group(const std::string& id, std::vector<CleanableItem> items) {
+    ScanResultGroup g;
+    g.id = id;
+    g.title = id;
+    g.items = std::move(items);
+    return g;
+}
+
+inline ScanProvider providerOf(std::vector<ScanResultGroup> groups) {
+    return [groups](const ProgressCallback&, std::stop_token) -> Expected<std::vector<ScanResult>> {
+        ScanResult r;
+        r.groups = groups;
+        return std::vector<ScanResult>{r};
+    };
+}
+
+// Hand a Rig out through make(): the services keep it alive for workers that outlive a test.
+struct Rig : std::enable_shared_from_this<Rig> {
+    static std::shared_ptr<Rig> make() { return std::make_shared<Rig>(); }
+
+    struct Record {
+        Uuid id;
+        std::string module;
+        std::int64_t bytes = 0, count = 0;
+        std::vector<RestorableItem> restorable;
+    };
+
+    std::atomic<std::int64_t> nowMs{1000};
+    mutable std::mutex lock;
+    std::vector<CleaningPlan> plans;
+    std::set<std::string> failing;  // paths the engine cannot remove
+    std::set<std::string> notRestorable;  // paths undo cannot put back
+    std::vector<Record> history;
+    std::vector<Uuid> removedRecords;
+    std::vector<std::pair<std::string, std::int64_t>> notes;
+    std::atomic<int> didClean{0};
+    std::set<std::string> ignored;
+    std::set<std::string> inTrash;
+    std::atomic<bool> fullDiskAccess{true};
+    std::vector<std::string> revealed;
+    // Set to hold the engine until the test lets it go.
+    std::optional<std::shared_future<void>> engineGate;
+    std::promise<void> engineEntered;
+    std::promise<void> recorded;
+    bool recordedSet = false;
+
+    static std::filesystem::path trashed(const std::filesystem::path& p) {
+        return std::filesystem::path("/home/u/.local/share/Trash/files") / p.filename();
+    }
+
+    std::vector<Record> records() const {
+        std::lock_guard g(lock);
+        return history;
+    }
+
+    SessionServices services() {
+        SessionServices s;
+        auto self = shared_from_this();
+        s.clock = [this, self] { return SessionServices::Clock::time_point(std::chrono::milliseconds(nowMs.load())); };
+        s.execute = [this, self](const CleaningPlan& plan, const ProgressCallback& progress) {
+            std::optional<std::shared_future<void>> gate;
+            {
+                std::lock_guard g(lock);
+                plans.push_back(plan);
+                gate = engineGate;
+            }
+            if (gate) {
+                engineEntered.set_value();
+                gate->wait();
+            }
+            CleaningReport r;
+            for (std::size_t i = 0; i < plan.items.size(); ++i) {
+                const auto& item = plan.items[i];
+                if (failing.count(item.url.string())) {
+                    r.failures.push_back({item.url, "denied"});
+                    continue;
+                }
+                r.removedCount += 1;
+                r.reclaimedBytes += item.size;
+                if (plan.intent == DeleteIntent::trash) r.restorable.push_back({item.url, trashed(item.url)});
+                if (progress) progress({double(i + 1) / double(plan.items.size()), item.displayName, r.reclaimedBytes});
+            }
+            return r;
+        };
+        s.undo = [this, self](const CleaningReport& report) {
+            UndoResult u;
+            for (const auto& r : report.restorable) {
+                if (notRestorable.count(r.originalURL.string()))
+                    u.failed.push_back(r);
+                else
+                    u.restored += 1;
+            }
+            return u;
+        };
+        s.record = [this, self](const std::string& module, std::int64_t bytes, std::int64_t count,
+                          std::vector<RestorableItem> restorable) -> std::optional<Uuid> {
+            std::lock_guard g(lock);
+            std::optional<Uuid> id;
+            if (bytes > 0 || count > 0) {
+                id = Uuid::random();
+                history.push_back({*id, module, bytes, count, std::move(restorable)});
+            }
+            if (!recordedSet) {
+                recordedSet = true;
+                recorded.set_value();
+            }
+            return id;
+        };
+        s.removeRecord = [this, self](const Uuid& id) {
+            std::lock_guard g(lock);
+            removedRecords.push_back(id);
+            std::erase_if(history, [&](const Record& r) { return r.id == id; });
+        };
+        s.narrowRecord = [this, self](const Uuid& id, std::vector<RestorableItem> restorable) {
+            std::lock_guard g(lock);
+            for (auto& r : history)
+                if (r.id == id) r.restorable = restorable;
+        };
+        s.notifyCleaningDone = [this, self](const std::string& text, std::int64_t count) {
+            std::lock_guard g(lock);
+            notes.emplace_back(text, count);
+        };
+        s.postDidClean = [this, self] { ++didClean; };
+        s.isIgnored = [this, self](const std::filesystem::path& p) {
+            std::lock_guard g(lock);
+            for (const auto& i : ignored)
+                if (p.string() == i || p.string().rfind(i + "/", 0) == 0) return true;
+            return false;
+        };
+        s.addIgnored = [this, self](const std::filesystem::path& p) {
+            std::lock_guard g(lock);
+            ignored.insert(p.string());
+        };
+        s.hasFullDiskAccess = [this, self] { return fullDiskAccess.load(); };
+        s.isInTrash = [this, self](const std::filesystem::path& p) { return inTrash.count(p.string()) > 0; };
+        s.reveal = [this, self](const std::filesystem::path& p) { revealed.push_back(p.string()); };
+        return s;
+    }
+
+    std::shared_ptr<ModuleSessionViewModel> session(ScanProvider provider, DeleteIntent intent = DeleteIntent::trash) {
+        return std::make_shared<ModuleSessionViewModel>("模块", intent, std::move(provider), services());
+    }
+};
+
+// Starts a scan and waits for its outcome.
+inline bool scanned(ModuleSessionViewModel& s) {
+    s.start();
+    return waitUntil([&] { return s.phase().kind != ModuleSessionViewModel::PhaseKind::scanning; });
+}
+
+inline bool cleaned(ModuleSessionViewModel& s) {
+    s.clean();
+    return waitUntil([&] { return s.phase().kind == ModuleSessionViewModel::PhaseKind::finished; });
+}
+
+} // namespace ovra::test
