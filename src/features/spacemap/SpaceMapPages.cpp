@@ -1,11 +1,10 @@
 #include "features/spacemap/SpaceMapPages.h"
 
+#include "features/kit/ItemPreview.h"
 #include "features/model/PageContext.h"
 #include "features/shell/PageRoute.h"
 #include "features/spacemap/SpaceMapPage.h"
-#include "features/spacemap/SpaceMapPreview.h"
 #include "infrastructure/OvraEnvironment.h"
-#include "platform/desktop/FileManagerReveal.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -21,8 +20,8 @@ QWidget* makeSpaceMapPage(const PageRoute& route, const PageContext& context) {
     options.model.arguments = QCoreApplication::arguments();
     options.model.home = QDir::homePath().toStdString();
     options.settings = context.settings;
-    options.reveal = [](const std::filesystem::path& p) { revealInFileManager(p); };
-    options.preview = [](const std::filesystem::path& p, QWidget* parent) { showItemPreview(p, parent); };
+    options.reveal = [](const std::filesystem::path& p) { revealItem(p); };
+    options.preview = [](const std::filesystem::path& p, QWidget* anchor) { ItemPreview::show(p, anchor); };
     options.model.pickFolder = []() -> std::optional<std::filesystem::path> {
         const QString dir = QFileDialog::getExistingDirectory(QApplication::activeWindow(), QString(), QString(),
                                                               QFileDialog::ShowDirsOnly);
