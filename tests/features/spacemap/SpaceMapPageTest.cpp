@@ -245,9 +245,12 @@ TEST_F(SpaceMapPageTest, ScreenshotsOfBothChartsLightAndDark) {
     scanAndWait(*page);
     // Hover one wedge so the shots show the dimming and the centre's share.
     auto* view = page->sunburst();
-    const auto hover = [&] { QTest::mouseMove(view->ring(), view->ringPoint(arcIndex(*view, "Projects"))); };
+    const auto hover = [&] {
+        QTest::mouseMove(view->ring(), QPoint(1, 1));  // a move to where the pointer is already sends nothing
+        QTest::mouseMove(view->ring(), view->ringPoint(arcIndex(*view, "Projects")));
+        EXPECT_EQ(view->share(), 23);
+    };
     shoot(*page, "spacemap-sunburst-light.png", false, hover);
-    EXPECT_EQ(view->share(), 23);
     shoot(*page, "spacemap-sunburst-dark.png", true, hover);
     QTest::mouseMove(view->ring(), QPoint(1, 1));
     page->findChild<QAbstractButton*>("vizBlocks")->click();
