@@ -1,10 +1,34 @@
 #include "features/spacemap/SpaceMapPages.h"
 
+#include "features/kit/ItemPreview.h"
 #include "features/model/PageContext.h"
 #include "features/shell/PageRoute.h"
+#include "features/spacemap/SpaceMapPage.h"
+#include "infrastructure/OvraEnvironment.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
 
 namespace ovra {
 
-QWidget* makeSpaceMapPage(const PageRoute&, const PageContext&) { return nullptr; }
+QWidget* makeSpaceMapPage(const PageRoute& route, const PageContext& context) {
+    if (route.kind != PageKind::spaceMap || !context.env) return nullptr;
+    SpaceMapPage::Options options;
+    options.scan = SpaceMapModel::scannerFunction(context.env->diskTreeScanner());
+    options.model.arguments = QCoreApplication::arguments();
+    options.model.home = QDir::homePath().toStdString();
+    options.settings = context.settings;
+    options.reveal = [](const std::filesystem::path& p) { revealItem(p); };
+    options.preview = [](const std::filesystem::path& p, QWidget* anchor) { ItemPreview::show(p, anchor); };
+    options.model.pickFolder = []() -> std::optional<std::filesystem::path> {
+        const QString dir = QFileDialog::getExistingDirectory(QApplication::activeWindow(), QString(), QString(),
+                                                              QFileDialog::ShowDirsOnly);
+        if (dir.isEmpty()) return std::nullopt;
+        return std::filesystem::path(dir.toStdString());
+    };
+    return new SpaceMapPage(std::move(options));
+}
 
 } // namespace ovra

@@ -1,0 +1,167 @@
+#include "features/spacemap/SpaceMapGlyphs.h"
+
+#include "design/ODynColor.h"
+#include "design/OSymbol.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cstdint>
+#include <functional>
+#include <numbers>
+
+namespace ovra {
+
+namespace {
+
+// Each glyph is drawn on a 24 x 24 grid.
+void strokePath(QPainter& p, const QPainterPath& path, const QColor& c, double width) {
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(c, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPath(path);
+}
+
+void fillPath(QPainter& p, const QPainterPath& path, const QColor& c) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawPath(path);
+}
+
+bool drawOwn(QPainter& p, std::string_view name, const QColor& c) {
+    if (name == "circle.hexagongrid") {
+        QPainterPath path;
+        for (int i = 0; i < 6; ++i) {
+            const double a = i * std::numbers::pi / 3;
+            path.addEllipse(QPointF(12 + 6.5 * std::cos(a), 12 + 6.5 * std::sin(a)), 2.2, 2.2);
+        }
+        path.addEllipse(QPointF(12, 12), 2.2, 2.2);
+        fillPath(p, path, c);
+        return true;
+    }
+    if (name == "square.grid.2x2") {
+        QPainterPath path;
+        for (int r = 0; r < 2; ++r)
+            for (int col = 0; col < 2; ++col) path.addRoundedRect(QRectF(3.5 + col * 9.5, 3.5 + r * 9.5, 7.5, 7.5), 2, 2);
+        strokePath(p, path, c, 1.8);
+        return true;
+    }
+    if (name == "internaldrive") {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(2.5, 7, 19, 10), 2.5, 2.5);
+        strokePath(p, path, c, 1.8);
+        QPainterPath dot;
+        dot.addEllipse(QPointF(17.5, 12), 1.3, 1.3);
+        fillPath(p, dot, c);
+        return true;
+    }
+    if (name == "chevron.compact.right") {
+        QPainterPath path;
+        path.moveTo(10, 6);
+        path.lineTo(15, 12);
+        path.lineTo(10, 18);
+        strokePath(p, path, c, 2.0);
+        return true;
+    }
+    if (name == "arrow.up.circle.fill") {
+        QPainterPath disc;
+        disc.addEllipse(QPointF(12, 12), 10, 10);
+        QPainterPath arrow;
+        arrow.moveTo(12, 17);
+        arrow.lineTo(12, 7.5);
+        arrow.moveTo(7.8, 11.2);
+        arrow.lineTo(12, 7);
+        arrow.lineTo(16.2, 11.2);
+        QPainterPathStroker stroker;
+        stroker.setWidth(2.4);
+        stroker.setCapStyle(Qt::RoundCap);
+        stroker.setJoinStyle(Qt::RoundJoin);
+        fillPath(p, disc.subtracted(stroker.createStroke(arrow)), c);
+        return true;
+    }
+    if (name == "chart.pie.fill") {
+        QPainterPath slice;
+        slice.moveTo(12, 12);
+        slice.arcTo(QRectF(2, 2, 20, 20), 90, -270);
+        slice.closeSubpath();
+        QPainterPath wedge;
+        wedge.moveTo(13.5, 10.5);
+        wedge.arcTo(QRectF(3.5, 0.5, 20, 20), 90, -90);
+        wedge.closeSubpath();
+        fillPath(p, slice, c);
+        fillPath(p, wedge, c);
+        return true;
+    }
+    if (name == "doc") {
+        QPainterPath path;
+        path.moveTo(6, 3);
+        path.lineTo(14, 3);
+        path.lineTo(19, 8);
+        path.lineTo(19, 21);
+        path.lineTo(6, 21);
+        path.closeSubpath();
+        path.moveTo(14, 3);
+        path.lineTo(14, 8);
+        path.lineTo(19, 8);
+        strokePath(p, path, c, 1.7);
+        return true;
+    }
+    if (name == "eye") {
+        QPainterPath lid;
+        lid.moveTo(2, 12);
+        lid.quadTo(12, 1, 22, 12);
+        lid.quadTo(12, 23, 2, 12);
+        strokePath(p, lid, c, 1.8);
+        QPainterPath pupil;
+        pupil.addEllipse(QPointF(12, 12), 3.2, 3.2);
+        fillPath(p, pupil, c);
+        return true;
+    }
+    if (name == "hand.tap") {
+        QPainterPath finger;
+        finger.moveTo(10, 20.5);
+        finger.lineTo(7, 15.5);
+        finger.quadTo(6.2, 13.8, 7.8, 13.5);
+        finger.lineTo(10, 15);
+        finger.lineTo(10, 7.5);
+        finger.quadTo(11.25, 5.5, 12.5, 7.5);
+        finger.lineTo(12.5, 12);
+        finger.lineTo(17, 13);
+        finger.quadTo(19, 13.6, 18.5, 15.8);
+        finger.lineTo(17.5, 20.5);
+        strokePath(p, finger, c, 1.6);
+        QPainterPath ring;
+        ring.arcMoveTo(QRectF(7, 1.5, 10.5, 10.5), 200);
+        ring.arcTo(QRectF(7, 1.5, 10.5, 10.5), 200, -220);
+        strokePath(p, ring, c, 1.4);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void drawSpaceMapGlyph(QPainter& p, const QRectF& rect, std::string_view name, const QColor& color) {
+    const double side = std::min(rect.width(), rect.height());
+    if (!(side > 0)) return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(rect.center().x() - side / 2, rect.center().y() - side / 2);
+    p.scale(side / 24.0, side / 24.0);
+    const bool own = drawOwn(p, name, color);
+    p.restore();
+    if (!own) OSymbol::draw(p, rect, name, color);
+}
+
+QColor sunburstColor(int index) {
+    static constexpr std::uint32_t palette[8] = {0x6E86E0, 0x9A78D8, 0xC06BB8, 0xD772A2,
+                                                 0x46B3AC, 0x5B9BD8, 0xE0965A, 0x7FB86B};
+    return oHexColor(palette[((index % 8) + 8) % 8]);
+}
+
+QColor treemapColor(std::string_view name) {
+    static constexpr std::uint32_t palette[8] = {0x7C97F2, 0xA790F0, 0xC79AE8, 0xE6A6CE,
+                                                 0x86E6DC, 0x8FB0FF, 0xCBB0FF, 0xAEC2FF};
+    return oHexColor(palette[std::hash<std::string_view>{}(name) % 8]);
+}
+
+} // namespace ovra
