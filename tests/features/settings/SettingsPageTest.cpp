@@ -82,7 +82,7 @@ TEST_F(SettingsPageTest, MenuBarKeysReadTheirDefaultsAndWriteOnChange) {
     EXPECT_EQ(page->findChild<SettingsStyleTile*>(QStringLiteral("tile-ovra.mb.network.style-ring")), nullptr);
     // A style line is hidden while its item is off.
     fx.defaults->setValue(k(mbCPU.name), false);
-    EXPECT_TRUE(page->findChild<SettingsStyleTile*>(QStringLiteral("tile-ovra.mb.cpu.style-ring"))->isHidden());
+    EXPECT_FALSE(page->findChild<SettingsStyleTile*>(QStringLiteral("tile-ovra.mb.cpu.style-ring"))->isVisibleTo(page.get()));
 }
 
 TEST_F(SettingsPageTest, IntervalIsStoredAndRestartsARunningTimer) {
@@ -156,6 +156,7 @@ TEST_F(SettingsPageTest, UndoFromHistoryPutsItemsBackFullyOrPartly) {
     page->clearHistory();
     EXPECT_TRUE(page->history().empty());
     EXPECT_EQ(page->totalCleanups(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // cards drop their old content later
     EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("clearHistoryButton")), nullptr);
 }
 
