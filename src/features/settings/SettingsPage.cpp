@@ -362,6 +362,9 @@ void SettingsPage::dismissAlert() {
 }
 
 void SettingsPage::refreshCards() {
+    // The cards delete their old content later: hide it now so it never shows under the new one.
+    for (OCard* card : {aboutCard_, definitionsCard_, historyCard_, ignoreCard_, permissionCard_, helperCard_})
+        if (QWidget* old = card->content()) old->hide();
     aboutCard_->setContent(buildAboutContent());
     definitionsCard_->setContent(buildDefinitionsContent());
     historyCard_->setContent(buildHistoryContent());

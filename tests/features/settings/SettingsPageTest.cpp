@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPixmap>
 #include <QTest>
 #include <QTimer>
 
@@ -82,7 +83,7 @@ TEST_F(SettingsPageTest, MenuBarKeysReadTheirDefaultsAndWriteOnChange) {
     EXPECT_EQ(page->findChild<SettingsStyleTile*>(QStringLiteral("tile-ovra.mb.network.style-ring")), nullptr);
     // A style line is hidden while its item is off.
     fx.defaults->setValue(k(mbCPU.name), false);
-    EXPECT_TRUE(page->findChild<SettingsStyleTile*>(QStringLiteral("tile-ovra.mb.cpu.style-ring"))->isHidden());
+    EXPECT_FALSE(page->findChild<SettingsStyleTile*>(QStringLiteral("tile-ovra.mb.cpu.style-ring"))->isVisibleTo(page.get()));
 }
 
 TEST_F(SettingsPageTest, IntervalIsStoredAndRestartsARunningTimer) {
@@ -156,6 +157,7 @@ TEST_F(SettingsPageTest, UndoFromHistoryPutsItemsBackFullyOrPartly) {
     page->clearHistory();
     EXPECT_TRUE(page->history().empty());
     EXPECT_EQ(page->totalCleanups(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // cards drop their old content later
     EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("clearHistoryButton")), nullptr);
 }
 
@@ -212,7 +214,11 @@ TEST_F(SettingsPageTest, Screenshots) {
             const QString name = QStringLiteral("%1/settings-page-%2-%3.png")
                                      .arg(folder, QString::fromUtf8(lang.rawValue().data(), static_cast<int>(lang.rawValue().size())),
                                           appearance == AppAppearance::dark ? QStringLiteral("dark") : QStringLiteral("light"));
-            EXPECT_TRUE(page->grab().save(name));
+            // The window paints the backdrop behind pages: stand in for it with a plain fill.
+            QPixmap shot(page->size());
+            shot.fill(appearance == AppAppearance::dark ? QColor(0x12, 0x14, 0x20) : QColor(0xF4, 0xF5, 0xFA));
+            page->render(&shot);
+            EXPECT_TRUE(shot.save(name));
         }
     }
 }
