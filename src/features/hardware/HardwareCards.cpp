@@ -174,14 +174,14 @@ std::vector<QWidget*> battery(const BatteryHealth& b, const std::vector<double>&
 
 std::vector<QWidget*> memory(const std::optional<SystemSnapshot>& snapshot, const HardwareViewModel& vm) {
     std::vector<QWidget*> rows;
-    auto* spec = new HwElidedLabel(q(hw::memorySpecText(vm.profile(), vm.details())), OFont::bodyEmphasis.font(),
+    auto* line = new HwElidedLabel(q(hw::memorySpecText(vm.profile(), vm.details())), OFont::bodyEmphasis.font(),
                                    OColor::textPrimary, Qt::ElideRight);
-    spec->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     auto* header = new QWidget;
     auto* h = new QHBoxLayout(header);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(8);
-    h->addWidget(spec, 1);
+    h->addWidget(line, 1);
     if (snapshot) {
         const double used = snapshot->memoryTotal > 0
                                 ? static_cast<double>(snapshot->memoryUsed) / static_cast<double>(snapshot->memoryTotal)

@@ -52,7 +52,7 @@ HardwarePage::HardwarePage(std::shared_ptr<HardwareSources> sources, MetricsEngi
     stack->setContentsMargins(24, 24, 24, 24);
     stack->setSpacing(12);
 
-    // The hero card: the machine's name above the specification grid.
+    // The hero card: the machine's name above the facts grid.
     auto* heroBody = new QWidget;
     auto* heroColumn = new QVBoxLayout(heroBody);
     heroColumn->setContentsMargins(0, 0, 0, 0);
@@ -72,9 +72,9 @@ HardwarePage::HardwarePage(std::shared_ptr<HardwareSources> sources, MetricsEngi
     heroRowLayout->addWidget(hwColumn({heroName_, heroSubtitle_}, 3), 1, Qt::AlignVCenter);
     heroColumn->addWidget(heroRow_);
     heroColumn->addWidget(new HwDivider);
-    specGrid_ = new AdaptiveGrid(150, 16, 12);
-    specGrid_->setObjectName(QStringLiteral("specGrid"));
-    heroColumn->addWidget(specGrid_);
+    factGrid_ = new AdaptiveGrid(150, 16, 12);
+    factGrid_->setObjectName(QStringLiteral("factGrid"));
+    heroColumn->addWidget(factGrid_);
     heroBody->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* hero = new OCard(16, true, heroBody);
     hero->setObjectName(QStringLiteral("heroCard"));
@@ -139,7 +139,7 @@ HardwareCard* HardwarePage::card(const QString& title) const {
     return nullptr;
 }
 
-QWidget* HardwarePage::specGrid() const { return specGrid_; }
+QWidget* HardwarePage::factGrid() const { return factGrid_; }
 QString HardwarePage::heroName() const { return heroName_->text(); }
 QString HardwarePage::heroSubtitle() const { return heroSubtitle_->text(); }
 std::string HardwarePage::heroIcon() const { return heroTile_->systemImage(); }
@@ -195,7 +195,7 @@ void HardwarePage::rebuildHero() {
                                       .now = WallClock::now()});
     QString print = copied_ ? QStringLiteral("copied|") : QString();
     for (const auto& item : items) print += q(item.id + "\x1f" + item.label + "\x1f" + item.value) + QLatin1Char('|');
-    if (print == specPrint_ && !specGrid_->cells().empty() == !items.empty()) return;
+    if (print == specPrint_ && !factGrid_->cells().empty() == !items.empty()) return;
     specPrint_ = print;
 
     std::vector<QWidget*> cells;
@@ -222,12 +222,12 @@ void HardwarePage::rebuildHero() {
         auto* cell = hwColumn({caption, value}, 3);
         // A cell stretched to its row's height keeps its caption and value at the top.
         static_cast<QVBoxLayout*>(cell->layout())->addStretch(1);
-        cell->setObjectName(q("spec." + item.id));
+        cell->setObjectName(q("fact." + item.id));
         cells.push_back(cell);
     }
-    for (auto* old : specGrid_->cells()) old->deleteLater();
-    specGrid_->setCells(std::move(cells));
-    specGrid_->setVisible(!items.empty());
+    for (auto* old : factGrid_->cells()) old->deleteLater();
+    factGrid_->setCells(std::move(cells));
+    factGrid_->setVisible(!items.empty());
 }
 
 void HardwarePage::copySerial(const QString& serial) {

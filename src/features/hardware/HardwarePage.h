@@ -1,6 +1,6 @@
 #pragma once
 // The hardware page: a header with a live badge, the hero card with the machine's name and its
-// specification grid, and the grid of health cards. It owns its view model, starts it and holds
+// facts grid, and the grid of health cards. It owns its view model, starts it and holds
 // the shared metrics engine while shown, and stops both when hidden. GUI thread only.
 #include <QPointer>
 #include <QWidget>
@@ -31,7 +31,7 @@ public:
     // The cards shown now, in grid order.
     std::vector<HardwareCard*> shownCards() const;
     HardwareCard* card(const QString& title) const;
-    QWidget* specGrid() const;
+    QWidget* factGrid() const;
     QString heroName() const;
     QString heroSubtitle() const;
     std::string heroIcon() const;
@@ -59,7 +59,7 @@ private:
     OIconTile* heroTile_ = nullptr;
     QLabel* heroName_ = nullptr;
     QLabel* heroSubtitle_ = nullptr;
-    AdaptiveGrid* specGrid_ = nullptr;
+    AdaptiveGrid* factGrid_ = nullptr;
     QString specPrint_;
     AdaptiveGrid* cardGrid_ = nullptr;
     HardwareCard* batteryCard_ = nullptr;

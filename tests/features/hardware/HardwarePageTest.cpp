@@ -143,7 +143,7 @@ TEST(HardwarePage, BeforeTheProfileArrivesTheHeroIsGenericAndTheGridEmpty) {
     EXPECT_EQ(page.heroName(), u8("Mac"));
     EXPECT_EQ(page.heroSubtitle(), u8("—"));
     EXPECT_EQ(page.heroIcon(), "cpu");
-    EXPECT_TRUE(page.specGrid()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
+    EXPECT_TRUE(page.factGrid()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
 }
 
 TEST(HardwarePage, HoldsTheEngineWhileShownAndRestartsWhenShownAgain) {
@@ -170,14 +170,14 @@ TEST(HardwarePage, SpecificationGridAndSerialCopy) {
     page.show();
     ASSERT_TRUE(settled(page.viewModel()));
     QStringList ids;
-    for (auto* cell : page.specGrid()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    for (auto* cell : page.factGrid()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         if (cell->isVisible()) ids << cell->objectName();
-    EXPECT_EQ(ids, (QStringList{"spec.chip", "spec.cores", "spec.memory", "spec.os", "spec.model", "spec.serial", "spec.freqp",
-                                "spec.freqe", "spec.uptime", "spec.boot"}));
-    auto* uptime = page.specGrid()->findChild<QWidget*>("spec.uptime");
+    EXPECT_EQ(ids, (QStringList{"fact.chip", "fact.cores", "fact.memory", "fact.os", "fact.model", "fact.serial", "fact.freqp",
+                                "fact.freqe", "fact.uptime", "fact.boot"}));
+    auto* uptime = page.factGrid()->findChild<QWidget*>("fact.uptime");
     EXPECT_TRUE(shownTexts({uptime}).contains(u8("1 天 2 小时")));
-    EXPECT_TRUE(shownTexts({page.specGrid()}).contains(u8("3.41 GHz")));
-    auto* boot = page.specGrid()->findChild<QWidget*>("spec.boot");
+    EXPECT_TRUE(shownTexts({page.factGrid()}).contains(u8("3.41 GHz")));
+    auto* boot = page.factGrid()->findChild<QWidget*>("fact.boot");
     ASSERT_NE(boot, nullptr);
     EXPECT_TRUE(shownTexts({boot}).last().contains(u8(":"))) << shownTexts({boot}).join("|").toStdString();
 

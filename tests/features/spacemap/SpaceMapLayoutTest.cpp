@@ -88,9 +88,9 @@ TEST(SunburstArcs, MinimumShareAndEdgeCases) {
 }
 
 TEST(SunburstArcs, StopsAtFourRings) {
-    TreeSpec spec = file("leaf", 10);
-    for (int i = 6; i >= 1; --i) spec = folder("d" + std::to_string(i), 10, {spec});
-    const auto arcs = buildSunburstArcs(*buildTree(folder("root", 10, {spec})));
+    TreeShape shape = file("leaf", 10);
+    for (int i = 6; i >= 1; --i) shape = folder("d" + std::to_string(i), 10, {shape});
+    const auto arcs = buildSunburstArcs(*buildTree(folder("root", 10, {shape})));
     ASSERT_EQ(arcs.size(), 4u);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(arcs[static_cast<std::size_t>(i)].depth, i + 1);
     EXPECT_EQ(arcs.back().node->name, "d4");
