@@ -47,14 +47,21 @@ kill -0 "$app_pid" || { echo "ovra ended early" >&2; exit 1; }
 ticks=$(getconf CLK_TCK)
 cpu() { awk '{ s = substr($0, index($0, ")") + 2); split(s, f, " "); print f[12] + f[13] }' "/proc/$app_pid/stat"; }
 woken_main() { awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$app_pid/status"; }
-woken_all() { cat /proc/"$app_pid"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ { n += $2 } END { print n }'; }
+# "<tid> <voluntary switches>" per thread; threads that come and go count only while present.
+woken_tasks() {
+    for t in /proc/"$app_pid"/task/*; do
+        awk -v tid="${t##*/}" '/^voluntary_ctxt_switches/ { print tid, $2 }' "$t/status" 2>/dev/null || true
+    done
+}
 threads() { ls "/proc/$app_pid/task" | wc -l; }
 
-c0=$(cpu); m0=$(woken_main); a0=$(woken_all); t0=$(date +%s.%N)
+c0=$(cpu); m0=$(woken_main); woken_tasks >"$home/tasks0"; t0=$(date +%s.%N)
 sleep "$measured"
-c1=$(cpu); m1=$(woken_main); a1=$(woken_all); t1=$(date +%s.%N)
+c1=$(cpu); m1=$(woken_main); woken_tasks >"$home/tasks1"; t1=$(date +%s.%N)
+a=$(awk 'NR == FNR { before[$1] = $2; next } { n += $2 - ($1 in before ? before[$1] : 0) } END { print n + 0 }' \
+    "$home/tasks0" "$home/tasks1")
 
-awk -v c="$((c1 - c0))" -v hz="$ticks" -v m="$((m1 - m0))" -v a="$((a1 - a0))" -v t0="$t0" -v t1="$t1" \
+awk -v c="$((c1 - c0))" -v hz="$ticks" -v m="$((m1 - m0))" -v a="$a" -v t0="$t0" -v t1="$t1" \
     -v platform="$platform" -v n="$(threads)" 'BEGIN {
     dt = t1 - t0
     printf "platform %s, %d threads, %.1f s measured\n", platform, n, dt

@@ -6,6 +6,7 @@
 #include "features/shell/MainWindow.h"
 #include "features/shell/RootView.h"
 #include "app/SingleInstance.h"
+#include "app/StatusItemHosts.h"
 #include "common/OvraLog.h"
 #include "common/Paths.h"
 #include "design/AppAppearance.h"
@@ -14,7 +15,9 @@
 #include "design/core/OLocale.h"
 #include "domain/DefaultSafetyEngine.h"
 #include "domain/ScannerModule.h"
+#include "features/menubar/MenuBarController.h"
 #include "features/model/AppModel.h"
+#include "infrastructure/OvraEnvironment.h"
 #include "infrastructure/scanning/DeepScanner.h"
 #include "infrastructure/OvraEnvironment.h"
 #include "infrastructure/cleaning/LocalFileSystemService.h"
@@ -43,6 +46,8 @@ std::shared_ptr<ScannerModule> makeHeadlessDeepScanner() {
 
 AppDelegate::AppDelegate() = default;
 AppDelegate::~AppDelegate() {
+    menuBar_.reset();  // before the tray host it draws into
+    statusHost_.reset();
     OThumbnail::setGenerator({});  // the desktop source ends before the application object
 }
 
@@ -132,9 +137,23 @@ void AppDelegate::normalStart() {
     window_->root()->setDetailSetup([](DetailView& detail) { detail.setPageFactory(&buildPage); });
     connect(instance_.get(), &SingleInstance::activateRequested, this,
             [this] { applicationShouldHandleReopen(window_->isVisible() && !window_->isMinimized()); });
-    // The menu-bar controller starts the monitor timer once it exists; until then the launch
-    // routine does.
-    model.startMetricsTimer();
+    // The tray: the controller starts the monitor tick. With a tray the app lives on when its
+    // window closes; without one the window is the app's only presence and closing it quits.
+    statusHost_ = makeStatusItemHost();
+    MenuBarController::Actions actions{
+        .showMainWindow = [this] { applicationShouldHandleReopen(false); },
+        .quit = [] { QCoreApplication::quit(); },
+    };
+    MenuBarController::Options options{
+        .desktopPrefersDark = [source = QPointer(appearance_.get())]() -> std::optional<bool> {
+            return source ? source->prefersDark() : std::nullopt;
+        },
+        .showDelay = std::chrono::milliseconds(200),
+    };
+    menuBar_ = std::make_unique<MenuBarController>(model, model.env()->defaults(), *statusHost_, std::move(actions),
+                                                   std::move(options));
+    connect(appearance_.get(), &SystemAppearance::changed, menuBar_.get(), &MenuBarController::updateImages);
+    QApplication::setQuitOnLastWindowClosed(!statusHost_->hasTray());
     window_->show();
     window_->raise();
     window_->activateWindow();

@@ -12,7 +12,9 @@
 namespace ovra {
 
 class MainWindow;
+class MenuBarController;
 class SingleInstance;
+class StatusItemHost;
 class SystemAppearance;
 class TerminationSignals;
 
@@ -40,6 +42,8 @@ private:
     std::unique_ptr<SingleInstance> instance_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<SystemAppearance> appearance_;
+    std::unique_ptr<StatusItemHost> statusHost_;
+    std::unique_ptr<MenuBarController> menuBar_;
 };
 
 } // namespace ovra

@@ -69,6 +69,9 @@ public:
         OLocale::setSettings(makeStringSettings(defaults));
         OLocale::setCurrent(OLang::system);
         defaults->remove(QString::fromUtf8(OLocale::settingsKey.data(), OLocale::settingsKey.size()));
+        // Pages that probe the network (the monitor page) stay on this machine.
+        defaults->setValue(QString::fromLatin1(NetworkEndpoints::pingHostKey), QStringLiteral("127.0.0.1"));
+        defaults->setValue(QString::fromLatin1(NetworkEndpoints::publicIPURLKey), QStringLiteral("http://127.0.0.1:9/"));
     }
     ~AppModelFixture() {
         OLocale::setSettings(nullptr);

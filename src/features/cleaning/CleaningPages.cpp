@@ -5,7 +5,16 @@
 #include "design/OFont.h"
 #include "design/OIconTile.h"
 #include "design/core/Localization.h"
+#include "domain/ByteCount.h"
+#include "features/cleaning/CleaningFigures.h"
+#include "features/cleaning/DuplicatesPage.h"
+#include "features/cleaning/FolderChooser.h"
+#include "features/cleaning/ModuleIdleHero.h"
+#include "features/cleaning/SimilarImagesPage.h"
 #include "features/cleaning/SessionScaffold.h"
+#include "features/cleaning/SmartScanHome.h"
+#include "infrastructure/OvraEnvironment.h"
+#include "infrastructure/cleaning/HistoryStore.h"
 #include "features/kit/FeatureLabel.h"
 #include "features/kit/ItemPreview.h"
 #include "features/model/AppModel.h"
@@ -16,47 +25,71 @@
 
 #include <QVBoxLayout>
 
+#include <chrono>
+
 namespace ovra {
 
 namespace {
 
-// The screen before the first scan: the module's tile, title and subtitle, and the start button.
-QWidget* moduleIdle(QWidget* parent, const ModuleMetadata& meta, DeleteIntent intent,
-                    const std::shared_ptr<ModuleSessionViewModel>& session) {
-    auto* page = new QWidget(parent);
-    page->setObjectName(QStringLiteral("moduleIdle"));
-    auto* column = new QVBoxLayout(page);
-    column->setSpacing(14);
-    column->addStretch(1);
-    column->addWidget(new OIconTile(meta.systemImage, OColor::brandGradientColors(), 76, false, page), 0, Qt::AlignHCenter);
-    auto* title = new FeatureLabel(oLoc(QString::fromStdString(meta.title)), OFont::largeTitle.font(), OColor::textPrimary, page);
-    title->setAlignment(Qt::AlignCenter);
-    column->addWidget(title);
-    auto* subtitle =
-        new FeatureLabel(oLoc(QString::fromStdString(meta.subtitle)), OFont::body.font(), OColor::textSecondary, page);
-    subtitle->setAlignment(Qt::AlignCenter);
-    subtitle->setWordWrap(true);
-    column->addWidget(subtitle);
-    auto* start = new OButton(intent == DeleteIntent::permanent ? oLoc(QStringLiteral("扫描废纸篓"))
-                                                                : oLoc(QStringLiteral("开始扫描")),
-                              OPrimaryButtonStyle{.large = true}, page);
-    start->setObjectName(QStringLiteral("startScan"));
-    QObject::connect(start, &OButton::clicked, page, [weak = std::weak_ptr(session)] {
-        if (auto s = weak.lock()) s->start();
-    });
-    column->addWidget(start, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    return page;
+// The chips of a module's idle screen, read again each time the idle content is built.
+std::vector<ModuleIdleHero::Fact> moduleFacts(DeleteIntent intent, const std::optional<ModuleMetadata>& meta,
+                                              const std::shared_ptr<HistoryStore>& history) {
+    std::vector<ModuleIdleHero::Fact> out;
+    const auto records = history ? history->recent(30) : std::vector<CleaningRecord>{};
+    // The session records its (looked-up) title as the history's module.
+    const auto title = meta ? std::optional<std::string>(oLoc(std::string_view(meta->title))) : std::nullopt;
+    for (const auto& fact : idleFacts(intent, title, records)) {
+        switch (fact.kind) {
+        case IdleFactKind::trashIntent:
+            out.push_back({fact.icon, oLoc(QStringLiteral("仅移入废纸篓 · 一键可撤销")), OColor::success});
+            break;
+        case IdleFactKind::permanentIntent:
+            out.push_back({fact.icon, oLoc(QStringLiteral("彻底删除 · 执行前二次确认")), OColor::warning});
+            break;
+        case IdleFactKind::lastClean: {
+            const auto age = relativeAge(fact.date, std::chrono::system_clock::now());
+            const QString when = age.count > 0 ? oLocF(QString::fromUtf8(age.key), age.count)
+                                               : oLoc(QString::fromUtf8(age.key));
+            out.push_back({fact.icon,
+                           oLocF(QStringLiteral("上次清理 %@ · 释放 %@"), when,
+                                 QString::fromStdString(formattedBytes(fact.reclaimedBytes))),
+                           OColor::textSecondary});
+            break;
+        }
+        }
+    }
+    return out;
+}
+
+QWidget* moduleIdle(QWidget* parent, const std::optional<ModuleMetadata>& meta, DeleteIntent intent,
+                    const std::shared_ptr<ModuleSessionViewModel>& session,
+                    const std::shared_ptr<HistoryStore>& history) {
+    ModuleIdleHero::Content content{
+        .icon = meta ? meta->systemImage : std::string("magnifyingglass"),
+        .colors = OColor::brandGradientColors(),
+        .title = meta ? QString::fromStdString(meta->title) : QStringLiteral("扫描"),
+        .subtitle = meta ? QString::fromStdString(meta->subtitle) : QString(),
+        .buttonTitle = intent == DeleteIntent::permanent ? oLoc(QStringLiteral("扫描废纸篓"))
+                                                         : oLoc(QStringLiteral("开始扫描")),
+        .facts = moduleFacts(intent, meta, history),
+        .action = [weak = std::weak_ptr(session)] {
+            if (auto s = weak.lock()) s->start();
+        },
+    };
+    return new ModuleIdleHero(std::move(content), parent);
 }
 
 } // namespace
 
 QWidget* makeCleaningPage(const PageRoute& route, const PageContext& context) {
-    if (route.kind != PageKind::moduleScan || !context.app) return nullptr;
-    const auto meta = ModuleCatalog::find(route.module);
-    if (!meta) return nullptr;
+    if (!context.app) return nullptr;
+    if (route.kind == PageKind::smartScan) return makeSmartScanPage(context);
+    if (route.kind == PageKind::duplicates) return new DuplicatesPage(context, makeDialogFolderChooser());
+    if (route.kind == PageKind::similarImages) return new SimilarImagesPage(context);
+    if (route.kind != PageKind::moduleScan) return nullptr;
+    const auto found = ModuleCatalog::find(route.module);
     const DeleteIntent intent = route.intent.value_or(DeleteIntent::trash);
-    auto session = context.app->moduleSession(route.module, intent, oLoc(meta->title));
+    auto session = context.app->moduleSession(route.module, intent, found ? oLoc(found->title) : std::string());
     const QString verb = intent == DeleteIntent::permanent ? oLoc(QStringLiteral("清空")) : oLoc(QStringLiteral("清理"));
     ResultListView::Actions actions{
         .preview = [](const std::filesystem::path& p) { ItemPreview::show(p); },
@@ -64,9 +97,10 @@ QWidget* makeCleaningPage(const PageRoute& route, const PageContext& context) {
     };
     auto* page = new SessionScaffold(
         session, verb,
-        [meta = *meta, intent, session = std::weak_ptr(session)](QWidget* parent) -> QWidget* {
+        [meta = found, intent, session = std::weak_ptr(session),
+         history = context.env ? context.env->history() : nullptr](QWidget* parent) -> QWidget* {
             auto s = session.lock();
-            return s ? moduleIdle(parent, meta, intent, s) : new QWidget(parent);
+            return s ? moduleIdle(parent, meta, intent, s, history) : new QWidget(parent);
         },
         actions);
     page->setObjectName(QString::fromLatin1(pageName(route.kind)));

@@ -135,6 +135,8 @@ public:
     std::shared_ptr<ModuleSessionViewModel> moduleSession(const ModuleID& id, DeleteIntent intent,
                                                           const std::string& title);
     std::shared_ptr<ModuleSessionViewModel> smartScanSession();
+    // The services a cleaning session runs on; for the sessions a page owns itself.
+    SessionServices makeSessionServices();
 
 signals:
     void selectionChanged();
@@ -197,8 +199,6 @@ private:
     std::optional<Clock::time_point> lastMetricsAt_;
     std::int64_t historyFlushCounter_ = 0;
     bool detailInFlight_ = false;
-
-    SessionServices makeSessionServices();
 
     std::function<SessionServices()> sessionServices_;
     std::shared_ptr<Notifier> notifier_;

@@ -18,6 +18,7 @@ inline constexpr Key<std::string_view> language{"ovra.lang", "system"};
 inline constexpr Key<bool> onboarded{"ovra.onboarded", false};
 inline constexpr Key<bool> fdaDismissed{"ovra.fdaDismissed", false};
 inline constexpr Key<std::string_view> spaceMapViz{"ovra.spacemap.viz", "ring"};  // ring | blocks
+inline constexpr Key<std::string_view> monitorCoreViz{"ovra.monitor.coreViz", "bars"};  // bars | rings | heat
 
 // Menu-bar items, their glyph styles and the monitor interval.
 inline constexpr Key<bool> mbCPU{"ovra.mb.cpu", true};
@@ -30,6 +31,8 @@ inline constexpr Key<bool> mbTemp{"ovra.mb.temp", false};
 inline constexpr Key<bool> mbDisk{"ovra.mb.disk", false};
 inline constexpr Key<bool> mbGPU{"ovra.mb.gpu", false};
 inline constexpr Key<bool> mbColored{"ovra.mb.colored", false};
+// The colour scheme of the desktop panel the tray sits in: auto (the desktop's) | light | dark.
+inline constexpr Key<std::string_view> mbPanelScheme{"ovra.mb.panelScheme", "auto"};
 inline constexpr Key<std::string_view> cpuStyle{"ovra.mb.cpu.style", "rich"};
 inline constexpr Key<std::string_view> memStyle{"ovra.mb.memory.style", "rich"};
 inline constexpr Key<std::string_view> netStyle{"ovra.mb.network.style", "graph"};

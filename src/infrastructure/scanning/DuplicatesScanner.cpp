@@ -2,19 +2,21 @@
 
 #include "common/Format.h"
 #include "common/Text.h"
+#include "common/WindowedWork.h"
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
+#include "infrastructure/scanning/FastHash.h"
 #include "infrastructure/scanning/Sha256.h"
-#include "common/WindowedWork.h"
 #include "platform/files/FileStatus.h"
 #include "platform/files/ReadOnlyFile.h"
 
 #include <algorithm>
-#include <map>
+#include <atomic>
+#include <numeric>
+#include <span>
+#include <thread>
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace ovra {
 
@@ -22,18 +24,127 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Candidate {
-    fs::path url;
-    std::int64_t size = 0;
+// The files the walk admitted, stored compactly: a file is its size, the index of its folder
+// and its name as a slice of one shared buffer, so it costs a few dozen bytes whatever its path.
+// A file's index is its place in the walk.
+class FileTable {
+public:
+    void add(const std::string& path, std::int64_t size) {
+        const auto slash = path.rfind('/');
+        const std::string_view all(path);
+        const std::string_view folder = slash == std::string::npos ? std::string_view() : all.substr(0, slash);
+        const std::string_view name = slash == std::string::npos ? all : all.substr(slash + 1);
+        // The walk hands out a folder's entries together (apart from its subfolders' entries),
+        // so comparing with the last folder finds nearly every folder without a lookup.
+        if (folders_.empty() || folders_.back() != folder) folders_.emplace_back(folder);
+        files_.push_back(Record{size, static_cast<std::uint32_t>(folders_.size() - 1),
+                                static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(name.size())});
+        names_.append(name);
+    }
+
+    std::size_t size() const { return files_.size(); }
+    std::int64_t fileSize(std::uint32_t i) const { return files_[i].size; }
+    std::string_view name(std::uint32_t i) const {
+        return std::string_view(names_).substr(files_[i].nameOffset, files_[i].nameLength);
+    }
+    // The path into `out`, reusing its storage.
+    void pathInto(std::uint32_t i, std::string& out) const {
+        const std::string& folder = folders_[files_[i].folder];
+        out.assign(folder);
+        if (folder.empty() || folder.back() != '/') out.push_back('/');
+        out.append(name(i));
+    }
+    std::string path(std::uint32_t i) const {
+        std::string out;
+        pathInto(i, out);
+        return out;
+    }
+
+private:
+    struct Record {
+        std::int64_t size;
+        std::uint32_t folder;
+        std::uint32_t nameOffset;
+        std::uint32_t nameLength;
+    };
+    std::vector<Record> files_;
+    std::vector<std::string> folders_;
+    std::string names_;
+};
+
+// What opening a file of a shared size told: its identity, the space it takes and the hash of
+// its head, tail and size.
+struct Probe {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t partial = 0;
+    std::int64_t allocated = 0;
+    bool ok = false;
 };
 
 struct Hashed {
-    fs::path url;
-    std::int64_t size = 0;
-    std::string hash;
+    std::uint32_t candidate;  // index into the candidates and probes
+    Sha256::Digest digest;
 };
 
-std::string lastComponent(const fs::path& p) { return p.filename().native(); }
+// Runs work(i) for i in [0, count) on at most `width` threads, in small batches taken in
+// order. Each thread gets its own scratch text, so the work needs no allocation per item.
+template <class Work>
+void parallelFor(std::size_t count, std::size_t width, Work work) {
+    constexpr std::size_t batch = 32;
+    width = std::max<std::size_t>(1, std::min(width, (count + batch - 1) / batch));
+    std::atomic<std::size_t> next{0};
+    auto run = [&] {
+        std::string scratch;
+        for (std::size_t begin = next.fetch_add(batch); begin < count; begin = next.fetch_add(batch))
+            for (std::size_t i = begin, end = std::min(count, begin + batch); i < end; ++i) work(i, scratch);
+    };
+    std::vector<std::jthread> helpers;
+    for (std::size_t w = 1; w < width; ++w) helpers.emplace_back(run);
+    run();
+}
+
+// Head, tail (files above twice the window) and size, through a fast hash: a shared result
+// only sends the files on to the full hash.
+bool probeFile(const char* path, std::int64_t size, Probe& out) {
+    ReadOnlyFile file(path);
+    if (!file.isOpen() || file.size() != size) return false;
+    constexpr auto window = static_cast<std::size_t>(DuplicatesScanner::headTailLength);
+    unsigned char buffer[2 * window];
+    std::size_t filled = 0;
+    if (const long n = file.readAt(buffer, window, 0); n > 0) filled = static_cast<std::size_t>(n);
+    if (size > 2 * DuplicatesScanner::headTailLength) {
+        if (const long n = file.readAt(buffer + filled, window, size - DuplicatesScanner::headTailLength); n > 0)
+            filled += static_cast<std::size_t>(n);
+    }
+    out.partial = fastHash64(buffer, filled, static_cast<std::uint64_t>(size));
+    out.device = file.device();
+    out.inode = file.inode();
+    out.allocated = file.allocatedSize();
+    out.ok = true;
+    return true;
+}
+
+// SHA-256 of the whole file through one reused buffer; nothing when the file cannot be read,
+// is no longer the file that was probed, or the scan stops.
+std::optional<Sha256::Digest> digestOf(const char* path, const Probe& probe, std::int64_t size, std::span<char> buffer,
+                                       std::stop_token stop) {
+    ReadOnlyFile file(path);
+    if (!file.isOpen() || file.size() != size || file.device() != probe.device || file.inode() != probe.inode)
+        return std::nullopt;
+    Sha256 sha;
+    std::int64_t total = 0;
+    for (;;) {
+        if (stop.stop_requested()) return std::nullopt;
+        const long n = file.read(buffer.data(), buffer.size());
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        sha.update(buffer.data(), static_cast<std::size_t>(n));
+        total += n;
+    }
+    if (total != size) return std::nullopt;  // changed while being read
+    return sha.digest();
+}
 
 } // namespace
 
@@ -52,37 +163,22 @@ std::optional<std::string> DuplicatesScanner::inodeKey(const fs::path& url) {
 }
 
 std::optional<std::string> DuplicatesScanner::partialHash(const fs::path& url, std::int64_t size) {
-    ReadOnlyFile file(url);
-    if (!file.isOpen()) return std::nullopt;
-    char buffer[headTailLength];
-    Sha256 sha;
-    if (const long n = file.readAt(buffer, sizeof buffer, 0); n > 0) sha.update(buffer, static_cast<size_t>(n));
-    if (size > 2 * headTailLength) {
-        if (const long n = file.readAt(buffer, sizeof buffer, size - headTailLength); n > 0)
-            sha.update(buffer, static_cast<size_t>(n));
-    }
-    unsigned char le[8];
-    for (int i = 0; i < 8; ++i) le[i] = static_cast<unsigned char>(static_cast<std::uint64_t>(size) >> (8 * i));
-    sha.update(le, sizeof le);
-    return sha.hexDigest();
+    Probe probe;
+    if (!probeFile(url.c_str(), size, probe)) return std::nullopt;
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out(16, '0');
+    for (int i = 0; i < 16; ++i) out[static_cast<std::size_t>(i)] = digits[(probe.partial >> (60 - 4 * i)) & 15];
+    return out;
 }
 
 std::optional<std::string> DuplicatesScanner::fullHash(const fs::path& url, std::size_t chunk, std::stop_token stop) {
-    ReadOnlyFile file(url, true);
+    ReadOnlyFile file(url);
     if (!file.isOpen()) return std::nullopt;
-    // A small file needs no full chunk; the buffer is not cleared since reads fill it.
-    const std::size_t length =
-        std::max<std::size_t>(1, std::min<std::size_t>(chunk, static_cast<std::size_t>(file.size()) + 1));
-    const auto buffer = std::make_unique_for_overwrite<char[]>(length);
-    Sha256 sha;
-    for (;;) {
-        if (stop.stop_requested()) return std::nullopt;
-        const long n = file.read(buffer.get(), length);
-        if (n < 0) return std::nullopt;
-        if (n == 0) break;
-        sha.update(buffer.get(), static_cast<size_t>(n));
-    }
-    return sha.hexDigest();
+    Probe probe{file.device(), file.inode(), 0, 0, true};
+    std::vector<char> buffer(std::max<std::size_t>(1, std::min<std::size_t>(chunk, static_cast<std::size_t>(file.size()) + 1)));
+    const auto digest = digestOf(url.c_str(), probe, file.size(), std::span<char>(buffer), stop);
+    if (!digest) return std::nullopt;
+    return Sha256::hex(*digest);
 }
 
 bool DuplicatesScanner::anyAreClones(const std::vector<fs::path>& urls) {
@@ -112,97 +208,185 @@ std::size_t DuplicatesScanner::perceivedLength(const fs::path& url) {
 ScanResult DuplicatesScanner::scan(const ProgressCallback& progress, std::stop_token stop) const {
     ScanResult result{ModuleID::duplicates, {}};
 
-    // Stage 1: admitted files by size; of several names of one file only the first counts.
-    std::unordered_set<std::string> seen;
-    std::unordered_map<std::int64_t, std::vector<fs::path>> buckets;
+    // Stage 1: every file of at least the minimum size, compactly. Nothing is opened or
+    // checked yet: most files have a size no other file shares and are never looked at again.
+    FileTable table;
     std::int64_t scannedBytes = 0;
     if (fs_) {
         fs_->deepEnumerate(root_, true, [&](const FileEntry& e) {
             if (e.isDirectory || e.size < minSize_) return true;
-            if (safety_ && !safety_->verify(e.url, DeleteIntent::trash).isAllowed()) return true;
-            if (auto key = inodeKey(e.url); key && !seen.insert(std::move(*key)).second) return true;
-            buckets[e.size].push_back(e.url);
+            if (table.size() >= std::numeric_limits<std::uint32_t>::max()) return false;
+            table.add(e.url.native(), e.size);
             scannedBytes += e.size;
-            if (progress) progress(ScanProgress{std::nullopt, lastComponent(e.url), 0});
+            if (progress) progress(ScanProgress{std::nullopt, e.url.filename().native(), 0});
             return true;
         }, stop);
     }
 
-    // Stage 2: partial hashes of every file that shares its size.
-    std::vector<std::int64_t> sizes;
-    for (const auto& [size, files] : buckets)
-        if (files.size() >= 2) sizes.push_back(size);
-    std::sort(sizes.begin(), sizes.end());
-    std::vector<Candidate> toHash;
-    for (auto size : sizes)
-        for (const auto& url : buckets[size]) toHash.push_back({url, size});
-    std::vector<std::optional<std::string>> partial(toHash.size());
+    // Stage 2: the files of shared sizes, by size and then walk order; each is opened once
+    // for its identity and the hash of its head and tail, several at a time.
+    std::vector<std::uint32_t> candidates;
+    {
+        std::vector<std::uint32_t> order(table.size());
+        std::iota(order.begin(), order.end(), 0u);
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return table.fileSize(a) != table.fileSize(b) ? table.fileSize(a) < table.fileSize(b) : a < b;
+        });
+        for (std::size_t begin = 0, end; begin < order.size(); begin = end) {
+            for (end = begin + 1; end < order.size() && table.fileSize(order[end]) == table.fileSize(order[begin]); ++end) {}
+            if (end - begin >= 2) candidates.insert(candidates.end(), order.begin() + static_cast<long>(begin),
+                                                    order.begin() + static_cast<long>(end));
+        }
+    }
+    std::vector<Probe> probes(candidates.size());
+    parallelFor(candidates.size(), hashingWindow, [&](std::size_t i, std::string& path) {
+        if (stop.stop_requested()) return;
+        table.pathInto(candidates[i], path);
+        probeFile(path.c_str(), table.fileSize(candidates[i]), probes[i]);
+    });
+
+    // Of several names of one file only the first in the walk counts; the others are kept as
+    // stand-ins in case the safety check refuses the first. Names of one file always share a
+    // size, so this is settled within each size. Then the files whose size and partial hash
+    // are both shared go on to the full hash.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> aliases;  // (candidate kept, other name)
+    std::vector<std::uint32_t> toHash;                             // indices into candidates
+    {
+        std::vector<std::uint32_t> run;
+        for (std::size_t begin = 0, end; begin < candidates.size(); begin = end) {
+            const std::int64_t size = table.fileSize(candidates[begin]);
+            for (end = begin + 1; end < candidates.size() && table.fileSize(candidates[end]) == size; ++end) {}
+            run.clear();
+            for (auto i = static_cast<std::uint32_t>(begin); i < end; ++i)
+                if (probes[i].ok) run.push_back(i);
+            std::sort(run.begin(), run.end(), [&](std::uint32_t a, std::uint32_t b) {
+                const Probe &pa = probes[a], &pb = probes[b];
+                if (pa.device != pb.device) return pa.device < pb.device;
+                if (pa.inode != pb.inode) return pa.inode < pb.inode;
+                return a < b;
+            });
+            std::size_t kept = 0;
+            for (std::size_t k = 0; k < run.size(); ++k) {
+                if (kept > 0 && probes[run[kept - 1]].device == probes[run[k]].device &&
+                    probes[run[kept - 1]].inode == probes[run[k]].inode) {
+                    aliases.emplace_back(run[kept - 1], run[k]);
+                    scannedBytes -= size;
+                    continue;
+                }
+                run[kept++] = run[k];
+            }
+            run.resize(kept);
+            std::sort(run.begin(), run.end(), [&](std::uint32_t a, std::uint32_t b) {
+                return probes[a].partial != probes[b].partial ? probes[a].partial < probes[b].partial : a < b;
+            });
+            for (std::size_t b = 0, e; b < run.size(); b = e) {
+                for (e = b + 1; e < run.size() && probes[run[e]].partial == probes[run[b]].partial; ++e) {}
+                if (e - b >= 2) toHash.insert(toHash.end(), run.begin() + static_cast<long>(b), run.begin() + static_cast<long>(e));
+            }
+        }
+    }
+    std::sort(aliases.begin(), aliases.end());
+
+    // Stage 3: full hashes, a few at a time, each thread reading through one reused buffer;
+    // progress from this thread only, one report per finished file.
+    std::vector<Hashed> hashed;
+    hashed.reserve(toHash.size());
+    std::size_t completed = 0;
+    const double m = static_cast<double>(toHash.size());
     runWindowed(
         toHash.size(), hashingWindow,
-        [&](std::size_t i) -> std::optional<std::string> {
-            if (stop.stop_requested()) return std::nullopt;
-            return partialHash(toHash[i].url, toHash[i].size);
+        [&](std::size_t k) -> std::optional<Sha256::Digest> {
+            // One buffer per reading thread, left untouched until read into.
+            thread_local std::unique_ptr<char[]> buffer;
+            thread_local std::string path;
+            if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(fullHashChunk);
+            const std::uint32_t c = toHash[k];
+            table.pathInto(candidates[c], path);
+            return digestOf(path.c_str(), probes[c], table.fileSize(candidates[c]), {buffer.get(), fullHashChunk}, stop);
         },
-        [&](std::size_t i, std::optional<std::string> h) { partial[i] = std::move(h); });
-
-    std::vector<Candidate> candidates;
-    for (std::size_t begin = 0; begin < toHash.size();) {
-        std::size_t end = begin;
-        std::map<std::string, std::vector<std::size_t>> groups;
-        while (end < toHash.size() && toHash[end].size == toHash[begin].size) {
-            if (partial[end]) groups[*partial[end]].push_back(end);
-            ++end;
-        }
-        for (const auto& [hash, members] : groups)
-            if (members.size() >= 2)
-                for (auto i : members) candidates.push_back(toHash[i]);
-        begin = end;
-    }
-
-    // Stage 3: full hashes, at most four at a time; progress from this thread only.
-    std::vector<Hashed> hashed;
-    std::size_t completed = 0;
-    const double m = static_cast<double>(candidates.size());
-    runWindowed(
-        candidates.size(), hashingWindow,
-        [&](std::size_t i) { return fullHash(candidates[i].url, fullHashChunk, stop); },
-        [&](std::size_t i, std::optional<std::string> h) {
+        [&](std::size_t k, std::optional<Sha256::Digest> digest) {
             ++completed;
             if (progress)
                 progress(ScanProgress{static_cast<double>(completed) / m,
-                                      oLocF("校验 %@", {lastComponent(candidates[i].url)}), scannedBytes});
-            if (h) hashed.push_back({candidates[i].url, candidates[i].size, std::move(*h)});
+                                      oLocF("校验 %@", {std::string(table.name(candidates[toHash[k]]))}), scannedBytes});
+            if (digest) hashed.push_back({toHash[k], *digest});
         });
 
-    // Stage 4: sets by size and content; the copy with the shortest path is kept.
-    std::map<std::string, std::vector<fs::path>> sets;
-    std::map<std::string, std::int64_t> setSize;
-    for (auto& h : hashed) {
-        const std::string key = formatInt(h.size) + "-" + h.hash;
-        sets[key].push_back(std::move(h.url));
-        setSize[key] = h.size;
+    // Stage 4: sets of equal size and content.
+    std::stable_sort(hashed.begin(), hashed.end(), [&](const Hashed& a, const Hashed& b) {
+        const std::int64_t sa = table.fileSize(candidates[a.candidate]), sb = table.fileSize(candidates[b.candidate]);
+        return sa != sb ? sa < sb : a.digest < b.digest;
+    });
+    struct Set {
+        std::size_t begin, end;  // range of `hashed`
+    };
+    std::vector<Set> sets;
+    for (std::size_t b = 0, e; b < hashed.size(); b = e) {
+        const std::int64_t size = table.fileSize(candidates[hashed[b].candidate]);
+        for (e = b + 1; e < hashed.size() && hashed[e].digest == hashed[b].digest &&
+                        table.fileSize(candidates[hashed[e].candidate]) == size;
+             ++e) {}
+        if (e - b >= 2) sets.push_back({b, e});
     }
-    for (auto& [key, files] : sets) {
-        if (files.size() < 2) continue;
+
+    // The safety check, only for the files of a set: the walk never leaves the root through a
+    // link, so checking the few files offered gives the verdicts checking every file would.
+    // A refused name gives way to another name of the same file, if the walk met one.
+    std::vector<std::optional<fs::path>> offered(hashed.size());
+    {
+        std::vector<std::size_t> members;
+        for (const auto& s : sets)
+            for (std::size_t i = s.begin; i < s.end; ++i) members.push_back(i);
+        auto allowed = [&](const fs::path& p) { return !safety_ || safety_->verify(p, DeleteIntent::trash).isAllowed(); };
+        parallelFor(members.size(), hashingWindow, [&](std::size_t k, std::string&) {
+            const std::uint32_t c = hashed[members[k]].candidate;
+            fs::path p = table.path(candidates[c]);
+            if (allowed(p)) {
+                offered[members[k]] = std::move(p);
+                return;
+            }
+            auto it = std::lower_bound(aliases.begin(), aliases.end(), std::make_pair(c, std::uint32_t{0}));
+            for (; it != aliases.end() && it->first == c; ++it) {
+                fs::path other = table.path(candidates[it->second]);
+                if (allowed(other)) {
+                    offered[members[k]] = std::move(other);
+                    return;
+                }
+            }
+        });
+    }
+
+    for (const auto& s : sets) {
         std::vector<std::pair<std::size_t, fs::path>> ordered;
-        for (auto& f : files) ordered.emplace_back(perceivedLength(f), std::move(f));
-        std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
+        bool clones = false;
+        for (std::size_t i = s.begin; i < s.end; ++i) {
+            if (!offered[i]) continue;
+            const Probe& probe = probes[hashed[i].candidate];
+            const std::int64_t size = table.fileSize(candidates[hashed[i].candidate]);
+            if (size > 0 && probe.allocated < size / 2) clones = true;
+            const std::size_t length = perceivedLength(*offered[i]);
+            ordered.emplace_back(length, std::move(*offered[i]));
+        }
+        if (ordered.size() < 2) continue;
+        std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
             return a.first != b.first ? a.first < b.first : a.second.native() < b.second.native();
         });
-        std::vector<fs::path> paths;
-        for (auto& o : ordered) paths.push_back(std::move(o.second));
-        const std::int64_t s = setSize[key];
-        const auto n = static_cast<std::int64_t>(paths.size());
-        const std::string cloneNote = anyAreClones(paths) ? oLoc(" · 含 APFS 克隆，删除可能不释放空间") : std::string();
+        const std::int64_t size = table.fileSize(candidates[hashed[s.begin].candidate]);
+        const auto n = static_cast<std::int64_t>(ordered.size());
+        const std::string cloneNote = clones ? oLoc(" · 含 APFS 克隆，删除可能不释放空间") : std::string();
         ScanResultGroup group;
-        group.id = key;
-        group.title = oLocF("%@ · %d 份", {lastComponent(paths.front()), n});
-        group.description = oLocF("可释放约 %@（保留 1 份）%@", {formattedBytes((n - 1) * s), cloneNote});
+        group.id = formatInt(size) + "-" + Sha256::hex(hashed[s.begin].digest);
+        group.title = oLocF("%@ · %d 份", {ordered.front().second.filename().native(), n});
+        group.description = oLocF("可释放约 %@（保留 1 份）%@", {formattedBytes((n - 1) * size), cloneNote});
         group.systemImage = "doc.on.doc";
         group.safety = SafetyLevel::caution;
-        for (std::size_t i = 0; i < paths.size(); ++i)
-            group.items.emplace_back(Uuid::random(), paths[i], lastComponent(paths[i]), paths[i].native(), s,
+        group.items.reserve(ordered.size());
+        for (std::size_t i = 0; i < ordered.size(); ++i) {
+            std::string name = ordered[i].second.filename().native();
+            std::string detail = ordered[i].second.native();
+            group.items.emplace_back(Uuid::random(), std::move(ordered[i].second), std::move(name), std::move(detail), size,
                                      SafetyLevel::caution, i > 0, false, std::nullopt);
+        }
         result.groups.push_back(std::move(group));
     }
     std::stable_sort(result.groups.begin(), result.groups.end(),

@@ -1,7 +1,9 @@
 #pragma once
 // Finds files below one folder whose contents are identical byte for byte and proposes every
-// copy but one of each set. Narrows in stages: size buckets from the walk, a partial hash of
-// head, tail and size, then a full SHA-256 of what still collides. Built for one scan.
+// copy but one of each set. Narrows in stages: size buckets from the walk, a fast hash of
+// head, tail and size of the files of shared sizes, then a full SHA-256 of what still collides;
+// the safety check runs for the files of the sets found. Hard links count once. Built for one
+// scan.
 #include "domain/FileSystemService.h"
 #include "domain/SafetyEngine.h"
 #include "domain/ScanProgress.h"
@@ -18,8 +20,8 @@ namespace ovra {
 
 class DuplicatesScanner {
 public:
-    static constexpr std::int64_t headTailLength = 16384;
-    static constexpr std::size_t fullHashChunk = 1u << 20;
+    static constexpr std::int64_t headTailLength = 4096;
+    static constexpr std::size_t fullHashChunk = 256u << 10;
     static constexpr std::size_t hashingWindow = 4;
 
     DuplicatesScanner(std::shared_ptr<FileSystemService> fs, std::shared_ptr<SafetyEngine> safety,
@@ -27,15 +29,18 @@ public:
 
     const std::filesystem::path& root() const { return root_; }
 
-    // Runs on the caller's thread (the full hashes on up to four helper threads); `progress` is
+    // Runs on the caller's thread (file reads on up to four helper threads); `progress` is
     // called from the caller's thread only. A stop request ends the scan early with the sets it
     // can still form. Never fails.
     ScanResult scan(const ProgressCallback& progress, std::stop_token stop = {}) const;
 
     // Device and inode: equal for two names of one file.
     static std::optional<std::string> inodeKey(const std::filesystem::path& url);
-    // SHA-256 of the first 16 KiB, the last 16 KiB (files above 32 KiB) and the size.
+    // A fast 64-bit hash of the first 4 KiB, the last 4 KiB (files above 8 KiB) and the
+    // size, as 16 hexadecimal digits; nothing when the file cannot be read or no longer has
+    // that size. Tells files apart cheaply; equal values prove nothing.
     static std::optional<std::string> partialHash(const std::filesystem::path& url, std::int64_t size);
+    // SHA-256 of the whole content, as 64 lower-case hexadecimal digits.
     static std::optional<std::string> fullHash(const std::filesystem::path& url, std::size_t chunk,
                                                std::stop_token stop = {});
     // True when a file holds far fewer blocks than its length (shared or sparse storage), so

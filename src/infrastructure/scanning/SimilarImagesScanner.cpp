@@ -29,6 +29,7 @@ struct Picture {
     fs::path url;
     std::int64_t size = 0;
     PerceptualHash print;
+    std::size_t order = 0;  // place in the walk
 };
 
 fs::path standardFolder(QStandardPaths::StandardLocation location, const char* fallback) {
@@ -57,6 +58,11 @@ SimilarImagesScanner::SimilarImagesScanner(std::shared_ptr<FileSystemService> fs
                   standardFolder(QStandardPaths::DesktopLocation, "Desktop"),
                   standardFolder(QStandardPaths::DownloadLocation, "Downloads")};
     }
+}
+
+bool SimilarImagesScanner::alike(const PerceptualHash& a, const PerceptualHash& b) const {
+    const float d = a.distance(b);
+    return !std::isnan(d) && d < distanceThreshold_ && a.colourDistance(b) < colourThreshold;
 }
 
 ScanResult SimilarImagesScanner::scan(const ProgressCallback& progress, std::stop_token stop) const {
@@ -106,22 +112,54 @@ ScanResult SimilarImagesScanner::scan(const ProgressCallback& progress, std::sto
 
     std::vector<Picture> pictures;
     for (std::size_t i = 0; i < candidates.size(); ++i)
-        if (prints[i]) pictures.push_back({candidates[i].url, candidates[i].size, *prints[i]});
+        if (prints[i]) pictures.push_back({candidates[i].url, candidates[i].size, *prints[i], pictures.size()});
 
-    // Stage 3: greedy clusters, each picture against the first picture of every cluster.
-    std::vector<std::vector<Picture>> clusters;
-    for (auto& p : pictures) {
-        if (stop.stop_requested()) break;
-        bool placed = false;
-        for (auto& cluster : clusters) {
-            const float d = cluster.front().print.distance(p.print);
-            if (!std::isnan(d) && d < distanceThreshold_) {
-                cluster.push_back(std::move(p));
-                placed = true;
-                break;
+    // Stage 3: sets in which every picture matches every other (never chains of pairs, which
+    // would join pictures that only resemble a common third). Two pictures match when their
+    // hashes are close and their colour thumbnails agree too. Each picture, in walk order,
+    // opens a set unless it already belongs to one; its matches join, closest first, when
+    // they match every picture already in the set.
+    const std::size_t n = pictures.size();
+    std::vector<std::vector<std::uint32_t>> matches(n);
+    for (std::size_t i = 0; i < n && !stop.stop_requested(); ++i)
+        for (std::size_t j = i + 1; j < n; ++j)
+            if (alike(pictures[i].print, pictures[j].print)) {
+                matches[i].push_back(static_cast<std::uint32_t>(j));
+                matches[j].push_back(static_cast<std::uint32_t>(i));
             }
+    auto matching = [&](std::uint32_t a, std::uint32_t b) {
+        return std::binary_search(matches[a].begin(), matches[a].end(), b);
+    };
+    for (auto& list : matches) std::sort(list.begin(), list.end());
+    std::vector<bool> placed(n, false);
+    std::vector<std::vector<Picture>> clusters;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (stop.stop_requested()) break;
+        if (placed[i]) continue;
+        placed[i] = true;
+        std::vector<std::uint32_t> open;
+        for (auto j : matches[i])
+            if (!placed[j]) open.push_back(j);
+        if (open.empty()) continue;
+        const auto& first = pictures[i].print;
+        std::stable_sort(open.begin(), open.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const float da = first.distance(pictures[a].print), db = first.distance(pictures[b].print);
+            if (da != db) return da < db;
+            return first.colourDistance(pictures[a].print) < first.colourDistance(pictures[b].print);
+        });
+        std::vector<std::uint32_t> members{static_cast<std::uint32_t>(i)};
+        for (auto j : open)
+            if (std::all_of(members.begin() + 1, members.end(), [&](std::uint32_t m) { return matching(m, j); }))
+                members.push_back(j);
+        if (members.size() < 2) continue;
+        std::vector<Picture> cluster;
+        for (auto m : members) {
+            placed[m] = true;
+            cluster.push_back(pictures[m]);
         }
-        if (!placed) clusters.push_back({std::move(p)});
+        // Joining order, as the keep-one choice breaks ties by it: walk order after the first.
+        std::sort(cluster.begin() + 1, cluster.end(), [&](const Picture& a, const Picture& b) { return a.order < b.order; });
+        clusters.push_back(std::move(cluster));
     }
 
     // Stage 4: the largest picture of each set is kept.

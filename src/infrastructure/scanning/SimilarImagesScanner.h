@@ -1,6 +1,8 @@
 #pragma once
 // Finds pictures that look alike below a few folders and proposes, for every set, to delete
-// all but the largest. Likeness is the distance between perceptual hashes. Built for one scan.
+// all but the largest. Two pictures are alike when their perceptual hashes are closer than the
+// threshold and their colour thumbnails agree; every picture of a set is alike to every other.
+// Built for one scan.
 #include "domain/FileSystemService.h"
 #include "domain/SafetyEngine.h"
 #include "domain/ScanProgress.h"
@@ -15,10 +17,14 @@
 
 namespace ovra {
 
+class PerceptualHash;
+
 class SimilarImagesScanner {
 public:
     static constexpr std::int64_t defaultMinSizeBytes = 51200;
     static constexpr float defaultDistanceThreshold = 0.28f;
+    // The stricter second test: mean colour difference of the thumbnails, 0 to 1.
+    static constexpr float colourThreshold = 0.05f;
 
     // Without roots: the user's Pictures, Desktop and Downloads folders (as the desktop names
     // them), in this order.
@@ -36,6 +42,8 @@ public:
     static bool hasImageExtension(const std::filesystem::path& url);
 
 private:
+    bool alike(const PerceptualHash& a, const PerceptualHash& b) const;
+
     std::shared_ptr<FileSystemService> fs_;
     std::shared_ptr<SafetyEngine> safety_;
     std::vector<std::filesystem::path> roots_;

@@ -41,6 +41,10 @@ std::optional<PerceptualHash> PerceptualHash::ofImage(const QImage& image) {
         image.convertToFormat(QImage::Format_ARGB32).scaled(N, N, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (small.isNull()) return std::nullopt;
     std::array<std::array<double, N>, N> grey{};
+    // The colour thumbnail averages blocks of the same small picture, with the same rule for
+    // transparency.
+    constexpr int block = N / colourSide;
+    std::array<double, colourSide * colourSide * 3> colourSums{};
     for (int y = 0; y < N; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(small.constScanLine(y));
         for (int x = 0; x < N; ++x) {
@@ -49,8 +53,15 @@ std::optional<PerceptualHash> PerceptualHash::ofImage(const QImage& image) {
             const double a = qAlpha(p) / 255.0;
             const double g = 0.299 * qRed(p) + 0.587 * qGreen(p) + 0.114 * qBlue(p);
             grey[y][x] = g * a + 255.0 * (1.0 - a);
+            const int cell = ((y / block) * colourSide + x / block) * 3;
+            colourSums[cell] += qRed(p) * a + 255.0 * (1.0 - a);
+            colourSums[cell + 1] += qGreen(p) * a + 255.0 * (1.0 - a);
+            colourSums[cell + 2] += qBlue(p) * a + 255.0 * (1.0 - a);
         }
     }
+    Colours colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        colours[i] = static_cast<std::uint8_t>(std::clamp(std::lround(colourSums[i] / (block * block)), 0L, 255L));
     const auto& c = cosines();
     // Separable DCT: rows first, then the K lowest frequencies of the columns.
     std::array<std::array<double, K>, N> rows{};
@@ -75,7 +86,7 @@ std::optional<PerceptualHash> PerceptualHash::ofImage(const QImage& image) {
     std::uint64_t bits = 0;
     for (int i = 0; i < K * K; ++i)
         if (coeffs[i] > median) bits |= std::uint64_t{1} << i;
-    return PerceptualHash(bits);
+    return PerceptualHash(bits, colours);
 }
 
 std::optional<PerceptualHash> PerceptualHash::ofFile(const std::filesystem::path& path, std::string* error) {
@@ -101,6 +112,12 @@ std::optional<PerceptualHash> PerceptualHash::ofFile(const std::filesystem::path
     const QImage image = reader.read();
     if (image.isNull()) return fail(reader.errorString().toStdString());
     return ofImage(image);
+}
+
+float PerceptualHash::colourDistance(const PerceptualHash& other) const {
+    int sum = 0;
+    for (std::size_t i = 0; i < colours_.size(); ++i) sum += std::abs(int(colours_[i]) - int(other.colours_[i]));
+    return static_cast<float>(sum) / (255.0f * static_cast<float>(colours_.size()));
 }
 
 float PerceptualHash::distance(const PerceptualHash& other) const {

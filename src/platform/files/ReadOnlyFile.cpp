@@ -3,18 +3,23 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ovra {
 
-ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path, bool sequential) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path, bool sequential) : ReadOnlyFile(path.c_str(), sequential) {}
+
+ReadOnlyFile::ReadOnlyFile(const char* path, bool sequential) {
+    // O_NONBLOCK keeps a FIFO from blocking the open; regular files ignore it for reads.
+    UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     if (!fd.valid()) return;
     struct stat st;
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-    // Regular files ignore O_NONBLOCK, but clear it for clarity of later reads.
-    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     if (sequential) ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     size_ = st.st_size;
+    device_ = static_cast<std::uint64_t>(st.st_dev);
+    inode_ = static_cast<std::uint64_t>(st.st_ino);
+    allocated_ = static_cast<std::int64_t>(st.st_blocks) * 512;
     fd_ = std::move(fd);
 }
 

@@ -12,9 +12,16 @@ namespace ovra {
 class ReadOnlyFile {
 public:
     explicit ReadOnlyFile(const std::filesystem::path& path, bool sequential = false);
+    // The same for a NUL-terminated path, without building a path object.
+    explicit ReadOnlyFile(const char* path, bool sequential = false);
 
     bool isOpen() const { return fd_.valid(); }
     std::int64_t size() const { return size_; }
+    // Identity of the storage object (equal for two names of one file) and the bytes it
+    // occupies on disk, as of opening.
+    std::uint64_t device() const { return device_; }
+    std::uint64_t inode() const { return inode_; }
+    std::int64_t allocatedSize() const { return allocated_; }
     // Bytes read (0 at the end), or -1 on a failure. Retries interrupted reads.
     long read(void* buffer, std::size_t length);
     long readAt(void* buffer, std::size_t length, std::int64_t offset);
@@ -22,6 +29,9 @@ public:
 private:
     UniqueFd fd_;
     std::int64_t size_ = 0;
+    std::uint64_t device_ = 0;
+    std::uint64_t inode_ = 0;
+    std::int64_t allocated_ = 0;
 };
 
 } // namespace ovra

@@ -40,6 +40,18 @@ struct ReduceMotion {
 
 QString q(const char* s) { return QString::fromUtf8(s); }
 
+void shoot(QWidget* view, const char* name) {
+    const char* dirEnv = std::getenv("OVRA_ARTIFACTS");
+    const std::filesystem::path out = dirEnv && *dirEnv ? dirEnv : ".";
+    std::filesystem::create_directories(out);
+    view->setAutoFillBackground(true);
+    QPalette pal = view->palette();
+    pal.setColor(QPalette::Window, QColor(0xF6F7FC));
+    view->setPalette(pal);
+    QApplication::processEvents();
+    view->grab().toImage().save(QString::fromStdString((out / name).string()));
+}
+
 template <class T>
 T* find(QWidget* root, const char* name) {
     return root->findChild<T*>(QString::fromLatin1(name));
@@ -124,6 +136,7 @@ TEST_F(ScaffoldTest, EveryPhaseShowsItsViewTextsAndEnabledStates) {
     ASSERT_TRUE(waitUntil([&] { return s->progressBytes() == 1'500'000; }));
     EXPECT_EQ(view->scanning()->percent(), "40%");
     EXPECT_EQ(view->scanning()->messageText(), q("缓存"));
+    shoot(view.get(), "cleaning-session-scanning.png");
     QTest::keyClick(view->current(), Qt::Key_Escape);
     EXPECT_EQ(s->phase().kind, Kind::idle);
     EXPECT_EQ(view->current()->objectName(), "idleContent");
@@ -166,6 +179,7 @@ TEST_F(ScaffoldTest, EveryPhaseShowsItsViewTextsAndEnabledStates) {
     auto* done = qobject_cast<TaskCompletionView*>(view->current());
     ASSERT_NE(done, nullptr);
     EXPECT_EQ(done->headline(), q("已释放 2.5 MB"));
+    shoot(view.get(), "cleaning-session-finished.png");
     EXPECT_EQ(find<FeatureLabel>(done, "completionDetail")->text(), q("清理了 2 项"));
     ASSERT_NE(done->secondaryButton(), nullptr);
     EXPECT_EQ(done->secondaryButton()->text(), q("撤销"));

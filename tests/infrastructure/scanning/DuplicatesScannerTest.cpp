@@ -75,6 +75,80 @@ TEST(DuplicatesScanner, GroupsOnlyIdenticalContent) {
     EXPECT_EQ(s.names(result.groups[1]), (std::vector<std::string>{"edge/x", "edge/y"}));
 }
 
+// Names of one file count once; when the safety check refuses the name kept, another name of
+// the same file stands in. Which name the walk meets first is up to the file system.
+TEST(DuplicatesScanner, HardLinksCountOnceAndAnotherNameStandsInForARefusedOne) {
+    struct Case {
+        std::vector<std::string> denied;
+        std::vector<std::vector<std::string>> expected;  // "a/x|b/x": either name
+    };
+    const Case cases[] = {
+        {{}, {{"a/x|b/x", "c/y"}}},
+        {{"a/x"}, {{"b/x", "c/y"}}},
+        {{"b/x"}, {{"a/x", "c/y"}}},
+        {{"a/x", "b/x"}, {}},
+        {{"c/y"}, {}},  // what is left are names of one file
+    };
+    for (const auto& c : cases) {
+        Scan s;
+        s.dir.write("a/x", bytes(5000, 'h'));
+        fs::create_directories(s.dir / "b");
+        fs::create_hard_link(s.dir / "a/x", s.dir / "b/x");
+        s.dir.write("c/y", bytes(5000, 'h'));
+        s.dir.write("d/one", bytes(8000, 'j'));  // two names of one file, nothing else
+        fs::create_hard_link(s.dir / "d/one", s.dir / "d/two");
+        for (const auto& d : c.denied) s.safety->denied.insert(s.dir / d);
+        const auto result = s.run(1);
+        ASSERT_EQ(result.groups.size(), c.expected.size()) << testing::PrintToString(c.denied);
+        for (std::size_t g = 0; g < c.expected.size(); ++g) {
+            const auto names = s.names(result.groups[g]);
+            ASSERT_EQ(names.size(), c.expected[g].size());
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                const std::string& want = c.expected[g][i];
+                if (want.find('|') == std::string::npos)
+                    EXPECT_EQ(names[i], want);
+                else
+                    EXPECT_TRUE(want.substr(0, 3) == names[i] || want.substr(4) == names[i]) << names[i];
+            }
+            EXPECT_EQ(result.groups[g].selectedSize(), 5000);
+        }
+    }
+}
+
+// Empty files are files like any other: only a minimum size of 0 admits them.
+TEST(DuplicatesScanner, EmptyFilesFollowTheMinimumSize) {
+    Scan s;
+    s.dir.write("e1", "");
+    s.dir.write("e2", "");
+    s.dir.write("full1", "abc");
+    s.dir.write("full2", "abc");
+    const auto withEmpty = s.run(0);
+    ASSERT_EQ(withEmpty.groups.size(), 2u);
+    EXPECT_EQ(s.names(withEmpty.groups[0]), (std::vector<std::string>{"full1", "full2"}));
+    EXPECT_EQ(s.names(withEmpty.groups[1]), (std::vector<std::string>{"e1", "e2"}));
+    EXPECT_EQ(withEmpty.groups[1].selectedSize(), 0);
+    const auto withoutEmpty = s.run(1);
+    ASSERT_EQ(withoutEmpty.groups.size(), 1u);
+    EXPECT_EQ(s.names(withoutEmpty.groups[0]), (std::vector<std::string>{"full1", "full2"}));
+}
+
+TEST(DuplicatesScanner, HelpersHashWholeContentAndTellHeadsAndTailsApart) {
+    Scan s;
+    std::string big = bytes(100000, 'a');
+    s.dir.write("one", big);
+    s.dir.write("two", big);
+    big[50000] = 'b';
+    s.dir.write("middle", big);
+    const auto one = DuplicatesScanner::fullHash(s.dir / "one", 4096);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->size(), 64u);
+    EXPECT_EQ(one, DuplicatesScanner::fullHash(s.dir / "two", 1 << 20));
+    EXPECT_NE(one, DuplicatesScanner::fullHash(s.dir / "middle", 4096));
+    EXPECT_EQ(DuplicatesScanner::partialHash(s.dir / "one", 100000), DuplicatesScanner::partialHash(s.dir / "middle", 100000));
+    EXPECT_FALSE(DuplicatesScanner::partialHash(s.dir / "one", 99999));  // no longer the size the walk saw
+    EXPECT_FALSE(DuplicatesScanner::fullHash(s.dir / "missing", 4096));
+}
+
 TEST(DuplicatesScanner, EqualPathLengthsBreakOnTheText) {
     Scan s;
     for (const char* p : {"b/f", "c/f", "a/f"}) s.dir.write(p, bytes(4000, 'q'));

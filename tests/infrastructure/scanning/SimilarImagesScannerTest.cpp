@@ -3,6 +3,7 @@
 #include "domain/ByteCount.h"
 #include "infrastructure/cleaning/LocalFileSystemService.h"
 #include "infrastructure/scanning/SimilarImagesScanner.h"
+#include "platform/files/PerceptualHash.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,45 @@ TEST(SimilarImagesScanner, GroupsLookAlikesAndKeepsTheLargest) {
     // Six candidates (three of the set, other, third, broken); progress rises to 1.
     ASSERT_EQ(reports.size(), 6u);
     EXPECT_EQ(reports.back().fraction, 1.0);
+}
+
+// B is alike to A and to C, but A and C are not alike: a set never holds both A and C, in
+// whatever order the walk meets them (as a chain through B would).
+TEST(SimilarImagesScanner, AChainOfLookAlikesIsNotOneSet) {
+    Fixture f;
+    const QImage a = makePicture(11);
+    // The same picture, ever warmer: each step stays within the colour test, two steps do not.
+    const int step = static_cast<int>(SimilarImagesScanner::colourThreshold * 255 * 0.7f * 2);
+    auto warmer = [&](int by) {
+        QImage out = a.convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < out.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+            for (int x = 0; x < out.width(); ++x)
+                line[x] = qRgb(std::clamp(qRed(line[x]) + by, 0, 255), std::clamp(qGreen(line[x]) + by / 2, 0, 255),
+                               qBlue(line[x]));
+        }
+        return out;
+    };
+    const QImage b = warmer(step), c = warmer(2 * step);
+    const auto ha = *PerceptualHash::ofImage(a), hb = *PerceptualHash::ofImage(b), hc = *PerceptualHash::ofImage(c);
+    for (const auto& [x, y] : {std::pair{ha, hb}, std::pair{hb, hc}, std::pair{ha, hc}})
+        ASSERT_LT(x.distance(y), SimilarImagesScanner::defaultDistanceThreshold);
+    ASSERT_LT(ha.colourDistance(hb), SimilarImagesScanner::colourThreshold);
+    ASSERT_LT(hb.colourDistance(hc), SimilarImagesScanner::colourThreshold);
+    ASSERT_GE(ha.colourDistance(hc), SimilarImagesScanner::colourThreshold);
+
+    for (const auto& order : {std::vector<std::string>{"1.png", "2.png", "3.png"}, {"2.png", "1.png", "3.png"}}) {
+        TempDir dir;
+        save(a, dir / ("a-" + order[0]), "PNG");
+        save(b, dir / ("b-" + order[1]), "PNG");
+        save(c, dir / ("c-" + order[2]), "PNG");
+        const auto result = f.run({dir.path()});
+        ASSERT_EQ(result.groups.size(), 1u);
+        const auto& items = result.groups[0].items;
+        ASSERT_EQ(items.size(), 2u);
+        const std::string pair = items[0].url.filename().native().substr(0, 1) + items[1].url.filename().native().substr(0, 1);
+        EXPECT_TRUE(pair == "ab" || pair == "ba" || pair == "bc" || pair == "cb") << pair;
+    }
 }
 
 TEST(SimilarImagesScanner, MinimumSizeIsInclusive) {

@@ -1,0 +1,58 @@
+#pragma once
+// The duplicates screen: a folder bar over a session of its own that finds files with the same
+// content under the chosen folder (Downloads at first); each group keeps one copy unselected.
+// The page owns its session: leaving it discards the results. GUI thread only.
+#include <QWidget>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
+namespace ovra {
+
+class FolderChooser;
+class ModuleSessionViewModel;
+class FeatureLabel;
+struct PageContext;
+
+// The scan root, shared by the folder bar and the scan running on a worker thread.
+class PathBox {
+public:
+    explicit PathBox(std::filesystem::path url) : url_(std::move(url)) {}
+    std::filesystem::path get() const {
+        std::lock_guard lock(lock_);
+        return url_;
+    }
+    void set(std::filesystem::path url) {
+        std::lock_guard lock(lock_);
+        url_ = std::move(url);
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::filesystem::path url_;
+};
+
+class DuplicatesPage : public QWidget {
+    Q_OBJECT
+public:
+    DuplicatesPage(const PageContext& context, std::shared_ptr<FolderChooser> chooser, QWidget* parent = nullptr);
+    ~DuplicatesPage() override;
+
+    // Asks for a folder; a chosen one becomes the root and is scanned at once.
+    void pickFolder();
+
+    std::filesystem::path root() const { return box_->get(); }
+    const std::shared_ptr<ModuleSessionViewModel>& session() const { return session_; }
+
+private:
+    std::shared_ptr<PathBox> box_;
+    std::shared_ptr<FolderChooser> chooser_;
+    std::shared_ptr<ModuleSessionViewModel> session_;
+    FeatureLabel* path_;
+};
+
+// The user's Downloads folder (its localized name where the desktop has one).
+std::filesystem::path defaultDuplicatesRoot();
+
+} // namespace ovra

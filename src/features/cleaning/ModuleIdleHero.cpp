@@ -1,0 +1,104 @@
+#include "features/cleaning/ModuleIdleHero.h"
+
+#include "design/AppAppearance.h"
+#include "design/OButton.h"
+#include "design/OColor.h"
+#include "design/OFont.h"
+#include "design/OIconTile.h"
+#include "design/OSymbol.h"
+#include "design/core/Localization.h"
+#include "features/kit/FeatureLabel.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace ovra {
+
+namespace {
+
+// One fact: a tinted symbol and a caption in a capsule.
+class FactChip : public QWidget {
+public:
+    FactChip(ModuleIdleHero::Fact fact, QWidget* parent) : QWidget(parent), fact_(std::move(fact)) {
+        setObjectName(QStringLiteral("factChip"));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(12 + 15, 6, 12, 6);
+        row->setSpacing(0);
+        auto* text = new FeatureLabel(fact_.text, OFont::caption.font(), OColor::textSecondary, this);
+        row->addWidget(text);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool dark = OAppearance::isDark(this);
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QColor fill = OColor::surface.resolve(dark);
+        fill.setAlphaF(0.6);
+        p.setBrush(fill);
+        p.setPen(QPen(OColor::hairline.resolve(dark), 1));
+        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+        OSymbol::draw(p, QRectF(12, (height() - 10) / 2.0, 10, 10), fact_.icon, fact_.tint.resolve(dark));
+    }
+
+private:
+    ModuleIdleHero::Fact fact_;
+};
+
+} // namespace
+
+ModuleIdleHero::ModuleIdleHero(Content content, QWidget* parent) : QWidget(parent), content_(std::move(content)) {
+    setObjectName(QStringLiteral("moduleIdle"));
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(16);
+    column->addStretch(1);
+    auto* tile = new OIconTile(content_.icon, content_.colors, 88, false, this);
+    column->addWidget(tile, 0, Qt::AlignHCenter);
+    auto* title = new FeatureLabel(oLoc(content_.title), OFont::largeTitle.font(), OColor::textPrimary, this);
+    title->setAlignment(Qt::AlignCenter);
+    column->addWidget(title);
+    if (!content_.subtitle.isEmpty()) {
+        auto* subtitle = new FeatureLabel(oLoc(content_.subtitle), OFont::body.font(), OColor::textSecondary, this);
+        subtitle->setAlignment(Qt::AlignCenter);
+        subtitle->setWordWrap(true);
+        subtitle->setMaximumWidth(460);
+        column->addWidget(subtitle, 0, Qt::AlignHCenter);
+    }
+    column->addSpacing(8);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    buttons->addStretch(1);
+    auto* start = new OButton(content_.buttonTitle, OPrimaryButtonStyle{.large = true}, this);
+    start->setObjectName(QStringLiteral("startScan"));
+    connect(start, &OButton::clicked, this, [this] {
+        if (content_.action) content_.action();
+    });
+    buttons->addWidget(start);
+    if (content_.secondaryTitle && content_.secondaryAction) {
+        auto* second = new OButton(*content_.secondaryTitle, OSecondaryButtonStyle{}, this);
+        second->setObjectName(QStringLiteral("secondaryAction"));
+        connect(second, &OButton::clicked, this, [this] { content_.secondaryAction(); });
+        buttons->addWidget(second);
+    }
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    auto* shortcut = new QShortcut(QKeySequence(Qt::Key_Return), this);
+    connect(shortcut, &QShortcut::activated, this, [this] {
+        if (content_.action) content_.action();
+    });
+    if (!content_.facts.empty()) {
+        column->addSpacing(12);
+        auto* chips = new QHBoxLayout;
+        chips->setSpacing(8);
+        chips->addStretch(1);
+        for (const auto& fact : content_.facts) chips->addWidget(new FactChip(fact, this));
+        chips->addStretch(1);
+        column->addLayout(chips);
+    }
+    column->addStretch(1);
+}
+
+} // namespace ovra

@@ -1,0 +1,300 @@
+#include "features/cleaning/SmartScanHome.h"
+
+#include "design/AppAppearance.h"
+#include "design/OButton.h"
+#include "design/OColor.h"
+#include "design/OFont.h"
+#include "design/OIconTile.h"
+#include "design/OMetricCard.h"
+#include "design/ORingGauge.h"
+#include "design/core/Localization.h"
+#include "domain/ByteCount.h"
+#include "domain/CleaningEngine.h"
+#include "domain/FileSystemService.h"
+#include "features/cleaning/CleaningFigures.h"
+#include "features/cleaning/SessionScaffold.h"
+#include "features/kit/FeatureLabel.h"
+#include "features/kit/ItemPreview.h"
+#include "features/model/AppEvents.h"
+#include "features/model/AppModel.h"
+#include "features/model/ModuleSessionViewModel.h"
+#include "features/model/PageContext.h"
+#include "features/shell/PageRoute.h"
+#include "infrastructure/BackgroundCall.h"
+#include "infrastructure/OvraEnvironment.h"
+#include "infrastructure/cleaning/HistoryStore.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+namespace ovra {
+
+namespace {
+
+// The glowing status dot of the health header.
+class StatusDot : public QWidget {
+public:
+    StatusDot(ODynColor color, QWidget* parent) : QWidget(parent), color_(color) { setFixedSize(16, 16); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor c = color_.resolve(OAppearance::isDark(this));
+        QColor glow = c;
+        glow.setAlphaF(0.25);
+        p.setPen(Qt::NoPen);
+        p.setBrush(glow);
+        p.drawEllipse(QRectF(0, 0, 16, 16));
+        p.setBrush(c);
+        p.drawEllipse(QRectF(4, 4, 8, 8));
+    }
+
+private:
+    ODynColor color_;
+};
+
+// The last-cleanup card's rounded surface.
+class CardSurface : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool dark = OAppearance::isDark(this);
+        p.setPen(QPen(OColor::border.resolve(dark), 1));
+        p.setBrush(OColor::surface.resolve(dark));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+    }
+};
+
+QString percentText(double fraction) { return QString::number(truncatedPercent(fraction)) + QLatin1Char('%'); }
+
+} // namespace
+
+SmartScanDashboard::SmartScanDashboard(std::shared_ptr<OvraEnvironment> env, std::function<void()> start,
+                                       QWidget* parent)
+    : QWidget(parent), env_(std::move(env)), start_(std::move(start)) {
+    setObjectName(QStringLiteral("smartScanDashboard"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 16, 24, 16);
+    connect(&AppEvents::shared(), &AppEvents::didClean, this, &SmartScanDashboard::refresh);
+    auto* shortcut = new QShortcut(QKeySequence(Qt::Key_Return), this);
+    connect(shortcut, &QShortcut::activated, this, [this] {
+        if (start_) start_();
+    });
+    refresh();
+}
+
+void SmartScanDashboard::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    refresh();
+}
+
+void SmartScanDashboard::refresh() {
+    if (!env_) return;
+    capacity_.reset();
+    if (env_->fs()) capacity_ = env_->fs()->volumeCapacity(env_->home());
+    metrics_ = env_->metrics() ? env_->metrics()->sample() : SystemMetrics{};
+    lastUndoable_.reset();
+    if (env_->history())
+        lastUndoable_ = env_->history()->firstUndoable(3, [](const std::filesystem::path& p) {
+            std::error_code ec;
+            return std::filesystem::symlink_status(p, ec).type() != std::filesystem::file_type::not_found && !ec;
+        });
+    redraw();
+}
+
+void SmartScanDashboard::undoLast() {
+    if (!lastUndoable_ || undoing_ || !env_) return;
+    undoing_ = true;
+    const CleaningRecord record = *lastUndoable_;
+    const CleaningReport report{.removedCount = record.removedCount,
+                                .reclaimedBytes = record.reclaimedBytes,
+                                .failures = {},
+                                .restorable = record.restorable};
+    redraw();
+    runInBackground(
+        this,
+        [env = env_, report, id = record.id](std::stop_token) {
+            UndoResult result = env->cleaningEngine() ? env->cleaningEngine()->undo(report) : UndoResult{};
+            if (env->history()) {
+                if (result.allSucceeded())
+                    env->history()->remove(id);
+                else
+                    env->history()->updateRestorable(id, result.failed);
+            }
+            return result;
+        },
+        [this](UndoResult) {
+            undoing_ = false;
+            refresh();
+        });
+}
+
+void SmartScanDashboard::redraw() {
+    const double d = capacity_ && capacity_->total > 0
+                         ? static_cast<double>(capacity_->used) / static_cast<double>(capacity_->total)
+                         : 0.0;
+    const double f = std::max(0.0, 1 - d);
+    const double m = metrics_ && metrics_->memoryTotalBytes > 0
+                         ? static_cast<double>(metrics_->memoryUsedBytes) / static_cast<double>(metrics_->memoryTotalBytes)
+                         : 0.0;
+    score_ = healthScore(d, m);
+    const ODynColors colors = healthColors(score_);
+
+    // The old content may hold the button whose click got here: let it go once the click ends.
+    if (content_) {
+        content_->hide();
+        content_->setParent(nullptr);
+        content_->deleteLater();
+    }
+    content_ = new QWidget(this);
+    content_->setObjectName(QStringLiteral("dashboardContent"));
+    auto* column = new QVBoxLayout(content_);
+    column->setSpacing(14);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addStretch(1);
+
+    // Health header.
+    auto* statusRow = new QHBoxLayout;
+    statusRow->setSpacing(8);
+    statusRow->addStretch(1);
+    statusRow->addWidget(new StatusDot(colors.value(0, OColor::brand()), content_), 0, Qt::AlignVCenter);
+    QFont statusFont = OFont::title.font();
+    statusFont.setPointSizeF(22);
+    statusFont.setBold(true);
+    auto* status = new FeatureLabel(oLoc(QString::fromUtf8(healthStatusKey(score_))), statusFont, OColor::textPrimary,
+                                    content_);
+    status->setObjectName(QStringLiteral("healthStatus"));
+    statusRow->addWidget(status);
+    statusRow->addStretch(1);
+    column->addLayout(statusRow);
+    auto* tagline = new FeatureLabel(oLoc(QStringLiteral("一键扫描，安全释放空间")), OFont::callout.font(),
+                                     OColor::textSecondary, content_);
+    tagline->setAlignment(Qt::AlignCenter);
+    column->addWidget(tagline);
+
+    // Free-space ring with the hero amount in its centre.
+    auto* centre = new QWidget;
+    auto* centreColumn = new QVBoxLayout(centre);
+    centreColumn->setSpacing(2);
+    centreColumn->addStretch(1);
+    const auto parts = splitHeroBytes(formattedBytes(capacity_ ? capacity_->available : 0));
+    auto* heroRow = new QHBoxLayout;
+    heroRow->setSpacing(5);
+    heroRow->addStretch(1);
+    auto* number = new FeatureLabel(QString::fromStdString(parts.number), OFont::heroCompact.font(),
+                                    OColor::textPrimary, centre);
+    number->setObjectName(QStringLiteral("heroNumber"));
+    heroRow->addWidget(number, 0, Qt::AlignBaseline);
+    if (!parts.unit.empty()) {
+        QFont unitFont = OFont::heroCompact.font();
+        unitFont.setPointSizeF(23);
+        unitFont.setWeight(QFont::DemiBold);
+        auto* unit = new FeatureLabel(QString::fromStdString(parts.unit), unitFont, OColor::textSecondary, centre);
+        unit->setObjectName(QStringLiteral("heroUnit"));
+        heroRow->addWidget(unit, 0, Qt::AlignBaseline);
+    }
+    heroRow->addStretch(1);
+    centreColumn->addLayout(heroRow);
+    auto* freeLabel = new FeatureLabel(oLoc(QStringLiteral("可用空间")), OFont::body.font(), OColor::textSecondary, centre);
+    freeLabel->setAlignment(Qt::AlignCenter);
+    centreColumn->addWidget(freeLabel);
+    if (capacity_) {
+        auto* total = new FeatureLabel(oLocF(QStringLiteral("共 %@ · 已用 %d%%"),
+                                             QString::fromStdString(formattedBytes(capacity_->total)),
+                                             static_cast<long long>(truncatedPercent(d))),
+                                       OFont::caption.font(), OColor::textTertiary, centre);
+        total->setObjectName(QStringLiteral("volumeTotal"));
+        total->setAlignment(Qt::AlignCenter);
+        centreColumn->addWidget(total);
+    }
+    centreColumn->addStretch(1);
+    auto* ring = new ORingGauge(f, false, OColor::ringColors(), 16, 296, oLoc(QStringLiteral("可用空间")), centre, content_);
+    ring->setObjectName(QStringLiteral("freeSpaceRing"));
+    column->addWidget(ring, 0, Qt::AlignHCenter);
+
+    // Metric cards.
+    auto* cards = new QWidget(content_);
+    cards->setMaximumWidth(600);
+    auto* cardRow = new QHBoxLayout(cards);
+    cardRow->setContentsMargins(0, 0, 0, 0);
+    cardRow->setSpacing(12);
+    auto* disk = new OMetricCard(percentText(d), oLoc(QStringLiteral("磁盘已用")), d, OColor::gauge(d), cards);
+    disk->setObjectName(QStringLiteral("diskCard"));
+    auto* memory = new OMetricCard(percentText(m), oLoc(QStringLiteral("内存占用")), m, OColor::gauge(m), cards);
+    memory->setObjectName(QStringLiteral("memoryCard"));
+    auto* health = new OMetricCard(QString::number(score_), oLoc(QStringLiteral("健康评分")), score_ / 100.0, colors, cards);
+    health->setObjectName(QStringLiteral("healthCard"));
+    cardRow->addWidget(disk, 1);
+    cardRow->addWidget(memory, 1);
+    cardRow->addWidget(health, 1);
+    column->addWidget(cards, 0, Qt::AlignHCenter);
+
+    auto* start = new OButton(oLoc(QStringLiteral("开始智能扫描")), OPrimaryButtonStyle{.large = true}, content_);
+    start->setObjectName(QStringLiteral("startScan"));
+    connect(start, &OButton::clicked, this, [this] {
+        if (start_) start_();
+    });
+    column->addWidget(start, 0, Qt::AlignHCenter);
+
+    if (lastUndoable_) {
+        auto* card = new CardSurface(content_);
+        card->setObjectName(QStringLiteral("lastCleanCard"));
+        card->setMaximumWidth(600);
+        card->setMinimumWidth(420);
+        auto* row = new QHBoxLayout(card);
+        row->setContentsMargins(12, 12, 12, 12);
+        row->setSpacing(10);
+        row->addWidget(new OIconTile("clock.arrow.circlepath", {OColor::accentTeal, OColor::success}, 30, false, card));
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(new FeatureLabel(
+            oLocF(QStringLiteral("上次清理释放 %@"), QString::fromStdString(formattedBytes(lastUndoable_->reclaimedBytes))),
+            OFont::bodyEmphasis.font(), OColor::textPrimary, card));
+        texts->addWidget(new FeatureLabel(oLoc(QStringLiteral("移入废纸篓 · 可一键放回原位")), OFont::caption.font(),
+                                          OColor::textSecondary, card));
+        row->addLayout(texts, 1);
+        auto* undo = new OButton(undoing_ ? oLoc(QStringLiteral("撤销中…")) : oLoc(QStringLiteral("撤销")),
+                                 OSecondaryButtonStyle{}, card);
+        undo->setObjectName(QStringLiteral("undoLastClean"));
+        undo->setEnabled(!undoing_);
+        connect(undo, &OButton::clicked, this, &SmartScanDashboard::undoLast);
+        row->addWidget(undo);
+        column->addWidget(card, 0, Qt::AlignHCenter);
+    }
+    column->addStretch(1);
+    layout()->addWidget(content_);
+}
+
+QWidget* makeSmartScanPage(const PageContext& context) {
+    if (!context.app) return nullptr;
+    auto session = context.app->smartScanSession();
+    ResultListView::Actions actions{
+        .preview = [](const std::filesystem::path& p) { ItemPreview::show(p); },
+        .reveal = [](const std::filesystem::path& p) { revealItem(p); },
+    };
+    auto env = context.app->env();
+    auto* page = new SessionScaffold(
+        session, oLoc(QStringLiteral("清理")),
+        [env, weak = std::weak_ptr(session)](QWidget* parent) -> QWidget* {
+            return new SmartScanDashboard(env, [weak] {
+                if (auto s = weak.lock()) s->start();
+            }, parent);
+        },
+        actions);
+    page->setObjectName(QString::fromLatin1(pageName(PageKind::smartScan)));
+    page->setOpenFullDiskAccess([app = QPointer<AppModel>(context.app)] {
+        if (app) app->openFullDiskAccessSettings();
+    });
+    return page;
+}
+
+} // namespace ovra

@@ -1,0 +1,53 @@
+#pragma once
+// The smart scan home: the smart-scan session in the session scaffold, with a dashboard of the
+// machine's state (health, free space, disk and memory use, undo of the last clean) as its idle
+// content. GUI thread only.
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "domain/VolumeCapacity.h"
+#include "infrastructure/cleaning/CleaningRecord.h"
+#include "infrastructure/monitoring/LiveMetricsSampler.h"
+
+
+namespace ovra {
+
+class OvraEnvironment;
+struct PageContext;
+
+class SmartScanDashboard : public QWidget {
+    Q_OBJECT
+public:
+    SmartScanDashboard(std::shared_ptr<OvraEnvironment> env, std::function<void()> start, QWidget* parent = nullptr);
+
+    // Reads the home volume, memory and the last undoable clean again, and redraws.
+    void refresh();
+    // Puts the offered clean back from the Trash; a second call while one runs does nothing.
+    void undoLast();
+
+    int score() const { return score_; }
+    bool undoing() const { return undoing_; }
+    const std::optional<CleaningRecord>& lastUndoable() const { return lastUndoable_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void redraw();
+
+    std::shared_ptr<OvraEnvironment> env_;
+    std::function<void()> start_;
+    std::optional<VolumeCapacity> capacity_;
+    std::optional<SystemMetrics> metrics_;
+    std::optional<CleaningRecord> lastUndoable_;
+    bool undoing_ = false;
+    int score_ = 100;
+    QWidget* content_ = nullptr;
+};
+
+QWidget* makeSmartScanPage(const PageContext& context);
+
+} // namespace ovra

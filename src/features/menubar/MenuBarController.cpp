@@ -1,0 +1,244 @@
+#include "features/menubar/MenuBarController.h"
+
+#include "design/OColor.h"
+#include "design/core/Localization.h"
+#include "domain/ModuleID.h"
+#include "features/menubar/MenuBarPopover.h"
+#include "features/menubar/MenuPanels.h"
+#include "features/model/AppModel.h"
+#include "features/model/SettingsKeys.h"
+#include "platform/settings/Defaults.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPalette>
+
+#include <algorithm>
+
+namespace ovra {
+
+namespace {
+
+QString q(const char* s) { return QString::fromUtf8(s); }
+QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// The tooltip title of an item.
+const char* itemTitle(const QString& id) {
+    if (id == u"cpu") return "处理器";
+    if (id == u"memory") return "内存";
+    if (id == u"network") return "网络";
+    if (id == u"temp") return "温度";
+    if (id == u"disk") return "磁盘";
+    if (id == u"gpu") return "GPU";
+    return "系统状态";
+}
+
+} // namespace
+
+MenuBarController::MenuBarController(AppModel& model, std::shared_ptr<Defaults> settings, StatusItemHost& host,
+                                     Actions actions, Options options, QObject* parent)
+    : QObject(parent), model_(model), settings_(std::move(settings)), host_(host), actions_(std::move(actions)),
+      options_(std::move(options)), popover_(std::make_unique<MenuBarPopover>(options_.clock)) {
+    debounce_.setSingleShot(true);
+    debounce_.setInterval(debounceMs);
+    connect(&debounce_, &QTimer::timeout, this, &MenuBarController::rebuild);
+    model_.startMetricsTimer();
+    rebuild();
+    connect(&model_, &AppModel::metricsChanged, this, &MenuBarController::updateImages);
+    // Any key, whatever subsystem wrote it: one rebuild after the burst.
+    if (settings_) connect(settings_.get(), &Defaults::changed, this, [this] { debounce_.start(); });
+    connect(&host_, &StatusItemHost::clicked, this, &MenuBarController::handleClick);
+}
+
+MenuBarController::~MenuBarController() = default;
+
+bool MenuBarController::enabled(const ConfigRow& row) const {
+    if (settings_ && settings_->contains(q(row.key))) return settings_->boolValue(q(row.key), row.def);
+    return row.def;
+}
+
+void MenuBarController::rebuild() {
+    ++rebuilds_;
+    QStringList wanted;
+    for (const auto& row : config)
+        if (enabled(row)) wanted << q(row.id);
+    for (const auto& id : host_.items())
+        if (!wanted.contains(id)) host_.remove(id);
+    const QStringList present = host_.items();
+    for (const auto& id : wanted)
+        if (!present.contains(id)) host_.add(id);
+    updateImages();
+}
+
+void MenuBarController::runPendingRebuild() {
+    if (!debounce_.isActive()) return;
+    debounce_.stop();
+    rebuild();
+}
+
+void MenuBarController::updateImages() {
+    const auto& snapshot = model_.liveSnapshot();
+    const bool dark = panelIsDark();
+    const QColor foreground = OColor::textPrimary.resolve(dark);
+    for (const auto& id : host_.items()) {
+        auto r = request(id, snapshot);
+        if (!r) continue;
+        r->dark = dark;
+        host_.setImage(id, {MenuBarGlyph::square(*r, squareSmall).tinted(foreground).image,
+                            MenuBarGlyph::square(*r, squareLarge).tinted(foreground).image});
+        const QString value = MenuBarGlyph::valueText(*r);
+        host_.setToolTip(id, QStringLiteral("Ovra · ") + oLoc(q(itemTitle(id))), value);
+        host_.setLabel(id, value);
+    }
+}
+
+std::vector<double> MenuBarController::netNormHistory() const {
+    const auto& down = model_.netDownHistory();
+    const auto& up = model_.netUpHistory();
+    double peak = 1;
+    for (double v : down) peak = std::max(peak, v);
+    for (double v : up) peak = std::max(peak, v);
+    std::vector<double> out;
+    out.reserve(down.size());
+    for (double v : down) out.push_back(v / peak);
+    return out;
+}
+
+MenuBarStyle MenuBarController::defaultStyle(const QString& id) {
+    if (id == u"cpu" || id == u"memory" || id == u"gpu") return MenuBarStyle::rich;
+    if (id == u"network") return MenuBarStyle::graph;
+    return MenuBarStyle::iconValue;
+}
+
+MenuBarStyle MenuBarController::style(const QString& id) const {
+    const QString key = QStringLiteral("ovra.mb.") + id + QStringLiteral(".style");
+    if (settings_ && settings_->contains(key))
+        if (const auto s = MenuBarStyleInfo::fromRaw(settings_->stringValue(key).toStdString())) return *s;
+    return defaultStyle(id);
+}
+
+bool MenuBarController::colored(const QString& id) const {
+    const QString key = QStringLiteral("ovra.mb.") + id + QStringLiteral(".colored");
+    if (settings_ && settings_->contains(key)) return settings_->boolValue(key);
+    const QString global = q(SettingsKeys::mbColored.name);
+    if (settings_ && settings_->contains(global)) return settings_->boolValue(global);
+    return false;
+}
+
+bool MenuBarController::panelIsDark() const {
+    const QString scheme = settings_ ? settings_->stringValue(q(SettingsKeys::mbPanelScheme.name)) : QString();
+    if (scheme == u"dark") return true;
+    if (scheme == u"light") return false;
+    if (options_.desktopPrefersDark)
+        if (const auto dark = options_.desktopPrefersDark()) return *dark;
+    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+}
+
+std::optional<GlyphRequest> MenuBarController::request(const QString& id, const std::optional<SystemSnapshot>& s) const {
+    GlyphRequest r{.style = style(id), .colored = colored(id), .border = true};
+    if (id == u"cpu") {
+        r.metric = GlyphMetric::cpu;
+        r.fraction = s ? s->cpuUsage : 0;
+        r.history = model_.cpuHistory();
+    } else if (id == u"memory") {
+        r.metric = GlyphMetric::memory;
+        r.fraction = s && s->memoryTotal > 0 ? static_cast<double>(s->memoryUsed) / static_cast<double>(s->memoryTotal) : 0;
+        r.history = model_.memHistory();
+    } else if (id == u"network") {
+        r.metric = GlyphMetric::network;
+        r.down = s ? s->netDownBytesPerSec : 0;
+        r.up = s ? s->netUpBytesPerSec : 0;
+        r.history = netNormHistory();
+    } else if (id == u"temp") {
+        r.metric = GlyphMetric::temperature;
+        r.celsius = s ? s->cpuTemp : std::nullopt;
+    } else if (id == u"disk") {
+        r.metric = GlyphMetric::disk;
+        r.fraction = s && s->diskTotal > 0
+                         ? static_cast<double>(s->diskTotal - s->diskFree) / static_cast<double>(s->diskTotal)
+                         : 0;
+    } else if (id == u"gpu") {
+        r.metric = GlyphMetric::gpu;
+        r.fraction = s ? s->gpuUsage.value_or(0) : 0;
+        r.history = model_.gpuHistory();
+    } else if (id == u"combined") {
+        r.metric = GlyphMetric::combined;
+    } else {
+        return std::nullopt;
+    }
+    return r;
+}
+
+GlyphImage MenuBarController::image(const QString& id, const std::optional<SystemSnapshot>& snapshot) const {
+    const auto r = request(id, snapshot);
+    return r ? MenuBarGlyph::make(*r) : GlyphImage{};
+}
+
+void MenuBarController::handleClick(const QString& id, StatusClick kind, std::optional<QPoint> anchor) {
+    if (id.isEmpty()) return;
+    if (kind == StatusClick::context) {
+        // A new menu each time, so its titles follow the current language; the panel stays.
+        if (menu_) menu_->deleteLater();
+        menu_ = contextMenu();
+        menu_->setAttribute(Qt::WA_DeleteOnClose);
+        menu_->popup(anchor.value_or(QCursor::pos()));
+        return;
+    }
+    const bool showingThis = popover_->isVisible() && popover_->shownId() == id;
+    if (popover_->isVisible()) popover_->closePanel();
+    // The press on this item outside the open panel closed it a moment ago: that was the toggle.
+    if (showingThis || popover_->closedJustNowFor(id)) return;
+    if (options_.showDelay.count() <= 0) {
+        showPopover(id, anchor);
+        return;
+    }
+    // Trays report the click while the pointer may still be held by them; a popup opened then
+    // cannot take the pointer and closes at once, so it opens a moment later.
+    QTimer::singleShot(options_.showDelay, this, [this, id, anchor] {
+        if (!popover_->isVisible()) showPopover(id, anchor);
+    });
+}
+
+void MenuBarController::showPopover(const QString& id, std::optional<QPoint> anchor) {
+    popover_->showPanel(id, panel(id), anchor);
+}
+
+QWidget* MenuBarController::panel(const QString& id) {
+    PanelActions actions{
+        .openMonitor = [this] {
+            model_.setSelection(ModuleID::monitor);
+            openMainWindow();
+        },
+        .quit = [this] { quit(); },
+    };
+    if (const auto metric = menuMetricForItem(id.toStdString())) return new MenuMetricPanel(model_, *metric, std::move(actions));
+    return new MenuBarView(model_, std::move(actions));
+}
+
+QMenu* MenuBarController::contextMenu() {
+    auto* menu = new QMenu();
+    menu->addAction(oLoc(QStringLiteral("打开 Ovra")), this, &MenuBarController::openMainWindow);
+    auto* settings = menu->addAction(oLoc(QStringLiteral("设置…")), this, &MenuBarController::openSettings);
+    settings->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
+    menu->addSeparator();
+    auto* quitAction = menu->addAction(oLoc(QStringLiteral("退出 Ovra")), this, &MenuBarController::quit);
+    quitAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    return menu;
+}
+
+void MenuBarController::openMainWindow() {
+    popover_->closePanel();
+    if (actions_.showMainWindow) actions_.showMainWindow();
+}
+
+void MenuBarController::openSettings() {
+    model_.setSelection(ModuleID::settings);
+    openMainWindow();
+}
+
+void MenuBarController::quit() {
+    if (actions_.quit) actions_.quit();
+}
+
+} // namespace ovra

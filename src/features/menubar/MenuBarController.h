@@ -1,0 +1,114 @@
+#pragma once
+// The app's presence in the tray: one status item per metric the user switched on, redrawn
+// from the app model on every monitor tick, rebuilt 150 ms after the last settings change, a
+// drop-down panel on a plain click and a short menu (open, settings, quit) on a context click.
+// Creating it starts the app model's monitor timer. GUI thread only.
+#include "features/menubar/MenuBarGlyph.h"
+#include "features/menubar/MenuBarStyle.h"
+#include "platform/desktop/StatusItemHost.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QMenu;
+
+namespace ovra {
+
+class AppModel;
+class Defaults;
+class MenuBarPopover;
+struct SystemSnapshot;
+
+struct MenuBarActions {
+    std::function<void()> showMainWindow{};  // show, raise and activate the main window
+    std::function<void()> quit{};
+};
+
+struct MenuBarOptions {
+    // The desktop's colour scheme (true: dark); none when it states none.
+    std::function<std::optional<bool>()> desktopPrefersDark{};
+    std::function<std::chrono::steady_clock::time_point()> clock{};  // the popover's reopen guard
+    std::chrono::milliseconds showDelay{0};  // between a plain click and its panel
+};
+
+class MenuBarController : public QObject {
+    Q_OBJECT
+public:
+    struct ConfigRow {
+        const char* id;
+        const char* key;
+        bool def;
+    };
+    // The items in creation order.
+    static constexpr std::array<ConfigRow, 7> config{{
+        {"network", "ovra.mb.network", true},
+        {"disk", "ovra.mb.disk", false},
+        {"temp", "ovra.mb.temp", false},
+        {"gpu", "ovra.mb.gpu", false},
+        {"memory", "ovra.mb.memory", true},
+        {"cpu", "ovra.mb.cpu", true},
+        {"combined", "ovra.mb.combined", false},
+    }};
+    static constexpr int debounceMs = 150;
+    static constexpr int squareSmall = 22, squareLarge = 44;
+
+    using Actions = MenuBarActions;
+    using Options = MenuBarOptions;
+
+    MenuBarController(AppModel& model, std::shared_ptr<Defaults> settings, StatusItemHost& host, Actions actions,
+                      Options options = {}, QObject* parent = nullptr);
+    ~MenuBarController() override;
+
+    void rebuild();
+    void updateImages();
+    // Runs a rebuild the debounce is waiting for now.
+    void runPendingRebuild();
+    bool rebuildPending() const { return debounce_.isActive(); }
+    int rebuildCount() const { return rebuilds_; }
+
+    // What an item draws for a snapshot; none for an id outside the table.
+    std::optional<GlyphRequest> request(const QString& id, const std::optional<SystemSnapshot>& snapshot) const;
+    GlyphImage image(const QString& id, const std::optional<SystemSnapshot>& snapshot) const;
+    std::vector<double> netNormHistory() const;
+    MenuBarStyle style(const QString& id) const;
+    static MenuBarStyle defaultStyle(const QString& id);
+    bool colored(const QString& id) const;
+    // The panel's colour scheme: the setting, else the desktop's, else the palette's lightness.
+    bool panelIsDark() const;
+
+    void handleClick(const QString& id, StatusClick kind, std::optional<QPoint> anchor);
+    // A new context menu (titles in the current language); the caller owns it.
+    QMenu* contextMenu();
+    void openMainWindow();
+    void openSettings();
+    void quit();
+
+    MenuBarPopover& popover() { return *popover_; }
+    // The panel a click on `id` opens.
+    QWidget* panel(const QString& id);
+    void showPopover(const QString& id, std::optional<QPoint> anchor);
+
+private:
+    bool enabled(const ConfigRow& row) const;
+
+    AppModel& model_;
+    std::shared_ptr<Defaults> settings_;
+    StatusItemHost& host_;
+    Actions actions_;
+    Options options_;
+    QTimer debounce_;
+    std::unique_ptr<MenuBarPopover> popover_;
+    QPointer<QMenu> menu_;
+    int rebuilds_ = 0;
+};
+
+} // namespace ovra

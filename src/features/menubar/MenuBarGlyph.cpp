@@ -1,0 +1,253 @@
+#include "features/menubar/MenuBarGlyph.h"
+
+#include "design/OColor.h"
+#include "design/OFinite.h"
+#include "features/menubar/MenuBarTexts.h"
+#include "features/menubar/MiniGraphs.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ovra {
+
+namespace {
+
+using Kind = GlyphPart::Kind;
+constexpr ODynColor kBlack{0x000000, 0x000000};
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+ODynColors tintOf(const GlyphRequest& r) {
+    switch (r.metric) {
+    case GlyphMetric::cpu: return OColor::metricCPU();
+    case GlyphMetric::memory: return OColor::metricMemory();
+    case GlyphMetric::gpu: return OColor::metricGPU();
+    case GlyphMetric::disk: return OColor::metricDisk();
+    case GlyphMetric::network: return OColor::metricNetwork();
+    case GlyphMetric::temperature: return MenuBarGlyph::tempTint(r.celsius);
+    case GlyphMetric::combined: return {OColor::textPrimary};
+    }
+    return {};
+}
+
+const char* symbolOf(GlyphMetric m) {
+    switch (m) {
+    case GlyphMetric::cpu: return "cpu";
+    case GlyphMetric::memory: return "memorychip";
+    case GlyphMetric::gpu: return "cpu.fill";
+    case GlyphMetric::disk: return "internaldrive";
+    case GlyphMetric::temperature: return "thermometer.medium";
+    case GlyphMetric::network: return "network";
+    case GlyphMetric::combined: return "gauge.with.dots.needle.50percent";
+    }
+    return "";
+}
+
+GlyphPart textPart(const QString& text, const QRectF& box, double maxSize, double minSize = 6) {
+    // The largest size up to maxSize whose text fits the box's width.
+    double size = maxSize;
+    const double w = GlyphMetrics::textWidth(text, 100, QFont::DemiBold, true) / 100;
+    if (w > 0) size = std::clamp(box.width() / w, minSize, maxSize);
+    const double tw = w * size, th = size * 1.2;
+    const QRectF rect(box.center().x() - tw / 2, box.center().y() - th / 2, tw, th);
+    return {.kind = Kind::text, .rect = rect, .text = text, .fontSize = size, .weight = QFont::DemiBold, .rounded = true};
+}
+
+QRectF centredSquare(const QRectF& box, double side) {
+    return {box.center().x() - side / 2, box.center().y() - side / 2, side, side};
+}
+
+} // namespace
+
+QSizeF GlyphImage::pointSize() const {
+    const double r = image.devicePixelRatio() > 0 ? image.devicePixelRatio() : 1;
+    return {image.width() / r, image.height() / r};
+}
+
+GlyphImage GlyphImage::tinted(const QColor& foreground) const {
+    if (!isTemplate || image.isNull()) return *this;
+    QImage out = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int fr = foreground.red(), fgc = foreground.green(), fb = foreground.blue();
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const int a = qAlpha(line[x]);
+            line[x] = qRgba(fr * a / 255, fgc * a / 255, fb * a / 255, a);
+        }
+    }
+    out.setDevicePixelRatio(image.devicePixelRatio());
+    return {out, false};
+}
+
+GlyphChip MenuBarGlyph::chip(bool colored, const ODynColors& tint) {
+    if (colored) {
+        const ODynColor fg = tint.isEmpty() ? OColor::textPrimary : tint.front();
+        return {fg, fg.opacity(0.42), fg.opacity(0.08)};
+    }
+    return {kBlack, kBlack.opacity(0.36), kBlack.opacity(0.07)};
+}
+
+ODynColors MenuBarGlyph::tempTint(std::optional<double> celsius) {
+    if (!celsius || std::isnan(*celsius) || *celsius <= 0) return {OColor::textSecondary, OColor::textSecondary};
+    if (*celsius >= 80) return {OColor::danger, OColor::accentPink};
+    if (*celsius >= 65) return {OColor::warning, OColor::accentPink};
+    return {OColor::success, OColor::accentTeal};
+}
+
+GlyphChip MenuBarGlyph::chipFor(const GlyphRequest& r) {
+    if (r.metric == GlyphMetric::combined)
+        return r.colored ? GlyphChip{OColor::textPrimary, OColor::textPrimary, OColor::textPrimary}
+                         : GlyphChip{kBlack, kBlack, kBlack};
+    return chip(r.colored, tintOf(r));
+}
+
+QString MenuBarGlyph::valueText(const GlyphRequest& r) {
+    switch (r.metric) {
+    case GlyphMetric::network:
+        return QStringLiteral("↑ %1  ↓ %2").arg(qs(MenuBarTexts::compactRate(r.up)), qs(MenuBarTexts::compactRate(r.down)));
+    case GlyphMetric::temperature: return qs(MenuBarTexts::glyphDegrees(r.celsius));
+    case GlyphMetric::combined: return {};
+    default: return qs(MenuBarTexts::roundedPercent(r.fraction));
+    }
+}
+
+GlyphLayout MenuBarGlyph::view(const GlyphRequest& r) {
+    const QString value = valueText(r);
+    const std::string symbol = symbolOf(r.metric);
+    switch (r.metric) {
+    case GlyphMetric::cpu:
+    case GlyphMetric::memory:
+        if (r.style == MenuBarStyle::ring) return RichGlyph{RichGlyph::RingViz{r.fraction}, value, r.border}.layout();
+        if (r.style == MenuBarStyle::rich) {
+            if (r.metric == GlyphMetric::cpu) return RichGlyph{RichGlyph::Histogram{r.history}, value, r.border}.layout();
+            return RichGlyph{RichGlyph::Pie{r.fraction}, value, r.border}.layout();
+        }
+        return MetricGlyph{symbol, value, r.history, r.style, r.border}.layout();
+    case GlyphMetric::gpu:
+    case GlyphMetric::disk: {
+        if (r.style == MenuBarStyle::rich) return RichGlyph{RichGlyph::Pie{r.fraction}, value, r.border}.layout();
+        const auto history = r.metric == GlyphMetric::disk ? std::vector<double>{} : r.history;
+        return MetricGlyph{symbol, value, history, r.style, r.border}.layout();
+    }
+    case GlyphMetric::network:
+        return NetGlyph{qs(MenuBarTexts::compactRate(r.up)), qs(MenuBarTexts::compactRate(r.down)), r.history, r.style,
+                        r.border}
+            .layout();
+    case GlyphMetric::temperature:
+        return MetricGlyph{symbol, value, {}, r.style == MenuBarStyle::valueOnly ? MenuBarStyle::valueOnly : MenuBarStyle::iconValue,
+                           false}
+            .layout();
+    case GlyphMetric::combined: return GlyphOnly{symbol, 14}.layout();
+    }
+    return {};
+}
+
+GlyphImage MenuBarGlyph::rasterize(const GlyphLayout& layout, const GlyphChip& chip, bool colored, bool dark) {
+    const int w = static_cast<int>(std::ceil(layout.size.width() * scale - 1e-9));
+    const int h = static_cast<int>(std::ceil(layout.size.height() * scale - 1e-9));
+    if (w <= 0 || h <= 0) return {QImage(), !colored};
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        paintGlyph(p, layout, chip, dark);
+    }
+    return {image, !colored};
+}
+
+GlyphImage MenuBarGlyph::make(const GlyphRequest& r) { return rasterize(view(r), chipFor(r), r.colored, r.dark); }
+
+GlyphImage MenuBarGlyph::cpu(double fraction, const std::vector<double>& history, MenuBarStyle style, bool colored,
+                             bool border, bool dark) {
+    return make({.metric = GlyphMetric::cpu, .fraction = fraction, .history = history, .style = style,
+                 .colored = colored, .border = border, .dark = dark});
+}
+GlyphImage MenuBarGlyph::memory(double fraction, const std::vector<double>& history, MenuBarStyle style, bool colored,
+                                bool border, bool dark) {
+    return make({.metric = GlyphMetric::memory, .fraction = fraction, .history = history, .style = style,
+                 .colored = colored, .border = border, .dark = dark});
+}
+GlyphImage MenuBarGlyph::gpu(double fraction, const std::vector<double>& history, MenuBarStyle style, bool colored,
+                             bool border, bool dark) {
+    return make({.metric = GlyphMetric::gpu, .fraction = fraction, .history = history, .style = style,
+                 .colored = colored, .border = border, .dark = dark});
+}
+GlyphImage MenuBarGlyph::disk(double fraction, MenuBarStyle style, bool colored, bool border, bool dark) {
+    return make({.metric = GlyphMetric::disk, .fraction = fraction, .style = style, .colored = colored,
+                 .border = border, .dark = dark});
+}
+GlyphImage MenuBarGlyph::network(double down, double up, const std::vector<double>& history, MenuBarStyle style,
+                                 bool colored, bool border, bool dark) {
+    return make({.metric = GlyphMetric::network, .history = history, .down = down, .up = up, .style = style,
+                 .colored = colored, .border = border, .dark = dark});
+}
+GlyphImage MenuBarGlyph::temperature(std::optional<double> celsius, MenuBarStyle style, bool colored, bool border,
+                                     bool dark) {
+    return make({.metric = GlyphMetric::temperature, .celsius = celsius, .style = style, .colored = colored,
+                 .border = border, .dark = dark});
+}
+GlyphImage MenuBarGlyph::combined(bool colored, bool dark) {
+    return make({.metric = GlyphMetric::combined, .colored = colored, .dark = dark});
+}
+
+GlyphLayout MenuBarGlyph::squareView(const GlyphRequest& r) {
+    const double s = squareSide;
+    GlyphLayout out{{s, s}, {}};
+    const QRectF cell(0, 0, s, s);
+    if (r.metric == GlyphMetric::combined) {
+        out.parts.push_back({.kind = Kind::symbol, .rect = centredSquare(cell, s - 2), .symbol = symbolOf(r.metric)});
+        return out;
+    }
+    if (r.metric == GlyphMetric::network) {
+        // Up above down, as in the wide glyph.
+        out.parts.push_back(textPart(qs(MenuBarTexts::compactRate(r.up)), QRectF(0, 0, s, s / 2), 10));
+        out.parts.push_back(textPart(qs(MenuBarTexts::compactRate(r.down)), QRectF(0, s / 2, s, s / 2), 10));
+        return out;
+    }
+    const QString value = valueText(r);
+    if (r.style == MenuBarStyle::valueOnly) {
+        out.parts.push_back(textPart(value, cell.adjusted(0.5, 0, -0.5, 0), 12));
+        return out;
+    }
+    const QRectF top(0, 0, s, 12), bottom(0, 12, s, s - 12);
+    const bool fractionGraph = r.metric != GlyphMetric::temperature;
+    const auto symbol = [&] { out.parts.push_back({.kind = Kind::symbol, .rect = centredSquare(top, 12), .symbol = symbolOf(r.metric)}); };
+    if (!fractionGraph || r.style == MenuBarStyle::iconValue) {
+        symbol();
+    } else if (r.style == MenuBarStyle::graph) {
+        if (r.history.size() >= 2 && r.metric != GlyphMetric::disk)
+            out.parts.push_back({.kind = Kind::sparkline, .rect = top.adjusted(1, 1, -1, 0), .values = r.history});
+        else
+            symbol();
+    } else if (r.style == MenuBarStyle::ring && (r.metric == GlyphMetric::cpu || r.metric == GlyphMetric::memory)) {
+        out.parts.push_back({.kind = Kind::ring, .rect = centredSquare(top, 11.5), .fraction = r.fraction});
+    } else if (r.style == MenuBarStyle::rich && r.metric == GlyphMetric::cpu) {
+        // Seven bars fill the cell's width.
+        const auto first = r.history.size() > 7 ? r.history.end() - 7 : r.history.begin();
+        out.parts.push_back({.kind = Kind::histogram, .rect = top.adjusted(0, 1, 0, 0), .values = {first, r.history.end()}});
+    } else if (r.style == MenuBarStyle::rich) {
+        out.parts.push_back({.kind = Kind::pie, .rect = centredSquare(top, 11.5), .fraction = r.fraction});
+    } else {
+        symbol();
+    }
+    out.parts.push_back(textPart(value, bottom, 10));
+    return out;
+}
+
+GlyphImage MenuBarGlyph::square(const GlyphRequest& r, int pixels) {
+    if (pixels <= 0) return {QImage(), !r.colored};
+    const double ratio = pixels / squareSide;
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        paintGlyph(p, squareView(r), chipFor(r), r.dark);
+    }
+    return {image, !r.colored};
+}
+
+} // namespace ovra

@@ -1,0 +1,30 @@
+#include "features/menubar/MenuBarTexts.h"
+
+#include "common/Format.h"
+#include "design/OFinite.h"
+#include "infrastructure/monitoring/SystemSnapshot.h"
+
+#include <cmath>
+
+namespace ovra::MenuBarTexts {
+
+std::string roundedPercentValue(double percent) {
+    return formatInt(static_cast<std::int64_t>(std::lround(oFinite(percent)))) + "%";
+}
+
+std::string roundedPercent(double fraction) { return roundedPercentValue(oFinite(fraction) * 100); }
+
+std::string truncatedPercent(double fraction) {
+    return formatInt(static_cast<std::int64_t>(std::trunc(oFinite(oFinite(fraction) * 100)))) + "%";
+}
+
+std::string glyphDegrees(std::optional<double> celsius) {
+    if (!celsius || !std::isfinite(*celsius) || *celsius <= 0) return "—°";
+    return formatInt(static_cast<std::int64_t>(std::lround(oFinite(*celsius)))) + "°";
+}
+
+std::string printfWhole(double value, std::string_view suffix) { return formatFixed(oFinite(value), 0) + std::string(suffix); }
+
+std::string compactRate(double bytesPerSecond) { return ovra::compactRate(oFinite(bytesPerSecond)); }
+
+} // namespace ovra::MenuBarTexts

@@ -1,0 +1,220 @@
+#include "features/menubar/PanelWidgets.h"
+
+#include "design/AppAppearance.h"
+#include "design/OColor.h"
+#include "design/OFont.h"
+#include "design/OPaint.h"
+#include "features/menubar/GlyphSymbols.h"
+
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ovra {
+
+namespace {
+
+QColor resolve(const ODynColor& c, const QWidget* w) { return c.resolve(OAppearance::isDark(w)); }
+
+void capsule(QPainter& p, const QRectF& r, const QBrush& brush) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(brush);
+    const double radius = r.height() / 2;
+    p.drawRoundedRect(r, radius, radius);
+}
+
+} // namespace
+
+PanelLabel::PanelLabel(const QString& text, const QFont& font, ODynColor color, Options options, QWidget* parent)
+    : QWidget(parent), text_(text), font_(font), color_(color), options_(options) {
+    setAccessibleName(text);
+    const bool squeezes = options_.elide != Qt::ElideNone || options_.minScale < 1;
+    setSizePolicy(squeezes ? QSizePolicy::Preferred : QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize PanelLabel::sizeHint() const {
+    const QFontMetricsF fm(font_);
+    return {static_cast<int>(std::ceil(fm.horizontalAdvance(text_))) + 1, static_cast<int>(std::ceil(fm.height()))};
+}
+
+QSize PanelLabel::minimumSizeHint() const {
+    if (options_.elide != Qt::ElideNone) return {10, sizeHint().height()};
+    // A label that may shrink keeps room for its text at the smallest size.
+    return {static_cast<int>(std::ceil(sizeHint().width() * std::min(1.0, options_.minScale))), sizeHint().height()};
+}
+
+void PanelLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QFont f = font_;
+    const double full = QFontMetricsF(font_).horizontalAdvance(text_);
+    if (full > width() && options_.minScale < 1 && full > 0) {
+        const double scale = std::max(options_.minScale, width() / full);
+        f.setPixelSize(std::max(1, static_cast<int>(std::floor(font_.pixelSize() * scale))));
+    }
+    p.setFont(f);
+    p.setPen(resolve(color_, this));
+    const QFontMetricsF fm(f);
+    const QString shown = fm.horizontalAdvance(text_) > width()
+                              ? fm.elidedText(text_, options_.elide == Qt::ElideNone ? Qt::ElideRight : options_.elide, width())
+                              : text_;
+    p.drawText(rect(), static_cast<int>(options_.align), shown);
+}
+
+PanelBar::PanelBar(double fraction, Options options, QWidget* parent)
+    : QWidget(parent), fraction_(fraction), options_(std::move(options)) {
+    setFixedHeight(static_cast<int>(std::ceil(std::max(options_.height, options_.marker ? 9.0 : 0.0))));
+    if (options_.width) setFixedWidth(static_cast<int>(*options_.width));
+    else setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+double PanelBar::fillWidth(double width) const {
+    const double f = std::isnan(fraction_) ? 0 : std::clamp(fraction_, 0.0, 1.0);
+    return std::max(options_.minFill, width * f);
+}
+
+QSize PanelBar::sizeHint() const { return {static_cast<int>(options_.width.value_or(60)), height()}; }
+
+void PanelBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = OAppearance::isDark(this);
+    const double w = width();
+    const QRectF track(0, (height() - options_.height) / 2, w, options_.height);
+    capsule(p, track, options_.track.resolve(dark));
+    const QRectF fill(track.left(), track.top(), std::min(w, fillWidth(w)), options_.height);
+    const auto colours = oResolve(options_.fill.isEmpty() ? ODynColors{OColor::accentTeal} : options_.fill, dark);
+    QLinearGradient g(fill.topLeft(), fill.topRight());
+    if (colours.size() == 1) {
+        QColor start = colours.front();
+        start.setAlphaF(static_cast<float>(start.alphaF() * options_.fillStartOpacity));
+        g.setColorAt(0, start);
+        g.setColorAt(1, colours.front());
+    } else {
+        for (int i = 0; i < colours.size(); ++i) g.setColorAt(static_cast<double>(i) / (colours.size() - 1), colours[i]);
+    }
+    capsule(p, fill, g);
+    if (options_.marker) {
+        const double x = w * std::clamp(*options_.marker, 0.0, 1.0);
+        p.fillRect(QRectF(x, (height() - 9) / 2.0, 1.5, 9), OColor::textSecondary.resolve(dark));
+    }
+}
+
+PanelSymbol::PanelSymbol(std::string name, double size, ODynColor color, double frameWidth, QWidget* parent)
+    : QWidget(parent), name_(std::move(name)), size_(size), color_(color), frame_(frameWidth) {
+    setFixedSize(sizeHint());
+}
+
+QSize PanelSymbol::sizeHint() const {
+    const int side = static_cast<int>(std::ceil(size_ * 1.2));
+    return {std::max(side, static_cast<int>(frame_)), side};
+}
+
+void PanelSymbol::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const double side = size_ * 1.2;
+    GlyphSymbols::draw(p, QRectF((width() - side) / 2, (height() - side) / 2, side, side), name_, resolve(color_, this));
+}
+
+PanelTile::PanelTile(std::string symbol, ODynColors colors, double size, QWidget* parent)
+    : QWidget(parent), symbol_(std::move(symbol)), colors_(std::move(colors)), size_(size) {
+    setFixedSize(sizeHint());
+}
+
+void PanelTile::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor c = resolve(colors_.isEmpty() ? OColor::brand() : colors_.front(), this);
+    QColor bg = c;
+    bg.setAlphaF(0.14f);
+    p.fillPath(OPaint::continuousRect(QRectF(rect()), size_ * 0.3), bg);
+    const double s = size_ / 2;
+    GlyphSymbols::draw(p, QRectF((size_ - s) / 2, (size_ - s) / 2, s, s), symbol_, c);
+}
+
+namespace {
+
+class Divider : public QWidget {
+public:
+    explicit Divider(int padding) : padding_(padding) { setFixedHeight(1 + 2 * padding); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(QRectF(0, padding_, width(), 1), OColor::border.resolve(OAppearance::isDark(this)));
+    }
+
+private:
+    int padding_;
+};
+
+constexpr int kProcRow = 19;
+
+} // namespace
+
+QWidget* panelDivider(int padding) { return new Divider(padding); }
+
+ProcessList::ProcessList(std::vector<PanelData::ProcessRow> rows, ProcKind kind, QWidget* parent)
+    : QWidget(parent), rows_(std::move(rows)), kind_(kind) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(sizeHint().height());
+}
+
+QSize ProcessList::sizeHint() const {
+    const int n = static_cast<int>(rows_.size());
+    return {200, n ? n * kProcRow + (n - 1) * 3 : 0};
+}
+
+void ProcessList::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = OAppearance::isDark(this);
+    const QFont nameFont = OFont::caption.font();
+    const QFont valueFont = OFontToken{11, QFont::DemiBold, OFontDesign::rounded, true}.font();
+    QColor fillColour = (kind_ == ProcKind::cpu ? OColor::metricCPU() : OColor::metricMemory()).front().resolve(dark);
+    fillColour.setAlphaF(0.12f);
+    double y = 0;
+    for (const auto& row : rows_) {
+        const QRectF r(0, y, width(), kProcRow);
+        p.save();
+        p.setClipPath(OPaint::continuousRect(r, 6));
+        const double fw = std::max(0.0, r.width() * row.fill);
+        if (fw > 0) capsule(p, QRectF(r.left(), r.top(), fw, r.height()), fillColour);
+        p.restore();
+        const QRectF inner = r.adjusted(6, 2, -6, -2);
+        p.setFont(valueFont);
+        const QString value = QString::fromStdString(row.value);
+        const double vw = QFontMetricsF(valueFont).horizontalAdvance(value);
+        p.setPen(OColor::textPrimary.resolve(dark));
+        p.drawText(inner, Qt::AlignRight | Qt::AlignVCenter, value);
+        p.setFont(nameFont);
+        p.setPen(OColor::textSecondary.resolve(dark));
+        const double nameWidth = std::max(0.0, inner.width() - vw - 8);
+        p.drawText(QRectF(inner.left(), inner.top(), nameWidth, inner.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(nameFont).elidedText(QString::fromStdString(row.name), Qt::ElideMiddle, nameWidth));
+        y += kProcRow + 3;
+    }
+}
+
+SymbolButton::SymbolButton(std::string symbol, QWidget* parent) : QAbstractButton(parent), symbol_(std::move(symbol)) {
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(sizeHint());
+}
+
+void SymbolButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = OAppearance::isDark(this);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(OColor::border.resolve(dark), 1));
+    p.setBrush(isDown() ? OColor::surfaceHover.resolve(dark) : OColor::surface.resolve(dark));
+    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    const double s = 14;
+    GlyphSymbols::draw(p, QRectF((width() - s) / 2, (height() - s) / 2, s, s), symbol_, OColor::textPrimary.resolve(dark));
+}
+
+} // namespace ovra

@@ -1,0 +1,133 @@
+#pragma once
+// Small painted pieces of the tray panels: a label that shrinks or elides, a capsule bar, a
+// symbol, a flat icon tile, a hairline divider, the process list and the power button.
+// GUI thread only.
+#include "design/ODynColor.h"
+#include "features/menubar/PanelData.h"
+
+#include <QAbstractButton>
+#include <QFont>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ovra {
+
+class PanelLabel : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
+        Qt::TextElideMode elide = Qt::ElideNone;
+        double minScale = 1;  // shrink down to this share of the size before cutting
+    };
+    PanelLabel(const QString& text, const QFont& font, ODynColor color, Options options, QWidget* parent = nullptr);
+    PanelLabel(const QString& text, const QFont& font, ODynColor color, QWidget* parent = nullptr)
+        : PanelLabel(text, font, color, Options{}, parent) {}
+    const QString& text() const { return text_; }
+    ODynColor color() const { return color_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString text_;
+    QFont font_;
+    ODynColor color_;
+    Options options_;
+};
+
+class PanelBar : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        double height = 5;
+        double minFill = 4;
+        ODynColor track{};
+        ODynColors fill{};                 // one colour, or a gradient leading to trailing
+        std::optional<double> marker{};  // target marker position (fraction)
+        std::optional<double> width{};     // fixed width; none: stretches
+        double fillStartOpacity = 1;     // the gradient's leading opacity when fill has one colour
+    };
+    PanelBar(double fraction, Options options, QWidget* parent = nullptr);
+    double fraction() const { return fraction_; }
+    // The fill's width in a bar `width` points wide.
+    double fillWidth(double width) const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    double fraction_;
+    Options options_;
+};
+
+class PanelSymbol : public QWidget {
+    Q_OBJECT
+public:
+    PanelSymbol(std::string name, double size, ODynColor color, double frameWidth = 0, QWidget* parent = nullptr);
+    const std::string& name() const { return name_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    std::string name_;
+    double size_;
+    ODynColor color_;
+    double frame_;
+};
+
+// A flat icon tile: the first colour at 14 % behind the symbol in that colour.
+class PanelTile : public QWidget {
+    Q_OBJECT
+public:
+    PanelTile(std::string symbol, ODynColors colors, double size, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {static_cast<int>(size_), static_cast<int>(size_)}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    std::string symbol_;
+    ODynColors colors_;
+    double size_;
+};
+
+QWidget* panelDivider(int padding);
+
+class ProcessList : public QWidget {
+    Q_OBJECT
+public:
+    ProcessList(std::vector<PanelData::ProcessRow> rows, ProcKind kind, QWidget* parent = nullptr);
+    const std::vector<PanelData::ProcessRow>& rows() const { return rows_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    std::vector<PanelData::ProcessRow> rows_;
+    ProcKind kind_;
+};
+
+class SymbolButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    SymbolButton(std::string symbol, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {44, 26}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    std::string symbol_;
+};
+
+} // namespace ovra

@@ -1,0 +1,154 @@
+#include "features/monitor/MonitorViewModel.h"
+
+#include "features/model/PageContext.h"
+#include "features/model/SettingsKeys.h"
+#include "infrastructure/BackgroundCall.h"
+#include "infrastructure/OvraEnvironment.h"
+#include "infrastructure/monitoring/MetricsEngine.h"
+#include "platform/settings/Defaults.h"
+
+namespace ovra {
+
+MonitorServices MonitorServices::of(const PageContext& context) {
+    MonitorServices s;
+    const auto env = context.env;
+    s.keepAlive = env;
+    s.engine = &env->metricsEngine();
+    s.settings = context.settings ? context.settings : env->defaults();
+    auto live = env->liveMetrics();
+    s.macInfo = [live] { return live ? live->macInfo() : MacInfo{}; };
+    auto sensors = env->sensors();
+    s.temperatures = [sensors] { return sensors ? sensors->temperatures() : std::vector<TempReading>{}; };
+    auto hardware = env->hardware();
+    s.clusterCounts = [hardware]() -> std::pair<int, int> {
+        if (!hardware) return {0, 0};
+        const auto p = hardware->staticProfile();
+        return {p.performanceCores, p.efficiencyCores};
+    };
+    auto store = env->metricsHistory();
+    s.history = [store](MetricsHistoryStore::Range r, double now) {
+        return store ? store->points(r, now) : std::vector<MetricsHistoryPoint>{};
+    };
+    s.wallNow = &MetricsHistoryStore::wallNow;
+    s.network = NetworkReads::of(env->network());
+    return s;
+}
+
+MonitorViewModel::MonitorViewModel(MonitorServices services, MonitorTab initialTab, QObject* parent)
+    : QObject(parent), services_(std::move(services)), tab_(initialTab) {
+    network_ = std::make_unique<NetworkViewModel>(services_.network,
+                                                  NetworkViewModel::Options{.inline_ = services_.inlineReads});
+    connect(network_.get(), &NetworkViewModel::changed, this, &MonitorViewModel::networkChanged);
+    if (!services_.inlineReads) sensorLane_ = std::make_unique<BackgroundLane>("app.ovra.sensors");
+    sensorTimer_.setInterval(sensorIntervalMs);
+    sensorTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&sensorTimer_, &QTimer::timeout, this, &MonitorViewModel::sensorTick);
+    if (services_.engine) {
+        engine_ = EngineState::of(*services_.engine);
+        connect(services_.engine, &MetricsEngine::changed, this, [this] {
+            engine_ = EngineState::of(*services_.engine);
+            emit engineChanged();
+        });
+    }
+}
+
+MonitorViewModel::~MonitorViewModel() {
+    // A page destroyed while on screen gives its retain back.
+    disappear();
+}
+
+void MonitorViewModel::appear() {
+    if (shown_) return;
+    shown_ = true;
+    if (services_.macInfo) {
+        info_ = services_.macInfo();
+        emit infoChanged();
+    }
+    if (services_.engine) services_.engine->retain();
+    network_->start();
+    readTemperatures();
+    if (!services_.inlineReads) sensorTimer_.start();
+}
+
+void MonitorViewModel::disappear() {
+    if (!shown_) return;
+    shown_ = false;
+    if (services_.engine) services_.engine->release();
+    network_->stop();
+    sensorTimer_.stop();
+}
+
+void MonitorViewModel::sensorTick() {
+    if (shown_) readTemperatures();
+}
+
+void MonitorViewModel::readTemperatures() {
+    if (!services_.temperatures) return;
+    if (services_.inlineReads) {
+        allTemps_ = services_.temperatures();
+        emit tempsChanged();
+        return;
+    }
+    // A slow sensor (a drive waking up) delays the next reading rather than queueing more.
+    if (sensorReadPending_) return;
+    sensorReadPending_ = true;
+    runInBackground(
+        this, [read = services_.temperatures](std::stop_token) { return read(); },
+        [this](std::vector<TempReading> temps) {
+            sensorReadPending_ = false;
+            allTemps_ = std::move(temps);
+            emit tempsChanged();
+        },
+        sensorLane_.get());
+}
+
+void MonitorViewModel::setTab(MonitorTab tab) {
+    if (tab == tab_) return;
+    tab_ = tab;
+    emit tabChanged();
+}
+
+void MonitorViewModel::setHistoryRange(MetricsHistoryStore::Range range) {
+    if (range == historyRange_) return;
+    historyRange_ = range;
+    emit historyRangeChanged();
+}
+
+namespace {
+QString coreVizKey() {
+    const auto k = SettingsKeys::monitorCoreViz.name;
+    return QString::fromLatin1(k.data(), static_cast<qsizetype>(k.size()));
+}
+} // namespace
+
+CoreViz MonitorViewModel::coreViz() const {
+    if (!services_.settings) return CoreViz::bars;
+    return CoreVizInfo::fromStored(
+        services_.settings->stringValue(coreVizKey(), QStringLiteral("bars")).toStdString());
+}
+
+void MonitorViewModel::setCoreViz(CoreViz viz) {
+    if (viz == coreViz() && services_.settings &&
+        services_.settings->contains(coreVizKey()))
+        return;
+    if (services_.settings) {
+        const auto raw = CoreVizInfo::rawValue(viz);
+        services_.settings->setValue(coreVizKey(),
+                                     QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size())));
+    }
+    emit coreVizChanged();
+}
+
+std::pair<int, int> MonitorViewModel::clusterCounts() const {
+    // The profile is static; read it once.
+    if (!clusterCounts_) clusterCounts_ = services_.clusterCounts ? services_.clusterCounts() : std::pair{0, 0};
+    return *clusterCounts_;
+}
+
+std::vector<MetricsHistoryPoint> MonitorViewModel::storedHistory(MetricsHistoryStore::Range range, double now) const {
+    return services_.history ? services_.history(range, now) : std::vector<MetricsHistoryPoint>{};
+}
+
+double MonitorViewModel::wallNow() const { return services_.wallNow ? services_.wallNow() : MetricsHistoryStore::wallNow(); }
+
+} // namespace ovra

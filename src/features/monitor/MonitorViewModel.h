@@ -1,0 +1,107 @@
+#pragma once
+// The monitor page's state and lifecycle, apart from its widgets: the shared metrics engine it
+// retains while shown, the machine facts read on every showing, the temperature list read every
+// three seconds, its own network model, the selected tab, the history range and the per-core
+// view setting. GUI thread only; changed() announces every change the page draws.
+#include "features/monitor/EngineState.h"
+#include "features/monitor/MonitorTab.h"
+#include "features/monitor/NetworkViewModel.h"
+#include "infrastructure/monitoring/MetricsHistoryStore.h"
+#include "infrastructure/monitoring/SensorReader.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace ovra {
+
+class BackgroundLane;
+class Defaults;
+class MetricsEngine;
+struct PageContext;
+
+// What the page reads. The live set comes from the composition root; tests hand in fakes.
+struct MonitorServices {
+    MetricsEngine* engine = nullptr;  // shared; outlives the page
+    std::function<MacInfo()> macInfo;
+    std::function<std::vector<TempReading>()> temperatures;  // blocking; run off the GUI thread
+    // Performance and efficiency core counts of the hardware profile.
+    std::function<std::pair<int, int>()> clusterCounts;
+    std::function<std::vector<MetricsHistoryPoint>(MetricsHistoryStore::Range, double)> history;
+    std::function<double()> wallNow;  // seconds since 1970
+    NetworkReads network;
+    std::shared_ptr<Defaults> settings;
+    // Run the temperature reads and the network model on the calling thread (tests).
+    bool inlineReads = false;
+    // Keeps the services above alive as long as the page.
+    std::shared_ptr<void> keepAlive;
+
+    static MonitorServices of(const PageContext& context);
+};
+
+class MonitorViewModel : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int sensorIntervalMs = 3000;
+
+    MonitorViewModel(MonitorServices services, MonitorTab initialTab, QObject* parent = nullptr);
+    ~MonitorViewModel() override;
+
+    // The page came on screen / left it. Balanced: a second appear without a disappear between
+    // them changes nothing, so the page never holds more than one retain.
+    void appear();
+    void disappear();
+    bool shown() const { return shown_; }
+    // One firing of the three-second sensor timer.
+    void sensorTick();
+    bool sensorTimerActive() const { return sensorTimer_.isActive(); }
+
+    MonitorTab tab() const { return tab_; }
+    void setTab(MonitorTab tab);
+    MetricsHistoryStore::Range historyRange() const { return historyRange_; }
+    void setHistoryRange(MetricsHistoryStore::Range range);
+    CoreViz coreViz() const;
+    void setCoreViz(CoreViz viz);
+
+    const EngineState& engine() const { return engine_; }
+    const std::optional<MacInfo>& info() const { return info_; }
+    const std::vector<TempReading>& allTemps() const { return allTemps_; }
+    NetworkViewModel& network() { return *network_; }
+    const NetworkViewModel& network() const { return *network_; }
+    MetricsEngine* metricsEngine() const { return services_.engine; }
+
+    std::pair<int, int> clusterCounts() const;
+    std::vector<MetricsHistoryPoint> storedHistory(MetricsHistoryStore::Range range, double now) const;
+    double wallNow() const;
+
+signals:
+    void engineChanged();
+    void networkChanged();
+    void tempsChanged();
+    void infoChanged();
+    void tabChanged();
+    void historyRangeChanged();
+    void coreVizChanged();
+
+private:
+    void readTemperatures();
+
+    MonitorServices services_;
+    std::unique_ptr<NetworkViewModel> network_;
+    std::unique_ptr<BackgroundLane> sensorLane_;
+    QTimer sensorTimer_;
+    bool shown_ = false;
+    MonitorTab tab_;
+    MetricsHistoryStore::Range historyRange_ = MetricsHistoryStore::Range::minute;
+    EngineState engine_;
+    std::optional<MacInfo> info_;
+    std::vector<TempReading> allTemps_;
+    bool sensorReadPending_ = false;
+    mutable std::optional<std::pair<int, int>> clusterCounts_;
+};
+
+} // namespace ovra

@@ -1,0 +1,596 @@
+#include "features/monitor/MonitorWidgets.h"
+
+#include "design/AppAppearance.h"
+#include "design/OCard.h"
+#include "design/OCheckbox.h"
+#include "design/OColor.h"
+#include "design/OFrameClock.h"
+#include "design/OMotion.h"
+#include "design/OFinite.h"
+#include "design/OFont.h"
+#include "design/OIconTile.h"
+#include "design/OLineChart.h"
+#include "design/OPaint.h"
+#include "design/ORingGauge.h"
+#include "design/OSymbol.h"
+#include "design/OText.h"
+#include "features/kit/FeatureLabel.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ovra {
+
+namespace {
+
+QFont tracked(QFont f, double tracking) {
+    f.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+    return f;
+}
+
+// One line of text truncated in the middle when wider than the rectangle.
+void middleLine(QPainter& p, const QRectF& r, const QString& text, const QFont& font, const QColor& color,
+                Qt::Alignment align) {
+    const QFontMetricsF fm(font);
+    const QString shown = fm.elidedText(text, Qt::ElideMiddle, std::max(0.0, r.width()));
+    p.setFont(font);
+    p.setPen(color);
+    p.drawText(r, static_cast<int>(align | Qt::AlignVCenter), shown);
+}
+
+void drawBadge(QPainter& p, const QRectF& right, const QString& text, const QColor& color) {
+    const QFont font = OFont::captionEmphasis.font();
+    const double w = OText::width(text, font) + 16, h = OText::height(font) + 6;
+    const QRectF r(right.right() - w, right.center().y() - h / 2, w, h);
+    p.fillPath(OPaint::capsule(r), OPaint::withAlpha(color, 0.15));
+    OText::line(p, r, text, font, color, Qt::AlignCenter);
+}
+
+} // namespace
+
+std::string monitorSymbol(std::string_view name) {
+    if (OSymbol::has(name)) return std::string(name);
+    static const std::pair<std::string_view, std::string_view> nearest[] = {
+        {"laptopcomputer", "display"},
+        {"memorychip.fill", "memorychip"},
+        {"thermometer.medium", "thermometer"},
+        {"sensor.tag.radiowaves.forward", "thermometer"},
+        {"gauge.with.dots.needle.67percent", "gauge.with.needle"},
+        {"list.bullet.rectangle", "app.fill"},
+        {"cpu.fill", "cpu"},
+        {"arrow.up.arrow.down", "arrow.triangle.2.circlepath"},
+        {"internaldrive", "externaldrive.fill"},
+        {"globe", "network"},
+        {"cable.connector", "network"},
+        {"lock.shield", "lock.shield.fill"},
+        {"antenna.radiowaves.left.and.right", "wifi"},
+    };
+    for (const auto& [from, to] : nearest)
+        if (from == name) return std::string(to);
+    return std::string(name);
+}
+
+QWidget* monitorCardHeader(std::string_view symbol, const QString& title, const ODynColors& colors, QWidget* parent) {
+    auto* w = new QWidget(parent);
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(new OIconTile(monitorSymbol(symbol), colors, 28, true, w));
+    auto* label = new FeatureLabel(title.toUpper(), tracked(OFont::captionEmphasis.font(), 0.6), OColor::textSecondary, w);
+    label->setObjectName(QStringLiteral("cardTitle"));
+    row->addWidget(label);
+    row->addStretch(1);
+    return w;
+}
+
+MonitorCard::MonitorCard(std::string_view icon, const QString& title, const ODynColors& colors, QWidget* parent)
+    : OCard(16, false, nullptr, parent) {
+    auto* inner = new QWidget;
+    inner->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    body_ = new QVBoxLayout(inner);
+    body_->setContentsMargins(0, 0, 0, 0);
+    body_->setSpacing(12);
+    header_ = monitorCardHeader(icon, title, colors, inner);
+    body_->addWidget(header_);
+    setContent(inner);
+}
+
+QWidget* plainCard(QVBoxLayout*& body, int spacing, QWidget* parent) {
+    auto* inner = new QWidget;
+    inner->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    body = new QVBoxLayout(inner);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(spacing);
+    return new OCard(16, false, inner, parent);
+}
+
+// ---- RowsView --------------------------------------------------------------------------------
+
+RowsView::RowsView(Style style, int spacing, QWidget* parent) : QWidget(parent), style_(style), spacing_(spacing) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+std::vector<RowsView::Row> RowsView::fromStats(const std::vector<StatRowData>& rows) {
+    std::vector<Row> out;
+    for (const auto& r : rows) out.push_back({r.label, r.value, r.valueColor, {}});
+    return out;
+}
+
+std::vector<RowsView::Row> RowsView::fromNet(const std::vector<NetRowData>& rows) {
+    std::vector<Row> out;
+    for (const auto& r : rows) {
+        Row row{r.label, r.value, OColor::textPrimary, r.dot};
+        row.latency = r.kind == NetRowData::Kind::latency;
+        row.placeholder = r.placeholder;
+        if (r.kind == NetRowData::Kind::signal) row.bars = r.barsLit;
+        row.note = r.kind == NetRowData::Kind::note;
+        out.push_back(row);
+    }
+    return out;
+}
+
+double RowsView::rowHeight() const { return style_ == Style::process ? 20 : 18; }
+
+bool operator==(const RowsView::Row& a, const RowsView::Row& b) {
+    return a.label == b.label && a.value == b.value && a.valueColor == b.valueColor && a.dot == b.dot &&
+           a.badge == b.badge && a.latency == b.latency && a.placeholder == b.placeholder && a.bars == b.bars &&
+           a.note == b.note;
+}
+
+void RowsView::setRows(std::vector<Row> rows) {
+    if (rows == rows_) return;  // an unchanged card is not painted again
+    const bool resized = rows.size() != rows_.size();
+    rows_ = std::move(rows);
+    if (resized) {
+        setFixedHeight(sizeHint().height());
+        updateGeometry();
+    }
+    update();
+}
+
+QSize RowsView::sizeHint() const {
+    const auto n = static_cast<int>(rows_.size());
+    const int h = n == 0 ? 0 : static_cast<int>(std::ceil(n * rowHeight() + (n - 1) * spacing_));
+    return {200, h};
+}
+
+QSize RowsView::minimumSizeHint() const { return {80, sizeHint().height()}; }
+
+void RowsView::paintEvent(QPaintEvent*) {
+    const bool dark = OAppearance::isDark(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double w = width(), rh = rowHeight();
+    const QFont caption = OFont::caption.font();
+    const QFont mono = OFont::mono.font();
+    double y = 0;
+    for (const auto& r : rows_) {
+        const QRectF line(0, y, w, rh);
+        y += rh + spacing_;
+        if (r.note) {
+            OText::line(p, line, r.label, caption, OColor::textTertiary.resolve(dark));
+            continue;
+        }
+        if (style_ == Style::process) {
+            const double valueW = OText::width(r.value, mono) + 4;
+            middleLine(p, QRectF(0, line.y(), std::max(0.0, w - valueW - 12), rh), r.label, OFont::body.font(),
+                       OColor::textPrimary.resolve(dark), Qt::AlignLeft);
+            OText::line(p, line, r.value, mono, r.valueColor.resolve(dark), Qt::AlignRight | Qt::AlignVCenter);
+            continue;
+        }
+        double x = 0;
+        if (style_ == Style::breakdown) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(r.dot.resolve(dark));
+            p.drawEllipse(QRectF(0, line.center().y() - 3.5, 7, 7));
+            x = 15;
+        }
+        const double labelW = std::min(OText::width(r.label, caption) + 1, w * 0.6);
+        OText::line(p, QRectF(x, line.y(), labelW, rh), r.label, caption, OColor::textSecondary.resolve(dark));
+        const double valueLeft = x + labelW + 8;
+        const QRectF valueRect(valueLeft, line.y(), std::max(0.0, w - valueLeft), rh);
+        if (r.badge) {
+            drawBadge(p, valueRect, r.value, r.valueColor.resolve(dark));
+            continue;
+        }
+        const bool emphasis = style_ == Style::info && !r.latency && r.bars < 0;
+        const QFont valueFont = emphasis ? OFont::bodyEmphasis.font() : mono;
+        const QColor valueColor = r.placeholder ? OColor::textTertiary.resolve(dark) : r.valueColor.resolve(dark);
+        double right = w;
+        if (r.latency || r.bars >= 0) {
+            const double tw = OText::width(r.value, valueFont) + 2;
+            OText::line(p, QRectF(w - tw, line.y(), tw, rh), r.value, valueFont, valueColor, Qt::AlignRight | Qt::AlignVCenter);
+            right = w - tw - 6;
+        }
+        if (r.latency && !r.placeholder) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(r.dot.resolve(dark));
+            p.drawEllipse(QRectF(right + 1 - 7, line.center().y() - 3.5, 7, 7));
+            continue;
+        }
+        if (r.bars >= 0) {
+            // Four bars 3 pt wide, 6/9/12/15 pt high, 2 pt apart, bottom-aligned.
+            double bx = right - (4 * 3 + 3 * 2);
+            const double base = line.center().y() + 7.5;
+            for (int i = 0; i < 4; ++i) {
+                const double h = 3.0 * i + 6;
+                const QColor c = (i < r.bars ? OColor::success : OColor::surfaceAlt).resolve(dark);
+                p.fillPath(OPaint::continuousRect(QRectF(bx, base - h, 3, h), 1), c);
+                bx += 5;
+            }
+            continue;
+        }
+        if (r.latency) continue;
+        middleLine(p, valueRect, r.value, valueFont, valueColor, Qt::AlignRight);
+    }
+}
+
+// ---- PulseDot --------------------------------------------------------------------------------
+
+PulseDot::PulseDot(ODynColor color, double size, QWidget* parent) : QWidget(parent), color_(color), size_(size) {
+    // Room for the ring at its widest (2.6 times the dot).
+    const int side = static_cast<int>(std::ceil(size * 2.6 + 4));
+    setFixedSize(side, side);
+    setAttribute(Qt::WA_TranslucentBackground);
+    timer_ = new QTimer(this);
+    timer_->setInterval(frameMs);
+    connect(timer_, &QTimer::timeout, this, [this] {
+        // The ring has faded out for the last part of each pulse: those frames are not painted.
+        const double phase = std::fmod(std::max(0.0, OFrameClock::now() - start_) / OLiveDot::period, 1.0);
+        const bool visible = OLiveDot::ringOpacity(phase) >= 0.03;
+        if (visible || ringShown_) update();
+        ringShown_ = visible;
+    });
+}
+
+bool PulseDot::pulsing() const { return timer_->isActive(); }
+
+void PulseDot::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    start_ = OFrameClock::now();
+    if (!OMotion::reduceMotion()) timer_->start();
+}
+
+void PulseDot::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    timer_->stop();
+}
+
+void PulseDot::paintEvent(QPaintEvent*) {
+    const bool dark = OAppearance::isDark(this);
+    const QColor c = color_.resolve(dark);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre = QRectF(rect()).center();
+    if (timer_->isActive()) {
+        const double phase = std::fmod(std::max(0.0, OFrameClock::now() - start_) / OLiveDot::period, 1.0);
+        const double r = size_ / 2 * OLiveDot::ringScale(phase);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(OPaint::withAlpha(c, c.alphaF() * OLiveDot::ringOpacity(phase)), 1.5));
+        p.drawEllipse(centre, r, r);
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawEllipse(centre, size_ / 2, size_ / 2);
+}
+
+// ---- LiveRing --------------------------------------------------------------------------------
+
+namespace {
+// Room around the ring for the half of the stroke outside it and the arc's glow.
+double ringMargin(double lineWidth) { return std::ceil(lineWidth / 2 + 8); }
+} // namespace
+
+LiveRing::LiveRing(double size, double lineWidth, QWidget* parent) : QWidget(parent), size_(size), lineWidth_(lineWidth) {
+    const int side = static_cast<int>(size + 2 * ringMargin(lineWidth));
+    setFixedSize(side, side);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void LiveRing::set(double progress, const ODynColors& colors, std::vector<Line> lines) {
+    const auto sameLines = [&] {
+        if (lines.size() != lines_.size()) return false;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].text != lines_[i].text || lines[i].font != lines_[i].font || !(lines[i].color == lines_[i].color))
+                return false;
+        return true;
+    };
+    // A change below a thousandth of a turn moves the arc by less than a pixel: not painted again.
+    if (std::abs(oUnit(progress) - progress_) < 1e-3 && OColor::orGradient(colors) == colors_ && sameLines()) return;
+    progress_ = oUnit(progress);
+    colors_ = OColor::orGradient(colors);
+    lines_ = std::move(lines);
+    update();
+}
+
+QSize LiveRing::sizeHint() const {
+    const int side = static_cast<int>(size_ + 2 * ringMargin(lineWidth_));
+    return {side, side};
+}
+
+void LiveRing::paintEvent(QPaintEvent*) {
+    const bool dark = OAppearance::isDark(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double m = ringMargin(lineWidth_);
+    p.translate(m, m);
+    const QRectF r(0, 0, size_, size_);
+    ORingGauge::paint(p, r, ORingGauge::Frame{progress_, false, 0}, oResolve(colors_, dark), lineWidth_, dark);
+    // Centre lines, stacked and centred, each within the ring's inner width.
+    const double inner = size_ - 2 * lineWidth_ - 8;
+    std::vector<QFont> fonts;
+    double total = 0;
+    for (const auto& l : lines_) {
+        QFont f = l.font;
+        if (l.shrink) {
+            const double tw = OText::width(l.text, f);
+            if (tw > inner && tw > 0) f.setPointSizeF(std::max(f.pointSizeF() * 0.5, f.pointSizeF() * inner / tw));
+        }
+        fonts.push_back(f);
+        total += OText::height(f);
+    }
+    double y = (size_ - total) / 2;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const double h = OText::height(fonts[i]);
+        OText::line(p, QRectF((size_ - inner) / 2, y, inner, h), lines_[i].text, fonts[i], lines_[i].color.resolve(dark),
+                    Qt::AlignCenter);
+        y += h;
+    }
+}
+
+// ---- MonitorChart ----------------------------------------------------------------------------
+
+MonitorChart::MonitorChart(ODynColors colors, bool fill, bool dot, bool grid, double lineWidth, QWidget* parent)
+    : QWidget(parent), colors_(OColor::orGradient(colors)), fill_(fill), dot_(dot), grid_(grid), lineWidth_(lineWidth) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void MonitorChart::setValues(std::vector<double> values, std::function<QString(int)> hover) {
+    for (double& v : values) v = oFinite(v);
+    hover_ = std::move(hover);
+    if (values == values_) return;  // the hover text may change; the drawing does not
+    values_ = std::move(values);
+    cache_ = {};
+    update();
+}
+
+QString MonitorChart::hoverText(double f) const {
+    const int n = static_cast<int>(values_.size());
+    if (n < 2 || !hover_) return {};
+    return hover_(OLineChart::hoverIndex(f, n));
+}
+
+void MonitorChart::setHoverFraction(std::optional<double> f) {
+    hoverFraction_ = f;
+    update();
+}
+
+void MonitorChart::mouseMoveEvent(QMouseEvent* e) {
+    if (!hover_ || width() <= 0) return;
+    setHoverFraction(std::clamp(e->position().x() / width(), 0.0, 1.0));
+}
+
+void MonitorChart::leaveEvent(QEvent*) { setHoverFraction(std::nullopt); }
+
+void MonitorChart::paintEvent(QPaintEvent*) {
+    const bool dark = OAppearance::isDark(this);
+    const QList<QColor> colors = oResolve(colors_, dark);
+    QPainter p(this);
+    const qreal dpr = devicePixelRatioF();
+    if (cache_.isNull() || cacheDark_ != dark || cache_.size() != size() * dpr) {
+        cache_ = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        cache_.setDevicePixelRatio(dpr);
+        cache_.fill(Qt::transparent);
+        QPainter cp(&cache_);
+        OLineChart::paintChart(cp, size(), values_, colors, OLineChart::Options{fill_, dot_, grid_, lineWidth_}, dark);
+        cacheDark_ = dark;
+    }
+    p.drawImage(QPointF(0, 0), cache_);
+    if (!hoverFraction_ || values_.size() < 2 || !hover_) return;
+    const int n = static_cast<int>(values_.size());
+    const int k = OLineChart::hoverIndex(*hoverFraction_, n);
+    const double w = width(), h = height();
+    const double x = n > 1 ? w * k / (n - 1) : 0;
+    const double y = h - oUnit(values_[static_cast<std::size_t>(k)]) * h;
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(QRectF(x - 0.5, 0, 1, h), OColor::textTertiary.opacity(0.5).resolve(dark));
+    const QColor last = colors.isEmpty() ? OColor::brand().resolve(dark) : colors.back();
+    p.setPen(QPen(Qt::white, 1.5));
+    p.setBrush(last);
+    p.drawEllipse(QPointF(x, y), 3.4, 3.4);
+    const QString text = hover_(k);
+    if (text.isEmpty()) return;
+    const QFont font = OFont::captionMono.font();
+    const QSizeF box(OText::width(text, font) + 16, OText::height(font) + 4);
+    // Beside the pointer, kept inside the chart.
+    double left = x + 8;
+    if (left + box.width() > w) left = x - 8 - box.width();
+    left = std::clamp(left, 0.0, std::max(0.0, w - box.width()));
+    const QRectF r(left, std::max(0.0, (h - box.height()) / 2), box.width(), box.height());
+    p.fillPath(OPaint::capsule(r), OColor::surface.opacity(0.92).resolve(dark));
+    OPaint::strokeInside(p, r, 0, OColor::border.resolve(dark), 1, true);
+    OText::line(p, r.adjusted(8, 2, -8, -2), text, font, OColor::textPrimary.resolve(dark), Qt::AlignCenter);
+}
+
+// ---- Segmented -------------------------------------------------------------------------------
+
+Segmented::Segmented(std::vector<Segment> segments, int current, std::function<void(int)> onChoose, QWidget* parent)
+    : QWidget(parent), segments_(std::move(segments)), current_(current), onChoose_(std::move(onChoose)) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(sizeHint());
+}
+
+void Segmented::setStretch(bool on) {
+    stretch_ = on;
+    setMinimumSize(sizeHint());
+    setMaximumSize(on ? QWIDGETSIZE_MAX : sizeHint().width(), sizeHint().height());
+    setSizePolicy(on ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+    update();
+}
+
+std::vector<double> Segmented::segmentWidths() const {
+    std::vector<double> out;
+    if (stretch_ && !segments_.empty()) {
+        const double each = std::max(0.0, width() - 4.0) / static_cast<double>(segments_.size());
+        out.assign(segments_.size(), each);
+        return out;
+    }
+    const QFont font = OFont::captionEmphasis.font();
+    for (const auto& s : segments_) out.push_back(s.glyph.empty() ? OText::width(s.text, font) + 24 : 30);
+    return out;
+}
+
+std::vector<QRectF> Segmented::segmentRects() const {
+    std::vector<QRectF> out;
+    double x = 2;
+    for (double w : segmentWidths()) {
+        out.emplace_back(x, 2, w, height() - 4);
+        x += w;
+    }
+    return out;
+}
+
+QSize Segmented::sizeHint() const {
+    double w = 4;
+    const QFont font = OFont::captionEmphasis.font();
+    for (const auto& s : segments_) w += s.glyph.empty() ? OText::width(s.text, font) + 24 : 30;
+    return {static_cast<int>(std::ceil(w)), 26};
+}
+
+void Segmented::setCurrent(int index) {
+    if (index == current_) return;
+    current_ = index;
+    update();
+}
+
+void Segmented::choose(int index) {
+    if (index < 0 || index >= count()) return;
+    setCurrent(index);
+    if (onChoose_) onChoose_(index);
+}
+
+void Segmented::mousePressEvent(QMouseEvent* e) {
+    const auto rects = segmentRects();
+    for (std::size_t i = 0; i < rects.size(); ++i)
+        if (rects[i].contains(e->position())) {
+            choose(static_cast<int>(i));
+            return;
+        }
+}
+
+void Segmented::paintEvent(QPaintEvent*) {
+    const bool dark = OAppearance::isDark(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF all = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.fillPath(OPaint::continuousRect(all, 8), OColor::surfaceAlt.opacity(0.8).resolve(dark));
+    const auto rects = segmentRects();
+    const QFont font = OFont::captionEmphasis.font();
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        const bool on = static_cast<int>(i) == current_;
+        const QRectF r = rects[i];
+        if (on) {
+            const QPainterPath chip = OPaint::continuousRect(r, 6);
+            p.fillPath(chip, OColor::surface.resolve(dark));
+            OPaint::strokeInside(p, r, 6, OColor::border.resolve(dark), 1);
+        }
+        const QColor c = (on ? OColor::textPrimary : OColor::textSecondary).resolve(dark);
+        const auto& s = segments_[i];
+        if (s.glyph.empty()) {
+            OText::line(p, r, s.text, font, c, Qt::AlignCenter);
+            continue;
+        }
+        // Small drawn glyphs: three bars, four rings, a 3 × 3 grid.
+        const QPointF o = r.center() - QPointF(6, 6);
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        if (s.glyph == "bars") {
+            const double hs[] = {7, 12, 9};
+            for (int k = 0; k < 3; ++k) p.drawRoundedRect(QRectF(o.x() + k * 4.5, o.y() + 12 - hs[k], 3, hs[k]), 1, 1);
+        } else if (s.glyph == "rings") {
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(c, 1.3));
+            for (int k = 0; k < 4; ++k) p.drawEllipse(QRectF(o.x() + (k % 2) * 7, o.y() + (k / 2) * 7, 5, 5));
+        } else {
+            for (int k = 0; k < 9; ++k) {
+                p.setOpacity(0.45 + 0.55 * ((k * 5) % 9) / 8.0);
+                p.drawRoundedRect(QRectF(o.x() + (k % 3) * 4.3, o.y() + (k / 3) * 4.3, 3.4, 3.4), 0.8, 0.8);
+            }
+            p.setOpacity(1);
+        }
+    }
+}
+
+// ---- AdaptiveGridLayout ----------------------------------------------------------------------
+
+AdaptiveGridLayout::AdaptiveGridLayout(int minWidth, int spacing, QWidget* parent)
+    : QLayout(parent), minWidth_(minWidth), spacing_(spacing) {
+    setContentsMargins(0, 0, 0, 0);
+}
+
+AdaptiveGridLayout::~AdaptiveGridLayout() {
+    for (auto* item : items_) delete item;
+}
+
+int AdaptiveGridLayout::columnsFor(int width, int minWidth, int spacing, int items) {
+    const int fit = minWidth <= 0 ? 1 : std::max(1, (width + spacing) / (minWidth + spacing));
+    return std::clamp(items, 1, fit);
+}
+
+void AdaptiveGridLayout::addItem(QLayoutItem* item) { items_.push_back(item); }
+
+QLayoutItem* AdaptiveGridLayout::itemAt(int index) const {
+    return index >= 0 && index < count() ? items_[static_cast<std::size_t>(index)] : nullptr;
+}
+
+QLayoutItem* AdaptiveGridLayout::takeAt(int index) {
+    if (index < 0 || index >= count()) return nullptr;
+    auto* item = items_[static_cast<std::size_t>(index)];
+    items_.erase(items_.begin() + index);
+    return item;
+}
+
+QSize AdaptiveGridLayout::sizeHint() const { return {minWidth_, heightForWidth(minWidth_)}; }
+QSize AdaptiveGridLayout::minimumSize() const { return {minWidth_, heightForWidth(minWidth_)}; }
+
+int AdaptiveGridLayout::heightForWidth(int width) const { return doLayout(QRect(0, 0, width, 0), false); }
+
+void AdaptiveGridLayout::setGeometry(const QRect& rect) {
+    QLayout::setGeometry(rect);
+    doLayout(rect, true);
+}
+
+int AdaptiveGridLayout::doLayout(const QRect& rect, bool apply) const {
+    std::vector<QLayoutItem*> shown;
+    for (auto* item : items_)
+        if (!item->isEmpty()) shown.push_back(item);
+    if (shown.empty()) return 0;
+    const int cols = columnsFor(rect.width(), minWidth_, spacing_, static_cast<int>(shown.size()));
+    const double colW = (rect.width() - spacing_ * (cols - 1)) / static_cast<double>(cols);
+    int y = rect.y();
+    for (std::size_t start = 0; start < shown.size(); start += static_cast<std::size_t>(cols)) {
+        int rowH = 0;
+        const std::size_t end = std::min(shown.size(), start + static_cast<std::size_t>(cols));
+        const int cw = static_cast<int>(std::floor(colW));
+        for (std::size_t i = start; i < end; ++i) {
+            auto* item = shown[i];
+            rowH = std::max(rowH, item->hasHeightForWidth() ? item->heightForWidth(cw) : item->sizeHint().height());
+        }
+        for (std::size_t i = start; apply && i < end; ++i) {
+            const int x = rect.x() + static_cast<int>(std::lround((colW + spacing_) * static_cast<double>(i - start)));
+            shown[i]->setGeometry(QRect(x, y, cw, rowH));
+        }
+        y += rowH + spacing_;
+    }
+    return y - spacing_ - rect.y();
+}
+
+} // namespace ovra

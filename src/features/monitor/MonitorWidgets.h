@@ -1,0 +1,225 @@
+#pragma once
+// The painted pieces the monitor tabs are built from. Each takes plain card data, repaints only
+// when it is given new data, and runs no animation of its own, so a page that updates once a
+// second paints once a second. GUI thread only.
+#include "design/OCard.h"
+#include "design/ODynColor.h"
+#include "features/monitor/MonitorCards.h"
+#include "features/monitor/NetworkCards.h"
+
+#include <QLayout>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace ovra {
+
+class FeatureLabel;
+
+// The nearest drawable symbol for a symbol name the cards use.
+std::string monitorSymbol(std::string_view name);
+
+// An icon tile, the upper-cased title with tracking 0.6, then a stretch.
+QWidget* monitorCardHeader(std::string_view symbol, const QString& title, const ODynColors& colors,
+                           QWidget* parent = nullptr);
+
+// A card (padding 16) around a header and content 12 pt apart; its tab draws its raised shadow.
+class MonitorCard : public OCard {
+    Q_OBJECT
+public:
+    MonitorCard(std::string_view icon, const QString& title, const ODynColors& colors, QWidget* parent = nullptr);
+    QVBoxLayout* body() const { return body_; }
+    QWidget* header() const { return header_; }
+
+private:
+    QVBoxLayout* body_;
+    QWidget* header_;
+};
+
+// A card (padding 16) around a vertical stack with the given spacing; its tab draws the shadow.
+QWidget* plainCard(QVBoxLayout*& body, int spacing, QWidget* parent = nullptr);
+
+// A column of label-value rows painted in one widget.
+class RowsView : public QWidget {
+    Q_OBJECT
+public:
+    enum class Style {
+        stat,     // caption label, mono value (statRow, tempRow)
+        info,     // caption label, emphasised value truncated in the middle (network rows)
+        process,  // body name truncated in the middle, mono secondary value
+        breakdown // a dot in the row colour, caption label, mono value
+    };
+    struct Row {
+        QString label;
+        QString value;
+        ODynColor valueColor = {};
+        ODynColor dot = {};  // breakdown rows and latency rows
+        bool badge = false;  // the value as a badge in valueColor
+        bool latency = false;
+        bool placeholder = false;
+        int bars = -1;       // signal rows: lit bars of four
+        bool note = false;   // a lone tertiary caption
+    };
+
+    RowsView(Style style, int spacing, QWidget* parent = nullptr);
+    friend bool operator==(const Row& a, const Row& b);
+    void setRows(std::vector<Row> rows);
+    const std::vector<Row>& rows() const { return rows_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    static std::vector<Row> fromStats(const std::vector<StatRowData>& rows);
+    static std::vector<Row> fromNet(const std::vector<NetRowData>& rows);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double rowHeight() const;
+    Style style_;
+    int spacing_;
+    std::vector<Row> rows_;
+};
+
+// The live badge's dot with its pulse ring, drawn inside its own square at a modest frame rate
+// (the ring grows slowly, so 12 frames a second look smooth and cost little); still with reduce
+// motion on.
+class PulseDot : public QWidget {
+    Q_OBJECT
+public:
+    PulseDot(ODynColor color, double size, QWidget* parent = nullptr);
+    static constexpr int frameMs = 80;
+    bool pulsing() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    ODynColor color_;
+    double size_;
+    double start_ = 0;
+    bool ringShown_ = true;
+    QTimer* timer_;
+};
+
+// A ring gauge drawn at its value (no easing) with up to two centre lines.
+class LiveRing : public QWidget {
+    Q_OBJECT
+public:
+    struct Line {
+        QString text;
+        QFont font;
+        ODynColor color;
+        bool shrink = false;  // may shrink to half its size to fit
+    };
+    LiveRing(double size, double lineWidth, QWidget* parent = nullptr);
+    void set(double progress, const ODynColors& colors, std::vector<Line> lines);
+    double progress() const { return progress_; }
+    const std::vector<Line>& lines() const { return lines_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double size_, lineWidth_;
+    double progress_ = 0;
+    ODynColors colors_;
+    std::vector<Line> lines_;
+};
+
+// A line chart of fractions with the chart kit's look, a cached image between updates and a
+// hover read-out of the sample under the pointer.
+class MonitorChart : public QWidget {
+    Q_OBJECT
+public:
+    MonitorChart(ODynColors colors, bool fill, bool dot, bool grid, double lineWidth, QWidget* parent = nullptr);
+    void setValues(std::vector<double> values, std::function<QString(int)> hover = {});
+    const std::vector<double>& values() const { return values_; }
+    // The read-out shown for a pointer at fraction f of the width; empty with fewer than 2 values.
+    QString hoverText(double f) const;
+    void setHoverFraction(std::optional<double> f);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    std::vector<double> values_;
+    ODynColors colors_;
+    bool fill_, dot_, grid_;
+    double lineWidth_;
+    std::function<QString(int)> hover_;
+    std::optional<double> hoverFraction_;
+    QImage cache_;
+    bool cacheDark_ = false;
+};
+
+// A segmented picker of texts or small glyphs; one segment is chosen.
+class Segmented : public QWidget {
+    Q_OBJECT
+public:
+    struct Segment {
+        QString text;
+        std::string glyph;  // "bars", "rings" or "heat": drawn instead of text
+        QString accessibleName;
+    };
+    Segmented(std::vector<Segment> segments, int current, std::function<void(int)> onChoose,
+              QWidget* parent = nullptr);
+    int current() const { return current_; }
+    void setCurrent(int index);
+    int count() const { return static_cast<int>(segments_.size()); }
+    // Segment rectangles in this widget (hit-testing and painting read the same).
+    std::vector<QRectF> segmentRects() const;
+    // Chooses segment i as a click does.
+    void choose(int index);
+    // Segments share the whole width equally (the page's tab bar).
+    void setStretch(bool on);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    std::vector<double> segmentWidths() const;
+    std::vector<Segment> segments_;
+    int current_;
+    std::function<void(int)> onChoose_;
+    bool stretch_ = false;
+};
+
+// Cards in as many columns of at least `minWidth` as fit (never more columns than cards), rows
+// as tall as their tallest card. Used as a nested layout so the cards' shadows are not clipped.
+class AdaptiveGridLayout : public QLayout {
+public:
+    AdaptiveGridLayout(int minWidth, int spacing, QWidget* parent = nullptr);
+    ~AdaptiveGridLayout() override;
+    static int columnsFor(int width, int minWidth, int spacing, int items);
+
+    void addItem(QLayoutItem* item) override;
+    int count() const override { return static_cast<int>(items_.size()); }
+    QLayoutItem* itemAt(int index) const override;
+    QLayoutItem* takeAt(int index) override;
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    void setGeometry(const QRect& rect) override;
+
+private:
+    int doLayout(const QRect& rect, bool apply) const;
+    int minWidth_, spacing_;
+    std::vector<QLayoutItem*> items_;
+};
+
+} // namespace ovra

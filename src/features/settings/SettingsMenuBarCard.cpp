@@ -1,0 +1,313 @@
+// The menu-bar card and the theme picker of the settings page.
+#include "features/settings/SettingsPage.h"
+
+#include "design/AppAppearance.h"
+#include "design/OCard.h"
+#include "design/OColor.h"
+#include "design/OFont.h"
+#include "design/OIconTile.h"
+#include "design/OSymbol.h"
+#include "design/OTheme.h"
+#include "design/core/Localization.h"
+#include "features/kit/FeatureLabel.h"
+#include "features/model/AppModel.h"
+#include "features/model/SettingsKeys.h"
+#include "features/settings/SettingsWidgets.h"
+#include "platform/settings/Defaults.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QConicalGradient>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTimer>
+
+#include <array>
+
+namespace ovra {
+
+namespace {
+
+QString L(const char* key) { return QString::fromStdString(oLoc(key)); }
+QString keyName(std::string_view k) { return QString::fromLatin1(k.data(), static_cast<int>(k.size())); }
+QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
+
+struct MetricRow {
+    const char* label;
+    const char* symbol;
+    ODynColor tint;
+    SettingsKeys::Key<bool> shown;
+    std::optional<SettingsKeys::Key<std::string_view>> style;
+    std::vector<const char*> tiles;
+};
+
+std::vector<MetricRow> metricRows() {
+    using namespace SettingsKeys;
+    const std::vector<const char*> five{"iconValue", "valueOnly", "graph", "rich", "ring"};
+    const std::vector<const char*> four{"iconValue", "valueOnly", "graph", "rich"};
+    return {
+        {"处理器 CPU", "cpu", OColor::metricCPU().front(), mbCPU, cpuStyle, five},
+        {"内存", "memorychip", OColor::metricMemory().front(), mbMemory, memStyle, five},
+        {"网络速度", "antenna.radiowaves.left.and.right", OColor::metricNetwork().front(), mbNetwork, netStyle, four},
+        {"处理器温度", "thermometer.medium", OColor::warning, mbTemp, tempStyle, four},
+        {"GPU 占用", "cpu.fill", OColor::metricGPU().front(), mbGPU, gpuStyle, five},
+        {"磁盘占用", "internaldrive", OColor::metricDisk().front(), mbDisk, diskStyle, five},
+        {"合并总览面板", "gauge.with.dots.needle.50percent", OColor::textSecondary, mbCombined, std::nullopt, {}},
+    };
+}
+
+// A small symbol painted in a fixed colour token.
+class SymbolGlyph : public QWidget {
+public:
+    SymbolGlyph(std::string name, ODynColor color) : name_(std::move(name)), color_(color) { setFixedSize(18, 16); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        OSymbol::draw(p, QRectF(3, 2, 12, 12), name_, color_.resolve(OAppearance::isDark(this)));
+    }
+
+private:
+    std::string name_;
+    ODynColor color_;
+};
+
+// A theme's swatch: ring and gradient bar on a tile, the name below.
+class ThemeSwatch : public QAbstractButton {
+public:
+    ThemeSwatch(OTheme theme, bool selected) : theme_(std::move(theme)), selected_(selected) {
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(118, 128);
+        setObjectName(QStringLiteral("themeSwatch-") + QString::fromStdString(theme_.id));
+        setAccessibleName(QString::fromStdString(oLoc(theme_.name)));
+    }
+    bool selected() const { return selected_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool dark = OAppearance::isDark(this);
+        if (!selected_) p.setOpacity(0.8);
+        const double scale = selected_ ? 1.06 : 0.95;
+        const QRectF base((width() - 108) / 2.0, 6, 108, 96);
+        const QRectF tile(base.center().x() - base.width() * scale / 2, base.center().y() - base.height() * scale / 2,
+                          base.width() * scale, base.height() * scale);
+        p.setPen(Qt::NoPen);
+        p.setBrush(OColor::surfaceAlt.resolve(dark));
+        p.drawRoundedRect(tile, 12, 12);
+        // Ring and bar.
+        const double ringD = 46 * scale;
+        const double stackH = ringD + 8 + 8 * scale;
+        const QRectF ring(tile.center().x() - ringD / 2, tile.center().y() - stackH / 2, ringD, ringD);
+        const QRectF arc = ring.adjusted(3 * scale, 3 * scale, -3 * scale, -3 * scale);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(OColor::surface.resolve(dark), 6 * scale));
+        p.drawEllipse(arc);
+        const auto ringColors = oResolve(theme_.ring, dark);
+        QConicalGradient g(arc.center(), 90);
+        for (int i = 0; i < ringColors.size(); ++i) g.setColorAt(1.0 - static_cast<double>(i) / ringColors.size(), ringColors[i]);
+        if (!ringColors.isEmpty()) g.setColorAt(0, ringColors.front());
+        p.setPen(QPen(QBrush(g), 6 * scale, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(arc, 90 * 16, static_cast<int>(-0.68 * 360 * 16));
+        const QRectF bar(tile.center().x() - 32 * scale, ring.bottom() + 8, 64 * scale, 8 * scale);
+        QLinearGradient lg(bar.topLeft(), bar.topRight());
+        const auto grad = oResolve(theme_.gradient, dark);
+        for (int i = 0; i < grad.size(); ++i) lg.setColorAt(grad.size() > 1 ? static_cast<double>(i) / (grad.size() - 1) : 0, grad[i]);
+        p.setPen(Qt::NoPen);
+        p.setBrush(lg);
+        p.drawRoundedRect(bar, bar.height() / 2, bar.height() / 2);
+        // Outline and check mark.
+        const QColor accent = theme_.accent.resolve(dark);
+        p.setBrush(Qt::NoBrush);
+        if (selected_) p.setPen(QPen(accent, 2.5));
+        else p.setPen(QPen(OColor::border.resolve(dark), 1));
+        const double inset = selected_ ? 1.25 : 0.5;
+        p.drawRoundedRect(tile.adjusted(inset, inset, -inset, -inset), 12, 12);
+        if (selected_) {
+            const QRectF check(tile.right() - 6 - 16, tile.top() + 6, 16, 16);
+            p.setPen(Qt::NoPen);
+            p.setBrush(OColor::surface.resolve(dark));
+            p.drawEllipse(check.adjusted(1, 1, -1, -1));
+            OSymbol::draw(p, check, "checkmark.circle.fill", accent);
+        }
+        p.setOpacity(1);
+        QFont f = (selected_ ? OFont::captionEmphasis : OFont::caption).font();
+        p.setFont(f);
+        p.setPen((selected_ ? OColor::textPrimary : OColor::textSecondary).resolve(dark));
+        p.drawText(QRectF(0, base.bottom() + 8, width(), 18), Qt::AlignCenter, accessibleName());
+    }
+
+private:
+    OTheme theme_;
+    bool selected_;
+};
+
+QWidget* switchLine(const QString& label, SettingsSwitch* sw) {
+    auto* row = stackWidget(Qt::Horizontal, 8);
+    auto* box = static_cast<QBoxLayout*>(row->layout());
+    box->addWidget(new FeatureLabel(label, OFont::bodyEmphasis.font(), OColor::textPrimary));
+    box->addStretch(1);
+    box->addWidget(sw);
+    return row;
+}
+
+} // namespace
+
+QWidget* SettingsPage::buildMenuBarCard() {
+    auto* body = stackWidget(Qt::Vertical, 8);
+    auto* column = static_cast<QBoxLayout*>(body->layout());
+    column->addWidget(rowContent("menubar.rectangle", OColor::metricCPU(), L("菜单栏状态项"),
+                                 L("选择常驻菜单栏显示哪些实时监控（可多选）"), nullptr));
+    column->addWidget(new SettingsDivider);
+    auto* explain = new FeatureLabel(L("每项都能单独切换显示方式——直接点选下方图形（图标+数值 / 仅数值 / 迷你折线 / 可视化）") +
+                                         L("，挑一个最顺眼的。"),
+                                     OFont::caption.font(), OColor::textSecondary);
+    explain->setWordWrap(true);
+    column->addWidget(explain);
+
+    const auto defaults = defaults_;
+    for (const MetricRow& row : metricRows()) {
+        auto* block = stackWidget(Qt::Vertical, 8);
+        block->setObjectName(QStringLiteral("mbRow-") + keyName(row.shown.name));
+        block->layout()->setContentsMargins(0, 1, 0, 1);
+        auto* header = stackWidget(Qt::Horizontal, 8);
+        auto* hbox = static_cast<QBoxLayout*>(header->layout());
+        hbox->addWidget(new SymbolGlyph(row.symbol, row.tint));
+        hbox->addWidget(new FeatureLabel(L(row.label), OFont::bodyEmphasis.font(), OColor::textPrimary));
+        hbox->addStretch(1);
+        auto* sw = new SettingsSwitch;
+        sw->setObjectName(QStringLiteral("switch-") + keyName(row.shown.name));
+        sw->setAccessibleName(L(row.label));
+        hbox->addWidget(sw);
+        block->layout()->addWidget(header);
+
+        QWidget* tiles = nullptr;
+        std::vector<SettingsStyleTile*> tileList;
+        if (row.style) {
+            tiles = stackWidget(Qt::Horizontal, 6);
+            tiles->layout()->setContentsMargins(22, 0, 0, 0);
+            for (const char* style : row.tiles) {
+                auto* tile = new SettingsStyleTile(style, row.symbol, row.tint);
+                tile->setObjectName(QStringLiteral("tile-") + keyName(row.style->name) + QLatin1Char('-') +
+                                    QString::fromLatin1(style));
+                tiles->layout()->addWidget(tile);
+                tileList.push_back(tile);
+                connect(tile, &QAbstractButton::clicked, this, [defaults, key = row.style->name, style] {
+                    defaults->setValue(keyName(key), QString::fromLatin1(style));
+                });
+            }
+            block->layout()->addWidget(tiles);
+        }
+        const auto sync = [defaults, row, sw, tiles, tileList] {
+            const bool shown = defaults->boolValue(keyName(row.shown.name), row.shown.fallback);
+            sw->setChecked(shown);
+            if (tiles) tiles->setVisible(shown);
+            if (row.style) {
+                const QString current = defaults->stringValue(keyName(row.style->name), text(row.style->fallback));
+                for (auto* t : tileList) t->setSelected(QString::fromStdString(t->style()) == current);
+            }
+        };
+        sync();
+        connect(sw, &QAbstractButton::clicked, this, [defaults, key = row.shown.name](bool on) {
+            defaults->setValue(keyName(key), on);
+        });
+        connect(defaults.get(), &Defaults::changed, block, [sync](const QString&) { sync(); });
+        column->addWidget(block);
+    }
+    column->addWidget(new SettingsDivider);
+
+    // Colour.
+    auto* colour = new SettingsSwitch;
+    colour->setObjectName(QStringLiteral("switch-ovra.mb.colored"));
+    const QString colouredKey = keyName(SettingsKeys::mbColored.name);
+    colour->setChecked(defaults->boolValue(colouredKey, SettingsKeys::mbColored.fallback));
+    connect(colour, &QAbstractButton::clicked, this, [defaults, colouredKey](bool on) { defaults->setValue(colouredKey, on); });
+    connect(defaults.get(), &Defaults::changed, colour, [defaults, colour, colouredKey](const QString& key) {
+        if (key == colouredKey) colour->setChecked(defaults->boolValue(colouredKey, SettingsKeys::mbColored.fallback));
+    });
+    auto* colourBlock = stackWidget(Qt::Vertical, 3);
+    colourBlock->layout()->addWidget(switchLine(L("彩色图标"), colour));
+    auto* note = new FeatureLabel(L("关：随菜单栏深浅自动黑白（推荐，克制）；开：每指标按代表色着色"), OFont::caption.font(),
+                                  OColor::textTertiary);
+    note->setWordWrap(true);
+    colourBlock->layout()->addWidget(note);
+    column->addWidget(colourBlock);
+
+    // Interval.
+    auto* interval = new QComboBox;
+    interval->setObjectName(QStringLiteral("intervalPicker"));
+    interval->setFixedWidth(150);
+    interval->addItem(L("快速（1 秒）"), 1.0);
+    interval->addItem(L("标准（2 秒）"), 2.0);
+    interval->addItem(L("省电（3 秒）"), 3.0);
+    const QString intervalKey = keyName(SettingsKeys::mbInterval.name);
+    const auto syncInterval = [defaults, interval, intervalKey] {
+        const double v = defaults->doubleValue(intervalKey, SettingsKeys::mbInterval.fallback);
+        int index = -1;
+        for (int i = 0; i < interval->count(); ++i)
+            if (interval->itemData(i).toDouble() == v) index = i;
+        const QSignalBlocker block(interval);
+        interval->setCurrentIndex(index);
+    };
+    syncInterval();
+    connect(defaults.get(), &Defaults::changed, interval, [syncInterval, intervalKey](const QString& key) {
+        if (key == intervalKey) syncInterval();
+    });
+    AppModel* app = context_.app;
+    connect(interval, &QComboBox::activated, this, [app, defaults, interval, intervalKey](int index) {
+        const double seconds = interval->itemData(index).toDouble();
+        if (app) app->applyRefreshInterval(seconds);
+        else defaults->setValue(intervalKey, seconds);
+    });
+    auto* intervalLine = stackWidget(Qt::Horizontal, 8);
+    auto* ibox = static_cast<QBoxLayout*>(intervalLine->layout());
+    ibox->addWidget(new FeatureLabel(L("更新频率"), OFont::bodyEmphasis.font(), OColor::textPrimary));
+    ibox->addStretch(1);
+    ibox->addWidget(interval);
+    column->addWidget(intervalLine);
+
+    auto* card = new OCard(16, true, body);
+    card->setObjectName(QStringLiteral("menuBarCard"));
+    return card;
+}
+
+QWidget* SettingsPage::buildThemeCard() {
+    auto* card = new OCard(16, true);
+    card->setObjectName(QStringLiteral("themePicker"));
+    AppModel* app = context_.app;
+    const auto build = [card, app] {
+        auto* body = stackWidget(Qt::Vertical, 12);
+        body->layout()->addWidget(rowContent("paintpalette.fill", OColor::brandGradientColors(), L("主题"),
+                                             L("换一套配色，全局即时生效"), nullptr));
+        auto* scroll = new QScrollArea;
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->viewport()->setAutoFillBackground(false);
+        scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+        auto* strip = stackWidget(Qt::Horizontal, 12);
+        strip->layout()->setContentsMargins(8, 10, 8, 10);
+        const std::string current = app ? app->themeID() : std::string(SettingsKeys::themeID.fallback);
+        for (const OTheme& theme : OTheme::all()) {
+            auto* swatch = new ThemeSwatch(theme, theme.id == current);
+            QObject::connect(swatch, &QAbstractButton::clicked, swatch, [app, id = theme.id] {
+                if (app && app->themeID() != id) app->setThemeID(id);
+            });
+            strip->layout()->addWidget(swatch);
+        }
+        static_cast<QBoxLayout*>(strip->layout())->addStretch(1);
+        strip->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+        scroll->setWidget(strip);
+        scroll->setWidgetResizable(false);
+        scroll->setFixedHeight(strip->sizeHint().height());
+        body->layout()->addWidget(scroll);
+        card->setContent(body);
+    };
+    build();
+    if (app) connect(app, &AppModel::themeIDChanged, card, [build] { QTimer::singleShot(0, build); });
+    return card;
+}
+
+} // namespace ovra

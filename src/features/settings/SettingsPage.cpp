@@ -1,0 +1,553 @@
+#include "features/settings/SettingsPage.h"
+
+#include "common/Dates.h"
+#include "common/OvraDiagnostics.h"
+#include "design/AppAppearance.h"
+#include "design/OBadge.h"
+#include "design/OBrandMark.h"
+#include "design/OButton.h"
+#include "design/OCard.h"
+#include "design/OColor.h"
+#include "design/OFont.h"
+#include "design/OHeaderBar.h"
+#include "design/OIconTile.h"
+#include "design/OSpinner.h"
+#include "design/OTheme.h"
+#include "design/core/Localization.h"
+#include "design/core/OLang.h"
+#include "domain/ByteCount.h"
+#include "domain/CleaningEngine.h"
+#include "features/kit/FeatureLabel.h"
+#include "features/model/AppEvents.h"
+#include "features/model/AppModel.h"
+#include "features/settings/SettingsWidgets.h"
+#include "features/shell/AppearanceToggle.h"
+#include "infrastructure/BackgroundCall.h"
+#include "infrastructure/OvraEnvironment.h"
+#include "infrastructure/cleaning/HistoryStore.h"
+#include "infrastructure/cleaning/IgnoreListStore.h"
+#include "infrastructure/updates/UpdateChecker.h"
+#include "platform/files/PropertyList.h"
+#include "platform/settings/Defaults.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QScrollArea>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace ovra {
+
+namespace {
+
+QString L(const char* key) { return QString::fromStdString(oLoc(key)); }
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+QString relativeDate(WallTime date) {
+    using namespace std::chrono;
+    const auto secs = duration_cast<seconds>(WallClock::now() - date).count();
+    if (secs < 60) return L("刚刚");
+    if (secs < 3600) return q(oLocF("%d 分钟前", static_cast<std::int64_t>(secs / 60)));
+    if (secs < 86400) return q(oLocF("%d 小时前", static_cast<std::int64_t>(secs / 3600)));
+    return q(oLocF("%d 天前", static_cast<std::int64_t>(secs / 86400)));
+}
+
+OButton* compactButton(const QString& text) { return new OButton(text, OSecondaryButtonStyle{.compact = true}); }
+
+} // namespace
+
+SettingsPage::SettingsPage(PageContext context, QWidget* parent)
+    : QWidget(parent), context_(std::move(context)) {
+    setObjectName(QStringLiteral("SettingsView"));
+    defaults_ = context_.settings ? context_.settings : context_.env->defaults();
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(new OHeaderBar(L("设置"), L("外观、权限与关于")));
+
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("settingsScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* holder = new QWidget;
+    holder->setAttribute(Qt::WA_TranslucentBackground);
+    auto* centre = new QHBoxLayout(holder);
+    centre->setContentsMargins(0, 0, 0, 0);
+    auto* columnWidget = new QWidget;
+    columnWidget->setObjectName(QStringLiteral("settingsColumn"));
+    columnWidget->setMaximumWidth(720);
+    columnWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    centre->addStretch(0);
+    centre->addWidget(columnWidget, 1);
+    centre->addStretch(0);
+    auto* column = new QVBoxLayout(columnWidget);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(12);
+    scroll->setWidget(holder);
+    outer->addWidget(scroll, 1);
+
+    const auto card = [](const char* name) {
+        auto* c = new OCard(16, true);
+        c->setObjectName(QString::fromLatin1(name));
+        return c;
+    };
+    aboutCard_ = card("aboutCard");
+    definitionsCard_ = card("definitionsCard");
+    historyCard_ = card("historyCard");
+    ignoreCard_ = card("ignoreListCard");
+    permissionCard_ = card("permissionCard");
+    helperCard_ = card("helperCard");
+
+    AppModel* app = context_.app;
+
+    // Appearance, language and reset rows.
+    auto* appearance = new AppearanceToggle([app] { return app ? app->appearance() : AppAppearance::system; },
+                                            [app](AppAppearance a) { if (app) app->setAppearance(a); });
+    appearance->setObjectName(QStringLiteral("appearanceToggle"));
+    if (app) connect(app, &AppModel::appearanceChanged, appearance, [appearance] { appearance->sync(); });
+
+    auto* languages = new QComboBox;
+    languages->setObjectName(QStringLiteral("languagePicker"));
+    languages->setFixedWidth(160);
+    for (const OLang lang : OLang::allCases())
+        languages->addItem(q(lang.nativeName()), QString::fromUtf8(lang.rawValue().data(), static_cast<int>(lang.rawValue().size())));
+    if (app) {
+        const auto raw = app->language().rawValue();
+        languages->setCurrentIndex(languages->findData(QString::fromUtf8(raw.data(), static_cast<int>(raw.size()))));
+    }
+    connect(languages, &QComboBox::activated, this, [app, languages](int index) {
+        const auto lang = OLang::fromRawValue(languages->itemData(index).toString().toStdString());
+        if (app && lang && *lang != app->language()) app->setLanguage(*lang);
+    });
+
+    auto* reset = compactButton(L("重置"));
+    reset->setObjectName(QStringLiteral("resetButton"));
+    connect(reset, &QAbstractButton::clicked, this, &SettingsPage::resetOnboarding);
+
+    column->addWidget(aboutCard_);
+    column->addWidget(definitionsCard_);
+    column->addWidget(sectionLabel("清理"));
+    column->addWidget(historyCard_);
+    column->addWidget(ignoreCard_);
+    column->addWidget(sectionLabel("外观"));
+    column->addWidget(settingRow("circle.lefthalf.filled", {OColor::auroraViolet, OColor::auroraBlue}, L("外观"),
+                                 L("浅色 / 深色 / 跟随系统"), appearance, "appearanceCard"));
+    column->addWidget(settingRow("globe", {OColor::accentTeal, OColor::auroraBlue}, L("语言"),
+                                 L("简体中文 / English / 日本語 · 即时切换"), languages, "languageCard"));
+    column->addWidget(buildThemeCard());
+    column->addWidget(sectionLabel("监控与告警"));
+    column->addWidget(buildMenuBarCard());
+    column->addWidget(sectionLabel("权限与系统"));
+    column->addWidget(permissionCard_);
+    column->addWidget(helperCard_);
+    column->addWidget(settingRow("arrow.counterclockwise", {OColor::textTertiary, OColor::textSecondary},
+                                 L("重新显示引导页"), L("下次启动时再次展示欢迎引导"), reset, "resetCard"));
+    column->addStretch(1);
+
+    connect(&AppEvents::shared(), &AppEvents::didClean, this, &SettingsPage::reloadHistory);
+    if (app) connect(app, &AppModel::hasFullDiskAccessChanged, this, &SettingsPage::refreshCards);
+    refreshCards();
+}
+
+QString SettingsPage::versionText(const PlistValue& info) {
+    const auto text = [&info](std::string_view key, const char* fallback) {
+        if (const PlistValue* v = info.find(key); v && v->string()) return q(*v->string());
+        return QString::fromLatin1(fallback);
+    };
+    return text("CFBundleShortVersionString", "0.2.0") + QStringLiteral(" (") + text("CFBundleVersion", "1") +
+           QLatin1Char(')');
+}
+
+QString SettingsPage::version() const { return versionText(context_.env->bundleInfo()); }
+
+QWidget* SettingsPage::sectionLabel(const char* key) {
+    OTextStyle style{OFontToken{11, QFont::DemiBold}.font(), 0.5, true};
+    auto* label = new FeatureLabel(style.apply(L(key)), style.resolved(), OColor::textTertiary);
+    label->setContentsMargins(4, 12, 0, 0);
+    return label;
+}
+
+void SettingsPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    load();
+}
+
+void SettingsPage::load() {
+    const auto& env = context_.env;
+    if (env->helper()) {
+        runInBackground(this, [helper = env->helper()](std::stop_token) { return helper->status(); },
+                        [this](HelperProxy::Status s) {
+                            helperStatus_ = s;
+                            refreshCards();
+                        });
+    }
+    if (env->definitionsUpdater()) definitionsStatus_ = env->definitionsUpdater()->status();
+    ignored_.clear();
+    for (const auto& path : env->ignoreList()->all()) ignored_ << q(path);
+    reloadHistory();
+}
+
+void SettingsPage::reloadHistory() {
+    const auto& store = context_.env->history();
+    history_ = store->recent(8);
+    totalReclaimed_ = store->totalReclaimedAllTime();
+    totalCleanups_ = static_cast<std::int64_t>(store->totalCleanups());
+    refreshCards();
+}
+
+void SettingsPage::undoRecord(const CleaningRecord& record) {
+    if (!record.canUndo() || undoingID_) return;
+    undoingID_ = record.id;
+    refreshCards();
+    CleaningReport report{.removedCount = record.removedCount, .reclaimedBytes = record.reclaimedBytes,
+                          .failures = {}, .restorable = record.restorable};
+    auto engine = context_.env->cleaningEngine();
+    auto store = context_.env->history();
+    runInBackground(
+        this,
+        [engine, store, report, id = record.id](std::stop_token) {
+            UndoResult result = engine->undo(report);
+            if (result.allSucceeded()) store->remove(id);
+            else store->updateRestorable(id, result.failed);
+            return result;
+        },
+        [this](const UndoResult&) {
+            undoingID_.reset();
+            reloadHistory();
+            AppEvents::shared().postDidClean();
+        });
+}
+
+void SettingsPage::clearHistory() {
+    context_.env->history()->clear();
+    reloadHistory();
+}
+
+void SettingsPage::removeIgnored(const QString& path) {
+    const auto& store = context_.env->ignoreList();
+    store->remove(path.toStdString());
+    ignored_.clear();
+    for (const auto& p : store->all()) ignored_ << q(p);
+    refreshCards();
+}
+
+void SettingsPage::checkForUpdate() {
+    if (checkingUpdate_) return;
+    checkingUpdate_ = true;
+    updateMessage_.reset();
+    refreshCards();
+    runInBackground(
+        this,
+        [info = context_.env->bundleInfo()](std::stop_token) {
+            return UpdateChecker(std::nullopt, std::nullopt, makeFeedSession(), info).checkNow();
+        },
+        [this](const UpdateCheckResult& result) {
+            checkingUpdate_ = false;
+            switch (result.kind) {
+            case UpdateCheckResult::Kind::available:
+                updateMessage_ = q(oLocF("发现新版本 %@，点击前往下载。", result.info.version));
+                QDesktopServices::openUrl(QUrl(q(result.info.downloadURL)));
+                break;
+            case UpdateCheckResult::Kind::failed:
+                updateMessage_ = q(oLocF("检查更新失败：%@", result.message));
+                break;
+            case UpdateCheckResult::Kind::upToDate:
+                updateMessage_ = q(oLocF("已是最新版本（%@）。", version().toStdString()));
+                break;
+            }
+            refreshCards();
+        });
+}
+
+void SettingsPage::exportDiagnostics() {
+    const QString start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+                          QStringLiteral("/Ovra-诊断日志.txt");
+    const QString file = QFileDialog::getSaveFileName(this, L("导出诊断日志"), start);
+    if (file.isEmpty()) return;
+    exportDiagnosticsTo(file.toStdString());
+}
+
+void SettingsPage::exportDiagnosticsTo(const std::filesystem::path& file) {
+    if (!OvraDiagnostics::exportTo(file, 6)) setHelperError(L("导出诊断日志失败，请重试。"));
+}
+
+QString SettingsPage::definitionsSubtitle() const {
+    const auto& service = context_.env->definitionsUpdater();
+    if (!definitionsStatus_ && !service) return {};
+    const DefinitionsUpdateStatus status = definitionsStatus_ ? *definitionsStatus_ : service->status();
+    const char* source = !status.endpointConfigured ? "使用内置离线规则"
+                         : status.trustConfigured   ? "在线更新已启用"
+                                                    : "缺少可信公钥配置";
+    QStringList parts{q(oLocF("当前 v%@", std::to_string(status.activeVersion)))};
+    if (status.cachedVersion) parts << q(oLocF("已缓存 v%@", std::to_string(*status.cachedVersion)));
+    parts << L(source);
+    return parts.join(QStringLiteral(" · "));
+}
+
+void SettingsPage::refreshDefinitions() {
+    const auto service = context_.env->definitionsUpdater();
+    if (!service || definitionsUpdating_) return;
+    definitionsUpdating_ = true;
+    definitionsMessage_.reset();
+    refreshCards();
+    runInBackground(
+        this, [service](std::stop_token) { return std::make_pair(service->refresh(), service->status()); },
+        [this](const std::pair<DefinitionsUpdateResult, DefinitionsUpdateStatus>& outcome) {
+            definitionsStatus_ = outcome.second;
+            if (const auto* library = std::get_if<DefinitionsLibrary>(&outcome.first))
+                definitionsMessage_ =
+                    q(oLocF("已下载并验证规则库 v%@。重新启动 Ovra 后生效。", std::to_string(library->version)));
+            else
+                definitionsMessage_ = q(std::get<DefinitionsUpdateError>(outcome.first).localizedDescription());
+            definitionsUpdating_ = false;
+            refreshCards();
+        });
+}
+
+void SettingsPage::installHelper() {
+    const auto helper = context_.env->helper();
+    if (!helper) return;
+    // Registration asks for the administrator password through the system's agent: keep the
+    // window responsive meanwhile.
+    runInBackground(
+        this,
+        [helper](std::stop_token) -> std::pair<std::optional<std::string>, HelperProxy::Status> {
+            try {
+                helper->install();
+            } catch (const std::exception& e) {
+                return {std::string(e.what()), HelperProxy::Status::notInstalled};
+            }
+            return {std::nullopt, helper->status()};
+        },
+        [this, helper](const std::pair<std::optional<std::string>, HelperProxy::Status>& outcome) {
+            if (outcome.first) {
+                setHelperError(q(oLocF("安装助手失败：%@", *outcome.first)));
+                return;
+            }
+            helperStatus_ = outcome.second;
+            refreshCards();
+            if (helperStatus_ == HelperProxy::Status::requiresApproval) helper->openLoginItemsSettings();
+        });
+}
+
+void SettingsPage::resetOnboarding() {
+    defaults_->setValue(QString::fromLatin1("ovra.onboarded"), false);
+    defaults_->setValue(QString::fromLatin1("ovra.fdaDismissed"), false);
+}
+
+void SettingsPage::setHelperError(QString message) {
+    helperError_ = std::move(message);
+    delete alert_;
+    auto* box = new QMessageBox(QMessageBox::NoIcon, L("操作未完成"), *helperError_, QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("settingsAlert"));
+    box->addButton(L("好"), QMessageBox::RejectRole);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QDialog::finished, this, [this] { helperError_.reset(); });
+    connect(box, &QObject::destroyed, this, [this, box] { if (alert_ == box) alert_ = nullptr; });
+    alert_ = box;
+    box->open();
+    if (observer_) observer_();
+}
+
+void SettingsPage::dismissAlert() {
+    if (auto* box = qobject_cast<QMessageBox*>(alert_)) box->reject();
+    helperError_.reset();
+}
+
+void SettingsPage::refreshCards() {
+    aboutCard_->setContent(buildAboutContent());
+    definitionsCard_->setContent(buildDefinitionsContent());
+    historyCard_->setContent(buildHistoryContent());
+    ignoreCard_->setContent(buildIgnoreContent());
+    permissionCard_->setContent(buildPermissionContent());
+    helperCard_->setContent(buildHelperContent());
+    if (observer_) observer_();
+}
+
+// ---- about --------------------------------------------------------------------------------------
+
+QWidget* SettingsPage::buildAboutContent() {
+    auto* body = stackWidget(Qt::Vertical, 8);
+    auto* top = stackWidget(Qt::Horizontal, 16);
+    top->layout()->addWidget(new OBrandMark(56));
+    auto* text = stackWidget(Qt::Vertical, 3);
+    text->layout()->addWidget(new FeatureLabel(QStringLiteral("Ovra"), oLargeTitle().resolved(), OColor::textPrimary));
+    text->layout()->addWidget(new FeatureLabel(L("macOS 系统清理 · 磁盘管理 · 性能优化"), OFont::caption.font(), OColor::textSecondary));
+    auto* versionLabel = new FeatureLabel(q(oLocF("版本 %@", version().toStdString())), OFont::caption.font(), OColor::textTertiary);
+    versionLabel->setObjectName(QStringLiteral("versionLabel"));
+    text->layout()->addWidget(versionLabel);
+    top->layout()->addWidget(text);
+    static_cast<QBoxLayout*>(top->layout())->addStretch(1);
+    auto* buttons = stackWidget(Qt::Vertical, 4);
+    auto* update = compactButton(checkingUpdate_ ? L("检查中…") : L("检查更新"));
+    update->setObjectName(QStringLiteral("checkUpdateButton"));
+    update->setEnabled(!checkingUpdate_);
+    connect(update, &QAbstractButton::clicked, this, &SettingsPage::checkForUpdate);
+    auto* diagnostics = compactButton(L("导出诊断日志"));
+    diagnostics->setObjectName(QStringLiteral("exportDiagnosticsButton"));
+    connect(diagnostics, &QAbstractButton::clicked, this, &SettingsPage::exportDiagnostics);
+    buttons->layout()->addWidget(update);
+    buttons->layout()->addWidget(diagnostics);
+    top->layout()->addWidget(buttons);
+    body->layout()->addWidget(top);
+    if (updateMessage_) {
+        auto* line = new FeatureLabel(*updateMessage_, OFont::caption.font(), OColor::textSecondary);
+        line->setObjectName(QStringLiteral("updateMessage"));
+        line->setWordWrap(true);
+        body->layout()->addWidget(line);
+    }
+    return body;
+}
+
+// ---- rule library -------------------------------------------------------------------------------
+
+QWidget* SettingsPage::buildDefinitionsContent() {
+    const bool trusted = definitionsStatus_ && definitionsStatus_->trustConfigured;
+    QWidget* trailing = nullptr;
+    if (definitionsUpdating_) {
+        trailing = new OSpinner(16, 2.5);
+    } else {
+        auto* button = compactButton(L("检查更新"));
+        button->setObjectName(QStringLiteral("refreshDefinitionsButton"));
+        button->setEnabled(definitionsStatus_ && definitionsStatus_->endpointConfigured && definitionsStatus_->trustConfigured);
+        connect(button, &QAbstractButton::clicked, this, &SettingsPage::refreshDefinitions);
+        trailing = button;
+    }
+    auto* body = stackWidget(Qt::Vertical, 8);
+    body->layout()->addWidget(rowContent("checkmark.shield.fill",
+                                         trusted ? ODynColors{OColor::accentTeal, OColor::success}
+                                                 : ODynColors{OColor::warning, OColor::accentPink},
+                                         L("清理规则库"), definitionsSubtitle(), trailing));
+    if (definitionsMessage_) {
+        body->layout()->addWidget(new SettingsDivider);
+        auto* line = new FeatureLabel(*definitionsMessage_, OFont::caption.font(), OColor::textSecondary);
+        line->setObjectName(QStringLiteral("definitionsMessage"));
+        line->setWordWrap(true);
+        body->layout()->addWidget(line);
+    }
+    return body;
+}
+
+// ---- history and ignore list --------------------------------------------------------------------
+
+QWidget* SettingsPage::buildHistoryContent() {
+    QWidget* trailing = nullptr;
+    if (totalCleanups_ > 0) {
+        auto* clear = compactButton(L("清空记录"));
+        clear->setObjectName(QStringLiteral("clearHistoryButton"));
+        connect(clear, &QAbstractButton::clicked, this, &SettingsPage::clearHistory);
+        trailing = clear;
+    }
+    const QString subtitle = totalCleanups_ != 0
+                                 ? q(oLocF("累计释放 %@ · 共 %d 次清理", formattedBytes(totalReclaimed_), totalCleanups_))
+                                 : L("完成一次清理后会在这里看到记录");
+    auto* body = stackWidget(Qt::Vertical, 8);
+    body->layout()->addWidget(rowContent("clock.arrow.circlepath", {OColor::accentTeal, OColor::success}, L("清理历史"),
+                                         subtitle, trailing));
+    if (!history_.empty()) body->layout()->addWidget(new SettingsDivider);
+    for (const auto& record : history_) {
+        auto* row = stackWidget(Qt::Horizontal, 12);
+        row->setObjectName(QStringLiteral("historyRow"));
+        auto* box = static_cast<QBoxLayout*>(row->layout());
+        box->addWidget(new FeatureLabel(L(record.module.c_str()), OFont::bodyEmphasis.font(), OColor::textPrimary));
+        box->addWidget(new FeatureLabel(relativeDate(record.date), OFont::caption.font(), OColor::textTertiary));
+        box->addStretch(1);
+        if (record.canUndo()) {
+            auto* undo = new SettingsLinkButton(L("撤销"));
+            undo->setObjectName(QStringLiteral("undoButton"));
+            undo->setEnabled(!(undoingID_ && *undoingID_ == record.id));
+            connect(undo, &QAbstractButton::clicked, this, [this, record] { undoRecord(record); });
+            box->addWidget(undo);
+        }
+        box->addWidget(new FeatureLabel(q(oLocF("%d 项", record.removedCount)), OFont::caption.font(), OColor::textSecondary));
+        auto* bytes = new FeatureLabel(q(formattedBytes(record.reclaimedBytes)), OFont::mono.font(), OColor::success);
+        bytes->setMinimumWidth(72);
+        bytes->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        box->addWidget(bytes);
+        body->layout()->addWidget(row);
+    }
+    return body;
+}
+
+QWidget* SettingsPage::buildIgnoreContent() {
+    const QString subtitle = !ignored_.isEmpty() ? q(oLocF("%d 项已排除，永不扫描/清理", static_cast<std::int64_t>(ignored_.size())))
+                                                 : L("在扫描结果中右键「永不清理此项」可加入这里");
+    auto* body = stackWidget(Qt::Vertical, 8);
+    body->layout()->addWidget(rowContent("hand.raised.slash", {OColor::auroraViolet, OColor::auroraBlue}, L("忽略清单"),
+                                         subtitle, nullptr));
+    if (!ignored_.isEmpty()) body->layout()->addWidget(new SettingsDivider);
+    for (const QString& path : ignored_) {
+        auto* row = stackWidget(Qt::Horizontal, 8);
+        row->setObjectName(QStringLiteral("ignoreRow"));
+        auto* box = static_cast<QBoxLayout*>(row->layout());
+        auto* label = new FeatureLabel(path, OFont::caption.font(), OColor::textSecondary);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        label->setToolTip(path);
+        box->addWidget(label, 1);
+        auto* remove = new SettingsLinkButton(L("移除"));
+        remove->setObjectName(QStringLiteral("removeIgnoredButton"));
+        connect(remove, &QAbstractButton::clicked, this, [this, path] { removeIgnored(path); });
+        box->addWidget(remove);
+        body->layout()->addWidget(row);
+    }
+    return body;
+}
+
+// ---- permission and helper ----------------------------------------------------------------------
+
+QWidget* SettingsPage::buildPermissionContent() {
+    const bool granted = context_.app && context_.app->hasFullDiskAccess();
+    QWidget* trailing = nullptr;
+    if (granted) {
+        trailing = new OBadge(L("已开启"), OColor::success);
+    } else {
+        auto* open = compactButton(L("去开启"));
+        AppModel* app = context_.app;
+        connect(open, &QAbstractButton::clicked, this, [app] { if (app) app->openFullDiskAccessSettings(); });
+        trailing = open;
+    }
+    return rowContent("externaldrive.fill.badge.checkmark",
+                      granted ? ODynColors{OColor::accentTeal, OColor::success} : ODynColors{OColor::warning, OColor::accentPink},
+                      L("完全磁盘访问权限"), granted ? L("已授权 · 可扫描全部位置") : L("未授权 · 部分垃圾扫不到"), trailing);
+}
+
+QWidget* SettingsPage::buildHelperContent() {
+    using S = HelperProxy::Status;
+    const char* subtitle = "用于执行需管理员权限的维护任务";
+    switch (helperStatus_) {
+    case S::notInstalled: break;
+    case S::requiresApproval: subtitle = "已注册 · 待在登录项中批准"; break;
+    case S::installed: subtitle = "已安装 · 维护中的系统级任务可用"; break;
+    case S::unavailable: subtitle = "开发签名版本不可用 · 正式签名后可装"; break;
+    }
+    QWidget* trailing = nullptr;
+    if (helperStatus_ == S::installed) {
+        trailing = new OBadge(L("已就绪"), OColor::success);
+    } else if (helperStatus_ == S::requiresApproval) {
+        auto* approve = compactButton(L("去批准"));
+        approve->setObjectName(QStringLiteral("approveHelperButton"));
+        connect(approve, &QAbstractButton::clicked, this, [helper = context_.env->helper()] {
+            if (helper) helper->openLoginItemsSettings();
+        });
+        trailing = approve;
+    } else {
+        auto* install = compactButton(L("安装"));
+        install->setObjectName(QStringLiteral("installHelperButton"));
+        connect(install, &QAbstractButton::clicked, this, &SettingsPage::installHelper);
+        trailing = install;
+    }
+    const bool ok = helperStatus_ == S::installed;
+    return rowContent("gearshape.2.fill",
+                      ok ? ODynColors{OColor::accentTeal, OColor::success} : ODynColors{OColor::auroraViolet, OColor::auroraRose},
+                      L("特权助手"), L(subtitle), trailing);
+}
+
+} // namespace ovra

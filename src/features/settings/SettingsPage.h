@@ -1,0 +1,107 @@
+#pragma once
+// The settings page: stored settings, status cards and the few actions they offer. GUI thread only.
+#include "common/Uuid.h"
+#include "features/model/PageContext.h"
+#include "infrastructure/cleaning/CleaningRecord.h"
+#include "infrastructure/system/HelperProxy.h"
+#include "infrastructure/updates/DefinitionsUpdateService.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QVBoxLayout;
+
+namespace ovra {
+
+class OCard;
+class PlistValue;
+
+// Plain QWidget (no meta-object): its state headers are too heavy for moc.
+class SettingsPage : public QWidget {
+public:
+    explicit SettingsPage(PageContext context, QWidget* parent = nullptr);
+
+    // "short (build)" from the app's bundle information, with 0.2.0 and 1 standing in.
+    static QString versionText(const PlistValue& bundleInfo);
+    QString version() const;
+
+    // Page state, read by the cards (and tests).
+    HelperProxy::Status helperStatus() const { return helperStatus_; }
+    const std::optional<QString>& helperError() const { return helperError_; }
+    const std::vector<CleaningRecord>& history() const { return history_; }
+    std::int64_t totalReclaimed() const { return totalReclaimed_; }
+    std::int64_t totalCleanups() const { return totalCleanups_; }
+    const std::optional<Uuid>& undoingID() const { return undoingID_; }
+    const QStringList& ignored() const { return ignored_; }
+    bool checkingUpdate() const { return checkingUpdate_; }
+    const std::optional<QString>& updateMessage() const { return updateMessage_; }
+    const std::optional<DefinitionsUpdateStatus>& definitionsStatus() const { return definitionsStatus_; }
+    const std::optional<QString>& definitionsMessage() const { return definitionsMessage_; }
+    bool definitionsUpdating() const { return definitionsUpdating_; }
+    QString definitionsSubtitle() const;
+
+    // What the page loads each time it comes on screen.
+    void load();
+    void reloadHistory();
+    void undoRecord(const CleaningRecord& record);
+    void clearHistory();
+    void removeIgnored(const QString& path);
+    void checkForUpdate();
+    void exportDiagnostics();
+    void exportDiagnosticsTo(const std::filesystem::path& file);
+    void refreshDefinitions();
+    void installHelper();
+    void resetOnboarding();
+    void dismissAlert();
+
+    // Runs after every change of page state (the cards have been drawn again).
+    void setStateObserver(std::function<void()> observer) { observer_ = std::move(observer); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* sectionLabel(const char* key);
+    void refreshCards();
+    void setHelperError(QString message);
+    QWidget* buildAboutContent();
+    QWidget* buildDefinitionsContent();
+    QWidget* buildHistoryContent();
+    QWidget* buildIgnoreContent();
+    QWidget* buildPermissionContent();
+    QWidget* buildHelperContent();
+    QWidget* buildMenuBarCard();
+    QWidget* buildThemeCard();
+
+    PageContext context_;
+    std::shared_ptr<Defaults> defaults_;
+
+    HelperProxy::Status helperStatus_ = HelperProxy::Status::notInstalled;
+    std::optional<QString> helperError_;
+    std::vector<CleaningRecord> history_;
+    std::int64_t totalReclaimed_ = 0;
+    std::int64_t totalCleanups_ = 0;
+    std::optional<DefinitionsUpdateStatus> definitionsStatus_;
+    std::optional<QString> definitionsMessage_;
+    bool definitionsUpdating_ = false;
+    std::optional<Uuid> undoingID_;
+    QStringList ignored_;
+    bool checkingUpdate_ = false;
+    std::optional<QString> updateMessage_;
+
+    OCard* aboutCard_ = nullptr;
+    OCard* definitionsCard_ = nullptr;
+    OCard* historyCard_ = nullptr;
+    OCard* ignoreCard_ = nullptr;
+    OCard* permissionCard_ = nullptr;
+    OCard* helperCard_ = nullptr;
+    QWidget* alert_ = nullptr;
+    std::function<void()> observer_;
+};
+
+} // namespace ovra

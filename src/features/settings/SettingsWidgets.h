@@ -1,0 +1,75 @@
+#pragma once
+// Small pieces the settings cards share: stacks, the setting row, a divider, a link button, a
+// switch and the style tile. GUI thread only.
+#include "design/ODynColor.h"
+
+#include <QAbstractButton>
+#include <QWidget>
+
+#include <string>
+
+namespace ovra {
+
+// A bare widget with a box layout (no margins) in the given direction.
+QWidget* stackWidget(Qt::Orientation orientation, int spacing);
+// Icon tile (36), title over subtitle, flexible space, trailing control.
+QWidget* rowContent(const std::string& symbol, const ODynColors& colors, const QString& title, const QString& subtitle,
+                    QWidget* trailing);
+// The same row inside an elevated card with padding 16.
+QWidget* settingRow(const std::string& symbol, const ODynColors& colors, const QString& title, const QString& subtitle,
+                    QWidget* trailing, const char* objectName);
+
+class SettingsDivider : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsDivider(QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {10, 5}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+// A text button drawn as a link in the caption font.
+class SettingsLinkButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit SettingsLinkButton(const QString& text, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+// An on/off switch.
+class SettingsSwitch : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit SettingsSwitch(QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {36, 20}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+// One glyph-style choice of a menu-bar item: the miniature over its short title.
+class SettingsStyleTile : public QAbstractButton {
+    Q_OBJECT
+public:
+    SettingsStyleTile(std::string style, std::string icon, ODynColor tint, QWidget* parent = nullptr);
+    const std::string& style() const { return style_; }
+    void setSelected(bool selected);
+    bool isSelected() const { return selected_; }
+    QSize sizeHint() const override { return {64, 44}; }
+    QSize minimumSizeHint() const override { return {48, 44}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    std::string style_;
+    std::string icon_;
+    ODynColor tint_;
+    bool selected_ = false;
+};
+
+} // namespace ovra

@@ -1,0 +1,68 @@
+#pragma once
+// Status items as StatusNotifierItems on the session bus: each item owns its own connection
+// and the name "org.kde.StatusNotifierItem-<pid>-<n>", exposes its icon as ARGB32 pixmaps at 1x
+// and 2x, a tooltip and the Ayatana label, and registers its connection's unique name with
+// org.kde.StatusNotifierWatcher (again whenever a watcher appears). Activate(x, y) is a primary click and ContextMenu(x, y) a
+// context click, both anchored at that screen point. A new icon whose bytes equal the shown
+// one sends no NewIcon. GUI thread only.
+#include "platform/desktop/StatusItemHost.h"
+
+#include <QDBusConnection>
+#include <QHash>
+
+#include <memory>
+
+class QDBusServiceWatcher;
+
+namespace ovra {
+
+class SniItem;
+
+class SniHost final : public StatusItemHost {
+    Q_OBJECT
+public:
+    struct Options {
+        QString busAddress{};          // empty: the session bus
+        QString idPrefix = "ovra-";    // the items' Id is the prefix and the item id
+        QString title = "Ovra";
+    };
+    static constexpr const char* watcherService = "org.kde.StatusNotifierWatcher";
+    static constexpr const char* watcherPath = "/StatusNotifierWatcher";
+    static constexpr const char* itemPath = "/StatusNotifierItem";
+
+    explicit SniHost(Options options, QObject* parent = nullptr);
+    ~SniHost() override;
+
+    // Whether a watcher owns its name on `bus`.
+    static bool watcherPresent(const QDBusConnection& bus);
+
+    bool hasTray() const override { return true; }
+    void add(const QString& id) override;
+    void remove(const QString& id) override;
+    void setImage(const QString& id, const StatusItemIcon& icon) override;
+    void setToolTip(const QString& id, const QString& title, const QString& text) override;
+    void setLabel(const QString& id, const QString& text) override;
+    QStringList items() const override { return order_; }
+
+    // The bus name an item owns (empty for an unknown id).
+    QString serviceName(const QString& id) const;
+    // Registrations the watcher accepted so far (counts re-registrations).
+    int registrations() const { return registrations_; }
+
+signals:
+    void registered(const QString& id);
+
+private:
+    QDBusConnection bus() const;
+    void registerWithWatcher(const QString& id);
+
+    Options options_;
+    QDBusConnection control_;
+    std::unique_ptr<QDBusServiceWatcher> watcher_;
+    QStringList order_;
+    QHash<QString, SniItem*> items_;
+    int serial_ = 0;
+    int registrations_ = 0;
+};
+
+} // namespace ovra

@@ -1,0 +1,43 @@
+#pragma once
+// The tray: one square status item per id, drawn from an image at 1x and 2x, with a tooltip and
+// an optional text label. Clicks come back with the click's screen point when the host gives
+// one. Implementations: StatusNotifierItem over D-Bus (SniHost), QSystemTrayIcon (QtTrayHost),
+// none at all (NullHost), and a recording fake for tests. GUI thread only.
+#include <QImage>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace ovra {
+
+enum class StatusClick { primary, context };
+
+struct StatusItemIcon {
+    QImage small;  // one pixel per point (about 22 x 22)
+    QImage large;  // two pixels per point
+};
+
+class StatusItemHost : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // False when there is no tray to show items in (the app then keeps its window).
+    virtual bool hasTray() const = 0;
+    virtual void add(const QString& id) = 0;
+    virtual void remove(const QString& id) = 0;
+    virtual void setImage(const QString& id, const StatusItemIcon& icon) = 0;
+    virtual void setToolTip(const QString& id, const QString& title, const QString& text) = 0;
+    virtual void setLabel(const QString& id, const QString& text) = 0;
+    // The ids shown now, in the order they were added.
+    virtual QStringList items() const = 0;
+
+signals:
+    void clicked(const QString& id, ovra::StatusClick kind, std::optional<QPoint> anchor);
+};
+
+} // namespace ovra
+
+Q_DECLARE_METATYPE(ovra::StatusClick)

@@ -1,0 +1,107 @@
+#include "design/OColor.h"
+#include "features/cleaning/CleaningFigures.h"
+#include "infrastructure/cleaning/CleaningRecord.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace ovra;
+using namespace std::chrono_literals;
+
+TEST(HealthScoreTest, ScoresAcrossDiskAndMemoryUse) {
+    struct Case {
+        double disk, mem;
+        int score;
+    } cases[] = {
+        {0, 0, 100},     {0.6, 0.7, 100}, {0.8, 0.5, 82},  {0.9, 0.85, 62}, {1, 1, 42},
+        {0.7, 0.7, 91},  {0.6, 1, 78},    {3, 3, 20},      {-1, -1, 100},   {NAN, NAN, 100},
+        {0.999, 0.0, 64},
+    };
+    for (const auto& c : cases) EXPECT_EQ(healthScore(c.disk, c.mem), c.score) << c.disk << " " << c.mem;
+}
+
+TEST(HealthScoreTest, ColourAndTextBandsUseTheirOwnThresholds) {
+    struct Case {
+        int score;
+        HealthColorBand band;
+        const char* text;
+    } cases[] = {
+        {100, HealthColorBand::good, "你的 Mac 状态很好"}, {85, HealthColorBand::good, "你的 Mac 状态很好"},
+        {84, HealthColorBand::good, "运行顺畅，仍可优化"}, {80, HealthColorBand::good, "运行顺畅，仍可优化"},
+        {79, HealthColorBand::fair, "运行顺畅，仍可优化"}, {65, HealthColorBand::fair, "运行顺畅，仍可优化"},
+        {64, HealthColorBand::fair, "建议清理，释放空间"}, {60, HealthColorBand::fair, "建议清理，释放空间"},
+        {59, HealthColorBand::poor, "建议清理，释放空间"}, {20, HealthColorBand::poor, "建议清理，释放空间"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(healthColorBand(c.score), c.band) << c.score;
+        EXPECT_STREQ(healthStatusKey(c.score), c.text) << c.score;
+    }
+    EXPECT_EQ(healthColors(90), (ODynColors{OColor::accentTeal, OColor::success}));
+    EXPECT_EQ(healthColors(70), OColor::ringColors());
+    EXPECT_EQ(healthColors(50), (ODynColors{OColor::warning, OColor::accentPink}));
+}
+
+TEST(HeroBytesTest, SplitsNumberFromUnit) {
+    struct Case {
+        const char* text;
+        HeroBytesParts parts;
+    } cases[] = {
+        {"1.2 GB", {"1.2", "GB"}}, {"0 B", {"0", "B"}}, {"512", {"512", ""}},
+        {"", {"", ""}}, {"   ", {"   ", ""}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(splitHeroBytes(c.text), c.parts) << c.text;
+    EXPECT_EQ(truncatedPercent(0.999), 99);
+    EXPECT_EQ(truncatedPercent(NAN), 0);
+    EXPECT_EQ(truncatedPercent(-0.2), 0);
+}
+
+namespace {
+CleaningRecord rec(const std::string& module, std::int64_t bytes, WallTime date) {
+    CleaningRecord r;
+    r.module = module;
+    r.reclaimedBytes = bytes;
+    r.date = date;
+    return r;
+}
+} // namespace
+
+TEST(IdleFactsTest, IntentFactThenTheModulesLastCleanThatFreedSpace) {
+    const auto now = WallClock::now();
+    const std::vector<CleaningRecord> records{
+        rec("隐私", 900, now - 1min),        // another module, newer
+        rec("系统垃圾", 0, now - 2min),      // nothing freed: passed over
+        rec("系统垃圾", 4096, now - 3h),     // the one
+        rec("系统垃圾", 8192, now - 48h),
+    };
+    auto facts = idleFacts(DeleteIntent::trash, std::string("系统垃圾"), records);
+    ASSERT_EQ(facts.size(), 2u);
+    EXPECT_EQ(facts[0].kind, IdleFactKind::trashIntent);
+    EXPECT_EQ(facts[0].icon, "arrow.uturn.backward.circle");
+    EXPECT_EQ(facts[1].kind, IdleFactKind::lastClean);
+    EXPECT_EQ(facts[1].reclaimedBytes, 4096);
+    EXPECT_EQ(facts[1].date, now - 3h);
+
+    facts = idleFacts(DeleteIntent::permanent, std::string("废纸篓"), records);
+    ASSERT_EQ(facts.size(), 1u);
+    EXPECT_EQ(facts[0].kind, IdleFactKind::permanentIntent);
+    EXPECT_EQ(facts[0].icon, "exclamationmark.shield");
+
+    // No catalogue entry: the intent fact alone, even with matching records.
+    EXPECT_EQ(idleFacts(DeleteIntent::trash, std::nullopt, records).size(), 1u);
+}
+
+TEST(IdleFactsTest, RelativeAgeBands) {
+    const auto now = WallClock::now();
+    struct Case {
+        std::chrono::seconds ago;
+        const char* key;
+        long long count;
+    } cases[] = {{0s, "刚刚", 0}, {59s, "刚刚", 0}, {60s, "%d 分钟前", 1}, {3599s, "%d 分钟前", 59},
+                 {3600s, "%d 小时前", 1}, {86399s, "%d 小时前", 23}, {86400s, "%d 天前", 1}, {-30s, "刚刚", 0}};
+    for (const auto& c : cases) {
+        const auto age = relativeAge(now - c.ago, now);
+        EXPECT_STREQ(age.key, c.key) << c.ago.count();
+        EXPECT_EQ(age.count, c.count) << c.ago.count();
+    }
+}

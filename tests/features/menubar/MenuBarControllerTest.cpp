@@ -1,0 +1,207 @@
+#include "AppModelFixture.h"
+#include "features/menubar/MenuBarController.h"
+#include "features/menubar/MenuBarPopover.h"
+#include "features/menubar/MenuPanels.h"
+#include "platform/desktop/RecordingStatusHost.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+
+namespace ovra {
+namespace {
+
+class MenuBarControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        model = fixture.makeModel();
+        fixture.machine->next.cpuUsage = 0.125;
+        fixture.machine->next.memoryUsed = 4;
+        fixture.machine->next.memoryTotal = 16;
+        fixture.machine->next.netDownBytesPerSec = 1.5e6;
+        fixture.machine->next.netUpBytesPerSec = 2e3;
+    }
+    std::unique_ptr<MenuBarController> make() {
+        MenuBarController::Actions actions{.showMainWindow = [this] { ++shown; }, .quit = [this] { ++quits; }};
+        MenuBarController::Options options{.desktopPrefersDark = [] { return std::optional<bool>(false); },
+                                           .clock = [this] { return now; }};
+        return std::make_unique<MenuBarController>(*model, fixture.defaults, host, std::move(actions), std::move(options));
+    }
+    void set(const char* key, const QVariant& v) { fixture.defaults->setValue(QString::fromUtf8(key), v); }
+
+    test::AppModelFixture fixture;
+    std::unique_ptr<AppModel> model;
+    RecordingStatusHost host;
+    int shown = 0, quits = 0;
+    std::chrono::steady_clock::time_point now{std::chrono::seconds(100)};
+};
+
+TEST_F(MenuBarControllerTest, DefaultsShowNetworkMemoryAndCpuAndStartTheTick) {
+    auto c = make();
+    EXPECT_EQ(host.items(), (QStringList{"network", "memory", "cpu"}));
+    ASSERT_NE(model->metricsTimer(), nullptr);
+    EXPECT_TRUE(model->metricsTimer()->isActive());
+    EXPECT_EQ(c->style("cpu"), MenuBarStyle::rich);
+    EXPECT_EQ(c->style("memory"), MenuBarStyle::rich);
+    EXPECT_EQ(c->style("network"), MenuBarStyle::graph);
+    EXPECT_EQ(c->style("temp"), MenuBarStyle::iconValue);
+    // Drawn before the first tick: zeros and the rate placeholders.
+    EXPECT_EQ(host.item("cpu")->label, QStringLiteral("0%"));
+    EXPECT_EQ(host.item("network")->label, QStringLiteral("↑ 0K  ↓ 0K"));
+    EXPECT_EQ(host.item("cpu")->icon.small.size(), QSize(22, 22));
+    EXPECT_EQ(host.item("cpu")->icon.large.size(), QSize(44, 44));
+}
+
+TEST_F(MenuBarControllerTest, ShowKeysStylesAndColours) {
+    for (const auto& row : MenuBarController::config) set(row.key, false);
+    set("ovra.mb.gpu", true);
+    set("ovra.mb.combined", true);
+    set("ovra.mb.cpu.style", "Ring");  // no style: the default
+    set("ovra.mb.colored", true);
+    set("ovra.mb.memory.colored", false);
+    auto c = make();
+    EXPECT_EQ(host.items(), (QStringList{"gpu", "combined"}));
+    EXPECT_EQ(c->style("gpu"), MenuBarStyle::rich);
+    EXPECT_EQ(c->style("cpu"), MenuBarStyle::rich);
+    EXPECT_TRUE(c->colored("cpu"));
+    EXPECT_FALSE(c->colored("memory"));
+    set("ovra.mb.memory.style", "ring");
+    EXPECT_EQ(c->style("memory"), MenuBarStyle::ring);
+    EXPECT_FALSE(c->request("unknown", std::nullopt));
+
+    for (const auto& row : MenuBarController::config) set(row.key, false);
+    c->runPendingRebuild();
+    EXPECT_TRUE(host.items().isEmpty());
+}
+
+TEST_F(MenuBarControllerTest, ABurstOfSettingsWritesRebuildsOnceAndKeepsItems) {
+    auto c = make();
+    const int before = c->rebuildCount();
+    const int adds = host.adds;
+    for (int i = 0; i < 10; ++i) set("ovra.mb.disk", i % 2 == 0);
+    EXPECT_TRUE(c->rebuildPending());
+    EXPECT_EQ(c->rebuildCount(), before);
+    c->runPendingRebuild();
+    EXPECT_EQ(c->rebuildCount(), before + 1);
+    EXPECT_FALSE(c->rebuildPending());
+    EXPECT_EQ(host.items(), (QStringList{"network", "memory", "cpu"}));  // the last write was false
+    EXPECT_EQ(host.adds, adds);                                           // nothing re-created
+    set("ovra.mb.temp", true);
+    c->runPendingRebuild();
+    EXPECT_EQ(host.items(), (QStringList{"network", "memory", "cpu", "temp"}));
+    EXPECT_EQ(host.item("temp")->label, QStringLiteral("—°"));
+}
+
+TEST_F(MenuBarControllerTest, EveryTickRedrawsEveryItem) {
+    auto c = make();
+    const int before = host.item("cpu")->imageUpdates;
+    model->refreshMetrics();
+    EXPECT_EQ(host.item("cpu")->imageUpdates, before + 1);
+    EXPECT_EQ(host.item("network")->imageUpdates, before + 1);
+    EXPECT_EQ(host.item("cpu")->label, QStringLiteral("13%"));
+    EXPECT_EQ(host.item("memory")->label, QStringLiteral("25%"));
+    EXPECT_EQ(host.item("network")->label, QStringLiteral("↑ 2K  ↓ 1.5M"));
+    EXPECT_TRUE(host.item("cpu")->toolTipTitle.contains(QStringLiteral("处理器")));
+    const auto wide = c->image("cpu", model->liveSnapshot());
+    EXPECT_EQ(wide.image.height(), 36);
+    EXPECT_TRUE(wide.isTemplate);
+}
+
+TEST_F(MenuBarControllerTest, NetworkHistoryIsScaledByTheBusiestDirection) {
+    auto c = make();
+    EXPECT_EQ(c->netNormHistory(), std::vector<double>{0.0});  // the model's first tick
+    fixture.machine->next.netDownBytesPerSec = 0.5;
+    fixture.machine->next.netUpBytesPerSec = 0.2;
+    model->refreshMetrics();
+    EXPECT_EQ(c->netNormHistory(), (std::vector<double>{0.0, 0.5}));  // below 1: divided by 1
+    fixture.machine->next.netDownBytesPerSec = 5e6;
+    fixture.machine->next.netUpBytesPerSec = 5e7;
+    model->refreshMetrics();
+    const auto h = c->netNormHistory();
+    ASSERT_EQ(h.size(), 3u);
+    EXPECT_DOUBLE_EQ(h[2], 0.1);
+}
+
+TEST_F(MenuBarControllerTest, ZeroTotalsReadZeroPercent) {
+    auto c = make();
+    SystemSnapshot s;
+    s.diskTotal = 0;
+    s.memoryTotal = 0;
+    s.memoryUsed = 5;
+    EXPECT_DOUBLE_EQ(c->request("memory", s)->fraction, 0);
+    EXPECT_DOUBLE_EQ(c->request("disk", s)->fraction, 0);
+    s.diskTotal = 100;
+    s.diskFree = 25;
+    EXPECT_DOUBLE_EQ(c->request("disk", s)->fraction, 0.75);
+}
+
+TEST_F(MenuBarControllerTest, ContextMenuActions) {
+    auto c = make();
+    std::unique_ptr<QMenu> menu(c->contextMenu());
+    const auto actions = menu->actions();
+    ASSERT_EQ(actions.size(), 4);
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("打开 Ovra"));
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("设置…"));
+    EXPECT_TRUE(actions[2]->isSeparator());
+    EXPECT_EQ(actions[3]->text(), QStringLiteral("退出 Ovra"));
+    actions[1]->trigger();
+    EXPECT_EQ(model->selection(), ModuleID::settings);
+    EXPECT_EQ(shown, 1);
+    actions[0]->trigger();
+    EXPECT_EQ(shown, 2);
+    actions[3]->trigger();
+    EXPECT_EQ(quits, 1);
+    // A context click leaves the popover as it was.
+    host.click("cpu", StatusClick::primary, QPoint(100, 10));
+    ASSERT_TRUE(c->popover().isVisible());
+    host.click("cpu", StatusClick::context, QPoint(100, 10));
+    EXPECT_TRUE(c->popover().isVisible());
+    EXPECT_EQ(c->popover().shownId(), QStringLiteral("cpu"));
+}
+
+TEST_F(MenuBarControllerTest, ClicksOpenCloseAndSwitchPanels) {
+    auto c = make();
+    auto& pop = c->popover();
+    host.click("cpu", StatusClick::primary, QPoint(400, 12));
+    ASSERT_TRUE(pop.isVisible());
+    EXPECT_EQ(pop.shownId(), QStringLiteral("cpu"));
+    ASSERT_TRUE(qobject_cast<MenuMetricPanel*>(pop.panel()));
+    EXPECT_EQ(qobject_cast<MenuMetricPanel*>(pop.panel())->metric(), MenuMetric::cpu);
+    host.click("network", StatusClick::primary, QPoint(300, 12));
+    EXPECT_TRUE(pop.isVisible());
+    EXPECT_EQ(pop.shownId(), QStringLiteral("network"));
+    host.click("network", StatusClick::primary, QPoint(300, 12));
+    EXPECT_FALSE(pop.isVisible());
+    // Closed a moment ago by its own item (the press outside): the click does not reopen it.
+    now += std::chrono::milliseconds(100);
+    host.click("network", StatusClick::primary, QPoint(300, 12));
+    EXPECT_FALSE(pop.isVisible());
+    now += std::chrono::milliseconds(400);
+    host.click("network", StatusClick::primary, QPoint(300, 12));
+    EXPECT_TRUE(pop.isVisible());
+    // Another item right after a close opens at once.
+    pop.closePanel();
+    host.click("memory", StatusClick::primary, QPoint(200, 12));
+    EXPECT_EQ(pop.shownId(), QStringLiteral("memory"));
+    EXPECT_EQ(qobject_cast<MenuMetricPanel*>(pop.panel())->metric(), MenuMetric::memory);
+    pop.closePanel();
+    now += std::chrono::seconds(1);
+    host.click("combined", StatusClick::primary, QPoint(200, 12));
+    EXPECT_TRUE(qobject_cast<MenuBarView*>(pop.panel()));
+}
+
+TEST(MenuBarPopoverTest, PlacementBelowTheClickClampedToTheScreen) {
+    const QRect screen(0, 0, 1000, 800);
+    EXPECT_EQ(MenuBarPopover::placement({320, 400}, {500, 10}, screen), QPoint(340, 10 + MenuBarPopover::gap));
+    EXPECT_EQ(MenuBarPopover::placement({320, 400}, {990, 10}, screen), QPoint(680, 24));
+    EXPECT_EQ(MenuBarPopover::placement({320, 400}, {5, 10}, screen), QPoint(0, 24));
+    // A tray at the bottom: the panel opens upwards.
+    EXPECT_EQ(MenuBarPopover::placement({320, 400}, {500, 790}, screen), QPoint(340, 790 - 14 - 400));
+    EXPECT_EQ(MenuBarPopover::fittingSize({0, 0}), QSize(280, 360));
+    EXPECT_EQ(MenuBarPopover::fittingSize({320, -1}), QSize(320, 360));
+    EXPECT_EQ(MenuBarPopover::fittingSize({300, 500}), QSize(300, 500));
+}
+
+} // namespace
+} // namespace ovra

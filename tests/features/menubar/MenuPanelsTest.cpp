@@ -1,0 +1,404 @@
+#include "AppModelFixture.h"
+#include "design/AppAppearance.h"
+#include "design/OColor.h"
+#include "design/OMotion.h"
+#include "features/menubar/MenuPanels.h"
+#include "features/menubar/PanelData.h"
+#include "features/menubar/PanelWidgets.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QLayout>
+#include <QPainter>
+
+#include <limits>
+
+namespace ovra {
+namespace {
+
+using namespace PanelData;
+
+TEST(PanelDataTest, ProcessListRows) {
+    std::vector<ProcessUsage> six;
+    for (int i = 0; i < 6; ++i) six.push_back({i, "p" + std::to_string(i), 250.0 - i * 100, (6 - i) * 1000});
+    six[4].memoryBytes = 1'000'000;  // the fifth never sets the scale
+    const auto cpu = processRows(six, ProcKind::cpu);
+    ASSERT_EQ(cpu.size(), 4u);
+    EXPECT_EQ(cpu[0].value, "250.0%");
+    EXPECT_DOUBLE_EQ(cpu[0].fill, 1.0);
+    EXPECT_EQ(cpu[2].value, "50.0%");
+    EXPECT_DOUBLE_EQ(cpu[2].fill, 0.5);
+    EXPECT_DOUBLE_EQ(cpu[3].fill, 0.0);  // -50 %: no bar
+    const auto mem = processRows(six, ProcKind::memory);
+    EXPECT_DOUBLE_EQ(mem[0].fill, 1.0);
+    EXPECT_DOUBLE_EQ(mem[1].fill, 5000.0 / 6000);
+    std::vector<ProcessUsage> zeros{{1, "a", 0, 0}, {2, "b", 0, 0}};
+    for (const auto& r : processRows(zeros, ProcKind::memory)) EXPECT_DOUBLE_EQ(r.fill, 0);
+    EXPECT_TRUE(processRows({}, ProcKind::cpu).empty());
+}
+
+TEST(PanelDataTest, CpuTexts) {
+    EXPECT_EQ(ringCenterLabel(0.374, "%"), "37%");
+    EXPECT_EQ(ringCenterLabel(0.375, "%"), "38%");
+    EXPECT_EQ(ringCenterLabel(1.2, "%"), "120%");
+    EXPECT_EQ(ringCenterLabel(0.375, ""), "38");
+    EXPECT_EQ(ringCenterLabel(std::numeric_limits<double>::quiet_NaN(), "%"), "0%");
+    const std::pair<double, std::string> freqs[] = {{1000, "1.00 GHz"}, {3504, "3.50 GHz"}, {972, "972 MHz"}, {999.5, "1000 MHz"}};
+    for (const auto& [mhz, t] : freqs) EXPECT_EQ(freqText(mhz), t);
+    EXPECT_EQ(sharePercent(0.999), "99%");
+    EXPECT_EQ(sharePercent(0.129), "12%");
+    SystemSnapshot s;
+    s.load1 = 1.234;
+    s.load5 = 0.5;
+    s.load15 = 12;
+    EXPECT_EQ(loadAverages(s), "1.23  0.50  12.00");
+}
+
+TEST(PanelDataTest, CoreGrid) {
+    MacInfo mac;
+    mac.cores = 2;
+    auto g = coreGrid({0.25, 0.5}, mac);
+    EXPECT_EQ(g.columns, 2);
+    EXPECT_EQ(g.accessibilityValue, "平均 37%");
+    EXPECT_EQ(g.caption, "2 逻辑核心 · 每核实时");
+    EXPECT_TRUE(g.performanceDots.empty());
+    mac.cores = 10;
+    mac.performanceCores = 6;
+    mac.efficiencyCores = 4;
+    mac.coreClusters = std::vector<bool>(10, true);
+    g = coreGrid(std::vector<double>(10, 0.1), mac);
+    EXPECT_EQ(g.columns, 8);
+    EXPECT_EQ(g.performanceDots.size(), 10u);
+    EXPECT_EQ(g.caption, "10 核 · 6 性能 + 4 能效");
+    g = coreGrid(std::vector<double>(4, 0.1), mac);  // cluster list of another length: no dots
+    EXPECT_TRUE(g.performanceDots.empty());
+    EXPECT_EQ(g.columns, 4);
+    EXPECT_EQ(coreGrid({0.1}, std::nullopt).caption, "");
+    EXPECT_EQ(coreGrid({}, std::nullopt).accessibilityValue, "平均 0%");
+    EXPECT_EQ(OColor::gauge(0.8).front(), OColor::warning);
+    EXPECT_EQ(OColor::gauge(0.95).front(), OColor::danger);
+}
+
+TEST(PanelDataTest, MemoryComposition) {
+    constexpr std::int64_t GB = 1'000'000'000;
+    SystemSnapshot s;
+    s.memoryTotal = 16 * GB;
+    s.memoryApp = 6 * GB;
+    s.memoryWired = 2 * GB;
+    s.memoryCompressed = 1 * GB;
+    s.memoryCached = 3 * GB;
+    const auto segs = memorySegments(s);
+    ASSERT_EQ(segs.size(), 4u);
+    EXPECT_DOUBLE_EQ(segs[0].fraction, 0.375);
+    EXPECT_DOUBLE_EQ(segs[1].fraction, 0.125);
+    EXPECT_DOUBLE_EQ(segs[2].fraction, 0.0625);
+    EXPECT_DOUBLE_EQ(segs[3].fraction, 0.1875);
+    EXPECT_EQ(segs[2].color, OColor::memCompressed);
+    EXPECT_EQ(freeMemory(s), 4 * GB);
+    s.memoryCached = 30 * GB;
+    EXPECT_EQ(freeMemory(s), 0);
+    for (int level : {4, 2, 1, 0, 3, 7}) {
+        const auto colours = pressureColors(level);
+        EXPECT_EQ(colours.front(), level == 4 ? OColor::danger : level == 2 ? OColor::warning : OColor::success);
+    }
+    EXPECT_DOUBLE_EQ(swapFraction(s), 0);
+}
+
+TEST(PanelDataTest, NetworkAndDisk) {
+    const auto chart = rateChart({1, 5'000'000}, {50'000'000, 2});
+    EXPECT_DOUBLE_EQ(chart.scale, 50'000'000);
+    EXPECT_DOUBLE_EQ(chart.first[1], 0.1);
+    EXPECT_DOUBLE_EQ(chart.second[0], 1.0);
+    EXPECT_DOUBLE_EQ(rateChart({0.5}, {}).first[0], 0.5);
+    std::vector<NetworkInterfaceInfo> all(6);
+    for (int i = 0; i < 6; ++i) {
+        all[i].id = "if" + std::to_string(i);
+        all[i].isActive = i != 0;
+    }
+    const auto shown = activeInterfaces(all);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].id, "if1");
+    NetworkInterfaceInfo i;
+    i.ipv6 = "fe80::1";
+    EXPECT_EQ(interfaceAddress(i), "fe80::1");
+    i.ipv4 = "10.0.0.2";
+    EXPECT_EQ(interfaceAddress(i), "10.0.0.2");
+
+    std::vector<StorageHealth> vols(4);
+    vols[0] = {"/", "系统", "", 100, 0, "正常", std::nullopt, true};
+    vols[1] = {"/mnt/usb", "USB", "", 100, 0, "外置设备不透传", std::nullopt, false};
+    vols[2] = {"/data", "数据", "", 100, 50, "警告", true, true};
+    vols[3] = {"/mnt/b", "Backup", "", 100, 10, "正常", std::nullopt, false};
+    const auto v = shownVolumes(vols);
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_EQ(v[1].id, "/data");
+    EXPECT_TRUE(smartBadge(vols[0]));
+    EXPECT_FALSE(smartBadge(vols[2]));
+    EXPECT_FALSE(smartBadge(vols[3]));
+    EXPECT_FALSE(trimValue(vols));  // the first internal volume reports none
+    vols[0].trimEnabled = false;
+    EXPECT_STREQ(*trimValue(vols), "未启用");
+}
+
+TEST(PanelDataTest, Temperatures) {
+    EXPECT_EQ(heroDegrees(64.5), "65°");
+    EXPECT_EQ(heroDegrees(69.6), "70°");
+    EXPECT_EQ(temperatureColor(69.6), OColor::textPrimary);
+    EXPECT_EQ(temperatureColor(70.0), OColor::warning);
+    EXPECT_EQ(temperatureColor(85.0), OColor::danger);
+    EXPECT_DOUBLE_EQ(sensorBarFraction(10), 0);
+    EXPECT_DOUBLE_EQ(sensorBarFraction(105), 1);
+    EXPECT_DOUBLE_EQ(sensorBarFraction(62.5), 0.5);
+    const std::pair<std::string, std::string> names[] = {{"PMU tdie1", "PMU tdie1"}, {"GPU MTR Temp Sensor1", "GPU #1"},
+                                                         {"NAND Temp Sensor", "NAND #"}, {"Temp Sensor3", "#3"},
+                                                         {"SOC MTR Temp Sensor0", "SOC #0"}};
+    for (const auto& [raw, shown] : names) EXPECT_EQ(sensorDisplayName(raw), shown);
+    using C = TempReading::Category;
+    const std::vector<TempReading> r{{"a", "A", 50, C::cpu}, {"b", "B", 61, C::ssd}, {"c", "C", 50, C::ssd}};
+    const auto sorted = sortedSensors(r);
+    EXPECT_EQ(sorted[0].id, "b");
+    EXPECT_EQ(sorted[1].id, "a");
+    EXPECT_EQ(sorted[2].id, "c");
+    EXPECT_DOUBLE_EQ(*avgTemp(r, C::ssd), 55.5);
+    EXPECT_FALSE(avgTemp(r, C::gpu));
+    const ThermalChip serious = thermalChip(ThermalLevel::serious);
+    EXPECT_STREQ(serious.text, "偏热");
+    EXPECT_STREQ(serious.symbol, "thermometer.high");
+    EXPECT_EQ(serious.color, OColor::warning);
+    FanInfo fan{0, 2500, 2000, 1000, 4000};
+    EXPECT_DOUBLE_EQ(fan.fraction(), 0.5);
+    EXPECT_NEAR(*fan.targetFraction(), 1.0 / 3, 1e-12);
+    EXPECT_EQ(gpuName(std::nullopt, std::nullopt), "GPU");
+}
+
+TEST(PanelDataTest, OverviewCards) {
+    SystemSnapshot s;
+    s.cpuUsage = 0.999;
+    s.memoryPressure = 4;
+    s.memoryTotal = 0;
+    const auto cards = overviewCards(s);
+    ASSERT_EQ(cards.size(), 5u);  // no GPU, no battery
+    EXPECT_EQ(cards[0].trailing, "99%");
+    EXPECT_EQ(cards[1].trailing, "0%");
+    EXPECT_DOUBLE_EQ(cards[1].rows[1].fraction, 0.9);
+    EXPECT_EQ(cards[1].rows[1].color, OColor::danger);
+    EXPECT_EQ(cards[1].rows[2].value, "危险");
+    EXPECT_EQ(cards[4].rows.size(), 1u);  // the thermal badge alone
+    EXPECT_EQ(cards[4].rows[0].value, "正常");
+
+    s.gpuUsage = 0.5;
+    s.gpuTemp = 55.5;
+    s.cpuTemp = 0;
+    s.fanRPM = 0;
+    s.batteryPercent = 15;
+    s.thermal = ThermalLevel::critical;
+    const auto more = overviewCards(s);
+    ASSERT_EQ(more.size(), 7u);
+    EXPECT_EQ(more[2].title, "GPU");
+    EXPECT_EQ(more[2].rows[1].value, "56°C");
+    const auto& cooling = more[5];
+    ASSERT_EQ(cooling.rows.size(), 3u);  // GPU temperature, fan, thermal state
+    EXPECT_EQ(cooling.rows[1].value, "0 RPM");
+    EXPECT_EQ(cooling.rows[2].color, OColor::danger);
+    EXPECT_EQ(more[6].tint, OColor::danger);
+    EXPECT_EQ(more[6].symbol, "battery.25");
+    const std::pair<int, const char*> symbols[] = {{12, "battery.0"}, {13, "battery.25"}, {37, "battery.25"},
+                                                   {38, "battery.50"}, {62, "battery.50"}, {63, "battery.75"},
+                                                   {87, "battery.75"}, {88, "battery.100"}};
+    for (const auto& [p, name] : symbols) EXPECT_STREQ(batterySymbol(p, false), name);
+    EXPECT_STREQ(batterySymbol(5, true), "battery.100.bolt");
+    EXPECT_EQ(batteryColor(16), OColor::warning);
+    EXPECT_EQ(batteryColor(31), OColor::success);
+    EXPECT_DOUBLE_EQ(overviewBarWidth(0), 3);
+    EXPECT_DOUBLE_EQ(overviewBarWidth(std::numeric_limits<double>::quiet_NaN()), 3);
+    EXPECT_DOUBLE_EQ(overviewBarWidth(0.5), 54);
+    EXPECT_DOUBLE_EQ(overviewBarWidth(1.5), 108);
+}
+
+template <class W>
+W* findNamed(QWidget* root, const char* name) {
+    return root->findChild<W*>(QString::fromUtf8(name));
+}
+
+QStringList labelTexts(QWidget* root) {
+    QStringList out;
+    for (auto* l : root->findChildren<PanelLabel*>()) out << l->text();
+    return out;
+}
+
+// Panels over a fixture machine; rendered in light and dark as artifacts.
+class MenuPanelsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OMotion::setReduceMotion(true);
+        auto& m = *fixture.machine;
+        auto& s = m.next;
+        s.cpuUsage = 0.42;
+        s.cpuUser = 0.3;
+        s.cpuSystem = 0.12;
+        s.perCore = {0.2, 0.5, 0.8, 0.95, 0.1, 0.3, 0.4, 0.6, 0.7, 0.2};
+        s.load1 = 2.1;
+        s.load5 = 1.8;
+        s.load15 = 1.2;
+        s.cpuTemp = 64.5;
+        s.gpuTemp = 58.2;
+        s.gpuUsage = 0.375;
+        s.memoryTotal = 16'000'000'000;
+        s.memoryUsed = 11'000'000'000;
+        s.memoryApp = 6'000'000'000;
+        s.memoryWired = 2'000'000'000;
+        s.memoryCompressed = 1'000'000'000;
+        s.memoryCached = 3'000'000'000;
+        s.memoryPressure = 2;
+        s.swapTotal = 4'000'000'000;
+        s.swapUsed = 1'000'000'000;
+        s.pageIns = 123'456'789;
+        s.pageOuts = 9'876'543;
+        s.diskTotal = 500'000'000'000;
+        s.diskFree = 120'000'000'000;
+        s.netDownBytesPerSec = 2'500'000;
+        s.netUpBytesPerSec = 48'000;
+        s.diskReadBytesPerSec = 12'000'000;
+        s.diskWriteBytesPerSec = 3'000'000;
+        s.batteryPercent = 64;
+        s.batteryCharging = true;
+        s.fanRPM = 2400;
+        s.thermal = ThermalLevel::fair;
+        using C = TempReading::Category;
+        m.detail.temperatures = {{"k1", "Package id 0", 64.5, C::cpu}, {"n1", "NAND Temp Sensor", 44.6, C::ssd},
+                                 {"n2", "Composite", 47.2, C::ssd}, {"g1", "GPU MTR Temp Sensor1", 58.2, C::gpu},
+                                 {"b1", "Battery", 31.0, C::battery}};
+        m.detail.fans = {{0, 2500, 2000, 1000, 4000}, {1, 1800, std::nullopt, std::nullopt, std::nullopt}};
+        NetworkInterfaceInfo wifi;
+        wifi.id = "wlan0";
+        wifi.displayName = "Wi-Fi";
+        wifi.type = NetworkInterfaceInfo::Kind::wifi;
+        wifi.isActive = true;
+        wifi.ipv4 = "192.168.1.23";
+        wifi.downBytesPerSec = 2'400'000;
+        wifi.upBytesPerSec = 45'000;
+        NetworkInterfaceInfo vpn;
+        vpn.id = "wg0";
+        vpn.displayName = "WireGuard";
+        vpn.type = NetworkInterfaceInfo::Kind::vpn;
+        vpn.isActive = true;
+        vpn.ipv6 = "fd00::1234:5678";
+        m.detail.interfaces = {wifi, vpn};
+        m.detail.storage = {{"/", "系统磁盘", "NVMe", 500'000'000'000, 120'000'000'000, "正常", true, true},
+                            {"/media/usb", "U 盘", "", 64'000'000'000, 10'000'000'000, "外置设备不透传", std::nullopt, false}};
+        m.detail.gpu = GPUInfo{"AMD Radeon RX 6600", 28, 37.5, 2'100'000'000};
+        model = fixture.makeModel();
+    }
+    void TearDown() override { OMotion::setReduceMotion(false); }
+    void tick(int n = 1) {
+        for (int i = 0; i < n; ++i) {
+            model->refreshMetrics();
+            fixture.runDetailJobs();
+            fixture.machine->next.netDownBytesPerSec *= 1.3;
+            fixture.machine->next.cpuUsage = 0.3 + 0.05 * i;
+        }
+    }
+    void render(QWidget& panel, const QString& name) {
+        const char* dir = std::getenv("OVRA_ARTIFACTS");
+        const QString out = dir && *dir ? QString::fromLocal8Bit(dir) : QDir::currentPath();
+        for (bool dark : {false, true}) {
+            panel.setProperty(OAppearance::schemeProperty, dark ? "dark" : "light");
+            panel.ensurePolished();
+            panel.adjustSize();
+            QImage image(panel.size() * 2, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(2);
+            image.fill(OColor::surface.resolve(dark));
+            panel.render(&image, {}, {}, QWidget::DrawChildren);
+            ASSERT_TRUE(image.save(QDir(out).filePath(name + (dark ? "-dark.png" : "-light.png"))));
+        }
+    }
+
+    test::AppModelFixture fixture;
+    std::unique_ptr<AppModel> model;
+    int opened = 0, quits = 0;
+    PanelActions actions() {
+        return {.openMonitor = [this] { ++opened; }, .quit = [this] { ++quits; }};
+    }
+};
+
+TEST_F(MenuPanelsTest, BodyFollowsTheTicksAndTheFooterActs) {
+    MenuMetricPanel panel(*model, MenuMetric::cpu, actions());
+    EXPECT_EQ(panel.width(), 320);
+    EXPECT_TRUE(findNamed<QWidget>(&panel, "openMonitor"));
+    EXPECT_FALSE(findNamed<QWidget>(&panel, "loading"));  // the model ticks once as it starts
+    QWidget* first = panel.body();
+    tick();
+    EXPECT_NE(panel.body(), first);
+    EXPECT_TRUE(findNamed<QWidget>(panel.body(), "perCoreRings"));
+    findNamed<QAbstractButton>(&panel, "openMonitor")->click();
+    findNamed<QAbstractButton>(&panel, "quit")->click();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(MenuPanelsTest, EveryMetricPanelShowsItsFigures) {
+    tick(4);
+    struct Case {
+        MenuMetric metric;
+        const char* name;
+        QStringList texts;
+    };
+    const Case cases[] = {
+        {MenuMetric::cpu, "menubar-panel-cpu", {"处理器", "用户", "30%", "12%", "2.10  1.80  1.20", "64°C", "GPU", "已运行"}},
+        {MenuMetric::memory, "menubar-panel-memory", {"内存", "警告", "应用内存", "可用", "交换区", "换入分页"}},
+        {MenuMetric::network, "menubar-panel-network", {"网络", "下载", "上传", "峰值", "本次累计", "Wi-Fi", "192.168.1.23", "fd00::1234:5678"}},
+        {MenuMetric::temperature, "menubar-panel-temperature", {"温度", "处理器", "65°", "GPU", "固态硬盘", "46°", "NAND #", "风扇 1", "2500 转"}},
+        {MenuMetric::gpu, "menubar-panel-gpu", {"AMD Radeon RX 6600", "28 核心", "显存占用", "利用率", "38%", "58°"}},
+        {MenuMetric::disk, "menubar-panel-disk", {"磁盘", "读取", "写入", "系统磁盘", "U 盘", "固态温度", "46℃", "TRIM", "已启用"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuMetricPanel panel(*model, c.metric, actions());
+        const auto texts = labelTexts(&panel);
+        for (const auto& t : c.texts) EXPECT_TRUE(texts.contains(t)) << t.toStdString() << " in " << texts.join('|').toStdString();
+        render(panel, QString::fromUtf8(c.name));
+        EXPECT_EQ(panel.width(), 320);
+    }
+}
+
+TEST_F(MenuPanelsTest, RowsComeAndGoWithTheirData) {
+    fixture.machine->next.swapTotal = 0;
+    fixture.machine->next.gpuUsage.reset();
+    fixture.machine->next.cpuTemp.reset();
+    fixture.machine->detail.temperatures.clear();
+    fixture.machine->detail.fans.clear();
+    fixture.machine->detail.interfaces.clear();
+    fixture.machine->detail.storage.clear();
+    tick();
+    MenuMetricPanel memory(*model, MenuMetric::memory, actions());
+    EXPECT_FALSE(findNamed<QWidget>(&memory, "swapBar"));
+    MenuMetricPanel cpu(*model, MenuMetric::cpu, actions());
+    EXPECT_FALSE(findNamed<QWidget>(&cpu, "gpuSegment"));
+    EXPECT_FALSE(findNamed<QWidget>(&cpu, "freqLine"));
+    EXPECT_FALSE(labelTexts(&cpu).contains(QStringLiteral("温度")));
+    MenuMetricPanel temp(*model, MenuMetric::temperature, actions());
+    EXPECT_FALSE(findNamed<QWidget>(&temp, "sensorList"));
+    EXPECT_FALSE(labelTexts(&temp).contains(QStringLiteral("风扇")));
+    MenuMetricPanel disk(*model, MenuMetric::disk, actions());
+    EXPECT_FALSE(findNamed<QWidget>(&disk, "diskChips"));
+    MenuBarView overview(*model, actions());
+    EXPECT_EQ(overview.findChildren<OverviewCardView*>().size(), 6);  // no GPU card; the battery stays
+}
+
+TEST_F(MenuPanelsTest, OverviewPanel) {
+    tick(3);
+    MenuBarView panel(*model, actions());
+    EXPECT_EQ(panel.width(), 300);
+    const auto cards = panel.findChildren<OverviewCardView*>();
+    ASSERT_EQ(cards.size(), 7);
+    EXPECT_EQ(cards[6]->card().symbol, "battery.100.bolt");
+    EXPECT_EQ(cards[6]->card().rows[1].value, "充电中");
+    render(panel, QStringLiteral("menubar-panel-overview"));
+    findNamed<QAbstractButton>(&panel, "openMonitor")->click();
+    EXPECT_EQ(opened, 1);
+}
+
+} // namespace
+} // namespace ovra

@@ -1,0 +1,322 @@
+// The monitor page as a user sees it, offscreen: the tab it opens on, the engine retain around
+// showing and hiding, the cards of every tab over fixture data, and screenshots of every tab in
+// light and dark written to $OVRA_ARTIFACTS.
+#include "design/AppAppearance.h"
+#include "design/AppBackground.h"
+#include "design/core/OLocale.h"
+#include "features/monitor/MonitorPanels.h"
+#include "features/monitor/MonitorTabs.h"
+#include "features/monitor/MonitorView.h"
+#include "features/monitor/MonitorWidgets.h"
+#include "infrastructure/monitoring/MetricsEngine.h"
+#include "platform/settings/Defaults.h"
+#include "testkit/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+
+using namespace ovra;
+using ovra::test::TempDir;
+
+namespace {
+
+QString artifactsDir() {
+    const char* dir = std::getenv("OVRA_ARTIFACTS");
+    return dir && *dir ? QString::fromLocal8Bit(dir) : QDir::currentPath();
+}
+
+// A machine of 8 cores (4 performance, 4 efficiency) with a busy moment now and then.
+class FixtureSource : public MetricsSource {
+public:
+    std::atomic<int> n{0};
+    bool gpu = true;
+
+    SystemSnapshot sample() override {
+        const int i = n++;
+        const double wave = 0.5 + 0.35 * std::sin(i / 6.0);
+        SystemSnapshot s;
+        s.cpuUsage = 0.2 + 0.5 * wave;
+        s.cpuUser = s.cpuUsage * 0.7;
+        s.cpuSystem = s.cpuUsage * 0.3;
+        for (int c = 0; c < 8; ++c) s.perCore.push_back(std::clamp(wave * (0.3 + 0.1 * c) + 0.05 * (c % 3), 0.0, 1.0));
+        s.load1 = 2.41;
+        s.load5 = 1.87;
+        s.load15 = 1.52;
+        s.memoryTotal = 32LL << 30;
+        s.memoryApp = (11LL << 30) + (i % 7) * (64LL << 20);
+        s.memoryWired = 3LL << 30;
+        s.memoryCompressed = 1LL << 30;
+        s.memoryCached = 9LL << 30;
+        s.memoryUsed = s.memoryApp + s.memoryWired + s.memoryCompressed;
+        s.memoryPressure = 1;
+        s.pageIns = 8'420'000'000;
+        s.pageOuts = 96'500'000;
+        s.swapTotal = 8LL << 30;
+        s.swapUsed = 1536LL << 20;
+        s.diskTotal = 1'000'000'000'000;
+        s.diskFree = 412'000'000'000;
+        s.netDownBytesPerSec = 400'000 + 300'000 * std::sin(i / 4.0);
+        s.netUpBytesPerSec = 60'000 + 40'000 * std::cos(i / 5.0);
+        if (gpu) s.gpuUsage = 0.3 + 0.2 * wave;
+        s.cpuTemp = 58.4;
+        s.gpuTemp = 51.2;
+        s.thermal = ThermalLevel::fair;
+        s.fanRPM = 1840;
+        return s;
+    }
+    TopProcesses processes(int) override {
+        TopProcesses t;
+        t.byCPU = {{4121, "firefox-esr", 38.4, 1'200'000'000},
+                   {1880, "gnome-shell", 12.5, 420'000'000},
+                   {9311, "a-process-with-a-very-long-name-that-needs-truncating-in-the-middle", 7.2, 60'000'000},
+                   {733, "Xorg", 3.1, 180'000'000},
+                   {2210, "pipewire", 0.9, 30'000'000},
+                   {1, "systemd", 0.04, 12'000'000}};
+        t.byMemory = {{4121, "firefox-esr", 38.4, 2'400'000'000},
+                      {5120, "code", 4.0, 1'100'000'000},
+                      {1880, "gnome-shell", 12.5, 420'000'000},
+                      {733, "Xorg", 3.1, 180'000'000}};
+        return t;
+    }
+    std::optional<CpuFrequencyPair> cpuFrequency() override { return CpuFrequencyPair{3228, 2410}; }
+};
+
+NetworkInterfaceInfo iface(std::string id, std::string name, NetworkInterfaceInfo::Kind kind, bool active,
+                           std::optional<std::string> v4, std::optional<std::string> v6, double down, double up) {
+    NetworkInterfaceInfo i;
+    i.id = std::move(id);
+    i.displayName = std::move(name);
+    i.type = kind;
+    i.isActive = active;
+    i.ipv4 = std::move(v4);
+    i.ipv6 = std::move(v6);
+    i.downBytesPerSec = down;
+    i.upBytesPerSec = up;
+    return i;
+}
+
+class MonitorPage : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::shared_ptr<Defaults> settings = std::make_shared<Defaults>(QString::fromStdString((dir / "Ovra.conf").string()));
+    std::shared_ptr<FixtureSource> source = std::make_shared<FixtureSource>();
+    MetricsEngine engine{source};
+    std::vector<TempReading> temps;
+    bool withWifi = true;
+
+    MonitorPage() {
+        OLocale::setCurrent(OLang::zhHans);
+        using C = TempReading::Category;
+        temps = {{"k1", "Tctl", 61.2, C::cpu},        {"k2", "Tccd1", 57.9, C::cpu},   {"a1", "edge", 52.0, C::gpu},
+                 {"n1", "Composite", 44.9, C::ssd},   {"b1", "BAT0", 33.0, C::battery}, {"z1", "acpitz", 48.0, C::ambient},
+                 {"o1", "iwlwifi_1", 71.0, C::other}, {"o2", "pch_cannonlake", 86.0, C::other}};
+    }
+    ~MonitorPage() override {
+        OLocale::setCurrent(OLang::system);
+        OAppearance::setChoice(AppAppearance::system);
+        QApplication::processEvents();
+    }
+
+    MonitorServices services() {
+        MonitorServices s;
+        s.engine = &engine;
+        s.macInfo = [] {
+            MacInfo m;
+            m.chip = "AMD Ryzen 7 PRO 7840U w/ Radeon 780M Graphics";
+            m.model = "ThinkPad T14 Gen 4";
+            m.cores = 8;
+            m.performanceCores = 4;
+            m.efficiencyCores = 4;
+            m.coreClusters = {true, true, true, true, false, false, false, false};
+            m.uptime = "2 天 5 小时";
+            return m;
+        };
+        s.temperatures = [this] { return temps; };
+        s.clusterCounts = [] { return std::pair{4, 4}; };
+        s.wallNow = [] { return 1'700'000'000.0; };
+        s.history = [](MetricsHistoryStore::Range, double now) {
+            std::vector<MetricsHistoryPoint> points;
+            for (int i = 0; i < 60; ++i)
+                points.push_back({now - 3600 + i * 60.0, 0.3 + 0.2 * std::sin(i / 5.0), 0.55, 0.2, 200'000.0 * i, 10'000});
+            return points;
+        };
+        using K = NetworkInterfaceInfo::Kind;
+        s.network.pingHost = "1.1.1.1";
+        s.network.interfaces = [] {
+            return std::vector<NetworkInterfaceInfo>{
+                iface("wlp2s0", "Wi-Fi (wlp2s0)", K::wifi, true, "192.168.1.23", "fe80::8a4f:3cff:fe1a:2b9c", 1'850'000, 120'000),
+                iface("enp0s31f6", "Ethernet (enp0s31f6)", K::ethernet, false, {}, {}, 0, 0)};
+        };
+        s.network.wifi = [this]() -> std::optional<WiFiInfo> {
+            if (!withWifi) return std::nullopt;
+            WiFiInfo w;
+            w.ssid = "Atelier-5G";
+            w.rssi = -52;
+            w.channel = 44;
+            w.txRate = 866.7;
+            w.security = "WPA2";
+            return w;
+        };
+        s.network.ping = [] { return std::optional<double>(23.4); };
+        s.network.publicIP = [] { return std::optional<std::string>("203.0.113.7"); };
+        s.settings = settings;
+        s.inlineReads = true;
+        return s;
+    }
+
+    void publish(int ticks) {
+        for (int i = 0; i < ticks; ++i) {
+            QSignalSpy spy(&engine, &MetricsEngine::changed);
+            engine.tick();
+            ASSERT_TRUE(spy.wait(5000));
+        }
+    }
+
+    // The page on the app's canvas, in a window of the main window's detail size.
+    struct Shown {
+        std::unique_ptr<AppBackground> canvas;
+        MonitorView* view = nullptr;
+    };
+    Shown show(MonitorTab tab, QSize size = {920, 1300}) {
+        Shown s;
+        s.canvas = std::make_unique<AppBackground>();
+        auto* layout = new QVBoxLayout(s.canvas.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        s.view = new MonitorView(services(), tab);
+        layout->addWidget(s.view);
+        s.canvas->resize(size);
+        s.canvas->show();
+        QApplication::processEvents();
+        return s;
+    }
+
+    static void settle() {
+        for (int i = 0; i < 4; ++i) QApplication::processEvents();
+    }
+};
+
+} // namespace
+
+TEST_F(MonitorPage, OpensOnItsInitialTabAndHoldsTheEngineOnlyWhileShown) {
+    {
+        auto shown = show(MonitorTab::cpu);
+        EXPECT_EQ(shown.view->objectName(), QStringLiteral("MonitorView"));
+        EXPECT_EQ(shown.view->tabBar()->current(), 1);
+        EXPECT_EQ(shown.view->tabPage()->objectName(), QStringLiteral("cpuTab"));
+        EXPECT_EQ(engine.refCount(), 1);
+        EXPECT_TRUE(engine.isRunning());
+
+        for (int i : {0, 2, 3, 4, 1}) shown.view->tabBar()->choose(i);
+        EXPECT_EQ(shown.view->tabPage()->objectName(), QStringLiteral("cpuTab"));
+        EXPECT_EQ(engine.refCount(), 1);  // tab switches retain nothing
+
+        shown.canvas->hide();
+        EXPECT_EQ(engine.refCount(), 0);
+        EXPECT_FALSE(engine.isRunning());
+        shown.canvas->show();
+        EXPECT_EQ(engine.refCount(), 1);
+    }
+    EXPECT_EQ(engine.refCount(), 0);  // gone while shown: released
+    auto overview = show(MonitorTab::overview);
+    EXPECT_EQ(overview.view->tabBar()->current(), 0);
+    EXPECT_EQ(overview.view->tabPage()->objectName(), QStringLiteral("overviewTab"));
+}
+
+TEST_F(MonitorPage, CpuTabShowsTheChosenCoreViewAndHidesAnEmptySensorCentre) {
+    temps.clear();
+    auto shown = show(MonitorTab::cpu);
+    publish(3);
+    settle();
+    auto* page = shown.view->tabPage();
+    auto* sensors = page->findChild<QWidget*>(QStringLiteral("sensorCentre"));
+    ASSERT_NE(sensors, nullptr);
+    EXPECT_FALSE(sensors->isVisible());
+    EXPECT_TRUE(page->findChild<CoreBarsView*>()->isVisible());
+
+    auto* picker = page->findChild<Segmented*>(QStringLiteral("coreVizPicker"));
+    ASSERT_NE(picker, nullptr);
+    picker->choose(1);
+    settle();
+    EXPECT_EQ(settings->stringValue(QStringLiteral("ovra.monitor.coreViz")), QStringLiteral("rings"));
+    auto* rings = page->findChild<CoreRingsView*>();
+    ASSERT_TRUE(rings->isVisible());
+    ASSERT_EQ(rings->clusters().size(), 2u);  // performance and efficiency cores
+    EXPECT_EQ(rings->clusters()[1].items.front().index, 4);
+
+    picker->choose(2);
+    settle();
+    auto* heat = page->findChild<CoreHeatView*>();
+    ASSERT_TRUE(heat->isVisible());
+    EXPECT_TRUE(heat->data().grouped);
+    EXPECT_EQ(heat->data().groups[0].rows[0].series.size(), engine.perCoreHistory().size());
+}
+
+TEST_F(MonitorPage, HistoryChartHoverReadsTheSampleUnderThePointer) {
+    auto shown = show(MonitorTab::overview);
+    publish(10);
+    settle();
+    auto charts = shown.view->tabPage()->findChildren<MonitorChart*>();
+    ASSERT_EQ(charts.size(), 4);
+    const auto n = charts[0]->values().size();
+    EXPECT_GE(n, 11u);  // the show's own tick and ten more
+    EXPECT_TRUE(charts[0]->hoverText(1.0).endsWith(QStringLiteral("· 刚刚")));
+    EXPECT_TRUE(charts[0]->hoverText(0.0).endsWith(QStringLiteral("· %1 秒前").arg(n - 1)))
+        << charts[0]->hoverText(0.0).toStdString();
+
+    // A stored range from the history store, stamped with clock times.
+    shown.view->tabPage()->findChild<Segmented*>(QStringLiteral("rangePicker"))->choose(1);
+    settle();
+    charts = shown.view->tabPage()->findChildren<MonitorChart*>();
+    EXPECT_EQ(charts[0]->values().size(), 60u);
+    EXPECT_TRUE(charts[0]->hoverText(0.5).contains(QLatin1Char(':')));
+    EXPECT_EQ(shown.view->model().historyRange(), MetricsHistoryStore::Range::hour);
+}
+
+TEST_F(MonitorPage, NetworkTabHidesTheWifiCardWithoutWifi) {
+    withWifi = false;
+    auto shown = show(MonitorTab::network);
+    settle();
+    auto* wifi = shown.view->tabPage()->findChild<QWidget*>(QStringLiteral("wifiCard"));
+    ASSERT_NE(wifi, nullptr);
+    EXPECT_FALSE(wifi->isVisible());
+    auto* list = shown.view->tabPage()->findChild<InterfacesView*>();
+    ASSERT_EQ(list->entries().size(), 2u);
+    EXPECT_EQ(list->entries()[1].rates, QStringLiteral("未连接"));
+}
+
+TEST_F(MonitorPage, EveryTabRendersInLightAndDark) {
+    auto shown = show(MonitorTab::overview);
+    publish(60);
+    shown.view->model().setCoreViz(CoreViz::rings);
+    settle();
+    for (const auto appearance : {AppAppearance::light, AppAppearance::dark}) {
+        OAppearance::setChoice(appearance);
+        for (const auto tab : MonitorTabInfo::allCases) {
+            shown.view->model().setTab(tab);
+            settle();
+            const QImage shot = shown.canvas->grab().toImage();
+            ASSERT_FALSE(shot.isNull());
+            const auto raw = MonitorTabInfo::rawValue(tab);
+            const QString name = QStringLiteral("monitor-%1-%2.png")
+                                     .arg(QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size())),
+                                          QString::fromStdString(AppAppearanceInfo::rawValue(appearance)));
+            EXPECT_TRUE(shot.save(QDir(artifactsDir()).filePath(name))) << name.toStdString();
+        }
+        // The heat map as well.
+        shown.view->model().setTab(MonitorTab::cpu);
+        shown.view->model().setCoreViz(CoreViz::heat);
+        settle();
+        const QString heat = QStringLiteral("monitor-cpu-heat-%1.png")
+                                 .arg(QString::fromStdString(AppAppearanceInfo::rawValue(appearance)));
+        EXPECT_TRUE(shown.canvas->grab().toImage().save(QDir(artifactsDir()).filePath(heat)));
+        shown.view->model().setCoreViz(CoreViz::rings);
+    }
+}

@@ -1,0 +1,221 @@
+#include "features/settings/SettingsPage.h"
+
+#include "../AppModelFixture.h"
+#include "design/AppAppearance.h"
+#include "design/core/OLang.h"
+#include "design/core/OLocale.h"
+#include "domain/FileSystemService.h"
+#include "features/model/SettingsKeys.h"
+#include "features/settings/SettingsWidgets.h"
+#include "infrastructure/cleaning/HistoryStore.h"
+#include "platform/settings/Defaults.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace ovra {
+namespace {
+
+QString k(std::string_view s) { return QString::fromLatin1(s.data(), static_cast<int>(s.size())); }
+
+class SettingsPageTest : public ::testing::Test {
+protected:
+    test::AppModelFixture fx;
+    std::unique_ptr<AppModel> model = fx.makeModel();
+
+    std::unique_ptr<SettingsPage> makePage() {
+        auto page = std::make_unique<SettingsPage>(PageContext{model->env(), fx.defaults, model.get()});
+        page->resize(900, 1400);
+        return page;
+    }
+
+    std::filesystem::path makeFile(const std::string& name, const std::string& body) {
+        const auto path = fx.dir / name;
+        std::ofstream(path) << body;
+        return path;
+    }
+};
+
+TEST_F(SettingsPageTest, MenuBarKeysReadTheirDefaultsAndWriteOnChange) {
+    using namespace SettingsKeys;
+    auto page = makePage();
+    // Creating the page writes nothing.
+    for (const auto name : {mbCPU.name, mbStyle.name, mbInterval.name, cpuStyle.name, gpuStyle.name, cpuBorder.name})
+        EXPECT_FALSE(fx.defaults->contains(k(name))) << name;
+
+    for (const auto key : {mbCPU, mbMemory, mbNetwork, mbTemp, mbGPU, mbDisk, mbCombined, mbColored}) {
+        SCOPED_TRACE(std::string(key.name));
+        auto* sw = page->findChild<SettingsSwitch*>(QStringLiteral("switch-") + k(key.name));
+        ASSERT_NE(sw, nullptr);
+        EXPECT_EQ(sw->isChecked(), key.fallback);
+        sw->click();
+        ASSERT_TRUE(fx.defaults->contains(k(key.name)));
+        EXPECT_EQ(fx.defaults->boolValue(k(key.name), key.fallback), !key.fallback);
+        sw->click();
+        EXPECT_EQ(fx.defaults->boolValue(k(key.name), !key.fallback), key.fallback);  // stored false stays stored
+    }
+
+    // Show every item so that every style line is on screen.
+    for (const auto key : {mbCPU, mbMemory, mbNetwork, mbTemp, mbGPU, mbDisk}) fx.defaults->setValue(k(key.name), true);
+    struct StyleCase { Key<std::string_view> key; const char* pick; };
+    for (const auto& c : {StyleCase{cpuStyle, "ring"}, StyleCase{memStyle, "valueOnly"}, StyleCase{netStyle, "rich"},
+                          StyleCase{tempStyle, "graph"}, StyleCase{gpuStyle, "iconValue"}, StyleCase{diskStyle, "ring"}}) {
+        SCOPED_TRACE(std::string(c.key.name));
+        const auto tile = [&](std::string_view style) {
+            return page->findChild<SettingsStyleTile*>(QStringLiteral("tile-") + k(c.key.name) + QLatin1Char('-') + k(style));
+        };
+        ASSERT_NE(tile(c.key.fallback), nullptr);
+        EXPECT_TRUE(tile(c.key.fallback)->isSelected());
+        tile(c.pick)->click();
+        EXPECT_EQ(fx.defaults->stringValue(k(c.key.name)), QString::fromLatin1(c.pick));
+        EXPECT_TRUE(tile(c.pick)->isSelected());
+        EXPECT_FALSE(tile(c.key.fallback)->isSelected());
+    }
+    // The temperature item has no ring tile, the network item neither.
+    EXPECT_EQ(page->findChild<SettingsStyleTile*>(QStringLiteral("tile-ovra.mb.temp.style-ring")), nullptr);
+    EXPECT_EQ(page->findChild<SettingsStyleTile*>(QStringLiteral("tile-ovra.mb.network.style-ring")), nullptr);
+    // A style line is hidden while its item is off.
+    fx.defaults->setValue(k(mbCPU.name), false);
+    EXPECT_TRUE(page->findChild<SettingsStyleTile*>(QStringLiteral("tile-ovra.mb.cpu.style-ring"))->isHidden());
+}
+
+TEST_F(SettingsPageTest, IntervalIsStoredAndRestartsARunningTimer) {
+    auto page = makePage();
+    auto* picker = page->findChild<QComboBox*>(QStringLiteral("intervalPicker"));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->currentData().toDouble(), 2.0);
+
+    // Without a timer only the value is stored.
+    ASSERT_EQ(model->metricsTimer(), nullptr);
+    emit picker->activated(2);
+    EXPECT_EQ(fx.defaults->doubleValue(k(SettingsKeys::mbInterval.name)), 3.0);
+    EXPECT_EQ(model->metricsTimer(), nullptr);
+
+    model->startMetricsTimer();
+    ASSERT_NE(model->metricsTimer(), nullptr);
+    EXPECT_EQ(model->metricsTimer()->interval(), 3000);
+    emit picker->activated(0);
+    EXPECT_EQ(fx.defaults->doubleValue(k(SettingsKeys::mbInterval.name)), 1.0);
+    EXPECT_EQ(model->metricsTimer()->interval(), 1000);
+
+    // An outside write moves the picker too.
+    fx.defaults->setValue(k(SettingsKeys::mbInterval.name), 2.0);
+    EXPECT_EQ(picker->currentData().toDouble(), 2.0);
+}
+
+TEST_F(SettingsPageTest, UndoFromHistoryPutsItemsBackFullyOrPartly) {
+    auto& fs = *model->env()->fs();
+    const auto a = makeFile("a.log", "aaaa");
+    const auto b = makeFile("b.log", "bbbbbb");
+    const auto c = makeFile("c.log", "cc");
+    const auto ta = fs.trash(a), tb = fs.trash(b), tc = fs.trash(c);
+    ASSERT_TRUE(ta && tb && tc);
+    const auto& history = model->env()->history();
+    const auto full = history->record("系统垃圾", 4, 1, {{a, ta.value()}});
+    const auto partial = history->record("用户日志", 8, 2, {{b, tb.value()}, {c, tc.value()}});
+    ASSERT_TRUE(full && partial);
+    // The second item of the partial record has left the Trash meanwhile.
+    std::filesystem::remove(tc.value());
+
+    auto page = makePage();
+    page->load();
+    ASSERT_EQ(page->history().size(), 2u);
+    EXPECT_EQ(page->totalCleanups(), 2);
+    EXPECT_EQ(page->totalReclaimed(), 12);
+    EXPECT_EQ(page->findChildren<SettingsLinkButton*>(QStringLiteral("undoButton")).size(), 2);
+
+    const auto recordOf = [&](const Uuid& id) {
+        for (const auto& r : page->history())
+            if (r.id == id) return r;
+        return CleaningRecord{};
+    };
+    page->undoRecord(recordOf(*partial));
+    ASSERT_TRUE(page->undoingID().has_value());
+    page->undoRecord(recordOf(*full));  // one undo at a time
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->undoingID(); }));
+    EXPECT_TRUE(std::filesystem::exists(b));
+    EXPECT_FALSE(std::filesystem::exists(c));
+    // The record stays, keeping only what did not come back.
+    const auto kept = recordOf(*partial);
+    ASSERT_EQ(kept.restorable.size(), 1u);
+    EXPECT_EQ(kept.restorable.front().originalURL, c);
+    EXPECT_EQ(kept.reclaimedBytes, 8);
+
+    page->undoRecord(recordOf(*full));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->undoingID(); }));
+    EXPECT_TRUE(std::filesystem::exists(a));
+    ASSERT_EQ(page->history().size(), 1u);  // the fully undone record is gone
+    EXPECT_EQ(page->history().front().id, *partial);
+
+    page->clearHistory();
+    EXPECT_TRUE(page->history().empty());
+    EXPECT_EQ(page->totalCleanups(), 0);
+    EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("clearHistoryButton")), nullptr);
+}
+
+TEST_F(SettingsPageTest, ResetWritesFalseUnderBothKeysOnly) {
+    fx.defaults->setValue(QStringLiteral("ovra.onboarded"), true);
+    fx.defaults->setValue(QStringLiteral("ovra.fdaDismissed"), true);
+    auto page = makePage();
+    const auto language = model->language();
+    page->findChild<QAbstractButton*>(QStringLiteral("resetButton"))->click();
+    EXPECT_TRUE(fx.defaults->contains(QStringLiteral("ovra.onboarded")));
+    EXPECT_FALSE(fx.defaults->boolValue(QStringLiteral("ovra.onboarded"), true));
+    EXPECT_FALSE(fx.defaults->boolValue(QStringLiteral("ovra.fdaDismissed"), true));
+    EXPECT_EQ(model->language(), language);
+}
+
+TEST_F(SettingsPageTest, VersionTextFallsBackPerEntry) {
+    struct Case { PlistDictionary info; const char* expected; };
+    const std::vector<Case> cases{
+        {{}, "0.2.0 (1)"},
+        {{{"CFBundleShortVersionString", PlistValue(std::string("1.4.0"))}}, "1.4.0 (1)"},
+        {{{"CFBundleShortVersionString", PlistValue(std::string("1.4.0"))}, {"CFBundleVersion", PlistValue(std::string("77"))}},
+         "1.4.0 (77)"},
+        {{{"CFBundleShortVersionString", PlistValue(std::int64_t{3})}}, "0.2.0 (1)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SettingsPage::versionText(PlistValue(c.info)), QString::fromLatin1(c.expected));
+}
+
+TEST_F(SettingsPageTest, LanguagePickerSwitchesTheInterfaceAtOnce) {
+    auto page = makePage();
+    auto* picker = page->findChild<QComboBox*>(QStringLiteral("languagePicker"));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->count(), static_cast<int>(OLang::caseCount));
+    const int en = picker->findData(QStringLiteral("en"));
+    ASSERT_GE(en, 0);
+    emit picker->activated(en);
+    EXPECT_EQ(model->language(), OLang(OLang::en));
+    EXPECT_EQ(OLocale::current(), OLang(OLang::en));
+}
+
+TEST_F(SettingsPageTest, Screenshots) {
+    const QString folder = qEnvironmentVariableIsSet("OVRA_ARTIFACTS") ? qEnvironmentVariable("OVRA_ARTIFACTS") : QStringLiteral(".");
+    model->env()->history()->record("系统垃圾", 3'400'000'000, 1240, {});
+    model->env()->history()->record("邮件附件", 120'000'000, 32, {});
+    model->env()->ignoreList()->add(fx.dir / "Projects" / "keep-me");
+    for (const auto& lang : {OLang(OLang::zhHans), OLang(OLang::en)}) {
+        model->setLanguage(lang);
+        for (const auto appearance : {AppAppearance::light, AppAppearance::dark}) {
+            model->setAppearance(appearance);
+            auto page = makePage();
+            page->resize(820, 2400);
+            page->load();
+            page->show();
+            QCoreApplication::processEvents();
+            const QString name = QStringLiteral("%1/settings-page-%2-%3.png")
+                                     .arg(folder, QString::fromUtf8(lang.rawValue().data(), static_cast<int>(lang.rawValue().size())),
+                                          appearance == AppAppearance::dark ? QStringLiteral("dark") : QStringLiteral("light"));
+            EXPECT_TRUE(page->grab().save(name));
+        }
+    }
+}
+
+} // namespace
+} // namespace ovra

@@ -1,0 +1,240 @@
+#include "PrivateSessionBus.h"
+#include "platform/desktop/SniHost.h"
+#include "platform/desktop/SniItem.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
+
+#include <mutex>
+#include <vector>
+
+namespace ovra {
+namespace {
+
+// The server end of org.kde.StatusNotifierWatcher: records who registered which item.
+class FakeWatcher : public QDBusVirtualObject {
+public:
+    struct Registration {
+        QString sender;
+        QString service;
+    };
+    std::mutex mutex;
+    std::vector<Registration> registered;
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() != QStringLiteral("RegisterStatusNotifierItem") || message.arguments().size() != 1)
+            return false;
+        {
+            std::lock_guard lock(mutex);
+            registered.push_back({message.service(), message.arguments().front().toString()});
+        }
+        connection.send(message.createReply());
+        return true;
+    }
+    std::size_t count() {
+        std::lock_guard lock(mutex);
+        return registered.size();
+    }
+};
+
+// Runs the event loop until `done` or a generous limit (never a fixed sleep).
+template <class F>
+bool spinUntil(F done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+class SniHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bus_ = std::make_unique<test::PrivateSessionBus>();
+        if (bus_->address().empty()) GTEST_SKIP() << "no dbus-daemon";
+        client_ = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(QString::fromStdString(bus_->address()), QStringLiteral("sni-test-client")));
+        ASSERT_TRUE(client_->isConnected());
+    }
+    void TearDown() override {
+        client_.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("sni-test-client"));
+        bus_.reset();
+    }
+    void serveWatcher() {
+        ASSERT_TRUE(bus_->serve(QString::fromLatin1(SniHost::watcherService), QString::fromLatin1(SniHost::watcherPath),
+                                &watcher_));
+    }
+    QString address() const { return QString::fromStdString(bus_->address()); }
+
+    // Calls the item while the GUI thread keeps serving it.
+    QDBusMessage callItem(const QString& service, const QString& interface, const QString& member,
+                          const QVariantList& args) {
+        auto m = QDBusMessage::createMethodCall(service, QString::fromLatin1(SniHost::itemPath), interface, member);
+        m.setArguments(args);
+        return client_->call(m, QDBus::BlockWithGui, 5000);
+    }
+    QVariant property(const QString& service, const QString& name) {
+        const auto reply = callItem(service, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                    {QStringLiteral("org.kde.StatusNotifierItem"), name});
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+        return reply.arguments().front().value<QDBusVariant>().variant();
+    }
+
+    std::unique_ptr<test::PrivateSessionBus> bus_;
+    std::unique_ptr<QDBusConnection> client_;
+    FakeWatcher watcher_;
+};
+
+TEST_F(SniHostTest, ItemsRegisterWithUniqueNamesAndIds) {
+    serveWatcher();
+    SniHost host({.busAddress = address()});
+    host.add(QStringLiteral("cpu"));
+    host.add(QStringLiteral("memory"));
+    host.add(QStringLiteral("cpu"));  // already there
+    ASSERT_TRUE(spinUntil([&] { return host.registrations() == 2; }));
+    ASSERT_EQ(watcher_.count(), 2u);
+
+    const QString cpu = host.serviceName(QStringLiteral("cpu"));
+    const QString memory = host.serviceName(QStringLiteral("memory"));
+    EXPECT_TRUE(cpu.startsWith(QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(QCoreApplication::applicationPid())));
+    EXPECT_NE(cpu, memory);
+    {
+        std::lock_guard lock(watcher_.mutex);
+        // Each item speaks from its own connection and registers that connection's unique name,
+        // which also owns the item's well-known name.
+        EXPECT_EQ(watcher_.registered[0].service, watcher_.registered[0].sender);
+        EXPECT_EQ(watcher_.registered[1].service, watcher_.registered[1].sender);
+        EXPECT_NE(watcher_.registered[0].sender, watcher_.registered[1].sender);
+        EXPECT_EQ(client_->interface()->serviceOwner(cpu).value(), watcher_.registered[0].sender);
+        EXPECT_EQ(client_->interface()->serviceOwner(memory).value(), watcher_.registered[1].sender);
+    }
+    EXPECT_EQ(property(cpu, QStringLiteral("Id")).toString(), QStringLiteral("ovra-cpu"));
+    EXPECT_EQ(property(memory, QStringLiteral("Id")).toString(), QStringLiteral("ovra-memory"));
+    EXPECT_EQ(property(cpu, QStringLiteral("Status")).toString(), QStringLiteral("Active"));
+    EXPECT_FALSE(property(cpu, QStringLiteral("ItemIsMenu")).toBool());
+    EXPECT_EQ(host.items(), (QStringList{QStringLiteral("cpu"), QStringLiteral("memory")}));
+
+    host.remove(QStringLiteral("cpu"));
+    ASSERT_TRUE(spinUntil([&] { return !client_->interface()->isServiceRegistered(cpu).value(); }));
+    EXPECT_TRUE(client_->interface()->isServiceRegistered(memory).value());
+}
+
+TEST_F(SniHostTest, IconPixmapsTooltipAndLabel) {
+    serveWatcher();
+    SniHost host({.busAddress = address()});
+    host.add(QStringLiteral("network"));
+    ASSERT_TRUE(spinUntil([&] { return host.registrations() == 1; }));
+    const QString service = host.serviceName(QStringLiteral("network"));
+
+    QImage small(22, 22, QImage::Format_ARGB32_Premultiplied);
+    small.fill(QColor(255, 0, 0, 255));
+    QImage large(44, 44, QImage::Format_ARGB32_Premultiplied);
+    large.fill(QColor(0, 0, 255, 128));
+    host.setImage(QStringLiteral("network"), {small, large});
+    host.setToolTip(QStringLiteral("network"), QStringLiteral("网络"), QStringLiteral("↑ 12K  ↓ 1.2M"));
+    host.setLabel(QStringLiteral("network"), QStringLiteral("1.2M"));
+
+    const auto raw = property(service, QStringLiteral("IconPixmap"));
+    ASSERT_TRUE(raw.canConvert<QDBusArgument>());
+    const auto pixmaps = qdbus_cast<SniPixmaps>(raw.value<QDBusArgument>());
+    ASSERT_EQ(pixmaps.size(), 2);
+    EXPECT_EQ(pixmaps[0].width, 22);
+    EXPECT_EQ(pixmaps[0].height, 22);
+    EXPECT_EQ(pixmaps[0].bytes.size(), 22 * 22 * 4);
+    EXPECT_EQ(pixmaps[1].width, 44);
+    EXPECT_EQ(pixmaps[1].bytes.size(), 44 * 44 * 4);
+    // ARGB in network byte order: alpha first.
+    EXPECT_EQ(static_cast<unsigned char>(pixmaps[0].bytes[0]), 255);
+    EXPECT_EQ(static_cast<unsigned char>(pixmaps[0].bytes[1]), 255);
+    EXPECT_EQ(static_cast<unsigned char>(pixmaps[0].bytes[3]), 0);
+    EXPECT_EQ(static_cast<unsigned char>(pixmaps[1].bytes[0]), 128);
+    EXPECT_EQ(fromSniPixmap(pixmaps[1]).pixelColor(3, 3), QColor(0, 0, 255, 128));
+
+    const auto tip = qdbus_cast<SniToolTip>(property(service, QStringLiteral("ToolTip")).value<QDBusArgument>());
+    EXPECT_EQ(tip.title, QStringLiteral("网络"));
+    EXPECT_EQ(tip.text, QStringLiteral("↑ 12K  ↓ 1.2M"));
+    EXPECT_EQ(property(service, QStringLiteral("XAyatanaLabel")).toString(), QStringLiteral("1.2M"));
+    // No menu object: hosts send ContextMenu(x, y) and the app shows its own menu there.
+    EXPECT_FALSE(property(service, QStringLiteral("Menu")).isValid());
+}
+
+TEST_F(SniHostTest, ActivateAndContextMenuComeBackAsAnchoredClicks) {
+    serveWatcher();
+    SniHost host({.busAddress = address()});
+    host.add(QStringLiteral("cpu"));
+    ASSERT_TRUE(spinUntil([&] { return host.registrations() == 1; }));
+    struct Click {
+        QString id;
+        StatusClick kind;
+        std::optional<QPoint> anchor;
+    };
+    std::vector<Click> clicks;
+    QObject::connect(&host, &StatusItemHost::clicked, &host,
+                     [&](const QString& id, StatusClick kind, std::optional<QPoint> anchor) { clicks.push_back({id, kind, anchor}); });
+    const QString service = host.serviceName(QStringLiteral("cpu"));
+    const QString iface = QStringLiteral("org.kde.StatusNotifierItem");
+    EXPECT_EQ(callItem(service, iface, QStringLiteral("Activate"), {10, 20}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(callItem(service, iface, QStringLiteral("ContextMenu"), {300, 4}).type(), QDBusMessage::ReplyMessage);
+    ASSERT_EQ(clicks.size(), 2u);
+    EXPECT_EQ(clicks[0].id, QStringLiteral("cpu"));
+    EXPECT_EQ(clicks[0].kind, StatusClick::primary);
+    EXPECT_EQ(clicks[0].anchor, QPoint(10, 20));
+    EXPECT_EQ(clicks[1].kind, StatusClick::context);
+    EXPECT_EQ(clicks[1].anchor, QPoint(300, 4));
+}
+
+// Counts the NewIcon signals an item sends.
+class SignalCounter : public QObject {
+    Q_OBJECT
+public:
+    int count = 0;
+public slots:
+    void onSignal() { ++count; }
+};
+
+TEST_F(SniHostTest, UnchangedIconBytesSendNoNewIcon) {
+    serveWatcher();
+    SniHost host({.busAddress = address()});
+    host.add(QStringLiteral("cpu"));
+    ASSERT_TRUE(spinUntil([&] { return host.registrations() == 1; }));
+    SignalCounter counter;
+    ASSERT_TRUE(client_->connect(host.serviceName(QStringLiteral("cpu")), QString::fromLatin1(SniHost::itemPath),
+                                 QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("NewIcon"), &counter,
+                                 SLOT(onSignal())));
+    QImage a(22, 22, QImage::Format_ARGB32_Premultiplied);
+    a.fill(Qt::black);
+    QImage b = a.copy();
+    b.setPixelColor(0, 0, Qt::white);
+    host.setImage(QStringLiteral("cpu"), {a, {}});
+    ASSERT_TRUE(spinUntil([&] { return counter.count == 1; }));
+    host.setImage(QStringLiteral("cpu"), {a.copy(), {}});  // same bytes
+    host.setImage(QStringLiteral("cpu"), {b, {}});
+    ASSERT_TRUE(spinUntil([&] { return counter.count >= 2; }));
+    // Round trip so any stray signal would have arrived.
+    EXPECT_FALSE(property(host.serviceName(QStringLiteral("cpu")), QStringLiteral("Id")).isNull());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.count, 2);
+}
+
+TEST_F(SniHostTest, AWatcherThatStartsLaterLearnsEveryItem) {
+    SniHost host({.busAddress = address()});
+    host.add(QStringLiteral("cpu"));
+    host.add(QStringLiteral("network"));
+    EXPECT_FALSE(SniHost::watcherPresent(*client_));
+    serveWatcher();
+    EXPECT_TRUE(SniHost::watcherPresent(*client_));
+    ASSERT_TRUE(spinUntil([&] { return watcher_.count() == 2; }));
+}
+
+} // namespace
+} // namespace ovra
+
+#include "SniHostTest.moc"
