@@ -1,6 +1,8 @@
 #include "app/AppDelegate.h"
 
 #include "app/modes/HeadlessModes.h"
+#include "app/modes/ProbeSensors.h"
+#include "app/modes/SelfTest.h"
 #include "app/PageFactory.h"
 #include "features/shell/DetailView.h"
 #include "features/shell/MainWindow.h"
@@ -55,7 +57,9 @@ bool AppDelegate::isAvailable(LaunchMode mode) {
     switch (mode) {
     case LaunchMode::diskbench: return true;
     case LaunchMode::deepscan: return true;
-    default: return false;  // render, self-test and sensor-probe modes land with the developer modes
+    case LaunchMode::selftest: return true;
+    case LaunchMode::probeSensors: return true;
+    default: return false;  // the render modes land with the screens they draw
     }
 }
 
@@ -97,6 +101,8 @@ std::optional<int> AppDelegate::runMode(LaunchMode mode) {
         auto scanner = makeHeadlessDeepScanner();
         return HeadlessModes::runDeepScan(*scanner, std::cout, std::cerr);
     }
+    case LaunchMode::probeSensors: ProbeSensors::run(std::cerr); return 0;
+    case LaunchMode::selftest: return SelfTest::run(*OvraEnvironment::live(), std::cerr) ? 0 : 1;
     default: return 2;
     }
 }

@@ -42,7 +42,8 @@ std::string_view LaunchModes::switchText(LaunchMode mode) {
 }
 
 bool LaunchModes::isHeadless(LaunchMode mode) {
-    return mode == LaunchMode::deepscan || mode == LaunchMode::diskbench || mode == LaunchMode::probeSensors;
+    return mode == LaunchMode::deepscan || mode == LaunchMode::diskbench || mode == LaunchMode::probeSensors ||
+           mode == LaunchMode::selftest;
 }
 
 } // namespace ovra

@@ -24,12 +24,15 @@ TEST(LaunchModes, FirstSwitchInTableOrderAndWholeArgumentsOnly) {
         {{"ovra", "--icon", "--shots"}, LaunchMode::shots},
         {{"ovra", "--diskbench", "--deepscan"}, LaunchMode::deepscan},
         {{"ovra", "--liveshots", "--probe-sensors"}, LaunchMode::probeSensors},
+        {{"ovra", "--probe-sensors", "--selftest"}, LaunchMode::selftest},
         {{"ovra", "--shotsx", "--deepscan=1", "-diskbench"}, std::nullopt},
         {{"ovra", "--lang=en", "--diskbench"}, LaunchMode::diskbench},
     };
     for (const auto& c : cases) EXPECT_EQ(LaunchModes::modeOf(c.arguments), c.want) << c.arguments.join(' ').toStdString();
     EXPECT_TRUE(LaunchModes::isHeadless(LaunchMode::deepscan));
     EXPECT_TRUE(LaunchModes::isHeadless(LaunchMode::diskbench));
+    EXPECT_TRUE(LaunchModes::isHeadless(LaunchMode::probeSensors));
+    EXPECT_TRUE(LaunchModes::isHeadless(LaunchMode::selftest));
     EXPECT_FALSE(LaunchModes::isHeadless(LaunchMode::shots));
 }
 

@@ -205,3 +205,57 @@ TEST(OvraProcess, TerminationSignalsQuitCleanly) {
         EXPECT_GE(doc.size(), 1u);
     }
 }
+
+namespace {
+
+// A home of its own with every XDG folder inside it, so the Trash is the home's own.
+QProcessEnvironment privateHome(const std::filesystem::path& home) {
+    auto env = baseEnvironment();
+    const auto h = QString::fromStdString(home.string());
+    env.insert("HOME", h);
+    env.insert("XDG_DATA_HOME", h + "/.local/share");
+    env.insert("XDG_CONFIG_HOME", h + "/.config");
+    env.insert("XDG_CACHE_HOME", h + "/.cache");
+    return env;
+}
+
+bool emptyOrMissing(const std::filesystem::path& folder) {
+    std::error_code ec;
+    return !std::filesystem::exists(folder, ec) || std::filesystem::is_empty(folder, ec);
+}
+
+} // namespace
+
+TEST(OvraProcess, ProbeSensorsPrintsItsTwelveSectionsOnStandardError) {
+    ovra::test::TempDir home;
+    const auto r = runOvra({"--probe-sensors"}, privateHome(home.path()));
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    const auto headers = r.err.split('\n').filter(QRegularExpression("^=== "));
+    ASSERT_EQ(headers.size(), 12) << r.err.toStdString();
+    // Each section in its place, with its fallback header where the machine has nothing.
+    const QStringList starts{"=== 温度传感器（", "=== 风扇（", "=== 硬件档案 ===", "=== 电池",
+                             "=== GPU ===",     "=== 存储（", "=== NVMe SMART", "=== 实时指标 ===",
+                             "=== 网络接口（", "=== Wi-Fi",  "=== 连通性 ===", "=== CPU 频率"};
+    for (int i = 0; i < 12; ++i) EXPECT_TRUE(headers[i].startsWith(starts[i])) << headers[i].toStdString();
+    EXPECT_NE(r.err.indexOf(QRegularExpression("\n  CPU 总: \\d+%（用户 \\d+% 系统 \\d+%）\n")), -1)
+        << r.err.toStdString();
+    EXPECT_NE(r.err.indexOf(QRegularExpression("\n  内存已用: \\d+\\.\\d\\d GB / \\d+\\.\\d\\d GB（")), -1);
+}
+
+TEST(OvraProcess, SelfTestPassesItsRoundTripAndLeavesTheTrashAndCachesEmpty) {
+    ovra::test::TempDir home;
+    const auto r = runOvra({"--selftest"}, privateHome(home.path()), 180000);
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_TRUE(r.err.startsWith("=== Ovra 全功能自检 ===\n")) << r.err.toStdString();
+    EXPECT_NE(r.err.indexOf(QRegularExpression("\n  移废纸篓\\+撤销 +✓ 通过\n")), -1) << r.err.toStdString();
+    for (const char* section : {"[扫描器]", "[系统垃圾分组与命名抽样]", "[清理闭环]", "[应用与系统]", "[系统监视]", "[空间地图]"})
+        EXPECT_NE(r.err.indexOf(QString("\n") + section + "\n"), -1) << section;
+    EXPECT_TRUE(r.err.endsWith("=== 自检完成：全部关键检查通过 ===\n")) << r.err.toStdString();
+
+    EXPECT_TRUE(emptyOrMissing(home / ".local/share/Trash/files"));
+    EXPECT_TRUE(emptyOrMissing(home / ".local/share/Trash/info"));
+    EXPECT_TRUE(emptyOrMissing(home / "Library/Caches"));
+}
+
