@@ -35,8 +35,8 @@ OHeaderBar::OHeaderBar(const QString& title, const QString& subtitle, QWidget* t
         subtitle_ = plainLabel(subtitle, OFont::callout.font());
         texts->addWidget(subtitle_);
     }
-    row->addLayout(texts);
-    row->addStretch(1);
+    // The texts take the row's free width, so a longer subtitle wraps only where it must.
+    row->addLayout(texts, 1);
     if (trailing) row->addWidget(trailing, 0, Qt::AlignVCenter);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     applyColors();

@@ -11,10 +11,18 @@ class FeatureLabel : public QLabel {
 public:
     FeatureLabel(const QString& text, const QFont& font, ODynColor color, QWidget* parent = nullptr);
 
+    // A wrapped label prefers its text on one line, up to its maximum width, and the height
+    // that width needs. Its height for a width is the height at the width it will really take,
+    // so a layout that places it by alignment (narrower than the column) leaves no line cut off.
+    QSize sizeHint() const override;
+    int heightForWidth(int width) const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    int preferredWidth() const;
+
     ODynColor color_;
 };
 

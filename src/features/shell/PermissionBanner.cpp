@@ -89,10 +89,11 @@ PermissionBanner::PermissionBanner(AppModel& model, QWidget* parent) : QWidget(p
     texts->setSpacing(2);
     texts->addWidget(new FeatureLabel(oLoc(QStringLiteral("开启完全磁盘访问以扫描全部垃圾")),
                                       OFont::bodyEmphasis.font(), OColor::textPrimary, card_));
-    texts->addWidget(new FeatureLabel(oLoc(QStringLiteral("一次授权后长期有效。系统设置 › 隐私与安全性 › 完全磁盘访问权限。")),
-                                      OFont::caption.font(), OColor::textSecondary, card_));
-    row->addLayout(texts);
-    row->addStretch(1);
+    auto* hint = new FeatureLabel(oLoc(QStringLiteral("一次授权后长期有效。系统设置 › 隐私与安全性 › 完全磁盘访问权限。")),
+                                  OFont::caption.font(), OColor::textSecondary, card_);
+    hint->setWordWrap(true);  // longer in some languages than the banner is wide
+    texts->addWidget(hint);
+    row->addLayout(texts, 1);
     open_ = new OButton(oLoc(QStringLiteral("开启")), OPrimaryButtonStyle{true, false, true}, card_);
     connect(open_, &QAbstractButton::clicked, this, [this] { model_.openFullDiskAccessSettings(); });
     row->addWidget(open_);
