@@ -242,7 +242,7 @@ std::vector<QWidget*> storage(const HardwareViewModel& vm) {
             if (v.trimEnabled == true) header.push_back(new OBadge(QStringLiteral("TRIM"), OColor::accentTeal));
         }
         std::vector<QWidget*> block{hwRow(std::move(header), 6),
-                                    label(q(v.model), OFont::caption, OColor::textSecondary),
+                                    label(q(oLoc(v.model)), OFont::caption, OColor::textSecondary),
                                     new ODiskBar(v.usedFraction(), QString(), 8),
                                     label(q(oLocF("%@ 可用 / %@", {formattedBytes(v.freeBytes), formattedBytes(v.totalBytes)})),
                                           OFont::caption, OColor::textTertiary)};

@@ -6,7 +6,7 @@ namespace ovra {
 
 std::string PageRoute::internalDiskModel(const std::vector<StorageHealth>& volumes) {
     for (const auto& v : volumes)
-        if (v.isInternal) return v.model.empty() ? v.name : v.model;
+        if (v.isInternal) return v.model.empty() ? v.name : oLoc(v.model);
     return oLoc("系统磁盘");
 }
 
