@@ -237,6 +237,7 @@ void UninstallerPage::refreshList() {
     stack->addStretch(1);
     if (QWidget* old = listScroll_->takeWidget()) old->deleteLater();
     listScroll_->setWidget(holder);
+    holder->setAutoFillBackground(false);  // the scroll area turns it on
     listScroll_->verticalScrollBar()->setValue(scrollY);
 }
 
@@ -263,15 +264,11 @@ void UninstallerPage::refreshDetail() {
     if (selected) {
         next = makeAppDetail();
     } else if (const auto freed = model_->lastFreed()) {
-        next = new QWidget(this);
-        next->setObjectName(QStringLiteral("completionView"));
-        auto* column = new QVBoxLayout(next);
-        column->addStretch(1);
-        auto* done = new TaskCompletionView(
+        // The panel lays itself out over the whole area, its burst included.
+        next = new TaskCompletionView(
             *freed, [](std::int64_t v) { return oLocF(QStringLiteral("已释放 %@"), formattedBytes(v)); },
-            oLocF(QStringLiteral("已卸载 %d 项 · 可在废纸篓恢复"), model_->lastRemovedCount()), std::nullopt, std::nullopt, next);
-        column->addWidget(done, 0, Qt::AlignHCenter);
-        column->addStretch(1);
+            oLocF(QStringLiteral("已卸载 %d 项 · 可在废纸篓恢复"), model_->lastRemovedCount()), std::nullopt, std::nullopt, this);
+        next->setObjectName(QStringLiteral("completionView"));
     } else {
         next = new QWidget(this);
         next->setObjectName(QStringLiteral("promptView"));
@@ -285,6 +282,7 @@ void UninstallerPage::refreshDetail() {
     }
     if (detail_) {
         detailHost_->removeWidget(detail_);
+        detail_->hide();
         detail_->deleteLater();
     }
     detail_ = next;
@@ -344,7 +342,7 @@ QWidget* UninstallerPage::makeAppDetail() {
 
     // The list's header: check all, title, selection.
     auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(24 + 10, 4, 24 + 12, 0);
+    bar->setContentsMargins(16 + 10, 4, 16 + 12, 0);  // over the rows' own checks and sizes
     bar->setSpacing(8);
     allCheck_ = new OCheckbox(model_->allTargetsSelected(), OColor::brandGradientColors(),
                               [this] { model_->toggleAllTargets(!model_->allTargetsSelected()); }, page);
@@ -385,6 +383,7 @@ void UninstallerPage::refreshTargets() {
     stack->addStretch(1);
     if (QWidget* old = scroll->takeWidget()) old->deleteLater();
     scroll->setWidget(holder);
+    holder->setAutoFillBackground(false);  // the scroll area turns it on
     refreshChecks();
 }
 
@@ -404,6 +403,7 @@ void UninstallerPage::refreshActionBar() {
     if (!actionHost_) return;
     if (actionBar_) {
         actionHost_->removeWidget(actionBar_);
+        actionBar_->hide();
         actionBar_->deleteLater();
     }
     auto* trailing = new QWidget;

@@ -221,13 +221,15 @@ void ShredderPage::refreshContent() {
             stack->addWidget(new FileRow(f, [this, f] { model_->remove(f); }, holder));
         stack->addStretch(1);
         scroll->setWidget(holder);
+    holder->setAutoFillBackground(false);  // the scroll area turns it on
         next = scroll;
     } else if (const auto& done = model_->completion()) {
         auto* view = new TaskCompletionView(
             done->freed, [](std::int64_t v) { return oLocF(QStringLiteral("已释放 %@"), formattedBytes(v)); },
             oLocF(QStringLiteral("已粉碎 %d 项"), done->count), std::nullopt,
-            TaskCompletionView::Button{oLoc(QStringLiteral("完成")), [this] { model_->clear(); }});
-        next = centred(this, view, "completionView");
+            TaskCompletionView::Button{oLoc(QStringLiteral("完成")), [this] { model_->clear(); }}, this);
+        view->setObjectName(QStringLiteral("completionView"));
+        next = view;
     } else if (const auto& text = model_->resultText()) {
         auto* state = new OEmptyState("checkmark.seal.fill", oLoc(QStringLiteral("完成")), qs(*text), OEmptyState::Kind::neutral);
         next = centred(this, state, "resultView");
@@ -244,6 +246,7 @@ void ShredderPage::refreshContent() {
             return;
         }
         contentHost_->removeWidget(content_);
+        content_->hide();
         content_->deleteLater();
     }
     content_ = next;
@@ -253,6 +256,7 @@ void ShredderPage::refreshContent() {
 void ShredderPage::refreshActionBar() {
     if (actionBar_) {
         actionHost_->removeWidget(actionBar_);
+        actionBar_->hide();
         actionBar_->deleteLater();
         actionBar_ = nullptr;
     }

@@ -127,7 +127,7 @@ TEST_F(UninstallerPageTest, ConfirmedRemovalShowsTheCompletionWithoutUndo) {
     ASSERT_TRUE(page->confirmDialog());
     page->confirmDialog()->findChild<QAbstractButton*>("confirmButton")->click();
     ASSERT_TRUE(waitUntil([&] { return page->detail() && page->detail()->objectName() == "completionView"; }));
-    auto* done = page->detail()->findChild<TaskCompletionView*>();
+    auto* done = qobject_cast<TaskCompletionView*>(page->detail());
     ASSERT_TRUE(done);
     EXPECT_FALSE(done->secondaryButton());
     EXPECT_FALSE(done->doneButton());

@@ -144,7 +144,7 @@ TEST_F(ShredderPageTest, IdleListAndCompletionScreenshots) {
     model().shred();
     ASSERT_TRUE(waitUntil([&] { return !model().working(); }));
     ASSERT_EQ(page->content()->objectName(), "completionView");
-    auto* done = page->content()->findChild<TaskCompletionView*>();
+    auto* done = qobject_cast<TaskCompletionView*>(page->content());
     ASSERT_TRUE(done && done->doneButton());
     EXPECT_FALSE(done->secondaryButton());
     EXPECT_EQ(shootLightAndDark(page.get(), {820, 600}, QStringLiteral("shredder-done")).size(), 2);
