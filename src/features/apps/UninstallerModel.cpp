@@ -109,6 +109,7 @@ void UninstallerModel::select(const InstalledApp& app) {
         // Only the answer for the app shown now: an earlier pick's lookup may finish later.
         if (run != lookupRun_ || !selected_ || selected_->id != id) return;
         targets_ = std::move(targets);
+        targetsOf_ = id;
         emit targetsChanged();
     });
 }
@@ -127,7 +128,7 @@ void UninstallerModel::toggleAllTargets(bool on) {
 }
 
 void UninstallerModel::uninstall() {
-    if (working_) return;
+    if (working_ || !targetsMatchSelection()) return;
     std::vector<CleanableItem> items;
     for (const auto& t : targets_)
         if (t.isSelected) items.push_back(t);
@@ -151,6 +152,7 @@ void UninstallerModel::uninstall() {
         working_ = false;
         selected_.reset();
         targets_.clear();
+        targetsOf_.clear();
         ++lookupRun_;  // a lookup still on its way belongs to a selection that is gone
         emit stateChanged();
         emit selectedChanged();

@@ -83,7 +83,10 @@ public:
     void select(const InstalledApp& app);
     void toggle(const Uuid& id);
     void toggleAllTargets(bool on);
-    // Moves the checked targets to the Trash. Nothing happens without one, or while a removal runs.
+    // Whether the targets shown are those of the app shown (false while a new pick's lookup runs).
+    bool targetsMatchSelection() const { return selected_ && targetsOf_ == selected_->id; }
+    // Moves the checked targets to the Trash. Nothing happens without one, while a removal runs,
+    // or while the targets shown still belong to the app picked before.
     void uninstall();
 
 signals:
@@ -101,6 +104,7 @@ private:
     std::vector<InstalledApp> apps_;
     std::optional<InstalledApp> selected_;
     std::vector<CleanableItem> targets_;
+    std::string targetsOf_;  // the id of the app whose targets these are
     bool loading_ = false;
     bool working_ = false;
     std::optional<std::int64_t> lastFreed_;

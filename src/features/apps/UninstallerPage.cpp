@@ -180,6 +180,7 @@ UninstallerPage::UninstallerPage(std::shared_ptr<UninstallerModel> model, QWidge
         refreshActionBar();
     });
     connect(m, &UninstallerModel::targetsChanged, this, [this] { refreshTargets(); });
+    connect(m, &UninstallerModel::selectedChanged, this, [this] { refreshActionBar(); });
     connect(m, &UninstallerModel::checksChanged, this, [this] { refreshChecks(); });
 
     refreshHeader();
@@ -416,7 +417,8 @@ void UninstallerPage::refreshActionBar() {
         spinner_->setObjectName(QStringLiteral("workingSpinner"));
         row->addWidget(spinner_);
     } else {
-        const bool any = model_->selectedCount() != 0;
+        // Not before the picked app's own files are shown.
+        const bool any = model_->selectedCount() != 0 && model_->targetsMatchSelection();
         uninstallButton_ = new OButton(oLocF(QStringLiteral("卸载 · %@"), formattedBytes(model_->selectedSize())),
                                        OPrimaryButtonStyle{.enabled = any}, trailing);
         uninstallButton_->setObjectName(QStringLiteral("uninstallButton"));
@@ -431,7 +433,7 @@ void UninstallerPage::refreshActionBar() {
 }
 
 void UninstallerPage::requestUninstall() {
-    if (confirm_ || model_->working() || model_->selectedCount() == 0) return;
+    if (confirm_ || model_->working() || model_->selectedCount() == 0 || !model_->targetsMatchSelection()) return;
     const auto texts = confirmation(*model_);
     auto* box = new QMessageBox(QMessageBox::Warning, texts.title, texts.title, QMessageBox::NoButton, this);
     box->setObjectName(QStringLiteral("confirmUninstall"));

@@ -111,11 +111,17 @@ TEST_F(UninstallerModelTest, AnswerForAnAppNoLongerPickedIsDropped) {
     fake->lookupGates[editor.id] = release.get_future().share();
     auto m = loaded();
 
-    m->select(editor);   // held back
     selectAndWait(*m, firefox);
+    m->select(editor);   // held back: the firefox files stay shown but cannot be removed as the editor's
+    EXPECT_FALSE(m->targetsMatchSelection());
+    m->uninstall();
+    EXPECT_FALSE(m->working());
+    EXPECT_TRUE(fake->plans.empty());
+    selectAndWait(*m, firefox);
+    EXPECT_TRUE(m->targetsMatchSelection());
     release.set_value();
     // The late answer for the editor arrives and must not replace the shown app's files.
-    ASSERT_TRUE(waitUntil([&] { return fake->lookupsDone.load() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return fake->lookupsDone.load() == 3; }));
     settle();
     ASSERT_EQ(m->selected()->id, firefox.id);
     ASSERT_EQ(m->targets().size(), 1u);
@@ -129,6 +135,8 @@ TEST_F(UninstallerModelTest, UninstallSendsCheckedItemsToTheTrashAndRecordsWitho
     const auto expectedPath = m->targets()[1].url;
     QSignalSpy appsSpy(m.get(), &UninstallerModel::appsChanged);
 
+    bool reloaded = false;
+    QObject::connect(m.get(), &UninstallerModel::stateChanged, [&] { reloaded = reloaded || (!m->working() && m->loading()); });
     m->uninstall();
     EXPECT_TRUE(m->working());
     ASSERT_TRUE(waitUntil([&] { return !m->working(); }));
@@ -149,8 +157,7 @@ TEST_F(UninstallerModelTest, UninstallSendsCheckedItemsToTheTrashAndRecordsWitho
     EXPECT_EQ(m->lastFreed(), 10);
     EXPECT_EQ(m->lastRemovedCount(), 1);
     // The list is read again.
-    EXPECT_TRUE(m->loading());
-    ASSERT_TRUE(waitUntil([&] { return !m->loading(); }));
+    ASSERT_TRUE(waitUntil([&] { return reloaded && !m->loading(); }));
     EXPECT_EQ(fake->listCalls.load(), 2);
 
     // The next pick ends the completion display.
