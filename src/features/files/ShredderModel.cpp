@@ -186,9 +186,11 @@ void ShredderModel::finish(Outcome outcome) {
     working_ = false;
     cancelling_ = false;
     ++run_;
-    // Left listed: what failed, what the run did not reach (unless taken off meanwhile), and
-    // what was added while it ran.
-    std::vector<fs::path> next = r.failed;
+    // Left listed: what failed and what the run did not reach (unless taken off the list
+    // meanwhile), and what was added while it ran.
+    std::vector<fs::path> next;
+    for (const auto& p : r.failed)
+        if (!excluded_->has(p)) next.push_back(p);
     for (const auto& p : outcome.notReached)
         if (!excluded_->has(p) && std::find(next.begin(), next.end(), p) == next.end()) next.push_back(p);
     for (const auto& p : files_)
