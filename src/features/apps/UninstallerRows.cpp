@@ -165,7 +165,9 @@ TargetRow::TargetRow(const CleanableItem& item, std::function<void()> onToggle, 
     check_ = new OCheckbox(item.isSelected, OColor::brandGradientColors(), std::move(onToggle), this);
     check_->setAccessibleName(QString::fromStdString(item.displayName));
     row->addWidget(check_);
-    const QString location = QString::fromStdString(item.url.string());
+    QString location = QString::fromStdString(item.url.string());
+    std::error_code ec;
+    if (fs::is_directory(fs::symlink_status(item.url, ec))) location += QLatin1Char('/');  // drawn as a folder
     auto* thumb = new OThumbnail(location, 30, 7, this);
     row->addWidget(thumb);
 
