@@ -113,7 +113,7 @@ SettingsPage::SettingsPage(PageContext context, QWidget* parent)
     appearance->setObjectName(QStringLiteral("appearanceToggle"));
     if (app) connect(app, &AppModel::appearanceChanged, appearance, [appearance] { appearance->sync(); });
 
-    auto* languages = new QComboBox;
+    auto* languages = new SettingsPicker;
     languages->setObjectName(QStringLiteral("languagePicker"));
     languages->setFixedWidth(160);
     for (const OLang lang : OLang::allCases())
@@ -144,6 +144,7 @@ SettingsPage::SettingsPage(PageContext context, QWidget* parent)
     column->addWidget(buildThemeCard());
     column->addWidget(sectionLabel("监控与告警"));
     column->addWidget(buildMenuBarCard());
+    column->addWidget(buildAlertsCard());
     column->addWidget(sectionLabel("权限与系统"));
     column->addWidget(permissionCard_);
     column->addWidget(helperCard_);
@@ -298,7 +299,12 @@ void SettingsPage::refreshDefinitions() {
     definitionsMessage_.reset();
     refreshCards();
     runInBackground(
-        this, [service](std::stop_token) { return std::make_pair(service->refresh(), service->status()); },
+        this,
+        [service](std::stop_token) {
+            // The status is read after the refresh has ended (arguments have no set order).
+            DefinitionsUpdateResult result = service->refresh();
+            return std::make_pair(std::move(result), service->status());
+        },
         [this](const std::pair<DefinitionsUpdateResult, DefinitionsUpdateStatus>& outcome) {
             definitionsStatus_ = outcome.second;
             if (const auto* library = std::get_if<DefinitionsLibrary>(&outcome.first))
