@@ -148,6 +148,13 @@ void SettingsPicker::showPopup() {
     QAbstractItemView* list = view();
     list->setPalette(pal);
     list->setFont(font());
+    const bool dark = OAppearance::isDark(this);
+    list->setStyleSheet(
+        QStringLiteral("QListView { background: %1; color: %2; border: 1px solid %3; outline: 0; padding: 3px; }"
+                       "QListView::item { padding: 4px 8px; border-radius: 5px; }"
+                       "QListView::item:selected { background: %4; color: #ffffff; }")
+            .arg(OColor::surface.resolve(dark).name(), OColor::textPrimary.resolve(dark).name(),
+                 OColor::border.resolve(dark).name(), OColor::brand().resolve(dark).name()));
     if (QWidget* frame = list->parentWidget()) {
         frame->setPalette(pal);
         frame->setAutoFillBackground(true);

@@ -363,6 +363,14 @@ TEST_F(SettingsPreviewTest, EverySymbolOfThePageIsDrawnNotAPlaceholder) {
         return image;
     };
     const QImage placeholder = draw("no.such.symbol");
+    QImage sheet(56 * static_cast<int>(names.size()), 56, QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(Qt::white);
+    {
+        QPainter p(&sheet);
+        int x = 0;
+        for (const auto& name : names) OSymbol::draw(p, QRectF(4 + 56 * x++, 4, 48, 48), name, QColor(0x30, 0x34, 0x48));
+    }
+    sheet.save(artifacts() + QStringLiteral("/settings-symbols.png"));
     for (const auto& name : names) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(OSymbol::has(name));
@@ -391,6 +399,8 @@ TEST_F(SettingsPreviewTest, PickersFollowTheAppearance) {
         EXPECT_EQ(list.color(QPalette::Text), OColor::textPrimary.resolve(dark));
         picker.showPopup();
         EXPECT_EQ(picker.view()->palette().color(QPalette::Base), OColor::surface.resolve(dark));
+        picker.view()->window()->grab().save(artifacts() + (dark ? QStringLiteral("/settings-picker-open-dark.png")
+                                                                  : QStringLiteral("/settings-picker-open-light.png")));
         picker.hidePopup();
     }
 }

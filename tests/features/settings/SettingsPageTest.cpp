@@ -214,7 +214,7 @@ TEST_F(SettingsPageTest, Screenshots) {
         for (const auto appearance : {AppAppearance::light, AppAppearance::dark}) {
             model->setAppearance(appearance);
             auto page = makePage();
-            page->resize(820, 2400);
+            page->resize(820, 2800);
             page->load();
             page->show();
             QCoreApplication::processEvents();
@@ -224,7 +224,7 @@ TEST_F(SettingsPageTest, Screenshots) {
             // The window paints the backdrop behind pages: stand in for it with a plain fill.
             QPixmap shot(page->size());
             shot.fill(appearance == AppAppearance::dark ? QColor(0x12, 0x14, 0x20) : QColor(0xF4, 0xF5, 0xFA));
-            page->render(&shot);
+            page->render(&shot, {}, {}, QWidget::DrawChildren);
             EXPECT_TRUE(shot.save(name));
         }
     }
