@@ -1,6 +1,10 @@
 #include "app/AppDelegate.h"
 
 #include "app/modes/HeadlessModes.h"
+#include "app/modes/IconRender.h"
+#include "app/modes/LayoutRender.h"
+#include "app/modes/LiveShotRenderer.h"
+#include "app/modes/ShotRenderer.h"
 #include "app/modes/ProbeSensors.h"
 #include "app/modes/SelfTest.h"
 #include "app/PageFactory.h"
@@ -53,15 +57,7 @@ AppDelegate::~AppDelegate() {
     OThumbnail::setGenerator({});  // the desktop source ends before the application object
 }
 
-bool AppDelegate::isAvailable(LaunchMode mode) {
-    switch (mode) {
-    case LaunchMode::diskbench: return true;
-    case LaunchMode::deepscan: return true;
-    case LaunchMode::selftest: return true;
-    case LaunchMode::probeSensors: return true;
-    default: return false;  // the render modes land with the screens they draw
-    }
-}
+bool AppDelegate::isAvailable(LaunchMode) { return true; }
 
 std::optional<int> AppDelegate::applicationDidFinishLaunching(const QStringList& arguments) {
     const auto mode = LaunchModes::modeOf(arguments);
@@ -103,8 +99,14 @@ std::optional<int> AppDelegate::runMode(LaunchMode mode) {
     }
     case LaunchMode::probeSensors: ProbeSensors::run(std::cerr); return 0;
     case LaunchMode::selftest: return SelfTest::run(*OvraEnvironment::live(), std::cerr) ? 0 : 1;
-    default: return 2;
+    case LaunchMode::shots: return ShotRenderer::renderShots(std::cerr);
+    case LaunchMode::icon: return IconRender::renderIcon(std::cerr);
+    case LaunchMode::menubar: return IconRender::renderMenuBar(std::cerr);
+    case LaunchMode::glyphs: return IconRender::renderGlyphs(std::cerr);
+    case LaunchMode::layout: return LayoutRender::renderLayout(std::cerr);
+    case LaunchMode::liveshots: return LiveShotRenderer::renderLiveShots(std::cerr);
     }
+    return 2;
 }
 
 void AppDelegate::followDesktopAppearance() {
