@@ -107,7 +107,12 @@ void showOffscreen(QWidget& widget) {
     widget.setAttribute(Qt::WA_DontShowOnScreen);
     widget.setWindowFlag(Qt::FramelessWindowHint);
     widget.show();
-    for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // What showing queued (layout requests, content built on show, zero-delay timers) runs
+    // now; nothing that waits for time or for other threads.
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
     if (auto* layout = widget.layout()) layout->activate();
 }
 

@@ -73,7 +73,8 @@ void runEventLoopFor(std::chrono::milliseconds time);
 void takeTwoReadings(AppModel& model);
 
 // Shows `widget` as a window that never reaches a screen and brings its layout up to date
-// (word-wrapped texts get the height they need), without running timers or queued work.
+// (word-wrapped texts get the height they need, content built on show appears), without
+// waiting for timers or other threads.
 void showOffscreen(QWidget& widget);
 
 // Gives `widget` the width `width` and the height its content asks for at that width.
