@@ -57,8 +57,6 @@ AppDelegate::~AppDelegate() {
     OThumbnail::setGenerator({});  // the desktop source ends before the application object
 }
 
-bool AppDelegate::isAvailable(LaunchMode) { return true; }
-
 std::optional<int> AppDelegate::applicationDidFinishLaunching(const QStringList& arguments) {
     const auto mode = LaunchModes::modeOf(arguments);
     // The app model restores the stored language as it starts; a mode has no model.
@@ -82,12 +80,6 @@ std::optional<int> AppDelegate::applicationDidFinishLaunching(const QStringList&
 }
 
 std::optional<int> AppDelegate::runMode(LaunchMode mode) {
-    if (!isAvailable(mode)) {
-        std::cerr << "ovra: " << LaunchModes::switchText(mode)
-                  << " is not available in this build (its subsystem has not landed yet)\n"
-                  << std::flush;
-        return 2;
-    }
     switch (mode) {
     case LaunchMode::diskbench: {
         auto service = HeadlessModes::makeDiskBenchmark();
