@@ -5,12 +5,15 @@
 #include "design/OColor.h"
 #include "design/OFont.h"
 #include "design/OIconTile.h"
+#include "design/OPaint.h"
+#include "design/OShadow.h"
 #include "design/OSymbol.h"
 #include "design/core/Localization.h"
 #include "features/kit/FeatureLabel.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPainterPath>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -56,6 +59,7 @@ ModuleIdleHero::ModuleIdleHero(Content content, QWidget* parent) : QWidget(paren
     column->setSpacing(16);
     column->addStretch(1);
     auto* tile = new OIconTile(content_.icon, content_.colors, 88, false, this);
+    tile_ = tile;
     column->addWidget(tile, 0, Qt::AlignHCenter);
     auto* title = new FeatureLabel(oLoc(content_.title), OFont::largeTitle.font(), OColor::textPrimary, this);
     title->setAlignment(Qt::AlignCenter);
@@ -99,6 +103,19 @@ ModuleIdleHero::ModuleIdleHero(Content content, QWidget* parent) : QWidget(paren
         column->addLayout(chips);
     }
     column->addStretch(1);
+}
+
+// The tile's glow, in the first of its colours (the accent when it has none), drawn behind it.
+void ModuleIdleHero::paintEvent(QPaintEvent*) {
+    if (!tile_) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = OAppearance::isDark(this);
+    const QColor glow = content_.colors.isEmpty() ? OColor::brand().resolve(dark) : content_.colors.first().resolve(dark);
+    const QRectF r = QRectF(tile_->geometry()).adjusted(4, 4, -4, -4);
+    QPainterPath shape;
+    shape.addRoundedRect(r, OIconTile::cornerRadius(r.width()), OIconTile::cornerRadius(r.width()));
+    OPaint::drawShadow(p, shape, oGlow(glow, 30, 0.28));
 }
 
 } // namespace ovra

@@ -4,6 +4,7 @@
 #include "design/OButton.h"
 #include "design/OColor.h"
 #include "design/OFont.h"
+#include "design/OFrameClock.h"
 #include "design/OIconTile.h"
 #include "design/OMetricCard.h"
 #include "design/ORingGauge.h"
@@ -24,11 +25,13 @@
 #include "infrastructure/OvraEnvironment.h"
 #include "infrastructure/cleaning/HistoryStore.h"
 
+#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace ovra {
@@ -74,6 +77,47 @@ protected:
     }
 };
 
+} // namespace
+
+// Draws the dashboard scaled about its centre and faded by the entrance's progress.
+class SmartScanDashboard::EntranceEffect : public QGraphicsEffect {
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+
+    void setProgress(double progress) {
+        if (progress == progress_) return;
+        progress_ = progress;
+        update();
+    }
+    double progress() const { return progress_; }
+
+protected:
+    void draw(QPainter* painter) override {
+        if (progress_ >= 1) {
+            drawSource(painter);
+            return;
+        }
+        QPoint offset;
+        const QPixmap shot = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        if (shot.isNull()) return;
+        const QRectF area(offset, shot.deviceIndependentSize());
+        const double scale = 0.94 + 0.06 * progress_;
+        painter->save();
+        painter->setOpacity(painter->opacity() * std::clamp(progress_, 0.0, 1.0));
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->translate(area.center());
+        painter->scale(scale, scale);
+        painter->translate(-area.center());
+        painter->drawPixmap(offset, shot);
+        painter->restore();
+    }
+
+private:
+    double progress_ = 1;
+};
+
+namespace {
+
 QString percentText(double fraction) { return QString::number(truncatedPercent(fraction)) + QLatin1Char('%'); }
 
 } // namespace
@@ -85,6 +129,16 @@ SmartScanDashboard::SmartScanDashboard(std::shared_ptr<OvraEnvironment> env, std
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 16, 24, 16);
     connect(&AppEvents::shared(), &AppEvents::didClean, this, &SmartScanDashboard::refresh);
+    effect_ = new EntranceEffect(this);
+    effect_->setEnabled(false);
+    setGraphicsEffect(effect_);
+    ticker_ = new OTicker(this, [this] {
+        const double now = OFrameClock::now();
+        const bool moving = appear_.animating(now);
+        effect_->setProgress(moving ? appear_.value(now) : 1);
+        effect_->setEnabled(moving);
+        return moving;
+    });
     auto* shortcut = new QShortcut(QKeySequence(Qt::Key_Return), this);
     connect(shortcut, &QShortcut::activated, this, [this] {
         if (start_) start_();
@@ -95,7 +149,17 @@ SmartScanDashboard::SmartScanDashboard(std::shared_ptr<OvraEnvironment> env, std
 void SmartScanDashboard::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     refresh();
+    if (*appeared_) return;
+    *appeared_ = true;
+    if (OMotion::reduceMotion()) return;
+    appear_.jump(0);
+    appear_.setTarget(1, OFrameClock::now());
+    effect_->setProgress(0);
+    effect_->setEnabled(true);
+    ticker_->kick();
 }
+
+double SmartScanDashboard::entrance() const { return *appeared_ ? appear_.value(OFrameClock::now()) : 0; }
 
 void SmartScanDashboard::refresh() {
     if (!env_) return;
@@ -284,10 +348,12 @@ QWidget* makeSmartScanPage(const PageContext& context) {
     auto env = context.app->env();
     auto* page = new SessionScaffold(
         session, oLoc(QStringLiteral("清理")),
-        [env, weak = std::weak_ptr(session)](QWidget* parent) -> QWidget* {
-            return new SmartScanDashboard(env, [weak] {
+        [env, weak = std::weak_ptr(session), appeared = std::make_shared<bool>(false)](QWidget* parent) -> QWidget* {
+            auto* dashboard = new SmartScanDashboard(env, [weak] {
                 if (auto s = weak.lock()) s->start();
             }, parent);
+            dashboard->setAppeared(appeared);
+            return dashboard;
         },
         actions);
     page->setObjectName(QString::fromLatin1(pageName(PageKind::smartScan)));
