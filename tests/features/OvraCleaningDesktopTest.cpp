@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -103,13 +104,14 @@ QImage grab(const QString& display, const QString& file, const QProcessEnvironme
 }
 
 // The clean button sits at the right end of the action bar along the window's bottom edge: a
-// strongly coloured fill there means the results are on screen.
+// fill there unlike the bar beside it means the results are on screen.
 QPoint cleanButtonSpot(const Geometry& g) { return {g.x + g.w - 24 - 24, g.y + g.h - 31}; }
 
-bool primaryButtonAt(const QImage& screen, QPoint spot) {
-    if (!screen.valid(spot)) return false;
-    const QColor c = screen.pixelColor(spot);
-    return c.hsvSaturation() > 90 && c.value() > 90;
+bool buttonAt(const QImage& screen, QPoint spot, const Geometry& g) {
+    const QPoint beside(g.x + g.w - 6, spot.y());
+    if (!screen.valid(spot) || !screen.valid(beside)) return false;
+    const QColor a = screen.pixelColor(spot), b = screen.pixelColor(beside);
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 120;
 }
 
 class OvraCleaningDesktop : public ::testing::TestWithParam<const char*> {};
@@ -186,7 +188,7 @@ TEST_P(OvraCleaningDesktop, DuplicatesCleanIntoTheTrashAndUndoPutsEveryFileBack)
     QImage results;
     ASSERT_TRUE(waitFor([&] {
         results = shot("results");
-        return primaryButtonAt(results, spot) || app.state() != QProcess::Running;
+        return buttonAt(results, spot, *g) || app.state() != QProcess::Running;
     }, 90000) && app.state() == QProcess::Running) << output();
 
     // One click: two of the three copies go to the Trash, one stays; nothing else is touched.

@@ -241,12 +241,32 @@ void ResultListView::paintEvent(QPaintEvent*) {
     }
 }
 
+namespace {
+
+// A group's symbol, or its nearest relative the symbol set draws, else a folder: never the
+// set's placeholder.
+std::string drawableSymbol(const std::string& name) {
+    if (OSymbol::has(name)) return name;
+    const std::string fill = ".fill";
+    const bool filled = name.size() > fill.size() && name.compare(name.size() - fill.size(), fill.size(), fill) == 0;
+    const std::string other = filled ? name.substr(0, name.size() - fill.size()) : name + fill;
+    if (OSymbol::has(other)) return other;
+    for (std::string stem = name; stem.find('.') != std::string::npos;) {
+        stem.erase(stem.rfind('.'));
+        if (OSymbol::has(stem)) return stem;
+        if (OSymbol::has(stem + fill)) return stem + fill;
+    }
+    return "folder.fill";
+}
+
+} // namespace
+
 void ResultListView::paintHeader(QPainter& p, const ResultListLayout::Entry& e, bool dark) {
     const auto& g = session_->groups()[e.group];
     const QRectF r = e.rect;
     paintCheckbox(p, headerCheckbox(r), ModuleSessionViewModel::groupSelectionState(g), dark);
     const QRectF tile(r.left() + kCheck + 12, r.top(), 36, 36);
-    OIconTile::paint(p, tile, g.systemImage, oResolve(ResultGroupRules::gradient(g.safety), dark), false);
+    OIconTile::paint(p, tile, drawableSymbol(g.systemImage), oResolve(ResultGroupRules::gradient(g.safety), dark), false);
 
     const QRectF expand = headerExpand(r);
     p.setPen(Qt::NoPen);

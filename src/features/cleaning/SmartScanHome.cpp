@@ -286,10 +286,12 @@ void SmartScanDashboard::redraw() {
     column->addWidget(ring, 0, Qt::AlignHCenter);
 
     // Metric cards.
+    // The row keeps room around the cards for their shadows.
+    constexpr int shadowRoom = 12;
     auto* cards = new QWidget(content_);
-    cards->setMaximumWidth(600);
+    cards->setMaximumWidth(600 + 2 * shadowRoom);
     auto* cardRow = new QHBoxLayout(cards);
-    cardRow->setContentsMargins(0, 0, 0, 0);
+    cardRow->setContentsMargins(shadowRoom, 0, shadowRoom, shadowRoom);
     cardRow->setSpacing(12);
     auto* disk = new OMetricCard(percentText(d), oLoc(QStringLiteral("磁盘已用")), d, OColor::gauge(d), cards);
     disk->setObjectName(QStringLiteral("diskCard"));

@@ -379,14 +379,14 @@ TEST_F(CleaningPagesTest, EveryScreenThroughItsPhases) {
         PageRoute route;
         const char* title;  // the idle title, empty for the dashboard
     } screens[] = {
-        {"smartscan", route(PageKind::smartScan, "smart-scan"), ""},
         {"system-junk", route(PageKind::moduleScan, "system-junk", DeleteIntent::trash), "系统垃圾"},
         {"privacy", route(PageKind::moduleScan, "privacy", DeleteIntent::trash), "隐私"},
         {"large-files", route(PageKind::moduleScan, "large-files", DeleteIntent::trash), "大文件与旧文件"},
-        {"trash", route(PageKind::moduleScan, "trash", DeleteIntent::permanent), "废纸篓"},
         {"malware", route(PageKind::moduleScan, "malware", DeleteIntent::trash), ""},
         {"duplicates", route(PageKind::duplicates, "duplicates"), "重复文件"},
         {"similar-images", route(PageKind::similarImages, "similar-images"), "相似图片"},
+        {"smartscan", route(PageKind::smartScan, "smart-scan"), ""},
+        {"trash", route(PageKind::moduleScan, "trash", DeleteIntent::permanent), "废纸篓"},
     };
     for (const auto& sc : screens) {
         SCOPED_TRACE(sc.name);
@@ -424,9 +424,10 @@ TEST_F(CleaningPagesTest, EveryScreenThroughItsPhases) {
         session->start();
         ASSERT_TRUE(waitLong([&] { return session->phase().kind != Kind::scanning; }));
         QApplication::processEvents();
+        // Without full disk access a scan that finds nothing fails and offers the permission.
         const auto kind = session->phase().kind;
-        EXPECT_NE(kind, Kind::failed) << session->phase().message;
-        shoot(page.get(), base + (kind == Kind::results ? "-3-results" : "-3-empty"));
+        if (kind == Kind::failed) EXPECT_TRUE(session->permissionIssue()) << session->phase().message;
+        shoot(page.get(), base + (kind == Kind::results ? "-3-results" : kind == Kind::failed ? "-3-failed" : "-3-empty"));
         if (kind != Kind::results) continue;
         keepChoiceUnder(*session, f.dir.path());
         if (session->selectedCount() == 0) continue;
