@@ -9,6 +9,7 @@
 #include "design/OShadow.h"
 #include "design/OSymbol.h"
 #include "design/core/Localization.h"
+#include "features/cleaning/CleaningSymbols.h"
 #include "features/kit/FeatureLabel.h"
 
 #include <QHBoxLayout>
@@ -44,7 +45,7 @@ protected:
         p.setBrush(fill);
         p.setPen(QPen(OColor::hairline.resolve(dark), 1));
         p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-        OSymbol::draw(p, QRectF(12, (height() - 10) / 2.0, 10, 10), fact_.icon, fact_.tint.resolve(dark));
+        OSymbol::draw(p, QRectF(12, (height() - 10) / 2.0, 10, 10), drawableSymbol(fact_.icon), fact_.tint.resolve(dark));
     }
 
 private:
@@ -58,7 +59,7 @@ ModuleIdleHero::ModuleIdleHero(Content content, QWidget* parent) : QWidget(paren
     auto* column = new QVBoxLayout(this);
     column->setSpacing(16);
     column->addStretch(1);
-    auto* tile = new OIconTile(content_.icon, content_.colors, 88, false, this);
+    auto* tile = new OIconTile(drawableSymbol(content_.icon), content_.colors, 88, false, this);
     tile_ = tile;
     column->addWidget(tile, 0, Qt::AlignHCenter);
     auto* title = new FeatureLabel(oLoc(content_.title), OFont::largeTitle.font(), OColor::textPrimary, this);

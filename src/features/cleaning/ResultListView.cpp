@@ -7,6 +7,7 @@
 #include "design/OIconTile.h"
 #include "design/OPaint.h"
 #include "design/OSymbol.h"
+#include "features/cleaning/CleaningSymbols.h"
 #include "design/OText.h"
 #include "design/OThumbnail.h"
 #include "design/ThumbnailCache.h"
@@ -240,26 +241,6 @@ void ResultListView::paintEvent(QPaintEvent*) {
         }
     }
 }
-
-namespace {
-
-// A group's symbol, or its nearest relative the symbol set draws, else a folder: never the
-// set's placeholder.
-std::string drawableSymbol(const std::string& name) {
-    if (OSymbol::has(name)) return name;
-    const std::string fill = ".fill";
-    const bool filled = name.size() > fill.size() && name.compare(name.size() - fill.size(), fill.size(), fill) == 0;
-    const std::string other = filled ? name.substr(0, name.size() - fill.size()) : name + fill;
-    if (OSymbol::has(other)) return other;
-    for (std::string stem = name; stem.find('.') != std::string::npos;) {
-        stem.erase(stem.rfind('.'));
-        if (OSymbol::has(stem)) return stem;
-        if (OSymbol::has(stem + fill)) return stem + fill;
-    }
-    return "folder.fill";
-}
-
-} // namespace
 
 void ResultListView::paintHeader(QPainter& p, const ResultListLayout::Entry& e, bool dark) {
     const auto& g = session_->groups()[e.group];

@@ -13,6 +13,7 @@
 #include "domain/CleaningEngine.h"
 #include "domain/FileSystemService.h"
 #include "features/cleaning/CleaningFigures.h"
+#include "features/cleaning/CleaningSymbols.h"
 #include "features/cleaning/SessionScaffold.h"
 #include "features/kit/FeatureLabel.h"
 #include "features/kit/ItemPreview.h"
@@ -319,7 +320,7 @@ void SmartScanDashboard::redraw() {
         auto* row = new QHBoxLayout(card);
         row->setContentsMargins(12, 12, 12, 12);
         row->setSpacing(10);
-        row->addWidget(new OIconTile("clock.arrow.circlepath", {OColor::accentTeal, OColor::success}, 30, false, card));
+        row->addWidget(new OIconTile(drawableSymbol("clock.arrow.circlepath"), {OColor::accentTeal, OColor::success}, 30, false, card));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(new FeatureLabel(
