@@ -5,6 +5,7 @@
 #include "design/OColor.h"
 #include "design/OFont.h"
 #include "design/OIconTile.h"
+#include "design/OSymbol.h"
 #include "design/core/Localization.h"
 #include "features/cleaning/FolderChooser.h"
 #include "features/cleaning/ModuleIdleHero.h"
@@ -46,6 +47,19 @@ protected:
         p.fillRect(rect(), OColor::surface.opacity(dark ? 0.55 : 0.6).resolve(dark));
         p.setPen(QPen(OColor::hairline.resolve(dark), 1));
         p.drawLine(QPointF(0, height() - 0.5), QPointF(width(), height() - 0.5));
+    }
+};
+
+// The folder symbol of the bar, in the brand colour.
+class FolderGlyph : public QWidget {
+public:
+    explicit FolderGlyph(QWidget* parent) : QWidget(parent) { setFixedSize(16, 16); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        OSymbol::draw(p, QRectF(1, 1, 14, 14), "folder.fill", OColor::brand().resolve(OAppearance::isDark(this)));
     }
 };
 
@@ -103,7 +117,7 @@ DuplicatesPage::DuplicatesPage(const PageContext& context, std::shared_ptr<Folde
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(24, 8, 24, 8);
     row->setSpacing(8);
-    row->addWidget(new OIconTile("folder.fill", {OColor::brand()}, 16, true, bar));
+    row->addWidget(new FolderGlyph(bar));
     row->addWidget(new FeatureLabel(oLoc(QStringLiteral("扫描位置：")), OFont::caption.font(), OColor::textSecondary, bar));
     auto* path = new PathLabel(bar);
     path->setPath(QString::fromStdString(box_->get().string()));

@@ -286,24 +286,26 @@ void SmartScanDashboard::redraw() {
     ring->setObjectName(QStringLiteral("freeSpaceRing"));
     column->addWidget(ring, 0, Qt::AlignHCenter);
 
-    // Metric cards.
-    // The row keeps room around the cards for their shadows.
-    constexpr int shadowRoom = 12;
-    auto* cards = new QWidget(content_);
-    cards->setMaximumWidth(600 + 2 * shadowRoom);
-    auto* cardRow = new QHBoxLayout(cards);
-    cardRow->setContentsMargins(shadowRoom, 0, shadowRoom, shadowRoom);
-    cardRow->setSpacing(12);
+    // Three cards 12 apart, at most 600 wide together; laid straight into the column so their
+    // shadows have the whole page to fall on.
+    constexpr int cardsWidth = 600;
+    constexpr int cardGap = 12;
+    QWidget* cards = content_;
+    auto* cardRow = new QHBoxLayout;
+    cardRow->setSpacing(cardGap);
+    cardRow->addStretch(1);
     auto* disk = new OMetricCard(percentText(d), oLoc(QStringLiteral("磁盘已用")), d, OColor::gauge(d), cards);
     disk->setObjectName(QStringLiteral("diskCard"));
     auto* memory = new OMetricCard(percentText(m), oLoc(QStringLiteral("内存占用")), m, OColor::gauge(m), cards);
     memory->setObjectName(QStringLiteral("memoryCard"));
     auto* health = new OMetricCard(QString::number(score_), oLoc(QStringLiteral("健康评分")), score_ / 100.0, colors, cards);
     health->setObjectName(QStringLiteral("healthCard"));
-    cardRow->addWidget(disk, 1);
-    cardRow->addWidget(memory, 1);
-    cardRow->addWidget(health, 1);
-    column->addWidget(cards, 0, Qt::AlignHCenter);
+    for (auto* card : {disk, memory, health}) {
+        card->setMaximumWidth((cardsWidth - 2 * cardGap) / 3);
+        cardRow->addWidget(card, 1);
+    }
+    cardRow->addStretch(1);
+    column->addLayout(cardRow);
 
     auto* start = new OButton(oLoc(QStringLiteral("开始智能扫描")), OPrimaryButtonStyle{.large = true}, content_);
     start->setObjectName(QStringLiteral("startScan"));
