@@ -155,6 +155,7 @@ QWidget* AppUpdaterPage::buildContent() {
             connect(download, &QAbstractButton::clicked, this, [this, target = *location] { open_(target); });
             h->addWidget(download, 0, Qt::AlignVCenter);
         }
+        row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);  // the card's full width
         stack->addWidget(new OCard(16, true, row));
     }
     stack->addStretch(1);

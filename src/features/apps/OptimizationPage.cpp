@@ -213,6 +213,7 @@ QWidget* OptimizationPage::runningSection() {
         h->addWidget(texts, 1, Qt::AlignVCenter);
         if (memory) h->addWidget(memory, 0, Qt::AlignVCenter);
         h->addWidget(quit, 0, Qt::AlignVCenter);
+        row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);  // the card's full width
         auto* card = new OCard(12, true, row);
         card->setObjectName(QStringLiteral("appCard"));
         v->addWidget(card);
@@ -256,6 +257,7 @@ QWidget* OptimizationPage::startupSection() {
             connect(toggle, &QAbstractButton::clicked, this, [this, item] { model_->setEnabled(item, !item.isEnabled); });
             h->addWidget(toggle, 0, Qt::AlignVCenter);
         }
+        row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);  // the card's full width
         auto* card = new OCard(12, true, row);
         card->setObjectName(QStringLiteral("agentCard"));
         card->setProperty("label", q(item.label));

@@ -24,7 +24,7 @@ class ElidedLabel : public FeatureLabel {
 public:
     ElidedLabel(const QString& text, const QFont& font, ODynColor color) : FeatureLabel(text, font, color), color_(color) {
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setMinimumHeight(QFontMetrics(font).height());
+        setMinimumSize(48, QFontMetrics(font).height());
     }
 
 protected:
@@ -55,6 +55,7 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 QLabel* label(const QString& text, const QFont& font, ODynColor color, int maxLines) {
     auto* l = new FeatureLabel(text, font, color);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     if (maxLines > 0) {
         l->setWordWrap(true);
         l->setMaximumHeight(QFontMetrics(font).lineSpacing() * maxLines + 2);
@@ -94,7 +95,7 @@ void AppIconView::paintEvent(QPaintEvent*) {
         icon_.paint(&p, rect());
         return;
     }
-    OIconTile::paint(p, QRectF(rect()), "app.fill", oResolve(OColor::brandGradientColors(), OAppearance::isDark(this)), true);
+    OIconTile::paint(p, QRectF(rect()), "app.fill", oResolve(OColor::brandGradientColors(), OAppearance::isDark(this)), false);
 }
 
 SegmentedSwitch::SegmentedSwitch(QStringList segments, int selected, int width, QWidget* parent)

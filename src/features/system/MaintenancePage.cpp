@@ -14,6 +14,7 @@
 #include "features/kit/TaskCompletionView.h"
 #include "features/system/MaintenanceViewModel.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPainter>
@@ -23,6 +24,8 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace ovra {
 
@@ -66,14 +69,43 @@ protected:
     }
 };
 
-FeatureLabel* text(const QString& s, const QFont& font, ODynColor color, int maxLines = 0) {
-    auto* l = new FeatureLabel(s, font, color);
-    if (maxLines > 0) {
-        l->setWordWrap(true);
-        // Lines past the limit are cut off, never drawn over what follows.
-        l->setMaximumHeight(QFontMetrics(font).lineSpacing() * maxLines + 2);
-        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+// A label wrapped to at most `maxLines` lines: its height follows the lines its text takes at its
+// width, and what does not fit is cut off, never drawn over what follows.
+class WrapLabel : public FeatureLabel {
+public:
+    WrapLabel(const QString& s, const QFont& font, ODynColor color, int maxLines)
+        : FeatureLabel(s, font, color), maxLines_(maxLines) {
+        setWordWrap(true);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        fit();
     }
+    void setWrapped(const QString& s) {
+        setText(s);
+        fit();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        FeatureLabel::resizeEvent(event);
+        fit();
+    }
+
+private:
+    void fit() {
+        const QFontMetrics m(font());
+        const int w = std::max(width(), 40);
+        const int needed = m.boundingRect(QRect(0, 0, w, 10000), Qt::TextWordWrap, text()).height();
+        const int lines = std::clamp((needed + m.lineSpacing() - 1) / m.lineSpacing(), 1, maxLines_);
+        const int h = lines * m.lineSpacing() + 1;
+        if (height() != h || minimumHeight() != h) setFixedHeight(h);
+    }
+    int maxLines_;
+};
+
+FeatureLabel* text(const QString& s, const QFont& font, ODynColor color) {
+    auto* l = new FeatureLabel(s, font, color);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return l;
 }
 
@@ -114,7 +146,7 @@ struct MaintenancePage::Card {
     OSpinner* spinner = nullptr;
     QWidget* resultRow = nullptr;
     SymbolView* resultSymbol = nullptr;
-    FeatureLabel* resultText = nullptr;
+    WrapLabel* resultText = nullptr;
 };
 
 MaintenancePage::MaintenancePage(MaintenanceServices services, QWidget* parent)
@@ -150,6 +182,7 @@ MaintenancePage::MaintenancePage(MaintenanceServices services, QWidget* parent)
     auto addCard = [&](std::unique_ptr<Card> card, const std::string& symbol, const ODynColors& colors,
                        const QString& title, const QString& detail) {
         auto* content = new QWidget;
+        content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);  // the card's full width
         auto* v = new QVBoxLayout(content);
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(8);
@@ -160,7 +193,7 @@ MaintenancePage::MaintenancePage(MaintenanceServices services, QWidget* parent)
         texts->setSpacing(1);
         const OTextStyle headline = oHeadline();
         texts->addWidget(text(headline.apply(title), headline.resolved(), OColor::textPrimary));
-        texts->addWidget(text(detail, OFont::caption.font(), OColor::textSecondary, 2));
+        texts->addWidget(new WrapLabel(detail, OFont::caption.font(), OColor::textSecondary, 2));
         row->addLayout(texts, 1);
         card->button = new OButton(q(oLoc("执行")), OSecondaryButtonStyle{.compact = true});
         card->button->setObjectName(q(card->runKey));
@@ -173,7 +206,7 @@ MaintenancePage::MaintenancePage(MaintenanceServices services, QWidget* parent)
         result->setContentsMargins(0, 0, 0, 0);
         result->setSpacing(4);
         card->resultSymbol = new SymbolView("checkmark.circle.fill", OColor::success, 13);
-        card->resultText = text(QString(), OFont::caption.font(), OColor::textSecondary, 2);
+        card->resultText = new WrapLabel(QString(), OFont::caption.font(), OColor::textSecondary, 2);
         result->addWidget(card->resultSymbol, 0, Qt::AlignTop);
         result->addWidget(card->resultText, 1);
         v->addWidget(card->resultRow);
@@ -300,16 +333,25 @@ void MaintenancePage::refresh() {
         const auto& results = c->root ? vm.rootResults() : vm.userResults();
         const auto it = results.find(c->resultKey);
         const bool available = c->root || !c->userTask || vm.isAvailable(*c->userTask);
-        c->button->setEnabled(c->root ? status == S::installed : available);
+        const bool enabled = c->root ? status == S::installed : available;
+        c->button->setEnabled(enabled);
+        // A disabled button reads as such: dimmed.
+        if (!enabled && !c->button->graphicsEffect()) {
+            auto* dim = new QGraphicsOpacityEffect(c->button);
+            dim->setOpacity(0.45);
+            c->button->setGraphicsEffect(dim);
+        } else if (enabled && c->button->graphicsEffect()) {
+            c->button->setGraphicsEffect(nullptr);
+        }
         if (it != results.end()) {
             const bool ok = it->second.first;
             c->resultSymbol->set(ok ? "checkmark.circle.fill" : "exclamationmark.triangle.fill", ok ? OColor::success : OColor::warning);
-            c->resultText->setText(q(it->second.second));
+            c->resultText->setWrapped(q(it->second.second));
             c->resultRow->show();
         } else if (!available) {
             // A job this desktop has no tool for says so instead of offering a run.
             c->resultSymbol->set("info.circle.fill", OColor::textTertiary);
-            c->resultText->setText(q(oLoc("此系统上没有对应的工具")));
+            c->resultText->setWrapped(q(oLoc("此系统上没有对应的工具")));
             c->resultRow->show();
         } else {
             c->resultRow->hide();

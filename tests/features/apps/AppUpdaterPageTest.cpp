@@ -5,6 +5,7 @@
 #include "features/hardware/HardwareShots.h"
 #include "infrastructure/LoopbackHttpServer.h"
 #include "infrastructure/SourceLanguage.h"
+#include "features/kit/TaskCompletionView.h"
 #include "infrastructure/cleaning/LocalFileSystemService.h"
 #include "testkit/TempDir.h"
 
@@ -89,6 +90,7 @@ TEST_F(AppUpdaterPageTest, ChecksEveryFeedAndListsTheNewerVersionsByName) {
     EXPECT_EQ(page.cardTexts(), (QStringList{QStringLiteral("alpha|1.9 → 1.10"), QStringLiteral("Zeta|3.0 → 3.1")}));
     EXPECT_EQ(zeta.requests() + alpha.requests() + broken.requests() + same.requests(), 4);
     test::shootLightAndDark(&page, {760, 560}, QStringLiteral("app-updates-results"));
+    page.show();
 
     const auto downloads = page.downloadButtons();
     ASSERT_EQ(downloads.size(), 2);
@@ -108,9 +110,14 @@ TEST_F(AppUpdaterPageTest, NothingNewerEndsInTheUpToDatePanel) {
     ASSERT_TRUE(waitUntil([&] { return page.model().candidates().size() == 2; }));
     page.checkButton()->click();
     test::shootLightAndDark(&page, {760, 560}, QStringLiteral("app-updates-checking"));
+    page.show();  // the shots leave the page hidden
     ASSERT_TRUE(waitUntil([&] { return page.model().checked(); }));
     EXPECT_EQ(page.content(), AppUpdaterPage::Content::upToDate);
     EXPECT_TRUE(page.model().updates().empty());
+    auto* done = qobject_cast<TaskCompletionView*>(page.contentWidget());
+    ASSERT_TRUE(done);
+    ASSERT_TRUE(waitUntil([&] { return done->shown() == 2; }));
+    EXPECT_EQ(done->headline(), QStringLiteral("已检查 2 个应用"));
     test::shootLightAndDark(&page, {760, 560}, QStringLiteral("app-updates-uptodate"));
 
     // A second check keeps the last progress text until its own first report.

@@ -126,12 +126,14 @@ TEST_F(OptimizationPageTest, RunningAppsWithMemorySelectionAndBatchQuit) {
     EXPECT_FALSE(batch->isHidden());
     EXPECT_EQ(m.selectedMemory(), 204800LL * 1024 + 51200LL * 1024 + 50LL * ::sysconf(_SC_PAGESIZE));
     test::shootLightAndDark(&page, {760, 560}, QStringLiteral("optimization-running"));
+    page.show();  // the shots leave the page hidden
 
     batch->click();
     ASSERT_TRUE(page.completion());
     EXPECT_EQ(m.quitCount(), 3);
     EXPECT_TRUE(m.selection().empty());
     EXPECT_TRUE(labels(page.completion()).contains(QStringLiteral("已退出 3 个应用")));
+    ASSERT_TRUE(waitUntil([&] { return page.completion()->shown() == *m.quitFreed(); }));
     test::shootLightAndDark(&page, {760, 560}, QStringLiteral("optimization-quit-done"));
 
     // The panel belongs to the running tab: it comes back after a visit to the startup items.

@@ -112,7 +112,7 @@ TEST_F(MaintenancePageTest, BannerAndAdministratorButtonsFollowEachHelperState) 
             EXPECT_EQ(page->runButton(MaintenanceViewModel::rootRunKey(task))->isEnabled(), c.status == S::installed);
         for (const auto task : UserMaintenanceTasks::allCases())
             EXPECT_TRUE(page->runButton(MaintenanceViewModel::userRunKey(task))->isEnabled());
-        const char* names[] = {"notInstalled", "requiresApproval", "unavailable", "installed"};
+        const char* names[] = {"notInstalled", "requiresApproval", "installed", "unavailable"};  // in the enum's order
         test::shootLightAndDark(page.get(), {760, 1300},
                                 QStringLiteral("maintenance-%1").arg(QLatin1String(names[static_cast<int>(c.status)])));
     }
@@ -131,6 +131,9 @@ TEST_F(MaintenancePageTest, RunAllGoesOnPastAFailureAndCountsEveryTask) {
     ASSERT_TRUE(page->completion());
     EXPECT_TRUE(page->completion()->isVisible());
     EXPECT_FALSE(page->runAllSpinning());
+    ASSERT_TRUE(waitUntil([&] { return page->completion()->shown() == 6; }));
+    EXPECT_EQ(page->completion()->headline(), QStringLiteral("完成 6 项维护"));
+    test::shootLightAndDark(page.get(), {760, 700}, QStringLiteral("maintenance-done"));
     page->completion()->doneButton()->click();
     EXPECT_FALSE(page->viewModel().maintDone());
     EXPECT_EQ(page->resultText("u-flushFontCache"), QStringLiteral("退出码 1"));
