@@ -161,7 +161,7 @@ void BM_AppModelTick(benchmark::State& state) {
     while (model.isSampling()) settle.processEvents(QEventLoop::WaitForMoreEvents);
     runTicks(state, model);
 }
-BENCHMARK(BM_AppModelTick)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_AppModelTick)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 
 void BM_AppModelTickInline(benchmark::State& state) {
     AppModel::Dependencies deps;
@@ -173,7 +173,7 @@ void BM_AppModelTickInline(benchmark::State& state) {
     AppModel model(environment(), std::move(deps));
     runTicks(state, model);
 }
-BENCHMARK(BM_AppModelTickInline)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_AppModelTickInline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 
 void BM_EngineTick(benchmark::State& state) {
     MetricsEngine engine(std::make_shared<TreeMetricsSource>());
@@ -192,7 +192,7 @@ void BM_EngineTick(benchmark::State& state) {
     state.counters["wall_us"] = benchmark::Counter(wall * 1e6 / static_cast<double>(state.iterations()));
     state.counters["processes"] = processCount;
 }
-BENCHMARK(BM_EngineTick)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_EngineTick)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 
 } // namespace
 
