@@ -18,6 +18,7 @@
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -262,12 +263,18 @@ void PulseDot::hideEvent(QHideEvent* event) {
 }
 
 namespace {
+// The pixel ratio of what a painter really draws into: the screen, or the image of an offscreen
+// render at a higher scale (a cache sized by the widget's own ratio would then come out blurry).
+qreal targetRatio(const QPainter& p) {
+    const QPaintDevice* device = p.paintEngine() ? p.paintEngine()->paintDevice() : p.device();
+    return device ? device->devicePixelRatioF() : 1.0;
+}
+
 // Frame slots of one pulse: the timer's rate over the pulse's period.
 constexpr int pulseSlots = static_cast<int>(OLiveDot::period * 1000 / PulseDot::frameMs);
 } // namespace
 
-const QImage& PulseDot::frame(int slot, bool pulsing, bool dark) {
-    const qreal dpr = devicePixelRatioF();
+const QImage& PulseDot::frame(int slot, bool pulsing, bool dark, qreal dpr) {
     const QSize pixels = size() * dpr;
     if (frames_.empty() || framesDark_ != dark || frames_.front().devicePixelRatio() != dpr ||
         frames_.front().size() != pixels) {
@@ -306,7 +313,7 @@ void PulseDot::paintEvent(QPaintEvent*) {
         slot = static_cast<int>(phase * pulseSlots);
     }
     QPainter p(this);
-    p.drawImage(QPointF(0, 0), frame(slot, pulsing, dark));
+    p.drawImage(QPointF(0, 0), frame(slot, pulsing, dark, targetRatio(p)));
 }
 
 // ---- LiveRing --------------------------------------------------------------------------------
@@ -349,7 +356,7 @@ void LiveRing::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const double m = ringMargin(lineWidth_);
     const QList<QColor> colors = oResolve(colors_, dark);
-    const qreal dpr = devicePixelRatioF();
+    const qreal dpr = targetRatio(p);
     if (base_.size() != size() * dpr || base_.devicePixelRatio() != dpr || baseDark_ != dark || baseColors_ != colors) {
         base_ = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
         base_.setDevicePixelRatio(dpr);
@@ -426,7 +433,7 @@ void MonitorChart::paintEvent(QPaintEvent*) {
     const bool dark = OAppearance::isDark(this);
     const QList<QColor> colors = oResolve(colors_, dark);
     QPainter p(this);
-    const qreal dpr = devicePixelRatioF();
+    const qreal dpr = targetRatio(p);
     const QSize pixels = size() * dpr;
     if (grid_ && (guides_.size() != pixels || guidesDark_ != dark || guides_.devicePixelRatio() != dpr)) {
         guides_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);

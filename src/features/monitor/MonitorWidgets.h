@@ -104,7 +104,7 @@ protected:
 
 private:
     // One drawing per frame slot of a pulse, made on first use for the appearance below.
-    const QImage& frame(int slot, bool pulsing, bool dark);
+    const QImage& frame(int slot, bool pulsing, bool dark, qreal dpr);
 
     ODynColor color_;
     double size_;
