@@ -12,6 +12,7 @@
 #include "testkit/TempDir.h"
 
 #include "design/OButton.h"
+#include "design/core/Localization.h"
 
 #include <gtest/gtest.h>
 
@@ -254,7 +255,7 @@ TEST_F(OptimizationPageTest, StartupItemsSwitchOnATemporaryConfigHome) {
     page.model().reload();
     ASSERT_TRUE(waitUntil([&] { return page.model().agents().empty() && !page.model().loading(); }));
     ASSERT_EQ(page.find<QLabel>(QStringLiteral("emptyText")).size(), 1);
-    EXPECT_EQ(page.find<QLabel>(QStringLiteral("emptyText")).front()->text(), QStringLiteral("未发现启动代理。"));
+    EXPECT_EQ(page.find<QLabel>(QStringLiteral("emptyText")).front()->text(), oLoc(QStringLiteral("未发现启动代理。")));
 }
 
 } // namespace

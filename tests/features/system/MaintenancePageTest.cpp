@@ -6,6 +6,7 @@
 #include "infrastructure/SourceLanguage.h"
 
 #include "design/OButton.h"
+#include "design/core/Localization.h"
 
 #include <gtest/gtest.h>
 
@@ -105,8 +106,8 @@ TEST_F(MaintenancePageTest, BannerAndAdministratorButtonsFollowEachHelperState) 
         auto page = shown(c.status);
         EXPECT_EQ(page->bannerShown(), c.status != S::installed);
         if (c.status != S::installed) {
-            EXPECT_EQ(page->bannerText(), QString::fromUtf8(c.text));
-            EXPECT_EQ(page->bannerButton()->text(), QString::fromUtf8(c.button));
+            EXPECT_EQ(page->bannerText(), oLoc(QString::fromUtf8(c.text)));
+            EXPECT_EQ(page->bannerButton()->text(), oLoc(QString::fromUtf8(c.button)));
         }
         for (const auto task : MaintenanceTask::allCases())
             EXPECT_EQ(page->runButton(MaintenanceViewModel::rootRunKey(task))->isEnabled(), c.status == S::installed);
@@ -186,7 +187,7 @@ TEST_F(MaintenancePageTest, InstallingEndsInApprovalOrInTheErrorAlert) {
     page->bannerButton()->click();
     ASSERT_TRUE(waitUntil([&] { return page->viewModel().status() == S::requiresApproval; }));
     EXPECT_EQ(tools.approvals.load(), 1);  // the approval settings open by themselves
-    EXPECT_EQ(page->bannerButton()->text(), QStringLiteral("去系统设置批准"));
+    EXPECT_EQ(page->bannerButton()->text(), oLoc(QStringLiteral("去系统设置批准")));
     page->bannerButton()->click();
     EXPECT_EQ(tools.approvals.load(), 2);
 
