@@ -1,5 +1,7 @@
 # `make run` starts the app; `make test` installs what is missing, builds and runs every test.
-BUILD ?= build/dev
+# One variable picks the preset; its build folder follows (CMakePresets.json: build/<preset>).
+PRESET ?= dev
+BUILD := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
 .PHONY: setup configure build run test bench clean
@@ -8,7 +10,7 @@ setup:
 	@bash scripts/setup
 
 configure: setup
-	@cmake --preset dev >/dev/null
+	@cmake --preset $(PRESET) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)

@@ -81,12 +81,13 @@ void BM_SunburstLayoutAndPaint(benchmark::State& state) {
         arcs = list.size();
         img.fill(Qt::transparent);
         QPainter p(&img);
-        paintSunburst(p, QRectF(0, 0, side, side), list, {root.get(), root->children[0].get(), false, false});
+        const DiskNode* hovered = state.range(0) ? root->children[0].get() : nullptr;
+        paintSunburst(p, QRectF(0, 0, side, side), list, {root.get(), hovered, false, false});
     }
     state.counters["nodes"] = countNodes(*root);
     state.counters["arcs"] = static_cast<double>(arcs);
 }
-BENCHMARK(BM_SunburstLayoutAndPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SunburstLayoutAndPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);  // 1: a wedge hovered
 
 void BM_TreemapLayoutAndPaint(benchmark::State& state) {
     const auto& root = tree();

@@ -26,6 +26,18 @@ QPointF onCircle(QPointF c, double r, double degrees) {
     return {c.x() + r * std::cos(a), c.y() - r * std::sin(a)};
 }
 
+// A thermometer whose column of mercury reaches up to `top`.
+void thermometer(QPainter& p, const QColor& c, double top) {
+    p.setPen(pen(c, 1.8));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(9.5, 2.5, 5, 14), 2.5, 2.5);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawEllipse(QPointF(12, 18), 4, 4);
+    p.setPen(pen(c, 2));
+    p.drawLine(QPointF(12, top), QPointF(12, 17));
+}
+
 const std::map<std::string_view, Draw>& table() {
     static const std::map<std::string_view, Draw> t{
         {"antenna.radiowaves.left.and.right", [](QPainter& p, const QColor& c) {
@@ -78,26 +90,8 @@ const std::map<std::string_view, Draw>& table() {
              }
              p.drawEllipse(QPointF(12, 12), 2.2, 2.2);
          }},
-        {"thermometer.low", [](QPainter& p, const QColor& c) {
-             p.setPen(pen(c, 1.8));
-             p.setBrush(Qt::NoBrush);
-             p.drawRoundedRect(QRectF(9.5, 2.5, 5, 14), 2.5, 2.5);
-             p.setPen(Qt::NoPen);
-             p.setBrush(c);
-             p.drawEllipse(QPointF(12, 18), 4, 4);
-             p.setPen(pen(c, 2));
-             p.drawLine(QPointF(12, 13.5), QPointF(12, 17));
-         }},
-        {"thermometer.high", [](QPainter& p, const QColor& c) {
-             p.setPen(pen(c, 1.8));
-             p.setBrush(Qt::NoBrush);
-             p.drawRoundedRect(QRectF(9.5, 2.5, 5, 14), 2.5, 2.5);
-             p.setPen(Qt::NoPen);
-             p.setBrush(c);
-             p.drawEllipse(QPointF(12, 18), 4, 4);
-             p.setPen(pen(c, 2));
-             p.drawLine(QPointF(12, 5.5), QPointF(12, 17));
-         }},
+        {"thermometer.low", [](QPainter& p, const QColor& c) { thermometer(p, c, 13.5); }},
+        {"thermometer.high", [](QPainter& p, const QColor& c) { thermometer(p, c, 5.5); }},
         {"flame.fill", [](QPainter& p, const QColor& c) {
              QPainterPath f;
              f.moveTo(12, 2);
@@ -166,16 +160,7 @@ const std::map<std::string_view, Draw>& table() {
              p.setBrush(c);
              p.drawEllipse(QPointF(17.5, 15.2), 1, 1);
          }},
-        {"thermometer.medium", [](QPainter& p, const QColor& c) {
-             p.setPen(pen(c, 1.8));
-             p.setBrush(Qt::NoBrush);
-             p.drawRoundedRect(QRectF(9.5, 2.5, 5, 14), 2.5, 2.5);
-             p.setPen(Qt::NoPen);
-             p.setBrush(c);
-             p.drawEllipse(QPointF(12, 18), 4, 4);
-             p.setPen(pen(c, 2));
-             p.drawLine(QPointF(12, 10), QPointF(12, 17));
-         }},
+        {"thermometer.medium", [](QPainter& p, const QColor& c) { thermometer(p, c, 10); }},
         {"gauge.with.dots.needle.50percent", [](QPainter& p, const QColor& c) {
              const QPointF centre(12, 13.5);
              p.setPen(Qt::NoPen);

@@ -189,6 +189,16 @@ QWidget* footer(const PanelActions& actions) {
     return w;
 }
 
+// Puts a fresh label with the machine's chip name in the place of `old` (hidden without one).
+QWidget* replaceChip(QWidget* old, const AppModel& model) {
+    const auto& mac = model.macInfo();
+    auto* next = text(mac ? qs(mac->chip) : QString(), tf(OFont::caption), OColor::textTertiary);
+    next->setVisible(mac.has_value());
+    delete old->parentWidget()->layout()->replaceWidget(old, next);
+    old->deleteLater();
+    return next;
+}
+
 QWidget* spinnerRow(int padding) {
     QWidget* w;
     auto* l = hrow(w, 0);
@@ -342,12 +352,7 @@ MenuMetricPanel::MenuMetricPanel(AppModel& model, MenuMetric metric, PanelAction
 }
 
 void MenuMetricPanel::refresh() {
-    const auto& mac = model_.macInfo();
-    auto* next = text(mac ? qs(mac->chip) : QString(), tf(OFont::caption), OColor::textTertiary);
-    next->setVisible(mac.has_value());
-    delete chip_->parentWidget()->layout()->replaceWidget(chip_, next);
-    chip_->deleteLater();
-    chip_ = next;
+    chip_ = replaceChip(chip_, model_);
     const auto& snapshot = model_.liveSnapshot();
     replaceBody(column_, body_, snapshot ? content(*snapshot) : spinnerRow(0), 1);
 }
@@ -663,12 +668,7 @@ MenuBarView::MenuBarView(AppModel& model, PanelActions actions, QWidget* parent)
 }
 
 void MenuBarView::refresh() {
-    const auto& mac = model_.macInfo();
-    auto* next = text(mac ? qs(mac->chip) : QString(), tf(OFont::caption), OColor::textTertiary);
-    next->setVisible(mac.has_value());
-    delete chip_->parentWidget()->layout()->replaceWidget(chip_, next);
-    chip_->deleteLater();
-    chip_ = next;
+    chip_ = replaceChip(chip_, model_);
     const auto& snapshot = model_.liveSnapshot();
     QWidget* cards = nullptr;
     if (snapshot) {

@@ -1,11 +1,13 @@
 #include "features/shell/PageRoute.h"
 
+#include "design/core/Localization.h"
+
 namespace ovra {
 
 std::string PageRoute::internalDiskModel(const std::vector<StorageHealth>& volumes) {
     for (const auto& v : volumes)
         if (v.isInternal) return v.model.empty() ? v.name : v.model;
-    return "Macintosh HD";
+    return oLoc("系统磁盘");
 }
 
 const char* pageName(PageKind kind) {

@@ -42,7 +42,7 @@ struct PageRoute {
 
     // The page of a selection; none means the home page.
     static PageRoute of(const std::optional<ModuleID>& selection, const std::vector<StorageHealth>& volumes);
-    // The display name of the first internal volume, else "Macintosh HD".
+    // The display name of the first internal volume, else "系统磁盘" in the interface language.
     static std::string internalDiskModel(const std::vector<StorageHealth>& volumes);
 };
 
