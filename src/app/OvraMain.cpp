@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/LaunchMode.h"
+#include "app/TrayStylePreviews.h"
 #include "design/core/OLocale.h"
 #include "design/core/StringSettings.h"
 #include "platform/settings/Defaults.h"
@@ -28,6 +29,8 @@ int OvraMain::run(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Ovra"));
 
     OLocale::setSettings(makeStringSettings(Defaults::openUserDefaults()));
+    // The settings page previews menu-bar styles with the tray's own glyphs.
+    if (gui) TrayStylePreviews::install();
 
     AppDelegate delegate;
     if (const auto status = delegate.applicationDidFinishLaunching(QCoreApplication::arguments())) return *status;

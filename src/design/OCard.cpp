@@ -38,6 +38,10 @@ void OCard::setContent(QWidget* content) {
     if (!content) return;
     const bool grows = content->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag;
     box->addWidget(content, 0, grows ? Qt::Alignment() : Qt::AlignLeft);
+    // On a card already on screen the layout would show the new content only on a later turn
+    // of the event loop, leaving the card blank until then.
+    const bool keptHidden = content->testAttribute(Qt::WA_WState_ExplicitShowHide) && content->isHidden();
+    if (isVisible() && !keptHidden) content->show();
 }
 
 OShadowEffect* OCard::shadowEffect() const { return qobject_cast<OShadowEffect*>(graphicsEffect()); }

@@ -529,6 +529,96 @@ const std::map<std::string, Draw, std::less<>>& table() {
              shackle.lineTo(14, 11.5);
              k.cut(shackle, 1.6);
          }},
+        {"globe", [](Pen& k) {
+             k.stroke(circle(12, 12, 9.5), 1.8);
+             QPainterPath meridian;
+             meridian.addEllipse(QPointF(12, 12), 4.2, 9.5);
+             k.stroke(meridian, 1.5);
+             k.stroke(poly({{2.5, 12}, {21.5, 12}}), 1.5);
+             k.stroke(poly({{4.4, 7.2}, {19.6, 7.2}}), 1.3);
+             k.stroke(poly({{4.4, 16.8}, {19.6, 16.8}}), 1.3);
+         }},
+        {"arrow.counterclockwise", [](Pen& k) {
+             QTransform mirror(-1, 0, 0, 1, 24, 0);
+             QPainterPath a;
+             a.arcMoveTo(QRectF(4, 4, 16, 16), 60);
+             a.arcTo(QRectF(4, 4, 16, 16), 60, 290);
+             k.stroke(mirror.map(a), 2.2);
+             k.fill(mirror.map(poly({{14.5, 2}, {20, 5.5}, {14.5, 9}}, true)));
+         }},
+        {"clock.arrow.circlepath", [](Pen& k) {
+             // A clock face inside a circling arrow that runs back in time.
+             QPainterPath a;
+             a.arcMoveTo(QRectF(2.5, 2.5, 19, 19), 160);
+             a.arcTo(QRectF(2.5, 2.5, 19, 19), 160, -295);
+             k.stroke(a, 1.9);
+             const QPointF tip = onCircle(9.5, 160);
+             k.fill(arrowhead(tip + QPointF(0.4, -0.9), QPointF(-0.34, 0.94), 2.6, 1.4, 3.1));
+             k.stroke(poly({{12, 7}, {12, 12}, {15.5, 14}}), 1.9);
+         }},
+        {"hand.raised.slash", [](Pen& k) {
+             QPainterPath hand = rrect(6.8, 9.5, 11.8, 12, 4.5);
+             const double tops[] = {6, 3.6, 4.2, 6.6};
+             for (int i = 0; i < 4; ++i) hand.addPath(rrect(6.8 + i * 3.1, tops[i], 2.6, 12, 1.3));
+             hand.addPath(rotated(rrect(3.2, 11, 2.6, 8.5, 1.3), -32, 4.5, 17));
+             k.fill(hand.simplified());
+             k.cut(poly({{3, 3}, {21, 21}}), 4.2);
+             k.stroke(poly({{3.6, 3.6}, {20.4, 20.4}}), 1.8);
+         }},
+        {"gearshape.2.fill", [](Pen& k) {
+             const auto placed = [](double cx, double cy, double scale) {
+                 QTransform t;
+                 t.translate(cx, cy);
+                 t.scale(scale, scale);
+                 t.translate(-12, -12);
+                 return t;
+             };
+             const QTransform big = placed(9.2, 9.2, 0.68), small = placed(17.4, 17.4, 0.5);
+             k.fill(big.map(gear()));
+             k.cut(big.map(circle(12, 12, 3.4)));
+             k.cut(small.map(circle(12, 12, 12)));
+             k.fill(small.map(gear()));
+             k.cut(small.map(circle(12, 12, 3.4)));
+         }},
+        {"menubar.rectangle", [](Pen& k) {
+             k.stroke(rrect(2.5, 4, 19, 16, 3), 1.8);
+             QPainterPath bar;
+             bar.addRect(QRectF(2.5, 4, 19, 5));
+             k.fill(bar.intersected(rrect(2.5, 4, 19, 16, 3)));
+         }},
+        {"paintpalette.fill", [](Pen& k) {
+             QPainterPath palette;
+             palette.addEllipse(QPointF(12, 12), 10, 9);
+             palette = palette.subtracted(circle(17.6, 17.2, 3.6));
+             k.fill(palette);
+             k.cut(circle(15.2, 13.4, 1.7));
+             for (auto [x, y] : {std::pair{7.0, 9.5}, {11.0, 6.5}, {15.8, 7.6}, {7.4, 14.6}}) k.cut(circle(x, y, 1.6));
+         }},
+        {"bell.badge", [](Pen& k) {
+             QPainterPath bell;
+             bell.moveTo(4, 18);
+             bell.lineTo(20, 18);
+             bell.lineTo(18, 15);
+             bell.lineTo(18, 10.5);
+             bell.cubicTo(18, 6.8, 15.4, 4, 12, 4);
+             bell.cubicTo(8.6, 4, 6, 6.8, 6, 10.5);
+             bell.lineTo(6, 15);
+             bell.closeSubpath();
+             k.fill(bell);
+             QPainterPath clapper;
+             clapper.moveTo(9.5, 19.2);
+             clapper.arcTo(QRectF(9.5, 16.7, 5, 5), 180, 180);
+             clapper.closeSubpath();
+             k.fill(clapper);
+             k.cut(circle(18.5, 5.5, 5));
+             k.fill(circle(18.5, 5.5, 3.6));
+         }},
+        {"gauge.with.dots.needle.50percent", [](Pen& k) {
+             k.stroke(circle(12, 12, 9.5), 1.8);
+             for (double a : {180.0, 140.0, 90.0, 40.0, 0.0}) k.fill(QPainterPath(circle(onCircle(6.4, a).x(), onCircle(6.4, a).y(), 1.15)));
+             k.stroke(poly({{12, 12.5}, onCircle(6.2, 90)}), 2);
+             k.fill(circle(12, 12.5, 2));
+         }},
     };
     return t;
 }

@@ -236,7 +236,7 @@ QWidget* SettingsPage::buildMenuBarCard() {
     column->addWidget(colourBlock);
 
     // Interval.
-    auto* interval = new QComboBox;
+    auto* interval = new SettingsPicker;
     interval->setObjectName(QStringLiteral("intervalPicker"));
     interval->setFixedWidth(150);
     interval->addItem(L("快速（1 秒）"), 1.0);

@@ -36,6 +36,7 @@
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -76,6 +77,12 @@ SettingsPage::SettingsPage(PageContext context, QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
+    // A slim neutral bar on a clear track reads on the light and the dark backdrop alike.
+    scroll->verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
+        "QScrollBar::handle:vertical { background: rgba(128, 128, 140, 0.45); border-radius: 3px; min-height: 32px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
     auto* holder = new QWidget;
     holder->setAttribute(Qt::WA_TranslucentBackground);
     auto* centre = new QHBoxLayout(holder);
@@ -113,7 +120,7 @@ SettingsPage::SettingsPage(PageContext context, QWidget* parent)
     appearance->setObjectName(QStringLiteral("appearanceToggle"));
     if (app) connect(app, &AppModel::appearanceChanged, appearance, [appearance] { appearance->sync(); });
 
-    auto* languages = new QComboBox;
+    auto* languages = new SettingsPicker;
     languages->setObjectName(QStringLiteral("languagePicker"));
     languages->setFixedWidth(160);
     for (const OLang lang : OLang::allCases())
@@ -144,6 +151,7 @@ SettingsPage::SettingsPage(PageContext context, QWidget* parent)
     column->addWidget(buildThemeCard());
     column->addWidget(sectionLabel("监控与告警"));
     column->addWidget(buildMenuBarCard());
+    column->addWidget(buildAlertsCard());
     column->addWidget(sectionLabel("权限与系统"));
     column->addWidget(permissionCard_);
     column->addWidget(helperCard_);
@@ -298,7 +306,12 @@ void SettingsPage::refreshDefinitions() {
     definitionsMessage_.reset();
     refreshCards();
     runInBackground(
-        this, [service](std::stop_token) { return std::make_pair(service->refresh(), service->status()); },
+        this,
+        [service](std::stop_token) {
+            // The status is read after the refresh has ended (arguments have no set order).
+            DefinitionsUpdateResult result = service->refresh();
+            return std::make_pair(std::move(result), service->status());
+        },
         [this](const std::pair<DefinitionsUpdateResult, DefinitionsUpdateStatus>& outcome) {
             definitionsStatus_ = outcome.second;
             if (const auto* library = std::get_if<DefinitionsLibrary>(&outcome.first))

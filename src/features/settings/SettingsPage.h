@@ -20,6 +20,7 @@ namespace ovra {
 
 class OCard;
 class PlistValue;
+enum class AlertMetric;
 
 // Plain QWidget (no meta-object): its state headers are too heavy for moc.
 class SettingsPage : public QWidget {
@@ -29,6 +30,11 @@ public:
     // "short (build)" from the app's bundle information, with 0.2.0 and 1 standing in.
     static QString versionText(const PlistValue& bundleInfo);
     QString version() const;
+
+    // The thresholds the alert rules card offers for a metric, and how each is shown
+    // ("85%", "90°C").
+    static std::vector<double> thresholdOptions(AlertMetric metric);
+    static QString thresholdOptionText(AlertMetric metric, double value);
 
     // Page state, read by the cards (and tests).
     HelperProxy::Status helperStatus() const { return helperStatus_; }
@@ -76,6 +82,7 @@ private:
     QWidget* buildPermissionContent();
     QWidget* buildHelperContent();
     QWidget* buildMenuBarCard();
+    QWidget* buildAlertsCard();
     QWidget* buildThemeCard();
 
     PageContext context_;

@@ -5,13 +5,20 @@
 #include "design/OColor.h"
 #include "design/OFont.h"
 #include "design/OIconTile.h"
+#include "design/OSymbol.h"
 #include "design/core/Localization.h"
 #include "features/kit/FeatureLabel.h"
 #include "features/settings/SettingsStylePreview.h"
 
+#include <QAbstractItemView>
 #include <QBoxLayout>
+#include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <cmath>
 
 namespace ovra {
 
@@ -98,6 +105,96 @@ void SettingsSwitch::paintEvent(QPaintEvent*) {
     const double x = isChecked() ? track.right() - 2 - d : track.left() + 2;
     p.setBrush(Qt::white);
     p.drawEllipse(QRectF(x, track.top() + 2, d, d));
+}
+
+SettingsPicker::SettingsPicker(QWidget* parent) : QComboBox(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setFont(OFont::body.font());
+    setFocusPolicy(Qt::StrongFocus);
+    // Plain item rows, so the list takes the palette whatever the platform style.
+    setItemDelegate(new QStyledItemDelegate(this));
+}
+
+QSize SettingsPicker::sizeHint() const {
+    const QFontMetricsF m(font());
+    double widest = m.horizontalAdvance(placeholderText());
+    for (int i = 0; i < count(); ++i) widest = std::max(widest, m.horizontalAdvance(itemText(i)));
+    return {static_cast<int>(std::ceil(widest)) + 10 + 8 + 12 + 8, 26};
+}
+
+QPalette SettingsPicker::popupPalette(bool dark) {
+    QPalette pal;
+    const QColor surface = OColor::surface.resolve(dark);
+    const QColor text = OColor::textPrimary.resolve(dark);
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        pal.setColor(group, QPalette::Window, surface);
+        pal.setColor(group, QPalette::Base, surface);
+        pal.setColor(group, QPalette::AlternateBase, OColor::surfaceAlt.resolve(dark));
+        pal.setColor(group, QPalette::Text, group == QPalette::Disabled ? OColor::textTertiary.resolve(dark) : text);
+        pal.setColor(group, QPalette::WindowText, text);
+        pal.setColor(group, QPalette::ButtonText, text);
+        pal.setColor(group, QPalette::Button, OColor::surfaceAlt.resolve(dark));
+        pal.setColor(group, QPalette::Highlight, OColor::brand().resolve(dark));
+        pal.setColor(group, QPalette::HighlightedText, Qt::white);
+        pal.setColor(group, QPalette::Light, OColor::border.resolve(dark));
+        pal.setColor(group, QPalette::Mid, OColor::border.resolve(dark));
+        pal.setColor(group, QPalette::Dark, OColor::border.resolve(dark));
+    }
+    return pal;
+}
+
+void SettingsPicker::showPopup() {
+    const QPalette pal = popupPalette(OAppearance::isDark(this));
+    QAbstractItemView* list = view();
+    list->setPalette(pal);
+    list->setFont(font());
+    const bool dark = OAppearance::isDark(this);
+    list->setStyleSheet(
+        QStringLiteral("QListView { background: %1; color: %2; border: 1px solid %3; outline: 0; padding: 3px; }"
+                       "QListView::item { padding: 4px 8px; border-radius: 5px; }"
+                       "QListView::item:selected { background: %4; color: #ffffff; }")
+            .arg(OColor::surface.resolve(dark).name(), OColor::textPrimary.resolve(dark).name(),
+                 OColor::border.resolve(dark).name(), OColor::brand().resolve(dark).name()));
+    if (QWidget* frame = list->parentWidget()) {
+        frame->setPalette(pal);
+        frame->setAutoFillBackground(true);
+    }
+    QComboBox::showPopup();
+}
+
+void SettingsPicker::enterEvent(QEnterEvent* event) {
+    hover_ = true;
+    update();
+    QComboBox::enterEvent(event);
+}
+
+void SettingsPicker::leaveEvent(QEvent* event) {
+    hover_ = false;
+    update();
+    QComboBox::leaveEvent(event);
+}
+
+void SettingsPicker::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = OAppearance::isDark(this);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QColor fill = OColor::surfaceAlt.resolve(dark);
+    if (hover_ && isEnabled()) fill = dark ? fill.lighter(118) : fill.darker(104);
+    p.setBrush(fill);
+    p.setPen(QPen(hasFocus() ? OColor::brand().opacity(0.7).resolve(dark) : OColor::border.resolve(dark),
+                  hasFocus() ? 1.5 : 1));
+    p.drawRoundedRect(box, 7, 7);
+    if (!isEnabled()) p.setOpacity(0.5);
+    const bool chosen = currentIndex() >= 0;
+    const QString shown = chosen ? currentText() : placeholderText();
+    p.setFont(font());
+    p.setPen((chosen ? OColor::textPrimary : OColor::textTertiary).resolve(dark));
+    const QRectF textRect = box.adjusted(10, 0, -26, 0);
+    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
+               QFontMetricsF(font()).elidedText(shown, Qt::ElideRight, textRect.width()));
+    OSymbol::draw(p, QRectF(box.right() - 8 - 10, box.center().y() - 5, 10, 10), "chevron.down",
+                  OColor::textSecondary.resolve(dark));
 }
 
 SettingsStyleTile::SettingsStyleTile(std::string style, std::string icon, ODynColor tint, QWidget* parent)

@@ -4,6 +4,7 @@
 #include "design/ODynColor.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QWidget>
 
 #include <string>
@@ -49,6 +50,27 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+};
+
+// A menu picker drawn with the design's colours in either appearance: the closed box and its
+// drop-down list follow light and dark (the platform style would keep its own light look).
+class SettingsPicker : public QComboBox {
+    Q_OBJECT
+public:
+    explicit SettingsPicker(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    void showPopup() override;
+    // The list's colours for the appearance (applied when the list opens).
+    static QPalette popupPalette(bool dark);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+
+private:
+    bool hover_ = false;
 };
 
 // One glyph-style choice of a menu-bar item: the miniature over its short title.

@@ -1,11 +1,13 @@
 #include "features/settings/SettingsPage.h"
 
 #include "../AppModelFixture.h"
+#include "app/TrayStylePreviews.h"
 #include "design/AppAppearance.h"
 #include "design/core/OLang.h"
 #include "design/core/OLocale.h"
 #include "domain/FileSystemService.h"
 #include "features/model/SettingsKeys.h"
+#include "features/settings/SettingsStylePreview.h"
 #include "features/settings/SettingsWidgets.h"
 #include "infrastructure/cleaning/HistoryStore.h"
 #include "platform/settings/Defaults.h"
@@ -202,12 +204,17 @@ TEST_F(SettingsPageTest, Screenshots) {
     model->env()->history()->record("系统垃圾", 3'400'000'000, 1240, {});
     model->env()->history()->record("邮件附件", 120'000'000, 32, {});
     model->env()->ignoreList()->add(fx.dir / "Projects" / "keep-me");
+    // As the app draws it: the style tiles with the tray's glyphs, every menu-bar item shown.
+    TrayStylePreviews::install();
+    for (const auto key : {SettingsKeys::mbCPU, SettingsKeys::mbMemory, SettingsKeys::mbNetwork, SettingsKeys::mbTemp,
+                           SettingsKeys::mbGPU, SettingsKeys::mbDisk})
+        fx.defaults->setValue(k(key.name), true);
     for (const auto& lang : {OLang(OLang::zhHans), OLang(OLang::en)}) {
         model->setLanguage(lang);
         for (const auto appearance : {AppAppearance::light, AppAppearance::dark}) {
             model->setAppearance(appearance);
             auto page = makePage();
-            page->resize(820, 2400);
+            page->resize(820, 2800);
             page->load();
             page->show();
             QCoreApplication::processEvents();
@@ -217,10 +224,11 @@ TEST_F(SettingsPageTest, Screenshots) {
             // The window paints the backdrop behind pages: stand in for it with a plain fill.
             QPixmap shot(page->size());
             shot.fill(appearance == AppAppearance::dark ? QColor(0x12, 0x14, 0x20) : QColor(0xF4, 0xF5, 0xFA));
-            page->render(&shot);
+            page->render(&shot, {}, {}, QWidget::DrawChildren);
             EXPECT_TRUE(shot.save(name));
         }
     }
+    SettingsStylePreview::setPainter({});
 }
 
 } // namespace
