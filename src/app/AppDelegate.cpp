@@ -1,6 +1,10 @@
 #include "app/AppDelegate.h"
 
 #include "app/modes/HeadlessModes.h"
+#include "app/modes/IconRender.h"
+#include "app/modes/LayoutRender.h"
+#include "app/modes/LiveShotRenderer.h"
+#include "app/modes/ShotRenderer.h"
 #include "app/modes/ProbeSensors.h"
 #include "app/modes/SelfTest.h"
 #include "app/PageFactory.h"
@@ -53,16 +57,6 @@ AppDelegate::~AppDelegate() {
     OThumbnail::setGenerator({});  // the desktop source ends before the application object
 }
 
-bool AppDelegate::isAvailable(LaunchMode mode) {
-    switch (mode) {
-    case LaunchMode::diskbench: return true;
-    case LaunchMode::deepscan: return true;
-    case LaunchMode::selftest: return true;
-    case LaunchMode::probeSensors: return true;
-    default: return false;  // the render modes land with the screens they draw
-    }
-}
-
 std::optional<int> AppDelegate::applicationDidFinishLaunching(const QStringList& arguments) {
     const auto mode = LaunchModes::modeOf(arguments);
     // The app model restores the stored language as it starts; a mode has no model.
@@ -86,12 +80,6 @@ std::optional<int> AppDelegate::applicationDidFinishLaunching(const QStringList&
 }
 
 std::optional<int> AppDelegate::runMode(LaunchMode mode) {
-    if (!isAvailable(mode)) {
-        std::cerr << "ovra: " << LaunchModes::switchText(mode)
-                  << " is not available in this build (its subsystem has not landed yet)\n"
-                  << std::flush;
-        return 2;
-    }
     switch (mode) {
     case LaunchMode::diskbench: {
         auto service = HeadlessModes::makeDiskBenchmark();
@@ -103,8 +91,14 @@ std::optional<int> AppDelegate::runMode(LaunchMode mode) {
     }
     case LaunchMode::probeSensors: ProbeSensors::run(std::cerr); return 0;
     case LaunchMode::selftest: return SelfTest::run(*OvraEnvironment::live(), std::cerr) ? 0 : 1;
-    default: return 2;
+    case LaunchMode::shots: return ShotRenderer::renderShots(std::cerr);
+    case LaunchMode::icon: return IconRender::renderIcon(std::cerr);
+    case LaunchMode::menubar: return IconRender::renderMenuBar(std::cerr);
+    case LaunchMode::glyphs: return IconRender::renderGlyphs(std::cerr);
+    case LaunchMode::layout: return LayoutRender::renderLayout(std::cerr);
+    case LaunchMode::liveshots: return LiveShotRenderer::renderLiveShots(std::cerr);
     }
+    return 2;
 }
 
 void AppDelegate::followDesktopAppearance() {

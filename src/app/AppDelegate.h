@@ -30,9 +30,6 @@ public:
     // The user reopened the running app: bring back its window when none is visible.
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
 
-    // Whether a mode's subsystem is part of this build.
-    static bool isAvailable(LaunchMode mode);
-
 private:
     std::optional<int> runMode(LaunchMode mode);
     void normalStart();

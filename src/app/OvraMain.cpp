@@ -18,8 +18,8 @@ int OvraMain::run(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     const auto mode = LaunchModes::modeOf(arguments);
-    // Headless modes, and modes this build lacks, never touch the display.
-    const bool gui = !mode || (!LaunchModes::isHeadless(*mode) && AppDelegate::isAvailable(*mode));
+    // Headless modes never touch the display.
+    const bool gui = !mode || !LaunchModes::isHeadless(*mode);
 
     std::unique_ptr<QCoreApplication> app;
     if (gui)

@@ -77,6 +77,34 @@ void ODiskBar::paintEvent(QPaintEvent*) {
     }
 }
 
+namespace {
+
+// A bar text whose colour token is resolved at every paint, so it follows appearance changes.
+class ActionBarLabel : public QLabel {
+public:
+    ActionBarLabel(const QString& text, const QFont& font, ODynColor color, QWidget* parent)
+        : QLabel(text, parent), color_(color) {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+        setFont(font);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (const QColor c = color_.resolve(OAppearance::isDark(this)); palette().color(QPalette::WindowText) != c) {
+            QPalette pal = palette();
+            pal.setColor(QPalette::WindowText, c);
+            setPalette(pal);
+        }
+        QLabel::paintEvent(event);
+    }
+
+private:
+    ODynColor color_;
+};
+
+}  // namespace
+
 OActionBar::OActionBar(const QString& title, const QString& subtitle, QWidget* trailing, QWidget* parent)
     : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
@@ -84,19 +112,8 @@ OActionBar::OActionBar(const QString& title, const QString& subtitle, QWidget* t
     row->setSpacing(static_cast<int>(OSpacing::l));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(static_cast<int>(OSpacing::xxs));
-    auto makeLabel = [this](const QString& text, const QFont& font, const QColor& color) {
-        auto* l = new QLabel(text, this);
-        l->setTextFormat(Qt::PlainText);
-        l->setWordWrap(true);
-        l->setFont(font);
-        QPalette pal = l->palette();
-        pal.setColor(QPalette::WindowText, color);
-        l->setPalette(pal);
-        return l;
-    };
-    const bool dark = OAppearance::isDark(this);
-    texts->addWidget(makeLabel(title, OFont::headline.font(), OColor::textPrimary.resolve(dark)));
-    texts->addWidget(makeLabel(subtitle, OFont::caption.font(), OColor::textSecondary.resolve(dark)));
+    texts->addWidget(new ActionBarLabel(title, OFont::headline.font(), OColor::textPrimary, this));
+    texts->addWidget(new ActionBarLabel(subtitle, OFont::caption.font(), OColor::textSecondary, this));
     row->addLayout(texts);
     row->addStretch(1);
     if (trailing) row->addWidget(trailing, 0, Qt::AlignVCenter);

@@ -115,15 +115,6 @@ TEST(OvraProcess, DiskBenchThatCannotRunPrintsFailedAndExitsOne) {
     EXPECT_EQ(r.out, "failed\n");
 }
 
-TEST(OvraProcess, ModesWithoutTheirSubsystemSayNotAvailableAndExitTwo) {
-    const auto env = baseEnvironment();
-    const auto r = runOvra({"--icon", "--shots"}, env);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_TRUE(r.out.isEmpty());
-    EXPECT_TRUE(r.err.contains("--shots")) << r.err.toStdString();  // "--shots" is tested first
-    EXPECT_TRUE(r.err.contains("not available"));
-}
-
 TEST(OvraProcess, TheLanguageSwitchIsStoredAlsoForAModeAndOnlyForAnExactIdentifier) {
     ovra::test::TempDir config;
     auto env = baseEnvironment();
@@ -131,9 +122,9 @@ TEST(OvraProcess, TheLanguageSwitchIsStoredAlsoForAModeAndOnlyForAnExactIdentifi
     const auto stored = [&] {
         return ovra::Defaults(QString::fromStdString((config / "Ovra/Ovra.conf").string())).stringValue("ovra.lang");
     };
-    EXPECT_EQ(runOvra({"--lang=en", "--shots"}, env).status, 2);
+    EXPECT_EQ(runOvra({"--lang=en", "--icon"}, env).status, 0);
     EXPECT_EQ(stored(), QStringLiteral("en"));
-    EXPECT_EQ(runOvra({"--lang=JA", "--shots"}, env).status, 2);
+    EXPECT_EQ(runOvra({"--lang=JA", "--icon"}, env).status, 0);
     EXPECT_EQ(stored(), QStringLiteral("en"));
 }
 
@@ -156,8 +147,8 @@ TEST(OvraProcess, ASecondCopyActivatesTheFirstAndEnds) {
     EXPECT_EQ(first.state(), QProcess::Running);
 
     // A mode still runs while a copy is open: modes come before the single-instance rule.
-    const auto mode = runOvra({"--shots"}, env, 20000);
-    EXPECT_EQ(mode.status, 2);
+    const auto mode = runOvra({"--icon"}, env, 20000);
+    EXPECT_EQ(mode.status, 0) << mode.err.toStdString();
 
     first.kill();
     first.waitForFinished();

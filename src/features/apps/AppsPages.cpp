@@ -1,10 +1,16 @@
 #include "features/apps/AppsPages.h"
 
+#include "features/apps/UninstallerPage.h"
 #include "features/model/PageContext.h"
 #include "features/shell/PageRoute.h"
 
 namespace ovra {
 
-QWidget* makeAppsPage(const PageRoute&, const PageContext&) { return nullptr; }
+QWidget* makeAppsPage(const PageRoute& route, const PageContext& context) {
+    switch (route.kind) {
+    case PageKind::uninstaller: return makeUninstallerPage(context);
+    default: return nullptr;
+    }
+}
 
 } // namespace ovra

@@ -65,7 +65,15 @@ ModuleIdleHero::ModuleIdleHero(Content content, QWidget* parent) : QWidget(paren
         subtitle->setAlignment(Qt::AlignCenter);
         subtitle->setWordWrap(true);
         subtitle->setMaximumWidth(460);
-        column->addWidget(subtitle, 0, Qt::AlignHCenter);
+        subtitle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        // Centred between stretches rather than by an alignment flag: an aligned label gets
+        // its one-line width and too little height once its text wraps.
+        auto* centred = new QHBoxLayout;
+        centred->setContentsMargins(0, 0, 0, 0);
+        centred->addStretch(1);
+        centred->addWidget(subtitle, 100);
+        centred->addStretch(1);
+        column->addLayout(centred);
     }
     column->addSpacing(8);
     auto* buttons = new QHBoxLayout;

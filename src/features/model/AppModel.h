@@ -114,6 +114,17 @@ public:
     const std::vector<StorageHealth>& storageVolumes() const { return storageVolumes_; }
     const std::optional<GPUInfo>& gpuInfo() const { return gpuInfo_; }
 
+    // Fixed figures shown in place of the machine's, for renders of the panels with sample
+    // data; a field left empty keeps what the tick read. Announced like a tick and a detail
+    // refresh.
+    struct FigureSample {
+        std::optional<std::vector<double>> cpuHistory, memHistory, gpuHistory, netDownHistory, netUpHistory;
+        std::optional<double> cpuFreqP, cpuFreqE, netDownPeak, netUpPeak;
+        std::optional<std::int64_t> sessionDownBytes, sessionUpBytes;
+        std::optional<std::vector<NetworkInterfaceInfo>> networkInterfaces;
+    };
+    void showFigures(const FigureSample& sample);
+
     // Operations the interface calls.
     void refreshPermissions();
     void completeOnboarding();

@@ -123,4 +123,21 @@ void AppModel::publishDetail(const DetailReading& reading) {
     emit detailChanged();
 }
 
+void AppModel::showFigures(const FigureSample& sample) {
+    if (sample.cpuHistory) cpuHistory_ = *sample.cpuHistory;
+    if (sample.memHistory) memHistory_ = *sample.memHistory;
+    if (sample.gpuHistory) gpuHistory_ = *sample.gpuHistory;
+    if (sample.netDownHistory) netDownHistory_ = *sample.netDownHistory;
+    if (sample.netUpHistory) netUpHistory_ = *sample.netUpHistory;
+    if (sample.cpuFreqP) cpuFreqP_ = sample.cpuFreqP;
+    if (sample.cpuFreqE) cpuFreqE_ = sample.cpuFreqE;
+    if (sample.netDownPeak) netDownPeak_ = *sample.netDownPeak;
+    if (sample.netUpPeak) netUpPeak_ = *sample.netUpPeak;
+    if (sample.sessionDownBytes) sessionDownBytes_ = *sample.sessionDownBytes;
+    if (sample.sessionUpBytes) sessionUpBytes_ = *sample.sessionUpBytes;
+    if (sample.networkInterfaces) networkInterfaces_ = *sample.networkInterfaces;
+    emit metricsChanged();
+    emit detailChanged();
+}
+
 } // namespace ovra

@@ -96,6 +96,12 @@ void Defaults::sync() {
     settings_->sync();
 }
 
+QStringList Defaults::allKeys() const {
+    QMutexLocker lock(&mutex_);
+    settings_->sync();
+    return settings_->allKeys();
+}
+
 QString Defaults::fileName() const {
     QMutexLocker lock(&mutex_);
     return settings_->fileName();

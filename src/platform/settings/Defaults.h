@@ -22,6 +22,8 @@ public:
     static std::shared_ptr<Defaults> openUserDefaults();
 
     bool contains(const QString& key) const;
+    // Every stored key, as read from the file now.
+    QStringList allKeys() const;
     QVariant value(const QString& key) const;
 
     bool boolValue(const QString& key, bool fallback = false) const;

@@ -1,0 +1,110 @@
+#include "app/modes/LayoutRender.h"
+
+#include "design/OCard.h"
+#include "design/OColor.h"
+#include "design/OFont.h"
+#include "design/OIconTile.h"
+#include "features/cleaning/SmartScanHome.h"
+#include "features/kit/FeatureLabel.h"
+#include "features/model/AppModel.h"
+#include "features/model/PageContext.h"
+#include "features/shell/SidebarView.h"
+#include "infrastructure/OvraEnvironment.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace ovra {
+
+namespace {
+
+QWidget* componentSheet() {
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(28, 28, 28, 28);
+    layout->setSpacing(16);
+
+    auto* tiles = new QHBoxLayout;
+    tiles->setSpacing(14);
+    tiles->addWidget(new OIconTile("cpu", {OColor::auroraBlue, OColor::auroraViolet}, 28, true), 0, Qt::AlignVCenter);
+    tiles->addWidget(new OIconTile("memorychip", {OColor::accentTeal, OColor::auroraBlue}, 28, true), 0, Qt::AlignVCenter);
+    tiles->addWidget(new OIconTile("thermometer.medium", {OColor::warning, OColor::accentPink}, 28, true), 0,
+                     Qt::AlignVCenter);
+    tiles->addWidget(new OIconTile("internaldrive", OColor::brandGradientColors(), 52, false), 0, Qt::AlignVCenter);
+    tiles->addStretch(1);
+    layout->addLayout(tiles);
+
+    auto* content = new QWidget;
+    auto* rows = new QVBoxLayout(content);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(12);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    header->addWidget(new OIconTile("waveform.path.ecg", OColor::brandGradientColors(), 28, true), 0, Qt::AlignVCenter);
+    QFont emphasis = OFont::captionEmphasis.font();
+    emphasis.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+    header->addWidget(new FeatureLabel(QStringLiteral("HISTORY"), emphasis, OColor::textSecondary), 0, Qt::AlignVCenter);
+    header->addStretch(1);
+    rows->addLayout(header);
+    rows->addWidget(new FeatureLabel(QStringLiteral("扁平染色卡片头 · flat icon tile header"), OFont::caption.font(),
+                                     OColor::textSecondary));
+    layout->addWidget(new OCard(16, true, content));
+    layout->addStretch(1);
+    return column;
+}
+
+} // namespace
+
+int LayoutRender::renderLayout(std::ostream& err, const RenderSelection& selection) {
+    auto env = OvraEnvironment::live();
+    SettingsRestorer restorer(env->defaults());
+    const StillFrames still;
+    RenderOutput out(RenderOutput::shotsFolder);
+    {
+        AppModel model(env);
+        takeTwoReadings(model);
+        const PageContext context{.env = env, .settings = env->defaults(), .app = &model};
+        const auto sheet = [&](const std::string& name, bool dark, QSize size, auto make) {
+            if (!selection.includes(name)) return;
+            std::unique_ptr<QWidget> view(make(size));
+            view->setFixedSize(size);
+            forceScheme(*view, dark);
+            showOffscreen(*view);
+            out.write(drawWidget(*view, 2), name + (dark ? "-dark.png" : "-light.png"));
+            view.reset();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+        const auto sidebar = [&](QSize) { return static_cast<QWidget*>(new SidebarView(model, false)); };
+        const auto home = [&](QSize size) { return overBackdrop(makeSmartScanPage(context), size); };
+        const auto full = [&](QSize size) {
+            auto* row = new QWidget;
+            auto* layout = new QHBoxLayout(row);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->setSpacing(0);
+            auto* side = new SidebarView(model, false);
+            side->setFixedWidth(sidebarWidth);
+            layout->addWidget(side);
+            layout->addWidget(overBackdrop(makeSmartScanPage(context), {size.width() - sidebarWidth, size.height()}));
+            return row;
+        };
+        // The sheets with the sidebar grow to show its whole list without squeezing its rows.
+        const int sidebarHeight = [&] {
+            SidebarView probe(model, false);
+            probe.ensurePolished();
+            return std::max(760, probe.sizeHint().height());
+        }();
+        for (const bool dark : {true, false}) {
+            sheet("layout-sidebar", dark, {sidebarWidth, sidebarHeight}, sidebar);
+            sheet("layout-home", dark, {900, 760}, home);
+            sheet("layout-full", dark, {1180, sidebarHeight}, full);
+        }
+        for (const bool dark : {true, false})
+            sheet("layout-components", dark, {520, 300}, [](QSize size) { return overBackdrop(componentSheet(), size); });
+    }
+    restorer.restore();
+    return out.finish(err, "layout rendered to ");
+}
+
+} // namespace ovra

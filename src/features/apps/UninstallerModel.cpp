@@ -1,0 +1,164 @@
+#include "features/apps/UninstallerModel.h"
+
+#include "design/core/Localization.h"
+#include "domain/CleaningEngine.h"
+#include "features/model/AppEvents.h"
+#include "infrastructure/BackgroundCall.h"
+#include "infrastructure/OvraEnvironment.h"
+
+#include <algorithm>
+
+namespace ovra {
+
+UninstallerServices UninstallerServices::live(const std::shared_ptr<OvraEnvironment>& env) {
+    UninstallerServices s;
+    s.listApps = [uninstaller = env->uninstaller()] { return uninstaller->listApps(); };
+    s.measure = [uninstaller = env->uninstaller()](const InstalledApp& app) { return uninstaller->appSize(app); };
+    s.targets = [uninstaller = env->uninstaller()](const InstalledApp& app) { return uninstaller->uninstallTargets(app); };
+    s.execute = [engine = env->cleaningEngine()](const CleaningPlan& plan) { return engine->execute(plan); };
+    s.record = [history = env->history()](const std::string& module, std::int64_t bytes, std::int64_t count,
+                                          std::vector<RestorableItem> restorable) {
+        return history->record(module, bytes, count, std::move(restorable));
+    };
+    // The guard is taken here, on the GUI thread; the announcer lives as long as the process.
+    s.postDidClean = [events = QPointer<AppEvents>(&AppEvents::shared())] {
+        postToGui(events, [events] { events->postDidClean(); });
+    };
+    return s;
+}
+
+UninstallerModel::UninstallerModel(UninstallerServices services, QObject* parent)
+    : QObject(parent), services_(std::move(services)) {}
+
+void UninstallerModel::setQuery(const QString& query) {
+    if (query == query_) return;
+    query_ = query;
+    emit queryChanged();
+}
+
+bool UninstallerModel::nameMatches(const std::string& name, const QString& query) {
+    return query.isEmpty() || QString::fromStdString(name).contains(query, Qt::CaseInsensitive);
+}
+
+std::vector<InstalledApp> UninstallerModel::filteredApps() const {
+    if (query_.isEmpty()) return apps_;
+    std::vector<InstalledApp> out;
+    for (const auto& a : apps_)
+        if (nameMatches(a.name, query_)) out.push_back(a);
+    return out;
+}
+
+bool UninstallerModel::allTargetsSelected() const {
+    return !targets_.empty() && std::all_of(targets_.begin(), targets_.end(), [](const CleanableItem& t) { return t.isSelected; });
+}
+
+std::int64_t UninstallerModel::selectedSize() const {
+    std::int64_t total = 0;
+    for (const auto& t : targets_)
+        if (t.isSelected) total += t.size;
+    return total;
+}
+
+std::int64_t UninstallerModel::selectedCount() const {
+    return std::count_if(targets_.begin(), targets_.end(), [](const CleanableItem& t) { return t.isSelected; });
+}
+
+std::string UninstallerModel::displayName() const { return selected_ ? selected_->name : oLoc("应用"); }
+
+void UninstallerModel::setLoading(bool loading) {
+    if (loading_ == loading) return;
+    loading_ = loading;
+    emit stateChanged();
+}
+
+void UninstallerModel::load() {
+    const std::uint64_t run = ++loadRun_;
+    setLoading(true);
+    auto list = [services = services_](std::stop_token) {
+        return services.listApps ? services.listApps() : std::vector<InstalledApp>{};
+    };
+    runInBackground(this, std::move(list), [this, run](std::vector<InstalledApp> apps) {
+        if (run != loadRun_) return;  // a newer load is on its way
+        apps_ = apps;
+        emit appsChanged();
+        setLoading(false);
+        // Measured one after another, then ordered largest first; equal sizes keep name order.
+        auto measure = [services = services_, apps = std::move(apps)](std::stop_token) mutable {
+            for (auto& a : apps) a.size = services.measure ? services.measure(a) : 0;
+            std::stable_sort(apps.begin(), apps.end(), [](const InstalledApp& a, const InstalledApp& b) { return a.size > b.size; });
+            return apps;
+        };
+        runInBackground(this, std::move(measure), [this, run](std::vector<InstalledApp> sized) {
+            if (run != loadRun_) return;
+            apps_ = std::move(sized);
+            emit appsChanged();
+        });
+    });
+}
+
+void UninstallerModel::select(const InstalledApp& app) {
+    selected_ = app;
+    lastFreed_.reset();
+    emit selectedChanged();
+    emit stateChanged();
+    const std::uint64_t run = ++lookupRun_;
+    auto lookup = [services = services_, app](std::stop_token) {
+        return services.targets ? services.targets(app) : std::vector<CleanableItem>{};
+    };
+    runInBackground(this, std::move(lookup), [this, run, id = app.id](std::vector<CleanableItem> targets) {
+        // Only the answer for the app shown now: an earlier pick's lookup may finish later.
+        if (run != lookupRun_ || !selected_ || selected_->id != id) return;
+        targets_ = std::move(targets);
+        targetsOf_ = id;
+        emit targetsChanged();
+    });
+}
+
+void UninstallerModel::toggle(const Uuid& id) {
+    const auto it = std::find_if(targets_.begin(), targets_.end(), [&](const CleanableItem& t) { return t.id == id; });
+    if (it == targets_.end()) return;
+    it->isSelected = !it->isSelected;
+    emit checksChanged();
+}
+
+void UninstallerModel::toggleAllTargets(bool on) {
+    if (targets_.empty()) return;
+    for (auto& t : targets_) t.isSelected = on;
+    emit checksChanged();
+}
+
+void UninstallerModel::uninstall() {
+    if (working_ || !targetsMatchSelection()) return;
+    std::vector<CleanableItem> items;
+    for (const auto& t : targets_)
+        if (t.isSelected) items.push_back(t);
+    if (items.empty()) return;
+    working_ = true;
+    emit stateChanged();
+
+    // Everything the removal needs travels with it: it records and announces itself even when
+    // the page has gone by then.
+    auto work = [services = services_, items = std::move(items),
+                 module = oLocF("卸载 · %@", displayName())](std::stop_token) {
+        CleaningReport report = services.execute ? services.execute(CleaningPlan{items, DeleteIntent::trash}) : CleaningReport{};
+        // What went to the Trash is put back from the Trash itself: the record offers no undo.
+        if (services.record) services.record(module, report.reclaimedBytes, report.removedCount, {});
+        if (services.postDidClean) services.postDidClean();
+        return report;
+    };
+    runInBackground(this, std::move(work), [this](CleaningReport report) {
+        lastFreed_ = report.reclaimedBytes;
+        lastRemovedCount_ = report.removedCount;
+        working_ = false;
+        selected_.reset();
+        targets_.clear();
+        targetsOf_.clear();
+        ++lookupRun_;  // a lookup still on its way belongs to a selection that is gone
+        emit stateChanged();
+        emit selectedChanged();
+        emit targetsChanged();
+        load();
+    });
+}
+
+} // namespace ovra

@@ -1,0 +1,71 @@
+#pragma once
+// The rows of the uninstaller page: an app of the list (icon, name, size; gradient when picked,
+// a tint under the pointer) and one related file of the picked app (check, preview, name and
+// path, caution badge, size).
+#ifndef Q_MOC_RUN  // the records pull in standard headers moc cannot parse
+#include "domain/CleanableItem.h"
+#include "infrastructure/system/InstalledApp.h"
+#endif
+
+#include <QAbstractButton>
+#include <QIcon>
+#include <QWidget>
+
+#include <functional>
+
+namespace ovra {
+
+class OCheckbox;
+
+// The icon an app names in its desktop entry (a theme name or a file), or a null icon.
+QIcon installedAppIcon(const InstalledApp& app);
+// The app's icon in `rect`, or a tile with the app symbol when it names none that can be found.
+void paintAppIcon(QPainter& p, const QRectF& rect, const QIcon& icon);
+
+// The size text of a list row: the formatted size once measured, else "计算中…".
+QString appSizeText(std::int64_t size);
+
+class AppRow : public QAbstractButton {
+    Q_OBJECT
+public:
+    static constexpr double iconSide = 28;
+    AppRow(InstalledApp app, QIcon icon, bool selected, QWidget* parent = nullptr);
+
+    const InstalledApp& app() const { return app_; }
+    bool isSelectedRow() const { return selected_; }
+    void setSelectedRow(bool selected);
+    bool hovered() const { return hover_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    InstalledApp app_;
+    QIcon icon_;
+    bool selected_;
+    bool hover_ = false;
+};
+
+// One related file. The check is the caller's: `onToggle` reports a click, setChecked shows a state.
+class TargetRow : public QWidget {
+    Q_OBJECT
+public:
+    TargetRow(const CleanableItem& item, std::function<void()> onToggle, QWidget* parent = nullptr);
+    void setChecked(bool on);
+    OCheckbox* checkbox() const { return check_; }
+    const CleanableItem& item() const { return item_; }
+    // The badge text of a safety level ("谨慎", "高风险"), empty for a safe item.
+    static QString badgeText(SafetyLevel level);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    CleanableItem item_;
+    OCheckbox* check_;
+};
+
+} // namespace ovra

@@ -1,0 +1,97 @@
+#pragma once
+// Uninstaller services over fakes: a scripted app list, sizes and related files, an engine that
+// records its plans, a recording history, and lookups a test can hold back.
+#include "features/apps/UninstallerModel.h"
+#include "model/SessionRig.h"
+
+#include <atomic>
+#include <future>
+#include <map>
+#include <mutex>
+
+namespace ovra::test {
+
+struct FakeUninstaller : std::enable_shared_from_this<FakeUninstaller> {
+    struct Record {
+        std::string module;
+        std::int64_t bytes = 0, count = 0;
+        std::vector<RestorableItem> restorable;
+    };
+
+    std::mutex lock;
+    std::vector<InstalledApp> apps;
+    std::map<std::string, std::int64_t> sizes;                     // by app id
+    std::map<std::string, std::vector<CleanableItem>> targets;     // by app id
+    std::map<std::string, std::shared_future<void>> lookupGates;   // lookups held until set
+    std::vector<CleaningPlan> plans;
+    std::vector<Record> records;
+    std::atomic<int> listCalls{0}, didClean{0}, lookupsDone{0};
+    // What the engine removes of a plan: all of it unless told otherwise.
+    std::function<CleaningReport(const CleaningPlan&)> engine = [](const CleaningPlan& plan) {
+        CleaningReport r;
+        for (const auto& i : plan.items) {
+            ++r.removedCount;
+            r.reclaimedBytes += i.size;
+        }
+        return r;
+    };
+
+    UninstallerServices services() {
+        auto self = shared_from_this();
+        UninstallerServices s;
+        s.listApps = [self] {
+            ++self->listCalls;
+            std::lock_guard g(self->lock);
+            return self->apps;
+        };
+        s.measure = [self](const InstalledApp& a) {
+            std::lock_guard g(self->lock);
+            return self->sizes.count(a.id) ? self->sizes[a.id] : 0;
+        };
+        s.targets = [self](const InstalledApp& a) {
+            std::shared_future<void> gate;
+            {
+                std::lock_guard g(self->lock);
+                if (self->lookupGates.count(a.id)) gate = self->lookupGates[a.id];
+            }
+            if (gate.valid()) gate.wait();
+            std::lock_guard g(self->lock);
+            auto items = self->targets[a.id];
+            for (auto& i : items) i.id = Uuid::random();  // every lookup makes new items
+            ++self->lookupsDone;
+            return items;
+        };
+        s.execute = [self](const CleaningPlan& plan) {
+            {
+                std::lock_guard g(self->lock);
+                self->plans.push_back(plan);
+            }
+            return self->engine(plan);
+        };
+        s.record = [self](const std::string& module, std::int64_t bytes, std::int64_t count,
+                          std::vector<RestorableItem> restorable) -> std::optional<Uuid> {
+            std::lock_guard g(self->lock);
+            self->records.push_back({module, bytes, count, std::move(restorable)});
+            if (bytes <= 0 && count <= 0) return std::nullopt;
+            return Uuid::random();
+        };
+        s.postDidClean = [self] { ++self->didClean; };
+        return s;
+    }
+};
+
+// Delivers what finished workers posted to the GUI thread (they post right after finishing).
+inline void settle() {
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+}
+
+inline InstalledApp app(const std::string& name, const std::string& bundleID) {
+    const std::string path = "/home/u/.local/share/applications/" + bundleID + ".desktop";
+    return {path, name, bundleID, path, 0};
+}
+
+inline CleanableItem target(const std::string& path, std::int64_t size, SafetyLevel safety, bool selected) {
+    return CleanableItem(Uuid::random(), path, std::filesystem::path(path).filename().string(), path, size, safety, selected);
+}
+
+} // namespace ovra::test

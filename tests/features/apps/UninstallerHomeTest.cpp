@@ -1,0 +1,155 @@
+// The uninstaller over the real services, in the test's own home folder: a Flatpak installed
+// for the user, an AppImage and a desktop entry, each with what it leaves behind.
+#include "model/SessionRig.h"
+
+#include "domain/CleaningEngine.h"
+#include "features/apps/UninstallerModel.h"
+#include "infrastructure/OvraEnvironment.h"
+#include "platform/settings/Defaults.h"
+#include "design/core/Localization.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <cstdlib>
+#include <fstream>
+
+using namespace ovra;
+using namespace ovra::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+void write(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+}
+
+fs::path env(const char* name) { return fs::path(std::getenv(name)); }
+
+struct UninstallerHomeTest : ::testing::Test {
+    fs::path home = env("HOME");
+    fs::path data = env("XDG_DATA_HOME"), config = env("XDG_CONFIG_HOME"), cache = env("XDG_CACHE_HOME");
+    QTemporaryDir settingsDir;
+    std::shared_ptr<OvraEnvironment> environment;
+
+    void SetUp() override {
+        // A Flatpak for the user, with its exported entry and its sandbox data.
+        write(data / "flatpak/app/org.example.Notes/current/active/files/bin/notes", std::string(5000, 'n'));
+        write(data / "flatpak/exports/share/applications/org.example.Notes.desktop",
+              "[Desktop Entry]\nType=Application\nName=Notes\nExec=notes\n");
+        write(home / ".var/app/org.example.Notes/config/notes.conf", "theme=dark\n");
+        // An AppImage, with a settings folder under its name.
+        write(home / "Applications/Sketch.AppImage", std::string(8000, 's'));
+        write(config / "Sketch/sketch.ini", "a=1\n");
+        // A desktop entry of the user's own, with folders named after its identifier.
+        write(data / "applications/org.example.Mail.desktop", "[Desktop Entry]\nType=Application\nName=Mail\nExec=mail\n");
+        write(config / "org.example.Mail/accounts", "x\n");
+        write(cache / "org.example.Mail/c1", std::string(3000, 'c'));
+
+        OvraEnvironment::Parts parts;
+        parts.defaults = std::make_shared<Defaults>(settingsDir.path() + "/Ovra.conf");
+        parts.home = home;
+        parts.historyDirectory = settingsDir.path().toStdString();
+        environment = std::make_shared<OvraEnvironment>(std::move(parts));
+    }
+
+    // The Trash entries whose .trashinfo names a location inside `folder`.
+    std::vector<RestorableItem> trashedFrom(const fs::path& folder) {
+        std::vector<RestorableItem> out;
+        const fs::path trash = data / "Trash";
+        if (!fs::exists(trash / "info")) return out;
+        for (const auto& info : fs::directory_iterator(trash / "info")) {
+            std::ifstream in(info.path());
+            std::string line;
+            while (std::getline(in, line)) {
+                if (line.rfind("Path=", 0) != 0) continue;
+                const fs::path original = QUrl::fromPercentEncoding(QByteArray::fromStdString(line.substr(5))).toStdString();
+                if (original.native().rfind(folder.native(), 0) == 0)
+                    out.push_back({original, trash / "files" / info.path().stem()});
+            }
+        }
+        return out;
+    }
+};
+
+std::vector<std::string> paths(const std::vector<CleanableItem>& items) {
+    std::vector<std::string> out;
+    for (const auto& i : items) out.push_back(i.url.string());
+    return out;
+}
+
+TEST_F(UninstallerHomeTest, ListsEachKindWithItsLeftoversThenTrashesOneAndPutsItBack) {
+    UninstallerModel model(UninstallerServices::live(environment));
+    model.load();
+    ASSERT_TRUE(waitUntil([&] { return !model.loading() && !model.apps().empty() && model.apps().front().size > 0; }));
+
+    auto find = [&](const std::string& name) -> std::optional<InstalledApp> {
+        for (const auto& a : model.apps())
+            if (a.name == name) return a;
+        return std::nullopt;
+    };
+    const auto notes = find("Notes"), sketch = find("Sketch"), mail = find("Mail");
+    ASSERT_TRUE(notes && sketch && mail);
+    EXPECT_GT(notes->size, 0);
+    EXPECT_GT(sketch->size, 0);
+
+    const struct {
+        InstalledApp app;
+        std::vector<std::string> expected;  // in the service's order
+        std::vector<bool> checked;
+    } cases[] = {
+        {*notes, {(data / "flatpak/app/org.example.Notes").string(), (home / ".var/app/org.example.Notes").string()}, {true, true}},
+        {*sketch, {(home / "Applications/Sketch.AppImage").string(), (config / "Sketch").string()}, {true, false}},
+        {*mail,
+         {(data / "applications/org.example.Mail.desktop").string(), (config / "org.example.Mail").string(),
+          (cache / "org.example.Mail").string()},
+         {true, true, true}},
+    };
+    for (const auto& c : cases) {
+        model.select(c.app);
+        ASSERT_TRUE(waitUntil([&] { return !model.targets().empty() && model.targets()[0].url == c.app.url; })) << c.app.name;
+        EXPECT_EQ(paths(model.targets()), c.expected) << c.app.name;
+        for (std::size_t i = 0; i < c.checked.size() && i < model.targets().size(); ++i)
+            EXPECT_EQ(model.targets()[i].isSelected, c.checked[i]) << c.app.name << " " << i;
+    }
+
+    // Remove the Flatpak with its data.
+    model.select(*notes);
+    ASSERT_TRUE(waitUntil([&] { return !model.targets().empty() && model.targets()[0].url == notes->url; }));
+    const auto removed = model.targets();
+    model.uninstall();
+    ASSERT_TRUE(waitUntil([&] { return !model.working(); }));
+    EXPECT_EQ(model.lastRemovedCount(), 2);
+    EXPECT_GT(*model.lastFreed(), 5000);
+    for (const auto& t : removed) EXPECT_FALSE(fs::exists(fs::symlink_status(t.url))) << t.url;
+    ASSERT_TRUE(waitUntil([&] { return !model.loading(); }));
+    EXPECT_FALSE(find("Notes"));
+    EXPECT_TRUE(find("Sketch"));
+
+    const auto history = environment->history()->recent(1);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].module, oLocF("卸载 · %@", std::string("Notes")));
+    EXPECT_EQ(history[0].removedCount, 2);
+    EXPECT_TRUE(history[0].restorable.empty());
+
+    // What went is in the user's Trash, with entries that put it back where it was.
+    CleaningReport fromTrash;
+    for (const auto& base : {data / "flatpak/app", home / ".var/app"}) {
+        const auto items = trashedFrom(base / "org.example.Notes");
+        fromTrash.restorable.insert(fromTrash.restorable.end(), items.begin(), items.end());
+    }
+    ASSERT_EQ(fromTrash.restorable.size(), 2u);
+    const auto undone = environment->cleaningEngine()->undo(fromTrash);
+    EXPECT_TRUE(undone.allSucceeded());
+    EXPECT_TRUE(fs::exists(data / "flatpak/app/org.example.Notes/current/active/files/bin/notes"));
+    EXPECT_TRUE(fs::exists(home / ".var/app/org.example.Notes/config/notes.conf"));
+    model.load();
+    ASSERT_TRUE(waitUntil([&] { return !model.loading() && find("Notes") && find("Notes")->size > 0; }));
+}
+
+} // namespace

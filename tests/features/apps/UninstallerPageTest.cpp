@@ -1,0 +1,159 @@
+#include "UninstallerFakes.h"
+#include "hardware/HardwareShots.h"
+
+#include "design/OButton.h"
+#include "design/OCheckbox.h"
+#include "design/OHeaderBar.h"
+#include "design/core/Localization.h"
+#include "features/apps/UninstallerPage.h"
+#include "features/apps/UninstallerRows.h"
+#include "features/kit/TaskCompletionView.h"
+#include "domain/ByteCount.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+
+using namespace ovra;
+using namespace ovra::test;
+
+namespace {
+
+struct UninstallerPageTest : ::testing::Test {
+    std::shared_ptr<FakeUninstaller> fake = std::make_shared<FakeUninstaller>();
+    InstalledApp notes = app("Notes", "org.example.Notes");
+    InstalledApp sketch = app("Sketch", "/home/u/Applications/Sketch.AppImage");
+    InstalledApp mail = app("Mail Client", "org.example.Mail");
+    std::unique_ptr<UninstallerPage> page;
+
+    void SetUp() override {
+        fake->apps = {mail, notes, sketch};
+        fake->sizes = {{notes.id, 734'003'200}, {sketch.id, 120'586'240}, {mail.id, 48'234'496}};
+        fake->targets[notes.id] = {
+            target("/home/u/.local/share/flatpak/app/org.example.Notes", 700'000'000, SafetyLevel::safe, true),
+            target("/home/u/.var/app/org.example.Notes", 30'000'000, SafetyLevel::caution, true),
+            target("/home/u/.config/org.example.Notes", 12'288, SafetyLevel::caution, true),
+            target("/home/u/.cache/Notes", 3'990'000, SafetyLevel::caution, false)};
+        fake->targets[sketch.id] = {target("/home/u/Applications/Sketch.AppImage", 120'586'240, SafetyLevel::safe, true)};
+        page = std::make_unique<UninstallerPage>(std::make_shared<UninstallerModel>(fake->services()));
+        page->resize(980, 640);
+        page->show();
+        ASSERT_TRUE(waitUntil([&] { return !model().apps().empty() && model().apps().front().size > 0; }));
+    }
+
+    UninstallerModel& model() { return *page->model(); }
+
+    AppRow* row(const std::string& name) {
+        for (auto* r : page->appRows())
+            if (r->app().name == name) return r;
+        return nullptr;
+    }
+
+    void pick(const std::string& name) {
+        auto* r = row(name);
+        ASSERT_TRUE(r);
+        QTest::mouseClick(r, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !page->targetRows().isEmpty(); }));
+    }
+};
+
+TEST_F(UninstallerPageTest, ListsAppsBySizeAndSearchNarrowsTheListNotTheCount) {
+    EXPECT_EQ(page->header()->subtitleLabel()->text(), oLocF(QStringLiteral("%d 个应用"), 3));
+    ASSERT_EQ(page->appRows().size(), 3);
+    EXPECT_EQ(page->appRows()[0]->app().name, "Notes");
+    QTest::keyClicks(page->searchField(), "MAIL");
+    ASSERT_EQ(page->appRows().size(), 1);
+    EXPECT_EQ(page->appRows()[0]->app().name, "Mail Client");
+    EXPECT_EQ(page->header()->subtitleLabel()->text(), oLocF(QStringLiteral("%d 个应用"), 3));
+    page->searchField()->setText("nothing like it");
+    EXPECT_TRUE(page->appRows().isEmpty());
+}
+
+TEST_F(UninstallerPageTest, PromptThenDetailWithChecklistAndButtonFollowingTheChecks) {
+    EXPECT_EQ(page->detail()->objectName(), "promptView");
+    pick("Notes");
+    EXPECT_EQ(page->detail()->objectName(), "appDetail");
+    EXPECT_TRUE(row("Notes")->isSelectedRow());
+    const auto rows = page->targetRows();
+    ASSERT_EQ(rows.size(), 4);
+    // The app's own item has no badge; leftovers carry the caution badge.
+    EXPECT_FALSE(rows[0]->findChild<QWidget*>("safetyBadge"));
+    EXPECT_TRUE(rows[1]->findChild<QWidget*>("safetyBadge"));
+    EXPECT_FALSE(page->allCheckbox()->isOn());
+
+    ASSERT_TRUE(page->uninstallButton());
+    EXPECT_TRUE(page->uninstallButton()->isEnabled());
+    EXPECT_EQ(page->uninstallButton()->text(), oLocF(QStringLiteral("卸载 · %@"), formattedBytes(730'012'288)));
+
+    QTest::mouseClick(page->allCheckbox(), Qt::LeftButton);  // not all checked: checks all
+    EXPECT_EQ(model().selectedCount(), 4);
+    EXPECT_TRUE(page->allCheckbox()->isOn());
+    QTest::mouseClick(page->allCheckbox(), Qt::LeftButton);  // all checked: unchecks all
+    EXPECT_EQ(model().selectedCount(), 0);
+    EXPECT_FALSE(page->uninstallButton()->isEnabled());
+    EXPECT_EQ(page->uninstallButton()->text(), oLocF(QStringLiteral("卸载 · %@"), formattedBytes(0)));
+    page->requestUninstall();
+    EXPECT_FALSE(page->confirmDialog());  // nothing checked: nothing to confirm
+
+    QTest::mouseClick(page->targetRows()[2]->checkbox(), Qt::LeftButton);
+    EXPECT_EQ(model().selectedCount(), 1);
+    EXPECT_TRUE(page->uninstallButton()->isEnabled());
+}
+
+TEST_F(UninstallerPageTest, ConfirmationCountsTheCheckedItemsAndCancelChangesNothing) {
+    pick("Notes");
+    QTest::mouseClick(page->targetRows()[0]->checkbox(), Qt::LeftButton);  // the app itself unchecked
+    const auto texts = UninstallerPage::confirmation(model());
+    EXPECT_EQ(texts.title, oLocF(QStringLiteral("确认卸载 %@？"), std::string("Notes")));
+    EXPECT_EQ(texts.button, oLocF(QStringLiteral("卸载并移入废纸篓（%d 项）"), 2));
+    EXPECT_TRUE(texts.message.contains(QString::fromStdString(formattedBytes(30'012'288))));
+
+    QTest::mouseClick(page->uninstallButton(), Qt::LeftButton);
+    ASSERT_TRUE(page->confirmDialog());
+    page->confirmDialog()->findChild<QAbstractButton*>("cancelButton")->click();
+    settle();
+    EXPECT_FALSE(model().working());
+    EXPECT_TRUE(fake->plans.empty());
+    EXPECT_EQ(page->detail()->objectName(), "appDetail");
+}
+
+TEST_F(UninstallerPageTest, ConfirmedRemovalShowsTheCompletionWithoutUndo) {
+    pick("Notes");
+    QTest::mouseClick(page->uninstallButton(), Qt::LeftButton);
+    ASSERT_TRUE(page->confirmDialog());
+    page->confirmDialog()->findChild<QAbstractButton*>("confirmButton")->click();
+    ASSERT_TRUE(waitUntil([&] { return page->detail() && page->detail()->objectName() == "completionView"; }));
+    auto* done = qobject_cast<TaskCompletionView*>(page->detail());
+    ASSERT_TRUE(done);
+    EXPECT_FALSE(done->secondaryButton());
+    EXPECT_FALSE(done->doneButton());
+    ASSERT_EQ(fake->plans.size(), 1u);
+    EXPECT_EQ(fake->plans[0].items.size(), 3u);
+    ASSERT_TRUE(waitUntil([&] { return !model().loading(); }));
+    // Picking any app replaces the completion.
+    pick("Sketch");
+    EXPECT_EQ(page->detail()->objectName(), "appDetail");
+}
+
+TEST_F(UninstallerPageTest, Screenshots) {
+    pick("Notes");
+    QTest::mouseMove(row("Sketch"));
+    const auto detail = shootLightAndDark(page.get(), {980, 640}, QStringLiteral("uninstaller-detail"));
+    EXPECT_EQ(detail.size(), 2);
+    page->show();
+    model().uninstall();
+    ASSERT_TRUE(waitUntil([&] { return page->detail() && page->detail()->objectName() == "completionView" && !model().loading(); }));
+    EXPECT_EQ(shootLightAndDark(page.get(), {980, 640}, QStringLiteral("uninstaller-done")).size(), 2);
+    page->show();
+    page->searchField()->setText("zzz");
+    auto prompt = std::make_unique<UninstallerPage>(std::make_shared<UninstallerModel>(fake->services()));
+    prompt->show();
+    ASSERT_TRUE(waitUntil([&] { return prompt->model()->apps().size() == 3 && prompt->model()->apps()[0].size > 0; }));
+    EXPECT_EQ(shootLightAndDark(prompt.get(), {980, 640}, QStringLiteral("uninstaller-prompt")).size(), 2);
+}
+
+} // namespace
