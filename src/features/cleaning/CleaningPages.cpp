@@ -22,7 +22,10 @@
 #include "features/model/PageContext.h"
 #include "features/shell/PageRoute.h"
 #include "infrastructure/ModuleCatalog.h"
+#include "infrastructure/scanning/ScannerMetadata.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -79,6 +82,34 @@ QWidget* moduleIdle(QWidget* parent, const std::optional<ModuleMetadata>& meta, 
     return new ModuleIdleHero(std::move(content), parent);
 }
 
+// How a module presents itself: its sidebar row, else (privacy and deep scan, which the sidebar
+// does not list) the name its scanner goes by, so its screen and its history records are named.
+std::optional<ModuleMetadata> presentation(const ModuleID& id) {
+    if (auto row = ModuleCatalog::find(id)) return row;
+    if (id == ModuleID::privacy) return ScannerMetadata::privacy();
+    if (id == ModuleID::deepScan) return ScannerMetadata::deepScan();
+    return std::nullopt;
+}
+
+// "--autoscan": a module screen that comes on screen with its session idle starts scanning.
+class AutoscanOnShow : public QObject {
+public:
+    AutoscanOnShow(std::weak_ptr<ModuleSessionViewModel> session, QWidget* page)
+        : QObject(page), session_(std::move(session)) {
+        page->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto s = session_.lock(); s && s->phase().kind == ModuleSessionViewModel::PhaseKind::idle) s->start();
+        return false;
+    }
+
+private:
+    std::weak_ptr<ModuleSessionViewModel> session_;
+};
+
 } // namespace
 
 QWidget* makeCleaningPage(const PageRoute& route, const PageContext& context) {
@@ -87,7 +118,7 @@ QWidget* makeCleaningPage(const PageRoute& route, const PageContext& context) {
     if (route.kind == PageKind::duplicates) return new DuplicatesPage(context, makeDialogFolderChooser());
     if (route.kind == PageKind::similarImages) return new SimilarImagesPage(context);
     if (route.kind != PageKind::moduleScan) return nullptr;
-    const auto found = ModuleCatalog::find(route.module);
+    const auto found = presentation(route.module);
     const DeleteIntent intent = route.intent.value_or(DeleteIntent::trash);
     auto session = context.app->moduleSession(route.module, intent, found ? oLoc(found->title) : std::string());
     const QString verb = intent == DeleteIntent::permanent ? oLoc(QStringLiteral("清空")) : oLoc(QStringLiteral("清理"));
@@ -107,6 +138,7 @@ QWidget* makeCleaningPage(const PageRoute& route, const PageContext& context) {
     page->setOpenFullDiskAccess([app = QPointer<AppModel>(context.app)] {
         if (app) app->openFullDiskAccessSettings();
     });
+    if (QCoreApplication::arguments().contains(QStringLiteral("--autoscan"))) new AutoscanOnShow(session, page);
     return page;
 }
 

@@ -2,7 +2,10 @@
 
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
+#include "design/OButton.h"
 #include "features/kit/TaskCompletionView.h"
+
+#include <QShortcut>
 
 namespace ovra {
 
@@ -18,11 +21,19 @@ TaskCompletionView* CompletionView::make(const CleaningReport& report, DeleteInt
     std::optional<TaskCompletionView::Button> undo;
     if (intent == DeleteIntent::trash && !report.restorable.empty())
         undo = TaskCompletionView::Button{oLoc(QStringLiteral("撤销")), std::move(onUndo)};
-    return new TaskCompletionView(
+    auto* view = new TaskCompletionView(
         report.reclaimedBytes,
         [](std::int64_t n) { return oLocF(QStringLiteral("已释放 %@"), QString::fromStdString(formattedBytes(n))); },
         detail(report), std::move(undo), TaskCompletionView::Button{oLoc(QStringLiteral("完成")), std::move(onDone)},
         parent);
+    // The desktop's undo keys put the clean back, as the undo button does.
+    if (auto* button = view->secondaryButton()) {
+        auto* keys = new QShortcut(QKeySequence::Undo, view);
+        QObject::connect(keys, &QShortcut::activated, button, [button] {
+            if (button->isEnabled()) button->click();
+        });
+    }
+    return view;
 }
 
 } // namespace ovra

@@ -1,9 +1,11 @@
 #include "features/cleaning/DuplicatesPage.h"
 
+#include "design/AppAppearance.h"
 #include "design/OButton.h"
 #include "design/OColor.h"
 #include "design/OFont.h"
 #include "design/OIconTile.h"
+#include "design/OSymbol.h"
 #include "design/core/Localization.h"
 #include "features/cleaning/FolderChooser.h"
 #include "features/cleaning/ModuleIdleHero.h"
@@ -17,6 +19,7 @@
 #include "infrastructure/scanning/DuplicatesScanner.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
@@ -31,6 +34,58 @@ std::filesystem::path defaultDuplicatesRoot() {
 }
 
 namespace {
+
+// The folder bar's thin translucent surface with a hairline below.
+class FolderBar : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const bool dark = OAppearance::isDark(this);
+        p.fillRect(rect(), OColor::surface.opacity(dark ? 0.55 : 0.6).resolve(dark));
+        p.setPen(QPen(OColor::hairline.resolve(dark), 1));
+        p.drawLine(QPointF(0, height() - 0.5), QPointF(width(), height() - 0.5));
+    }
+};
+
+// The folder symbol of the bar, in the brand colour.
+class FolderGlyph : public QWidget {
+public:
+    explicit FolderGlyph(QWidget* parent) : QWidget(parent) { setFixedSize(16, 16); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        OSymbol::draw(p, QRectF(1, 1, 14, 14), "folder.fill", OColor::brand().resolve(OAppearance::isDark(this)));
+    }
+};
+
+// The scan root on one line, shortened in the middle so its last folder stays in view.
+class PathLabel : public FeatureLabel {
+public:
+    PathLabel(QWidget* parent) : FeatureLabel(QString(), OFont::caption.font(), OColor::textPrimary, parent) {}
+
+    void setPath(const QString& full) {
+        full_ = full;
+        setToolTip(full);
+        elide();
+    }
+    const QString& path() const { return full_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        FeatureLabel::resizeEvent(event);
+        elide();
+    }
+
+private:
+    void elide() { setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, std::max(40, width()))); }
+
+    QString full_;
+};
 
 QString lastComponent(const std::filesystem::path& p) {
     auto name = p.filename();
@@ -57,14 +112,16 @@ DuplicatesPage::DuplicatesPage(const PageContext& context, std::shared_ptr<Folde
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* bar = new QWidget(this);
+    auto* bar = new FolderBar(this);
     bar->setObjectName(QStringLiteral("folderBar"));
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(24, 8, 24, 8);
     row->setSpacing(8);
-    row->addWidget(new OIconTile("folder.fill", {OColor::brand()}, 16, true, bar));
+    row->addWidget(new FolderGlyph(bar));
     row->addWidget(new FeatureLabel(oLoc(QStringLiteral("扫描位置：")), OFont::caption.font(), OColor::textSecondary, bar));
-    path_ = new FeatureLabel(QString::fromStdString(box_->get().string()), OFont::caption.font(), OColor::textPrimary, bar);
+    auto* path = new PathLabel(bar);
+    path->setPath(QString::fromStdString(box_->get().string()));
+    path_ = path;
     path_->setObjectName(QStringLiteral("scanRoot"));
     path_->setTextInteractionFlags(Qt::NoTextInteraction);
     path_->setMinimumWidth(40);
@@ -73,6 +130,10 @@ DuplicatesPage::DuplicatesPage(const PageContext& context, std::shared_ptr<Folde
     auto* choose = new OButton(oLoc(QStringLiteral("选择文件夹")), OSecondaryButtonStyle{.compact = true}, bar);
     choose->setObjectName(QStringLiteral("chooseFolder"));
     connect(choose, &OButton::clicked, this, &DuplicatesPage::pickFolder);
+    // A clean in progress keeps its folder: no other can be chosen until it ends.
+    connect(session_.get(), &ModuleSessionViewModel::phaseChanged, choose, [choose, s = session_.get()] {
+        choose->setEnabled(s->phase().kind != ModuleSessionViewModel::PhaseKind::cleaning);
+    });
     row->addWidget(choose);
     column->addWidget(bar);
 
@@ -102,13 +163,11 @@ DuplicatesPage::DuplicatesPage(const PageContext& context, std::shared_ptr<Folde
 DuplicatesPage::~DuplicatesPage() = default;
 
 void DuplicatesPage::pickFolder() {
-    if (!chooser_) return;
+    if (!chooser_ || session_->phase().kind == ModuleSessionViewModel::PhaseKind::cleaning) return;
     const auto chosen = chooser_->chooseFolder(this, box_->get());
     if (!chosen || chosen->empty()) return;
     box_->set(*chosen);
-    const QString full = QString::fromStdString(chosen->string());
-    path_->setText(path_->fontMetrics().elidedText(full, Qt::ElideMiddle, std::max(40, path_->width())));
-    path_->setToolTip(full);
+    static_cast<PathLabel*>(path_)->setPath(QString::fromStdString(chosen->string()));
     session_->start();
 }
 

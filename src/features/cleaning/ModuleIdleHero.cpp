@@ -5,12 +5,16 @@
 #include "design/OColor.h"
 #include "design/OFont.h"
 #include "design/OIconTile.h"
+#include "design/OPaint.h"
+#include "design/OShadow.h"
 #include "design/OSymbol.h"
 #include "design/core/Localization.h"
+#include "features/cleaning/CleaningSymbols.h"
 #include "features/kit/FeatureLabel.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPainterPath>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -41,7 +45,7 @@ protected:
         p.setBrush(fill);
         p.setPen(QPen(OColor::hairline.resolve(dark), 1));
         p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-        OSymbol::draw(p, QRectF(12, (height() - 10) / 2.0, 10, 10), fact_.icon, fact_.tint.resolve(dark));
+        OSymbol::draw(p, QRectF(12, (height() - 10) / 2.0, 10, 10), drawableSymbol(fact_.icon), fact_.tint.resolve(dark));
     }
 
 private:
@@ -55,7 +59,8 @@ ModuleIdleHero::ModuleIdleHero(Content content, QWidget* parent) : QWidget(paren
     auto* column = new QVBoxLayout(this);
     column->setSpacing(16);
     column->addStretch(1);
-    auto* tile = new OIconTile(content_.icon, content_.colors, 88, false, this);
+    auto* tile = new OIconTile(drawableSymbol(content_.icon), content_.colors, 88, false, this);
+    tile_ = tile;
     column->addWidget(tile, 0, Qt::AlignHCenter);
     auto* title = new FeatureLabel(oLoc(content_.title), OFont::largeTitle.font(), OColor::textPrimary, this);
     title->setAlignment(Qt::AlignCenter);
@@ -107,6 +112,19 @@ ModuleIdleHero::ModuleIdleHero(Content content, QWidget* parent) : QWidget(paren
         column->addLayout(chips);
     }
     column->addStretch(1);
+}
+
+// The tile's glow, in the first of its colours (the accent when it has none), drawn behind it.
+void ModuleIdleHero::paintEvent(QPaintEvent*) {
+    if (!tile_) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = OAppearance::isDark(this);
+    const QColor glow = content_.colors.isEmpty() ? OColor::brand().resolve(dark) : content_.colors.first().resolve(dark);
+    const QRectF r = QRectF(tile_->geometry()).adjusted(4, 4, -4, -4);
+    QPainterPath shape;
+    shape.addRoundedRect(r, OIconTile::cornerRadius(r.width()), OIconTile::cornerRadius(r.width()));
+    OPaint::drawShadow(p, shape, oGlow(glow, 30, 0.28));
 }
 
 } // namespace ovra

@@ -35,8 +35,12 @@ public:
 
     const std::vector<Fact>& facts() const { return content_.facts; }
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     Content content_;
+    QWidget* tile_ = nullptr;
 };
 
 } // namespace ovra

@@ -7,6 +7,7 @@
 #include "design/OIconTile.h"
 #include "design/OPaint.h"
 #include "design/OSymbol.h"
+#include "features/cleaning/CleaningSymbols.h"
 #include "design/OText.h"
 #include "design/OThumbnail.h"
 #include "design/ThumbnailCache.h"
@@ -246,7 +247,7 @@ void ResultListView::paintHeader(QPainter& p, const ResultListLayout::Entry& e, 
     const QRectF r = e.rect;
     paintCheckbox(p, headerCheckbox(r), ModuleSessionViewModel::groupSelectionState(g), dark);
     const QRectF tile(r.left() + kCheck + 12, r.top(), 36, 36);
-    OIconTile::paint(p, tile, g.systemImage, oResolve(ResultGroupRules::gradient(g.safety), dark), false);
+    OIconTile::paint(p, tile, drawableSymbol(g.systemImage), oResolve(ResultGroupRules::gradient(g.safety), dark), false);
 
     const QRectF expand = headerExpand(r);
     p.setPen(Qt::NoPen);

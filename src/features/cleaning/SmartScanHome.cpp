@@ -4,6 +4,7 @@
 #include "design/OButton.h"
 #include "design/OColor.h"
 #include "design/OFont.h"
+#include "design/OFrameClock.h"
 #include "design/OIconTile.h"
 #include "design/OMetricCard.h"
 #include "design/ORingGauge.h"
@@ -12,6 +13,7 @@
 #include "domain/CleaningEngine.h"
 #include "domain/FileSystemService.h"
 #include "features/cleaning/CleaningFigures.h"
+#include "features/cleaning/CleaningSymbols.h"
 #include "features/cleaning/SessionScaffold.h"
 #include "features/kit/FeatureLabel.h"
 #include "features/kit/ItemPreview.h"
@@ -24,11 +26,13 @@
 #include "infrastructure/OvraEnvironment.h"
 #include "infrastructure/cleaning/HistoryStore.h"
 
+#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace ovra {
@@ -74,6 +78,47 @@ protected:
     }
 };
 
+} // namespace
+
+// Draws the dashboard scaled about its centre and faded by the entrance's progress.
+class SmartScanDashboard::EntranceEffect : public QGraphicsEffect {
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+
+    void setProgress(double progress) {
+        if (progress == progress_) return;
+        progress_ = progress;
+        update();
+    }
+    double progress() const { return progress_; }
+
+protected:
+    void draw(QPainter* painter) override {
+        if (progress_ >= 1) {
+            drawSource(painter);
+            return;
+        }
+        QPoint offset;
+        const QPixmap shot = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        if (shot.isNull()) return;
+        const QRectF area(offset, shot.deviceIndependentSize());
+        const double scale = 0.94 + 0.06 * progress_;
+        painter->save();
+        painter->setOpacity(painter->opacity() * std::clamp(progress_, 0.0, 1.0));
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->translate(area.center());
+        painter->scale(scale, scale);
+        painter->translate(-area.center());
+        painter->drawPixmap(offset, shot);
+        painter->restore();
+    }
+
+private:
+    double progress_ = 1;
+};
+
+namespace {
+
 QString percentText(double fraction) { return QString::number(truncatedPercent(fraction)) + QLatin1Char('%'); }
 
 } // namespace
@@ -85,6 +130,16 @@ SmartScanDashboard::SmartScanDashboard(std::shared_ptr<OvraEnvironment> env, std
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 16, 24, 16);
     connect(&AppEvents::shared(), &AppEvents::didClean, this, &SmartScanDashboard::refresh);
+    effect_ = new EntranceEffect(this);
+    effect_->setEnabled(false);
+    setGraphicsEffect(effect_);
+    ticker_ = new OTicker(this, [this] {
+        const double now = OFrameClock::now();
+        const bool moving = appear_.animating(now);
+        effect_->setProgress(moving ? appear_.value(now) : 1);
+        effect_->setEnabled(moving);
+        return moving;
+    });
     auto* shortcut = new QShortcut(QKeySequence(Qt::Key_Return), this);
     connect(shortcut, &QShortcut::activated, this, [this] {
         if (start_) start_();
@@ -95,7 +150,17 @@ SmartScanDashboard::SmartScanDashboard(std::shared_ptr<OvraEnvironment> env, std
 void SmartScanDashboard::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     refresh();
+    if (*appeared_) return;
+    *appeared_ = true;
+    if (OMotion::reduceMotion()) return;
+    appear_.jump(0);
+    appear_.setTarget(1, OFrameClock::now());
+    effect_->setProgress(0);
+    effect_->setEnabled(true);
+    ticker_->kick();
 }
+
+double SmartScanDashboard::entrance() const { return *appeared_ ? appear_.value(OFrameClock::now()) : 0; }
 
 void SmartScanDashboard::refresh() {
     if (!env_) return;
@@ -221,22 +286,26 @@ void SmartScanDashboard::redraw() {
     ring->setObjectName(QStringLiteral("freeSpaceRing"));
     column->addWidget(ring, 0, Qt::AlignHCenter);
 
-    // Metric cards.
-    auto* cards = new QWidget(content_);
-    cards->setMaximumWidth(600);
-    auto* cardRow = new QHBoxLayout(cards);
-    cardRow->setContentsMargins(0, 0, 0, 0);
-    cardRow->setSpacing(12);
+    // Three cards 12 apart, at most 600 wide together; laid straight into the column so their
+    // shadows have the whole page to fall on.
+    constexpr int cardsWidth = 600;
+    constexpr int cardGap = 12;
+    QWidget* cards = content_;
+    auto* cardRow = new QHBoxLayout;
+    cardRow->setSpacing(cardGap);
+    cardRow->addStretch(1);
     auto* disk = new OMetricCard(percentText(d), oLoc(QStringLiteral("磁盘已用")), d, OColor::gauge(d), cards);
     disk->setObjectName(QStringLiteral("diskCard"));
     auto* memory = new OMetricCard(percentText(m), oLoc(QStringLiteral("内存占用")), m, OColor::gauge(m), cards);
     memory->setObjectName(QStringLiteral("memoryCard"));
     auto* health = new OMetricCard(QString::number(score_), oLoc(QStringLiteral("健康评分")), score_ / 100.0, colors, cards);
     health->setObjectName(QStringLiteral("healthCard"));
-    cardRow->addWidget(disk, 1);
-    cardRow->addWidget(memory, 1);
-    cardRow->addWidget(health, 1);
-    column->addWidget(cards, 0, Qt::AlignHCenter);
+    for (auto* card : {disk, memory, health}) {
+        card->setMaximumWidth((cardsWidth - 2 * cardGap) / 3);
+        cardRow->addWidget(card, 1);
+    }
+    cardRow->addStretch(1);
+    column->addLayout(cardRow);
 
     auto* start = new OButton(oLoc(QStringLiteral("开始智能扫描")), OPrimaryButtonStyle{.large = true}, content_);
     start->setObjectName(QStringLiteral("startScan"));
@@ -253,7 +322,7 @@ void SmartScanDashboard::redraw() {
         auto* row = new QHBoxLayout(card);
         row->setContentsMargins(12, 12, 12, 12);
         row->setSpacing(10);
-        row->addWidget(new OIconTile("clock.arrow.circlepath", {OColor::accentTeal, OColor::success}, 30, false, card));
+        row->addWidget(new OIconTile(drawableSymbol("clock.arrow.circlepath"), {OColor::accentTeal, OColor::success}, 30, false, card));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(new FeatureLabel(
@@ -284,10 +353,12 @@ QWidget* makeSmartScanPage(const PageContext& context) {
     auto env = context.app->env();
     auto* page = new SessionScaffold(
         session, oLoc(QStringLiteral("清理")),
-        [env, weak = std::weak_ptr(session)](QWidget* parent) -> QWidget* {
-            return new SmartScanDashboard(env, [weak] {
+        [env, weak = std::weak_ptr(session), appeared = std::make_shared<bool>(false)](QWidget* parent) -> QWidget* {
+            auto* dashboard = new SmartScanDashboard(env, [weak] {
                 if (auto s = weak.lock()) s->start();
             }, parent);
+            dashboard->setAppeared(appeared);
+            return dashboard;
         },
         actions);
     page->setObjectName(QString::fromLatin1(pageName(PageKind::smartScan)));

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "design/OMotion.h"
 #include "domain/VolumeCapacity.h"
 #include "infrastructure/cleaning/CleaningRecord.h"
 #include "infrastructure/monitoring/LiveMetricsSampler.h"
@@ -16,6 +17,7 @@
 namespace ovra {
 
 class OvraEnvironment;
+class OTicker;
 struct PageContext;
 
 class SmartScanDashboard : public QWidget {
@@ -28,6 +30,14 @@ public:
     // Puts the offered clean back from the Trash; a second call while one runs does nothing.
     void undoLast();
 
+    // The page's "has appeared" flag: the first showing within the page springs the dashboard
+    // into view (from 94 % scale, transparent); later showings, and dashboards rebuilt when the
+    // session comes back to idle, appear at once.
+    void setAppeared(std::shared_ptr<bool> appeared) { appeared_ = std::move(appeared); }
+    // How far the entrance has come: 0 before the first showing, 1 once settled (a spring may
+    // overshoot on the way).
+    double entrance() const;
+
     int score() const { return score_; }
     bool undoing() const { return undoing_; }
     const std::optional<CleaningRecord>& lastUndoable() const { return lastUndoable_; }
@@ -36,6 +46,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    class EntranceEffect;
     void redraw();
 
     std::shared_ptr<OvraEnvironment> env_;
@@ -46,6 +57,10 @@ private:
     bool undoing_ = false;
     int score_ = 100;
     QWidget* content_ = nullptr;
+    std::shared_ptr<bool> appeared_ = std::make_shared<bool>(false);
+    OAnimatedValue appear_{1, OAnimation::spring(0.6, 0.8)};
+    EntranceEffect* effect_ = nullptr;
+    OTicker* ticker_ = nullptr;
 };
 
 QWidget* makeSmartScanPage(const PageContext& context);

@@ -91,7 +91,17 @@ QWidget* ringCenterLabel(double fraction, double size, const std::string& suffix
                 {.align = Qt::AlignCenter});
 }
 
-QWidget* ringGauge(double fraction) { return ring(fraction, OColor::ringColors(), 60, 7, ringCenterLabel(fraction, 15, "%")); }
+// The panel's main gauge. Its stroke is centred on the ring's edge, so half of it lies outside the
+// ring's box: the holder keeps that half inside the panel's column instead of cut by its edge.
+QWidget* ringGauge(double fraction) {
+    constexpr double side = 60, stroke = 7;
+    auto* holder = new QWidget;
+    auto* row = new QHBoxLayout(holder);
+    const int inset = static_cast<int>(std::ceil(stroke / 2));
+    row->setContentsMargins(inset, 0, inset, 0);
+    row->addWidget(ring(fraction, OColor::ringColors(), side, stroke, ringCenterLabel(fraction, 15, "%")));
+    return holder;
+}
 
 QWidget* chart(const std::vector<double>& values, ODynColors colors, bool fill, bool dot, int height) {
     auto* c = new OLineChart(values, std::move(colors), fill, dot, false, 2, {});

@@ -1,5 +1,7 @@
 #include "design/OColor.h"
+#include "design/OSymbol.h"
 #include "features/cleaning/CleaningFigures.h"
+#include "features/cleaning/CleaningSymbols.h"
 #include "infrastructure/cleaning/CleaningRecord.h"
 
 #include <gtest/gtest.h>
@@ -104,4 +106,20 @@ TEST(IdleFactsTest, RelativeAgeBands) {
         EXPECT_STREQ(age.key, c.key) << c.ago.count();
         EXPECT_EQ(age.count, c.count) << c.ago.count();
     }
+}
+
+// Every symbol the scanners, the definitions and the cleaning screens name is drawn as itself or
+// a relative, never as the symbol set's placeholder.
+TEST(CleaningSymbolsTest, EveryNamedSymbolIsDrawable) {
+    for (const char* name : {"hand.raised", "binoculars", "arrow.uturn.backward.circle", "exclamationmark.shield",
+                             "clock.arrow.circlepath", "icloud.and.arrow.down", "shippingbox", "archivebox", "clock",
+                             "doc.text", "exclamationmark.triangle", "globe", "hammer", "iphone", "lock.shield", "photo",
+                             "terminal", "text.cursor", "trash", "trash.circle", "doc.viewfinder", "doc.on.doc",
+                             "photo.on.rectangle.angled", "magnifyingglass", "folder.fill"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(OSymbol::has(drawableSymbol(name)));
+    }
+    EXPECT_EQ(drawableSymbol("trash.circle"), "trash.circle");
+    EXPECT_EQ(drawableSymbol("photo"), "photo.fill");
+    EXPECT_EQ(drawableSymbol("no.such.symbol"), "folder.fill");
 }

@@ -1,10 +1,13 @@
 // The cleaning pages over the real environment and a temporary home: scan, clean into the
 // freedesktop Trash, undo from the home page, and the idle screens of every module.
 #include "../AppModelFixture.h"
+#include "../TrashCheck.h"
+#include "../../infrastructure/SyntheticPicture.h"
 
 #include "design/AppAppearance.h"
 #include "design/OButton.h"
 #include "design/OMetricCard.h"
+#include "design/OFrameClock.h"
 #include "design/OMotion.h"
 #include "features/cleaning/CleaningPages.h"
 #include "features/cleaning/DuplicatesPage.h"
@@ -29,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 using namespace ovra;
@@ -116,13 +120,35 @@ protected:
                  {"Downloads/installer.crdownload", "crdownload " + big},
              })
             fixture[f.dir.write(rel, content)] = content;
+        // A download counts as abandoned only after a week without a change.
+        const auto weekAgo = fs::file_time_type::clock::now() - std::chrono::hours(24 * 10);
+        for (const char* rel : {"Downloads/movie.mkv.part", "Downloads/installer.crdownload"})
+            fs::last_write_time(f.dir / rel, weekAgo);
         f.dir.mkdir(".local/share");
         f.dir.mkdir("Documents");
     }
 
+    fs::path trash() const { return f.dir / ".local/share/Trash"; }
     fs::path trashFiles() const { return f.dir / ".local/share/Trash/files"; }
     fs::path trashInfo() const { return f.dir / ".local/share/Trash/info"; }
 };
+
+// Pictures `view` as it stands, without turning the event loop (a scan's results wait).
+void shootNow(QWidget* view, const std::string& name, const char* scheme) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QImage shot = view->grab().toImage();
+    EXPECT_TRUE(shot.save(QString::fromStdString((artifacts() / (name + "-" + scheme + ".png")).string())));
+}
+
+void setScheme(QWidget* view, const char* scheme) {
+    view->setProperty(OAppearance::schemeProperty, QString::fromLatin1(scheme));
+    view->setAutoFillBackground(true);
+    QPalette pal = view->palette();
+    pal.setColor(QPalette::Window, std::string(scheme) == "dark" ? QColor(0x10121E) : QColor(0xF6F7FC));
+    view->setPalette(pal);
+    view->update();
+    QApplication::processEvents();
+}
 
 // Keeps only the fixture's items selected, so the clean touches nothing outside the test home.
 void selectOnlyUnder(ModuleSessionViewModel& s, const fs::path& root) {
@@ -132,10 +158,21 @@ void selectOnlyUnder(ModuleSessionViewModel& s, const fs::path& root) {
             if (it.url.string().rfind(root.string(), 0) == 0) s.toggleItem(g.id, it.id);
 }
 
+// Leaves the scan's own choice among the test home's items (one copy of each duplicate group
+// stays) and drops the rest; when it chose nothing there, chooses every item in the home.
+void keepChoiceUnder(ModuleSessionViewModel& s, const fs::path& root) {
+    const auto under = [&](const fs::path& p) { return p.string().rfind(root.string() + "/", 0) == 0; };
+    std::vector<std::pair<std::string, Uuid>> flips;
+    for (const auto& g : s.groups())
+        for (const auto& it : g.items)
+            if (it.isSelected && !under(it.url)) flips.emplace_back(g.id, it.id);
+    for (const auto& [group, item] : flips) s.toggleItem(group, item);
+    if (s.selectedCount() == 0) selectOnlyUnder(s, root);
+}
+
 } // namespace
 
-// Off until its fixture home offers the four items it expects: the scan selects two today.
-TEST_F(CleaningPagesTest, DISABLED_SmartScanCleansIntoTheTrashAndTheHomePageUndoesIt) {
+TEST_F(CleaningPagesTest, SmartScanCleansIntoTheTrashAndTheHomePageUndoesIt) {
     auto model = f.makeModel();
     PageContext context{.env = model->env(), .settings = f.defaults, .app = model.get()};
     std::unique_ptr<QWidget> page(makeCleaningPage(route(PageKind::smartScan), context));
@@ -154,15 +191,22 @@ TEST_F(CleaningPagesTest, DISABLED_SmartScanCleansIntoTheTrashAndTheHomePageUndo
     find<OButton>(dashboard, "startScan")->click();
     ASSERT_TRUE(waitLong([&] { return session->phase().kind != Kind::scanning && session->phase().kind != Kind::idle; }));
     ASSERT_EQ(session->phase().kind, Kind::results);
-    selectOnlyUnder(*session, f.dir.path());
-    std::size_t selected = 0;
+    // The two cache folders and the two abandoned downloads are found and selected; only they
+    // are cleaned (the machine's own items, and whatever else the toolkit put into the home,
+    // stay where they are).
+    const std::set<fs::path> expected{f.dir / ".cache/fixture-app", f.dir / ".cache/other-tool",
+                                      f.dir / "Downloads/movie.mkv.part", f.dir / "Downloads/installer.crdownload"};
+    std::set<fs::path> selected;
     for (const auto& g : session->groups())
         for (const auto& it : g.items)
-            if (it.isSelected) {
-                ++selected;
-                EXPECT_TRUE(fixture.count(it.url) || it.url.string().find("/.cache/") != std::string::npos) << it.url;
-            }
-    ASSERT_GE(selected, 4u) << "the caches and partial downloads are found";
+            if (it.isSelected && expected.count(it.url)) selected.insert(it.url);
+    EXPECT_EQ(selected, expected);
+    std::vector<std::pair<std::string, Uuid>> flips;
+    for (const auto& g : session->groups())
+        for (const auto& it : g.items)
+            if (it.isSelected != (expected.count(it.url) > 0)) flips.emplace_back(g.id, it.id);
+    for (const auto& [group, item] : flips) session->toggleItem(group, item);
+    EXPECT_EQ(session->selectedCount(), static_cast<std::int64_t>(expected.size()));
     QApplication::processEvents();
     shoot(page.get(), "smartscan-results");
 
@@ -171,30 +215,20 @@ TEST_F(CleaningPagesTest, DISABLED_SmartScanCleansIntoTheTrashAndTheHomePageUndo
     QApplication::processEvents();
     shoot(page.get(), "smartscan-done");
 
-    // Every cleaned fixture file lies in the Trash with its info file naming where it was.
-    std::size_t trashed = 0;
+    // Every cleaned item lies in the Trash with a valid info file naming where it was.
+    const auto entries = trashEntries(trash());
+    EXPECT_EQ(entries.size(), expected.size());
+    for (const auto& e : entries) EXPECT_TRUE(e.problem.empty()) << e.original << ": " << e.problem;
     for (const auto& [path, content] : fixture) {
-        if (fs::exists(path)) continue;
-        ++trashed;
-        bool found = false;
-        for (const auto& e : fs::directory_iterator(trashInfo())) {
-            const std::string info = readAll(e.path());
-            if (info.find("Path=" + path.string()) == std::string::npos &&
-                info.find("Path=" + QUrl::toPercentEncoding(QString::fromStdString(path.string()), "/").toStdString()) ==
-                    std::string::npos)
-                continue;
-            found = true;
-            EXPECT_EQ(info.rfind("[Trash Info]\n", 0), 0u) << info;
-            EXPECT_NE(info.find("\nDeletionDate="), std::string::npos) << info;
-            const auto name = e.path().stem();
-            EXPECT_EQ(readAll(trashFiles() / name), content);
-        }
-        EXPECT_TRUE(found) << path;
+        EXPECT_FALSE(fs::exists(path)) << path;
+        const auto copy = trashedCopy(entries, path);
+        ASSERT_FALSE(copy.empty()) << path << " is not in the Trash";
+        EXPECT_EQ(readAll(copy), content) << copy;
     }
-    EXPECT_GE(trashed, 4u);
 
     // Back to idle: the home page offers the clean for undo and puts everything back.
     session->reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(waitLong([&] { return find<SmartScanDashboard>(page.get(), "smartScanDashboard") != nullptr; }));
     dashboard = find<SmartScanDashboard>(page.get(), "smartScanDashboard");
     dashboard->refresh();
@@ -316,4 +350,125 @@ TEST_F(CleaningPagesTest, SimilarImagesIdleHero) {
     EXPECT_TRUE(hero->facts().empty());
     EXPECT_EQ(find<OButton>(hero, "startScan")->text(), QStringLiteral("开始扫描"));
     shoot(page.get(), "similarimages-idle");
+}
+
+// Every cleaning screen over the real environment through its phases, pictured light and dark:
+// idle, scanning, what the scan found (or the empty state) and the finished clean.
+TEST_F(CleaningPagesTest, EveryScreenThroughItsPhases) {
+    auto model = f.makeModel();
+    PageContext context{.env = model->env(), .settings = f.defaults, .app = model.get()};
+    // Something for every module: an item in the Trash, a large file, copies and look-alikes.
+    const std::string mib(3 << 19, 'd');
+    for (const char* rel : {"Downloads/report.pdf", "Downloads/report (1).pdf", "Downloads/old/report.pdf"})
+        f.dir.write(rel, "same " + mib);
+    f.dir.write(".local/share/Trash/files/old-notes.txt", "old notes " + std::string(40000, 'n'));
+    f.dir.write(".local/share/Trash/info/old-notes.txt.trashinfo",
+                "[Trash Info]\nPath=" + (f.dir / "Documents/old-notes.txt").string() + "\nDeletionDate=2026-01-02T03:04:05\n");
+    {
+        std::ofstream big(f.dir / "Documents/backup.img");
+        big.close();
+        fs::resize_file(f.dir / "Documents/backup.img", 150ll << 20);  // sparse
+    }
+    const QImage picture = makePicture(7, 640, 480);
+    fs::create_directories(f.dir / "Pictures");
+    ASSERT_TRUE(picture.save(QString::fromStdString((f.dir / "Pictures/beach.png").string()), "PNG"));
+    ASSERT_TRUE(picture.save(QString::fromStdString((f.dir / "Pictures/beach-edit.jpg").string()), "JPG", 95));
+
+    struct Screen {
+        const char* name;
+        PageRoute route;
+        const char* title;  // the idle title, empty for the dashboard
+    } screens[] = {
+        {"system-junk", route(PageKind::moduleScan, "system-junk", DeleteIntent::trash), "系统垃圾"},
+        {"privacy", route(PageKind::moduleScan, "privacy", DeleteIntent::trash), "隐私"},
+        {"large-files", route(PageKind::moduleScan, "large-files", DeleteIntent::trash), "大文件与旧文件"},
+        {"malware", route(PageKind::moduleScan, "malware", DeleteIntent::trash), ""},
+        {"duplicates", route(PageKind::duplicates, "duplicates"), "重复文件"},
+        {"similar-images", route(PageKind::similarImages, "similar-images"), "相似图片"},
+        {"smartscan", route(PageKind::smartScan, "smart-scan"), ""},
+        {"trash", route(PageKind::moduleScan, "trash", DeleteIntent::permanent), "废纸篓"},
+    };
+    for (const auto& sc : screens) {
+        SCOPED_TRACE(sc.name);
+        std::unique_ptr<QWidget> page(makeCleaningPage(sc.route, context));
+        ASSERT_TRUE(page);
+        page->resize(1000, 720);
+        page->show();
+        QApplication::processEvents();
+        std::shared_ptr<ModuleSessionViewModel> session;
+        if (auto* d = dynamic_cast<DuplicatesPage*>(page.get())) session = d->session();
+        else if (auto* s = dynamic_cast<SimilarImagesPage*>(page.get())) session = s->session();
+        else if (sc.route.kind == PageKind::smartScan) session = model->smartScanSession();
+        else session = model->moduleSession(sc.route.module, *sc.route.intent, "");
+        ASSERT_TRUE(session);
+        if (*sc.title) {
+            auto* hero = find<ModuleIdleHero>(page.get(), "moduleIdle");
+            ASSERT_TRUE(hero);
+            bool titled = false;
+            for (auto* label : hero->findChildren<FeatureLabel*>()) titled |= label->text() == QString::fromUtf8(sc.title);
+            EXPECT_TRUE(titled) << sc.title;
+        }
+        const std::string base = std::string("screen-") + sc.name;
+        shoot(page.get(), base + "-1-idle");
+
+        // Scanning, pictured at once after the start so the scan's end cannot come in between.
+        for (const char* scheme : {"light", "dark"}) {
+            setScheme(page.get(), scheme);
+            session->start();
+            ASSERT_EQ(session->phase().kind, Kind::scanning);
+            shootNow(page.get(), base + "-2-scanning", scheme);
+            session->cancel();
+            QApplication::processEvents();
+        }
+
+        session->start();
+        ASSERT_TRUE(waitLong([&] { return session->phase().kind != Kind::scanning; }));
+        QApplication::processEvents();
+        // Without full disk access a scan that finds nothing fails and offers the permission.
+        const auto kind = session->phase().kind;
+        if (kind == Kind::failed) EXPECT_TRUE(session->permissionIssue()) << session->phase().message;
+        shoot(page.get(), base + (kind == Kind::results ? "-3-results" : kind == Kind::failed ? "-3-failed" : "-3-empty"));
+        if (kind != Kind::results) continue;
+        keepChoiceUnder(*session, f.dir.path());
+        if (session->selectedCount() == 0) continue;
+        session->clean();
+        ASSERT_TRUE(waitLong([&] { return session->phase().kind == Kind::finished; }));
+        QApplication::processEvents();
+        shoot(page.get(), base + "-4-done");
+    }
+}
+
+// The home page's dashboard springs into view the first time the page is shown, and only then:
+// a dashboard built again when the session comes back to idle stands at once.
+TEST_F(CleaningPagesTest, TheDashboardSpringsIntoViewOnceAPage) {
+    OMotion::setReduceMotion(false);
+    OFrameClock::pin(100);
+    auto model = f.makeModel();
+    PageContext context{.env = model->env(), .settings = f.defaults, .app = model.get()};
+    std::unique_ptr<QWidget> page(makeCleaningPage(route(PageKind::smartScan), context));
+    ASSERT_TRUE(page);
+    page->resize(1000, 760);
+    auto* dashboard = find<SmartScanDashboard>(page.get(), "smartScanDashboard");
+    ASSERT_TRUE(dashboard);
+    EXPECT_EQ(dashboard->entrance(), 0);
+    page->show();
+    QApplication::processEvents();
+    EXPECT_NEAR(dashboard->entrance(), 0, 1e-9);
+    OFrameClock::pin(100.2);
+    const double mid = dashboard->entrance();
+    EXPECT_GT(mid, 0.3);
+    EXPECT_LT(mid, 1);
+    OFrameClock::pin(103);
+    EXPECT_NEAR(dashboard->entrance(), 1, 1e-3);
+
+    auto session = model->smartScanSession();
+    session->start();
+    session->cancel();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* again = find<SmartScanDashboard>(page.get(), "smartScanDashboard");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->entrance(), 1);
+    OFrameClock::pin(std::nullopt);
+    OMotion::setReduceMotion(true);
 }
