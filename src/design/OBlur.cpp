@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace ovra {
@@ -41,6 +42,34 @@ void boxPass(QImage& img, int r, bool horizontal) {
                            static_cast<quint32>(sum[2] / window) << 16 | static_cast<quint32>(sum[3] / window) << 24;
             add(i - r, -1);
             add(i + r + 1, 1);
+        }
+    }
+}
+
+// One box pass of half-width r over a one-byte-per-pixel image, rows or columns.
+void boxPassAlpha(QImage& img, int r, bool horizontal) {
+    if (r <= 0) return;
+    const int w = img.width(), h = img.height();
+    const int lines = horizontal ? h : w;
+    const int len = horizontal ? w : h;
+    const qsizetype stride = img.bytesPerLine();
+    uchar* base = img.bits();
+    const qsizetype step = horizontal ? 1 : stride;
+    const qsizetype next = horizontal ? stride : 1;
+    const int window = 2 * r + 1;
+    // sum / window as a multiply and shift: never above 255 for windows this small.
+    const std::uint32_t mul = (65536u + static_cast<std::uint32_t>(window) - 1) / static_cast<std::uint32_t>(window);
+    std::vector<uchar> line(static_cast<size_t>(len) + static_cast<size_t>(2 * r) + 1, 0);
+    for (int l = 0; l < lines; ++l) {
+        uchar* px = base + l * next;
+        // The line with r zeros on each side, so the window never leaves it.
+        for (int i = 0; i < len; ++i) line[static_cast<size_t>(i + r)] = px[i * step];
+        std::uint32_t sum = 0;
+        for (int i = 0; i < window - 1; ++i) sum += line[static_cast<size_t>(i)];
+        for (int i = 0; i < len; ++i) {
+            sum += line[static_cast<size_t>(i + window - 1)];
+            px[i * step] = static_cast<uchar>(std::min<std::uint32_t>((sum * mul) >> 16, 255u));
+            sum -= line[static_cast<size_t>(i)];
         }
     }
 }
@@ -87,6 +116,16 @@ QImage OBlur::blurred(const QImage& src, double radius) {
     }
     if (down == 1) return img;
     return img.scaled(full, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+void OBlur::blurAlpha(QImage& mask, double sigma) {
+    if (mask.isNull() || mask.format() != QImage::Format_Alpha8) return;
+    sigma = std::clamp(oFinite(sigma), 0.0, 200.0);
+    const int r = static_cast<int>(std::lround(std::sqrt(4.0 * sigma * sigma + 1.0) / 2.0 - 0.5));
+    for (int i = 0; i < 3; ++i) {
+        boxPassAlpha(mask, r, true);
+        boxPassAlpha(mask, r, false);
+    }
 }
 
 QImage OBlur::cached(const QString& key, double radius, const std::function<QImage()>& makeSource) {

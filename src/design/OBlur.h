@@ -15,6 +15,10 @@ public:
     // (src.width() + 2 * pad, src.height() + 2 * pad), pad = reach(radius).
     static QImage blurred(const QImage& src, double radius);
     static int reach(double radius);
+    // Blurs a coverage mask (Format_Alpha8) in place with the same three box passes, for a
+    // Gaussian of about `sigma` pixels; no padding is added. Cheaper than blurred(): one
+    // channel and no copies, for shadows of content that changes with every frame.
+    static void blurAlpha(QImage& mask, double sigma);
 
     // blurred() through the cache, keyed by the caller's description of src.
     static QImage cached(const QString& key, double radius, const std::function<QImage()>& makeSource);

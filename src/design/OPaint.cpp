@@ -177,26 +177,36 @@ void OPaint::drawShadowOf(QPainter& p, const QRectF& bounds, const std::function
     const QRectF device = t.mapRect(bounds);
     if (device.isEmpty() || device.width() > 8192 || device.height() > 8192) return;
     const QPointF origin(std::floor(device.left()), std::floor(device.top()));
-    QImage mask(static_cast<int>(std::ceil(device.width())) + 2, static_cast<int>(std::ceil(device.height())) + 2,
-                QImage::Format_ARGB32_Premultiplied);
-    mask.fill(Qt::transparent);
+    const double radius = std::clamp(oFinite(layer.radius * scale), 0.0, 400.0);
+    const int pad = OBlur::reach(radius);
+    // The shape's coverage with room for the blur on every side, blurred as one channel.
+    // Wide blurs lose nothing visible at half resolution and cost a quarter; the result is
+    // scaled back up as it is drawn.
+    const QSize full(static_cast<int>(std::ceil(device.width())) + 2 + 2 * pad,
+                     static_cast<int>(std::ceil(device.height())) + 2 + 2 * pad);
+    const int down = radius >= 4 ? 2 : 1;
+    QImage mask((full.width() + down - 1) / down, (full.height() + down - 1) / down, QImage::Format_Alpha8);
+    mask.fill(0);
     {
         QPainter mp(&mask);
         mp.setRenderHint(QPainter::Antialiasing);
-        mp.setTransform(t * QTransform::fromTranslate(-origin.x(), -origin.y()));
+        mp.setTransform(t * QTransform::fromTranslate(pad - origin.x(), pad - origin.y()) *
+                        QTransform::fromScale(1.0 / down, 1.0 / down));
         drawMask(mp);
     }
-    const double radius = layer.radius * scale;
-    QImage tinted = OBlur::blurred(mask, radius);
+    OBlur::blurAlpha(mask, radius / 2.0 / down);
+    QImage tinted(mask.size(), QImage::Format_ARGB32_Premultiplied);
+    tinted.fill(layer.color);
     {
         QPainter tp(&tinted);
-        tp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tp.fillRect(tinted.rect(), layer.color);
+        tp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        tp.drawImage(0, 0, mask);
     }
-    const int pad = OBlur::reach(radius);
     p.save();
     p.resetTransform();
-    p.drawImage(origin + layer.offset * scale - QPointF(pad, pad), tinted);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QPointF at = origin + layer.offset * scale - QPointF(pad, pad);
+    p.drawImage(QRectF(at, QSizeF(full)), tinted, QRectF(0, 0, full.width() / double(down), full.height() / double(down)));
     p.restore();
 }
 

@@ -88,6 +88,11 @@ void ORingGauge::resizeEvent(QResizeEvent*) {
 
 void ORingGauge::paint(QPainter& p, const QRectF& rect, const Frame& f, const QList<QColor>& colors, double lw,
                        bool dark) {
+    paintBase(p, rect, colors, lw, dark);
+    paintFrame(p, rect, f, colors, lw, dark);
+}
+
+void ORingGauge::paintBase(QPainter& p, const QRectF& rect, const QList<QColor>& colors, double lw, bool dark) {
     if (colors.isEmpty()) return;
     const QRectF sq = ORingPaint::square(rect);
     const double size = sq.width();
@@ -110,14 +115,29 @@ void ORingGauge::paint(QPainter& p, const QRectF& rect, const Frame& f, const QL
         p.setBrush(glow);
         p.drawEllipse(inner);
     }
+    p.restore();
+}
 
+void ORingGauge::paintFrame(QPainter& p, const QRectF& rect, const Frame& f, const QList<QColor>& colors, double lw,
+                            bool dark) {
+    (void)dark;
+    if (colors.isEmpty()) return;
+    const QRectF sq = ORingPaint::square(rect);
+    const double size = sq.width();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
     if (f.progress > progressThreshold) {
         const double end = std::min(f.progress, 1.0);
         QPainterPathStroker stroker;
         stroker.setWidth(lw);
         stroker.setCapStyle(Qt::RoundCap);
         const QPainterPath arcPath = OPaint::arc(sq, -0.25, -0.25 + end);
-        OPaint::drawShadow(p, stroker.createStroke(arcPath), oGlow(colors.front(), 14, 0.28));
+        // The arc moves with every value: its glow is blurred afresh (one channel), not looked
+        // up in the shape cache, which it would only churn.
+        const QPainterPath stroke = stroker.createStroke(arcPath);
+        OPaint::drawShadowOf(
+            p, stroke.boundingRect(), [&stroke](QPainter& mp) { mp.fillPath(stroke, Qt::black); },
+            oGlow(colors.front(), 14, 0.28));
         OPaint::strokeArc(p, sq, -0.25, -0.25 + end, lw, ORingPaint::closing(sq, colors, -0.25));
     }
 

@@ -44,6 +44,11 @@ public:
     };
     static void paint(QPainter& p, const QRectF& rect, const Frame& f, const QList<QColor>& colors, double lineWidth,
                       bool dark);
+    // paint() in two layers, for callers that keep the first in an image: what depends only on
+    // the size, colours and appearance (track, tinted ring, inner glow), then the rest.
+    static void paintBase(QPainter& p, const QRectF& rect, const QList<QColor>& colors, double lineWidth, bool dark);
+    static void paintFrame(QPainter& p, const QRectF& rect, const Frame& f, const QList<QColor>& colors,
+                           double lineWidth, bool dark);
 
     QSize sizeHint() const override;
 

@@ -519,6 +519,29 @@ const std::map<std::string, Draw, std::less<>>& table() {
         {"waveform.path.ecg", [](Pen& k) {
              k.stroke(poly({{1.5, 12.5}, {6, 12.5}, {8, 8.5}, {10.5, 19}, {13.5, 4}, {16, 15.5}, {17.5, 12.5}, {22.5, 12.5}}), 2);
          }},
+        {"eye", [](Pen& k) {
+             QPainterPath lid;
+             lid.moveTo(2, 12);
+             lid.quadTo(12, 2, 22, 12);
+             lid.quadTo(12, 22, 2, 12);
+             k.stroke(lid, 1.8);
+             k.fill(circle(12, 12, 3.6));
+         }},
+        {"textformat", [](Pen& k) {
+             k.stroke(poly({{2.5, 19}, {7.5, 5}, {12.5, 19}}), 2);
+             k.stroke(poly({{4.3, 14}, {10.7, 14}}), 1.8);
+             k.stroke(circle(17.5, 15.5, 3.3), 1.8);
+             k.stroke(poly({{20.8, 11.5}, {20.8, 19}}), 1.8);
+         }},
+        {"macwindow", [](Pen& k) {
+             k.stroke(rrect(2.5, 4, 19, 16, 2.5), 1.8);
+             k.stroke(poly({{2.5, 8.5}, {21.5, 8.5}}), 1.6);
+             for (double x : {5.3, 7.8, 10.3}) k.fill(circle(x, 6.3, 0.9));
+         }},
+        {"dock.rectangle", [](Pen& k) {
+             k.stroke(rrect(2.5, 4, 19, 16, 2.5), 1.8);
+             k.fill(rrect(5.5, 14.5, 13, 3, 1.2));
+         }},
         {"lock.shield.fill", [](Pen& k) {
              k.fill(shield());
              k.cut(rrect(8.5, 11, 7, 6, 1.2));

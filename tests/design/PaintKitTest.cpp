@@ -177,3 +177,41 @@ TEST(PaintKit, EverySymbolDrawsInsideItsSquare) {
     EXPECT_TRUE(OSymbol::has("folder.fill"));
     EXPECT_FALSE(OSymbol::has("no.such.symbol"));
 }
+
+TEST(PaintKit, PerFrameShadowsMatchTheCachedOnesOfTheSameShape) {
+    // drawShadowOf blurs the coverage alone at its own resolution; it must look like the
+    // cached shadow of the same shape, for narrow blurs (full resolution) and wide ones (half).
+    QPainterPath line;
+    line.moveTo(20, 140);
+    line.cubicTo(70, 40, 120, 160, 180, 60);
+    QPainterPathStroker stroker;
+    stroker.setWidth(3);
+    stroker.setCapStyle(Qt::RoundCap);
+    const QPainterPath shape = stroker.createStroke(line);
+    for (const double radius : {2.0, 4.0, 14.0}) {
+        SCOPED_TRACE(radius);
+        const OShadowLayer layer{QColor(40, 120, 220, 200), radius, {0, 1}};
+        QImage cached = canvas(), perFrame = canvas();
+        {
+            QPainter p(&cached);
+            OPaint::drawShadow(p, shape, layer);
+        }
+        {
+            QPainter p(&perFrame);
+            OPaint::drawShadowOf(p, QRectF(0, 0, 200, 200), [&](QPainter& mp) { mp.fillPath(shape, Qt::black); }, layer);
+        }
+        int worst = 0;
+        double total = 0, mass = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const int a = qAlpha(cached.pixel(x, y)), b = qAlpha(perFrame.pixel(x, y));
+                worst = std::max(worst, std::abs(a - b));
+                total += std::abs(a - b);
+                mass += a;
+            }
+        EXPECT_GT(mass, 0);
+        EXPECT_LE(worst, 24);            // no visible seam or shift anywhere
+        EXPECT_LT(total / mass, 0.08);   // and the same shadow overall
+        EXPECT_EQ(qAlpha(perFrame.pixel(2, 2)), 0);
+    }
+}

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ovra::test {
@@ -22,11 +23,15 @@ public:
     std::optional<VolumeCapacity> capacity = VolumeCapacity(1000, 400);
     DetailReading detail;
     int samples = 0, macInfoCalls = 0, detailReads = 0, flushes = 0;
+    std::thread::id sampledOn;           // the thread of the latest sample()
+    std::function<void()> onSample;      // runs inside sample(), on the sampling thread
     std::vector<MetricsHistoryPoint> recorded;
     std::vector<std::string> alerts;     // identifiers notified
 
     SystemSnapshot sample() override {
         ++samples;
+        sampledOn = std::this_thread::get_id();
+        if (onSample) onSample();
         return next;
     }
     MacInfo macInfo() override {
@@ -61,6 +66,12 @@ public:
         std::make_shared<Defaults>(QString::fromStdString((dir / "Ovra.conf").string()));
     std::shared_ptr<FakeMonitorSources> machine = std::make_shared<FakeMonitorSources>();
     std::deque<std::function<void()>> detailJobs;
+    // How ticks sample the machine: at once on the calling thread (the default here, so a
+    // refreshMetrics() call has published when it returns), or held until the test runs it.
+    AppModel::SampleRunner runSample = [](std::function<AppModel::TickSample()> sample,
+                                          std::function<void(AppModel::TickSample)> publish) {
+        publish(sample());
+    };
     AppModel::Clock::time_point now{std::chrono::seconds(1000)};
     double wallNow = 1'700'000'000.0;
     bool fullDiskAccess = false;
@@ -91,6 +102,7 @@ public:
         deps.arguments = std::move(arguments);
         deps.monitor = machine;
         deps.runDetail = [this](std::function<void()> job) { detailJobs.push_back(std::move(job)); };
+        deps.runSample = runSample;
         deps.clock = [this] { return now; };
         deps.wallClock = [this] { return wallNow; };
         deps.fullDiskAccess = [this] { return fullDiskAccess; };

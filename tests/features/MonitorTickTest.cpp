@@ -2,9 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
+#include <mutex>
+
 using namespace ovra;
 using namespace ovra::test;
 using namespace std::chrono_literals;
+
+namespace {
+// Runs the event loop until `done`, for at most five seconds.
+bool waitFor(const std::function<bool()>& done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+} // namespace
 
 TEST(MonitorTick, HistoriesHoldTheNewestSixtyValuesInTheirUnits) {
     AppModelFixture f;
@@ -178,4 +192,67 @@ TEST(MonitorTick, AlertsFireOnceTheBreachLastedItsDurationAndNeverWithoutAValue)
     }
     ASSERT_EQ(f.machine->alerts.size(), 1u);  // fired once at 12 s, then the cool-down holds
     EXPECT_EQ(f.machine->alerts.front(), "ovra.alert.cpu-hot");
+}
+
+TEST(MonitorTick, TicksWhileASampleIsOnItsWayAreSkippedNotQueued) {
+    AppModelFixture f;
+    std::deque<std::function<void()>> held;
+    f.runSample = [&held](std::function<AppModel::TickSample()> sample,
+                          std::function<void(AppModel::TickSample)> publish) {
+        held.push_back([sample, publish] { publish(sample()); });
+    };
+    f.machine->next.cpuUsage = 0.4;
+    auto model = f.makeModel();  // the first tick: handed to the sampler, nothing published yet
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_TRUE(model->isSampling());
+    EXPECT_FALSE(model->liveSnapshot());
+    EXPECT_TRUE(f.detailJobs.empty());
+
+    for (int i = 0; i < 3; ++i) model->refreshMetrics();
+    EXPECT_EQ(held.size(), 1u);  // skipped, not queued
+    EXPECT_EQ(f.machine->samples, 0);
+
+    held.front()();
+    held.pop_front();
+    EXPECT_FALSE(model->isSampling());
+    EXPECT_EQ(f.machine->samples, 1);
+    EXPECT_EQ(model->cpuHistory(), std::vector<double>{0.4});
+    EXPECT_EQ(model->detailTick(), 1);  // a skipped tick counts for nothing
+    EXPECT_EQ(f.detailJobs.size(), 1u);
+    EXPECT_EQ(model->macInfo()->model, "Fixture");
+
+    model->refreshMetrics();
+    ASSERT_EQ(held.size(), 1u);
+    held.front()();
+    EXPECT_EQ(model->cpuHistory().size(), 2u);
+    EXPECT_EQ(f.machine->macInfoCalls, 1);  // machine facts only until known
+}
+
+TEST(MonitorTick, TheMachineIsReadOffTheGuiThreadAndPublishedOnIt) {
+    AppModelFixture f;
+    f.runSample = nullptr;  // the model's own sampling lane
+    std::mutex gate;
+    std::unique_lock hold(gate);
+    f.machine->onSample = [&gate] { std::lock_guard wait(gate); };  // a slow read
+    f.machine->next.cpuUsage = 0.25;
+    auto model = f.makeModel();
+    int published = 0;
+    std::thread::id publishedOn;
+    QObject::connect(model.get(), &AppModel::metricsChanged, model.get(), [&] {
+        ++published;
+        publishedOn = std::this_thread::get_id();
+    });
+    EXPECT_TRUE(model->isSampling());
+    for (int i = 0; i < 5; ++i) model->refreshMetrics();  // the first read still blocks
+    hold.unlock();
+    ASSERT_TRUE(waitFor([&] { return published == 1; }));
+    EXPECT_NE(f.machine->sampledOn, std::this_thread::get_id());
+    EXPECT_EQ(publishedOn, std::this_thread::get_id());
+    EXPECT_EQ(model->cpuHistory(), std::vector<double>{0.25});
+
+    model->refreshMetrics();
+    ASSERT_TRUE(waitFor([&] { return published == 2; }));
+    // The lane runs in order: had the skipped ticks been queued, they would have sampled first.
+    EXPECT_EQ(f.machine->samples, 2);
+    EXPECT_EQ(model->cpuHistory().size(), 2u);
 }

@@ -97,10 +97,24 @@ void runEventLoopFor(std::chrono::milliseconds time) {
     loop.exec();
 }
 
+namespace {
+// The tick samples on the model's own lane: runs the event loop until the reading on its way
+// is published (at most a few seconds).
+void waitForReading(AppModel& model) {
+    if (!model.isSampling()) return;
+    QEventLoop loop;
+    QObject::connect(&model, &AppModel::metricsChanged, &loop, &QEventLoop::quit);
+    QTimer::singleShot(std::chrono::seconds(5), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+} // namespace
+
 void takeTwoReadings(AppModel& model) {
     model.refreshMetrics();
+    waitForReading(model);
     runEventLoopFor(std::chrono::milliseconds(500));
     model.refreshMetrics();
+    waitForReading(model);
 }
 
 void showOffscreen(QWidget& widget) {

@@ -10,6 +10,7 @@
 #include "features/model/SessionServices.h"
 #include "infrastructure/system/Notifier.h"
 #include "platform/desktop/DBusNotificationCenter.h"
+#include "infrastructure/BackgroundCall.h"
 #include "infrastructure/OvraEnvironment.h"
 #include "common/SerialQueue.h"
 #include "infrastructure/cleaning/ThreatRemediation.h"
@@ -44,6 +45,7 @@ AppModel::AppModel(std::shared_ptr<OvraEnvironment> env, Dependencies deps, QObj
       env_(std::move(env)),
       monitor_(std::move(deps.monitor)),
       runDetail_(std::move(deps.runDetail)),
+      runSample_(std::move(deps.runSample)),
       clock_(std::move(deps.clock)),
       wallClock_(std::move(deps.wallClock)),
       fullDiskAccess_(std::move(deps.fullDiskAccess)),
@@ -56,6 +58,16 @@ AppModel::AppModel(std::shared_ptr<OvraEnvironment> env, Dependencies deps, QObj
         auto queue = std::make_shared<SerialQueue>("app.ovra.mb.detail");
         runDetail_ = [q = queue.get()](std::function<void()> job) { q->submit(std::move(job)); };
         detailQueue_ = std::move(queue);
+    }
+    if (!runSample_) {
+        auto lane = std::make_shared<BackgroundLane>("app.ovra.mb.sample");
+        runSample_ = [this, lane = lane.get()](std::function<TickSample()> sample,
+                                               std::function<void(TickSample)> publish) {
+            runInBackground(
+                this, [sample = std::move(sample)](std::stop_token) { return sample(); },
+                [publish = std::move(publish)](TickSample s) { publish(std::move(s)); }, lane);
+        };
+        sampleLane_ = std::move(lane);
     }
     if (!clock_) clock_ = [] { return Clock::now(); };
     if (!wallClock_) wallClock_ = [] {

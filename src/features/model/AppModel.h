@@ -3,6 +3,11 @@
 // monitor figures of the background tick and one cleaning-session setup per module. Lives on
 // the GUI thread; every field is read and written there. Each field announces its change
 // through its signal after the new value is stored.
+//
+// The monitor tick: the timer fires on the GUI thread, which hands the reading of the machine
+// (the snapshot, the home volume, the busiest processes) to the sampling lane and publishes
+// what comes back; the GUI thread itself never reads the system. At most one sample is on its
+// way: a tick that comes while one is being taken or waits to be published is skipped.
 #include "design/AppAppearance.h"
 #include "design/OMotion.h"
 #include "design/core/OLang.h"
@@ -41,6 +46,19 @@ public:
     // Runs one detail job off the GUI thread.
     using DetailRunner = std::function<void(std::function<void()> job)>;
 
+    // What one tick reads of the machine.
+    struct TickSample {
+        SystemSnapshot snapshot;
+        std::optional<VolumeCapacity> capacity;
+        std::optional<MacInfo> macInfo;  // read until the model has it
+        TopProcesses top;
+        bool failed = false;             // a reader threw: the tick publishes nothing
+    };
+    // Runs `sample` off the GUI thread and hands its result to `publish` on the GUI thread,
+    // unless the model is gone by then. Tests may run both at once on the calling thread.
+    using SampleRunner =
+        std::function<void(std::function<TickSample()> sample, std::function<void(TickSample)> publish)>;
+
     static constexpr std::size_t historyCap = 60;
     static constexpr double defaultInterval = 2.0;
     static constexpr const char* intervalKey = "ovra.mb.interval";
@@ -54,6 +72,7 @@ public:
         QStringList arguments;                      // the process arguments (switches)
         std::shared_ptr<MonitorSources> monitor;    // empty: the machine's
         DetailRunner runDetail;                     // empty: a serial queue of the model's own
+        SampleRunner runSample;                     // empty: a sampling lane of the model's own
         std::function<Clock::time_point()> clock;   // empty: the steady clock
         std::function<double()> wallClock;          // seconds since 1970; empty: the system clock
         std::function<bool()> fullDiskAccess;       // empty: the environment's permission probe
@@ -133,9 +152,11 @@ public:
     void openFullDiskAccessSettings();
     void saveAlertRules();
 
-    // The monitor: starts or restarts the repeating timer; runs one tick now.
+    // The monitor: starts or restarts the repeating timer; runs one tick now (skipped while
+    // the previous tick's sample is still on its way).
     void startMetricsTimer();
     void refreshMetrics();
+    bool isSampling() const { return sampleInFlight_; }
     // The interval the timer uses for a stored value: finite values from 0.5 to 60 s, else 2 s.
     static double effectiveInterval(double stored);
     const QTimer* metricsTimer() const { return timer_.get(); }
@@ -167,16 +188,19 @@ signals:
 
 private:
     void startUp(const QStringList& arguments);
+    void publishTick(TickSample sample);
     void publishDetail(const DetailReading& reading);
     static void push(std::vector<double>& history, double value);
 
     std::shared_ptr<OvraEnvironment> env_;
     std::shared_ptr<MonitorSources> monitor_;
     DetailRunner runDetail_;
+    SampleRunner runSample_;
     std::function<Clock::time_point()> clock_;
     std::function<double()> wallClock_;
     std::function<bool()> fullDiskAccess_;
     std::shared_ptr<void> detailQueue_;  // owns the default detail queue
+    std::shared_ptr<void> sampleLane_;   // owns the default sampling lane
     AlertEvaluator alertEvaluator_;
 
     std::optional<ModuleID> selection_ = ModuleID::smartScan;
@@ -210,6 +234,7 @@ private:
     std::optional<Clock::time_point> lastMetricsAt_;
     std::int64_t historyFlushCounter_ = 0;
     bool detailInFlight_ = false;
+    bool sampleInFlight_ = false;
 
     std::function<SessionServices()> sessionServices_;
     std::shared_ptr<Notifier> notifier_;

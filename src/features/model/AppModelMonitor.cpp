@@ -1,5 +1,6 @@
-// The background monitor tick of the app model: a cheap sample on the GUI thread every
-// interval, the slow readings every third tick on the detail queue.
+// The background monitor tick of the app model: every interval a sample of the machine on the
+// sampling lane, published on the GUI thread; the slow readings every third tick on the
+// detail queue.
 #include "features/model/AppModel.h"
 
 #include "infrastructure/BackgroundCall.h"
@@ -53,12 +54,36 @@ void AppModel::push(std::vector<double>& history, double value) {
 }
 
 void AppModel::refreshMetrics() {
-    const SystemSnapshot snapshot = monitor_->sample();
+    // The previous sample is still being taken (a slow /proc, a stalled disk) or waits for
+    // the GUI thread: this tick is dropped rather than queued behind it.
+    if (sampleInFlight_) return;
+    sampleInFlight_ = true;
+    const bool wantMacInfo = !macInfo_;
+    runSample_(
+        [monitor = monitor_, wantMacInfo] {
+            TickSample s;
+            try {
+                s.snapshot = monitor->sample();
+                s.capacity = monitor->homeCapacity();
+                if (wantMacInfo) s.macInfo = monitor->macInfo();
+                s.top = monitor->topProcesses(4);
+            } catch (...) {
+                s.failed = true;
+            }
+            return s;
+        },
+        [this](TickSample s) { publishTick(std::move(s)); });
+}
+
+void AppModel::publishTick(TickSample sample) {
+    sampleInFlight_ = false;
+    if (sample.failed) return;
+    const SystemSnapshot& snapshot = sample.snapshot;
     liveSnapshot_ = snapshot;
     emit liveSnapshotChanged();
 
-    capacity_ = monitor_->homeCapacity();
-    if (!macInfo_) macInfo_ = monitor_->macInfo();
+    capacity_ = std::move(sample.capacity);
+    if (!macInfo_ && sample.macInfo) macInfo_ = std::move(sample.macInfo);
 
     const double mem = memoryFraction(snapshot);
     const double gpu = snapshot.gpuUsage.value_or(0.0);
@@ -83,9 +108,8 @@ void AppModel::refreshMetrics() {
     }
     lastMetricsAt_ = tickTime;
 
-    auto top = monitor_->topProcesses(4);
-    topByCPU_ = std::move(top.byCPU);
-    topByMemory_ = std::move(top.byMemory);
+    topByCPU_ = std::move(sample.top.byCPU);
+    topByMemory_ = std::move(sample.top.byMemory);
 
     ++detailTick_;
     // A detail refresh that is still running is not queued again: slow readers never pile up.

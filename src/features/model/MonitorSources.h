@@ -1,7 +1,9 @@
 #pragma once
 // What the monitor tick reads. The live sources wrap the machine's samplers; tests hand in
-// fakes. sample(), macInfo(), homeCapacity(), topProcesses() and the history calls run on the
-// GUI thread; readDetail() runs on the detail queue, one call at a time.
+// fakes. sample(), macInfo(), homeCapacity() and topProcesses() run on the model's sampling
+// lane, one tick at a time; readDetail() runs on the detail queue, one call at a time, and may
+// overlap a tick's reads. The history calls run on the GUI thread and touch memory only (the
+// store writes on its own thread); notifyAlert() may be called from any thread.
 #include "domain/VolumeCapacity.h"
 #include "infrastructure/hardware/HardwareProfileService.h"
 #include "infrastructure/monitoring/LiveMetricsSampler.h"

@@ -18,6 +18,7 @@
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -261,14 +262,37 @@ void PulseDot::hideEvent(QHideEvent* event) {
     timer_->stop();
 }
 
-void PulseDot::paintEvent(QPaintEvent*) {
-    const bool dark = OAppearance::isDark(this);
+namespace {
+// The pixel ratio of what a painter really draws into: the screen, or the image of an offscreen
+// render at a higher scale (a cache sized by the widget's own ratio would then come out blurry).
+qreal targetRatio(const QPainter& p) {
+    const QPaintDevice* device = p.paintEngine() ? p.paintEngine()->paintDevice() : p.device();
+    return device ? device->devicePixelRatioF() : 1.0;
+}
+
+// Frame slots of one pulse: the timer's rate over the pulse's period.
+constexpr int pulseSlots = static_cast<int>(OLiveDot::period * 1000 / PulseDot::frameMs);
+} // namespace
+
+const QImage& PulseDot::frame(int slot, bool pulsing, bool dark, qreal dpr) {
+    const QSize pixels = size() * dpr;
+    if (frames_.empty() || framesDark_ != dark || frames_.front().devicePixelRatio() != dpr ||
+        frames_.front().size() != pixels) {
+        frames_.assign(pulseSlots + 1, QImage());
+        framesDark_ = dark;
+    }
+    const std::size_t i = pulsing ? static_cast<std::size_t>(std::clamp(slot, 0, pulseSlots - 1)) : pulseSlots;
+    QImage& img = frames_[i];
+    if (!img.isNull()) return img;
+    img = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
+    img.fill(Qt::transparent);
     const QColor c = color_.resolve(dark);
-    QPainter p(this);
+    QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     const QPointF centre = QRectF(rect()).center();
-    if (timer_->isActive()) {
-        const double phase = std::fmod(std::max(0.0, OFrameClock::now() - start_) / OLiveDot::period, 1.0);
+    if (pulsing) {
+        const double phase = static_cast<double>(i) / pulseSlots;
         const double r = size_ / 2 * OLiveDot::ringScale(phase);
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(OPaint::withAlpha(c, c.alphaF() * OLiveDot::ringOpacity(phase)), 1.5));
@@ -277,6 +301,19 @@ void PulseDot::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(c);
     p.drawEllipse(centre, size_ / 2, size_ / 2);
+    return img;
+}
+
+void PulseDot::paintEvent(QPaintEvent*) {
+    const bool dark = OAppearance::isDark(this);
+    const bool pulsing = timer_->isActive();
+    int slot = 0;
+    if (pulsing) {
+        const double phase = std::fmod(std::max(0.0, OFrameClock::now() - start_) / OLiveDot::period, 1.0);
+        slot = static_cast<int>(phase * pulseSlots);
+    }
+    QPainter p(this);
+    p.drawImage(QPointF(0, 0), frame(slot, pulsing, dark, targetRatio(p)));
 }
 
 // ---- LiveRing --------------------------------------------------------------------------------
@@ -318,9 +355,22 @@ void LiveRing::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double m = ringMargin(lineWidth_);
+    const QList<QColor> colors = oResolve(colors_, dark);
+    const qreal dpr = targetRatio(p);
+    if (base_.size() != size() * dpr || base_.devicePixelRatio() != dpr || baseDark_ != dark || baseColors_ != colors) {
+        base_ = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        base_.setDevicePixelRatio(dpr);
+        base_.fill(Qt::transparent);
+        QPainter bp(&base_);
+        bp.translate(m, m);
+        ORingGauge::paintBase(bp, QRectF(0, 0, size_, size_), colors, lineWidth_, dark);
+        baseDark_ = dark;
+        baseColors_ = colors;
+    }
+    p.drawImage(QPointF(0, 0), base_);
     p.translate(m, m);
     const QRectF r(0, 0, size_, size_);
-    ORingGauge::paint(p, r, ORingGauge::Frame{progress_, false, 0}, oResolve(colors_, dark), lineWidth_, dark);
+    ORingGauge::paintFrame(p, r, ORingGauge::Frame{progress_, false, 0}, colors, lineWidth_, dark);
     // Centre lines, stacked and centred, each within the ring's inner width.
     const double inner = size_ - 2 * lineWidth_ - 8;
     std::vector<QFont> fonts;
@@ -357,7 +407,7 @@ void MonitorChart::setValues(std::vector<double> values, std::function<QString(i
     hover_ = std::move(hover);
     if (values == values_) return;  // the hover text may change; the drawing does not
     values_ = std::move(values);
-    cache_ = {};
+    cacheValid_ = false;
     update();
 }
 
@@ -383,14 +433,26 @@ void MonitorChart::paintEvent(QPaintEvent*) {
     const bool dark = OAppearance::isDark(this);
     const QList<QColor> colors = oResolve(colors_, dark);
     QPainter p(this);
-    const qreal dpr = devicePixelRatioF();
-    if (cache_.isNull() || cacheDark_ != dark || cache_.size() != size() * dpr) {
-        cache_ = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    const qreal dpr = targetRatio(p);
+    const QSize pixels = size() * dpr;
+    if (grid_ && (guides_.size() != pixels || guidesDark_ != dark || guides_.devicePixelRatio() != dpr)) {
+        guides_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        guides_.setDevicePixelRatio(dpr);
+        guides_.fill(Qt::transparent);
+        QPainter gp(&guides_);
+        OLineChart::paintChart(gp, size(), {}, colors, OLineChart::Options{false, false, true, lineWidth_}, dark);
+        guidesDark_ = dark;
+    }
+    if (!cacheValid_ || cacheDark_ != dark || cache_.size() != pixels || cache_.devicePixelRatio() != dpr) {
+        // The buffer is kept between updates: a new one each second costs fresh pages.
+        if (cache_.size() != pixels) cache_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         cache_.setDevicePixelRatio(dpr);
         cache_.fill(Qt::transparent);
         QPainter cp(&cache_);
-        OLineChart::paintChart(cp, size(), values_, colors, OLineChart::Options{fill_, dot_, grid_, lineWidth_}, dark);
+        if (grid_) cp.drawImage(QPointF(0, 0), guides_);
+        OLineChart::paintChart(cp, size(), values_, colors, OLineChart::Options{fill_, dot_, false, lineWidth_}, dark);
         cacheDark_ = dark;
+        cacheValid_ = true;
     }
     p.drawImage(QPointF(0, 0), cache_);
     if (!hoverFraction_ || values_.size() < 2 || !hover_) return;

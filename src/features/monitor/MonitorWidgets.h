@@ -103,11 +103,16 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // One drawing per frame slot of a pulse, made on first use for the appearance below.
+    const QImage& frame(int slot, bool pulsing, bool dark, qreal dpr);
+
     ODynColor color_;
     double size_;
     double start_ = 0;
     bool ringShown_ = true;
     QTimer* timer_;
+    std::vector<QImage> frames_;  // slots 0..n-1 pulsing, n: the dot alone
+    bool framesDark_ = false;
 };
 
 // A ring gauge drawn at its value (no easing) with up to two centre lines.
@@ -134,6 +139,10 @@ private:
     double progress_ = 0;
     ODynColors colors_;
     std::vector<Line> lines_;
+    // The ring's still layers (track, tint, inner glow) for the colours and appearance below.
+    QImage base_;
+    QList<QColor> baseColors_;
+    bool baseDark_ = false;
 };
 
 // A line chart of fractions with the chart kit's look, a cached image between updates and a
@@ -160,8 +169,13 @@ private:
     double lineWidth_;
     std::function<QString(int)> hover_;
     std::optional<double> hoverFraction_;
+    // The drawing between updates, redrawn into the same buffer when the values change; the
+    // guide lines below it are drawn once per size and appearance.
     QImage cache_;
+    QImage guides_;
+    bool cacheValid_ = false;
     bool cacheDark_ = false;
+    bool guidesDark_ = false;
 };
 
 // A segmented picker of texts or small glyphs; one segment is chosen.

@@ -337,16 +337,17 @@ void SettingsPage::installHelper() {
             } catch (const std::exception& e) {
                 return {std::string(e.what()), HelperProxy::Status::notInstalled};
             }
-            return {std::nullopt, helper->status()};
+            const auto status = helper->status();
+            if (status == HelperProxy::Status::requiresApproval) helper->openLoginItemsSettings();
+            return {std::nullopt, status};
         },
-        [this, helper](const std::pair<std::optional<std::string>, HelperProxy::Status>& outcome) {
+        [this](const std::pair<std::optional<std::string>, HelperProxy::Status>& outcome) {
             if (outcome.first) {
                 setHelperError(q(oLocF("安装助手失败：%@", *outcome.first)));
                 return;
             }
             helperStatus_ = outcome.second;
             refreshCards();
-            if (helperStatus_ == HelperProxy::Status::requiresApproval) helper->openLoginItemsSettings();
         });
 }
 
@@ -550,8 +551,9 @@ QWidget* SettingsPage::buildHelperContent() {
     } else if (helperStatus_ == S::requiresApproval) {
         auto* approve = compactButton(L("去批准"));
         approve->setObjectName(QStringLiteral("approveHelperButton"));
-        connect(approve, &QAbstractButton::clicked, this, [helper = context_.env->helper()] {
-            if (helper) helper->openLoginItemsSettings();
+        connect(approve, &QAbstractButton::clicked, this, [this, helper = context_.env->helper()] {
+            if (helper)
+                runInBackground(this, [helper](std::stop_token) { helper->openLoginItemsSettings(); }, [] {});
         });
         trailing = approve;
     } else {

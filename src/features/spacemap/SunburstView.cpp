@@ -117,6 +117,36 @@ void drawCentre(QPainter& p, const QPointF& c, double h, const SunburstPaintStat
     }
 }
 
+// Paints through `draw` into a transparent layer covering `area` (logical coordinates of `p`)
+// in Source mode, then puts the layer onto `p` in one blit. The raster engine fills
+// translucent SourceOver spans by handing every batch of about a hundred spans to its thread
+// pool and waiting; for the rings that hand-off, not the filling, took most of the paint.
+// Source spans are filled in line. On a transparent layer Source gives what SourceOver gives
+// as long as what `draw` paints does not overlap, or overlaps only where the earlier shape
+// covers fully and the later colour already accounts for it.
+template <class Draw>
+void paintInLayer(QPainter& p, const QRectF& area, Draw draw) {
+    const QTransform toDevice = p.deviceTransform();
+    const QRect pixels = toDevice.mapRect(area).toAlignedRect();
+    if (pixels.isEmpty()) return;
+    QImage layer(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter lp(&layer);
+        lp.setRenderHint(QPainter::Antialiasing);
+        lp.setCompositionMode(QPainter::CompositionMode_Source);
+        lp.setTransform(toDevice * QTransform::fromTranslate(-pixels.left(), -pixels.top()));
+        draw(lp);
+    }
+    // Back in the target's device pixels; the painter still scales by the device's pixel ratio.
+    const qreal dpr = p.device() ? p.device()->devicePixelRatio() : 1.0;
+    layer.setDevicePixelRatio(dpr);
+    p.save();
+    p.resetTransform();
+    p.drawImage(QPointF(pixels.topLeft()) / dpr, layer);
+    p.restore();
+}
+
 } // namespace
 
 void paintSunburst(QPainter& p, const QRectF& square, const std::vector<SunburstArc>& arcs,
@@ -124,36 +154,46 @@ void paintSunburst(QPainter& p, const QRectF& square, const std::vector<Sunburst
     const RingGeometry g{square.width(), 4};
     const QPointF c = square.center();
     p.setRenderHint(QPainter::Antialiasing);
+    // Segments never overlap (gaps between them and between the rings).
     int hoveredArc = -1;
-    for (std::size_t i = 0; i < arcs.size(); ++i) {
-        const auto& a = arcs[i];
-        const bool isHovered = s.hovered && a.node == s.hovered;
-        if (isHovered) {
-            hoveredArc = static_cast<int>(i);
-            continue;  // drawn last, above its neighbours, with its glow
+    paintInLayer(p, square, [&](QPainter& lp) {
+        lp.setPen(Qt::NoPen);
+        for (std::size_t i = 0; i < arcs.size(); ++i) {
+            const auto& a = arcs[i];
+            const bool isHovered = s.hovered && a.node == s.hovered;
+            if (isHovered) {
+                hoveredArc = static_cast<int>(i);
+                continue;  // drawn last, above its neighbours, with its glow
+            }
+            const bool dimmed = s.hovered && !isRelatedNode(*a.node, s.hovered);
+            QColor color = sunburstColor(a.colorIndex);
+            color.setAlphaF(static_cast<float>(ringOpacity(a.depth) * (dimmed ? 0.35 : 1.0)));
+            const double start = a.start + 0.25, end = a.end - 0.25;
+            if (!(end > start)) continue;
+            lp.setBrush(color);
+            lp.drawPath(sectorPath(c, g.inner(a.depth), g.outer(a.depth), start, end));
         }
-        const bool dimmed = s.hovered && !isRelatedNode(*a.node, s.hovered);
-        QColor color = sunburstColor(a.colorIndex);
-        color.setAlphaF(static_cast<float>(ringOpacity(a.depth) * (dimmed ? 0.35 : 1.0)));
-        const double start = a.start + 0.25, end = a.end - 0.25;
-        if (!(end > start)) continue;
-        p.setPen(Qt::NoPen);
-        p.setBrush(color);
-        p.drawPath(sectorPath(c, g.inner(a.depth), g.outer(a.depth), start, end));
-    }
+    });
     if (hoveredArc >= 0) {
         const auto& a = arcs[static_cast<std::size_t>(hoveredArc)];
         const QColor base = sunburstColor(a.colorIndex);
         const QPainterPath path =
             sectorPath(c, g.inner(a.depth), g.outer(a.depth), a.start + 0.25, std::max(a.start + 0.25, a.end - 0.25));
-        // Glow: soft strokes of the segment's colour around it.
-        for (int k = 3; k >= 1; --k) {
-            QColor glow = base;
-            glow.setAlphaF(0.55f * 0.18f * static_cast<float>(4 - k));
-            p.setPen(QPen(glow, 6.0 * k, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            p.setBrush(Qt::NoBrush);
-            p.drawPath(path);
-        }
+        // Glow: soft strokes of the segment's colour around it, each narrower one over the
+        // wider: 18, 12 and 6 px at 0.099, 0.198 and 0.297 opacity. The strokes nest (one
+        // outline, one colour), so in the layer each is drawn with the opacity of the stack
+        // up to it, which is what drawing them over each other gives.
+        paintInLayer(p, path.boundingRect().adjusted(-10, -10, 10, 10), [&](QPainter& lp) {
+            lp.setBrush(Qt::NoBrush);
+            double clear = 1;  // the part the strokes so far let through
+            for (int k = 3; k >= 1; --k) {
+                clear *= 1 - 0.55 * 0.18 * (4 - k);
+                QColor glow = base;
+                glow.setAlphaF(static_cast<float>(1 - clear));
+                lp.setPen(QPen(glow, 6.0 * k, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                lp.drawPath(path);
+            }
+        });
         p.setPen(Qt::NoPen);
         p.setBrush(base);
         p.drawPath(path);

@@ -46,7 +46,9 @@ void MetricsEngine::startTimer() {
     timer_.start(static_cast<int>(std::lround(ms)));
 }
 
-void MetricsEngine::tick() {
+bool MetricsEngine::tick() {
+    if (sampling_) return false;
+    sampling_ = true;
     const std::int64_t r = processTick_ % 2;
     ++processTick_;
     const bool wantProcesses = r == 0;
@@ -54,11 +56,17 @@ void MetricsEngine::tick() {
     QPointer<MetricsEngine> weak(this);
     queue_->submit([source = source_, weak, wantProcesses, wantFrequencies] {
         auto result = std::make_shared<TickResult>();
-        result->snapshot = source->sample();
-        if (wantProcesses) result->processes = source->processes(6);
-        if (wantFrequencies) result->frequencies = source->cpuFrequency();
+        try {
+            result->snapshot = source->sample();
+            if (wantProcesses) result->processes = source->processes(6);
+            if (wantFrequencies) result->frequencies = source->cpuFrequency();
+        } catch (...) {
+            // Whatever failed, the step ends: the next tick samples again.
+            result->failed = true;
+        }
         postToGui(weak, [weak, result] { weak->apply(*result); });
     });
+    return true;
 }
 
 void MetricsEngine::push(std::vector<double>& history, double value) {
@@ -68,6 +76,8 @@ void MetricsEngine::push(std::vector<double>& history, double value) {
 }
 
 void MetricsEngine::apply(const TickResult& r) {
+    sampling_ = false;
+    if (r.failed) return;
     const auto& s = r.snapshot;
     snapshot_ = s;
     push(cpuHistory_, s.cpuUsage);

@@ -3,7 +3,10 @@
 // at least one page retains it, it samples once per interval on its own worker thread and
 // publishes the latest snapshot, 60-value histories, the busiest processes and the CPU
 // cluster frequencies on the GUI thread, announcing each publication with changed().
-// Everything except the source runs on the GUI thread.
+// Everything except the source runs on the GUI thread, which never reads the system itself.
+// At most one sample is on its way at a time: a tick that comes while one is still being
+// taken or waits to be published is skipped, so a slow machine or a busy GUI thread never
+// builds up a backlog of samples.
 #include "infrastructure/monitoring/LiveMetricsSampler.h"
 #include "infrastructure/monitoring/ProcessSampler.h"
 #include "infrastructure/monitoring/SystemSnapshot.h"
@@ -59,7 +62,10 @@ public:
     void setInterval(double seconds);
 
     // One sampling step, as the timer runs it; the result is published asynchronously.
-    void tick();
+    // Skipped (returns false) while the previous step has not been published yet.
+    bool tick();
+    // Whether a step is on its way (taken on the worker or waiting for the GUI thread).
+    bool isSampling() const { return sampling_; }
 
     const std::optional<SystemSnapshot>& snapshot() const { return snapshot_; }
     const std::vector<double>& cpuHistory() const { return cpuHistory_; }
@@ -83,6 +89,7 @@ signals:
 
 private:
     struct TickResult {
+        bool failed = false;  // the source threw: nothing to publish
         SystemSnapshot snapshot;
         std::optional<TopProcesses> processes;
         std::optional<CpuFrequencyPair> frequencies;
@@ -95,6 +102,7 @@ private:
     std::unique_ptr<SerialQueue> queue_;
     QTimer timer_;
     int refCount_ = 0;
+    bool sampling_ = false;
     std::int64_t processTick_ = 0;
     double interval_ = 1.0;
 

@@ -44,6 +44,8 @@ TopProcesses ProcessSampler::sample(int top) {
 }
 
 std::optional<std::int64_t> ProcessSampler::memoryFootprint(std::int32_t pid) const {
+    if (auto pss = proc_.processPss(pid)) return pss;
+    // Kernels before 4.14 have no smaps_rollup: the resident size is the nearest figure.
     auto c = proc_.processCounters(pid);
     if (!c) return std::nullopt;
     return c->residentBytes;

@@ -35,6 +35,8 @@ public:
                             std::function<Clock::time_point()> clock = [] { return Clock::now(); });
 
     TopProcesses sample(int top);
+    // The process's share of physical memory: Pss from smaps_rollup, else (older kernels) its
+    // resident size; none when the process cannot be read.
     std::optional<std::int64_t> memoryFootprint(std::int32_t pid) const;
 
 private:

@@ -1,27 +1,25 @@
 #include "infrastructure/scanning/Sha256.h"
 
-#include <openssl/evp.h>
-
-#include <algorithm>
+// The block functions are marked deprecated in favour of the digest objects; they remain part
+// of OpenSSL 3 and give the same digests without loading the providers.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/sha.h>
 
 namespace ovra {
 
-Sha256::Sha256() : ctx_(EVP_MD_CTX_new()) {
-    if (ctx_) EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr);
-}
+Sha256::Sha256() : ctx_(std::make_unique<SHA256_CTX>()) { SHA256_Init(ctx_.get()); }
 
-Sha256::~Sha256() { EVP_MD_CTX_free(ctx_); }
+Sha256::~Sha256() = default;
 
 void Sha256::update(const void* data, std::size_t length) {
-    if (ctx_ && length > 0) EVP_DigestUpdate(ctx_, data, length);
+    if (!ended_ && length > 0) SHA256_Update(ctx_.get(), data, length);
 }
 
 Sha256::Digest Sha256::digest() {
     Digest out{};
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    if (ctx_ && EVP_DigestFinal_ex(ctx_, md, &len) == 1 && len == out.size())
-        std::copy(md, md + len, out.begin());
+    if (ended_) return out;
+    ended_ = true;
+    if (SHA256_Final(out.data(), ctx_.get()) != 1) out.fill(0);
     return out;
 }
 
@@ -36,16 +34,8 @@ std::string Sha256::hex(const Digest& digest) {
 }
 
 std::string Sha256::hexDigest() {
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    if (!ctx_ || EVP_DigestFinal_ex(ctx_, md, &len) != 1) return {};
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string out(len * 2, '0');
-    for (unsigned i = 0; i < len; ++i) {
-        out[2 * i] = digits[md[i] >> 4];
-        out[2 * i + 1] = digits[md[i] & 15];
-    }
-    return out;
+    if (ended_) return {};
+    return hex(digest());
 }
 
 } // namespace ovra

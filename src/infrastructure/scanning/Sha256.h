@@ -1,11 +1,13 @@
 #pragma once
-// SHA-256 through OpenSSL (which uses the CPU's SHA instructions when present).
+// SHA-256 through OpenSSL's block functions (which use the CPU's SHA instructions when present).
+// The digest-object interface is not used on purpose: its first use loads OpenSSL's provider
+// tables and name maps, about 2.3 MiB of resident memory, for one fixed algorithm.
 #include <array>
 #include <cstddef>
 #include <memory>
 #include <string>
 
-typedef struct evp_md_ctx_st EVP_MD_CTX;
+struct SHA256state_st;
 
 namespace ovra {
 
@@ -25,7 +27,8 @@ public:
     static std::string hex(const Digest& digest);
 
 private:
-    EVP_MD_CTX* ctx_;
+    std::unique_ptr<SHA256state_st> ctx_;
+    bool ended_ = false;
 };
 
 } // namespace ovra

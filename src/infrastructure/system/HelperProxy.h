@@ -1,8 +1,10 @@
 #pragma once
 // The app's only client of the privileged daemon: its registration with systemd and the
 // three calls. Every call opens its own connection, waits for exactly one outcome (the
-// reply, a broken connection or the time-out) and closes it again. Calls block the calling
-// thread: run them on a worker, never on the GUI thread. No state is kept between calls.
+// reply, a broken connection or the time-out) and closes it again. Every call blocks the
+// calling thread, the registration ones (status, install, uninstall, the approval settings)
+// included: run them on a worker, never on the GUI thread. No state is kept between calls, so
+// any thread may call at any time.
 #include "domain/PrivilegedCleaningService.h"
 #include "platform/privileged/HelperRegistration.h"
 #include "platform/files/UniqueFd.h"

@@ -11,7 +11,13 @@ namespace ovra {
 class MaintenanceRunner {
 public:
     using CommandRunner = std::function<ChildResult(const std::vector<std::string>&, const ChildOptions&)>;
-    explicit MaintenanceRunner(CommandRunner run = {});
+    // Whether a program name is found in PATH; empty: the process's PATH.
+    using ToolLookup = std::function<bool(const std::string&)>;
+    explicit MaintenanceRunner(CommandRunner run = {}, ToolLookup lookup = {});
+
+    // Whether this system has the task's tool: false for a task with no counterpart here and
+    // for one whose program is not installed.
+    bool isAvailable(UserMaintenanceTask task) const;
 
     // (success, "完成" / "退出码 N" / why the command could not run); never throws. Blocks; call
     // it off the GUI thread.
@@ -19,6 +25,7 @@ public:
 
 private:
     CommandRunner run_;
+    ToolLookup lookup_;
 };
 
 } // namespace ovra

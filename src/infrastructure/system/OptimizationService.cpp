@@ -242,7 +242,9 @@ std::vector<RunningAppItem> OptimizationService::runningApps() const {
 
 void OptimizationService::quit(std::int32_t pid, std::uint64_t startTicks) const {
     if (pid == static_cast<std::int32_t>(::getpid())) return;
-    UserProcesses(sources_.procRoot).terminate(pid, startTicks);
+    // The signal reaches a real process, so its identity is read from the real /proc whatever
+    // folder the list was read from.
+    UserProcesses("/proc").terminate(pid, startTicks);
 }
 
 void OptimizationService::reveal(const std::filesystem::path& file) const {

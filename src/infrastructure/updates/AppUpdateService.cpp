@@ -3,6 +3,7 @@
 #include "infrastructure/updates/AppcastParser.h"
 #include "infrastructure/updates/UpdateChecker.h"
 #include "common/WindowedWork.h"
+#include "platform/desktop/DesktopEntry.h"
 
 #include <QCollator>
 
@@ -25,6 +26,19 @@ AppUpdateService::AppUpdateService(std::shared_ptr<const UninstallerService> uni
 std::vector<AppUpdateCandidate> AppUpdateService::candidates() const {
     std::vector<AppUpdateCandidate> result;
     for (const auto& app : uninstaller_->listApps()) {
+        if (app.url.extension() == ".desktop") {
+            // A desktop launcher names its feed with its own key; its "Version" key is the
+            // version of the file format, not of the app.
+            const auto entry = readDesktopEntry(app.url);
+            if (!entry) continue;
+            const auto feed = acceptedLocation(entry->value("X-Ovra-AppcastURL"), policy_);
+            if (!feed) continue;
+            std::string version = entry->value("X-Ovra-Version");
+            if (version.empty()) version = entry->value("X-AppImage-Version");
+            if (version.empty()) version = "—";
+            result.push_back({app.name, app.bundleID, app.url, version, feed, std::nullopt, std::nullopt});
+            continue;
+        }
         const auto info = UninstallerService::bundleInfo(app.url);
         if (!info) continue;
         std::string version = "—";

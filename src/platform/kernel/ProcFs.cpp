@@ -304,4 +304,22 @@ std::optional<std::string> ProcFs::processName(int pid) const {
     return sanitizeUtf8(*line);
 }
 
+std::optional<std::int64_t> ProcFs::parseSmapsRollupPss(std::string_view text) {
+    for (auto line : lines(text)) {
+        if (!startsWith(line, "Pss:")) continue;
+        const auto f = fields(line);
+        if (f.size() < 2) return std::nullopt;
+        const auto kib = parseUInt(f[1]);
+        if (!kib || *kib > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() / 1024)) return std::nullopt;
+        return static_cast<std::int64_t>(*kib) * 1024;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> ProcFs::processPss(int pid) const {
+    if (pid <= 0) return std::nullopt;
+    const auto text = readSmall(path("/proc") / std::to_string(pid) / "smaps_rollup", 64u << 10);
+    return text ? parseSmapsRollupPss(*text) : std::nullopt;
+}
+
 } // namespace ovra

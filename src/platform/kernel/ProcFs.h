@@ -79,6 +79,9 @@ public:
     std::vector<std::pair<int, ProcessCounters>> allProcessCounters() const;
     std::optional<ProcessCounters> processCounters(int pid) const;
     std::optional<std::string> processName(int pid) const;
+    // The process's proportional set size (Pss of /proc/<pid>/smaps_rollup) in bytes: its
+    // private pages plus its share of pages mapped by several processes.
+    std::optional<std::int64_t> processPss(int pid) const;
 
     // Parsers over text, exposed for other readers of the same files and for tests of odd inputs.
     static std::optional<CpuStat> parseCpuStat(std::string_view text);
@@ -94,6 +97,8 @@ public:
         std::uint64_t startTicks = 0;  // since boot
     };
     static std::optional<ProcessStatFields> parseProcessStat(std::string_view text);
+    // The "Pss:" line of smaps_rollup in bytes (the kernel writes kB).
+    static std::optional<std::int64_t> parseSmapsRollupPss(std::string_view text);
 
 private:
     std::filesystem::path root_;

@@ -1,7 +1,9 @@
 #pragma once
 // Registration of the privileged daemon with the system's service manager (systemd): the
 // state of its socket unit, and install/uninstall through pkexec and the packaging script.
-// Called on the GUI thread; install() and uninstall() block while the admin dialog is up.
+// Every call blocks its thread (a system-bus round trip; install() and uninstall() for as long
+// as the administrator dialog is up): call it off the GUI thread, from any one worker at a
+// time or several (no state is shared between calls).
 #include <chrono>
 #include <filesystem>
 #include <string>

@@ -172,10 +172,16 @@ protected:
         return s;
     }
 
+    // One publication per tick: each tick waits until the previous step (the show's own one
+    // included) has landed, since the engine skips ticks while a step is on its way.
     void publish(int ticks) {
         for (int i = 0; i < ticks; ++i) {
+            while (engine.isSampling()) {
+                QSignalSpy landed(&engine, &MetricsEngine::changed);
+                ASSERT_TRUE(landed.wait(5000));
+            }
             QSignalSpy spy(&engine, &MetricsEngine::changed);
-            engine.tick();
+            ASSERT_TRUE(engine.tick());
             ASSERT_TRUE(spy.wait(5000));
         }
     }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 
 using namespace ovra;
 
@@ -80,6 +81,7 @@ TEST(MetricsEngine, RetainTicksAtOnceAndAlternatesProcessesAndFrequencies) {
         source->frequency.reset();
     }
     engine.tick();  // processes
+    ASSERT_TRUE(waitFor([&] { return changes == 3; }));
     engine.tick();  // frequencies (fail)
     ASSERT_TRUE(waitFor([&] { return changes == 4; }));
     EXPECT_EQ(engine.cpuFreqP(), 3000.0);
@@ -89,6 +91,7 @@ TEST(MetricsEngine, RetainTicksAtOnceAndAlternatesProcessesAndFrequencies) {
         source->frequency = CpuFrequencyPair{2500.0, std::nullopt};
     }
     engine.tick();
+    ASSERT_TRUE(waitFor([&] { return changes == 5; }));
     engine.tick();
     ASSERT_TRUE(waitFor([&] { return changes == 6; }));
     EXPECT_EQ(engine.cpuFreqP(), 2500.0);
@@ -102,6 +105,7 @@ TEST(MetricsEngine, RetainTicksAtOnceAndAlternatesProcessesAndFrequencies) {
     QObject::connect(&single, &MetricsEngine::changed, &single, [&] { ++published; });
     single.setInterval(3600);
     single.retain();
+    ASSERT_TRUE(waitFor([&] { return published == 1; }));
     single.tick();
     ASSERT_TRUE(waitFor([&] { return published == 2; }));
     EXPECT_EQ(single.cpuFreqP(), 2500.0);
@@ -119,7 +123,9 @@ TEST(MetricsEngine, ReferenceCountAndParityAcrossRestarts) {
     engine.retain();
     engine.release();
     EXPECT_TRUE(engine.isRunning());
+    ASSERT_TRUE(waitFor([&] { return changes == 1; }));
     engine.tick();
+    ASSERT_TRUE(waitFor([&] { return changes == 2; }));
     engine.tick();
     engine.release();
     EXPECT_FALSE(engine.isRunning());
@@ -147,7 +153,10 @@ TEST(MetricsEngine, HistoriesAreCappedAndFallBackToZero) {
     QObject::connect(&engine, &MetricsEngine::changed, &engine, [&] { ++changes; });
     engine.setInterval(3600);
     engine.retain();
-    for (int i = 1; i < 70; ++i) engine.tick();
+    for (int i = 1; i < 70; ++i) {
+        ASSERT_TRUE(waitFor([&] { return changes == i; }));
+        engine.tick();
+    }
     ASSERT_TRUE(waitFor([&] { return changes == 70; }));
     EXPECT_EQ(engine.cpuHistory().size(), 60u);
     EXPECT_EQ(engine.cpuHistory().front(), 11.0);
@@ -192,10 +201,53 @@ TEST(MetricsEngine, LateResultsOfADestroyedEngineAreDropped) {
     {
         MetricsEngine engine(source);
         engine.retain();
-        engine.tick();
+        ASSERT_TRUE(waitFor([&] { return !engine.isSampling(); }));
+        engine.tick();  // still on its way when the engine goes
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(source->samples, 2);
+}
+
+TEST(MetricsEngine, TicksWhileASampleIsOnItsWayAreSkippedNotQueued) {
+    auto source = std::make_shared<FakeSource>();
+    std::mutex gate;
+    std::unique_lock hold(gate);
+    source->makeSnapshot = [&gate](int n) {
+        std::lock_guard wait(gate);  // a slow read: blocks until the test lets it go
+        SystemSnapshot s;
+        s.cpuUsage = n;
+        return s;
+    };
+    MetricsEngine engine(source);
+    int changes = 0;
+    QObject::connect(&engine, &MetricsEngine::changed, &engine, [&] { ++changes; });
+    engine.setInterval(3600);
+    engine.retain();
+    EXPECT_TRUE(engine.isSampling());
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(engine.tick());
+    hold.unlock();
+    ASSERT_TRUE(waitFor([&] { return changes == 1; }));
+    EXPECT_FALSE(engine.isSampling());
+    EXPECT_TRUE(engine.tick());
+    ASSERT_TRUE(waitFor([&] { return changes == 2; }));
+    // Only the two steps that started were sampled; the skipped ticks left nothing behind.
+    EXPECT_EQ(source->samples, 2);
+    EXPECT_EQ(engine.cpuHistory(), (std::vector<double>{1.0, 2.0}));
+
+    // A source that throws ends its step; the next tick samples again.
+    source->makeSnapshot = [](int n) -> SystemSnapshot {
+        if (n == 3) throw std::runtime_error("unreadable");
+        SystemSnapshot s;
+        s.cpuUsage = n;
+        return s;
+    };
+    engine.tick();
+    ASSERT_TRUE(waitFor([&] { return !engine.isSampling(); }));
+    EXPECT_EQ(changes, 2);
+    EXPECT_TRUE(engine.tick());
+    ASSERT_TRUE(waitFor([&] { return changes == 3; }));
+    EXPECT_EQ(engine.cpuHistory().back(), 4.0);
+    engine.release();
 }
 
 TEST(MetricsEngine, NormalizeAgainstBothDirections) {

@@ -93,6 +93,12 @@ TEST(ProcessSampler, ThresholdsTopZeroAndEmptyListing) {
 
     EXPECT_EQ(sampler.memoryFootprint(4), (2000000 / kPage + 1) * kPage);
     EXPECT_FALSE(sampler.memoryFootprint(99));
+    // Pss from smaps_rollup wins over the resident size; a rollup without a readable Pss line
+    // falls back to it.
+    d.write("proc/4/smaps_rollup", "55d0-7ffd ---p 00000000 00:00 0  [rollup]\nRss:  9000 kB\nPss:  1234 kB\nPss_Anon: 1000 kB\n");
+    EXPECT_EQ(sampler.memoryFootprint(4), 1234 * 1024);
+    d.write("proc/4/smaps_rollup", "Rss: 9000 kB\nPss: lots\n");
+    EXPECT_EQ(sampler.memoryFootprint(4), (2000000 / kPage + 1) * kPage);
 
     // An empty listing leaves the history, so the next call measures over the whole gap.
     ProcessSampler empty(d / "nothing", [&] { return clock.now; });

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace ovra {
 namespace {
 
@@ -18,6 +20,21 @@ TEST(MaintenanceRunnerTest, CasesAndRawValues) {
     EXPECT_EQ(UserMaintenanceTasks::fromRawValue("FlushDNS"), std::nullopt);
     EXPECT_EQ(UserMaintenanceTasks::fromRawValue(""), std::nullopt);
     EXPECT_EQ(UserMaintenanceTasks::title(UserMaintenanceTask::restartDock), "重启程序坞");
+}
+
+TEST(MaintenanceRunnerTest, AvailabilityNeedsACounterpartAndItsProgram) {
+    std::vector<std::string> asked;
+    const MaintenanceRunner runner({}, [&](const std::string& program) {
+        asked.push_back(program);
+        return program != "nautilus";
+    });
+    EXPECT_FALSE(runner.isAvailable(UserMaintenanceTask::flushQuickLook));  // no counterpart: nothing looked up
+    EXPECT_FALSE(runner.isAvailable(UserMaintenanceTask::restartDock));
+    EXPECT_FALSE(runner.isAvailable(UserMaintenanceTask::restartFinder));  // not installed
+    EXPECT_TRUE(runner.isAvailable(UserMaintenanceTask::flushFontCache));
+    EXPECT_EQ(asked, (std::vector<std::string>{"nautilus", "fc-cache"}));
+    EXPECT_TRUE(MaintenanceRunner().isAvailable(UserMaintenanceTask::flushFontCache) ||
+                !std::filesystem::exists("/usr/bin/fc-cache"));
 }
 
 struct Rig {

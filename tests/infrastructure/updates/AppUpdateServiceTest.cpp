@@ -46,6 +46,7 @@ protected:
     AppUpdateService service() {
         UninstallerService::Roots roots;
         roots.bundleFolders = {home / "Applications"};
+        roots.desktopEntries = home / "applications";
         auto uninstaller = std::make_shared<UninstallerService>(std::make_shared<LocalFileSystemService>(),
                                                                 std::make_shared<test::FakeSafetyEngine>(), home.path(), roots);
         return AppUpdateService(uninstaller, feeds);
@@ -74,6 +75,23 @@ TEST_F(AppUpdateServiceTest, CandidatesFromBundleInformation) {
     EXPECT_EQ(list[2].currentVersion, "2.0");
     EXPECT_EQ(list[2].feedURL, std::optional<std::string>("https://feeds.example/short.xml"));
     EXPECT_FALSE(list[2].hasUpdate());
+}
+
+TEST_F(AppUpdateServiceTest, DesktopLaunchersNameTheirFeedAndVersion) {
+    home.write("applications/tool.desktop", "[Desktop Entry]\nType=Application\nName=Tool\nExec=tool\nVersion=1.5\n"
+                                            "X-AppImage-Version=2.1\nX-Ovra-AppcastURL=https://feeds.example/tool.xml\n");
+    home.write("applications/own.desktop", "[Desktop Entry]\nType=Application\nName=Own\nExec=own\nX-Ovra-Version=7\n"
+                                           "X-AppImage-Version=2.1\nX-Ovra-AppcastURL=https://feeds.example/own.xml\n");
+    home.write("applications/bare.desktop", "[Desktop Entry]\nType=Application\nName=Bare\nExec=bare\n"
+                                            "X-Ovra-AppcastURL=https://feeds.example/bare.xml\n");
+    home.write("applications/plain.desktop", "[Desktop Entry]\nType=Application\nName=Plain\nExec=plain\n");
+    home.write("applications/http.desktop", "[Desktop Entry]\nType=Application\nName=Http\nExec=http\n"
+                                            "X-Ovra-AppcastURL=http://feeds.example/http.xml\n");
+
+    std::vector<std::string> seen;
+    for (const auto& c : service().candidates()) seen.push_back(c.name + " " + c.currentVersion + " " + c.feedURL.value_or("-"));
+    EXPECT_EQ(seen, (std::vector<std::string>{"Bare — https://feeds.example/bare.xml", "Own 7 https://feeds.example/own.xml",
+                                              "Tool 2.1 https://feeds.example/tool.xml"}));
 }
 
 TEST_F(AppUpdateServiceTest, ChecksAllFeedsAndSortsByName) {

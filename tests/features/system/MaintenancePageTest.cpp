@@ -1,0 +1,219 @@
+#include "features/system/MaintenancePage.h"
+#include "features/system/MaintenanceViewModel.h"
+
+#include "features/hardware/HardwareShots.h"
+#include "features/kit/TaskCompletionView.h"
+#include "infrastructure/SourceLanguage.h"
+
+#include "design/OButton.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QMessageBox>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+namespace ovra {
+namespace {
+
+// Turns the event loop until `pred` holds (at most 10 s of waiting for events).
+template <class Pred>
+bool waitUntil(Pred pred) {
+    QDeadlineTimer deadline(10000);
+    while (!pred()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+using S = HelperProxy::Status;
+
+// A runner and a daemon client that answer from tables and record what they were asked.
+struct FakeTools {
+    std::mutex lock;
+    std::vector<std::string> userRuns, rootRuns;
+    std::map<UserMaintenanceTask, std::pair<bool, std::string>> userAnswers;
+    std::map<std::string, std::pair<bool, std::optional<std::string>>> rootAnswers;
+    std::set<UserMaintenanceTask> missing;  // tasks this system has no tool for
+    std::atomic<S> status{S::notInstalled};
+    S statusAfterInstall = S::installed;
+    std::optional<std::string> installFailure;
+    std::atomic<int> approvals{0};
+
+    MaintenanceServices services() {
+        MaintenanceServices s;
+        s.runUser = [this](UserMaintenanceTask t) {
+            std::lock_guard g(lock);
+            userRuns.emplace_back(UserMaintenanceTasks::rawValue(t));
+            const auto it = userAnswers.find(t);
+            return it == userAnswers.end() ? std::pair<bool, std::string>{true, "完成"} : it->second;
+        };
+        s.userTaskAvailable = [this](UserMaintenanceTask t) { return !missing.count(t); };
+        s.helperStatus = [this] { return status.load(); };
+        s.installHelper = [this] {
+            if (installFailure) throw std::runtime_error(*installFailure);
+            status = statusAfterInstall;
+        };
+        s.openApproval = [this] { ++approvals; };
+        s.runRoot = [this](MaintenanceTask t) {
+            std::lock_guard g(lock);
+            rootRuns.emplace_back(t.rawValue());
+            const auto it = rootAnswers.find(std::string(t.rawValue()));
+            return it == rootAnswers.end() ? std::pair<bool, std::optional<std::string>>{true, "purged 12 pages"} : it->second;
+        };
+        return s;
+    }
+};
+
+class MaintenancePageTest : public ::testing::Test {
+protected:
+    test::SourceLanguage language;
+    FakeTools tools;
+
+    std::unique_ptr<MaintenancePage> shown(S status) {
+        tools.status = status;
+        auto page = std::make_unique<MaintenancePage>(tools.services());
+        page->resize(760, 1300);
+        page->show();
+        EXPECT_TRUE(waitUntil([&] { return page->viewModel().status() == status; }));
+        return page;
+    }
+};
+
+TEST_F(MaintenancePageTest, BannerAndAdministratorButtonsFollowEachHelperState) {
+    struct Case {
+        S status;
+        const char* text;
+        const char* button;
+    };
+    const Case cases[] = {
+        {S::notInstalled, "以下任务需 root 权限，安装一次性后台助手即可执行。", "安装助手"},
+        {S::requiresApproval, "助手已注册，请在「登录项与扩展」中打开开关即可执行以下任务。", "去系统设置批准"},
+        {S::unavailable, "当前为开发签名版本，正式签名后可安装一次性助手执行以下任务。", "安装助手"},
+        {S::installed, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.status));
+        auto page = shown(c.status);
+        EXPECT_EQ(page->bannerShown(), c.status != S::installed);
+        if (c.status != S::installed) {
+            EXPECT_EQ(page->bannerText(), QString::fromUtf8(c.text));
+            EXPECT_EQ(page->bannerButton()->text(), QString::fromUtf8(c.button));
+        }
+        for (const auto task : MaintenanceTask::allCases())
+            EXPECT_EQ(page->runButton(MaintenanceViewModel::rootRunKey(task))->isEnabled(), c.status == S::installed);
+        for (const auto task : UserMaintenanceTasks::allCases())
+            EXPECT_TRUE(page->runButton(MaintenanceViewModel::userRunKey(task))->isEnabled());
+        const char* names[] = {"notInstalled", "requiresApproval", "installed", "unavailable"};  // in the enum's order
+        test::shootLightAndDark(page.get(), {760, 1300},
+                                QStringLiteral("maintenance-%1").arg(QLatin1String(names[static_cast<int>(c.status)])));
+    }
+}
+
+TEST_F(MaintenancePageTest, RunAllGoesOnPastAFailureAndCountsEveryTask) {
+    tools.userAnswers[UserMaintenanceTask::flushFontCache] = {false, "退出码 1"};
+    auto page = shown(S::installed);
+    page->runAllButton()->click();
+    EXPECT_TRUE(page->runAllSpinning());
+    page->runAllButton()->click();  // hidden behind the spinner; a second series never starts
+    ASSERT_TRUE(waitUntil([&] { return page->viewModel().maintDone().has_value(); }));
+    EXPECT_EQ(*page->viewModel().maintDone(), 6);
+    EXPECT_EQ(tools.userRuns, (std::vector<std::string>{"flushQuickLook", "flushFontCache", "flushDNS", "rebuildLaunchServices",
+                                                        "restartFinder", "restartDock"}));
+    ASSERT_TRUE(page->completion());
+    EXPECT_TRUE(page->completion()->isVisible());
+    EXPECT_FALSE(page->runAllSpinning());
+    ASSERT_TRUE(waitUntil([&] { return page->completion()->shown() == 6; }));
+    EXPECT_EQ(page->completion()->headline(), QStringLiteral("完成 6 项维护"));
+    test::shootLightAndDark(page.get(), {760, 700}, QStringLiteral("maintenance-done"));
+    page->completion()->doneButton()->click();
+    EXPECT_FALSE(page->viewModel().maintDone());
+    EXPECT_EQ(page->resultText("u-flushFontCache"), QStringLiteral("退出码 1"));
+    EXPECT_EQ(page->resultText("u-restartDock"), QStringLiteral("完成"));
+    EXPECT_TRUE(page->resultText("r-flushDNS").isEmpty());  // the two flushDNS keep separate results
+}
+
+TEST_F(MaintenancePageTest, AdministratorRunsConfirmationAndResults) {
+    tools.rootAnswers["flushDNS"] = {false, std::nullopt};
+    tools.rootAnswers["rebuildSpotlight"] = {false, std::string("此系统不支持")};
+    auto page = shown(S::installed);
+
+    page->runButton("r-freeMemory")->click();
+    EXPECT_TRUE(page->showsSpinner("r-freeMemory"));
+    ASSERT_TRUE(waitUntil([&] { return !page->resultText("r-freeMemory").isEmpty(); }));
+    EXPECT_EQ(page->resultText("r-freeMemory"), QStringLiteral("完成"));  // never the daemon's output
+    EXPECT_FALSE(page->showsSpinner("r-freeMemory"));
+
+    page->runButton("r-flushDNS")->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->resultText("r-flushDNS").isEmpty(); }));
+    EXPECT_EQ(page->resultText("r-flushDNS"), QStringLiteral("执行失败"));
+    EXPECT_TRUE(page->resultText("u-flushDNS").isEmpty());
+    page->runButton("r-rebuildSpotlight")->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->resultText("r-rebuildSpotlight").isEmpty(); }));
+    EXPECT_EQ(page->resultText("r-rebuildSpotlight"), QStringLiteral("此系统不支持"));
+
+    // Snapshots are deleted only after the confirmation; cancelling runs nothing.
+    page->runButton("r-deleteLocalSnapshots")->click();
+    ASSERT_TRUE(page->confirmDialog());
+    EXPECT_EQ(page->confirmDialog()->text(), QStringLiteral("删除本地 Time Machine 快照"));
+    EXPECT_TRUE(page->confirmDialog()->informativeText().startsWith(QStringLiteral("将删除本机全部本地 Time Machine 快照。")));
+    test::shootLightAndDark(page.get(), {760, 1300}, QStringLiteral("maintenance-results"));
+    for (auto* b : page->confirmDialog()->buttons())
+        if (b->text() == QStringLiteral("取消")) b->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->viewModel().confirmTask(); }));
+    EXPECT_TRUE(page->resultText("r-deleteLocalSnapshots").isEmpty());
+    EXPECT_EQ(tools.rootRuns.size(), 3u);
+
+    page->runButton("r-deleteLocalSnapshots")->click();
+    ASSERT_TRUE(waitUntil([&] { return page->confirmDialog() != nullptr; }));
+    for (auto* b : page->confirmDialog()->buttons())
+        if (b->text() == QStringLiteral("确认执行")) b->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->resultText("r-deleteLocalSnapshots").isEmpty(); }));
+    EXPECT_EQ(tools.rootRuns.back(), "deleteLocalSnapshots");
+}
+
+TEST_F(MaintenancePageTest, InstallingEndsInApprovalOrInTheErrorAlert) {
+    tools.statusAfterInstall = S::requiresApproval;
+    auto page = shown(S::notInstalled);
+    page->bannerButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return page->viewModel().status() == S::requiresApproval; }));
+    EXPECT_EQ(tools.approvals.load(), 1);  // the approval settings open by themselves
+    EXPECT_EQ(page->bannerButton()->text(), QStringLiteral("去系统设置批准"));
+    page->bannerButton()->click();
+    EXPECT_EQ(tools.approvals.load(), 2);
+
+    auto failing = shown(S::unavailable);
+    tools.installFailure = "pkexec: authentication dismissed";
+    failing->bannerButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return failing->errorAlert() != nullptr; }));
+    EXPECT_EQ(failing->errorAlert()->text(), QStringLiteral("安装助手失败：pkexec: authentication dismissed"));
+    EXPECT_EQ(failing->viewModel().status(), S::unavailable);
+    failing->errorAlert()->reject();
+    EXPECT_FALSE(failing->viewModel().installError());
+}
+
+TEST_F(MaintenancePageTest, TasksWithoutAToolHereSaySoAndSeparateSpinners) {
+    tools.missing = {UserMaintenanceTask::flushQuickLook, UserMaintenanceTask::restartDock};
+    auto page = shown(S::installed);
+    EXPECT_FALSE(page->runButton("u-flushQuickLook")->isEnabled());
+    EXPECT_EQ(page->resultText("u-flushQuickLook"), QStringLiteral("此系统上没有对应的工具"));
+    EXPECT_TRUE(page->runButton("u-flushDNS")->isEnabled());
+    EXPECT_TRUE(page->resultText("u-flushDNS").isEmpty());
+
+    page->runButton("u-flushDNS")->click();
+    EXPECT_TRUE(page->showsSpinner("u-flushDNS"));
+    EXPECT_FALSE(page->showsSpinner("r-flushDNS"));
+    ASSERT_TRUE(waitUntil([&] { return !page->resultText("u-flushDNS").isEmpty(); }));
+    EXPECT_FALSE(page->showsSpinner("u-flushDNS"));
+}
+
+} // namespace
+} // namespace ovra
