@@ -134,15 +134,15 @@ void OptimizationPage::refresh() {
     refreshSelection();
 
     if (m.toggleWarning() && !alert_) {
-        auto* box = new QMessageBox(QMessageBox::NoIcon, q(oLoc("启动项状态")), q(*m.toggleWarning()), QMessageBox::NoButton, this);
+        auto* box = new QMessageBox(QMessageBox::NoIcon, q(oLoc("启动项状态")), q(oLoc(*m.toggleWarning())), QMessageBox::NoButton, this);
         box->setObjectName(QStringLiteral("startupAlert"));
         box->addButton(q(oLoc("好")), QMessageBox::RejectRole);
         box->setAttribute(Qt::WA_DeleteOnClose);
         connect(box, &QDialog::finished, this, [this] { model_->dismissWarning(); });
         alert_ = box;
         box->open();
-    } else if (m.toggleWarning() && alert_ && alert_->text() != q(*m.toggleWarning())) {
-        alert_->setText(q(*m.toggleWarning()));  // a later warning replaces the one shown
+    } else if (m.toggleWarning() && alert_ && alert_->text() != q(oLoc(*m.toggleWarning()))) {
+        alert_->setText(q(oLoc(*m.toggleWarning())));  // a later warning replaces the one shown
     }
 }
 

@@ -346,7 +346,7 @@ void MaintenancePage::refresh() {
         if (it != results.end()) {
             const bool ok = it->second.first;
             c->resultSymbol->set(ok ? "checkmark.circle.fill" : "exclamationmark.triangle.fill", ok ? OColor::success : OColor::warning);
-            c->resultText->setWrapped(q(it->second.second));
+            c->resultText->setWrapped(q(oLoc(it->second.second)));
             c->resultRow->show();
         } else if (!available) {
             // A job this desktop has no tool for says so instead of offering a run.

@@ -1,6 +1,7 @@
 #include "infrastructure/system/MaintenanceRunner.h"
 
 #include "common/Format.h"
+#include "design/core/Localization.h"
 
 #include <cstdlib>
 #include <string_view>
@@ -51,7 +52,7 @@ std::pair<bool, std::string> MaintenanceRunner::runNow(UserMaintenanceTask task)
     if (!result.started) return {false, result.error};
     if (result.succeeded()) return {true, "完成"};
     if (result.timedOut) return {false, "超时"};
-    return {false, "退出码 " + formatInt(result.signal != 0 ? 128 + result.signal : result.exitCode)};
+    return {false, oLocF("退出码 %d", result.signal != 0 ? 128 + result.signal : result.exitCode)};
 }
 
 
