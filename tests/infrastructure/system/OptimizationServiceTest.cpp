@@ -132,7 +132,7 @@ TEST_F(OptimizationServiceTest, ToggleFailures) {
 
     runner.answer.standardError = "  Boot-out failed: 3: No such process\n";
     result = s.setEnabledNow(s.launchAgents()[0], true);  // "nolabel", disabled now
-    EXPECT_EQ(result.warning, std::optional<std::string>("已启用（将在下次登录完全生效）。launchctl：Boot-out failed: 3: No such process"));
+    EXPECT_EQ(result.warning, std::optional<std::string>("已启用（将在下次登录完全生效）。systemctl：Boot-out failed: 3: No such process"));
 
     // The target exists: nothing is overwritten and no command runs.
     const auto before = runner.calls.size();
