@@ -83,8 +83,8 @@ SettingsPage::SettingsPage(PageContext context, QWidget* parent)
         "QScrollBar::handle:vertical { background: rgba(128, 128, 140, 0.45); border-radius: 3px; min-height: 32px; }"
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+    // No background of its own: the page's backdrop shows through.
     auto* holder = new QWidget;
-    holder->setAttribute(Qt::WA_TranslucentBackground);
     auto* centre = new QHBoxLayout(holder);
     centre->setContentsMargins(0, 0, 0, 0);
     auto* columnWidget = new QWidget;
@@ -98,6 +98,7 @@ SettingsPage::SettingsPage(PageContext context, QWidget* parent)
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(12);
     scroll->setWidget(holder);
+    holder->setAutoFillBackground(false);  // setWidget turns it on
     outer->addWidget(scroll, 1);
 
     const auto card = [](const char* name) {
