@@ -4,20 +4,19 @@
 // bench/compare_walk.py (OVRA_BENCH_HOME); the pictures are generated here once
 // (OVRA_BENCH_IMAGES, default 2000). With OVRA_BENCH_DUMP set, the duplicate sets and the tree's
 // root size are written there for the comparison script.
+#include "../tests/infrastructure/SyntheticPicture.h"
 #include "common/Paths.h"
 #include "domain/DefaultSafetyEngine.h"
+#include "infrastructure/cleaning/LocalFileSystemService.h"
 #include "infrastructure/scanning/DeepScanner.h"
 #include "infrastructure/scanning/DiskTreeScanner.h"
 #include "infrastructure/scanning/DuplicatesScanner.h"
 #include "infrastructure/scanning/LargeFilesScanner.h"
-#include "infrastructure/cleaning/LocalFileSystemService.h"
 #include "infrastructure/scanning/SimilarImagesScanner.h"
 
-#include "../tests/infrastructure/SyntheticPicture.h"
+#include <QImage>
 
 #include <benchmark/benchmark.h>
-
-#include <QImage>
 #include <cstdlib>
 #include <fstream>
 #include <map>

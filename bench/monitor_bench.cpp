@@ -4,7 +4,6 @@
 #include "infrastructure/monitoring/ProcessSampler.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>

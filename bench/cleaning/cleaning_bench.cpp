@@ -5,13 +5,12 @@
 #include "features/cleaning/SessionScaffold.h"
 #include "features/model/ModuleSessionViewModel.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
 
+#include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <memory>
 
@@ -79,7 +78,7 @@ void BM_ScrollLargeSession(benchmark::State& state) {
         frame.fill(Qt::transparent);
         list->viewport()->render(&frame);
         value += list->viewport()->height();
-        if (value > bar->maximum()) value = 0;  // top to bottom, then again
+        if (value > bar->maximum()) value = 0; // top to bottom, then again
         ++frames;
     }
     state.counters["frames"] = static_cast<double>(frames);

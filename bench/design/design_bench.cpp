@@ -3,11 +3,11 @@
 #include "design/OColor.h"
 #include "design/OLineChart.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+
+#include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdlib>
 
@@ -44,7 +44,7 @@ void BM_LineChartWidgetRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_LineChartWidgetRepaint)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -5,12 +5,11 @@
 //
 //   dupes_tool similar <folder>
 //   dupes_tool pictures <folder> [families] [strangers]
+#include "../../tests/infrastructure/SyntheticPicture.h"
 #include "common/Paths.h"
 #include "domain/DefaultSafetyEngine.h"
 #include "infrastructure/cleaning/LocalFileSystemService.h"
 #include "infrastructure/scanning/SimilarImagesScanner.h"
-
-#include "../../tests/infrastructure/SyntheticPicture.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -42,8 +41,8 @@ bool save(const QImage& img, const fs::path& path, const char* format, int quali
 }
 
 QImage scaledBy(const QImage& img, double factor) {
-    return img.scaled(static_cast<int>(img.width() * factor), static_cast<int>(img.height() * factor),
-                      Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return img.scaled(static_cast<int>(img.width() * factor), static_cast<int>(img.height() * factor), Qt::IgnoreAspectRatio,
+                      Qt::SmoothTransformation);
 }
 
 // Each family: an original and seven copies that are resized, re-encoded or slightly cropped
@@ -96,13 +95,12 @@ int main(int argc, char** argv) {
     auto service = std::make_shared<LocalFileSystemService>();
     QCoreApplication app(argc, argv);
     if (mode == "similar") {
-        SimilarImagesScanner scanner(service, std::make_shared<DefaultSafetyEngine>(homeFolder()),
-                                     std::vector<fs::path>{folder}, 1, SimilarImagesScanner::defaultDistanceThreshold);
+        SimilarImagesScanner scanner(service, std::make_shared<DefaultSafetyEngine>(homeFolder()), std::vector<fs::path>{folder},
+                                     1, SimilarImagesScanner::defaultDistanceThreshold);
         print(scanner.scan({}));
         return 0;
     }
-    if (mode == "pictures")
-        return makePictures(folder, argc > 3 ? std::stoi(argv[3]) : 200, argc > 4 ? std::stoi(argv[4]) : 400);
+    if (mode == "pictures") return makePictures(folder, argc > 3 ? std::stoi(argv[3]) : 200, argc > 4 ? std::stoi(argv[4]) : 400);
     std::cerr << "unknown mode " << mode << "\n";
     return 2;
 }

@@ -18,12 +18,11 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 
 using namespace ovra;
 
@@ -88,7 +87,7 @@ int main(int argc, char** argv) {
     page->show();
     for (const auto tab : MonitorTabInfo::allCases) {
         view->model().setTab(tab);
-        idle(3);  // warm-up: first paints, caches, the first slow probe
+        idle(3); // warm-up: first paints, caches, the first slow probe
         const auto raw = MonitorTabInfo::rawValue(tab);
         std::printf("%-28s %8.2f\n", ("page, tab " + std::string(raw)).c_str(), measure(seconds));
         std::fflush(stdout);

@@ -14,19 +14,17 @@
 #include "infrastructure/monitoring/MetricsEngine.h"
 #include "platform/settings/Defaults.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QEventLoop>
 #include <QGuiApplication>
 
-#include <time.h>
-
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <time.h>
 
 using namespace ovra;
 namespace fs = std::filesystem;
@@ -63,8 +61,8 @@ struct Tree {
             // majflt cmajflt utime stime cutime cstime priority nice threads itreal starttime
             // vsize rss.
             std::ofstream(dir / "stat") << pid << " (worker-" << pid << ") S 1 " << pid << ' ' << pid
-                                        << " 0 -1 4194304 100 0 0 0 " << pid * 7 << ' ' << pid % 97
-                                        << " 0 0 20 0 1 0 " << pid * 13 << " 10000000 " << (pid % 400) * 100
+                                        << " 0 -1 4194304 100 0 0 0 " << pid * 7 << ' ' << pid % 97 << " 0 0 20 0 1 0 "
+                                        << pid * 13 << " 10000000 " << (pid % 400) * 100
                                         << " 18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 0 0 0 0 0 0\n";
             std::ofstream(dir / "statm") << "2441 " << (pid % 400) * 100 << " 300 10 0 200 0\n";
             std::ofstream(dir / "comm") << "worker-" << pid << "\n";
@@ -177,7 +175,7 @@ BENCHMARK(BM_AppModelTickInline)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 void BM_EngineTick(benchmark::State& state) {
     MetricsEngine engine(std::make_shared<TreeMetricsSource>());
-    engine.setInterval(3600);  // ticks driven below
+    engine.setInterval(3600); // ticks driven below
     double wall = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();

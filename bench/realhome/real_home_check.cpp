@@ -47,9 +47,9 @@ int main(int argc, char** argv) {
                   << formatInt(static_cast<std::int64_t>(result.value().groups.size())) << " groups, "
                   << formattedBytes(moduleBytes) << "\n";
         for (const auto& g : result.value().groups) {
-            std::cout << cformat("- %@ (%@, %@): %@ items, %@", {g.title, g.id, std::string(levelName(g.safety)),
-                                                                   formatInt(static_cast<std::int64_t>(g.items.size())),
-                                                                   formattedBytes(g.totalSize())})
+            std::cout << cformat("- %@ (%@, %@): %@ items, %@",
+                                 {g.title, g.id, std::string(levelName(g.safety)),
+                                  formatInt(static_cast<std::int64_t>(g.items.size())), formattedBytes(g.totalSize())})
                       << "\n";
             for (const auto& item : g.items) {
                 ++offered;
@@ -63,13 +63,11 @@ int main(int argc, char** argv) {
                     std::cout << "    REFUSED " << item.url.native() << ": " << verdict.reason() << "\n";
                 } else if (verbose) {
                     std::cout << "    " << item.url.native() << " · " << formattedBytes(item.size)
-                              << (item.isSelected ? " · selected" : "") << (item.note ? " · " + *item.note : "")
-                              << "\n";
+                              << (item.isSelected ? " · selected" : "") << (item.note ? " · " + *item.note : "") << "\n";
                 }
             }
         }
     }
-    std::cout << "\n" << formatInt(offered) << " items offered, " << formatInt(refused)
-              << " refused by the safety engine\n";
+    std::cout << "\n" << formatInt(offered) << " items offered, " << formatInt(refused) << " refused by the safety engine\n";
     return refused == 0 ? 0 : 1;
 }

@@ -7,13 +7,12 @@
 #include "infrastructure/OvraEnvironment.h"
 #include "infrastructure/scanning/DiskTreeScanner.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 
+#include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <random>
 
@@ -87,7 +86,7 @@ void BM_SunburstLayoutAndPaint(benchmark::State& state) {
     state.counters["nodes"] = countNodes(*root);
     state.counters["arcs"] = static_cast<double>(arcs);
 }
-BENCHMARK(BM_SunburstLayoutAndPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);  // 1: a wedge hovered
+BENCHMARK(BM_SunburstLayoutAndPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond); // 1: a wedge hovered
 
 void BM_TreemapLayoutAndPaint(benchmark::State& state) {
     const auto& root = tree();
@@ -108,7 +107,8 @@ void BM_TreemapFlat100k(benchmark::State& state) {
     std::mt19937_64 rng(7);
     std::lognormal_distribution<double> size(14.0, 2.5);
     for (int i = 0; i < 100000; ++i)
-        kids.push_back(DiskNode::make("/flat/" + std::to_string(i), std::to_string(i), false, static_cast<std::int64_t>(size(rng))));
+        kids.push_back(
+            DiskNode::make("/flat/" + std::to_string(i), std::to_string(i), false, static_cast<std::int64_t>(size(rng))));
     std::stable_sort(kids.begin(), kids.end(), [](auto& a, auto& b) { return a->size > b->size; });
     QImage img(side, side, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {

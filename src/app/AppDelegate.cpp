@@ -1,18 +1,15 @@
 #include "app/AppDelegate.h"
 
+#include "app/PageFactory.h"
+#include "app/SingleInstance.h"
+#include "app/StatusItemHosts.h"
 #include "app/modes/HeadlessModes.h"
 #include "app/modes/IconRender.h"
 #include "app/modes/LayoutRender.h"
 #include "app/modes/LiveShotRenderer.h"
-#include "app/modes/ShotRenderer.h"
 #include "app/modes/ProbeSensors.h"
 #include "app/modes/SelfTest.h"
-#include "app/PageFactory.h"
-#include "features/shell/DetailView.h"
-#include "features/shell/MainWindow.h"
-#include "features/shell/RootView.h"
-#include "app/SingleInstance.h"
-#include "app/StatusItemHosts.h"
+#include "app/modes/ShotRenderer.h"
 #include "common/OvraLog.h"
 #include "common/Paths.h"
 #include "design/AppAppearance.h"
@@ -23,10 +20,12 @@
 #include "domain/ScannerModule.h"
 #include "features/menubar/MenuBarController.h"
 #include "features/model/AppModel.h"
-#include "infrastructure/OvraEnvironment.h"
-#include "infrastructure/scanning/DeepScanner.h"
+#include "features/shell/DetailView.h"
+#include "features/shell/MainWindow.h"
+#include "features/shell/RootView.h"
 #include "infrastructure/OvraEnvironment.h"
 #include "infrastructure/cleaning/LocalFileSystemService.h"
+#include "infrastructure/scanning/DeepScanner.h"
 #include "platform/desktop/DesktopThumbnailSource.h"
 #include "platform/desktop/SystemAppearance.h"
 #include "platform/desktop/TerminationSignals.h"
@@ -44,17 +43,17 @@ namespace {
 // Its own services over the user's home: the headless scan never builds the app model.
 std::shared_ptr<ScannerModule> makeHeadlessDeepScanner() {
     const auto home = homeFolder();
-    return std::make_shared<DeepScanner>(std::make_shared<LocalFileSystemService>(),
-                                         std::make_shared<DefaultSafetyEngine>(home), home);
+    return std::make_shared<DeepScanner>(std::make_shared<LocalFileSystemService>(), std::make_shared<DefaultSafetyEngine>(home),
+                                         home);
 }
 
 } // namespace
 
 AppDelegate::AppDelegate() = default;
 AppDelegate::~AppDelegate() {
-    menuBar_.reset();  // before the tray host it draws into
+    menuBar_.reset(); // before the tray host it draws into
     statusHost_.reset();
-    OThumbnail::setGenerator({});  // the desktop source ends before the application object
+    OThumbnail::setGenerator({}); // the desktop source ends before the application object
 }
 
 std::optional<int> AppDelegate::applicationDidFinishLaunching(const QStringList& arguments) {
@@ -150,8 +149,8 @@ void AppDelegate::normalStart() {
         },
         .showDelay = std::chrono::milliseconds(200),
     };
-    menuBar_ = std::make_unique<MenuBarController>(model, model.env()->defaults(), *statusHost_, std::move(actions),
-                                                   std::move(options));
+    menuBar_ =
+        std::make_unique<MenuBarController>(model, model.env()->defaults(), *statusHost_, std::move(actions), std::move(options));
     connect(appearance_.get(), &SystemAppearance::changed, menuBar_.get(), &MenuBarController::updateImages);
     QApplication::setQuitOnLastWindowClosed(!statusHost_->hasTray());
     window_->show();

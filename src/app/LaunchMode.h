@@ -3,6 +3,7 @@
 #include "design/core/OLang.h"
 
 #include <QStringList>
+
 #include <optional>
 #include <string_view>
 

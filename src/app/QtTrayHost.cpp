@@ -15,8 +15,10 @@ void QtTrayHost::add(const QString& id) {
     if (icons_.contains(id)) return;
     auto* icon = new QSystemTrayIcon();
     connect(icon, &QSystemTrayIcon::activated, this, [this, id](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger) emit clicked(id, StatusClick::primary, QCursor::pos());
-        else if (reason == QSystemTrayIcon::Context) emit clicked(id, StatusClick::context, QCursor::pos());
+        if (reason == QSystemTrayIcon::Trigger)
+            emit clicked(id, StatusClick::primary, QCursor::pos());
+        else if (reason == QSystemTrayIcon::Context)
+            emit clicked(id, StatusClick::context, QCursor::pos());
     });
     icons_.insert(id, icon);
     order_ << id;

@@ -46,8 +46,7 @@ SingleInstance::Role SingleInstance::claim() {
     server_ = std::make_unique<QLocalServer>();
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_->listen(path_)) {
-        OvraLog::app().error("Single-instance socket unavailable: %{public}s",
-                             {server_->errorString().toStdString()});
+        OvraLog::app().error("Single-instance socket unavailable: %{public}s", {server_->errorString().toStdString()});
         server_.reset();
         return Role::unchecked;
     }

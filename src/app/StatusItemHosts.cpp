@@ -1,8 +1,8 @@
 #include "app/StatusItemHosts.h"
 
+#include "app/QtTrayHost.h"
 #include "common/OvraLog.h"
 #include "platform/desktop/NullStatusHost.h"
-#include "app/QtTrayHost.h"
 #include "platform/desktop/SniHost.h"
 
 #include <QDBusConnection>

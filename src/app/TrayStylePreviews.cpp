@@ -25,16 +25,16 @@ GlyphMetric metricOf(std::string_view icon) {
 
 } // namespace
 
-void TrayStylePreviews::paint(QPainter& p, const QRectF& rect, const StylePreviewRequest& request,
-                              const QColor& foreground) {
+void TrayStylePreviews::paint(QPainter& p, const QRectF& rect, const StylePreviewRequest& request, const QColor& foreground) {
     const auto style = MenuBarStyleInfo::fromRaw(request.style);
     if (!style || !(rect.width() > 0) || !(rect.height() > 0)) return;
     const GlyphMetric metric = metricOf(request.icon);
     // The same samples on every tile: 42 %, a rising line or bars, 42 °C, a modest transfer.
     GlyphRequest glyph{.metric = metric,
                        .fraction = SettingsStylePreview::pieFraction,
-                       .history = (*style == MenuBarStyle::rich && metric == GlyphMetric::cpu) ? SettingsStylePreview::histoSample()
-                                                                                               : SettingsStylePreview::sparkSample(),
+                       .history = (*style == MenuBarStyle::rich && metric == GlyphMetric::cpu)
+                                      ? SettingsStylePreview::histoSample()
+                                      : SettingsStylePreview::sparkSample(),
                        .down = 1.2 * 1024 * 1024,
                        .up = 42 * 1024,
                        .celsius = 42.0,

@@ -16,8 +16,7 @@
 
 namespace ovra {
 
-bool writeFileAtomically(const std::filesystem::path& target, std::string_view data, std::string* error,
-                         unsigned mode) {
+bool writeFileAtomically(const std::filesystem::path& target, std::string_view data, std::string* error, unsigned mode) {
     auto fail = [&](const std::string& what) {
         if (error) *error = what + ": " + std::strerror(errno);
         return false;

@@ -163,8 +163,10 @@ ChildResult runChild(const std::vector<std::string>& argv, const ChildOptions& o
     while (out.read || err.read) {
         auto now = std::chrono::steady_clock::now();
         if (!killed && (now >= deadline || options.stop.stop_requested())) {
-            if (options.stop.stop_requested()) result.cancelled = true;
-            else result.timedOut = true;
+            if (options.stop.stop_requested())
+                result.cancelled = true;
+            else
+                result.timedOut = true;
             ::kill(-pid, SIGKILL);
             killed = true;
         }
@@ -182,15 +184,17 @@ ChildResult runChild(const std::vector<std::string>& argv, const ChildOptions& o
         if (r < 0 && errno != EINTR) break;
         for (int k = 0; k < nfds; ++k) {
             if (!fds[k].revents) continue;
-            if (fds[k].fd == out.read.get()) drain(out.read, result.standardOutput);
-            else if (fds[k].fd == err.read.get()) drain(err.read, result.standardError);
+            if (fds[k].fd == out.read.get())
+                drain(out.read, result.standardOutput);
+            else if (fds[k].fd == err.read.get())
+                drain(err.read, result.standardError);
             else if (fds[k].fd == in.write.get()) {
                 if (fds[k].revents & (POLLERR | POLLHUP)) {
                     in.write.reset();
                     continue;
                 }
-                ssize_t n = ::write(in.write.get(), options.standardInput.data() + inOffset,
-                                    options.standardInput.size() - inOffset);
+                ssize_t n =
+                    ::write(in.write.get(), options.standardInput.data() + inOffset, options.standardInput.size() - inOffset);
                 if (n > 0) inOffset += static_cast<size_t>(n);
                 if (n < 0 && errno != EAGAIN && errno != EINTR) in.write.reset();
                 if (inOffset >= options.standardInput.size()) in.write.reset();
@@ -202,8 +206,10 @@ ChildResult runChild(const std::vector<std::string>& argv, const ChildOptions& o
             int st;
             pid_t w = ::waitpid(pid, &st, WNOHANG);
             if (w == pid) {
-                if (WIFSIGNALED(st)) result.signal = WTERMSIG(st);
-                else if (WIFEXITED(st)) result.exitCode = WEXITSTATUS(st);
+                if (WIFSIGNALED(st))
+                    result.signal = WTERMSIG(st);
+                else if (WIFEXITED(st))
+                    result.exitCode = WEXITSTATUS(st);
                 ::kill(-pid, SIGKILL);
                 return result;
             }
@@ -219,8 +225,10 @@ ChildResult runChild(const std::vector<std::string>& argv, const ChildOptions& o
         if (w == 0) {
             auto now = std::chrono::steady_clock::now();
             if (now >= deadline || options.stop.stop_requested()) {
-                if (options.stop.stop_requested()) result.cancelled = true;
-                else result.timedOut = true;
+                if (options.stop.stop_requested())
+                    result.cancelled = true;
+                else
+                    result.timedOut = true;
                 ::kill(-pid, SIGKILL);
                 killed = true;
                 continue;
@@ -228,8 +236,10 @@ ChildResult runChild(const std::vector<std::string>& argv, const ChildOptions& o
             ::usleep(2000);
         }
     }
-    if (WIFEXITED(st)) result.exitCode = WEXITSTATUS(st);
-    else if (WIFSIGNALED(st)) result.signal = WTERMSIG(st);
+    if (WIFEXITED(st))
+        result.exitCode = WEXITSTATUS(st);
+    else if (WIFSIGNALED(st))
+        result.signal = WTERMSIG(st);
     return result;
 }
 

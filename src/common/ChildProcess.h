@@ -17,8 +17,8 @@ struct ChildOptions {
     std::optional<std::map<std::string, std::string>> environment;
     std::filesystem::path workingDirectory;
     std::string standardInput;
-    std::size_t outputCap = 16u << 20;  // per stream; the rest is read and discarded
-    std::stop_token stop;               // a stop request kills the child like a time-out
+    std::size_t outputCap = 16u << 20; // per stream; the rest is read and discarded
+    std::stop_token stop;              // a stop request kills the child like a time-out
 };
 
 struct ChildResult {
@@ -29,7 +29,7 @@ struct ChildResult {
     int signal = 0;         // the signal that ended it, if any
     std::string standardOutput;
     std::string standardError;
-    std::string error;      // why it could not be started
+    std::string error; // why it could not be started
 
     bool succeeded() const { return started && !timedOut && !cancelled && signal == 0 && exitCode == 0; }
 };

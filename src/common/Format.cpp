@@ -63,7 +63,7 @@ std::string formatShortest(double value) {
 namespace {
 
 struct Conversion {
-    int position = 0;  // 1-based when positional
+    int position = 0; // 1-based when positional
     bool left = false, plus = false, space = false, zero = false, alt = false;
     int width = -1;
     int precision = -1;
@@ -95,12 +95,18 @@ size_t parseConversion(std::string_view f, size_t i, Conversion& s) {
     }
     for (; j < f.size(); ++j) {
         char c = f[j];
-        if (c == '-') s.left = true;
-        else if (c == '+') s.plus = true;
-        else if (c == ' ') s.space = true;
-        else if (c == '0') s.zero = true;
-        else if (c == '#') s.alt = true;
-        else break;
+        if (c == '-')
+            s.left = true;
+        else if (c == '+')
+            s.plus = true;
+        else if (c == ' ')
+            s.space = true;
+        else if (c == '0')
+            s.zero = true;
+        else if (c == '#')
+            s.alt = true;
+        else
+            break;
     }
     s.width = digits(j);
     if (j < f.size() && f[j] == '.') {
@@ -146,8 +152,10 @@ std::string convert(const Conversion& s, const FormatArg* a) {
     case 'c': {
         std::string t;
         if (a) {
-            if (auto str = std::get_if<std::string>(&a->value())) t = str->substr(0, 1);
-            else t = std::string(1, static_cast<char>(a->integer()));
+            if (auto str = std::get_if<std::string>(&a->value()))
+                t = str->substr(0, 1);
+            else
+                t = std::string(1, static_cast<char>(a->integer()));
         }
         return pad(t, s, false);
     }
@@ -255,9 +263,12 @@ std::vector<std::string> formatPlaceholders(std::string_view f) {
         }
         char c = s.conv;
         std::string kind;
-        if (c == '@' || c == 's') kind = "@";
-        else if (c == 'd' || c == 'i' || c == 'u' || c == 'c' || c == 'x' || c == 'X') kind = "d";
-        else kind = "f";
+        if (c == '@' || c == 's')
+            kind = "@";
+        else if (c == 'd' || c == 'i' || c == 'u' || c == 'c' || c == 'x' || c == 'X')
+            kind = "d";
+        else
+            kind = "f";
         int pos = s.position > 0 ? s.position : ++next;
         byPos[pos] = kind;
         i = end;

@@ -25,9 +25,9 @@ public:
     FormatArg(float v) : value_(static_cast<double>(v)) {}
 
     const Value& value() const { return value_; }
-    std::string text() const;      // as "%@" shows it
-    std::int64_t integer() const;  // as "%d" takes it
-    double real() const;           // as "%f" takes it
+    std::string text() const;     // as "%@" shows it
+    std::int64_t integer() const; // as "%d" takes it
+    double real() const;          // as "%f" takes it
 
 private:
     Value value_;

@@ -8,8 +8,7 @@
 
 namespace ovra {
 
-std::optional<std::map<std::string, std::string>> readKeyValueFile(const std::filesystem::path& file,
-                                                                   std::size_t maxBytes) {
+std::optional<std::map<std::string, std::string>> readKeyValueFile(const std::filesystem::path& file, std::size_t maxBytes) {
     const auto text = readFile(file, maxBytes);
     if (!text) return std::nullopt;
     std::map<std::string, std::string> pairs;

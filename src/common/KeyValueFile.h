@@ -10,7 +10,6 @@
 namespace ovra {
 
 // Empty when the file cannot be read or is larger than `maxBytes`.
-std::optional<std::map<std::string, std::string>> readKeyValueFile(const std::filesystem::path& file,
-                                                                   std::size_t maxBytes);
+std::optional<std::map<std::string, std::string>> readKeyValueFile(const std::filesystem::path& file, std::size_t maxBytes);
 
 } // namespace ovra

@@ -4,11 +4,10 @@
 #include "common/Format.h"
 #include "common/OvraLog.h"
 
-#include <nlohmann/json.hpp>
-
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <unistd.h>
 

@@ -2,14 +2,13 @@
 
 #include "common/OwnedFd.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 namespace ovra {
@@ -31,9 +30,12 @@ StoreState& state() {
 
 std::filesystem::path defaultFile() {
     std::filesystem::path base;
-    if (const char* v = std::getenv("XDG_STATE_HOME"); v && *v == '/') base = v;
-    else if (const char* h = std::getenv("HOME"); h && *h) base = std::filesystem::path(h) / ".local/state";
-    else base = "/tmp";
+    if (const char* v = std::getenv("XDG_STATE_HOME"); v && *v == '/')
+        base = v;
+    else if (const char* h = std::getenv("HOME"); h && *h)
+        base = std::filesystem::path(h) / ".local/state";
+    else
+        base = "/tmp";
     return base / "Ovra" / "log" / "ovra.jsonl";
 }
 
@@ -55,9 +57,7 @@ void append(const std::string& line) {
     if (auto size = std::filesystem::file_size(s.file, ec); !ec && size + line.size() > s.cap) {
         std::filesystem::rename(s.file, s.file.string() + ".1", ec);
     }
-    auto openLog = [&] {
-        return OwnedFd(::open(s.file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600));
-    };
+    auto openLog = [&] { return OwnedFd(::open(s.file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600)); };
     OwnedFd fd = openLog();
     if (!fd && errno == ENOENT) {
         // Only the first entry (or one after the folder was removed) creates the folders.
@@ -97,8 +97,7 @@ std::string composeLogMessage(std::string_view format, const std::vector<FormatA
     return cformat(f, args);
 }
 
-Logger::Logger(std::string subsystem, std::string category)
-    : subsystem_(std::move(subsystem)), category_(std::move(category)) {}
+Logger::Logger(std::string subsystem, std::string category) : subsystem_(std::move(subsystem)), category_(std::move(category)) {}
 
 void Logger::log(LogLevel level, std::string_view format, const std::vector<FormatArg>& args) const {
     const std::string message = composeLogMessage(format, args);
@@ -142,10 +141,10 @@ void LogStore::setEchoToStderr(bool echo) {
 }
 
 namespace OvraLog {
-#define OVRA_LOGGER(name)                                                 \
-    const Logger& name() {                                                \
-        static const Logger logger(std::string(subsystem), #name);       \
-        return logger;                                                    \
+#define OVRA_LOGGER(name)                                                                                                        \
+    const Logger& name() {                                                                                                       \
+        static const Logger logger(std::string(subsystem), #name);                                                               \
+        return logger;                                                                                                           \
     }
 OVRA_LOGGER(scan)
 OVRA_LOGGER(clean)

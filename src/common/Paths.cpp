@@ -88,8 +88,10 @@ std::vector<std::string> pathComponents(const fs::path& input) {
         size_t slash = rest.find('/');
         std::string_view comp = rest.substr(0, slash);
         rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-        if (!comp.empty() && !(comp == "." && out.empty() && s == ".")) out.emplace_back(comp);
-        else if (comp == "." && s == ".") out.emplace_back(".");
+        if (!comp.empty() && !(comp == "." && out.empty() && s == "."))
+            out.emplace_back(comp);
+        else if (comp == "." && s == ".")
+            out.emplace_back(".");
     }
     return out;
 }
@@ -120,8 +122,7 @@ fs::path homeFolder() {
 
 fs::path expandTilde(std::string_view pattern, const fs::path& home) {
     if (pattern == "~") return home;
-    if (pattern.size() >= 2 && pattern[0] == '~' && pattern[1] == '/')
-        return home / std::string(pattern.substr(2));
+    if (pattern.size() >= 2 && pattern[0] == '~' && pattern[1] == '/') return home / std::string(pattern.substr(2));
     return fs::path(std::string(pattern));
 }
 

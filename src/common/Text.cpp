@@ -12,15 +12,28 @@ int sequenceAt(std::string_view s, size_t i) {
     if (c < 0x80) return 1;
     int need;
     unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) need = 1;
-    else if (c == 0xE0) { need = 2; lo = 0xA0; }
-    else if (c >= 0xE1 && c <= 0xEC) need = 2;
-    else if (c == 0xED) { need = 2; hi = 0x9F; }
-    else if (c >= 0xEE && c <= 0xEF) need = 2;
-    else if (c == 0xF0) { need = 3; lo = 0x90; }
-    else if (c >= 0xF1 && c <= 0xF3) need = 3;
-    else if (c == 0xF4) { need = 3; hi = 0x8F; }
-    else return -1;
+    if (c >= 0xC2 && c <= 0xDF)
+        need = 1;
+    else if (c == 0xE0) {
+        need = 2;
+        lo = 0xA0;
+    } else if (c >= 0xE1 && c <= 0xEC)
+        need = 2;
+    else if (c == 0xED) {
+        need = 2;
+        hi = 0x9F;
+    } else if (c >= 0xEE && c <= 0xEF)
+        need = 2;
+    else if (c == 0xF0) {
+        need = 3;
+        lo = 0x90;
+    } else if (c >= 0xF1 && c <= 0xF3)
+        need = 3;
+    else if (c == 0xF4) {
+        need = 3;
+        hi = 0x8F;
+    } else
+        return -1;
     for (int k = 1; k <= need; ++k) {
         if (i + static_cast<size_t>(k) >= s.size()) return -k;
         unsigned char x = b(i + static_cast<size_t>(k));
@@ -64,8 +77,7 @@ std::string ovraStringFromNullTerminated(std::span<const char> buffer) {
 }
 
 std::string ovraStringFromNullTerminated(std::span<const std::int8_t> buffer) {
-    return ovraStringFromNullTerminated(
-        std::span<const char>(reinterpret_cast<const char*>(buffer.data()), buffer.size()));
+    return ovraStringFromNullTerminated(std::span<const char>(reinterpret_cast<const char*>(buffer.data()), buffer.size()));
 }
 
 std::string asciiLower(std::string_view s) {
@@ -83,8 +95,6 @@ std::string_view trimAscii(std::string_view s) {
 }
 
 bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-bool endsWith(std::string_view s, std::string_view p) {
-    return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
-}
+bool endsWith(std::string_view s, std::string_view p) { return s.size() >= p.size() && s.substr(s.size() - p.size()) == p; }
 
 } // namespace ovra

@@ -12,9 +12,9 @@ namespace ovra {
 // A random (version 4) identifier; its text is upper case "8-4-4-4-12" hex.
 class Uuid {
 public:
-    Uuid() = default;  // the nil identifier
+    Uuid() = default; // the nil identifier
     static Uuid random();
-    static std::optional<Uuid> parse(std::string_view text);  // either case
+    static std::optional<Uuid> parse(std::string_view text); // either case
 
     std::string text() const;
     bool isNil() const;

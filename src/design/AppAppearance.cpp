@@ -24,7 +24,7 @@ void repaintAll() {
     for (QWidget* w : QApplication::allWidgets()) w->update();
 }
 
-}  // namespace
+} // namespace
 
 std::string AppAppearanceInfo::rawValue(AppAppearance a) {
     switch (a) {
@@ -75,8 +75,7 @@ OColorScheme OAppearance::systemScheme() {
     if (state().provider)
         if (auto s = state().provider()) return *s;
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return QGuiApplication::palette().color(QPalette::Window).lightness() < 128 ? OColorScheme::dark
-                                                                                    : OColorScheme::light;
+        return QGuiApplication::palette().color(QPalette::Window).lightness() < 128 ? OColorScheme::dark : OColorScheme::light;
     return OColorScheme::light;
 }
 
@@ -96,4 +95,4 @@ bool OAppearance::isDark(const QWidget* w) {
     return isDark();
 }
 
-}  // namespace ovra
+} // namespace ovra

@@ -46,4 +46,4 @@ public:
     static bool isDark(const QWidget* w);
 };
 
-}  // namespace ovra
+} // namespace ovra

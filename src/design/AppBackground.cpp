@@ -33,4 +33,4 @@ void AppBackground::paintEvent(QPaintEvent*) {
     paint(p, rect(), OAppearance::isDark(this));
 }
 
-}  // namespace ovra
+} // namespace ovra

@@ -27,4 +27,4 @@ QPainterPath SparkleShape::path(const QRectF& rect) const {
     return path;
 }
 
-}  // namespace ovra
+} // namespace ovra

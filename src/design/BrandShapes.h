@@ -21,4 +21,4 @@ struct CrossMarkShape {
     QPainterPath path(const QRectF& rect) const { return SparkleShape{waist, 45}.path(rect); }
 };
 
-}  // namespace ovra
+} // namespace ovra

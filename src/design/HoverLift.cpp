@@ -20,10 +20,12 @@ HoverLift::HoverLift(QWidget* widget, double amount) : QObject(widget), amount_(
 
 void HoverLift::apply(double h) {
     effect_->setTransform(effect_->scale(), QPointF(0, -amount_ * h));
-    if (h <= 0.0005) effect_->setExtraLayers({});
-    else effect_->setExtraLayers({OShadowLayer{OPaint::withAlpha(Qt::black, 0.14 * h), 16 * h, {0, 10 * h}}});
+    if (h <= 0.0005)
+        effect_->setExtraLayers({});
+    else
+        effect_->setExtraLayers({OShadowLayer{OPaint::withAlpha(Qt::black, 0.14 * h), 16 * h, {0, 10 * h}}});
 }
 
 HoverLift* hoverLift(QWidget* widget, double amount) { return new HoverLift(widget, amount); }
 
-}  // namespace ovra
+} // namespace ovra

@@ -29,4 +29,4 @@ private:
 
 HoverLift* hoverLift(QWidget* widget, double amount);
 
-}  // namespace ovra
+} // namespace ovra

@@ -19,8 +19,7 @@ bool hiddenInTree(const QWidget* w) {
 
 class Described : public QAccessibleWidget {
 public:
-    explicit Described(QWidget* w)
-        : QAccessibleWidget(w, static_cast<QAccessible::Role>(w->property(kRole).toInt())) {}
+    explicit Described(QWidget* w) : QAccessibleWidget(w, static_cast<QAccessible::Role>(w->property(kRole).toInt())) {}
 
     QString text(QAccessible::Text t) const override {
         if (hiddenInTree(widget())) return {};
@@ -52,7 +51,7 @@ void install() {
     Q_UNUSED(installed);
 }
 
-}  // namespace
+} // namespace
 
 void OAccessible::describe(QWidget* w, QAccessible::Role role) {
     install();
@@ -67,4 +66,4 @@ void OAccessible::hide(QWidget* w) {
     w->setProperty(kHidden, true);
 }
 
-}  // namespace ovra
+} // namespace ovra

@@ -16,4 +16,4 @@ struct OAccessible {
     static void hide(QWidget* w);
 };
 
-}  // namespace ovra
+} // namespace ovra

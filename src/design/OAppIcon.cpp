@@ -5,6 +5,7 @@
 #include "design/OPaint.h"
 
 #include <QPainter>
+
 #include <cmath>
 
 namespace ovra {
@@ -22,7 +23,7 @@ QRadialGradient radial(const QPointF& c, double startRadius, double endRadius, c
     return g;
 }
 
-}  // namespace
+} // namespace
 
 OAppIcon::OAppIcon(QWidget* parent) : QWidget(parent) {
     setFixedSize(static_cast<int>(canvas), static_cast<int>(canvas));
@@ -42,8 +43,7 @@ void OAppIcon::paint(QPainter& p) {
     p.fillPath(T, OBrand::tileGradient(tile));
     p.fillPath(T, radial(OPaint::unit(tile, 0.27, 0.15), 0, s * 0.82, white(0.4), white(0)));
     const QColor cyan(56, 214, 224);
-    p.fillPath(T, radial(OPaint::unit(tile, 0.9, 0.08), 0, s * 0.6, OPaint::withAlpha(cyan, 0.3),
-                         OPaint::withAlpha(cyan, 0)));
+    p.fillPath(T, radial(OPaint::unit(tile, 0.9, 0.08), 0, s * 0.6, OPaint::withAlpha(cyan, 0.3), OPaint::withAlpha(cyan, 0)));
     QLinearGradient gloss(tile.topLeft(), tile.center());
     gloss.setColorAt(0, white(0.14));
     gloss.setColorAt(0.5, white(0));
@@ -92,4 +92,4 @@ void OAppIcon::paintEvent(QPaintEvent*) {
     paint(p);
 }
 
-}  // namespace ovra
+} // namespace ovra

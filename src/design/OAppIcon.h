@@ -16,11 +16,11 @@ public:
     static constexpr double tileSide = 824;
     static constexpr double cornerRadius = 824 * 0.2237;
 
-    static void paint(QPainter& p);  // in canvas coordinates
+    static void paint(QPainter& p); // in canvas coordinates
     static QImage render(double scale = 1.0);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-}  // namespace ovra
+} // namespace ovra

@@ -6,6 +6,7 @@
 #include "design/OText.h"
 
 #include <QPainter>
+
 #include <cmath>
 
 namespace ovra {
@@ -34,8 +35,8 @@ void OBadge::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QColor c = color_.resolve(OAppearance::isDark(this));
     p.fillPath(OPaint::capsule(rect()), OPaint::withAlpha(c, c.alphaF() * 0.15));
-    OText::line(p, QRectF(rect()).adjusted(paddingH, paddingV, -paddingH, -paddingV), text_,
-                OFont::captionEmphasis.font(), c, Qt::AlignCenter);
+    OText::line(p, QRectF(rect()).adjusted(paddingH, paddingV, -paddingH, -paddingV), text_, OFont::captionEmphasis.font(), c,
+                Qt::AlignCenter);
 }
 
-}  // namespace ovra
+} // namespace ovra

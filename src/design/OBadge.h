@@ -28,4 +28,4 @@ private:
     ODynColor color_;
 };
 
-}  // namespace ovra
+} // namespace ovra

@@ -4,6 +4,7 @@
 
 #include <QCache>
 #include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -87,11 +88,9 @@ QCache<QString, QImage>& tintedCache() {
 
 QString cacheKey(const QString& key, double radius) { return key + QLatin1Char('|') + QString::number(radius, 'f', 3); }
 
-}  // namespace
+} // namespace
 
-int OBlur::reach(double radius) {
-    return static_cast<int>(std::ceil(std::clamp(oFinite(radius), 0.0, 400.0) * 1.5)) + 1;
-}
+int OBlur::reach(double radius) { return static_cast<int>(std::ceil(std::clamp(oFinite(radius), 0.0, 400.0) * 1.5)) + 1; }
 
 QImage OBlur::blurred(const QImage& src, double radius) {
     radius = std::clamp(oFinite(radius), 0.0, 400.0);
@@ -136,8 +135,7 @@ QImage OBlur::cached(const QString& key, double radius, const std::function<QIma
     return img;
 }
 
-QImage OBlur::cachedTinted(const QString& key, double radius, const QColor& color,
-                           const std::function<QImage()>& makeSource) {
+QImage OBlur::cachedTinted(const QString& key, double radius, const QColor& color, const std::function<QImage()>& makeSource) {
     const QString full = cacheKey(key, radius) + QLatin1Char('|') + QString::number(color.rgba());
     if (QImage* hit = tintedCache().object(full)) return *hit;
     const QImage blurred = cached(key, radius, makeSource);
@@ -160,4 +158,4 @@ void OBlur::clearCache() {
     tintedCache().clear();
 }
 
-}  // namespace ovra
+} // namespace ovra

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
+
 #include <functional>
 
 namespace ovra {
@@ -24,10 +25,9 @@ public:
     static QImage cached(const QString& key, double radius, const std::function<QImage()>& makeSource);
     // cached() tinted in `color` (its alpha times the colour), itself cached: a shadow drawn
     // every frame is neither blurred nor tinted again.
-    static QImage cachedTinted(const QString& key, double radius, const QColor& color,
-                               const std::function<QImage()>& makeSource);
+    static QImage cachedTinted(const QString& key, double radius, const QColor& color, const std::function<QImage()>& makeSource);
     static int cacheSize();
     static void clearCache();
 };
 
-}  // namespace ovra
+} // namespace ovra

@@ -3,6 +3,7 @@
 #include "design/OPaint.h"
 
 #include <QPainter>
+
 #include <algorithm>
 
 namespace ovra {
@@ -25,9 +26,7 @@ FacetedSpark FacetedSpark::of(const SparkleShape& s, double size, bool facets) {
 
 double FacetedSpark::rimWidth(double size) { return std::max(size * 0.012, 0.5); }
 
-QRectF FacetedSpark::square(const QPointF& centre) const {
-    return {centre.x() - size / 2, centre.y() - size / 2, size, size};
-}
+QRectF FacetedSpark::square(const QPointF& centre) const { return {centre.x() - size / 2, centre.y() - size / 2, size, size}; }
 
 void FacetedSpark::paint(QPainter& p, const QPointF& centre) const {
     const QRectF sq = square(centre);
@@ -60,4 +59,4 @@ void FacetedSpark::paint(QPainter& p, const QPointF& centre) const {
     p.restore();
 }
 
-}  // namespace ovra
+} // namespace ovra

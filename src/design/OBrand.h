@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QLinearGradient>
+
 #include <functional>
 
 class QPainter;
@@ -34,4 +35,4 @@ struct FacetedSpark {
     void paint(QPainter& p, const QPointF& centre) const;
 };
 
-}  // namespace ovra
+} // namespace ovra

@@ -5,13 +5,13 @@
 #include "design/OPaint.h"
 
 #include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 
 namespace ovra {
 
-OBrandMark::OBrandMark(double size, QWidget* parent)
-    : QWidget(parent), size_(std::clamp(oFinite(size), 0.0, 4096.0)) {
+OBrandMark::OBrandMark(double size, QWidget* parent) : QWidget(parent), size_(std::clamp(oFinite(size), 0.0, 4096.0)) {
     const int side = static_cast<int>(std::ceil(size_));
     setFixedSize(side, side);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -49,4 +49,4 @@ void OBrandMark::paintEvent(QPaintEvent*) {
     paint(p, QRectF(0, 0, size_, size_));
 }
 
-}  // namespace ovra
+} // namespace ovra

@@ -26,4 +26,4 @@ private:
     double size_;
 };
 
-}  // namespace ovra
+} // namespace ovra

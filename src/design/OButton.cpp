@@ -9,6 +9,7 @@
 #include "design/OText.h"
 
 #include <QPainter>
+
 #include <cmath>
 
 namespace ovra {
@@ -25,16 +26,19 @@ OFontToken fontOf(const OButtonStyle& style) {
     return std::get<OSecondaryButtonStyle>(style).compact ? OFont::bodyEmphasis : OFont::headline;
 }
 
-}  // namespace
+} // namespace
 
 OButtonLook OButtonLook::of(const OButtonStyle& style) {
     OButtonLook look;
     const OFontToken f = fontOf(style);
     look.font = {f.size, static_cast<int>(f.weight)};
     if (const auto* p = std::get_if<OPrimaryButtonStyle>(&style)) {
-        if (p->large) look.paddingH = 32, look.paddingV = 16;
-        else if (p->compact) look.paddingH = 12, look.paddingV = 8;
-        else look.paddingH = 24, look.paddingV = 12;
+        if (p->large)
+            look.paddingH = 32, look.paddingV = 16;
+        else if (p->compact)
+            look.paddingH = 12, look.paddingV = 8;
+        else
+            look.paddingH = 24, look.paddingV = 12;
         look.pressedOpacity = 0.85;
         look.glowRadius = 8;
         look.pressedGlowRadius = 4;
@@ -142,8 +146,8 @@ void OButton::paintEvent(QPaintEvent*) {
         OPaint::strokeInside(p, r, 0, OColor::border.resolve(dark), 1, true);
         labelColor = OColor::textPrimary.resolve(dark);
     }
-    OText::line(p, r.adjusted(look.paddingH, look.paddingV, -look.paddingH, -look.paddingV), text(), labelFont(),
-                labelColor, Qt::AlignCenter);
+    OText::line(p, r.adjusted(look.paddingH, look.paddingV, -look.paddingH, -look.paddingV), text(), labelFont(), labelColor,
+                Qt::AlignCenter);
 }
 
-}  // namespace ovra
+} // namespace ovra

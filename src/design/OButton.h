@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+
 #include <variant>
 
 namespace ovra {
@@ -28,7 +29,10 @@ using OButtonStyle = std::variant<OPrimaryButtonStyle, OSecondaryButtonStyle>;
 
 // What a style draws for a label, pressed or not.
 struct OButtonLook {
-    struct FontRef { double size; int weight; } font{};
+    struct FontRef {
+        double size;
+        int weight;
+    } font{};
     double paddingH = 0, paddingV = 0;
     double pressedOpacity = 1, pressedScale = 1;
     double glowRadius = 0, pressedGlowRadius = 0;
@@ -61,4 +65,4 @@ private:
     OTicker* ticker_;
 };
 
-}  // namespace ovra
+} // namespace ovra

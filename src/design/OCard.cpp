@@ -64,4 +64,4 @@ void OCard::paintEvent(QPaintEvent*) {
     paintSurface(p, rect(), OAppearance::isDark(this));
 }
 
-}  // namespace ovra
+} // namespace ovra

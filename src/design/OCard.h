@@ -35,4 +35,4 @@ private:
     QPointer<QWidget> content_;
 };
 
-}  // namespace ovra
+} // namespace ovra

@@ -7,15 +7,14 @@
 #include "design/OPaint.h"
 
 #include <QPainter>
+
 #include <cmath>
 #include <numbers>
 
 namespace ovra {
 
 OCelebrationBurst::OCelebrationBurst(ODynColors colors, QWidget* parent)
-    : QWidget(parent),
-      colors_(colors.isEmpty() ? ODynColors{OColor::brand()} : std::move(colors)),
-      start_(OFrameClock::now()) {
+    : QWidget(parent), colors_(colors.isEmpty() ? ODynColors{OColor::brand()} : std::move(colors)), start_(OFrameClock::now()) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground);
     // Past its lifetime nothing is visible, so the frames stop there.
@@ -32,8 +31,7 @@ QList<OCelebrationBurst::Spark> OCelebrationBurst::sparks(double t, double w, do
     for (int i = 0; i < sparkCount; ++i) {
         const double a = static_cast<double>(i) / sparkCount * 2 * std::numbers::pi;
         const double d = (0.6 + 0.5 * std::abs(std::sin(1.3 * i))) * travel;
-        out.push_back({{cx + std::cos(a) * d, cy + std::sin(a) * d - rise}, r, alpha,
-                       colorCount > 0 ? i % colorCount : 0});
+        out.push_back({{cx + std::cos(a) * d, cy + std::sin(a) * d - rise}, r, alpha, colorCount > 0 ? i % colorCount : 0});
     }
     return out;
 }
@@ -52,4 +50,4 @@ void OCelebrationBurst::paintEvent(QPaintEvent*) {
     }
 }
 
-}  // namespace ovra
+} // namespace ovra

@@ -39,4 +39,4 @@ private:
     OTicker* ticker_;
 };
 
-}  // namespace ovra
+} // namespace ovra

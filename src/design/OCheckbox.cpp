@@ -12,6 +12,7 @@
 
 #include <QGraphicsEffect>
 #include <QPainter>
+
 #include <cmath>
 
 namespace ovra {
@@ -66,8 +67,7 @@ void OCheckbox::paintEvent(QPaintEvent*) {
     if (fillOpacity > 0) {
         const double mark = 10 * std::max(0.0, h);
         p.setOpacity(fillOpacity);
-        OSymbol::draw(p, QRectF(r.center().x() - mark / 2, r.center().y() - mark / 2, mark, mark), "checkmark",
-                      Qt::white);
+        OSymbol::draw(p, QRectF(r.center().x() - mark / 2, r.center().y() - mark / 2, mark, mark), "checkmark", Qt::white);
     }
 }
 
@@ -101,7 +101,7 @@ private:
     std::function<void(QPainter&, const QPointF&)> drawRing_;
 };
 
-}  // namespace
+} // namespace
 
 OLiveDot::OLiveDot(ODynColor color, double size, QWidget* parent)
     : QWidget(parent), color_(color), size_(std::clamp(oFinite(size), 0.0, 1024.0)) {
@@ -144,4 +144,4 @@ void OLiveDot::paintEvent(QPaintEvent*) {
     p.fillPath(disc, c);
 }
 
-}  // namespace ovra
+} // namespace ovra

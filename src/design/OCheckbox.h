@@ -4,6 +4,7 @@
 #include "design/OMotion.h"
 
 #include <QAbstractButton>
+
 #include <functional>
 #include <optional>
 
@@ -61,4 +62,4 @@ private:
     OTicker* ticker_;
 };
 
-}  // namespace ovra
+} // namespace ovra

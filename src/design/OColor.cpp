@@ -44,4 +44,4 @@ ODynColors OColor::orRing(const ODynColors& colors) {
     return theme.ring.isEmpty() ? ODynColors{theme.accent} : theme.ring;
 }
 
-}  // namespace ovra
+} // namespace ovra

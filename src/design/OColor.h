@@ -75,4 +75,4 @@ struct OColor {
     static ODynColors orRing(const ODynColors& colors);
 };
 
-}  // namespace ovra
+} // namespace ovra

@@ -60,7 +60,7 @@ inline void blend(quint32& px, const Premul& c, double coverage) {
     px = (ch(24, sa) << 24) | (ch(16, sr) << 16) | (ch(8, sg) << 8) | ch(0, sb);
 }
 
-}  // namespace
+} // namespace
 
 std::vector<ODenseChart::Column> ODenseChart::columns(const std::vector<double>& values, const QSizeF& size) {
     const int w = static_cast<int>(std::ceil(size.width()));
@@ -85,10 +85,11 @@ std::vector<ODenseChart::Column> ODenseChart::columns(const std::vector<double>&
     for (size_t c = 0; c < cols.size(); ++c) {
         const Column own = cols[c];
         Column& j = cols[c];
-        if (c > 0) j.top = std::min(j.top, (before.top + own.top) / 2),
-                   j.bottom = std::max(j.bottom, (before.bottom + own.bottom) / 2);
-        if (c + 1 < cols.size()) j.top = std::min(j.top, (cols[c + 1].top + own.top) / 2),
-                                 j.bottom = std::max(j.bottom, (cols[c + 1].bottom + own.bottom) / 2);
+        if (c > 0)
+            j.top = std::min(j.top, (before.top + own.top) / 2), j.bottom = std::max(j.bottom, (before.bottom + own.bottom) / 2);
+        if (c + 1 < cols.size())
+            j.top = std::min(j.top, (cols[c + 1].top + own.top) / 2),
+            j.bottom = std::max(j.bottom, (cols[c + 1].bottom + own.bottom) / 2);
         before = own;
     }
     return cols;
@@ -156,11 +157,13 @@ QImage ODenseChart::render(const std::vector<Column>& cols, const QSize& px, con
         const int lineTo = std::min(hPx - 1, static_cast<int>(std::ceil(bottom)));
         const quint32 solid = scaled(c, 256);
         for (int y = std::max(0, static_cast<int>(std::floor(top))); y <= lineTo; ++y) {
-            if (y >= solidFrom && y < solidTo) row(y) = solid;
-            else blend(row(y), c, std::min<double>(y + 1, bottom) - std::max<double>(y, top));
+            if (y >= solidFrom && y < solidTo)
+                row(y) = solid;
+            else
+                blend(row(y), c, std::min<double>(y + 1, bottom) - std::max<double>(y, top));
         }
     }
     return img;
 }
 
-}  // namespace ovra
+} // namespace ovra

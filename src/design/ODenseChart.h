@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QList>
 #include <QSizeF>
+
 #include <vector>
 
 namespace ovra {
@@ -14,15 +15,15 @@ namespace ovra {
 // sub-pixel segments would look the same and cost a hundred times more.
 struct ODenseChart {
     struct Column {
-        double top = 0;     // smallest y of the column's samples
-        double bottom = 0;  // largest y
+        double top = 0;    // smallest y of the column's samples
+        double bottom = 0; // largest y
     };
     // Column spans in y for a chart of size, using the y mapping of StreamLine::points.
     static std::vector<Column> columns(const std::vector<double>& values, const QSizeF& size);
 
     struct Style {
         double lineWidth = 2;
-        QList<QColor> colors;   // the line's horizontal gradient
+        QList<QColor> colors; // the line's horizontal gradient
         bool fill = false;
         QColor last;            // area and shadow colour
         double shadowSigma = 2; // the line's shadow: a vertical Gaussian falloff around the span
@@ -32,4 +33,4 @@ struct ODenseChart {
     static QImage render(const std::vector<Column>& cols, const QSize& px, const Style& style);
 };
 
-}  // namespace ovra
+} // namespace ovra

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+
 #include <cmath>
 
 namespace ovra {
@@ -41,7 +42,7 @@ void ODiskBar::setUsedFraction(double f) {
         shown_.setTarget(target, OFrameClock::now());
         ticker_->kick();
     } else if (changed) {
-        update();  // the colours follow the fraction itself
+        update(); // the colours follow the fraction itself
     }
 }
 
@@ -103,10 +104,9 @@ private:
     ODynColor color_;
 };
 
-}  // namespace
+} // namespace
 
-OActionBar::OActionBar(const QString& title, const QString& subtitle, QWidget* trailing, QWidget* parent)
-    : QWidget(parent) {
+OActionBar::OActionBar(const QString& title, const QString& subtitle, QWidget* trailing, QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(24, 16, 24, 16);
     row->setSpacing(static_cast<int>(OSpacing::l));
@@ -129,4 +129,4 @@ void OActionBar::paintEvent(QPaintEvent*) {
     p.fillRect(QRectF(0, 0, width(), 1), OColor::hairline.resolve(dark));
 }
 
-}  // namespace ovra
+} // namespace ovra

@@ -49,4 +49,4 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-}  // namespace ovra
+} // namespace ovra

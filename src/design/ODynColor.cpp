@@ -10,9 +10,7 @@ QColor oHexColor(std::uint32_t hex, double alpha) {
     return c;
 }
 
-QColor ODynColor::resolve(bool darkAppearance) const {
-    return oHexColor(darkAppearance ? dark : light, alpha);
-}
+QColor ODynColor::resolve(bool darkAppearance) const { return oHexColor(darkAppearance ? dark : light, alpha); }
 
 QList<QColor> oResolve(const ODynColors& colors, bool darkAppearance) {
     QList<QColor> out;
@@ -21,4 +19,4 @@ QList<QColor> oResolve(const ODynColors& colors, bool darkAppearance) {
     return out;
 }
 
-}  // namespace ovra
+} // namespace ovra

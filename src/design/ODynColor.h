@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QList>
+
 #include <cstdint>
 
 namespace ovra {
@@ -24,4 +25,4 @@ QColor oHexColor(std::uint32_t hex, double alpha = 1.0);
 
 QList<QColor> oResolve(const ODynColors& colors, bool darkAppearance);
 
-}  // namespace ovra
+} // namespace ovra

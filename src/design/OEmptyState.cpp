@@ -12,6 +12,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextOption>
+
 #include <cmath>
 
 namespace ovra {
@@ -131,4 +132,4 @@ void OEmptyState::paintEvent(QPaintEvent*) {
     p.drawText(sub, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, subtitle_);
 }
 
-}  // namespace ovra
+} // namespace ovra

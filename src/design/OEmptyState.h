@@ -4,6 +4,7 @@
 #include "design/OMotion.h"
 
 #include <QWidget>
+
 #include <string>
 
 namespace ovra {
@@ -47,4 +48,4 @@ private:
     OTicker* ticker_;
 };
 
-}  // namespace ovra
+} // namespace ovra

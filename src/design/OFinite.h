@@ -15,4 +15,4 @@ inline double oFinite(double v, double limit = 1e9) {
 // oFinite, then clamped to 0...1.
 inline double oUnit(double v) { return std::clamp(oFinite(v), 0.0, 1.0); }
 
-}  // namespace ovra
+} // namespace ovra

@@ -33,7 +33,7 @@ bool isCjkLanguage(std::string_view language) {
     return starts("zh") || starts("ja") || starts("ko");
 }
 
-}  // namespace
+} // namespace
 
 QStringList oFontFamilies(std::string_view language, OFontDesign design) {
     const bool mono = design == OFontDesign::monospaced;
@@ -85,4 +85,4 @@ OTextStyle oHeroCompactNumber() { return {OFont::heroCompact.font(), -0.5}; }
 OTextStyle oNumber() { return {OFont::mono.font(), -0.2}; }
 OTextStyle oSectionLabel() { return {OFontToken{10, QFont::Bold, OFontDesign::standard, false}.font(), 1.0, true}; }
 
-}  // namespace ovra
+} // namespace ovra

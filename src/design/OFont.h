@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QString>
 #include <QStringList>
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -62,7 +63,7 @@ struct OTextStyle {
     double tracking = 0;
     bool uppercase = false;
 
-    QFont resolved() const;  // font with the tracking applied
+    QFont resolved() const; // font with the tracking applied
     QString apply(const QString& text) const;
 };
 
@@ -75,4 +76,4 @@ OTextStyle oHeroCompactNumber();
 OTextStyle oNumber();
 OTextStyle oSectionLabel();
 
-}  // namespace ovra
+} // namespace ovra

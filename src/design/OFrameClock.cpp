@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QWidget>
+
 #include <mutex>
 
 namespace ovra {
@@ -24,7 +25,7 @@ ClockState& clock() {
     return s;
 }
 
-}  // namespace
+} // namespace
 
 double OFrameClock::now() {
     auto& c = clock();
@@ -54,8 +55,7 @@ bool OFrameClock::pinned() {
     return c.pinned.has_value();
 }
 
-OTicker::OTicker(QWidget* widget, std::function<bool()> active)
-    : QObject(widget), widget_(widget), active_(std::move(active)) {
+OTicker::OTicker(QWidget* widget, std::function<bool()> active) : QObject(widget), widget_(widget), active_(std::move(active)) {
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(16);
     connect(&timer_, &QTimer::timeout, this, &OTicker::tick);
@@ -86,10 +86,12 @@ void OTicker::tick() {
 
 bool OTicker::eventFilter(QObject* watched, QEvent* event) {
     if (watched == widget_) {
-        if (event->type() == QEvent::Show) kick();
-        else if (event->type() == QEvent::Hide) timer_.stop();
+        if (event->type() == QEvent::Show)
+            kick();
+        else if (event->type() == QEvent::Hide)
+            timer_.stop();
     }
     return false;
 }
 
-}  // namespace ovra
+} // namespace ovra

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+
 #include <functional>
 #include <optional>
 
@@ -48,4 +49,4 @@ private:
     QTimer timer_;
 };
 
-}  // namespace ovra
+} // namespace ovra

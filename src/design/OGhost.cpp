@@ -4,12 +4,12 @@
 
 #include <QPainter>
 #include <QPointer>
+
 #include <algorithm>
 
 namespace ovra {
 
-OGhost::OGhost(const QPixmap& snapshot, const QRect& geometry, const OAnimation& animation, QPointF travel,
-               QWidget* parent)
+OGhost::OGhost(const QPixmap& snapshot, const QRect& geometry, const OAnimation& animation, QPointF travel, QWidget* parent)
     : QWidget(parent), snapshot_(snapshot), travel_(travel), value_(0, animation) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -51,4 +51,4 @@ void OGhost::paintEvent(QPaintEvent*) {
     painter.drawPixmap(0, 0, snapshot_);
 }
 
-}  // namespace ovra
+} // namespace ovra

@@ -16,8 +16,7 @@ class OTicker;
 class OGhost : public QWidget {
     Q_OBJECT
 public:
-    OGhost(const QPixmap& snapshot, const QRect& geometry, const OAnimation& animation, QPointF travel,
-           QWidget* parent);
+    OGhost(const QPixmap& snapshot, const QRect& geometry, const OAnimation& animation, QPointF travel, QWidget* parent);
 
     // How far the removal has come: 0 at the start, 1 when settled (a spring may overshoot).
     double progress() const;
@@ -42,4 +41,4 @@ private:
     bool done_ = false;
 };
 
-}  // namespace ovra
+} // namespace ovra

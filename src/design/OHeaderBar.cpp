@@ -15,16 +15,15 @@ namespace {
 
 QLabel* plainLabel(const QString& text, const QFont& font) {
     auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);  // outside names are never rich text
+    label->setTextFormat(Qt::PlainText); // outside names are never rich text
     label->setWordWrap(true);
     label->setFont(font);
     return label;
 }
 
-}  // namespace
+} // namespace
 
-OHeaderBar::OHeaderBar(const QString& title, const QString& subtitle, QWidget* trailing, QWidget* parent)
-    : QWidget(parent) {
+OHeaderBar::OHeaderBar(const QString& title, const QString& subtitle, QWidget* trailing, QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(24, 16, 24, 12);
     auto* texts = new QVBoxLayout;
@@ -69,4 +68,4 @@ void OHeaderBar::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
 }
 
-}  // namespace ovra
+} // namespace ovra

@@ -13,7 +13,7 @@ public:
     OHeaderBar(const QString& title, const QString& subtitle, QWidget* trailing = nullptr, QWidget* parent = nullptr);
 
     QLabel* titleLabel() const { return title_; }
-    QLabel* subtitleLabel() const { return subtitle_; }  // null when the subtitle is empty
+    QLabel* subtitleLabel() const { return subtitle_; } // null when the subtitle is empty
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -27,4 +27,4 @@ private:
     QLabel* subtitle_ = nullptr;
 };
 
-}  // namespace ovra
+} // namespace ovra

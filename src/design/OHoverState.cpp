@@ -29,10 +29,12 @@ void OHoverState::setHovered(bool on) {
 
 bool OHoverState::eventFilter(QObject* watched, QEvent* event) {
     if (watched == widget_) {
-        if (event->type() == QEvent::Enter) setHovered(true);
-        else if (event->type() == QEvent::Leave) setHovered(false);
+        if (event->type() == QEvent::Enter)
+            setHovered(true);
+        else if (event->type() == QEvent::Leave)
+            setHovered(false);
     }
     return false;
 }
 
-}  // namespace ovra
+} // namespace ovra

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+
 #include <functional>
 
 class QWidget;
@@ -21,7 +22,7 @@ public:
 
     bool hovered() const { return hovered_; }
     void setHovered(bool on);
-    double amount() const;  // the sprung amount now
+    double amount() const; // the sprung amount now
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -34,4 +35,4 @@ private:
     OTicker* ticker_;
 };
 
-}  // namespace ovra
+} // namespace ovra

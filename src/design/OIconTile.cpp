@@ -8,6 +8,7 @@
 #include "design/OSymbol.h"
 
 #include <QPainter>
+
 #include <cmath>
 
 namespace ovra {
@@ -29,8 +30,7 @@ OIconTile::OIconTile(std::string systemImage, ODynColors colors, double size, bo
 
 QSize OIconTile::sizeHint() const { return size(); }
 
-void OIconTile::paint(QPainter& p, const QRectF& rect, const std::string& symbol, const QList<QColor>& colors,
-                      bool flat) {
+void OIconTile::paint(QPainter& p, const QRectF& rect, const std::string& symbol, const QList<QColor>& colors, bool flat) {
     if (colors.isEmpty()) return;
     const double size = std::min(rect.width(), rect.height());
     const QRectF tile(rect.center().x() - size / 2, rect.center().y() - size / 2, size, size);
@@ -58,4 +58,4 @@ void OIconTile::paintEvent(QPaintEvent*) {
     paint(p, rect(), systemImage_, colors, flat_);
 }
 
-}  // namespace ovra
+} // namespace ovra

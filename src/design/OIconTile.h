@@ -3,6 +3,7 @@
 #include "design/ODynColor.h"
 
 #include <QWidget>
+
 #include <string>
 
 namespace ovra {
@@ -22,8 +23,7 @@ public:
 
     static double cornerRadius(double size) { return size * 0.3; }
     static double symbolSize(double size) { return size * 0.5; }
-    static void paint(QPainter& p, const QRectF& rect, const std::string& symbol, const QList<QColor>& colors,
-                      bool flat);
+    static void paint(QPainter& p, const QRectF& rect, const std::string& symbol, const QList<QColor>& colors, bool flat);
 
     QSize sizeHint() const override;
 
@@ -38,4 +38,4 @@ private:
     OShadowEffect* effect_ = nullptr;
 };
 
-}  // namespace ovra
+} // namespace ovra

@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPathStroker>
+
 #include <cmath>
 
 namespace ovra {
@@ -77,8 +78,8 @@ QPointF OLineChart::labelCentre(const QPointF& p, double w) {
     return {std::min(std::max(p.x(), 42.0), w - 42.0), std::max(p.y() - 20, 12.0)};
 }
 
-void OLineChart::paintChart(QPainter& p, const QSizeF& size, const std::vector<double>& values,
-                            const QList<QColor>& colors, const Options& o, bool dark) {
+void OLineChart::paintChart(QPainter& p, const QSizeF& size, const std::vector<double>& values, const QList<QColor>& colors,
+                            const Options& o, bool dark) {
     const double w = size.width(), h = size.height();
     const QColor last = colors.isEmpty() ? OColor::brand().resolve(dark) : colors.back();
     p.save();
@@ -109,8 +110,8 @@ void OLineChart::paintChart(QPainter& p, const QSizeF& size, const std::vector<d
                 mp.drawPath(line);
             },
             OShadowLayer{OPaint::withAlpha(last, 0.5), 4, {0, 1}});
-        QPen pen(QBrush(OPaint::linear(QPointF(0, 0), QPointF(w, 0), colors)), o.lineWidth, Qt::SolidLine,
-                 Qt::RoundCap, Qt::RoundJoin);
+        QPen pen(QBrush(OPaint::linear(QPointF(0, 0), QPointF(w, 0), colors)), o.lineWidth, Qt::SolidLine, Qt::RoundCap,
+                 Qt::RoundJoin);
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
         p.drawPath(line);
@@ -125,8 +126,8 @@ void OLineChart::paintChart(QPainter& p, const QSizeF& size, const std::vector<d
     p.restore();
 }
 
-void OLineChart::paintDense(QPainter& p, const QSizeF& size, const std::vector<double>& values,
-                            const QList<QColor>& colors, const Options& o, const QColor& last) {
+void OLineChart::paintDense(QPainter& p, const QSizeF& size, const std::vector<double>& values, const QList<QColor>& colors,
+                            const Options& o, const QColor& last) {
     // Rasterised at device resolution so the line stays crisp on dense displays.
     const double scale = std::max(0.01, std::sqrt(std::abs(p.worldTransform().determinant())));
     const QSizeF device = size * scale;
@@ -206,12 +207,14 @@ void OLineChart::paintEvent(QPaintEvent*) {
 void OLineChart::mouseMoveEvent(QMouseEvent* event) {
     const double w = width();
     const QPointF pos = event->position();
-    if (hoverLabel_ && w > 0 && rect().contains(pos.toPoint())) setHoverFraction(std::clamp(pos.x() / w, 0.0, 1.0));
-    else setHoverFraction(std::nullopt);
+    if (hoverLabel_ && w > 0 && rect().contains(pos.toPoint()))
+        setHoverFraction(std::clamp(pos.x() / w, 0.0, 1.0));
+    else
+        setHoverFraction(std::nullopt);
 }
 
 void OLineChart::leaveEvent(QEvent*) { setHoverFraction(std::nullopt); }
 
 void OLineChart::resizeEvent(QResizeEvent*) { cache_ = {}; }
 
-}  // namespace ovra
+} // namespace ovra

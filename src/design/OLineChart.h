@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QWidget>
+
 #include <functional>
 #include <optional>
 
@@ -20,8 +21,8 @@ public:
     using HoverLabel = std::function<QString(int)>;
 
     // An empty colour list takes the current theme's gradient.
-    OLineChart(std::vector<double> values, ODynColors colors, bool showFill, bool showDot, bool showGrid,
-               double lineWidth, HoverLabel hoverLabel, QWidget* parent = nullptr);
+    OLineChart(std::vector<double> values, ODynColors colors, bool showFill, bool showDot, bool showGrid, double lineWidth,
+               HoverLabel hoverLabel, QWidget* parent = nullptr);
 
     // Morphs linearly over 0.95 s into the new series; at once with reduce motion on.
     void setValues(std::vector<double> values);
@@ -38,8 +39,8 @@ public:
         bool fill = false, dot = false, grid = false;
         double lineWidth = 2;
     };
-    static void paintChart(QPainter& p, const QSizeF& size, const std::vector<double>& values,
-                           const QList<QColor>& colors, const Options& o, bool dark);
+    static void paintChart(QPainter& p, const QSizeF& size, const std::vector<double>& values, const QList<QColor>& colors,
+                           const Options& o, bool dark);
 
     QSize sizeHint() const override { return {400, 160}; }
 
@@ -51,8 +52,8 @@ protected:
 
 private:
     std::vector<double> shownValues() const;
-    static void paintDense(QPainter& p, const QSizeF& size, const std::vector<double>& values,
-                           const QList<QColor>& colors, const Options& o, const QColor& last);
+    static void paintDense(QPainter& p, const QSizeF& size, const std::vector<double>& values, const QList<QColor>& colors,
+                           const Options& o, const QColor& last);
     void paintHover(QPainter& p, const QList<QColor>& colors, bool dark);
 
     std::vector<double> values_;
@@ -68,4 +69,4 @@ private:
     OTicker* ticker_;
 };
 
-}  // namespace ovra
+} // namespace ovra

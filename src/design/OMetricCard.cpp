@@ -52,14 +52,14 @@ void OMetricCard::setFraction(double fraction) {
 
 void OMetricCard::applyHover(double h) {
     const QColor glow = colors_.front().resolve(OAppearance::isDark(this));
-    if (h <= 0.0005) effect_->setExtraLayers({});
-    else effect_->setExtraLayers({OShadowLayer{OPaint::withAlpha(glow, 0.28 * h), 18, {0, 8}}});
+    if (h <= 0.0005)
+        effect_->setExtraLayers({});
+    else
+        effect_->setExtraLayers({OShadowLayer{OPaint::withAlpha(glow, 0.28 * h), 18, {0, 8}}});
     effect_->setTransform(1.0 + 0.02 * h, {});
 }
 
-QSize OMetricCard::sizeHint() const {
-    return {240, static_cast<int>(kRing + 2 * OSpacing::l)};
-}
+QSize OMetricCard::sizeHint() const { return {240, static_cast<int>(kRing + 2 * OSpacing::l)}; }
 
 QSize OMetricCard::minimumSizeHint() const {
     return {static_cast<int>(kRing + 2 * OSpacing::l + OSpacing::m + 20), sizeHint().height()};
@@ -75,8 +75,7 @@ void OMetricCard::paintEvent(QPaintEvent*) {
     const double w = width() - x - OSpacing::l;
     const double top = (height() - (valueH + OSpacing::xxs + labelH)) / 2;
     OText::line(p, QRectF(x, top, w, valueH), value_, valueFont, OColor::textPrimary.resolve(dark));
-    OText::line(p, QRectF(x, top + valueH + OSpacing::xxs, w, labelH), label_, labelFont,
-                OColor::textSecondary.resolve(dark));
+    OText::line(p, QRectF(x, top + valueH + OSpacing::xxs, w, labelH), label_, labelFont, OColor::textSecondary.resolve(dark));
 }
 
-}  // namespace ovra
+} // namespace ovra

@@ -41,4 +41,4 @@ private:
     OHoverState* hover_;
 };
 
-}  // namespace ovra
+} // namespace ovra

@@ -10,12 +10,12 @@
 #include "design/ORingPaint.h"
 
 #include <QPainter>
+
 #include <cmath>
 
 namespace ovra {
 
-OMiniRing::OMiniRing(double fraction, ODynColors colors, double size, double lineWidth, QWidget* center,
-                     QWidget* parent)
+OMiniRing::OMiniRing(double fraction, ODynColors colors, double size, double lineWidth, QWidget* center, QWidget* parent)
     : QWidget(parent),
       fraction_(fraction),
       colors_(OColor::orGradient(colors)),
@@ -53,8 +53,8 @@ void OMiniRing::resizeEvent(QResizeEvent*) {
     if (center_) center_->setGeometry(rect());
 }
 
-void OMiniRing::paint(QPainter& p, const QRectF& rect, double fraction, const QList<QColor>& colors,
-                      double lineWidth, const QColor& track) {
+void OMiniRing::paint(QPainter& p, const QRectF& rect, double fraction, const QList<QColor>& colors, double lineWidth,
+                      const QColor& track) {
     const QRectF sq = ORingPaint::square(rect);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -66,4 +66,4 @@ void OMiniRing::paint(QPainter& p, const QRectF& rect, double fraction, const QL
 
 void OMiniRing::paintEvent(QPaintEvent*) {}
 
-}  // namespace ovra
+} // namespace ovra

@@ -19,15 +19,15 @@ public:
     OMiniRing(double fraction, ODynColors colors, double size, double lineWidth, QWidget* center = nullptr,
               QWidget* parent = nullptr);
 
-    void setFraction(double fraction);  // eases over 0.5 s, whatever the reduce-motion setting
+    void setFraction(double fraction); // eases over 0.5 s, whatever the reduce-motion setting
     double fraction() const { return fraction_; }
     const ODynColors& colors() const { return colors_; }
     QWidget* center() const { return center_; }
 
     // The arc's end: the fraction clamped to 0.02...1, NaN giving 0.02.
     static double arcEnd(double fraction);
-    static void paint(QPainter& p, const QRectF& rect, double fraction, const QList<QColor>& colors,
-                      double lineWidth, const QColor& track);
+    static void paint(QPainter& p, const QRectF& rect, double fraction, const QList<QColor>& colors, double lineWidth,
+                      const QColor& track);
 
     QSize sizeHint() const override;
 
@@ -45,4 +45,4 @@ private:
     OTicker* ticker_;
 };
 
-}  // namespace ovra
+} // namespace ovra

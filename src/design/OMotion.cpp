@@ -20,12 +20,15 @@ double bezier(double x1, double y1, double x2, double y2, double t) {
     double lo = 0, hi = 1, s = t;
     for (int i = 0; i < 40; ++i) {
         s = (lo + hi) / 2;
-        if (coord(x1, x2, s) < t) lo = s; else hi = s;
+        if (coord(x1, x2, s) < t)
+            lo = s;
+        else
+            hi = s;
     }
     return coord(y1, y2, s);
 }
 
-}  // namespace
+} // namespace
 
 double OAnimation::value(double t) const {
     if (!(t > 0)) return 0;
@@ -65,13 +68,13 @@ void OAnimatedValue::setTarget(double target, double now) {
     start_ = now;
 }
 
-void OAnimatedValue::jump(double v) {
-    from_ = to_ = v;
-}
+void OAnimatedValue::jump(double v) { from_ = to_ = v; }
 
 void OAnimatedValue::animateTo(double target, double now) {
-    if (OMotion::reduceMotion()) jump(target);
-    else setTarget(target, now);
+    if (OMotion::reduceMotion())
+        jump(target);
+    else
+        setTarget(target, now);
 }
 
 double OAnimatedValue::value(double now) const {
@@ -81,8 +84,6 @@ double OAnimatedValue::value(double now) const {
     return from_ + (to_ - from_) * anim_.value(t);
 }
 
-bool OAnimatedValue::animating(double now) const {
-    return from_ != to_ && now - start_ < anim_.settleTime();
-}
+bool OAnimatedValue::animating(double now) const { return from_ != to_ && now - start_ < anim_.settleTime(); }
 
-}  // namespace ovra
+} // namespace ovra

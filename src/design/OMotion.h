@@ -6,8 +6,8 @@ namespace ovra {
 struct OAnimation {
     enum class Kind { spring, easeInOut, easeOut, linear };
     Kind kind = Kind::linear;
-    double duration = 0;  // the response for springs
-    double damping = 1;   // damping fraction, springs only
+    double duration = 0; // the response for springs
+    double damping = 1;  // damping fraction, springs only
     double blend = 0;
 
     static constexpr OAnimation spring(double response, double damping, double blend = 0) {
@@ -58,4 +58,4 @@ private:
     OAnimation anim_;
 };
 
-}  // namespace ovra
+} // namespace ovra

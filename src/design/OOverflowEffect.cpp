@@ -13,9 +13,7 @@ void OOverflowEffect::setMargin(double margin) {
     updateBoundingRect();
 }
 
-QRectF OOverflowEffect::boundingRectFor(const QRectF& rect) const {
-    return rect.adjusted(-margin_, -margin_, margin_, margin_);
-}
+QRectF OOverflowEffect::boundingRectFor(const QRectF& rect) const { return rect.adjusted(-margin_, -margin_, margin_, margin_); }
 
 void OOverflowEffect::draw(QPainter* painter) {
     QPoint offset;
@@ -28,4 +26,4 @@ void OOverflowEffect::draw(QPainter* painter) {
     if (!children.isNull()) painter->drawPixmap(offset, children);
 }
 
-}  // namespace ovra
+} // namespace ovra

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGraphicsEffect>
+
 #include <functional>
 
 namespace ovra {
@@ -24,4 +25,4 @@ private:
     std::function<void(QPainter&)> paint_;
 };
 
-}  // namespace ovra
+} // namespace ovra

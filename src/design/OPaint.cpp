@@ -4,6 +4,7 @@
 #include "design/OFinite.h"
 
 #include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 
@@ -94,21 +95,20 @@ QPainterPath OPaint::continuousRect(const QRectF& rect, double radius) {
         };
         pa.cubicTo(pt(1.08849323 * r, 0), pt(0.86840689 * r, 0), pt(0.66993427 * r, 0.06549600 * r));
         pa.lineTo(pt(0.63149399 * r, 0.07491100 * r));
-        pa.cubicTo(pt(0.37282392 * r, 0.16905899 * r), pt(0.16906013 * r, 0.37282401 * r),
-                   pt(0.07491176 * r, 0.63149399 * r));
+        pa.cubicTo(pt(0.37282392 * r, 0.16905899 * r), pt(0.16906013 * r, 0.37282401 * r), pt(0.07491176 * r, 0.63149399 * r));
         pa.lineTo(pt(0.06549569 * r, 0.66993451 * r));
         pa.cubicTo(pt(0, 0.86840701 * r), pt(0, 1.08849299 * r), pt(0, 1.52866471 * r));
     };
     const double k = 1.52866483 * r;
     path.moveTo(x0 + k, y0);
     path.lineTo(x1 - k, y0);
-    corner(path, x1, y0, -1, 1, false);  // top-right: along top (x inwards), then down
+    corner(path, x1, y0, -1, 1, false); // top-right: along top (x inwards), then down
     path.lineTo(x1, y1 - k);
-    corner(path, x1, y1, -1, -1, true);  // bottom-right: along right edge (y), then left
+    corner(path, x1, y1, -1, -1, true); // bottom-right: along right edge (y), then left
     path.lineTo(x0 + k, y1);
-    corner(path, x0, y1, 1, -1, false);  // bottom-left: along bottom (x), then up
+    corner(path, x0, y1, 1, -1, false); // bottom-left: along bottom (x), then up
     path.lineTo(x0, y0 + k);
-    corner(path, x0, y0, 1, 1, true);  // top-left: along left edge (y), then right
+    corner(path, x0, y0, 1, 1, true); // top-left: along left edge (y), then right
     path.closeSubpath();
     return path;
 }
@@ -120,8 +120,7 @@ QPainterPath OPaint::capsule(const QRectF& rect) {
     return path;
 }
 
-void OPaint::strokeInside(QPainter& p, const QRectF& rect, double radius, const QBrush& brush, double width,
-                          bool capsuleShape) {
+void OPaint::strokeInside(QPainter& p, const QRectF& rect, double radius, const QBrush& brush, double width, bool capsuleShape) {
     const double half = width / 2.0;
     const QRectF inner = rect.adjusted(half, half, -half, -half);
     const QPainterPath path = capsuleShape ? capsule(inner) : continuousRect(inner, std::max(0.0, radius - half));
@@ -215,4 +214,4 @@ QColor OPaint::withAlpha(QColor c, double alpha) {
     return c;
 }
 
-}  // namespace ovra
+} // namespace ovra

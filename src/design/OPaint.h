@@ -7,6 +7,7 @@
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <QRadialGradient>
+
 #include <functional>
 
 class QPainter;
@@ -18,8 +19,8 @@ namespace ovra {
 struct OPaint {
     // The arc of the circle inscribed in rect from fraction `from` to `to` (clockwise when to > from).
     static QPainterPath arc(const QRectF& rect, double from, double to);
-    static void strokeArc(QPainter& p, const QRectF& rect, double from, double to, double width,
-                          const QBrush& brush, Qt::PenCapStyle cap = Qt::RoundCap);
+    static void strokeArc(QPainter& p, const QRectF& rect, double from, double to, double width, const QBrush& brush,
+                          Qt::PenCapStyle cap = Qt::RoundCap);
 
     // A conic (angular) gradient whose stop positions run clockwise from startFraction.
     static QConicalGradient conic(const QPointF& centre, double startFraction, const QGradientStops& stops);
@@ -52,4 +53,4 @@ struct OPaint {
     static QColor withAlpha(QColor c, double alpha);
 };
 
-}  // namespace ovra
+} // namespace ovra

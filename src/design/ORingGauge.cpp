@@ -1,5 +1,6 @@
 #include "design/ORingGauge.h"
 
+#include "common/Format.h"
 #include "design/AppAppearance.h"
 #include "design/OAccessible.h"
 #include "design/OBlur.h"
@@ -11,10 +12,9 @@
 #include "design/ORingPaint.h"
 #include "design/OShadow.h"
 
-#include "common/Format.h"
-
 #include <QPainter>
 #include <QPainterPathStroker>
+
 #include <cmath>
 
 namespace ovra {
@@ -69,9 +69,7 @@ void ORingGauge::restartSpin() {
     ticker_->kick();
 }
 
-bool ORingGauge::animating() const {
-    return (spinning_ && spinStart_) || shown_.animating(OFrameClock::now());
-}
+bool ORingGauge::animating() const { return (spinning_ && spinStart_) || shown_.animating(OFrameClock::now()); }
 
 void ORingGauge::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -86,8 +84,7 @@ void ORingGauge::resizeEvent(QResizeEvent*) {
     center_->setGeometry(rect().adjusted(inset, inset, -inset, -inset));
 }
 
-void ORingGauge::paint(QPainter& p, const QRectF& rect, const Frame& f, const QList<QColor>& colors, double lw,
-                       bool dark) {
+void ORingGauge::paint(QPainter& p, const QRectF& rect, const Frame& f, const QList<QColor>& colors, double lw, bool dark) {
     paintBase(p, rect, colors, lw, dark);
     paintFrame(p, rect, f, colors, lw, dark);
 }
@@ -118,8 +115,7 @@ void ORingGauge::paintBase(QPainter& p, const QRectF& rect, const QList<QColor>&
     p.restore();
 }
 
-void ORingGauge::paintFrame(QPainter& p, const QRectF& rect, const Frame& f, const QList<QColor>& colors, double lw,
-                            bool dark) {
+void ORingGauge::paintFrame(QPainter& p, const QRectF& rect, const Frame& f, const QList<QColor>& colors, double lw, bool dark) {
     (void)dark;
     if (colors.isEmpty()) return;
     const QRectF sq = ORingPaint::square(rect);
@@ -179,4 +175,4 @@ void ORingGauge::paintGauge(QPainter& p) {
     paint(p, QRectF(0, 0, size_, size_), f, oResolve(colors, dark), lineWidth_, dark);
 }
 
-}  // namespace ovra
+} // namespace ovra

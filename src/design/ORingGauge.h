@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QWidget>
+
 #include <optional>
 
 namespace ovra {
@@ -17,10 +18,10 @@ class ORingGauge : public QWidget {
     Q_OBJECT
 public:
     // An empty colour list takes the current theme's gradient (read now, not when drawn).
-    ORingGauge(double progress, bool spinning, ODynColors colors, double lineWidth, double size,
-               std::optional<QString> a11yLabel, QWidget* center = nullptr, QWidget* parent = nullptr);
+    ORingGauge(double progress, bool spinning, ODynColors colors, double lineWidth, double size, std::optional<QString> a11yLabel,
+               QWidget* center = nullptr, QWidget* parent = nullptr);
 
-    void setProgress(double progress);  // eases over 0.5 s; jumps with reduce motion on
+    void setProgress(double progress); // eases over 0.5 s; jumps with reduce motion on
     void setSpinning(bool spinning);
     double progress() const { return progress_; }
     bool spinning() const { return spinning_; }
@@ -38,17 +39,16 @@ public:
     static QString percentText(double progress);
 
     struct Frame {
-        double progress = 0;       // the arc's end as drawn (before clamping)
+        double progress = 0; // the arc's end as drawn (before clamping)
         bool spinner = false;
-        double spinTurn = 0;       // clockwise turns of the spinner arc from its resting angle
+        double spinTurn = 0; // clockwise turns of the spinner arc from its resting angle
     };
-    static void paint(QPainter& p, const QRectF& rect, const Frame& f, const QList<QColor>& colors, double lineWidth,
-                      bool dark);
+    static void paint(QPainter& p, const QRectF& rect, const Frame& f, const QList<QColor>& colors, double lineWidth, bool dark);
     // paint() in two layers, for callers that keep the first in an image: what depends only on
     // the size, colours and appearance (track, tinted ring, inner glow), then the rest.
     static void paintBase(QPainter& p, const QRectF& rect, const QList<QColor>& colors, double lineWidth, bool dark);
-    static void paintFrame(QPainter& p, const QRectF& rect, const Frame& f, const QList<QColor>& colors,
-                           double lineWidth, bool dark);
+    static void paintFrame(QPainter& p, const QRectF& rect, const Frame& f, const QList<QColor>& colors, double lineWidth,
+                           bool dark);
 
     QSize sizeHint() const override;
 
@@ -78,4 +78,4 @@ private:
     OTicker* ticker_;
 };
 
-}  // namespace ovra
+} // namespace ovra

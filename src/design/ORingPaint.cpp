@@ -3,6 +3,7 @@
 #include "design/OPaint.h"
 
 #include <QPainter>
+
 #include <algorithm>
 
 namespace ovra {
@@ -11,8 +12,7 @@ QConicalGradient ORingPaint::closing(const QRectF& sq, const QList<QColor>& colo
     QGradientStops stops;
     const auto n = colors.size();
     if (n == 0) return OPaint::conic(sq.center(), rotationFraction, {{0, Qt::transparent}, {1, Qt::transparent}});
-    for (qsizetype k = 0; k <= n; ++k)
-        stops.push_back({static_cast<double>(k) / static_cast<double>(n), colors[k % n]});
+    for (qsizetype k = 0; k <= n; ++k) stops.push_back({static_cast<double>(k) / static_cast<double>(n), colors[k % n]});
     return OPaint::conic(sq.center(), rotationFraction, stops);
 }
 
@@ -29,4 +29,4 @@ void ORingPaint::track(QPainter& p, const QRectF& sq, double lineWidth, const QC
     p.restore();
 }
 
-}  // namespace ovra
+} // namespace ovra

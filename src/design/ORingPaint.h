@@ -19,4 +19,4 @@ struct ORingPaint {
     static void track(QPainter& p, const QRectF& square, double lineWidth, const QColor& color);
 };
 
-}  // namespace ovra
+} // namespace ovra

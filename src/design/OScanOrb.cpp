@@ -15,6 +15,7 @@
 
 #include <QPainter>
 #include <QPainterPathStroker>
+
 #include <cmath>
 
 namespace ovra {
@@ -29,7 +30,12 @@ QImage cometImage(double size, double lw, const QList<QColor>& colors, double sh
     const int pad = OBlur::reach(shadowRadius) + static_cast<int>(std::ceil(lw));
     const int side = static_cast<int>(std::ceil(size)) + 2 * pad;
     const QString key = QStringLiteral("comet:%1:%2:%3:%4:%5:%6:%7")
-                            .arg(size).arg(lw).arg(c0.rgba()).arg(c1.rgba()).arg(c2.rgba()).arg(shadowRadius)
+                            .arg(size)
+                            .arg(lw)
+                            .arg(c0.rgba())
+                            .arg(c1.rgba())
+                            .arg(c2.rgba())
+                            .arg(shadowRadius)
                             .arg(shadowOnly);
     auto draw = [&] {
         QImage img(side, side, QImage::Format_ARGB32_Premultiplied);
@@ -62,10 +68,9 @@ void drawTurned(QPainter& p, const QPointF& centre, double degrees, const QImage
     p.restore();
 }
 
-}  // namespace
+} // namespace
 
-OScanOrb::OScanOrb(QString value, QString label, ODynColors colors, double size, std::optional<double> progress,
-                   QWidget* parent)
+OScanOrb::OScanOrb(QString value, QString label, ODynColors colors, double size, std::optional<double> progress, QWidget* parent)
     : QWidget(parent),
       value_(std::move(value)),
       label_(std::move(label)),
@@ -81,8 +86,8 @@ OScanOrb::OScanOrb(QString value, QString label, ODynColors colors, double size,
     updateAccessibility();
     // The animated form follows the frame timeline for as long as it is visible.
     ticker_ = new OTicker(this, [] { return !OMotion::reduceMotion(); });
-    setGraphicsEffect(new OOverflowEffect(this, lineWidth(size_) / 2 + 2 * lineWidth(size_) + 2,
-                                          [this](QPainter& p) { paintOrb(p); }));
+    setGraphicsEffect(
+        new OOverflowEffect(this, lineWidth(size_) / 2 + 2 * lineWidth(size_) + 2, [this](QPainter& p) { paintOrb(p); }));
 }
 
 void OScanOrb::updateAccessibility() { OAccessible::setValue(this, label_ + QLatin1Char(' ') + value_); }
@@ -108,8 +113,8 @@ void OScanOrb::setProgress(std::optional<double> progress) {
 double OScanOrb::breath(double t) { return 0.5 + 0.5 * std::sin(0.85 * t); }
 
 QGradientStops OScanOrb::cometStops(const QColor& c0, const QColor& c1, const QColor& c2) {
-    return {{0.0, OPaint::withAlpha(c0, 0)}, {0.26, OPaint::withAlpha(c0, 0.22)}, {0.54, c1}, {0.72, c2},
-            {0.745, c2},                     {0.78, OPaint::withAlpha(c2, 0)},    {1.0, OPaint::withAlpha(c2, 0)}};
+    return {{0.0, OPaint::withAlpha(c0, 0)},  {0.26, OPaint::withAlpha(c0, 0.22)}, {0.54, c1}, {0.72, c2}, {0.745, c2},
+            {0.78, OPaint::withAlpha(c2, 0)}, {1.0, OPaint::withAlpha(c2, 0)}};
 }
 
 QSize OScanOrb::sizeHint() const { return size(); }
@@ -133,8 +138,7 @@ void OScanOrb::paint(QPainter& p, double size, const Frame& f, const QList<QColo
             const double end = std::isnan(*f.progress) ? 0.02 : std::clamp(*f.progress, 0.02, 1.0);
             const QPainterPath arc = OPaint::arc(sq, -0.25, -0.25 + end);
             OPaint::drawShadow(p, stroker.createStroke(arc), oGlow(c2, 1.3 * lw, 0.35));
-            OPaint::strokeArc(p, sq, -0.25, -0.25 + end, lw,
-                              OPaint::conic(c, -0.25, OPaint::evenStops(closing)));
+            OPaint::strokeArc(p, sq, -0.25, -0.25 + end, lw, OPaint::conic(c, -0.25, OPaint::evenStops(closing)));
         } else {
             drawTurned(p, c, -90, cometImage(size, lw, colors, 1.3 * lw, true), 0.35);
             drawTurned(p, c, -90, cometImage(size, lw, colors, 1.3 * lw, false));
@@ -190,8 +194,8 @@ void OScanOrb::paintOrb(QPainter& p) {
     const double inset = lineWidth(size_) * 3;
     OText::line(p, QRectF(inset, top, size_ - 2 * inset, vh), value_, valueFont, OColor::textPrimary.resolve(dark),
                 Qt::AlignCenter);
-    OText::line(p, QRectF(inset, top + vh + 6, size_ - 2 * inset, lh), label_, labelFont,
-                OColor::textSecondary.resolve(dark), Qt::AlignCenter);
+    OText::line(p, QRectF(inset, top + vh + 6, size_ - 2 * inset, lh), label_, labelFont, OColor::textSecondary.resolve(dark),
+                Qt::AlignCenter);
 }
 
-}  // namespace ovra
+} // namespace ovra

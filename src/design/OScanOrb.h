@@ -4,6 +4,7 @@
 #include "design/OMotion.h"
 
 #include <QWidget>
+
 #include <optional>
 
 namespace ovra {
@@ -33,7 +34,7 @@ public:
     struct Frame {
         double t = 0;
         bool still = false;
-        std::optional<double> progress;  // the arc's end as drawn
+        std::optional<double> progress; // the arc's end as drawn
     };
     static void paint(QPainter& p, double size, const Frame& f, const QList<QColor>& colors, bool dark);
 
@@ -55,4 +56,4 @@ private:
     OTicker* ticker_;
 };
 
-}  // namespace ovra
+} // namespace ovra

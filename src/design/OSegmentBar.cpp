@@ -7,6 +7,7 @@
 #include "design/OPaint.h"
 
 #include <QPainter>
+
 #include <cmath>
 
 namespace ovra {
@@ -74,8 +75,7 @@ void OSegmentBar::paintEvent(QPaintEvent*) {
     p.setClipPath(capsule);
     const auto parts = layout(shownFractions(), r.width());
     for (qsizetype i = 0; i < parts.size() && i < segments_.size(); ++i)
-        p.fillRect(QRectF(r.left() + parts[i].first, r.top(), parts[i].second, r.height()),
-                   segments_[i].color.resolve(dark));
+        p.fillRect(QRectF(r.left() + parts[i].first, r.top(), parts[i].second, r.height()), segments_[i].color.resolve(dark));
 }
 
-}  // namespace ovra
+} // namespace ovra

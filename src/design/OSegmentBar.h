@@ -45,4 +45,4 @@ private:
     OTicker* ticker_;
 };
 
-}  // namespace ovra
+} // namespace ovra

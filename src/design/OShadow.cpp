@@ -12,7 +12,7 @@ QColor black(double opacity) {
     return c;
 }
 
-}  // namespace
+} // namespace
 
 QList<OShadowLayer> OShadow::layers() const {
     return {
@@ -37,4 +37,4 @@ OShadowLayer oGlow(const QColor& color, double radius, double opacity) {
     return {c, radius, {0, 0}};
 }
 
-}  // namespace ovra
+} // namespace ovra

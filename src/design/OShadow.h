@@ -33,4 +33,4 @@ OShadow oElevation(OElevation level);
 // One shadow of color at opacity, centred (no offset).
 OShadowLayer oGlow(const QColor& color, double radius, double opacity);
 
-}  // namespace ovra
+} // namespace ovra

@@ -3,6 +3,7 @@
 #include "design/OBlur.h"
 
 #include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 
@@ -19,7 +20,7 @@ bool sameLayers(const QList<OShadowLayer>& a, const QList<OShadowLayer>& b) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 void OShadowEffect::setLayers(const QList<OShadowLayer>& layers) {
     if (sameLayers(layers, layers_)) return;
@@ -85,4 +86,4 @@ void OShadowEffect::draw(QPainter* painter) {
     painter->setWorldTransform(restore);
 }
 
-}  // namespace ovra
+} // namespace ovra

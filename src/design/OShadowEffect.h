@@ -38,4 +38,4 @@ private:
     QPointF shift_;
 };
 
-}  // namespace ovra
+} // namespace ovra

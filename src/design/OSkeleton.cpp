@@ -12,6 +12,7 @@
 
 #include <QPainter>
 #include <QVBoxLayout>
+
 #include <cmath>
 
 namespace ovra {
@@ -23,7 +24,8 @@ OSkeleton::OSkeleton(std::optional<double> width, double height, double cornerRa
       radius_(std::max(0.0, oFinite(cornerRadius, 1e5))) {
     setAttribute(Qt::WA_TranslucentBackground);
     const int h = static_cast<int>(std::ceil(height_));
-    if (width_) setFixedSize(static_cast<int>(std::ceil(*width_)), h);
+    if (width_)
+        setFixedSize(static_cast<int>(std::ceil(*width_)), h);
     else {
         setFixedHeight(h);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -38,8 +40,10 @@ QSize OSkeleton::sizeHint() const {
 
 void OSkeleton::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (OMotion::reduceMotion()) sweepStart_.reset();
-    else if (!sweepStart_) sweepStart_ = OFrameClock::now();
+    if (OMotion::reduceMotion())
+        sweepStart_.reset();
+    else if (!sweepStart_)
+        sweepStart_ = OFrameClock::now();
     ticker_->kick();
 }
 
@@ -57,8 +61,8 @@ void OSkeleton::paintEvent(QPaintEvent*) {
     p.setClipPath(shape);
     const QColor white(Qt::white);
     p.fillPath(OPaint::continuousRect(band, radius_),
-               OPaint::linearLeadingToTrailing(band, {OPaint::withAlpha(white, 0), OPaint::withAlpha(white, 0.1),
-                                                      OPaint::withAlpha(white, 0)}));
+               OPaint::linearLeadingToTrailing(
+                   band, {OPaint::withAlpha(white, 0), OPaint::withAlpha(white, 0.1), OPaint::withAlpha(white, 0)}));
 }
 
 OSkeletonRows::OSkeletonRows(int count, QWidget* parent) : QWidget(parent) {
@@ -76,4 +80,4 @@ OSkeletonRows::OSkeletonRows(int count, QWidget* parent) : QWidget(parent) {
     setAccessibleName(oUiText("加载中"));
 }
 
-}  // namespace ovra
+} // namespace ovra

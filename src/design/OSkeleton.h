@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+
 #include <optional>
 
 namespace ovra {
@@ -44,4 +45,4 @@ private:
     QList<OSkeleton*> lines_;
 };
 
-}  // namespace ovra
+} // namespace ovra

@@ -10,4 +10,4 @@ struct ORadius {
     static constexpr double micro = 3, chip = 6, control = 8, button = 11, tile = 12, card = 18, large = 26;
 };
 
-}  // namespace ovra
+} // namespace ovra

@@ -1,5 +1,6 @@
 #include "design/OSpeedGauge.h"
 
+#include "common/Format.h"
 #include "design/AppAppearance.h"
 #include "design/OAccessible.h"
 #include "design/OColor.h"
@@ -10,10 +11,9 @@
 #include "design/OPaint.h"
 #include "design/OText.h"
 
-#include "common/Format.h"
-
 #include <QPainter>
 #include <QPainterPathStroker>
+
 #include <cmath>
 
 namespace ovra {
@@ -25,13 +25,12 @@ namespace {
 QConicalGradient gaugeGradient(const QPointF& centre, const QList<QColor>& colors) {
     QGradientStops stops;
     const auto n = colors.size();
-    for (qsizetype k = 0; k <= n; ++k)
-        stops.push_back({0.75 * static_cast<double>(k) / static_cast<double>(n), colors[k % n]});
+    for (qsizetype k = 0; k <= n; ++k) stops.push_back({0.75 * static_cast<double>(k) / static_cast<double>(n), colors[k % n]});
     stops.push_back({1.0, colors.front()});
     return OPaint::conic(centre, 0.75, stops);
 }
 
-}  // namespace
+} // namespace
 
 OSpeedGauge::OSpeedGauge(double value, double maxValue, QString label, ODynColors colors, double size, bool active,
                          QWidget* parent)
@@ -113,8 +112,7 @@ void OSpeedGauge::paintGauge(QPainter& p) {
         stroker.setWidth(lw);
         stroker.setCapStyle(Qt::RoundCap);
         const double glow = 8 + 4 * activeAmount_.value(OFrameClock::now());
-        OPaint::drawShadow(p, stroker.createStroke(OPaint::arc(sq, start, start + sweep * f)),
-                           oGlow(colors.front(), glow, 0.28));
+        OPaint::drawShadow(p, stroker.createStroke(OPaint::arc(sq, start, start + sweep * f)), oGlow(colors.front(), glow, 0.28));
         OPaint::strokeArc(p, sq, start, start + sweep * f, lw, gradient);
     }
     const QColor tick = OColor::textTertiary.opacity(0.55).resolve(dark);
@@ -167,10 +165,10 @@ OCometSpinner::OCometSpinner(double size, ODynColors colors, QWidget* parent)
 
 QGradientStops OCometSpinner::comet(const QList<QColor>& colors) {
     const QColor a = colors.front(), b = colors.size() >= 2 ? colors[1] : colors.front();
-    return {{0.0, OPaint::withAlpha(a, 0)}, {0.35, OPaint::withAlpha(a, 0.4)}, {0.70, b},
-            {0.72, b},                      {0.76, OPaint::withAlpha(b, 0)},  {1.0, OPaint::withAlpha(b, 0)}};
+    return {{0.0, OPaint::withAlpha(a, 0)},  {0.35, OPaint::withAlpha(a, 0.4)}, {0.70, b}, {0.72, b},
+            {0.76, OPaint::withAlpha(b, 0)}, {1.0, OPaint::withAlpha(b, 0)}};
 }
 
 void OCometSpinner::paintEvent(QPaintEvent*) {}
 
-}  // namespace ovra
+} // namespace ovra

@@ -17,8 +17,8 @@ public:
     OSpeedGauge(double value, double maxValue, QString label, ODynColors colors, double size, bool active,
                 QWidget* parent = nullptr);
 
-    void setValue(double value);  // the arc's end moves linearly over 0.15 s (at once with reduce motion)
-    void setActive(bool active);  // fades over 0.2 s in any case
+    void setValue(double value); // the arc's end moves linearly over 0.15 s (at once with reduce motion)
+    void setActive(bool active); // fades over 0.2 s in any case
     double maxValue() const { return max_; }
 
     static constexpr double sweep = 0.75;
@@ -69,4 +69,4 @@ private:
     OTicker* ticker_;
 };
 
-}  // namespace ovra
+} // namespace ovra

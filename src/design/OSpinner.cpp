@@ -11,4 +11,4 @@ OSpinner::OSpinner(double size, double lineWidth, QWidget* parent)
     setFollowsThemeGradient(true);
 }
 
-}  // namespace ovra
+} // namespace ovra

@@ -12,4 +12,4 @@ public:
     OSpinner(double size, double lineWidth, QWidget* parent = nullptr);
 };
 
-}  // namespace ovra
+} // namespace ovra

@@ -31,8 +31,8 @@ OStatCard::OStatCard(std::string icon, ODynColors iconColors, QString value, QSt
 }
 
 QSize OStatCard::sizeHint() const {
-    const double h = OSpacing::l * 2 + kTile + OSpacing::m + OText::height(OFont::monoLarge.font()) + 3 +
-                     OText::height(OFont::caption.font());
+    const double h =
+        OSpacing::l * 2 + kTile + OSpacing::m + OText::height(OFont::monoLarge.font()) + 3 + OText::height(OFont::caption.font());
     return {180, static_cast<int>(std::ceil(h))};
 }
 
@@ -45,8 +45,7 @@ void OStatCard::paintEvent(QPaintEvent*) {
     const double y = OSpacing::l + kTile + OSpacing::m;
     const double vh = OText::height(valueFont);
     OText::line(p, QRectF(x, y, w, vh), value_, valueFont, OColor::textPrimary.resolve(dark));
-    OText::line(p, QRectF(x, y + vh + 3, w, OText::height(labelFont)), label_, labelFont,
-                OColor::textSecondary.resolve(dark));
+    OText::line(p, QRectF(x, y + vh + 3, w, OText::height(labelFont)), label_, labelFont, OColor::textSecondary.resolve(dark));
 }
 
-}  // namespace ovra
+} // namespace ovra

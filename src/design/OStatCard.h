@@ -3,6 +3,7 @@
 #include "design/ODynColor.h"
 
 #include <QWidget>
+
 #include <string>
 
 namespace ovra {
@@ -31,4 +32,4 @@ private:
     HoverLift* lift_;
 };
 
-}  // namespace ovra
+} // namespace ovra

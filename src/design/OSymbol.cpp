@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -46,7 +47,10 @@ QPainterPath poly(std::initializer_list<QPointF> pts, bool close = false) {
     QPainterPath path;
     bool first = true;
     for (const auto& pt : pts) {
-        if (first) path.moveTo(pt); else path.lineTo(pt);
+        if (first)
+            path.moveTo(pt);
+        else
+            path.lineTo(pt);
         first = false;
     }
     if (close) path.closeSubpath();
@@ -96,9 +100,7 @@ QPainterPath folder() {
     return path.simplified();
 }
 
-QPainterPath doc() {
-    return poly({{5, 2.5}, {14, 2.5}, {19.5, 8}, {19.5, 21.5}, {5, 21.5}}, true);
-}
+QPainterPath doc() { return poly({{5, 2.5}, {14, 2.5}, {19.5, 8}, {19.5, 21.5}, {5, 21.5}}, true); }
 
 QPainterPath shield() {
     QPainterPath path;
@@ -152,16 +154,33 @@ const std::map<std::string, Draw, std::less<>>& table() {
     static const std::map<std::string, Draw, std::less<>> t{
         {"checkmark", [](Pen& k) { k.stroke(check(), 2.8); }},
         {"xmark", [](Pen& k) { k.stroke(cross(6.5), 2.6); }},
-        {"plus", [](Pen& k) { k.stroke(poly({{12, 4}, {12, 20}})); k.stroke(poly({{4, 12}, {20, 12}})); }},
-        {"minus", [](Pen& k) { k.stroke(poly({{4, 12}, {20, 12}}), 2.6); }},
-        {"checkmark.circle.fill", [](Pen& k) { k.fill(circle(12, 12, 10)); k.cut(check(0.8), 2.4); }},
-        {"xmark.circle.fill", [](Pen& k) { k.fill(circle(12, 12, 10)); k.cut(cross(4), 2.4); }},
-        {"info.circle.fill", [](Pen& k) {
+        {"plus",
+         [](Pen& k) {
+             k.stroke(poly({{12, 4}, {12, 20}}));
+             k.stroke(poly({{4, 12}, {20, 12}}));
+         }},
+        {"minus",
+         [](Pen& k) {
+             k.stroke(poly({{4, 12}, {20, 12}}), 2.6);
+         }},
+        {"checkmark.circle.fill",
+         [](Pen& k) {
+             k.fill(circle(12, 12, 10));
+             k.cut(check(0.8), 2.4);
+         }},
+        {"xmark.circle.fill",
+         [](Pen& k) {
+             k.fill(circle(12, 12, 10));
+             k.cut(cross(4), 2.4);
+         }},
+        {"info.circle.fill",
+         [](Pen& k) {
              k.fill(circle(12, 12, 10));
              k.cut(poly({{12, 11}, {12, 17}}), 2.4);
              k.cut(circle(12, 7.3, 1.5));
          }},
-        {"exclamationmark.triangle.fill", [](Pen& k) {
+        {"exclamationmark.triangle.fill",
+         [](Pen& k) {
              QPainterPath tri = poly({{12, 2.5}, {22.5, 20.5}, {1.5, 20.5}}, true);
              k.p.setPen(QPen(k.c, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
              k.p.setBrush(k.c);
@@ -169,7 +188,8 @@ const std::map<std::string, Draw, std::less<>>& table() {
              k.cut(poly({{12, 8.5}, {12, 13.5}}), 2.4);
              k.cut(circle(12, 17, 1.4));
          }},
-        {"circle.lefthalf.filled", [](Pen& k) {
+        {"circle.lefthalf.filled",
+         [](Pen& k) {
              k.stroke(circle(12, 12, 9), 2);
              QPainterPath half;
              half.moveTo(12, 3);
@@ -177,7 +197,8 @@ const std::map<std::string, Draw, std::less<>>& table() {
              half.closeSubpath();
              k.fill(half);
          }},
-        {"sun.max.fill", [](Pen& k) {
+        {"sun.max.fill",
+         [](Pen& k) {
              k.fill(circle(12, 12, 4.8));
              for (int i = 0; i < 8; ++i) {
                  QTransform t;
@@ -186,15 +207,21 @@ const std::map<std::string, Draw, std::less<>>& table() {
                  k.stroke(t.map(poly({{0, -8}, {0, -10.5}})), 2);
              }
          }},
-        {"moon.fill", [](Pen& k) {
+        {"moon.fill",
+         [](Pen& k) {
              QPainterPath moon = circle(11, 12.5, 9);
              moon = moon.subtracted(circle(16.5, 8, 7.5));
              k.fill(moon);
          }},
         {"folder.fill", [](Pen& k) { k.fill(folder()); }},
         {"folder", [](Pen& k) { k.stroke(folder(), 1.8); }},
-        {"doc.fill", [](Pen& k) { k.fill(doc()); k.cut(poly({{14, 2.5}, {14, 8}, {19.5, 8}}), 1.4); }},
-        {"film.fill", [](Pen& k) {
+        {"doc.fill",
+         [](Pen& k) {
+             k.fill(doc());
+             k.cut(poly({{14, 2.5}, {14, 8}, {19.5, 8}}), 1.4);
+         }},
+        {"film.fill",
+         [](Pen& k) {
              k.fill(rrect(3, 3, 18, 18, 2.5));
              for (int i = 0; i < 4; ++i) {
                  k.cut(rrect(4.5, 5 + i * 4, 2.5, 2, 0.5));
@@ -202,60 +229,87 @@ const std::map<std::string, Draw, std::less<>>& table() {
              }
              k.cut(rrect(8.5, 5, 7, 14, 1));
          }},
-        {"music.note", [](Pen& k) {
+        {"music.note",
+         [](Pen& k) {
              k.fill(circle(8, 18, 3.5));
              k.stroke(poly({{11.2, 18}, {11.2, 3.5}, {18, 6.5}}), 2.2);
          }},
-        {"archivebox.fill", [](Pen& k) {
+        {"archivebox.fill",
+         [](Pen& k) {
              k.fill(rrect(2.5, 3.5, 19, 5, 1.5));
              k.fill(rrect(4, 10, 16, 11, 1.5));
              k.cut(poly({{9.5, 13.5}, {14.5, 13.5}}), 2);
          }},
         {"app.fill", [](Pen& k) { k.fill(rrect(3, 3, 18, 18, 5)); }},
-        {"photo.fill", [](Pen& k) {
+        {"photo.fill",
+         [](Pen& k) {
              k.fill(rrect(2, 4, 20, 16, 3));
              k.cut(poly({{4.5, 17.5}, {9.5, 11}, {13, 15}, {15.5, 12.5}, {19.5, 17.5}}, true));
              k.cut(circle(16, 8.5, 1.8));
          }},
-        {"trash.fill", [](Pen& k) {
+        {"trash.fill",
+         [](Pen& k) {
              k.fill(poly({{5, 7}, {19, 7}, {17.8, 21.5}, {6.2, 21.5}}, true));
              k.stroke(poly({{3.5, 5}, {20.5, 5}}), 2);
              k.stroke(poly({{9.5, 4.5}, {10, 2.5}, {14, 2.5}, {14.5, 4.5}}), 1.6);
          }},
-        {"sparkles", [](Pen& k) {
+        {"sparkles",
+         [](Pen& k) {
              k.fill(sparkle(10, 13, 8));
              k.fill(sparkle(18.5, 5.5, 3.5));
              k.fill(sparkle(19, 18.5, 2.5));
          }},
-        {"magnifyingglass", [](Pen& k) {
+        {"magnifyingglass",
+         [](Pen& k) {
              k.stroke(circle(10, 10, 6.5), 2.4);
              k.stroke(poly({{15, 15}, {21, 21}}), 2.8);
          }},
-        {"arrow.clockwise", [](Pen& k) {
+        {"arrow.clockwise",
+         [](Pen& k) {
              QPainterPath a;
              a.arcMoveTo(QRectF(4, 4, 16, 16), 60);
              a.arcTo(QRectF(4, 4, 16, 16), 60, 290);
              k.stroke(a, 2.2);
              k.fill(poly({{14.5, 2}, {20, 5.5}, {14.5, 9}}, true));
          }},
-        {"chevron.right", [](Pen& k) { k.stroke(poly({{9, 5}, {16, 12}, {9, 19}}), 2.6); }},
-        {"chevron.down", [](Pen& k) { k.stroke(poly({{5, 9}, {12, 16}, {19, 9}}), 2.6); }},
-        {"chevron.left", [](Pen& k) { k.stroke(poly({{15, 5}, {8, 12}, {15, 19}}), 2.6); }},
-        {"checkmark.shield.fill", [](Pen& k) { k.fill(shield()); k.cut(check(0.7, 0, 0.5), 2.4); }},
-        {"externaldrive.fill", [](Pen& k) { k.fill(drive()); k.cut(circle(17.5, 12.5, 1.3)); }},
-        {"externaldrive.fill.badge.checkmark", [](Pen& k) {
+        {"chevron.right",
+         [](Pen& k) {
+             k.stroke(poly({{9, 5}, {16, 12}, {9, 19}}), 2.6);
+         }},
+        {"chevron.down",
+         [](Pen& k) {
+             k.stroke(poly({{5, 9}, {12, 16}, {19, 9}}), 2.6);
+         }},
+        {"chevron.left",
+         [](Pen& k) {
+             k.stroke(poly({{15, 5}, {8, 12}, {15, 19}}), 2.6);
+         }},
+        {"checkmark.shield.fill",
+         [](Pen& k) {
+             k.fill(shield());
+             k.cut(check(0.7, 0, 0.5), 2.4);
+         }},
+        {"externaldrive.fill",
+         [](Pen& k) {
+             k.fill(drive());
+             k.cut(circle(17.5, 12.5, 1.3));
+         }},
+        {"externaldrive.fill.badge.checkmark",
+         [](Pen& k) {
              k.fill(rrect(2, 5, 17, 10, 2.5));
              k.cut(circle(17, 16, 6.5));
              k.fill(circle(17, 16, 5.2));
              k.cut(poly({{14.5, 16}, {16.4, 17.9}, {19.6, 14.2}}), 1.6);
          }},
-        {"circle.hexagongrid.fill", [](Pen& k) {
+        {"circle.hexagongrid.fill",
+         [](Pen& k) {
              k.fill(circle(12, 12, 10));
-             for (auto [x, y] : {std::pair{12.0, 7.0}, {7.7, 9.5}, {16.3, 9.5}, {12.0, 12.0}, {7.7, 14.5},
-                                 {16.3, 14.5}, {12.0, 17.0}})
+             for (auto [x, y] :
+                  {std::pair{12.0, 7.0}, {7.7, 9.5}, {16.3, 9.5}, {12.0, 12.0}, {7.7, 14.5}, {16.3, 14.5}, {12.0, 17.0}})
                  k.cut(circle(x, y, 1.6));
          }},
-        {"cpu", [](Pen& k) {
+        {"cpu",
+         [](Pen& k) {
              k.stroke(rrect(6, 6, 12, 12, 2), 2);
              k.fill(rrect(9.5, 9.5, 5, 5, 1));
              for (double v : {9.0, 12.0, 15.0}) {
@@ -265,24 +319,31 @@ const std::map<std::string, Draw, std::less<>>& table() {
                  k.stroke(poly({{19, v}, {21.5, v}}), 1.6);
              }
          }},
-        {"memorychip", [](Pen& k) {
+        {"memorychip",
+         [](Pen& k) {
              k.fill(rrect(2, 7, 20, 10, 1.5));
              for (double x : {6.0, 10.0, 14.0, 18.0}) k.cut(rrect(x - 1, 9.5, 2, 5, 0.5));
          }},
-        {"bolt.fill", [](Pen& k) { k.fill(poly({{13.5, 1.5}, {4.5, 13.5}, {11, 13.5}, {10, 22.5}, {19.5, 10}, {12.5, 10}}, true)); }},
-        {"thermometer", [](Pen& k) {
+        {"bolt.fill",
+         [](Pen& k) {
+             k.fill(poly({{13.5, 1.5}, {4.5, 13.5}, {11, 13.5}, {10, 22.5}, {19.5, 10}, {12.5, 10}}, true));
+         }},
+        {"thermometer",
+         [](Pen& k) {
              k.stroke(rrect(9.5, 2.5, 5, 14, 2.5), 1.8);
              k.fill(circle(12, 18, 4));
              k.stroke(poly({{12, 8}, {12, 17}}), 2);
          }},
-        {"network", [](Pen& k) {
+        {"network",
+         [](Pen& k) {
              k.stroke(circle(12, 12, 9.5), 1.8);
              QPainterPath e;
              e.addEllipse(QPointF(12, 12), 4, 9.5);
              k.stroke(e, 1.6);
              k.stroke(poly({{2.5, 12}, {21.5, 12}}), 1.6);
          }},
-        {"wifi", [](Pen& k) {
+        {"wifi",
+         [](Pen& k) {
              for (double r : {4.0, 8.0, 12.0}) {
                  QPainterPath a;
                  a.arcMoveTo(QRectF(12 - r, 19 - r, 2 * r, 2 * r), 45);
@@ -291,36 +352,54 @@ const std::map<std::string, Draw, std::less<>>& table() {
              }
              k.fill(circle(12, 19, 1.6));
          }},
-        {"gearshape.fill", [](Pen& k) { k.fill(gear()); k.cut(circle(12, 12, 3.2)); }},
-        {"arrow.up", [](Pen& k) { k.stroke(poly({{12, 20}, {12, 4}}), 2.4); k.stroke(poly({{6, 10}, {12, 4}, {18, 10}}), 2.4); }},
-        {"arrow.down", [](Pen& k) { k.stroke(poly({{12, 4}, {12, 20}}), 2.4); k.stroke(poly({{6, 14}, {12, 20}, {18, 14}}), 2.4); }},
-        {"battery.100", [](Pen& k) {
+        {"gearshape.fill",
+         [](Pen& k) {
+             k.fill(gear());
+             k.cut(circle(12, 12, 3.2));
+         }},
+        {"arrow.up",
+         [](Pen& k) {
+             k.stroke(poly({{12, 20}, {12, 4}}), 2.4);
+             k.stroke(poly({{6, 10}, {12, 4}, {18, 10}}), 2.4);
+         }},
+        {"arrow.down",
+         [](Pen& k) {
+             k.stroke(poly({{12, 4}, {12, 20}}), 2.4);
+             k.stroke(poly({{6, 14}, {12, 20}, {18, 14}}), 2.4);
+         }},
+        {"battery.100",
+         [](Pen& k) {
              k.stroke(rrect(2, 7, 18, 10, 2.5), 1.6);
              k.fill(rrect(4, 9, 14, 6, 1));
              k.fill(rrect(20.8, 10, 1.7, 4, 0.8));
          }},
-        {"battery.100.bolt", [](Pen& k) {
+        {"battery.100.bolt",
+         [](Pen& k) {
              k.stroke(rrect(2, 7, 18, 10, 2.5), 1.6);
              k.fill(rrect(4, 9, 14, 6, 1));
              k.fill(rrect(20.8, 10, 1.7, 4, 0.8));
              k.cut(poly({{12.2, 7.5}, {8.2, 12.6}, {11.2, 12.6}, {10.6, 16.5}, {14.8, 11.2}, {11.8, 11.2}}, true));
          }},
-        {"battery.75", [](Pen& k) {
+        {"battery.75",
+         [](Pen& k) {
              k.stroke(rrect(2, 7, 18, 10, 2.5), 1.6);
              k.fill(rrect(4, 9, 10.5, 6, 1));
              k.fill(rrect(20.8, 10, 1.7, 4, 0.8));
          }},
-        {"internaldrive", [](Pen& k) {
+        {"internaldrive",
+         [](Pen& k) {
              k.stroke(rrect(2.5, 6.5, 19, 11, 2.5), 1.8);
              k.stroke(poly({{2.5, 13}, {21.5, 13}}), 1.4);
              k.fill(circle(17.5, 15.3, 1.1));
          }},
-        {"thermometer.medium", [](Pen& k) {
+        {"thermometer.medium",
+         [](Pen& k) {
              k.stroke(rrect(9.5, 2.5, 5, 14, 2.5), 1.8);
              k.fill(circle(12, 18, 4));
              k.stroke(poly({{12, 11}, {12, 17}}), 2.2);
          }},
-        {"cpu.fill", [](Pen& k) {
+        {"cpu.fill",
+         [](Pen& k) {
              k.fill(rrect(5.5, 5.5, 13, 13, 2.5));
              k.cut(rrect(9.5, 9.5, 5, 5, 1), 1.4);
              for (double v : {9.0, 12.0, 15.0}) {
@@ -330,7 +409,8 @@ const std::map<std::string, Draw, std::less<>>& table() {
                  k.stroke(poly({{19, v}, {21.5, v}}), 1.6);
              }
          }},
-        {"sensor.tag.radiowaves.forward", [](Pen& k) {
+        {"sensor.tag.radiowaves.forward",
+         [](Pen& k) {
              k.fill(rrect(3, 8, 9, 9, 2.5));
              for (double r : {4.0, 7.5}) {
                  QPainterPath a;
@@ -339,30 +419,37 @@ const std::map<std::string, Draw, std::less<>>& table() {
                  k.stroke(a, 1.8);
              }
          }},
-        {"laptopcomputer", [](Pen& k) {
+        {"laptopcomputer",
+         [](Pen& k) {
              k.stroke(rrect(4.5, 5, 15, 10.5, 1.5), 1.8);
              k.fill(rrect(1.5, 17, 21, 2.5, 1.2));
          }},
-        {"desktopcomputer", [](Pen& k) {
+        {"desktopcomputer",
+         [](Pen& k) {
              k.stroke(rrect(2.5, 3.5, 19, 12.5, 2), 1.8);
              k.fill(rrect(2.5, 12.5, 19, 3.5, 1));
              k.stroke(poly({{10, 16}, {9.2, 20.5}}), 1.8);
              k.stroke(poly({{14, 16}, {14.8, 20.5}}), 1.8);
              k.stroke(poly({{7.5, 20.5}, {16.5, 20.5}}), 1.8);
          }},
-        {"checkmark.seal.fill", [](Pen& k) {
+        {"checkmark.seal.fill",
+         [](Pen& k) {
              QPainterPath seal;
              for (int i = 0; i < 24; ++i) {
                  const double a = i * M_PI / 12;
                  const double r = (i % 2 == 0) ? 10.5 : 8.8;
                  const QPointF pt(12 + r * std::cos(a), 12 + r * std::sin(a));
-                 if (i == 0) seal.moveTo(pt); else seal.lineTo(pt);
+                 if (i == 0)
+                     seal.moveTo(pt);
+                 else
+                     seal.lineTo(pt);
              }
              seal.closeSubpath();
              k.fill(seal);
              k.cut(check(0.75), 2.2);
          }},
-        {"fanblades.fill", [](Pen& k) {
+        {"fanblades.fill",
+         [](Pen& k) {
              for (double deg : {0.0, 120.0, 240.0}) {
                  QPainterPath blade;
                  blade.moveTo(12, 12);
@@ -373,13 +460,15 @@ const std::map<std::string, Draw, std::less<>>& table() {
              k.fill(circle(12, 12, 2.6));
              k.cut(circle(12, 12, 1.1));
          }},
-        {"cable.connector", [](Pen& k) {
+        {"cable.connector",
+         [](Pen& k) {
              k.fill(rrect(7, 8, 10, 9, 1.5));
              k.stroke(poly({{9.5, 8}, {9.5, 4}}), 1.8);
              k.stroke(poly({{14.5, 8}, {14.5, 4}}), 1.8);
              k.stroke(poly({{12, 17}, {12, 22}}), 2.2);
          }},
-        {"antenna.radiowaves.left.and.right", [](Pen& k) {
+        {"antenna.radiowaves.left.and.right",
+         [](Pen& k) {
              k.fill(circle(12, 9, 2));
              k.stroke(poly({{12, 11}, {12, 21.5}}), 2);
              for (double r : {5.0, 9.0}) {
@@ -392,7 +481,8 @@ const std::map<std::string, Draw, std::less<>>& table() {
                  k.stroke(left, 1.8);
              }
          }},
-        {"lock.shield", [](Pen& k) {
+        {"lock.shield",
+         [](Pen& k) {
              k.stroke(shield(), 1.8);
              k.fill(rrect(9, 11, 6, 5, 1));
              QPainterPath shackle;
@@ -402,12 +492,14 @@ const std::map<std::string, Draw, std::less<>>& table() {
              shackle.lineTo(13.7, 11.5);
              k.stroke(shackle, 1.4);
          }},
-        {"display", [](Pen& k) {
+        {"display",
+         [](Pen& k) {
              k.stroke(rrect(2.5, 3.5, 19, 13, 2), 1.8);
              k.stroke(poly({{9, 20.5}, {15, 20.5}}), 2);
              k.stroke(poly({{12, 16.5}, {12, 20.5}}), 1.8);
          }},
-        {"speedometer", [](Pen& k) {
+        {"speedometer",
+         [](Pen& k) {
              QPainterPath a;
              a.arcMoveTo(QRectF(2.5, 4, 19, 19), 210);
              a.arcTo(QRectF(2.5, 4, 19, 19), 210, -240);
@@ -415,27 +507,31 @@ const std::map<std::string, Draw, std::less<>>& table() {
              k.stroke(poly({{12, 13.5}, {16.5, 8.5}}), 2.2);
              k.fill(circle(12, 13.5, 1.8));
          }},
-        {"trash", [](Pen& k) {
+        {"trash",
+         [](Pen& k) {
              k.stroke(poly({{5.5, 7}, {6.6, 20.5}, {17.4, 20.5}, {18.5, 7}}), 1.8);
              k.stroke(poly({{3.5, 6}, {20.5, 6}}), 2);
              k.stroke(poly({{9.5, 5.5}, {10, 3}, {14, 3}, {14.5, 5.5}}), 1.6);
              k.stroke(poly({{10, 10}, {10.3, 17}}), 1.5);
              k.stroke(poly({{14, 10}, {13.7, 17}}), 1.5);
          }},
-        {"trash.circle", [](Pen& k) {
+        {"trash.circle",
+         [](Pen& k) {
              k.stroke(circle(12, 12, 10), 1.8);
              k.fill(poly({{8.6, 9.5}, {9.3, 17}, {14.7, 17}, {15.4, 9.5}}, true));
              k.stroke(poly({{7.5, 8}, {16.5, 8}}), 1.6);
              k.stroke(poly({{10.5, 7.5}, {10.8, 6}, {13.2, 6}, {13.5, 7.5}}), 1.3);
          }},
-        {"doc.viewfinder", [](Pen& k) {
+        {"doc.viewfinder",
+         [](Pen& k) {
              for (const auto& corner : {poly({{2.5, 7}, {2.5, 2.5}, {7, 2.5}}), poly({{17, 2.5}, {21.5, 2.5}, {21.5, 7}}),
                                         poly({{21.5, 17}, {21.5, 21.5}, {17, 21.5}}), poly({{7, 21.5}, {2.5, 21.5}, {2.5, 17}})})
                  k.stroke(corner, 1.8);
              k.stroke(poly({{8, 6.5}, {13.2, 6.5}, {16.5, 9.8}, {16.5, 17.5}, {8, 17.5}}, true), 1.6);
              k.stroke(poly({{13, 6.7}, {13, 10}, {16.3, 10}}), 1.3);
          }},
-        {"doc.on.doc", [](Pen& k) {
+        {"doc.on.doc",
+         [](Pen& k) {
              k.stroke(rrect(8, 2.5, 12, 15, 2.2), 1.6);
              k.cut(rrect(2.5, 5, 15, 18, 3));
              k.stroke(rrect(4, 6.5, 12, 15, 2.2), 1.6);
@@ -443,19 +539,22 @@ const std::map<std::string, Draw, std::less<>>& table() {
              k.stroke(poly({{7, 14.5}, {13, 14.5}}), 1.4);
              k.stroke(poly({{7, 18}, {11, 18}}), 1.4);
          }},
-        {"photo.on.rectangle.angled", [](Pen& k) {
+        {"photo.on.rectangle.angled",
+         [](Pen& k) {
              k.stroke(rotated(rrect(6.5, 2.5, 14.5, 11.5, 2), -12, 14, 8), 1.6);
              k.cut(rrect(1.5, 7.5, 17, 15, 3.5));
              k.fill(rrect(2.5, 8.5, 15, 13, 2.5));
              k.cut(poly({{4.5, 19.5}, {8.5, 14}, {11.5, 17.5}, {13.5, 15.5}, {16, 19.5}}, true));
              k.cut(circle(13.5, 11.8, 1.5));
          }},
-        {"xmark.bin", [](Pen& k) {
+        {"xmark.bin",
+         [](Pen& k) {
              k.stroke(poly({{3, 10.5}, {3, 19}, {4.5, 20.5}, {19.5, 20.5}, {21, 19}, {21, 10.5}}), 1.8);
              k.stroke(poly({{3, 10.5}, {8, 10.5}, {9, 13.5}, {15, 13.5}, {16, 10.5}, {21, 10.5}}), 1.6);
              k.stroke(cross(2.6, 12, 5), 2);
          }},
-        {"arrow.triangle.2.circlepath", [](Pen& k) {
+        {"arrow.triangle.2.circlepath",
+         [](Pen& k) {
              const QRectF ring(4.5, 4.5, 15, 15);
              QPainterPath top;
              top.arcMoveTo(ring, 160);
@@ -471,7 +570,8 @@ const std::map<std::string, Draw, std::less<>>& table() {
                  k.fill(arrowhead(onCircle(7.5, end), {std::sin(a), std::cos(a)}));
              }
          }},
-        {"flame", [](Pen& k) {
+        {"flame",
+         [](Pen& k) {
              QPainterPath outer;
              outer.moveTo(12, 2);
              outer.cubicTo(13, 6, 19, 9, 19, 14.5);
@@ -491,7 +591,8 @@ const std::map<std::string, Draw, std::less<>>& table() {
              inner.closeSubpath();
              k.fill(inner);
          }},
-        {"wrench.and.screwdriver", [](Pen& k) {
+        {"wrench.and.screwdriver",
+         [](Pen& k) {
              QPainterPath wrenchHead = circle(12, 6, 4.2);
              wrenchHead = wrenchHead.subtracted(rrect(10.5, 0.5, 3, 6, 0.6));
              k.fill(rotated(wrenchHead, -45));
@@ -504,22 +605,26 @@ const std::map<std::string, Draw, std::less<>>& table() {
              k.fill(handle);
              k.stroke(shaft, 1.8);
          }},
-        {"shield.lefthalf.filled", [](Pen& k) {
+        {"shield.lefthalf.filled",
+         [](Pen& k) {
              k.stroke(shield(), 1.8);
              QPainterPath left;
              left.addRect(QRectF(0, 0, 12, 24));
              k.fill(shield().intersected(left));
          }},
-        {"gauge.with.needle", [](Pen& k) {
+        {"gauge.with.needle",
+         [](Pen& k) {
              k.stroke(circle(12, 12, 9.5), 1.8);
              for (double a : {150.0, 120.0, 90.0, 60.0, 30.0}) k.stroke(poly({onCircle(5.8, a), onCircle(7, a)}), 1.4);
              k.stroke(poly({{12, 12}, onCircle(6, 50)}), 2);
              k.fill(circle(12, 12, 1.9));
          }},
-        {"waveform.path.ecg", [](Pen& k) {
+        {"waveform.path.ecg",
+         [](Pen& k) {
              k.stroke(poly({{1.5, 12.5}, {6, 12.5}, {8, 8.5}, {10.5, 19}, {13.5, 4}, {16, 15.5}, {17.5, 12.5}, {22.5, 12.5}}), 2);
          }},
-        {"eye", [](Pen& k) {
+        {"eye",
+         [](Pen& k) {
              QPainterPath lid;
              lid.moveTo(2, 12);
              lid.quadTo(12, 2, 22, 12);
@@ -527,22 +632,26 @@ const std::map<std::string, Draw, std::less<>>& table() {
              k.stroke(lid, 1.8);
              k.fill(circle(12, 12, 3.6));
          }},
-        {"textformat", [](Pen& k) {
+        {"textformat",
+         [](Pen& k) {
              k.stroke(poly({{2.5, 19}, {7.5, 5}, {12.5, 19}}), 2);
              k.stroke(poly({{4.3, 14}, {10.7, 14}}), 1.8);
              k.stroke(circle(17.5, 15.5, 3.3), 1.8);
              k.stroke(poly({{20.8, 11.5}, {20.8, 19}}), 1.8);
          }},
-        {"macwindow", [](Pen& k) {
+        {"macwindow",
+         [](Pen& k) {
              k.stroke(rrect(2.5, 4, 19, 16, 2.5), 1.8);
              k.stroke(poly({{2.5, 8.5}, {21.5, 8.5}}), 1.6);
              for (double x : {5.3, 7.8, 10.3}) k.fill(circle(x, 6.3, 0.9));
          }},
-        {"dock.rectangle", [](Pen& k) {
+        {"dock.rectangle",
+         [](Pen& k) {
              k.stroke(rrect(2.5, 4, 19, 16, 2.5), 1.8);
              k.fill(rrect(5.5, 14.5, 13, 3, 1.2));
          }},
-        {"lock.shield.fill", [](Pen& k) {
+        {"lock.shield.fill",
+         [](Pen& k) {
              k.fill(shield());
              k.cut(rrect(8.5, 11, 7, 6, 1.2));
              QPainterPath shackle;
@@ -552,7 +661,8 @@ const std::map<std::string, Draw, std::less<>>& table() {
              shackle.lineTo(14, 11.5);
              k.cut(shackle, 1.6);
          }},
-        {"globe", [](Pen& k) {
+        {"globe",
+         [](Pen& k) {
              k.stroke(circle(12, 12, 9.5), 1.8);
              QPainterPath meridian;
              meridian.addEllipse(QPointF(12, 12), 4.2, 9.5);
@@ -561,7 +671,8 @@ const std::map<std::string, Draw, std::less<>>& table() {
              k.stroke(poly({{4.4, 7.2}, {19.6, 7.2}}), 1.3);
              k.stroke(poly({{4.4, 16.8}, {19.6, 16.8}}), 1.3);
          }},
-        {"arrow.counterclockwise", [](Pen& k) {
+        {"arrow.counterclockwise",
+         [](Pen& k) {
              QTransform mirror(-1, 0, 0, 1, 24, 0);
              QPainterPath a;
              a.arcMoveTo(QRectF(4, 4, 16, 16), 60);
@@ -569,7 +680,8 @@ const std::map<std::string, Draw, std::less<>>& table() {
              k.stroke(mirror.map(a), 2.2);
              k.fill(mirror.map(poly({{14.5, 2}, {20, 5.5}, {14.5, 9}}, true)));
          }},
-        {"clock.arrow.circlepath", [](Pen& k) {
+        {"clock.arrow.circlepath",
+         [](Pen& k) {
              // A clock face inside a circling arrow that runs back in time.
              QPainterPath a;
              a.arcMoveTo(QRectF(2.5, 2.5, 19, 19), 160);
@@ -579,7 +691,8 @@ const std::map<std::string, Draw, std::less<>>& table() {
              k.fill(arrowhead(tip + QPointF(0.4, -0.9), QPointF(-0.34, 0.94), 2.6, 1.4, 3.1));
              k.stroke(poly({{12, 7}, {12, 12}, {15.5, 14}}), 1.9);
          }},
-        {"hand.raised.slash", [](Pen& k) {
+        {"hand.raised.slash",
+         [](Pen& k) {
              QPainterPath hand = rrect(6.8, 9.5, 11.8, 12, 4.5);
              const double tops[] = {6, 3.6, 4.2, 6.6};
              for (int i = 0; i < 4; ++i) hand.addPath(rrect(6.8 + i * 3.1, tops[i], 2.6, 12, 1.3));
@@ -588,7 +701,8 @@ const std::map<std::string, Draw, std::less<>>& table() {
              k.cut(poly({{3, 3}, {21, 21}}), 4.2);
              k.stroke(poly({{3.6, 3.6}, {20.4, 20.4}}), 1.8);
          }},
-        {"gearshape.2.fill", [](Pen& k) {
+        {"gearshape.2.fill",
+         [](Pen& k) {
              const auto placed = [](double cx, double cy, double scale) {
                  QTransform t;
                  t.translate(cx, cy);
@@ -603,13 +717,15 @@ const std::map<std::string, Draw, std::less<>>& table() {
              k.fill(small.map(gear()));
              k.cut(small.map(circle(12, 12, 3.4)));
          }},
-        {"menubar.rectangle", [](Pen& k) {
+        {"menubar.rectangle",
+         [](Pen& k) {
              k.stroke(rrect(2.5, 4, 19, 16, 3), 1.8);
              QPainterPath bar;
              bar.addRect(QRectF(2.5, 4, 19, 5));
              k.fill(bar.intersected(rrect(2.5, 4, 19, 16, 3)));
          }},
-        {"paintpalette.fill", [](Pen& k) {
+        {"paintpalette.fill",
+         [](Pen& k) {
              QPainterPath palette;
              palette.addEllipse(QPointF(12, 12), 10, 9);
              palette = palette.subtracted(circle(17.6, 17.2, 3.6));
@@ -617,7 +733,8 @@ const std::map<std::string, Draw, std::less<>>& table() {
              k.cut(circle(15.2, 13.4, 1.7));
              for (auto [x, y] : {std::pair{7.0, 9.5}, {11.0, 6.5}, {15.8, 7.6}, {7.4, 14.6}}) k.cut(circle(x, y, 1.6));
          }},
-        {"bell.badge", [](Pen& k) {
+        {"bell.badge",
+         [](Pen& k) {
              QPainterPath bell;
              bell.moveTo(4, 18);
              bell.lineTo(20, 18);
@@ -636,9 +753,11 @@ const std::map<std::string, Draw, std::less<>>& table() {
              k.cut(circle(18.5, 5.5, 5));
              k.fill(circle(18.5, 5.5, 3.6));
          }},
-        {"gauge.with.dots.needle.50percent", [](Pen& k) {
+        {"gauge.with.dots.needle.50percent",
+         [](Pen& k) {
              k.stroke(circle(12, 12, 9.5), 1.8);
-             for (double a : {180.0, 140.0, 90.0, 40.0, 0.0}) k.fill(QPainterPath(circle(onCircle(6.4, a).x(), onCircle(6.4, a).y(), 1.15)));
+             for (double a : {180.0, 140.0, 90.0, 40.0, 0.0})
+                 k.fill(QPainterPath(circle(onCircle(6.4, a).x(), onCircle(6.4, a).y(), 1.15)));
              k.stroke(poly({{12, 12.5}, onCircle(6.2, 90)}), 2);
              k.fill(circle(12, 12.5, 2));
          }},
@@ -646,7 +765,7 @@ const std::map<std::string, Draw, std::less<>>& table() {
     return t;
 }
 
-}  // namespace
+} // namespace
 
 void OSymbol::draw(QPainter& p, const QRectF& rect, std::string_view name, const QColor& color) {
     const double side = std::min(rect.width(), rect.height());
@@ -687,4 +806,4 @@ QStringList OSymbol::names() {
     return out;
 }
 
-}  // namespace ovra
+} // namespace ovra

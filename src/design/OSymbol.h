@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QRectF>
 #include <QStringList>
+
 #include <string_view>
 
 class QPainter;
@@ -19,4 +20,4 @@ public:
     static QStringList names();
 };
 
-}  // namespace ovra
+} // namespace ovra

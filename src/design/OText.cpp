@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+
 #include <cmath>
 
 namespace ovra {
@@ -23,4 +24,4 @@ void OText::line(QPainter& p, const QRectF& rect, const QString& text, const QFo
     p.restore();
 }
 
-}  // namespace ovra
+} // namespace ovra

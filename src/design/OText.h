@@ -19,4 +19,4 @@ struct OText {
     static double height(const QFont& font);
 };
 
-}  // namespace ovra
+} // namespace ovra

@@ -3,6 +3,7 @@
 #include "design/ODynColor.h"
 
 #include <QList>
+
 #include <string>
 
 namespace ovra {
@@ -10,7 +11,7 @@ namespace ovra {
 // A colour theme. Equality is by id only.
 struct OTheme {
     std::string id;
-    std::string name;  // Simplified Chinese source text; shown through oLoc
+    std::string name; // Simplified Chinese source text; shown through oLoc
     ODynColors gradient;
     ODynColors ring;
     ODynColor accent;
@@ -36,4 +37,4 @@ public:
     static void setCurrent(const OTheme& theme);
 };
 
-}  // namespace ovra
+} // namespace ovra

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QThreadPool>
+
 #include <cmath>
 #include <mutex>
 #include <set>
@@ -22,9 +23,9 @@ namespace ovra {
 namespace {
 
 const std::set<QString>& previewExts() {
-    static const std::set<QString> exts{"jpg", "jpeg", "png", "gif", "heic", "heif", "webp", "bmp", "tiff", "tif",
-                                        "raw", "cr2", "nef", "arw", "dng", "mp4", "mov", "m4v", "avi", "mkv",
-                                        "webm", "pdf", "psd", "ai", "sketch", "key", "svg", "icns"};
+    static const std::set<QString> exts{"jpg",  "jpeg", "png", "gif", "heic",   "heif", "webp", "bmp", "tiff", "tif",
+                                        "raw",  "cr2",  "nef", "arw", "dng",    "mp4",  "mov",  "m4v", "avi",  "mkv",
+                                        "webm", "pdf",  "psd", "ai",  "sketch", "key",  "svg",  "icns"};
     return exts;
 }
 
@@ -58,7 +59,7 @@ QThreadPool& pool() {
     return *p;
 }
 
-}  // namespace
+} // namespace
 
 OThumbnail::OThumbnail(QString location, double side, double corner, QWidget* parent)
     : QWidget(parent),
@@ -90,9 +91,7 @@ std::string OThumbnail::icon(const QString& location) {
     return "doc.fill";
 }
 
-int OThumbnail::requestPixels(double side, double scale) {
-    return static_cast<int>(std::ceil(std::max(side * 2, 64.0) * scale));
-}
+int OThumbnail::requestPixels(double side, double scale) { return static_cast<int>(std::ceil(std::max(side * 2, 64.0) * scale)); }
 
 double OThumbnail::screenScale() {
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -156,7 +155,7 @@ void OThumbnail::load() {
     QObject* context = QCoreApplication::instance();
     pool().start([generator, path, pixels, self, generation, context] {
         std::optional<QImage> img = generator(path, pixels);
-        if (!img || img->isNull()) return;  // nothing is cached for a failure
+        if (!img || img->isNull()) return; // nothing is cached for a failure
         QMetaObject::invokeMethod(context, [img = *img, path, self, generation] {
             // The result goes into the cache even when the view is gone.
             ThumbnailCache::shared().insert(path, img);
@@ -191,4 +190,4 @@ void OThumbnail::paintEvent(QPaintEvent*) {
     OPaint::strokeInside(p, r, corner_, OColor::hairline.resolve(dark), 1);
 }
 
-}  // namespace ovra
+} // namespace ovra

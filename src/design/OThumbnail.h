@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QString>
 #include <QWidget>
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -30,7 +31,7 @@ public:
 
     // Makes a thumbnail of at most pixelSide x pixelSide, or nothing. Runs on a worker thread.
     using Generator = std::function<std::optional<QImage>(const QString& path, int pixelSide)>;
-    static void setGenerator(Generator generator);  // tests and the app; empty restores the default
+    static void setGenerator(Generator generator); // tests and the app; empty restores the default
     static std::optional<QImage> defaultGenerator(const QString& path, int pixelSide);
 
     QSize sizeHint() const override;
@@ -52,4 +53,4 @@ private:
     quint64 generation_ = 0;
 };
 
-}  // namespace ovra
+} // namespace ovra

@@ -9,7 +9,7 @@ namespace {
 // Nested transactions restore the outer animation when they end.
 thread_local std::optional<OAnimation> gCurrent;
 
-}  // namespace
+} // namespace
 
 void OTransaction::withAnimation(const OAnimation& animation, const std::function<void()>& body) {
     const auto outer = gCurrent;
@@ -35,4 +35,4 @@ void OTransaction::moveTo(OAnimatedValue& value, double target) {
     }
 }
 
-}  // namespace ovra
+} // namespace ovra

@@ -19,4 +19,4 @@ public:
     static void moveTo(OAnimatedValue& value, double target);
 };
 
-}  // namespace ovra
+} // namespace ovra

@@ -93,4 +93,4 @@ std::vector<double> StreamLine::decimate(const std::vector<double>& values, doub
     return out;
 }
 
-}  // namespace ovra
+} // namespace ovra

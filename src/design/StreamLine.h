@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QPointF>
 #include <QSizeF>
+
 #include <vector>
 
 namespace ovra {
@@ -39,4 +40,4 @@ struct StreamLine {
     static std::vector<double> decimate(const std::vector<double>& values, double width);
 };
 
-}  // namespace ovra
+} // namespace ovra

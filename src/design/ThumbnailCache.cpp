@@ -14,4 +14,4 @@ std::optional<QImage> ThumbnailCache::find(const QString& path) {
 
 void ThumbnailCache::insert(const QString& path, const QImage& image) { cache_.insert(path, new QImage(image), 1); }
 
-}  // namespace ovra
+} // namespace ovra

@@ -23,4 +23,4 @@ private:
     QCache<QString, QImage> cache_;
 };
 
-}  // namespace ovra
+} // namespace ovra

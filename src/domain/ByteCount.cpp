@@ -1,17 +1,17 @@
 #include "domain/ByteCount.h"
 
+#include "common/Format.h"
+
 #include <cmath>
 #include <vector>
-
-#include "common/Format.h"
 
 namespace ovra {
 namespace {
 
 struct Unit {
     const char* name;
-    int power;     // of the base
-    int decimals;  // adaptive: none up to KB, one for MB, two from GB on
+    int power;    // of the base
+    int decimals; // adaptive: none up to KB, one for MB, two from GB on
 };
 
 std::string trimZeros(std::string text) {
@@ -46,8 +46,7 @@ std::string format(std::int64_t bytes, double base, const std::vector<Unit>& uni
 
 std::string formattedBytes(std::int64_t bytes) {
     if (bytes < 1) return "0 B";
-    static const std::vector<Unit> units{
-        {"bytes", 0, 0}, {"KB", 1, 0}, {"MB", 2, 1}, {"GB", 3, 2}, {"TB", 4, 2}};
+    static const std::vector<Unit> units{{"bytes", 0, 0}, {"KB", 1, 0}, {"MB", 2, 1}, {"GB", 3, 2}, {"TB", 4, 2}};
     return format(bytes, 1000.0, units);
 }
 

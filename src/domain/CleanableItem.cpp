@@ -2,9 +2,8 @@
 
 namespace ovra {
 
-CleanableItem::CleanableItem(Uuid id_, std::filesystem::path url_, std::string displayName_,
-                             std::string detail_, std::int64_t size_, SafetyLevel safety_,
-                             std::optional<bool> isSelected_, bool requiresHelper_,
+CleanableItem::CleanableItem(Uuid id_, std::filesystem::path url_, std::string displayName_, std::string detail_,
+                             std::int64_t size_, SafetyLevel safety_, std::optional<bool> isSelected_, bool requiresHelper_,
                              std::optional<std::string> note_)
     : id(id_),
       url(std::move(url_)),

@@ -1,12 +1,12 @@
 #pragma once
+#include "common/Uuid.h"
+#include "domain/SafetyLevel.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
-
-#include "common/Uuid.h"
-#include "domain/SafetyLevel.h"
 
 namespace ovra {
 
@@ -16,19 +16,19 @@ struct CleanableItem {
     Uuid id;
     std::filesystem::path url;
     std::string displayName;
-    std::string detail;  // never empty after construction: defaults to the path
+    std::string detail; // never empty after construction: defaults to the path
     std::int64_t size = 0;
     SafetyLevel safety = SafetyLevel::safe;
     bool isSelected = true;
-    bool requiresHelper = false;  // only the privileged daemon can remove it
+    bool requiresHelper = false; // only the privileged daemon can remove it
     std::optional<std::string> note;
 
     CleanableItem() = default;
     // An empty `detail` becomes the path; an absent `isSelected` becomes true exactly for a
     // safe item that needs no administrator rights.
-    CleanableItem(Uuid id, std::filesystem::path url, std::string displayName, std::string detail,
-                  std::int64_t size, SafetyLevel safety, std::optional<bool> isSelected = std::nullopt,
-                  bool requiresHelper = false, std::optional<std::string> note = std::nullopt);
+    CleanableItem(Uuid id, std::filesystem::path url, std::string displayName, std::string detail, std::int64_t size,
+                  SafetyLevel safety, std::optional<bool> isSelected = std::nullopt, bool requiresHelper = false,
+                  std::optional<std::string> note = std::nullopt);
 
     friend bool operator==(const CleanableItem&, const CleanableItem&) = default;
 };

@@ -1,9 +1,9 @@
 #include "domain/CleaningEngine.h"
 
-#include <algorithm>
-
 #include "common/OvraLog.h"
 #include "common/Paths.h"
+
+#include <algorithm>
 
 namespace ovra {
 
@@ -11,14 +11,12 @@ CleaningEngine::CleaningEngine(std::shared_ptr<SafetyEngine> safety, std::shared
                                std::shared_ptr<PrivilegedCleaningService> privileged)
     : safety_(std::move(safety)), fs_(std::move(fs)), privileged_(std::move(privileged)) {}
 
-CleaningReport CleaningEngine::execute(const CleaningPlan& plan, const ProgressCallback& progress,
-                                       std::stop_token stop) const {
+CleaningReport CleaningEngine::execute(const CleaningPlan& plan, const ProgressCallback& progress, std::stop_token stop) const {
     CleaningReport report;
     const size_t n = plan.items.size();
     auto reportProgress = [&](size_t i, const CleanableItem& item) {
         if (progress)
-            progress(ScanProgress{static_cast<double>(i + 1) / static_cast<double>(n), item.displayName,
-                                  report.reclaimedBytes});
+            progress(ScanProgress{static_cast<double>(i + 1) / static_cast<double>(n), item.displayName, report.reclaimedBytes});
     };
 
     for (size_t i = 0; i < n; ++i) {
@@ -39,15 +37,14 @@ CleaningReport CleaningEngine::execute(const CleaningPlan& plan, const ProgressC
         // Something already in a Trash folder is never trashed again: it goes for good, and is
         // judged as a permanent deletion.
         DeleteIntent intent = plan.intent;
-        if (intent == DeleteIntent::trash && !item.requiresHelper && fs_->isInTrash(location))
-            intent = DeleteIntent::permanent;
+        if (intent == DeleteIntent::trash && !item.requiresHelper && fs_->isInTrash(location)) intent = DeleteIntent::permanent;
 
         SafetyVerdict first = safety_->verify(location, intent);
         if (!first.isAllowed()) {
             report.failures.push_back({url, first.reason()});
             continue;
         }
-        if (!fs_->exists(location)) continue;  // already gone
+        if (!fs_->exists(location)) continue; // already gone
 
         if (item.requiresHelper) {
             if (!privileged_) {

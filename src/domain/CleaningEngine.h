@@ -1,7 +1,4 @@
 #pragma once
-#include <memory>
-#include <stop_token>
-
 #include "domain/CleaningPlan.h"
 #include "domain/CleaningReport.h"
 #include "domain/FileSystemService.h"
@@ -9,6 +6,9 @@
 #include "domain/SafetyEngine.h"
 #include "domain/ScanProgress.h"
 #include "domain/UndoResult.h"
+
+#include <memory>
+#include <stop_token>
 
 namespace ovra {
 
@@ -24,8 +24,7 @@ public:
 
     // Items in plan order. A requested stop is looked at before each item: the report then
     // covers what was done so far. `progress` runs synchronously on the calling thread.
-    CleaningReport execute(const CleaningPlan& plan, const ProgressCallback& progress = {},
-                           std::stop_token stop = {}) const;
+    CleaningReport execute(const CleaningPlan& plan, const ProgressCallback& progress = {}, std::stop_token stop = {}) const;
     UndoResult undo(const CleaningReport& report) const;
 
     static constexpr const char* kReasonNoHelper = "需要安装并批准特权助手";

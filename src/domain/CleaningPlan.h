@@ -1,9 +1,9 @@
 #pragma once
-#include <cstdint>
-#include <vector>
-
 #include "domain/CleanableItem.h"
 #include "domain/DeleteIntent.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace ovra {
 

@@ -1,11 +1,10 @@
 #pragma once
+#include "domain/SafetyLevel.h"
+
 #include <map>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
-
-#include "domain/SafetyLevel.h"
 
 namespace ovra {
 

@@ -31,8 +31,8 @@ public:
     static constexpr const char* contentFolderReason = "内容目录中的文件仅支持移入废纸篓（可恢复），不支持彻底删除";
 
 private:
-    std::filesystem::path home_;  // as given, standardized
-    std::filesystem::path base_;  // the home with its links resolved
+    std::filesystem::path home_; // as given, standardized
+    std::filesystem::path base_; // the home with its links resolved
     OvraSafetyRules rules_;
     std::vector<ComponentList> contentRootsLower_;
 };

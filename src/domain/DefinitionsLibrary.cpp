@@ -1,20 +1,17 @@
 #include "domain/DefinitionsLibrary.h"
 
+#include "common/OvraLog.h"
+
 #include <cmath>
 #include <cstdint>
-
 #include <nlohmann/json.hpp>
-
-#include "common/OvraLog.h"
 
 namespace ovra {
 namespace {
 
 using nlohmann::json;
 
-[[noreturn]] void fail(const json& j, const std::string& message) {
-    throw json::other_error::create(501, message, &j);
-}
+[[noreturn]] void fail(const json& j, const std::string& message) { throw json::other_error::create(501, message, &j); }
 
 std::string requiredText(const json& j, const char* key) {
     const json& value = j.at(key);
@@ -94,9 +91,7 @@ void from_json(const json& j, CleanupDefinition& d) {
 }
 
 void to_json(json& j, const DefinitionsLibrary& library) {
-    j = json{{"version", library.version},
-             {"definitions", library.definitions},
-             {"threatSignatures", library.threatSignatures}};
+    j = json{{"version", library.version}, {"definitions", library.definitions}, {"threatSignatures", library.threatSignatures}};
 }
 
 void from_json(const json& j, DefinitionsLibrary& library) {
@@ -108,8 +103,7 @@ void from_json(const json& j, DefinitionsLibrary& library) {
     if (version.is_number_integer()) {
         out.version = version.get<std::int64_t>();
     } else if (version.is_number_float() && std::isfinite(version.get<double>()) &&
-               std::trunc(version.get<double>()) == version.get<double>() &&
-               std::fabs(version.get<double>()) < 9.0e18) {
+               std::trunc(version.get<double>()) == version.get<double>() && std::fabs(version.get<double>()) < 9.0e18) {
         out.version = static_cast<std::int64_t>(version.get<double>());
     } else {
         fail(version, "version must be an integer");

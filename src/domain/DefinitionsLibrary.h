@@ -1,19 +1,18 @@
 #pragma once
+#include "domain/CleanupDefinition.h"
+
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
-#include "domain/CleanupDefinition.h"
-
 namespace ovra {
 
 // A versioned set of cleanup definitions plus extra threat signature texts.
 struct DefinitionsLibrary {
-    std::int64_t version = 0;  // higher is newer; 0 = nothing could be loaded
+    std::int64_t version = 0; // higher is newer; 0 = nothing could be loaded
     std::vector<CleanupDefinition> definitions;
     std::vector<std::string> threatSignatures;
 
@@ -28,7 +27,7 @@ struct DefinitionsLibrary {
 };
 
 void to_json(nlohmann::json& j, const DefinitionsLibrary& library);
-void from_json(const nlohmann::json& j, DefinitionsLibrary& library);  // throws nlohmann::json::exception
+void from_json(const nlohmann::json& j, DefinitionsLibrary& library); // throws nlohmann::json::exception
 
 // The text of the compiled-in "definitions.json".
 std::string_view builtInDefinitionsJson();

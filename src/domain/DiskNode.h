@@ -1,11 +1,11 @@
 #pragma once
+#include "common/Uuid.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "common/Uuid.h"
 
 namespace ovra {
 
@@ -23,8 +23,8 @@ public:
           size(size),
           children(std::move(children)) {}
 
-    static std::shared_ptr<DiskNode> make(std::filesystem::path url, std::string name, bool isDirectory,
-                                          std::int64_t size, std::vector<std::shared_ptr<DiskNode>> children = {}) {
+    static std::shared_ptr<DiskNode> make(std::filesystem::path url, std::string name, bool isDirectory, std::int64_t size,
+                                          std::vector<std::shared_ptr<DiskNode>> children = {}) {
         return std::make_shared<DiskNode>(std::move(url), std::move(name), isDirectory, size, std::move(children));
     }
 

@@ -1,11 +1,11 @@
 // JSON coding of the domain's coded records and enumerations.
-#include <nlohmann/json.hpp>
-
 #include "domain/FileUrl.h"
 #include "domain/ModuleCategory.h"
 #include "domain/ModuleID.h"
 #include "domain/RestorableItem.h"
 #include "domain/SafetyLevel.h"
+
+#include <nlohmann/json.hpp>
 
 namespace ovra {
 namespace {

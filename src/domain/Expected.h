@@ -9,7 +9,7 @@ namespace ovra {
 
 struct DomainError {
     std::string localizedDescription;
-    bool cancelled = false;  // the work stopped because its stop_token was requested
+    bool cancelled = false; // the work stopped because its stop_token was requested
 
     static DomainError cancellation() { return {"cancelled", true}; }
 

@@ -1,17 +1,17 @@
 #pragma once
+#include "common/Dates.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
-
-#include "common/Dates.h"
 
 namespace ovra {
 
 // One entry of the file system as the file-system service reports it.
 struct FileEntry {
     std::filesystem::path url;
-    std::int64_t size = 0;  // as the reporting operation defines it
+    std::int64_t size = 0; // as the reporting operation defines it
     bool isDirectory = false;
     std::optional<WallTime> modificationDate;
     std::optional<WallTime> accessDate;

@@ -1,15 +1,15 @@
 #pragma once
+#include "domain/Expected.h"
+#include "domain/FileEntry.h"
+#include "domain/RestorableItem.h"
+#include "domain/VolumeCapacity.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <stop_token>
 #include <vector>
-
-#include "domain/Expected.h"
-#include "domain/FileEntry.h"
-#include "domain/RestorableItem.h"
-#include "domain/VolumeCapacity.h"
 
 namespace ovra {
 
@@ -52,8 +52,8 @@ public:
     // Walks below `root` on the calling thread, handing each entry to `visit` as it is found;
     // ends when the walk is complete, `visit` answers false or `stop` is requested.
     // `includeFiles` selects which kinds of entries are handed out.
-    virtual void deepEnumerate(const std::filesystem::path& root, bool includeFiles,
-                               const FileEntryVisitor& visit, std::stop_token stop) = 0;
+    virtual void deepEnumerate(const std::filesystem::path& root, bool includeFiles, const FileEntryVisitor& visit,
+                               std::stop_token stop) = 0;
 };
 
 } // namespace ovra

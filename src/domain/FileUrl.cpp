@@ -15,8 +15,7 @@ std::optional<std::filesystem::path> pathFromFileUrlText(std::string_view text) 
     constexpr std::string_view scheme = "file://";
     if (text.size() < scheme.size()) return std::nullopt;
     for (size_t i = 0; i < scheme.size(); ++i)
-        if (static_cast<char>(std::tolower(static_cast<unsigned char>(text[i]))) != scheme[i])
-            return std::nullopt;
+        if (static_cast<char>(std::tolower(static_cast<unsigned char>(text[i]))) != scheme[i]) return std::nullopt;
     text.remove_prefix(scheme.size());
     if (text.substr(0, 9) == "localhost") text.remove_prefix(9);
     if (text.empty() || text.front() != '/') return std::nullopt;

@@ -1,8 +1,7 @@
 #pragma once
 #include <functional>
-#include <string>
-
 #include <nlohmann/json_fwd.hpp>
+#include <string>
 
 namespace ovra {
 
@@ -58,7 +57,7 @@ inline const ModuleID ModuleID::deepScan{"deep-scan"};
 inline const ModuleID ModuleID::settings{"settings"};
 
 void to_json(nlohmann::json& j, const ModuleID& id);
-void from_json(const nlohmann::json& j, ModuleID& id);  // throws nlohmann::json::exception unless a text
+void from_json(const nlohmann::json& j, ModuleID& id); // throws nlohmann::json::exception unless a text
 
 } // namespace ovra
 

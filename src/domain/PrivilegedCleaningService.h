@@ -1,8 +1,8 @@
 #pragma once
+#include "domain/PrivilegedRemovalReport.h"
+
 #include <filesystem>
 #include <vector>
-
-#include "domain/PrivilegedRemovalReport.h"
 
 namespace ovra {
 

@@ -1,6 +1,5 @@
 #pragma once
 #include <filesystem>
-
 #include <nlohmann/json_fwd.hpp>
 
 namespace ovra {
@@ -15,6 +14,6 @@ struct RestorableItem {
 };
 
 void to_json(nlohmann::json& j, const RestorableItem& item);
-void from_json(const nlohmann::json& j, RestorableItem& item);  // throws nlohmann::json::exception
+void from_json(const nlohmann::json& j, RestorableItem& item); // throws nlohmann::json::exception
 
 } // namespace ovra

@@ -1,9 +1,9 @@
 #pragma once
-#include <filesystem>
-#include <optional>
-
 #include "domain/DeleteIntent.h"
 #include "domain/SafetyVerdict.h"
+
+#include <filesystem>
+#include <optional>
 
 namespace ovra {
 

@@ -1,13 +1,13 @@
 #include "domain/ScanCoordinator.h"
 
+#include "domain/ScanResultDeduper.h"
+
 #include <exception>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
-
-#include "domain/ScanResultDeduper.h"
 
 namespace ovra {
 namespace {
@@ -61,12 +61,10 @@ private:
 
 } // namespace
 
-ScanCoordinator::ScanCoordinator(std::vector<std::shared_ptr<ScannerModule>> modules)
-    : modules_(std::move(modules)) {}
+ScanCoordinator::ScanCoordinator(std::vector<std::shared_ptr<ScannerModule>> modules) : modules_(std::move(modules)) {}
 
 Expected<std::vector<ScanResult>> ScanCoordinator::scanAll(const ProgressCallback& progress,
-                                                           const FailureCallback& onModuleFailure,
-                                                           std::stop_token stop) const {
+                                                           const FailureCallback& onModuleFailure, std::stop_token stop) const {
     Collector collector;
     ProgressAggregator aggregator;
     const auto n = static_cast<std::int64_t>(modules_.size());
@@ -102,8 +100,8 @@ Expected<std::vector<ScanResult>> ScanCoordinator::scanAll(const ProgressCallbac
         }
         const std::int64_t k = collector.increment();
         const std::int64_t total = aggregator.update(title, bytes);
-        emit(ScanProgress{n >= 1 ? std::optional<double>(static_cast<double>(k) / static_cast<double>(n)) : std::nullopt,
-                          title, total});
+        emit(ScanProgress{n >= 1 ? std::optional<double>(static_cast<double>(k) / static_cast<double>(n)) : std::nullopt, title,
+                          total});
         collector.finish(std::move(result));
     };
 
@@ -113,9 +111,8 @@ Expected<std::vector<ScanResult>> ScanCoordinator::scanAll(const ProgressCallbac
         for (const auto& module : modules_) {
             std::string title = module->metadata().title;
             try {
-                children.emplace_back([&runChild, module, title](std::stop_token childStop) {
-                    runChild(*module, title, childStop);
-                });
+                children.emplace_back(
+                    [&runChild, module, title](std::stop_token childStop) { runChild(*module, title, childStop); });
             } catch (const std::system_error&) {
                 // No thread to spare: this module runs here, after the others have started.
                 runChild(*module, title, stop);

@@ -1,14 +1,14 @@
 #pragma once
+#include "domain/Expected.h"
+#include "domain/ScanProgress.h"
+#include "domain/ScanResult.h"
+#include "domain/ScannerModule.h"
+
 #include <functional>
 #include <memory>
 #include <stop_token>
 #include <string>
 #include <vector>
-
-#include "domain/Expected.h"
-#include "domain/ScanProgress.h"
-#include "domain/ScanResult.h"
-#include "domain/ScannerModule.h"
 
 namespace ovra {
 
@@ -25,8 +25,7 @@ public:
     // in the order the modules finished; the first recorded module error is returned only when
     // no module gave a result. A requested `stop` is passed on to every module, which decides
     // how to end.
-    Expected<std::vector<ScanResult>> scanAll(const ProgressCallback& progress,
-                                              const FailureCallback& onModuleFailure,
+    Expected<std::vector<ScanResult>> scanAll(const ProgressCallback& progress, const FailureCallback& onModuleFailure,
                                               std::stop_token stop = {}) const;
 
 private:

@@ -8,9 +8,9 @@ namespace ovra {
 
 // One progress report of a scan or a clean.
 struct ScanProgress {
-    std::optional<double> fraction;  // 0...1; absent = indeterminate
-    std::string message;             // what is being worked on
-    std::int64_t bytesFound = 0;     // found (scan) or freed (clean) so far
+    std::optional<double> fraction; // 0...1; absent = indeterminate
+    std::string message;            // what is being worked on
+    std::int64_t bytesFound = 0;    // found (scan) or freed (clean) so far
 
     friend bool operator==(const ScanProgress&, const ScanProgress&) = default;
 };

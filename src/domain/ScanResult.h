@@ -1,9 +1,9 @@
 #pragma once
-#include <cstdint>
-#include <vector>
-
 #include "domain/ModuleID.h"
 #include "domain/ScanResultGroup.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace ovra {
 
@@ -12,8 +12,8 @@ struct ScanResult {
     ModuleID moduleID;
     std::vector<ScanResultGroup> groups;
 
-    std::int64_t totalReclaimable() const;     // every item, selected or not
-    std::int64_t selectedReclaimable() const;  // selected items only
+    std::int64_t totalReclaimable() const;    // every item, selected or not
+    std::int64_t selectedReclaimable() const; // selected items only
     std::int64_t itemCount() const;
 
     friend bool operator==(const ScanResult&, const ScanResult&) = default;

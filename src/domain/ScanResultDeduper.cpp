@@ -1,10 +1,10 @@
 #include "domain/ScanResultDeduper.h"
 
+#include "common/Paths.h"
+
 #include <algorithm>
 #include <string>
 #include <unordered_set>
-
-#include "common/Paths.h"
 
 namespace ovra {
 namespace {

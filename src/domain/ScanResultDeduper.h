@@ -1,7 +1,7 @@
 #pragma once
-#include <vector>
-
 #include "domain/ScanResult.h"
+
+#include <vector>
 
 namespace ovra {
 

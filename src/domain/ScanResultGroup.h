@@ -1,9 +1,9 @@
 #pragma once
+#include "domain/CleanableItem.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "domain/CleanableItem.h"
 
 namespace ovra {
 
@@ -16,8 +16,8 @@ struct ScanResultGroup {
     SafetyLevel safety = SafetyLevel::safe;
     std::vector<CleanableItem> items;
 
-    std::int64_t totalSize() const;     // every item
-    std::int64_t selectedSize() const;  // selected items only
+    std::int64_t totalSize() const;    // every item
+    std::int64_t selectedSize() const; // selected items only
 
     friend bool operator==(const ScanResultGroup&, const ScanResultGroup&) = default;
 };

@@ -1,10 +1,10 @@
 #pragma once
-#include <stop_token>
-
 #include "domain/Expected.h"
 #include "domain/ModuleMetadata.h"
 #include "domain/ScanProgress.h"
 #include "domain/ScanResult.h"
+
+#include <stop_token>
 
 namespace ovra {
 

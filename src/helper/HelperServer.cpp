@@ -23,7 +23,9 @@
 namespace ovra {
 
 HelperServer::HelperServer(OwnedFd listener, const HelperService& service, HelperServerOptions options)
-    : listener_(std::move(listener)), service_(service), options_(std::move(options)),
+    : listener_(std::move(listener)),
+      service_(service),
+      options_(std::move(options)),
       wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     if (!options_.peerExecutable) options_.peerExecutable = [](pid_t pid) { return executableOfProcess(pid); };
     if (!options_.clientRequirement) options_.clientRequirement = [] { return std::optional<std::filesystem::path>(); };
@@ -56,8 +58,7 @@ std::optional<std::filesystem::path> HelperServer::executableOfProcess(pid_t pid
 OwnedFd HelperServer::socketFromSystemd() {
     const char* pid = std::getenv("LISTEN_PID");
     const char* fds = std::getenv("LISTEN_FDS");
-    if (!pid || !fds || std::strtol(pid, nullptr, 10) != ::getpid() || std::strtol(fds, nullptr, 10) != 1)
-        return OwnedFd();
+    if (!pid || !fds || std::strtol(pid, nullptr, 10) != ::getpid() || std::strtol(fds, nullptr, 10) != 1) return OwnedFd();
     ::unsetenv("LISTEN_PID");
     ::unsetenv("LISTEN_FDS");
     ::unsetenv("LISTEN_FDNAMES");
@@ -69,8 +70,7 @@ OwnedFd HelperServer::socketFromSystemd() {
     if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) != 0 || type != SOCK_STREAM) return OwnedFd();
     len = sizeof listening;
     if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || !listening) return OwnedFd();
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &alen) != 0 || addr.ss_family != AF_UNIX)
-        return OwnedFd();
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &alen) != 0 || addr.ss_family != AF_UNIX) return OwnedFd();
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     return OwnedFd(fd);
 }
@@ -92,7 +92,8 @@ OwnedFd HelperServer::listenOn(const std::filesystem::path& path, mode_t mode) {
 void HelperServer::stop() {
     stopping_ = true;
     const std::uint64_t one = 1;
-    if (wake_) [[maybe_unused]] auto n = ::write(wake_.get(), &one, sizeof one);
+    if (wake_) [[maybe_unused]]
+        auto n = ::write(wake_.get(), &one, sizeof one);
 }
 
 namespace {
@@ -111,7 +112,8 @@ std::optional<PeerProcess> HelperServer::admit(int fd, std::filesystem::path& cl
     }
     const auto requirement = options_.clientRequirement();
     if (!requirement) {
-        HelperService::log().log(LogLevel::fault, "Team ID 未配置/非法，拒绝所有连接。请在 Shared/HelperSecurity 设置真实 10 位 Team ID");
+        HelperService::log().log(LogLevel::fault,
+                                 "Team ID 未配置/非法，拒绝所有连接。请在 Shared/HelperSecurity 设置真实 10 位 Team ID");
         return std::nullopt;
     }
     const auto exe = options_.peerExecutable(peer->pid());
@@ -138,8 +140,8 @@ HelperReply HelperServer::answer(const Connection& connection, const HelperReque
     auto refuse = [&](const char* why) -> HelperReply {
         const auto exe = options_.peerExecutable(peer.pid());
         HelperService::log().error("拒绝请求（%{public}s）: pid %d uid %d %{public}s",
-                                   {std::string(why), static_cast<long long>(peer.pid()),
-                                    static_cast<long long>(peer.uid()), exe ? escapedPath(*exe) : std::string("?")});
+                                   {std::string(why), static_cast<long long>(peer.pid()), static_cast<long long>(peer.uid()),
+                                    exe ? escapedPath(*exe) : std::string("?")});
         return HelperErrorReply{std::string(refusedError)};
     };
     if (!peerStillAllowed(connection)) {
@@ -181,7 +183,7 @@ void HelperServer::serve(Connection& connection) {
                                Clock::now() + options_.writeTimeout);
             break;
         }
-        if (status != HelperFrame::ReadStatus::ok) break;  // closed, failed or silent too long
+        if (status != HelperFrame::ReadStatus::ok) break; // closed, failed or silent too long
         auto decoded = HelperProtocol::decodeRequest(body);
         HelperReply reply;
         bool hangUp = false;
@@ -261,7 +263,7 @@ void HelperServer::run() {
         saturated_ = false;
         std::filesystem::path allowed;
         auto peer = admit(client.get(), allowed);
-        if (!peer) continue;  // closed without a word
+        if (!peer) continue; // closed without a word
         idle_->touch();
         auto connection = std::make_unique<Connection>();
         connection->fd = std::move(client);

@@ -7,11 +7,11 @@
 // Resources are bounded: at most `maxConnections` connections (one thread each; beyond that
 // a "busy" error and the connection is closed), a deadline for each request to arrive and
 // for each reply to be taken. Ends when idle (see IdleExit) or on stop().
+#include "common/OwnedFd.h"
 #include "helper/Authority.h"
 #include "helper/HelperService.h"
 #include "helper/IdleExit.h"
 #include "helper/PeerProcess.h"
-#include "common/OwnedFd.h"
 
 #include <atomic>
 #include <chrono>
@@ -61,8 +61,7 @@ public:
 
     // The production pieces.
     static HelperServerOptions productionOptions();
-    static std::optional<std::filesystem::path> executableOfProcess(pid_t pid,
-                                                                    const std::filesystem::path& procRoot = "/proc");
+    static std::optional<std::filesystem::path> executableOfProcess(pid_t pid, const std::filesystem::path& procRoot = "/proc");
     // The listening socket handed over by systemd (LISTEN_PID/LISTEN_FDS, descriptor 3).
     static OwnedFd socketFromSystemd();
     // A listening socket at `path` (tests and manual runs), with the given mode.
@@ -72,7 +71,7 @@ private:
     struct Connection {
         OwnedFd fd;
         std::optional<PeerProcess> peer;
-        std::filesystem::path client;  // the executable admitted at accept
+        std::filesystem::path client; // the executable admitted at accept
         std::thread thread;
         std::atomic<bool> done{false};
     };
@@ -86,10 +85,10 @@ private:
     OwnedFd listener_;
     const HelperService& service_;
     HelperServerOptions options_;
-    OwnedFd wake_;  // an eventfd that interrupts the accept loop
+    OwnedFd wake_; // an eventfd that interrupts the accept loop
     std::atomic<bool> stopping_{false};
     std::atomic<bool> idled_{false};
-    bool saturated_ = false;  // the accept loop's own: logs a refusal spell once
+    bool saturated_ = false; // the accept loop's own: logs a refusal spell once
     std::unique_ptr<IdleExit> idle_;
     std::mutex mutex_;
     std::list<std::unique_ptr<Connection>> connections_;

@@ -14,11 +14,9 @@
 namespace ovra {
 namespace {
 
-constexpr std::size_t kOutputCap = 2u << 20;  // per stream; keeps every reply within one frame
+constexpr std::size_t kOutputCap = 2u << 20; // per stream; keeps every reply within one frame
 
-MaintenanceReply unsupported(const std::string& tool) {
-    return {false, cformat("此系统不支持该维护任务：未找到 %@", {tool})};
-}
+MaintenanceReply unsupported(const std::string& tool) { return {false, cformat("此系统不支持该维护任务：未找到 %@", {tool})}; }
 
 MaintenanceReply dropCaches(const std::filesystem::path& procRoot) {
     ::sync();
@@ -63,8 +61,7 @@ std::string MaintenanceCommands::findExecutable(const std::vector<std::string>& 
 MaintenanceReply MaintenanceCommands::run(const CommandRun& command) {
     ChildOptions options;
     options.timeout = command.timeout;
-    options.environment = std::map<std::string, std::string>{{"PATH", "/usr/sbin:/usr/bin:/sbin:/bin"},
-                                                             {"LANG", "C.UTF-8"}};
+    options.environment = std::map<std::string, std::string>{{"PATH", "/usr/sbin:/usr/bin:/sbin:/bin"}, {"LANG", "C.UTF-8"}};
     options.workingDirectory = "/";
     options.outputCap = kOutputCap;
     std::vector<std::string> argv{command.executable};

@@ -37,8 +37,7 @@ struct MaintenanceCommands {
     // Runs one command with a minimal environment and no shell.
     static MaintenanceReply run(const CommandRun& command);
     // The first of `candidates` that is an executable file, or empty.
-    static std::string findExecutable(const std::vector<std::string>& candidates,
-                                      const std::filesystem::path& systemRoot = "/");
+    static std::string findExecutable(const std::vector<std::string>& candidates, const std::filesystem::path& systemRoot = "/");
 };
 
 } // namespace ovra

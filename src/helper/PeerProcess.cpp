@@ -62,9 +62,7 @@ std::optional<PeerProcess> PeerProcess::pin(int socketFD, const std::filesystem:
     return peer;
 }
 
-bool PeerProcess::pidfdAlive() const {
-    return ::syscall(SYS_pidfd_send_signal, pidfd_.get(), 0, nullptr, 0) == 0;
-}
+bool PeerProcess::pidfdAlive() const { return ::syscall(SYS_pidfd_send_signal, pidfd_.get(), 0, nullptr, 0) == 0; }
 
 bool PeerProcess::stillRunning() const {
     if (!pidfdAlive()) return false;

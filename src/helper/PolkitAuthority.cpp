@@ -30,16 +30,14 @@ AuthorityDecision PolkitAuthority::check(const AuthorizationSubject& subject, st
     Bus bus;
     if (sd_bus_open_system(&bus.bus) < 0) return AuthorityDecision::unavailable;
     Message call;
-    if (sd_bus_message_new_method_call(bus.bus, &call.m, "org.freedesktop.PolicyKit1",
-                                       "/org/freedesktop/PolicyKit1/Authority",
+    if (sd_bus_message_new_method_call(bus.bus, &call.m, "org.freedesktop.PolicyKit1", "/org/freedesktop/PolicyKit1/Authority",
                                        "org.freedesktop.PolicyKit1.Authority", "CheckAuthorization") < 0)
         return AuthorityDecision::unavailable;
     const std::string action(actionId);
     if (sd_bus_message_append(call.m, "(sa{sv})", "unix-process", 3, "pid", "u", static_cast<std::uint32_t>(subject.pid),
                               "start-time", "t", static_cast<std::uint64_t>(subject.startTime), "uid", "i",
                               static_cast<std::int32_t>(subject.uid)) < 0 ||
-        sd_bus_message_append(call.m, "s", action.c_str()) < 0 ||
-        sd_bus_message_append(call.m, "a{ss}", 0) < 0 ||
+        sd_bus_message_append(call.m, "s", action.c_str()) < 0 || sd_bus_message_append(call.m, "a{ss}", 0) < 0 ||
         sd_bus_message_append(call.m, "us", kAllowUserInteraction, "") < 0)
         return AuthorityDecision::unavailable;
 

@@ -45,8 +45,7 @@ void submitToPool(std::function<void()> job) {
 void queueOnGui(std::function<void()> fn) {
     // The application object outlives every receiver, so posting to it is always safe; the
     // receiver is checked there, on the GUI thread, where it cannot die under the check.
-    if (auto* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+    if (auto* app = QCoreApplication::instance()) QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
 }
 
 } // namespace detail

@@ -24,7 +24,7 @@ class SerialQueue;
 class BackgroundLane {
 public:
     explicit BackgroundLane(std::string name);
-    ~BackgroundLane();  // runs what is queued, then joins
+    ~BackgroundLane(); // runs what is queued, then joins
     BackgroundLane(const BackgroundLane&) = delete;
     BackgroundLane& operator=(const BackgroundLane&) = delete;
 

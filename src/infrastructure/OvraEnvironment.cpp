@@ -2,9 +2,9 @@
 
 #include "common/Paths.h"
 #include "domain/DefaultSafetyEngine.h"
+#include "infrastructure/cleaning/LocalFileSystemService.h"
 #include "infrastructure/scanning/DeepScanner.h"
 #include "infrastructure/scanning/LargeFilesScanner.h"
-#include "infrastructure/cleaning/LocalFileSystemService.h"
 #include "infrastructure/scanning/PrivacyScanner.h"
 #include "infrastructure/scanning/SystemJunkScanner.h"
 #include "infrastructure/scanning/ThreatScanner.h"
@@ -28,8 +28,7 @@ bool isLibraryScanner(const ModuleID& id) {
 
 std::shared_ptr<ScannerModule> libraryScanner(const ModuleID& id, const DefinitionsLibrary& library,
                                               const std::shared_ptr<FileSystemService>& fs,
-                                              const std::shared_ptr<SafetyEngine>& safety,
-                                              const std::filesystem::path& home) {
+                                              const std::shared_ptr<SafetyEngine>& safety, const std::filesystem::path& home) {
     if (id == ModuleID::systemJunk) return std::make_shared<SystemJunkScanner>(library.definitions, fs, safety, home);
     if (id == ModuleID::privacy) return std::make_shared<PrivacyScanner>(library.definitions, fs, safety, home);
     if (id == ModuleID::malware) return std::make_shared<ThreatScanner>(fs, safety, home, library.threatSignatures);
@@ -69,8 +68,8 @@ OvraEnvironment::OvraEnvironment(Parts parts)
     if (!defaults_) defaults_ = Defaults::openUserDefaults();
     if (home_.empty()) home_ = homeFolder();
     if (!definitionsUpdater_)
-        definitionsUpdater_ = std::make_shared<DefinitionsUpdateService>(definitions_, std::nullopt,
-                                                                         DefinitionsUpdateService::TrustedKeys{});
+        definitionsUpdater_ =
+            std::make_shared<DefinitionsUpdateService>(definitions_, std::nullopt, DefinitionsUpdateService::TrustedKeys{});
     if (!fs_) fs_ = std::make_shared<LocalFileSystemService>();
     if (!safety_) safety_ = std::make_shared<DefaultSafetyEngine>(home_);
     cleaningEngine_ = std::make_shared<CleaningEngine>(safety_, fs_, helper_);
@@ -81,9 +80,8 @@ OvraEnvironment::OvraEnvironment(Parts parts)
     maintenanceRunner_ = std::make_shared<MaintenanceRunner>();
     permissions_ = std::make_shared<PermissionsManager>(home_);
     liveMetrics_ = std::make_shared<LiveMetricsSampler>();
-    history_ = std::make_shared<HistoryStore>(parts.historyDirectory.empty()
-                                                  ? std::nullopt
-                                                  : std::optional<std::filesystem::path>(parts.historyDirectory));
+    history_ = std::make_shared<HistoryStore>(
+        parts.historyDirectory.empty() ? std::nullopt : std::optional<std::filesystem::path>(parts.historyDirectory));
     ignoreList_ = std::make_shared<IgnoreListStore>(defaults_);
     hardware_ = std::make_shared<HardwareProfileService>();
     sensors_ = std::make_shared<SensorReader>();
@@ -96,8 +94,8 @@ OvraEnvironment::OvraEnvironment(Parts parts)
 OvraEnvironment::~OvraEnvironment() = default;
 
 std::unordered_map<ModuleID, std::shared_ptr<ScannerModule>>
-OvraEnvironment::fixedScanners(const std::shared_ptr<FileSystemService>& fs,
-                               const std::shared_ptr<SafetyEngine>& safety, const std::filesystem::path& home) {
+OvraEnvironment::fixedScanners(const std::shared_ptr<FileSystemService>& fs, const std::shared_ptr<SafetyEngine>& safety,
+                               const std::filesystem::path& home) {
     std::unordered_map<ModuleID, std::shared_ptr<ScannerModule>> scanners;
     scanners.emplace(ModuleID::largeFiles, std::make_shared<LargeFilesScanner>(fs, safety, home));
     scanners.emplace(ModuleID::trash, std::make_shared<TrashScanner>(fs, home));
@@ -135,10 +133,10 @@ std::shared_ptr<ScanCoordinator> OvraEnvironment::smartScanCoordinator() const {
 
 bool OvraEnvironment::isImplemented(const ModuleID& id) const {
     if (scanners_.count(id) || isLibraryScanner(id)) return true;
-    static const std::array<const ModuleID*, 11> pages{
-        &ModuleID::smartScan,   &ModuleID::spaceMap,   &ModuleID::duplicates, &ModuleID::similarImages,
-        &ModuleID::uninstaller, &ModuleID::appUpdater, &ModuleID::shredder,   &ModuleID::optimization,
-        &ModuleID::maintenance, &ModuleID::monitor,    &ModuleID::hardware};
+    static const std::array<const ModuleID*, 11> pages{&ModuleID::smartScan,     &ModuleID::spaceMap,     &ModuleID::duplicates,
+                                                       &ModuleID::similarImages, &ModuleID::uninstaller,  &ModuleID::appUpdater,
+                                                       &ModuleID::shredder,      &ModuleID::optimization, &ModuleID::maintenance,
+                                                       &ModuleID::monitor,       &ModuleID::hardware};
     for (const auto* p : pages)
         if (*p == id) return true;
     return false;

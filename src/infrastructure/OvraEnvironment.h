@@ -12,28 +12,28 @@
 #include "domain/SafetyEngine.h"
 #include "domain/ScanCoordinator.h"
 #include "domain/ScannerModule.h"
+#include "infrastructure/cleaning/HistoryStore.h"
+#include "infrastructure/cleaning/IgnoreListStore.h"
+#include "infrastructure/hardware/HardwareProfileService.h"
 #include "infrastructure/monitoring/AlertRuleStore.h"
+#include "infrastructure/monitoring/LiveMetricsSampler.h"
+#include "infrastructure/monitoring/MetricsEngine.h"
+#include "infrastructure/monitoring/MetricsHistoryStore.h"
+#include "infrastructure/monitoring/SensorReader.h"
+#include "infrastructure/network/NetworkInfoService.h"
+#include "infrastructure/scanning/DiskTreeScanner.h"
+#include "infrastructure/scanning/DuplicatesScanner.h"
+#include "infrastructure/scanning/SimilarImagesScanner.h"
+#include "infrastructure/system/HelperProxy.h"
+#include "infrastructure/system/MaintenanceRunner.h"
+#include "infrastructure/system/OptimizationService.h"
+#include "infrastructure/system/ShredderService.h"
+#include "infrastructure/system/UninstallerService.h"
 #include "infrastructure/updates/AppBundleInfo.h"
 #include "infrastructure/updates/AppUpdateService.h"
 #include "infrastructure/updates/DefinitionsUpdateService.h"
-#include "infrastructure/scanning/DiskTreeScanner.h"
-#include "infrastructure/scanning/DuplicatesScanner.h"
-#include "infrastructure/hardware/HardwareProfileService.h"
-#include "infrastructure/system/HelperProxy.h"
-#include "infrastructure/cleaning/HistoryStore.h"
-#include "infrastructure/cleaning/IgnoreListStore.h"
-#include "infrastructure/monitoring/LiveMetricsSampler.h"
-#include "infrastructure/system/MaintenanceRunner.h"
-#include "infrastructure/monitoring/MetricsEngine.h"
-#include "infrastructure/monitoring/MetricsHistoryStore.h"
-#include "infrastructure/network/NetworkInfoService.h"
-#include "infrastructure/system/OptimizationService.h"
-#include "infrastructure/monitoring/SensorReader.h"
-#include "infrastructure/system/ShredderService.h"
-#include "infrastructure/scanning/SimilarImagesScanner.h"
-#include "infrastructure/system/UninstallerService.h"
-#include "platform/settings/Defaults.h"
 #include "platform/desktop/PermissionsManager.h"
+#include "platform/settings/Defaults.h"
 
 #include <filesystem>
 #include <memory>
@@ -44,9 +44,9 @@ namespace ovra {
 class OvraEnvironment {
 public:
     struct Parts {
-        std::shared_ptr<Defaults> defaults;       // the user's settings store
-        std::filesystem::path home;               // the signed-in user's home folder
-        DefinitionsLibrary definitions;           // the library active at start-up
+        std::shared_ptr<Defaults> defaults; // the user's settings store
+        std::filesystem::path home;         // the signed-in user's home folder
+        DefinitionsLibrary definitions;     // the library active at start-up
         // Empty: an updater over `definitions` with no endpoint, no trusted keys and the
         // default cache file.
         std::shared_ptr<DefinitionsUpdateService> definitionsUpdater;

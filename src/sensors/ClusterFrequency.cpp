@@ -16,8 +16,10 @@ double clusterFrequency(std::span<const double> tableMHz, const ResidencyAccumul
     double numerator = 0, denominator = 0;
     for (int s = 1; s < r.count; ++s) {
         double f = 0;
-        if (static_cast<std::size_t>(s) <= c) f = tableMHz[static_cast<std::size_t>(s) - 1];
-        else if (c >= 1) f = tableMHz[c - 1];
+        if (static_cast<std::size_t>(s) <= c)
+            f = tableMHz[static_cast<std::size_t>(s) - 1];
+        else if (c >= 1)
+            f = tableMHz[c - 1];
         const double res = static_cast<double>(r.sums[static_cast<std::size_t>(s)]);
         numerator += f * res;
         denominator += res;

@@ -29,7 +29,8 @@ double decodeSmcValue(std::uint32_t dataType, std::span<const std::uint8_t> byte
     const std::string type = fourCharString(dataType);
     if (type == "fpe2") return static_cast<double>(static_cast<std::uint16_t>(b[0] * 256 + b[1]) >> 2);
     if (type == "fp2e") return static_cast<double>(b[0] * 256 + b[1]) * 6.103515625e-5;
-    if (type == "sp78") return static_cast<double>(static_cast<std::int16_t>(static_cast<std::uint16_t>(b[0] << 8 | b[1]))) * 0.00390625;
+    if (type == "sp78")
+        return static_cast<double>(static_cast<std::int16_t>(static_cast<std::uint16_t>(b[0] << 8 | b[1]))) * 0.00390625;
     const std::uint32_t bits = static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
                                static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
     float f;
@@ -52,8 +53,6 @@ std::optional<int> validFanValue(double rpm) {
     return static_cast<int>(std::trunc(rpm));
 }
 
-std::string fanKey(int index, std::string_view suffix) {
-    return "F" + formatInt(index) + std::string(suffix);
-}
+std::string fanKey(int index, std::string_view suffix) { return "F" + formatInt(index) + std::string(suffix); }
 
 } // namespace ovra::sensors

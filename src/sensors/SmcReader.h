@@ -17,8 +17,8 @@ namespace ovra::sensors {
 struct SmcParamBlock {
     std::array<std::uint8_t, 80> raw{};
 
-    static constexpr std::size_t keyOffset = 0, dataSizeOffset = 28, dataTypeOffset = 32, resultOffset = 40,
-                                 commandOffset = 42, bytesOffset = 48;
+    static constexpr std::size_t keyOffset = 0, dataSizeOffset = 28, dataTypeOffset = 32, resultOffset = 40, commandOffset = 42,
+                                 bytesOffset = 48;
     std::uint32_t u32(std::size_t at) const;
     void setU32(std::size_t at, std::uint32_t v);
     std::uint32_t key() const { return u32(keyOffset); }

@@ -15,8 +15,8 @@ struct OvraTempSensor {
 };
 
 struct RawThermalSensor {
-    std::optional<std::string> product;  // the sensor's name, when it has one
-    std::optional<double> celsius;        // absent when the sensor gave no reading
+    std::optional<std::string> product; // the sensor's name, when it has one
+    std::optional<double> celsius;      // absent when the sensor gave no reading
 };
 
 // Number of records filled, 0..max; 0 when `out` is empty or max <= 0.

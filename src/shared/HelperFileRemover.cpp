@@ -2,6 +2,9 @@
 
 #include "shared/OvraHelperSecurity.h"
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -9,10 +12,6 @@
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
-#include <cstring>
 
 namespace ovra {
 namespace {
@@ -77,7 +76,7 @@ bool HelperFileRemover::isPlainName(std::string_view name) {
 }
 
 std::optional<HelperFileRemover::MountIdentity> HelperFileRemover::mountIdentityOf(int fd) {
-    struct statx sx{};
+    struct statx sx {};
     if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_MNT_ID, &sx) == 0) {
         MountIdentity id{::makedev(sx.stx_dev_major, sx.stx_dev_minor), std::nullopt};
         if (sx.stx_mask & STATX_MNT_ID) id.mountId = sx.stx_mnt_id;
@@ -133,7 +132,7 @@ std::optional<HelperFileRemover::Located> HelperFileRemover::locate(std::string_
         const std::string_view piece = rest.substr(0, slash);
         rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
         if (piece.empty()) continue;
-        if (!isPlainName(piece)) return std::nullopt;  // "." or ".." never reach the walk
+        if (!isPlainName(piece)) return std::nullopt; // "." or ".." never reach the walk
         pieces.emplace_back(piece);
     }
     if (pieces.empty()) return std::nullopt;

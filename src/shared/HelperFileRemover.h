@@ -39,8 +39,7 @@ public:
     // Removes one entry of a folder (recursively for a folder), never following a link and
     // never entering another mount.
     static bool removeEntry(int parentFD, const std::string& name, Resolution resolution = Resolution::kernel);
-    static std::int64_t allocatedSizeOfEntry(int parentFD, const std::string& name,
-                                             Resolution resolution = Resolution::kernel);
+    static std::int64_t allocatedSizeOfEntry(int parentFD, const std::string& name, Resolution resolution = Resolution::kernel);
 
     // Opens the folder `name` directly inside `parentFD` for the walk: no link, no "." or
     // "..", no slash or NUL in the name, and on the parent's mount. -1 with errno otherwise
@@ -63,7 +62,7 @@ public:
 
 private:
     struct Located {
-        std::vector<OwnedFd> chain;  // root first; the last one is the entry's parent
+        std::vector<OwnedFd> chain; // root first; the last one is the entry's parent
         std::string name;
     };
     std::optional<Located> locate(std::string_view path) const;

@@ -60,8 +60,10 @@ bool HelperFrame::write(int fd, std::string_view body, std::optional<Clock::time
         // blocking send of a large frame for ever, past any deadline.
         const int flags = MSG_NOSIGNAL | (deadline ? MSG_DONTWAIT : 0);
         const ssize_t w = ::send(fd, frame.data() + done, frame.size() - done, flags);
-        if (w > 0) done += static_cast<size_t>(w);
-        else if (w < 0 && errno != EINTR && errno != EAGAIN) return false;
+        if (w > 0)
+            done += static_cast<size_t>(w);
+        else if (w < 0 && errno != EINTR && errno != EAGAIN)
+            return false;
     }
     return true;
 }

@@ -15,10 +15,14 @@ size_t decodeUtf8(std::string_view s, size_t i, char32_t& cp) {
         cp = b;
         return 1;
     }
-    if (b >= 0xc2 && b <= 0xdf) len = 2, cp = b & 0x1f;
-    else if (b >= 0xe0 && b <= 0xef) len = 3, cp = b & 0x0f;
-    else if (b >= 0xf0 && b <= 0xf4) len = 4, cp = b & 0x07;
-    else return 0;
+    if (b >= 0xc2 && b <= 0xdf)
+        len = 2, cp = b & 0x1f;
+    else if (b >= 0xe0 && b <= 0xef)
+        len = 3, cp = b & 0x0f;
+    else if (b >= 0xf0 && b <= 0xf4)
+        len = 4, cp = b & 0x07;
+    else
+        return 0;
     if (i + len > s.size()) return 0;
     for (size_t k = 1; k < len; ++k) {
         const auto c = static_cast<unsigned char>(s[i + k]);
@@ -39,7 +43,7 @@ bool HelperLogText::hasControlCharacter(std::string_view text) {
         char32_t cp = 0;
         const size_t len = decodeUtf8(text, i, cp);
         if (len == 0) {
-            ++i;  // not UTF-8: not a control character as such
+            ++i; // not UTF-8: not a control character as such
             continue;
         }
         if (isControl(cp)) return true;

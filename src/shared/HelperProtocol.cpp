@@ -89,8 +89,7 @@ std::optional<HelperReply> HelperProtocol::decodeReply(std::string_view body, He
     case HelperRequest::Operation::removeProtected: {
         auto freed = j.find("freed");
         auto failed = j.find("failed");
-        if (freed == j.end() || !freed->is_number_integer() || failed == j.end() || !failed->is_array())
-            return std::nullopt;
+        if (freed == j.end() || !freed->is_number_integer() || failed == j.end() || !failed->is_array()) return std::nullopt;
         RemoveProtectedReply r;
         r.freed = freed->get<std::int64_t>();
         for (const auto& p : *failed) {
@@ -104,8 +103,10 @@ std::optional<HelperReply> HelperProtocol::decodeReply(std::string_view body, He
         auto message = j.find("message");
         if (ok == j.end() || !ok->is_boolean()) return std::nullopt;
         MaintenanceReply m{ok->get<bool>(), std::nullopt};
-        if (message != j.end() && message->is_string()) m.message = message->get<std::string>();
-        else if (message != j.end() && !message->is_null()) return std::nullopt;
+        if (message != j.end() && message->is_string())
+            m.message = message->get<std::string>();
+        else if (message != j.end() && !message->is_null())
+            return std::nullopt;
         return m;
     }
     case HelperRequest::Operation::version: {

@@ -26,8 +26,8 @@ struct OvraHelperInfo {
 struct HelperRequest {
     enum class Operation { runMaintenance, removeProtected, version };
     Operation operation = Operation::version;
-    std::string task;                // runMaintenance: a MaintenanceTask raw value
-    std::vector<std::string> paths;  // removeProtected
+    std::string task;               // runMaintenance: a MaintenanceTask raw value
+    std::vector<std::string> paths; // removeProtected
 
     static HelperRequest runMaintenance(std::string task) { return {Operation::runMaintenance, std::move(task), {}}; }
     static HelperRequest removeProtected(std::vector<std::string> paths) {
@@ -38,7 +38,7 @@ struct HelperRequest {
 
 struct RemoveProtectedReply {
     std::int64_t freed = 0;
-    std::vector<std::string> failed;  // spelled exactly as sent, in request order
+    std::vector<std::string> failed; // spelled exactly as sent, in request order
 };
 
 struct MaintenanceReply {

@@ -13,8 +13,7 @@ const TaskTexts& texts(MaintenanceTask::Value v) {
     static const TaskTexts table[] = {
         {"freeMemory", "释放非活跃内存", "purge — 回收非活跃内存页，缓解内存压力。", "memorychip"},
         {"flushDNS", "刷新 DNS 缓存", "清空 DNS 解析缓存，解决某些网络访问异常。", "network"},
-        {"rebuildSpotlight", "重建 Spotlight 索引", "mdutil -E — 重建搜索索引（重建期间搜索会变慢）。",
-         "magnifyingglass"},
+        {"rebuildSpotlight", "重建 Spotlight 索引", "mdutil -E — 重建搜索索引（重建期间搜索会变慢）。", "magnifyingglass"},
         {"deleteLocalSnapshots", "删除本地 Time Machine 快照",
          "tmutil — 删除全部本地快照腾出空间；删除后将无法回滚到这些时间点。", "clock.arrow.circlepath"},
     };

@@ -9,8 +9,7 @@
 namespace ovra {
 
 const std::vector<std::string>& OvraHelperSecurity::deletableRoots() {
-    static const std::vector<std::string> roots{"/Library/Caches", "/Library/Logs", "/private/var/log",
-                                                "/var/log"};
+    static const std::vector<std::string> roots{"/Library/Caches", "/Library/Logs", "/private/var/log", "/var/log"};
     return roots;
 }
 
@@ -41,8 +40,7 @@ bool OvraHelperSecurity::isTrustedRootOwned(const std::filesystem::path& path, u
     }
 }
 
-std::optional<std::filesystem::path> OvraHelperSecurity::clientRequirement(const std::filesystem::path& file,
-                                                                           uid_t owner) {
+std::optional<std::filesystem::path> OvraHelperSecurity::clientRequirement(const std::filesystem::path& file, uid_t owner) {
     if (!isTrustedRootOwned(file, owner)) return std::nullopt;
     auto content = readFile(file);
     if (!content) return std::nullopt;

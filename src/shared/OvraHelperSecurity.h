@@ -3,9 +3,9 @@
 // under which few folders it may ever delete anything.
 #include <filesystem>
 #include <optional>
-#include <sys/types.h>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 namespace ovra {
@@ -26,9 +26,8 @@ struct OvraHelperSecurity {
     // Reads the requirement file; the answer is the app path only when the file and the
     // executable it names are owned by root and writable by nobody else (see
     // isTrustedRootOwned), and the path is absolute and standardized.
-    static std::optional<std::filesystem::path> clientRequirement(
-        const std::filesystem::path& file = std::filesystem::path(clientRequirementFile),
-        uid_t owner = 0);
+    static std::optional<std::filesystem::path>
+    clientRequirement(const std::filesystem::path& file = std::filesystem::path(clientRequirementFile), uid_t owner = 0);
     // `path` and every folder above it are owned by `owner` (or root) and not writable by
     // group or others (sticky folders aside), so no other user can swap what it names.
     static bool isTrustedRootOwned(const std::filesystem::path& path, uid_t owner = 0);

@@ -40,9 +40,7 @@ ComponentList normalizedComponents(const ComponentList& given) {
     return out;
 }
 
-ComponentList canonicalOfPath(const std::string& path) {
-    return OvraSafetyRules::canonicalLower(pathComponents(path));
-}
+ComponentList canonicalOfPath(const std::string& path) { return OvraSafetyRules::canonicalLower(pathComponents(path)); }
 
 template <class Container>
 Container canonicalPaths(std::initializer_list<const char*> paths) {
@@ -67,10 +65,10 @@ ComponentList appended(ComponentList base, const ComponentList& tail) {
 
 const std::set<ComponentList>& OvraSafetyRules::denyExactStatic() {
     static const std::set<ComponentList> list = [] {
-        auto out = canonicalPaths<std::set<ComponentList>>({
-            "/Applications", "/Users", "/Volumes",
-            // Linux system layout.
-            "/home", "/root", "/media", "/mnt", "/srv", "/var", "/var/cache", "/var/log"});
+        auto out = canonicalPaths<std::set<ComponentList>>({"/Applications", "/Users", "/Volumes",
+                                                            // Linux system layout.
+                                                            "/home", "/root", "/media", "/mnt", "/srv", "/var", "/var/cache",
+                                                            "/var/log"});
         for (const auto& root : OvraHelperSecurity::deletableRoots()) out.insert(canonicalOfPath(root));
         return out;
     }();
@@ -78,12 +76,12 @@ const std::set<ComponentList>& OvraSafetyRules::denyExactStatic() {
 }
 
 const std::vector<ComponentList>& OvraSafetyRules::denySubtreesStatic() {
-    static const auto list = canonicalPaths<std::vector<ComponentList>>({
-        "/System", "/usr", "/bin", "/sbin", "/cores", "/opt", "/private/etc", "/private/var/db", "/Library/Apple",
-        "/Library/LaunchDaemons", "/Library/LaunchAgents", "/Library/Extensions", "/Library/Preferences",
-        "/Library/Security", "/Library/Keychains",
-        // Linux system layout.
-        "/boot", "/dev", "/proc", "/sys", "/run", "/lib", "/lib64", "/lib32", "/var/lib", "/var/spool", "/snap"});
+    static const auto list = canonicalPaths<std::vector<ComponentList>>(
+        {"/System", "/usr", "/bin", "/sbin", "/cores", "/opt", "/private/etc", "/private/var/db", "/Library/Apple",
+         "/Library/LaunchDaemons", "/Library/LaunchAgents", "/Library/Extensions", "/Library/Preferences", "/Library/Security",
+         "/Library/Keychains",
+         // Linux system layout.
+         "/boot", "/dev", "/proc", "/sys", "/run", "/lib", "/lib64", "/lib32", "/var/lib", "/var/spool", "/snap"});
     return list;
 }
 
@@ -115,9 +113,8 @@ const std::vector<ComponentList>& OvraSafetyRules::protectedLibraryExactLower() 
 }
 
 const std::set<std::string>& OvraSafetyRules::protectedPackageSuffixesLower() {
-    static const std::set<std::string> names{"photoslibrary", "photolibrary", "aplibrary",
-                                             "migratedaperturelibrary", "musiclibrary", "tvlibrary",
-                                             "imovielibrary", "fcpbundle"};
+    static const std::set<std::string> names{"photoslibrary", "photolibrary", "aplibrary",     "migratedaperturelibrary",
+                                             "musiclibrary",  "tvlibrary",    "imovielibrary", "fcpbundle"};
     return names;
 }
 
@@ -177,8 +174,7 @@ std::optional<std::string> OvraSafetyRules::denyReasonForResolvedComponents(cons
     for (const auto& comp : c) {
         const size_t dot = comp.rfind('.');
         if (dot == std::string::npos) continue;
-        if (protectedPackageSuffixesLower().count(comp.substr(dot + 1)))
-            return quoted(comp, "是受保护的图库/资料库，禁止删除");
+        if (protectedPackageSuffixesLower().count(comp.substr(dot + 1))) return quoted(comp, "是受保护的图库/资料库，禁止删除");
     }
     // 6. Every user's home folder.
     if (c.size() >= 2 && usersRootsLower().count(c[1])) {
@@ -216,8 +212,6 @@ std::optional<std::string> OvraSafetyRules::denyReason(const std::filesystem::pa
     return denyReasonForResolvedComponents(pathComponents(resolvingSymlinksInParent(p)));
 }
 
-bool OvraSafetyRules::isAllowed(const std::filesystem::path& location) const {
-    return !denyReason(location).has_value();
-}
+bool OvraSafetyRules::isAllowed(const std::filesystem::path& location) const { return !denyReason(location).has_value(); }
 
 } // namespace ovra

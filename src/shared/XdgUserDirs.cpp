@@ -30,9 +30,12 @@ std::vector<std::filesystem::path> XdgUserDirs::parse(std::string_view text, con
         }
         std::filesystem::path folder;
         if (value == "$HOME") continue;
-        if (startsWith(value, "$HOME/")) folder = standardHome / value.substr(6);
-        else if (!value.empty() && value.front() == '/') folder = value;
-        else continue;
+        if (startsWith(value, "$HOME/"))
+            folder = standardHome / value.substr(6);
+        else if (!value.empty() && value.front() == '/')
+            folder = value;
+        else
+            continue;
         folder = standardized(folder);
         if (folder == standardHome || folder == "/") continue;
         out.push_back(folder);
@@ -40,8 +43,7 @@ std::vector<std::filesystem::path> XdgUserDirs::parse(std::string_view text, con
     return out;
 }
 
-std::vector<std::filesystem::path> XdgUserDirs::read(const std::filesystem::path& home,
-                                                     const std::filesystem::path& configHome) {
+std::vector<std::filesystem::path> XdgUserDirs::read(const std::filesystem::path& home, const std::filesystem::path& configHome) {
     auto text = readFile(configHome / "user-dirs.dirs", 1u << 20);
     if (!text) return {};
     return parse(*text, home);

@@ -12,8 +12,7 @@ struct XdgUserDirs {
     // (comments, relative values, a value that is the home itself) is skipped. Found order.
     static std::vector<std::filesystem::path> parse(std::string_view text, const std::filesystem::path& home);
     // Reads <configHome>/user-dirs.dirs; no file gives an empty list.
-    static std::vector<std::filesystem::path> read(const std::filesystem::path& home,
-                                                   const std::filesystem::path& configHome);
+    static std::vector<std::filesystem::path> read(const std::filesystem::path& home, const std::filesystem::path& configHome);
     // The configuration folder for `home`: $XDG_CONFIG_HOME when `home` is this process's
     // home folder and the variable holds an absolute path, else <home>/.config.
     static std::filesystem::path configHomeFor(const std::filesystem::path& home);

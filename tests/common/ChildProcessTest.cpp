@@ -6,8 +6,7 @@ using namespace ovra;
 using namespace std::chrono_literals;
 
 TEST(ChildProcess, LargeOutputDoesNotHang) {
-    auto r = runChild({"/bin/sh", "-c", "head -c 1048576 /dev/zero; head -c 300000 /dev/zero >&2"},
-                      {.timeout = 20s});
+    auto r = runChild({"/bin/sh", "-c", "head -c 1048576 /dev/zero; head -c 300000 /dev/zero >&2"}, {.timeout = 20s});
     ASSERT_TRUE(r.succeeded()) << r.error;
     EXPECT_EQ(r.standardOutput.size(), 1048576u);
     EXPECT_EQ(r.standardError.size(), 300000u);

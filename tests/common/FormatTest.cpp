@@ -1,8 +1,7 @@
 #include "common/Format.h"
 
-#include <gtest/gtest.h>
-
 #include <clocale>
+#include <gtest/gtest.h>
 
 using namespace ovra;
 
@@ -18,8 +17,8 @@ TEST(Format, ConversionsTable) {
         {"%d 个", {42}, "42 个"},
         {"%d", {"17"}, "17"},
         {"%ld/%lld/%qd", {1, -2, 3}, "1/-2/3"},
-        {"%.1f GB", {1.25}, "1.2 GB"},      // binary 1.25 is exact: round half to even like printf
-        {"%.1f", {1.35}, "1.4"},            // 1.35 is stored slightly above
+        {"%.1f GB", {1.25}, "1.2 GB"}, // binary 1.25 is exact: round half to even like printf
+        {"%.1f", {1.35}, "1.4"},       // 1.35 is stored slightly above
         {"%.0f%%", {99.5}, "100%"},
         {"%5.1f|", {3.14159}, "  3.1|"},
         {"%-4d|", {7}, "7   |"},

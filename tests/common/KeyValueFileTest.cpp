@@ -7,13 +7,12 @@ using namespace ovra;
 
 TEST(KeyValueFile, ReadsPairsSkippingCommentsAndLinesWithoutEquals) {
     test::TempDir dir;
-    const auto file = dir.write("a.conf",
-                                "# comment = not a pair\n"
-                                "  URL =  https://example.invalid/feed?a=b  \n"
-                                "no pair here\n"
-                                "\n"
-                                "Empty=\n"
-                                "URL=https://example.invalid/later");
+    const auto file = dir.write("a.conf", "# comment = not a pair\n"
+                                          "  URL =  https://example.invalid/feed?a=b  \n"
+                                          "no pair here\n"
+                                          "\n"
+                                          "Empty=\n"
+                                          "URL=https://example.invalid/later");
     const auto pairs = readKeyValueFile(file, 1024);
     ASSERT_TRUE(pairs);
     EXPECT_EQ(pairs->size(), 2u);

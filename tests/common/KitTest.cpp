@@ -5,7 +5,6 @@
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 
 using namespace ovra;

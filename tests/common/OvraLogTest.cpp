@@ -41,12 +41,14 @@ TEST(OvraDiagnostics, ExportsOnlyOwnSubsystemAndProcess) {
     LogStore::setFile(t / "log/ovra.jsonl");
     LogStore::setEchoToStderr(false);
     // Another process's entry and an older entry are written by hand.
-    writeFileAtomically(t / "log/ovra.jsonl",
-                        R"({"t":1e12,"pid":1,"subsystem":"com.ovra.app","category":"scan","level":"error","message":"other process"})"
-                        "\n"
-                        R"({"t":1,"pid":)" + std::to_string(getpid()) +
-                            R"(,"subsystem":"com.ovra.app","category":"scan","level":"error","message":"too old"})"
-                            "\nnot json\n");
+    writeFileAtomically(
+        t / "log/ovra.jsonl",
+        R"({"t":1e12,"pid":1,"subsystem":"com.ovra.app","category":"scan","level":"error","message":"other process"})"
+        "\n"
+        R"({"t":1,"pid":)" +
+            std::to_string(getpid()) +
+            R"(,"subsystem":"com.ovra.app","category":"scan","level":"error","message":"too old"})"
+            "\nnot json\n");
     OvraLog::clean().error("粉碎被红线拒绝: %{public}s", {"/etc"});
     Logger("com.ovra.app.helper", "helper").error("daemon");
     OvraLog::fs().debug("列目录失败 %{public}s: %{public}s", {"/x", "e"});

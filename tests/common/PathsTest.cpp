@@ -7,9 +7,9 @@ using namespace ovra;
 
 TEST(Paths, StandardizedTable) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"/a/b/", "/a/b"},     {"/a/./b", "/a/b"},  {"/a/b/../c", "/a/c"}, {"/..", "/"},
-        {"/a/../../b", "/b"},  {"//a//b", "/a/b"},  {"/", "/"},           {"/a/b/.", "/a/b"},
-        {"/a/b/..", "/a"},     {"a/../..", ".."},   {"./x", "x"},         {"/a/...", "/a/..."},
+        {"/a/b/", "/a/b"},  {"/a/./b", "/a/b"},   {"/a/b/../c", "/a/c"}, {"/..", "/"},      {"/a/../../b", "/b"},
+        {"//a//b", "/a/b"}, {"/", "/"},           {"/a/b/.", "/a/b"},    {"/a/b/..", "/a"}, {"a/../..", ".."},
+        {"./x", "x"},       {"/a/...", "/a/..."},
     };
     for (auto& [in, out] : cases) EXPECT_EQ(standardized(in).string(), out) << in;
 }

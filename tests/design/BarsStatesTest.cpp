@@ -1,9 +1,8 @@
 #include "DesignTestSupport.h"
-#include "design/OUiText.h"
 #include "design/HoverLift.h"
-#include "design/ODiskBar.h"
 #include "design/OCheckbox.h"
 #include "design/OColor.h"
+#include "design/ODiskBar.h"
 #include "design/OEmptyState.h"
 #include "design/OFrameClock.h"
 #include "design/OHeaderBar.h"
@@ -12,14 +11,15 @@
 #include "design/OShadowEffect.h"
 #include "design/OSkeleton.h"
 #include "design/OStatCard.h"
-
-#include <gtest/gtest.h>
+#include "design/OUiText.h"
 
 #include <QAccessible>
-#include <QPainter>
 #include <QLabel>
+#include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <gtest/gtest.h>
 #include <limits>
 
 using namespace ovra;
@@ -32,10 +32,13 @@ struct ReduceMotion {
     explicit ReduceMotion(bool on) { OMotion::setReduceMotion(on); }
     ~ReduceMotion() { OMotion::setReduceMotion(false); }
 };
-}  // namespace
+} // namespace
 
 TEST(DiskBar, FillWidthAndColoursFollowTheFraction) {
-    struct Case { double f; double width; };
+    struct Case {
+        double f;
+        double width;
+    };
     const Case cases[] = {{0.5, 100}, {0, 8}, {-0.3, 8}, {1.3, 200}, {kNaN, 8}};
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(ODiskBar::fillWidth(c.f, 200, 8), c.width) << c.f;
     ovra::test::ThemeGuard theme(OTheme::aurora());
@@ -68,18 +71,19 @@ TEST(DiskBar, OnlyVisibleChangesAnimate) {
     bar.show();
     auto* ticker = bar.findChild<OTicker*>();
     ASSERT_NE(ticker, nullptr);
-    struct Step { double fraction; bool animates; };
+    struct Step {
+        double fraction;
+        bool animates;
+    };
     const Step steps[] = {
-        {0.502, false},  // 0.4 px
-        {0.504, false},  // 0.8 px from what is shown
-        {0.506, true},   // 1.2 px: the small steps added up
-        {0.5, true},
-        {0.5, false},
-        {0.55, true},
+        {0.502, false}, // 0.4 px
+        {0.504, false}, // 0.8 px from what is shown
+        {0.506, true},  // 1.2 px: the small steps added up
+        {0.5, true},    {0.5, false}, {0.55, true},
     };
     double now = 100;
     for (const auto& s : steps) {
-        OFrameClock::pin(now += 10);  // each step after the last one settled
+        OFrameClock::pin(now += 10); // each step after the last one settled
         ticker->kick();
         ASSERT_FALSE(ticker->running());
         bar.setUsedFraction(s.fraction);
@@ -101,7 +105,7 @@ TEST(SegmentBar, SegmentsLayFromTheLeadingEdgeAndClip) {
     const QImage img = ovra::test::renderWidget(bar, QSize(200, 10));
     EXPECT_LE(channelDistance(img.pixelColor(60, 5), OColor::danger.resolve(false)), 10);
     EXPECT_LE(channelDistance(img.pixelColor(160, 5), OColor::info.resolve(false)), 10);
-    EXPECT_EQ(img.pixelColor(199, 0).alpha(), 0);  // the capsule clips the overflow
+    EXPECT_EQ(img.pixelColor(199, 0).alpha(), 0); // the capsule clips the overflow
 }
 
 TEST(SegmentBar, FractionChangesSpringColourChangesDoNot) {
@@ -112,7 +116,7 @@ TEST(SegmentBar, FractionChangesSpringColourChangesDoNot) {
     OFrameClock::pin(1.1);
     const QImage moving = ovra::test::renderWidget(bar);
     EXPECT_EQ(moving.pixelColor(95, 5).alpha(), 255);
-    EXPECT_LT(channelDistance(moving.pixelColor(99, 5), OColor::surfaceAlt.resolve(false)), 10);  // not yet at 100
+    EXPECT_LT(channelDistance(moving.pixelColor(99, 5), OColor::surfaceAlt.resolve(false)), 10); // not yet at 100
     OFrameClock::pin(5.0);
     const QImage settled = ovra::test::renderWidget(bar);
     EXPECT_LE(channelDistance(settled.pixelColor(98, 5), OColor::danger.resolve(false)), 10);
@@ -226,10 +230,10 @@ TEST(Checkbox, ClicksReportAndStateAnimates) {
     OCheckbox box(false, {OColor::info}, [&] { ++toggles; });
     ovra::test::renderWidget(box);
     EXPECT_EQ(box.size(), QSize(19, 19));
-    QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(0, 0));  // a corner counts
+    QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(0, 0)); // a corner counts
     QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(18, 18));
     EXPECT_EQ(toggles, 2);
-    EXPECT_FALSE(box.isOn());  // the caller owns the state
+    EXPECT_FALSE(box.isOn()); // the caller owns the state
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&box);
     EXPECT_EQ(a->text(QAccessible::Name), oUiText("勾选"));
     EXPECT_EQ(a->text(QAccessible::Value), oUiText("未选中"));

@@ -6,9 +6,9 @@
 #include "design/OBrandMark.h"
 #include "design/OColor.h"
 
-#include <gtest/gtest.h>
-
 #include <QPainter>
+
+#include <gtest/gtest.h>
 
 using namespace ovra;
 using ovra::test::channelDistance;
@@ -16,7 +16,10 @@ using ovra::test::channelDistance;
 namespace {
 
 // Move/curve end points of a four-arm path: T0, then per quad its control and end point.
-struct Points { QPointF tips[4]; QPointF controls[4]; };
+struct Points {
+    QPointF tips[4];
+    QPointF controls[4];
+};
 
 Points points(const QPainterPath& path) {
     Points out;
@@ -37,7 +40,7 @@ void expectNear(QPointF a, QPointF b) {
     EXPECT_NEAR(a.y(), b.y(), 1e-3);
 }
 
-}  // namespace
+} // namespace
 
 TEST(Brand, SparkleTipsSitOnTheShorterSide) {
     const Points p = points(SparkleShape{0.3, 0}.path(QRectF(0, 0, 200, 100)));
@@ -86,10 +89,10 @@ TEST(Brand, MarkRendersTileAndCentredSpark) {
     OBrandMark mark(64);
     const QImage img = ovra::test::renderWidget(mark);
     ASSERT_EQ(img.size(), QSize(64, 64));
-    EXPECT_EQ(img.pixelColor(0, 0).alpha(), 0);  // rounded corner
+    EXPECT_EQ(img.pixelColor(0, 0).alpha(), 0); // rounded corner
     const QColor centre = img.pixelColor(32, 32);
-    EXPECT_GT(centre.lightness(), 200);  // the pale spark
-    EXPECT_GT(img.pixelColor(32, 4).blue(), img.pixelColor(32, 4).green());  // the tile gradient
+    EXPECT_GT(centre.lightness(), 200);                                     // the pale spark
+    EXPECT_GT(img.pixelColor(32, 4).blue(), img.pixelColor(32, 4).green()); // the tile gradient
 }
 
 TEST(Brand, AppIconIs1024WithTransparentCornersAndMargin) {
@@ -101,11 +104,11 @@ TEST(Brand, AppIconIs1024WithTransparentCornersAndMargin) {
     ASSERT_EQ(img.size(), QSize(1024, 1024));
     for (QPoint c : {QPoint(0, 0), QPoint(1023, 0), QPoint(0, 1023), QPoint(1023, 1023), QPoint(20, 512)})
         EXPECT_EQ(img.pixelColor(c).alpha(), 0) << c.x() << "," << c.y();
-    EXPECT_EQ(img.pixelColor(120, 512).alpha(), 255);       // tile edge
-    EXPECT_GT(img.pixelColor(512, 940).alpha(), 0);         // shadow below the tile
-    EXPECT_GT(img.pixelColor(512, 512).lightness(), 200);   // spark at the centre
-    EXPECT_GT(img.pixelColor(722, 318).lightness(), 200);   // upper sparkle (0.755, 0.265 of the tile)
-    EXPECT_GT(img.pixelColor(298, 681).lightness(), 180);   // lower sparkle (0.24, 0.705)
+    EXPECT_EQ(img.pixelColor(120, 512).alpha(), 255);     // tile edge
+    EXPECT_GT(img.pixelColor(512, 940).alpha(), 0);       // shadow below the tile
+    EXPECT_GT(img.pixelColor(512, 512).lightness(), 200); // spark at the centre
+    EXPECT_GT(img.pixelColor(722, 318).lightness(), 200); // upper sparkle (0.755, 0.265 of the tile)
+    EXPECT_GT(img.pixelColor(298, 681).lightness(), 180); // lower sparkle (0.24, 0.705)
     img.save(ovra::test::artifactPath("design-app-icon.png"));
 }
 

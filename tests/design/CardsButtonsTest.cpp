@@ -9,12 +9,12 @@
 #include "design/OMetricCard.h"
 #include "design/OShadowEffect.h"
 
-#include <gtest/gtest.h>
-
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <gtest/gtest.h>
 
 using namespace ovra;
 using ovra::test::channelDistance;
@@ -88,13 +88,16 @@ TEST(Badge, TintIsTheColourAtFifteenPercent) {
     const QImage img = ovra::test::renderWidget(badge, QSize(), Qt::white);
     const QSize hint = badge.sizeHint();
     EXPECT_EQ(img.size(), hint);
-    const QColor expected = QColor::fromRgbF(1 - 0.15 * (1 - 0x1F / 255.0), 1 - 0.15 * (1 - 0xB8 / 255.0),
-                                             1 - 0.15 * (1 - 0x7A / 255.0));
+    const QColor expected =
+        QColor::fromRgbF(1 - 0.15 * (1 - 0x1F / 255.0), 1 - 0.15 * (1 - 0xB8 / 255.0), 1 - 0.15 * (1 - 0x7A / 255.0));
     EXPECT_LE(channelDistance(img.pixelColor(hint.width() / 2, 1), expected), 8);
 }
 
 TEST(Buttons, SizeVariantsAndPressedValues) {
-    struct Case { OButtonStyle style; double size, ph, pv, opacity; };
+    struct Case {
+        OButtonStyle style;
+        double size, ph, pv, opacity;
+    };
     const Case cases[] = {
         {OPrimaryButtonStyle{true, true, true}, 22, 32, 16, 0.85},
         {OPrimaryButtonStyle{true, false, true}, 13, 12, 8, 0.85},
@@ -144,7 +147,7 @@ TEST(Buttons, PrimaryFollowsTheThemeAndDisabledLooksNeutral) {
     const int mid = primary->height() / 2;
     const QColor fill = img.pixelColor(20 + 8, 20 + mid);
     EXPECT_GT(fill.green(), fill.red() + 40);
-    EXPECT_LT(img.pixelColor(20 + primary->width() / 2, 20 + primary->height() + 4).lightness(), 255);  // the glow
+    EXPECT_LT(img.pixelColor(20 + primary->width() / 2, 20 + primary->height() + 4).lightness(), 255); // the glow
     EXPECT_LE(channelDistance(img.pixelColor(20 + 8, 100 + mid), OColor::surfaceAlt.resolve(false)), 8);
     EXPECT_EQ(qobject_cast<OShadowEffect*>(disabled->graphicsEffect())->layers().size(), 0);
 }

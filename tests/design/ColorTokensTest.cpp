@@ -2,10 +2,10 @@
 #include "design/OColor.h"
 #include "design/OTheme.h"
 
-#include <gtest/gtest.h>
-
 #include <QWidget>
+
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 using namespace ovra;
@@ -16,10 +16,13 @@ namespace {
 
 QRgb rgb(const ODynColor& c, bool dark) { return c.resolve(dark).rgb() & 0xFFFFFF; }
 
-}  // namespace
+} // namespace
 
 TEST(ColorTokens, FixedTokensResolveTheirLightAndDarkValues) {
-    struct Case { ODynColor token; QRgb light, dark; };
+    struct Case {
+        ODynColor token;
+        QRgb light, dark;
+    };
     const Case cases[] = {
         {OColor::surface, 0xFFFFFF, 0x181B2A},       {OColor::auroraBlue, 0x5478F0, 0x7C97F2},
         {OColor::success, 0x1FB87A, 0x35DEA0},       {OColor::danger, 0xF24B5E, 0xFF6F80},
@@ -60,7 +63,7 @@ TEST(ColorTokens, SystemChoiceFollowsTheProviderElseThePalette) {
     OAppearance::setSystemSchemeProvider([] { return std::optional<OColorScheme>(OColorScheme::dark); });
     EXPECT_TRUE(OAppearance::isDark());
     OAppearance::setSystemSchemeProvider([] { return std::optional<OColorScheme>(); });
-    EXPECT_FALSE(OAppearance::isDark());  // the default offscreen palette is light
+    EXPECT_FALSE(OAppearance::isDark()); // the default offscreen palette is light
     OAppearance::setSystemSchemeProvider({});
 }
 
@@ -98,10 +101,17 @@ TEST(ColorTokens, GaugeThresholdsAreAtLeast) {
     ThemeGuard aurora(OTheme::aurora());
     const ODynColors danger{OColor::danger, OColor::accentPink};
     const ODynColors warning{OColor::warning, OColor::accentPink};
-    struct Case { double f; ODynColors want; };
+    struct Case {
+        double f;
+        ODynColors want;
+    };
     const Case cases[] = {
-        {0.9, danger}, {1.3, danger}, {0.78, warning}, {0.8999, warning},
-        {0.7799, OTheme::aurora().ring}, {-1, OTheme::aurora().ring},
+        {0.9, danger},
+        {1.3, danger},
+        {0.78, warning},
+        {0.8999, warning},
+        {0.7799, OTheme::aurora().ring},
+        {-1, OTheme::aurora().ring},
         {std::numeric_limits<double>::quiet_NaN(), OTheme::aurora().ring},
         {std::numeric_limits<double>::infinity(), danger},
     };

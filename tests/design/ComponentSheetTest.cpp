@@ -1,11 +1,12 @@
 #include "DesignTestSupport.h"
 #include "design/AppBackground.h"
-#include "design/ODiskBar.h"
 #include "design/OBadge.h"
 #include "design/OButton.h"
 #include "design/OCard.h"
+#include "design/OCelebrationBurst.h"
 #include "design/OCheckbox.h"
 #include "design/OColor.h"
+#include "design/ODiskBar.h"
 #include "design/OEmptyState.h"
 #include "design/OFrameClock.h"
 #include "design/OHeaderBar.h"
@@ -14,21 +15,20 @@
 #include "design/OMetricCard.h"
 #include "design/OMiniRing.h"
 #include "design/ORingGauge.h"
+#include "design/OScanOrb.h"
 #include "design/OSegmentBar.h"
 #include "design/OSkeleton.h"
+#include "design/OSpeedGauge.h"
 #include "design/OSpinner.h"
 #include "design/OStatCard.h"
-#include "design/OCelebrationBurst.h"
-#include "design/OScanOrb.h"
-#include "design/OSpeedGauge.h"
 #include "design/OThumbnail.h"
 #include "design/ThumbnailCache.h"
 
-#include <gtest/gtest.h>
-
 #include <QLabel>
 #include <QPainter>
+
 #include <cmath>
+#include <gtest/gtest.h>
 
 using namespace ovra;
 
@@ -53,7 +53,8 @@ public:
 QImage componentSheet(bool dark) {
     Sheet sheet;
     sheet.setProperty(OAppearance::schemeProperty, dark ? "dark" : "light");
-    sheet.put(new OHeaderBar(QStringLiteral("系统监控"), QStringLiteral("实时数据"), new OBadge(QStringLiteral("实时"), OColor::success)),
+    sheet.put(new OHeaderBar(QStringLiteral("系统监控"), QStringLiteral("实时数据"),
+                             new OBadge(QStringLiteral("实时"), OColor::success)),
               0, 0, 1000);
     sheet.put(new OMetricCard(QStringLiteral("42%"), QStringLiteral("CPU"), 0.42, OColor::metricCPU()), 24, 90, 220);
     sheet.put(new OMetricCard(QStringLiteral("81%"), QStringLiteral("内存"), 0.81, OColor::gauge(0.81)), 260, 90, 220);
@@ -61,14 +62,16 @@ QImage componentSheet(bool dark) {
     auto* card = sheet.put(new OCard(16, true, new QLabel(QStringLiteral("卡片内容"))), 720, 90, 250, 80);
     Q_UNUSED(card);
     int x = 24;
-    for (const OButtonStyle& style : {OButtonStyle(OPrimaryButtonStyle{true, true, false}), OButtonStyle(OPrimaryButtonStyle{}),
-                                      OButtonStyle(OPrimaryButtonStyle{true, false, true}), OButtonStyle(OPrimaryButtonStyle{false, false, false}),
-                                      OButtonStyle(OSecondaryButtonStyle{}), OButtonStyle(OSecondaryButtonStyle{true})}) {
+    for (const OButtonStyle& style :
+         {OButtonStyle(OPrimaryButtonStyle{true, true, false}), OButtonStyle(OPrimaryButtonStyle{}),
+          OButtonStyle(OPrimaryButtonStyle{true, false, true}), OButtonStyle(OPrimaryButtonStyle{false, false, false}),
+          OButtonStyle(OSecondaryButtonStyle{}), OButtonStyle(OSecondaryButtonStyle{true})}) {
         auto* b = sheet.put(new OButton(QStringLiteral("开始扫描"), style), x, 230);
         x += b->width() + 16;
     }
     x = 24;
-    for (auto [text, color] : {std::pair{"安全", OColor::success}, {"注意", OColor::warning}, {"危险", OColor::danger}, {"信息", OColor::info}}) {
+    for (auto [text, color] :
+         {std::pair{"安全", OColor::success}, {"注意", OColor::warning}, {"危险", OColor::danger}, {"信息", OColor::info}}) {
         auto* b = sheet.put(new OBadge(QString::fromUtf8(text), color), x, 310);
         x += b->width() + 8;
     }
@@ -88,8 +91,12 @@ QImage componentSheet(bool dark) {
     sheet.put(new ODiskBar(0.45, QStringLiteral("已用 45%"), 8), 24, 560, 300);
     sheet.put(new ODiskBar(0.8, QString(), 8), 24, 610, 300);
     sheet.put(new ODiskBar(0.95, QString(), 8), 24, 630, 300);
-    sheet.put(new OSegmentBar({{1, 0.35, OColor::memApp()}, {2, 0.2, OColor::memWired()}, {3, 0.15, OColor::memCompressed},
-                               {4, 0.1, OColor::memCached()}}, 12), 24, 660, 300);
+    sheet.put(new OSegmentBar({{1, 0.35, OColor::memApp()},
+                               {2, 0.2, OColor::memWired()},
+                               {3, 0.15, OColor::memCompressed},
+                               {4, 0.1, OColor::memCached()}},
+                              12),
+              24, 660, 300);
     int toggles = 0;
     sheet.put(new OCheckbox(true, OColor::brandGradientColors(), [&] { ++toggles; }), 24, 700);
     sheet.put(new OCheckbox(false, OColor::brandGradientColors(), [&] { ++toggles; }), 54, 700);
@@ -98,14 +105,15 @@ QImage componentSheet(bool dark) {
     sheet.put(new OSkeleton(120.0, 14, 6), 360, 640);
     std::vector<double> history;
     for (int i = 0; i < 60; ++i) history.push_back(0.45 + 0.3 * std::sin(i / 6.0));
-    auto* chart = sheet.put(new OLineChart(history, OColor::metricCPU(), true, true, true, 2,
-                                           [](int k) { return QStringLiteral("%1%").arg(k); }), 660, 540, 320, 160);
+    auto* chart = sheet.put(
+        new OLineChart(history, OColor::metricCPU(), true, true, true, 2, [](int k) { return QStringLiteral("%1%").arg(k); }),
+        660, 540, 320, 160);
     chart->setHoverFraction(0.6);
     sheet.put(new OEmptyState("checkmark.circle.fill", QStringLiteral("清理完成"),
                               QStringLiteral("已释放 12.4 GB 空间，系统运行更加流畅。"), OEmptyState::Kind::success),
               24, 740, 460, 300);
-    sheet.put(new OEmptyState("exclamationmark.triangle.fill", QStringLiteral("扫描失败"),
-                              QStringLiteral("无法读取部分文件夹。"), OEmptyState::Kind::error),
+    sheet.put(new OEmptyState("exclamationmark.triangle.fill", QStringLiteral("扫描失败"), QStringLiteral("无法读取部分文件夹。"),
+                              OEmptyState::Kind::error),
               500, 740, 460, 300);
     sheet.put(new OScanOrb(QStringLiteral("3.2 GB"), QStringLiteral("已找到"), {}, 260, 0.42), 40, 1090);
     sheet.put(new OSpeedGauge(1834, 3000, QStringLiteral("写入"), OColor::metricDisk(), 160, true), 340, 1100);
@@ -125,13 +133,13 @@ QImage componentSheet(bool dark) {
     sheet.put(new OCelebrationBurst({OColor::success, OColor::accentTeal, OColor::brand()}), 320, 1000, 360, 360);
     const QImage first = ovra::test::renderWidget(sheet, QSize(1000, 1380));
     Q_UNUSED(first);
-    OFrameClock::pin(1000.0 + 0.42);  // mid-spin, entrances finished
+    OFrameClock::pin(1000.0 + 0.42); // mid-spin, entrances finished
     const QImage img = ovra::test::renderWidget(sheet);
     OFrameClock::pin(std::nullopt);
     return img;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ComponentSheet, LightAndDarkSheetsAreWritten) {
     for (bool dark : {false, true}) {

@@ -2,11 +2,11 @@
 // opaque line covers, saturated shadow terms); it must produce the same image bit for bit.
 #include "design/ODenseChart.h"
 
-#include <gtest/gtest.h>
-
 #include <QRandomGenerator>
+
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 
 using namespace ovra;
 
@@ -92,12 +92,12 @@ QImage referenceRender(const std::vector<ODenseChart::Column>& cols, const QSize
         for (int y = std::max(0, static_cast<int>(std::floor(s0 - reach)));
              y <= std::min(hPx - 1, static_cast<int>(std::ceil(s1 + reach))); ++y) {
             const double mid = y + 0.5;
-            blend(img, x, y, shadow,
-                  0.5 * (std::erf((s1 - mid) / (sigma * M_SQRT2)) - std::erf((s0 - mid) / (sigma * M_SQRT2))));
+            blend(img, x, y, shadow, 0.5 * (std::erf((s1 - mid) / (sigma * M_SQRT2)) - std::erf((s0 - mid) / (sigma * M_SQRT2))));
         }
         const QColor c = gradientAt(st.colors, w > 1 ? static_cast<double>(x) / (w - 1) : 0.0);
         const double top = col.top - half, bottom = col.bottom + half;
-        for (int y = std::max(0, static_cast<int>(std::floor(top))); y <= std::min(hPx - 1, static_cast<int>(std::ceil(bottom))); ++y)
+        for (int y = std::max(0, static_cast<int>(std::floor(top))); y <= std::min(hPx - 1, static_cast<int>(std::ceil(bottom)));
+             ++y)
             blend(img, x, y, c, std::min<double>(y + 1, bottom) - std::max<double>(y, top));
     }
     return img;
@@ -108,21 +108,29 @@ std::vector<double> series(const char* kind, size_t n) {
     std::vector<double> v(n);
     for (size_t i = 0; i < n; ++i) {
         const double t = static_cast<double>(i);
-        if (std::string_view(kind) == "week") v[i] = 0.5 + 0.3 * std::sin(t / 90.0) + 0.15 * std::sin(t * 1.7);
-        else if (std::string_view(kind) == "noise") v[i] = rng.generateDouble();
-        else if (std::string_view(kind) == "flat") v[i] = i == n / 2 ? 1.0 : 0.5;  // with one spike
-        else v[i] = (i / 500) % 2 ? 1.4 : -0.2;  // square wave clamped at both edges
+        if (std::string_view(kind) == "week")
+            v[i] = 0.5 + 0.3 * std::sin(t / 90.0) + 0.15 * std::sin(t * 1.7);
+        else if (std::string_view(kind) == "noise")
+            v[i] = rng.generateDouble();
+        else if (std::string_view(kind) == "flat")
+            v[i] = i == n / 2 ? 1.0 : 0.5; // with one spike
+        else
+            v[i] = (i / 500) % 2 ? 1.4 : -0.2; // square wave clamped at both edges
     }
     return v;
 }
 
-}  // namespace
+} // namespace
 
 TEST(DenseChart, ColumnsAreTheSamplesMinAndMaxPerColumnJoinedToTheirNeighbours) {
-    struct Case { const char* kind; size_t n; QSizeF size; };
-    for (const Case& c : {Case{"week", 10080, {800, 240}}, Case{"noise", 5000, {333.5, 120}},
-                          Case{"flat", 10080, {400, 100}}, Case{"square", 3000, {1600, 480}},
-                          Case{"noise", 500, {800, 240}}}) {  // fewer samples than columns: gaps
+    struct Case {
+        const char* kind;
+        size_t n;
+        QSizeF size;
+    };
+    for (const Case& c :
+         {Case{"week", 10080, {800, 240}}, Case{"noise", 5000, {333.5, 120}}, Case{"flat", 10080, {400, 100}},
+          Case{"square", 3000, {1600, 480}}, Case{"noise", 500, {800, 240}}}) { // fewer samples than columns: gaps
         SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.n));
         const auto values = series(c.kind, c.n);
         const auto got = ODenseChart::columns(values, c.size);
@@ -152,9 +160,9 @@ TEST(DenseChart, RasterMatchesThePerPixelBlendBitForBit) {
         {"noise", {640, 200}, 2, true, brand, 2, 1},
         {"flat", {400, 100}, 2, false, brand, 2, 1},
         {"square", {800, 240}, 6, true, {QColor(255, 0, 0)}, 2, 1},
-        {"week", {1600, 480}, 4, true, brand, 4, 2},                                 // a 2x display
-        {"week", {800, 240}, 2, true, {QColor(0, 200, 0, 128), QColor(0, 0, 255)}, 2, 1},  // translucent line
-        {"noise", {300, 80}, 0.5, true, brand, 0.3, 0},                              // hairline, tight shadow
+        {"week", {1600, 480}, 4, true, brand, 4, 2},                                      // a 2x display
+        {"week", {800, 240}, 2, true, {QColor(0, 200, 0, 128), QColor(0, 0, 255)}, 2, 1}, // translucent line
+        {"noise", {300, 80}, 0.5, true, brand, 0.3, 0},                                   // hairline, tight shadow
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.px.width()) + " lw " + std::to_string(c.lineWidth));
@@ -173,7 +181,8 @@ TEST(DenseChart, RasterMatchesThePerPixelBlendBitForBit) {
         for (int y = 0; y < want.height(); ++y)
             for (int x = 0; x < want.width(); ++x)
                 if (got.pixel(x, y) != want.pixel(x, y) && differing++ < 5)
-                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << got.pixel(x, y) << " != " << want.pixel(x, y);
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << got.pixel(x, y)
+                                  << " != " << want.pixel(x, y);
         EXPECT_EQ(differing, 0);
     }
 }

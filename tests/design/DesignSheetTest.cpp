@@ -8,9 +8,9 @@
 #include "design/OSpacing.h"
 #include "design/OSymbol.h"
 
-#include <gtest/gtest.h>
-
 #include <QPainter>
+
+#include <gtest/gtest.h>
 
 using namespace ovra;
 
@@ -24,15 +24,32 @@ QImage foundationSheet(bool dark) {
     AppBackground::paint(p, img.rect(), dark);
     const QColor text = OColor::textPrimary.resolve(dark);
     const std::pair<const char*, ODynColor> tokens[] = {
-        {"auroraBlue", OColor::auroraBlue}, {"auroraViolet", OColor::auroraViolet}, {"auroraOrchid", OColor::auroraOrchid},
-        {"auroraRose", OColor::auroraRose}, {"accentTeal", OColor::accentTeal},     {"accentPink", OColor::accentPink},
-        {"ringRose", OColor::ringRose},     {"ringLav", OColor::ringLav},           {"ringPeri", OColor::ringPeri},
-        {"ringMint", OColor::ringMint},     {"success", OColor::success},           {"warning", OColor::warning},
-        {"danger", OColor::danger},         {"info", OColor::info},                 {"idle", OColor::idle},
-        {"canvasTop", OColor::canvasTop},   {"canvasBottom", OColor::canvasBottom}, {"sidebar", OColor::sidebar},
-        {"surface", OColor::surface},       {"surfaceAlt", OColor::surfaceAlt},     {"surfaceHover", OColor::surfaceHover},
-        {"textPrimary", OColor::textPrimary}, {"textSecondary", OColor::textSecondary},
-        {"textTertiary", OColor::textTertiary}, {"border", OColor::border},          {"hairline", OColor::hairline},
+        {"auroraBlue", OColor::auroraBlue},
+        {"auroraViolet", OColor::auroraViolet},
+        {"auroraOrchid", OColor::auroraOrchid},
+        {"auroraRose", OColor::auroraRose},
+        {"accentTeal", OColor::accentTeal},
+        {"accentPink", OColor::accentPink},
+        {"ringRose", OColor::ringRose},
+        {"ringLav", OColor::ringLav},
+        {"ringPeri", OColor::ringPeri},
+        {"ringMint", OColor::ringMint},
+        {"success", OColor::success},
+        {"warning", OColor::warning},
+        {"danger", OColor::danger},
+        {"info", OColor::info},
+        {"idle", OColor::idle},
+        {"canvasTop", OColor::canvasTop},
+        {"canvasBottom", OColor::canvasBottom},
+        {"sidebar", OColor::sidebar},
+        {"surface", OColor::surface},
+        {"surfaceAlt", OColor::surfaceAlt},
+        {"surfaceHover", OColor::surfaceHover},
+        {"textPrimary", OColor::textPrimary},
+        {"textSecondary", OColor::textSecondary},
+        {"textTertiary", OColor::textTertiary},
+        {"border", OColor::border},
+        {"hairline", OColor::hairline},
     };
     p.setFont(OFont::caption.font());
     int i = 0;
@@ -56,8 +73,9 @@ QImage foundationSheet(bool dark) {
         ++row;
     }
     const std::pair<const char*, OFontToken> type[] = {
-        {"hero 128", OFont::hero}, {"largeTitle 磁盘清理", OFont::largeTitle}, {"title 系统监控", OFont::title},
-        {"headline 扫描完成", OFont::headline}, {"body 已释放空间", OFont::body}, {"caption 说明文字", OFont::caption},
+        {"hero 128", OFont::hero},        {"largeTitle 磁盘清理", OFont::largeTitle},
+        {"title 系统监控", OFont::title}, {"headline 扫描完成", OFont::headline},
+        {"body 已释放空间", OFont::body}, {"caption 说明文字", OFont::caption},
         {"mono 1234567890", OFont::mono}, {"captionMono 0x1F", OFont::captionMono}};
     double y = 440;
     for (const auto& [label, token] : type) {
@@ -98,7 +116,7 @@ QImage foundationSheet(bool dark) {
     return img;
 }
 
-}  // namespace
+} // namespace
 
 TEST(DesignSheet, FoundationSheetsLightAndDark) {
     for (bool dark : {false, true}) {

@@ -2,13 +2,12 @@
 
 #include <QApplication>
 #include <QDir>
+
 #include <cstdlib>
 #include <memory>
 
 // The design tests paint widgets, so this binary runs a QApplication.
-std::unique_ptr<QCoreApplication> ovraTestMakeApp(int& argc, char** argv) {
-    return std::make_unique<QApplication>(argc, argv);
-}
+std::unique_ptr<QCoreApplication> ovraTestMakeApp(int& argc, char** argv) { return std::make_unique<QApplication>(argc, argv); }
 
 namespace ovra::test {
 
@@ -35,4 +34,4 @@ ThemeGuard::~ThemeGuard() { OThemeStore::setCurrent(saved_); }
 AppearanceGuard::AppearanceGuard(AppAppearance a) : saved_(OAppearance::choice()) { OAppearance::setChoice(a); }
 AppearanceGuard::~AppearanceGuard() { OAppearance::setChoice(saved_); }
 
-}  // namespace ovra::test
+} // namespace ovra::test

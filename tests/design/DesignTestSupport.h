@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QString>
 #include <QWidget>
+
 #include <cstdlib>
 
 namespace ovra::test {
@@ -39,4 +40,4 @@ private:
     AppAppearance saved_;
 };
 
-}  // namespace ovra::test
+} // namespace ovra::test

@@ -5,12 +5,12 @@
 #include "design/OMotion.h"
 #include "design/StreamLine.h"
 
-#include <gtest/gtest.h>
-
-#include <QPainter>
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QPainter>
+
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 using namespace ovra;
@@ -23,7 +23,7 @@ void moveTo(QWidget& w, QPointF pos) {
     QCoreApplication::sendEvent(&w, &move);
 }
 
-}  // namespace
+} // namespace
 
 TEST(StreamLine, PointsMapFractionsIntoTheMiddle92Percent) {
     auto pts = StreamLine::points({0, 1}, QSizeF(200, 100));
@@ -33,7 +33,7 @@ TEST(StreamLine, PointsMapFractionsIntoTheMiddle92Percent) {
     pts = StreamLine::points({-0.3, 1.7, std::nan("")}, QSizeF(100, 100));
     EXPECT_DOUBLE_EQ(pts[0].y(), 96);
     EXPECT_DOUBLE_EQ(pts[1].y(), 4);
-    EXPECT_DOUBLE_EQ(pts[2].y(), 96);  // NaN counts as 0
+    EXPECT_DOUBLE_EQ(pts[2].y(), 96); // NaN counts as 0
     EXPECT_TRUE(StreamLine::points({0.5}, QSizeF(100, 100)).isEmpty());
     EXPECT_TRUE(StreamLine::points({0.5, 0.5}, QSizeF(0, 100)).isEmpty());
     for (const QPointF& p : StreamLine::points({0.1, 0.9}, QSizeF(50, 0))) EXPECT_DOUBLE_EQ(p.y(), 0);
@@ -88,7 +88,7 @@ TEST(LineChart, HoverSnapsToTheNearestSampleAndKeepsTheLabelInside) {
     EXPECT_EQ(OLineChart::hoverIndex(std::nan(""), 4), 0);
     EXPECT_EQ(OLineChart::labelCentre(QPointF(5, 10), 300), QPointF(42, 12));
     EXPECT_EQ(OLineChart::labelCentre(QPointF(295, 80), 300), QPointF(258, 60));
-    EXPECT_EQ(OLineChart::labelCentre(QPointF(30, 80), 60).x(), 18);  // narrow: the right limit wins
+    EXPECT_EQ(OLineChart::labelCentre(QPointF(30, 80), 60).x(), 18); // narrow: the right limit wins
 }
 
 TEST(LineChart, PointerDrivesTheReadOutOnlyWithALabelFunction) {
@@ -119,18 +119,18 @@ TEST(LineChart, DrawsLineGridAndAreaWhereTheyBelong) {
         QPainter p(&img);
         OLineChart::paintChart(p, img.size(), {0, 1}, {QColor(255, 0, 0)}, {true, false, true, 2}, false);
     }
-    EXPECT_GT(img.pixelColor(100, 50).red(), 200);  // on the line (50 % of the way, y = 50)
+    EXPECT_GT(img.pixelColor(100, 50).red(), 200); // on the line (50 % of the way, y = 50)
     EXPECT_GT(img.pixelColor(100, 50).alpha(), 200);
-    EXPECT_GT(img.pixelColor(100, 90).alpha(), 0);     // area under the line
-    EXPECT_EQ(img.pixelColor(30, 10).alpha(), 0);      // above the line, off the guides
-    EXPECT_GT(img.pixelColor(30, 99).alpha(), 200);    // baseline
+    EXPECT_GT(img.pixelColor(100, 90).alpha(), 0);  // area under the line
+    EXPECT_EQ(img.pixelColor(30, 10).alpha(), 0);   // above the line, off the guides
+    EXPECT_GT(img.pixelColor(30, 99).alpha(), 200); // baseline
     QImage empty(200, 100, QImage::Format_ARGB32_Premultiplied);
     empty.fill(Qt::transparent);
     {
         QPainter p(&empty);
         OLineChart::paintChart(p, empty.size(), {0.5}, {QColor(255, 0, 0)}, {true, true, true, 2}, false);
     }
-    EXPECT_GT(empty.pixelColor(100, 99).alpha(), 200);  // the grid alone
+    EXPECT_GT(empty.pixelColor(100, 99).alpha(), 200); // the grid alone
     EXPECT_EQ(empty.pixelColor(100, 90).alpha(), 0);
 }
 
@@ -141,7 +141,7 @@ TEST(LineChart, NewSeriesMorphsUnlessReduceMotion) {
     chart.setValues({1, 1});
     OFrameClock::pin(1.0 + 0.95 / 2);
     QImage mid = ovra::test::renderWidget(chart);
-    EXPECT_GT(mid.pixelColor(100, 50).alpha(), 200);  // halfway between 96 and 4
+    EXPECT_GT(mid.pixelColor(100, 50).alpha(), 200); // halfway between 96 and 4
     OFrameClock::pin(3.0);
     QImage done = ovra::test::renderWidget(chart);
     EXPECT_GT(done.pixelColor(100, 4).alpha(), 200);
@@ -155,20 +155,19 @@ TEST(LineChart, NewSeriesMorphsUnlessReduceMotion) {
 
 TEST(LineChart, DenseSeriesDrawsTheSameShapes) {
     std::vector<double> week(10080, 0.5);
-    week[5040] = 1.0;  // one spike in the middle
+    week[5040] = 1.0; // one spike in the middle
     QImage img(400, 100, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     {
         QPainter p(&img);
-        OLineChart::paintChart(p, img.size(), week, {QColor(255, 0, 0), QColor(0, 0, 255)}, {true, true, true, 2},
-                               false);
+        OLineChart::paintChart(p, img.size(), week, {QColor(255, 0, 0), QColor(0, 0, 255)}, {true, true, true, 2}, false);
     }
-    EXPECT_GT(img.pixelColor(100, 50).alpha(), 200);  // the flat line at 0.5: y = 50
-    EXPECT_GT(img.pixelColor(100, 50).red(), img.pixelColor(100, 50).blue());  // gradient starts red
+    EXPECT_GT(img.pixelColor(100, 50).alpha(), 200);                          // the flat line at 0.5: y = 50
+    EXPECT_GT(img.pixelColor(100, 50).red(), img.pixelColor(100, 50).blue()); // gradient starts red
     EXPECT_GT(img.pixelColor(300, 50).blue(), img.pixelColor(300, 50).red());
-    EXPECT_GT(img.pixelColor(200, 6).alpha(), 200);   // the spike survives decimation
-    EXPECT_GT(img.pixelColor(100, 80).alpha(), 0);    // area
+    EXPECT_GT(img.pixelColor(200, 6).alpha(), 200); // the spike survives decimation
+    EXPECT_GT(img.pixelColor(100, 80).alpha(), 0);  // area
     EXPECT_LT(img.pixelColor(100, 80).alpha(), 120);
-    EXPECT_EQ(img.pixelColor(100, 30).alpha(), 0);    // above the line, clear of guides and shadow
-    EXPECT_GT(img.pixelColor(398, 50).lightness(), 200);  // the white newest-value marker
+    EXPECT_EQ(img.pixelColor(100, 30).alpha(), 0);       // above the line, clear of guides and shadow
+    EXPECT_GT(img.pixelColor(398, 50).lightness(), 200); // the white newest-value marker
 }

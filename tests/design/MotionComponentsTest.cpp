@@ -1,17 +1,17 @@
 #include "DesignTestSupport.h"
-#include "design/OUiText.h"
 #include "design/OCelebrationBurst.h"
 #include "design/OColor.h"
 #include "design/OFrameClock.h"
 #include "design/OMotion.h"
 #include "design/OScanOrb.h"
 #include "design/OSpeedGauge.h"
-
-#include <gtest/gtest.h>
+#include "design/OUiText.h"
 
 #include <QAccessible>
 #include <QPainter>
+
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <numbers>
 
@@ -31,7 +31,7 @@ QColor at(const QImage& img, double c, double r, double degrees) {
     return img.pixelColor(static_cast<int>(c + r * std::cos(a)), static_cast<int>(c + r * std::sin(a)));
 }
 
-}  // namespace
+} // namespace
 
 TEST(ScanOrb, FallbackAccessibilityAndProgressRules) {
     ovra::test::ThemeGuard theme(OTheme::ocean());
@@ -59,7 +59,7 @@ TEST(ScanOrb, StillFormShowsTheCometFromTwelveOrAClampedArc) {
     // Rotated -90: the head (0.72 of a turn) sits at 12 + 259 degrees = 9:20; the tail starts at 12.
     EXPECT_GT(at(comet, 150, 150, 270 + 0.70 * 360).blue(), 150);
     EXPECT_LT(at(comet, 150, 150, 270 + 0.85 * 360).alpha(), 100);
-    const QImage tiny = render(0.003);  // the still form clamps to 0.02
+    const QImage tiny = render(0.003); // the still form clamps to 0.02
     EXPECT_GT(at(tiny, 150, 150, 272).alpha(), 150);
     const QImage full = render(1.7);
     EXPECT_GT(at(full, 150, 150, 180).alpha(), 200);
@@ -98,9 +98,17 @@ TEST(Burst, ReduceMotionDrawsNothing) {
 }
 
 TEST(SpeedGauge, FractionNumberAndAccessibility) {
-    struct Case { double value, max, f; const char* text; };
-    const Case cases[] = {{0, 100, 0, "0"}, {0.6, 100, 0.006, "0"}, {250, 200, 1, "250"}, {0.5, 0.5, 0.5, "0"},
-                          {1234.5, 2000, 1234.5 / 2000, "1234"}, {std::nan(""), 100, 0, "0"}, {-5, 100, 0, "0"}};
+    struct Case {
+        double value, max, f;
+        const char* text;
+    };
+    const Case cases[] = {{0, 100, 0, "0"},
+                          {0.6, 100, 0.006, "0"},
+                          {250, 200, 1, "250"},
+                          {0.5, 0.5, 0.5, "0"},
+                          {1234.5, 2000, 1234.5 / 2000, "1234"},
+                          {std::nan(""), 100, 0, "0"},
+                          {-5, 100, 0, "0"}};
     for (const auto& c : cases) {
         OSpeedGauge gauge(c.value, c.max, QStringLiteral("写入"), {OColor::info}, 160, true);
         EXPECT_NEAR(OSpeedGauge::fraction(c.value, gauge.maxValue()), c.f, 1e-12) << c.value;
@@ -126,9 +134,9 @@ TEST(SpeedGauge, DialOpensAtTheBottom) {
     gauge->move(40, 40);
     const QImage img = ovra::test::renderWidget(host, QSize(240, 240), Qt::white);
     const double c = 120, r = 80;
-    EXPECT_GT(channelDistance(at(img, c, r, 270), Qt::white), 100);  // 12 o'clock: on the dial
-    EXPECT_GT(channelDistance(at(img, c, r, 180), Qt::white), 100);  // 9 o'clock
-    EXPECT_LT(channelDistance(at(img, c, r, 90), Qt::white), 40);    // 6 o'clock: the gap
+    EXPECT_GT(channelDistance(at(img, c, r, 270), Qt::white), 100); // 12 o'clock: on the dial
+    EXPECT_GT(channelDistance(at(img, c, r, 180), Qt::white), 100); // 9 o'clock
+    EXPECT_LT(channelDistance(at(img, c, r, 90), Qt::white), 40);   // 6 o'clock: the gap
 }
 
 TEST(CometSpinner, TurnsWithWallClockOrStandsStill) {

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+
 #include <gtest/gtest.h>
 
 using namespace ovra;
@@ -38,13 +39,27 @@ TEST(OLang, TagsOfPreferredLanguages) {
         const char* tag;
         std::optional<OLang> lang;
     } cases[] = {
-        {"de-DE", OLang::de},        {"de_AT.UTF-8", OLang::de}, {"en", OLang::en},
-        {"fr_CA@euro", OLang::fr},   {"zh-CN", OLang::zhHans},   {"zh_TW.UTF-8", OLang::zhHant},
-        {"zh-Hant-HK", OLang::zhHant}, {"zh-Hans-HK", OLang::zhHans}, {"zh-HK", OLang::zhHant},
-        {"zh", OLang::zhHans},       {"pt-PT", OLang::ptBR},     {"pt_BR", OLang::ptBR},
-        {"ja-JP", OLang::ja},        {"ko", OLang::ko},          {"RU", OLang::ru},
-        {"it-CH", OLang::it},        {"es-419", OLang::es},      {"pl-PL", std::nullopt},
-        {"C", std::nullopt},         {"POSIX", std::nullopt},    {"", std::nullopt},
+        {"de-DE", OLang::de},
+        {"de_AT.UTF-8", OLang::de},
+        {"en", OLang::en},
+        {"fr_CA@euro", OLang::fr},
+        {"zh-CN", OLang::zhHans},
+        {"zh_TW.UTF-8", OLang::zhHant},
+        {"zh-Hant-HK", OLang::zhHant},
+        {"zh-Hans-HK", OLang::zhHans},
+        {"zh-HK", OLang::zhHant},
+        {"zh", OLang::zhHans},
+        {"pt-PT", OLang::ptBR},
+        {"pt_BR", OLang::ptBR},
+        {"ja-JP", OLang::ja},
+        {"ko", OLang::ko},
+        {"RU", OLang::ru},
+        {"it-CH", OLang::it},
+        {"es-419", OLang::es},
+        {"pl-PL", std::nullopt},
+        {"C", std::nullopt},
+        {"POSIX", std::nullopt},
+        {"", std::nullopt},
         {"system", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(OLocale::languageForTag(QString::fromUtf8(c.tag)), c.lang) << c.tag;
@@ -62,8 +77,7 @@ TEST(OLang, BuiltInTablesCoverEveryLanguage) {
         ASSERT_TRUE(table);
         if (lang != OLang::zhHans) EXPECT_GT(table->size(), 0u);
 
-        QFile file(bundle->root() + "/" + QString::fromUtf8(lang.id().data(), lang.id().size()) +
-                   ".lproj/Localizable.json");
+        QFile file(bundle->root() + "/" + QString::fromUtf8(lang.id().data(), lang.id().size()) + ".lproj/Localizable.json");
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QJsonObject entries = QJsonDocument::fromJson(file.readAll()).object();
         EXPECT_EQ(static_cast<std::size_t>(entries.size()), table->size());

@@ -1,11 +1,11 @@
 #include "LocaleFixture.h"
-
 #include "common/ChildProcess.h"
 #include "common/OvraLog.h"
 #include "design/core/Localization.h"
 #include "platform/settings/Defaults.h"
 
 #include <QLocale>
+
 #include <atomic>
 #include <clocale>
 #include <cstdlib>
@@ -39,7 +39,7 @@ TEST_F(OLocaleLookup, CurrentTableThenKey) {
     EXPECT_EQ(oLoc("取消"), "Abbrechen");
     EXPECT_EQ(oLoc(QStringLiteral("取消")), QStringLiteral("Abbrechen"));
     EXPECT_EQ(oLoc("没有翻译的文字"), "没有翻译的文字");
-    EXPECT_EQ(oLoc("空"), "空");  // empty and non-text entries count as missing
+    EXPECT_EQ(oLoc("空"), "空"); // empty and non-text entries count as missing
     EXPECT_EQ(oLoc("数"), "数");
     EXPECT_EQ(oLocF("已选 %d 项", 3), "已选 3 项");
 
@@ -75,7 +75,7 @@ TEST_F(OLocaleLookup, SystemFollowsPreferredLanguagesWithTables) {
     OLocale::setBundle(table("de", R"({"取消": "Abbrechen"})"));
     ASSERT_EQ(OLocale::current(), OLang::system);
 
-    QStringList preferred{"pl-PL", "ja-JP", "fr-CA", "de-DE"};  // no table for ja
+    QStringList preferred{"pl-PL", "ja-JP", "fr-CA", "de-DE"}; // no table for ja
     OLocale::setPreferredLanguages([&] { return preferred; });
     EXPECT_EQ(oLoc("取消"), "Annuler");
     EXPECT_EQ(OLocale::effectiveLanguage(), OLang::fr);
@@ -126,9 +126,9 @@ TEST(OLocaleSystem, FollowsLangOfTheProcess) {
         env["OVRA_TEST_EXPECT"] = c.expect;
         env["OVRA_TEST_CANCEL"] = c.cancel;
         options.environment = env;
-        const auto result = runChild({self, "--gtest_also_run_disabled_tests",
-                                      "--gtest_filter=OLocaleChild.DISABLED_SystemLanguageFromEnvironment"},
-                                     options);
+        const auto result = runChild(
+            {self, "--gtest_also_run_disabled_tests", "--gtest_filter=OLocaleChild.DISABLED_SystemLanguageFromEnvironment"},
+            options);
         EXPECT_TRUE(result.succeeded()) << c.lang << "\n" << result.standardOutput << result.standardError;
     }
 }
@@ -187,11 +187,11 @@ TEST_F(OLocaleFormat, TranslationWithOtherPlaceholdersIsIgnored) {
         const char* expected;
     } cases[] = {
         {"已选 %d 项", {4}, "4 selected"},
-        {"已释放 %@ · 清理 %d 项", {"1.2 GB", 3}, "已释放 1.2 GB · 清理 3 项"},  // missing %d
-        {"文件 %@", {"a.txt"}, "文件 a.txt"},                                    // extra %@
+        {"已释放 %@ · 清理 %d 项", {"1.2 GB", 3}, "已释放 1.2 GB · 清理 3 项"}, // missing %d
+        {"文件 %@", {"a.txt"}, "文件 a.txt"},                                   // extra %@
         {"%@ 中的 %d 项", {"Downloads", 3}, "3 items in Downloads"},            // reordered by position
-        {"%@ 中有 %d 个", {"Downloads", 3}, "Downloads 中有 3 个"},              // positions swap the kinds
-        {"速度 %.1f MB/s", {12.25}, "速度 12.2 MB/s"},                           // a number kind changed
+        {"%@ 中有 %d 个", {"Downloads", 3}, "Downloads 中有 3 个"},             // positions swap the kinds
+        {"速度 %.1f MB/s", {12.25}, "速度 12.2 MB/s"},                          // a number kind changed
         {"进度 %d%%", {50}, "Progress 50%"},
         {"共 %ld 项", {7}, "7 items total"},
     };

@@ -5,10 +5,10 @@
 #include "design/OShadowEffect.h"
 #include "design/OSymbol.h"
 
-#include <gtest/gtest.h>
-
 #include <QPainter>
+
 #include <cmath>
+#include <gtest/gtest.h>
 #include <numbers>
 
 using namespace ovra;
@@ -29,7 +29,7 @@ QColor at(const QImage& img, double fraction, double d) {
     return img.pixelColor(static_cast<int>(c + d * std::cos(a)), static_cast<int>(c + d * std::sin(a)));
 }
 
-}  // namespace
+} // namespace
 
 TEST(PaintKit, ArcsRunClockwiseFromThreeOClock) {
     QImage img = canvas();
@@ -38,13 +38,13 @@ TEST(PaintKit, ArcsRunClockwiseFromThreeOClock) {
         p.setRenderHint(QPainter::Antialiasing);
         OPaint::strokeArc(p, QRectF(20, 20, 160, 160), 0.0, 0.25, 10, Qt::red, Qt::FlatCap);
     }
-    EXPECT_GT(at(img, 0.125, 80).alpha(), 200);  // lower right: inside the arc
+    EXPECT_GT(at(img, 0.125, 80).alpha(), 200); // lower right: inside the arc
     EXPECT_GT(at(img, 0.24, 80).alpha(), 200);
-    EXPECT_EQ(at(img, 0.875, 80).alpha(), 0);  // upper right: outside
+    EXPECT_EQ(at(img, 0.875, 80).alpha(), 0); // upper right: outside
     EXPECT_EQ(at(img, 0.5, 80).alpha(), 0);
     const QPainterPath path = OPaint::arc(QRectF(0, 0, 100, 100), 0, 0.25);
     EXPECT_NEAR(path.pointAtPercent(0).x(), 100, 1e-6);
-    EXPECT_NEAR(path.pointAtPercent(1).y(), 100, 1e-6);  // ends at 6 o'clock
+    EXPECT_NEAR(path.pointAtPercent(1).y(), 100, 1e-6); // ends at 6 o'clock
 }
 
 TEST(PaintKit, ArcOfNonSquareRectUsesTheInscribedCircle) {
@@ -65,14 +65,13 @@ TEST(PaintKit, ConicGradientRunsClockwise) {
     const QColor justBefore = at(img, 0.97, 60);
     EXPECT_GT(justAfter.red(), 230);
     EXPECT_GT(justBefore.blue(), 230);
-    EXPECT_NEAR(quarter.red(), 191, 12);  // a quarter of the way from red to blue
+    EXPECT_NEAR(quarter.red(), 191, 12); // a quarter of the way from red to blue
     EXPECT_NEAR(quarter.blue(), 64, 12);
     // A start fraction turns the seam clockwise: starting at 6 o'clock makes 7 o'clock red.
     QImage turned = canvas();
     {
         QPainter p(&turned);
-        p.fillRect(turned.rect(), OPaint::conic(QPointF(100, 100), 0.25,
-                                                {{0.0, QColor(255, 0, 0)}, {1.0, QColor(0, 0, 255)}}));
+        p.fillRect(turned.rect(), OPaint::conic(QPointF(100, 100), 0.25, {{0.0, QColor(255, 0, 0)}, {1.0, QColor(0, 0, 255)}}));
     }
     EXPECT_GT(at(turned, 0.28, 60).red(), 230);
     EXPECT_GT(at(turned, 0.22, 60).blue(), 230);
@@ -107,7 +106,7 @@ TEST(PaintKit, ShadowsAreBlurredOnceAndFallBelowTheShape) {
     }
     EXPECT_EQ(OBlur::cacheSize(), 1);
     EXPECT_GT(img.pixelColor(100, 115).alpha(), img.pixelColor(100, 50).alpha());
-    EXPECT_GT(img.pixelColor(100, 112).alpha(), 0);  // below the shape's edge
+    EXPECT_GT(img.pixelColor(100, 112).alpha(), 0); // below the shape's edge
     EXPECT_EQ(img.pixelColor(5, 5).alpha(), 0);
 }
 
@@ -125,7 +124,7 @@ TEST(PaintKit, ShadowEffectDrawsOutsideTheWidgetWithoutMovingIt) {
     child->setGraphicsEffect(fx);
     const QImage img = ovra::test::renderWidget(parent, QSize(200, 200), Qt::white);
     EXPECT_EQ(child->geometry(), QRect(50, 50, 100, 60));
-    EXPECT_LT(img.pixelColor(100, 118).lightness(), 250);  // shadow under the child
+    EXPECT_LT(img.pixelColor(100, 118).lightness(), 250); // shadow under the child
     EXPECT_EQ(img.pixelColor(100, 80).rgb(), QColor(Qt::white).rgb());
     EXPECT_EQ(img.pixelColor(5, 5).rgb(), QColor(Qt::white).rgb());
 }
@@ -145,7 +144,7 @@ TEST(PaintKit, TickerRunsOnlyWhileVisibleAndActive) {
     bool active = true;
     auto* ticker = new OTicker(&w, [&] { return active; });
     ticker->kick();
-    EXPECT_FALSE(ticker->running());  // hidden
+    EXPECT_FALSE(ticker->running()); // hidden
     w.show();
     EXPECT_TRUE(ticker->running());
     w.hide();
@@ -198,7 +197,8 @@ TEST(PaintKit, PerFrameShadowsMatchTheCachedOnesOfTheSameShape) {
         }
         {
             QPainter p(&perFrame);
-            OPaint::drawShadowOf(p, QRectF(0, 0, 200, 200), [&](QPainter& mp) { mp.fillPath(shape, Qt::black); }, layer);
+            OPaint::drawShadowOf(
+                p, QRectF(0, 0, 200, 200), [&](QPainter& mp) { mp.fillPath(shape, Qt::black); }, layer);
         }
         int worst = 0;
         double total = 0, mass = 0;
@@ -210,8 +210,8 @@ TEST(PaintKit, PerFrameShadowsMatchTheCachedOnesOfTheSameShape) {
                 mass += a;
             }
         EXPECT_GT(mass, 0);
-        EXPECT_LE(worst, 24);            // no visible seam or shift anywhere
-        EXPECT_LT(total / mass, 0.08);   // and the same shadow overall
+        EXPECT_LE(worst, 24);          // no visible seam or shift anywhere
+        EXPECT_LT(total / mass, 0.08); // and the same shadow overall
         EXPECT_EQ(qAlpha(perFrame.pixel(2, 2)), 0);
     }
 }

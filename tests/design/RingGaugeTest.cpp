@@ -1,19 +1,19 @@
 #include "DesignTestSupport.h"
-#include "design/OUiText.h"
-#include "design/core/OLocale.h"
 #include "design/OColor.h"
 #include "design/OFrameClock.h"
 #include "design/OMiniRing.h"
 #include "design/OMotion.h"
 #include "design/ORingGauge.h"
 #include "design/OSpinner.h"
-
-#include <gtest/gtest.h>
+#include "design/OUiText.h"
+#include "design/core/OLocale.h"
 
 #include <QAccessible>
 #include <QLabel>
 #include <QPainter>
+
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <numbers>
 
@@ -38,12 +38,15 @@ QColor onRing(const QImage& img, double fromTwelve) {
     return img.pixelColor(static_cast<int>(100 + 80 * std::cos(a)), static_cast<int>(100 + 80 * std::sin(a)));
 }
 
-}  // namespace
+} // namespace
 
 TEST(RingGauge, PercentRoundsHalfAwayAndClamps) {
-    struct Case { double p; long long n; };
-    const Case cases[] = {{0.125, 13}, {0.5, 50}, {1.7, 100}, {-0.2, 0}, {kNaN, 0},
-                          {std::numeric_limits<double>::infinity(), 100}, {0.004, 0}};
+    struct Case {
+        double p;
+        long long n;
+    };
+    const Case cases[] = {
+        {0.125, 13}, {0.5, 50}, {1.7, 100}, {-0.2, 0}, {kNaN, 0}, {std::numeric_limits<double>::infinity(), 100}, {0.004, 0}};
     for (const auto& c : cases) EXPECT_EQ(ORingGauge::percent(c.p), c.n) << c.p;
     EXPECT_EQ(ORingGauge::percentText(0.42), QStringLiteral("42%"));
 }
@@ -54,13 +57,13 @@ TEST(RingGauge, ProgressArcGrowsClockwiseFromTwelveAboveTheThreshold) {
     const QImage tiny = gaugeImage({0.0041, false, 0}, colors);
     const QImage half = gaugeImage({0.5, false, 0}, colors);
     const QImage zero = gaugeImage({0, false, 0}, colors);
-    EXPECT_EQ(onRing(none, 0.0), onRing(zero, 0.0));  // 0.004 draws no arc
+    EXPECT_EQ(onRing(none, 0.0), onRing(zero, 0.0)); // 0.004 draws no arc
     EXPECT_GT(channelDistance(onRing(tiny, 0.0), onRing(zero, 0.0)), 150);
-    EXPECT_GT(onRing(half, 0.25).alpha(), 250);   // 3 o'clock: inside a clockwise half
-    const QColor end = onRing(half, 0.49);         // the end of a half arc is pure b
+    EXPECT_GT(onRing(half, 0.25).alpha(), 250); // 3 o'clock: inside a clockwise half
+    const QColor end = onRing(half, 0.49);      // the end of a half arc is pure b
     EXPECT_GT(end.blue(), 220);
     EXPECT_LT(end.red(), 40);
-    const QColor left = onRing(half, 0.75);        // 9 o'clock: beyond the arc
+    const QColor left = onRing(half, 0.75); // 9 o'clock: beyond the arc
     EXPECT_LT(channelDistance(left, onRing(none, 0.75)), 40);
     const QImage over = gaugeImage({1.7, false, 0}, colors);
     EXPECT_GT(onRing(over, 0.9).alpha(), 250);
@@ -78,9 +81,9 @@ TEST(RingGauge, TintRingIsFainterInDark) {
 TEST(RingGauge, SpinnerArcRestsFromThreeOClockInTheLastColour) {
     const QList<QColor> colors{QColor(255, 0, 0), QColor(0, 160, 0)};
     const QImage img = gaugeImage({0, true, 0}, colors);
-    const QColor inSpan = onRing(img, 0.25 + 0.08);   // 3 o'clock + half the span
+    const QColor inSpan = onRing(img, 0.25 + 0.08); // 3 o'clock + half the span
     const QColor before = onRing(img, 0.25 - 0.08);
-    EXPECT_LT(inSpan.red() + 60, before.red());  // green arc over the light track
+    EXPECT_LT(inSpan.red() + 60, before.red()); // green arc over the light track
     const QImage turned = gaugeImage({0, true, 0.5}, colors);
     EXPECT_LT(onRing(turned, 0.75 + 0.08).red() + 60, onRing(turned, 0.25 + 0.08).red());
 }
@@ -110,8 +113,8 @@ TEST(RingGauge, SpinRestartsOnShowAndStandsStillWithReduceMotion) {
     EXPECT_FALSE(gauge.spinTurning());
     OMotion::setReduceMotion(true);
     gauge.setSpinning(true);
-    EXPECT_FALSE(gauge.spinTurning());  // drawn, but still
-    gauge.setProgress(0.3);             // and progress jumps
+    EXPECT_FALSE(gauge.spinTurning()); // drawn, but still
+    gauge.setProgress(0.3);            // and progress jumps
     OMotion::setReduceMotion(false);
     gauge.hide();
     gauge.show();
@@ -157,10 +160,10 @@ TEST(Spinner, FollowsTheThemeWhenDrawn) {
     QWidget host;
     auto* spinner = new OSpinner(60, 10, &host);
     spinner->move(20, 20);
-    OMotion::setReduceMotion(true);  // the arc rests from 3 o'clock
+    OMotion::setReduceMotion(true); // the arc rests from 3 o'clock
     OThemeStore::setCurrent(OTheme::terminal());
     const QImage img = ovra::test::renderWidget(host, QSize(100, 100), Qt::white);
     OMotion::setReduceMotion(false);
-    const QColor arc = img.pixelColor(20 + 30 + 26, 20 + 30 + 8);  // just past 3 o'clock on the ring
+    const QColor arc = img.pixelColor(20 + 30 + 26, 20 + 30 + 8); // just past 3 o'clock on the ring
     EXPECT_GT(arc.green(), arc.blue() + 20);
 }

@@ -3,14 +3,14 @@
 #include "design/OShadow.h"
 #include "design/OSpacing.h"
 
-#include <gtest/gtest.h>
-
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QTextLayout>
-#include <QFontMetricsF>
+
+#include <gtest/gtest.h>
 
 using namespace ovra;
 
@@ -27,9 +27,15 @@ TEST(TypeScale, TokensKeepTheirPixelSizesAndWeights) {
 }
 
 TEST(TypeScale, FamiliesFollowTheInterfaceLanguage) {
-    struct Case { const char* lang; const char* cjk; };
-    const Case cases[] = {{"zh-Hans", "Noto Sans CJK SC"}, {"zh-Hant", "Noto Sans CJK TC"}, {"ja", "Noto Sans CJK JP"},
-                          {"ko", "Noto Sans CJK KR"}, {"en", "Noto Sans CJK SC"}};
+    struct Case {
+        const char* lang;
+        const char* cjk;
+    };
+    const Case cases[] = {{"zh-Hans", "Noto Sans CJK SC"},
+                          {"zh-Hant", "Noto Sans CJK TC"},
+                          {"ja", "Noto Sans CJK JP"},
+                          {"ko", "Noto Sans CJK KR"},
+                          {"en", "Noto Sans CJK SC"}};
     for (const auto& c : cases) EXPECT_TRUE(oFontFamilies(c.lang, OFontDesign::standard).contains(c.cjk)) << c.lang;
     EXPECT_TRUE(oFontFamilies("ja", OFontDesign::monospaced).contains("Noto Sans Mono CJK JP"));
     OFont::setLanguageSource([] { return std::string("ko"); });
@@ -40,9 +46,12 @@ TEST(TypeScale, FamiliesFollowTheInterfaceLanguage) {
 // Han characters take the forms of the interface language, also after a switch from another
 // CJK language in the same process (the font engine keeps a Han fallback per leading family).
 TEST(TypeScale, HanFormsFollowALanguageSwitch) {
-    struct Case { const char* lang; const char* family; };
-    const Case cases[] = {{"zh-Hans", "Noto Sans CJK SC"}, {"ja", "Noto Sans CJK JP"}, {"zh-Hant", "Noto Sans CJK TC"},
-                          {"ko", "Noto Sans CJK KR"}, {"zh-Hans", "Noto Sans CJK SC"}, {"zh-HK", "Noto Sans CJK HK"}};
+    struct Case {
+        const char* lang;
+        const char* family;
+    };
+    const Case cases[] = {{"zh-Hans", "Noto Sans CJK SC"}, {"ja", "Noto Sans CJK JP"},      {"zh-Hant", "Noto Sans CJK TC"},
+                          {"ko", "Noto Sans CJK KR"},      {"zh-Hans", "Noto Sans CJK SC"}, {"zh-HK", "Noto Sans CJK HK"}};
     for (const auto& c : cases) {
         EXPECT_EQ(oFontFamilies(c.lang, OFontDesign::standard).first(), QString::fromLatin1(c.family)) << c.lang;
         EXPECT_TRUE(oFontFamilies(c.lang, OFontDesign::standard).contains("Noto Sans")) << c.lang;
@@ -107,14 +116,14 @@ TEST(Shadows, TwoLayersWithContactFloor) {
 }
 
 TEST(Motion, CurvesStartAtZeroAndSettleAtOne) {
-    for (const OAnimation& a : {OMotion::snappy, OMotion::settle, OMotion::celebrate, OMotion::gauge,
-                                OMotion::crossfade, OMotion::hover}) {
+    for (const OAnimation& a :
+         {OMotion::snappy, OMotion::settle, OMotion::celebrate, OMotion::gauge, OMotion::crossfade, OMotion::hover}) {
         EXPECT_DOUBLE_EQ(a.value(0), 0);
         EXPECT_NEAR(a.value(a.settleTime()), 1, 0.002);
         EXPECT_NEAR(a.value(a.settleTime() + 5), 1, 0.002);
     }
-    EXPECT_NEAR(OMotion::gauge.value(0.25), 0.5, 1e-6);  // ease-in-out is symmetric
-    EXPECT_GT(OMotion::hover.value(0.06), 0.5);           // ease-out leads
+    EXPECT_NEAR(OMotion::gauge.value(0.25), 0.5, 1e-6); // ease-in-out is symmetric
+    EXPECT_GT(OMotion::hover.value(0.06), 0.5);         // ease-out leads
     // An underdamped spring overshoots; the celebrate spring more than the settle spring.
     double peakCelebrate = 0, peakSettle = 0;
     for (double t = 0; t < 1.5; t += 0.005) {

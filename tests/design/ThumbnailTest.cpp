@@ -3,24 +3,33 @@
 #include "design/ThumbnailCache.h"
 #include "testkit/TempDir.h"
 
-#include <gtest/gtest.h>
-
-#include <QImage>
 #include <QFile>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTest>
+
 #include <atomic>
+#include <gtest/gtest.h>
 
 using namespace ovra;
 
 TEST(Thumbnail, KindRulesUseTheLastExtensionInLowerCase) {
-    struct Case { const char* location; bool previewable; const char* icon; };
+    struct Case {
+        const char* location;
+        bool previewable;
+        const char* icon;
+    };
     const Case cases[] = {
-        {"/p/IMG_1.JPG", true, "doc.fill"},        {"/p/shots.png/", false, "folder.fill"},
-        {"/p/backup.tar.gz", false, "archivebox.fill"}, {"/p/README", false, "doc.fill"},
-        {"/p/clip.mp4", true, "film.fill"},        {"/p/Tool.app", false, "app.fill"},
-        {"/p/Tool.app/", false, "folder.fill"},    {"/p/song.FLAC", false, "music.note"},
-        {"/p/.hidden", false, "doc.fill"},         {"/p/scan.pdf", true, "doc.fill"},
+        {"/p/IMG_1.JPG", true, "doc.fill"},
+        {"/p/shots.png/", false, "folder.fill"},
+        {"/p/backup.tar.gz", false, "archivebox.fill"},
+        {"/p/README", false, "doc.fill"},
+        {"/p/clip.mp4", true, "film.fill"},
+        {"/p/Tool.app", false, "app.fill"},
+        {"/p/Tool.app/", false, "folder.fill"},
+        {"/p/song.FLAC", false, "music.note"},
+        {"/p/.hidden", false, "doc.fill"},
+        {"/p/scan.pdf", true, "doc.fill"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(OThumbnail::isPreviewable(QString::fromUtf8(c.location)), c.previewable) << c.location;
@@ -54,7 +63,7 @@ TEST(Thumbnail, GeneratedOnceCachedByPathAndSharedAcrossSizes) {
     EXPECT_EQ(lastSide.load(), OThumbnail::requestPixels(30, OThumbnail::screenScale()));
     OThumbnail tile(QStringLiteral("/photos/a.jpg"), 104, 12);
     ovra::test::renderWidget(tile);
-    EXPECT_TRUE(tile.hasImage());  // straight from the cache
+    EXPECT_TRUE(tile.hasImage()); // straight from the cache
     EXPECT_EQ(calls.load(), 1);
     const QImage img = ovra::test::renderWidget(tile);
     EXPECT_GT(img.pixelColor(52, 52).red(), 200);

@@ -1,17 +1,24 @@
-#include <clocale>
-#include <string>
-
-#include <gtest/gtest.h>
-
 #include "domain/ByteCount.h"
+
+#include <clocale>
+#include <gtest/gtest.h>
+#include <string>
 
 using namespace ovra;
 
 TEST(ByteCount, FileStyle) {
     const std::pair<std::int64_t, const char*> cases[] = {
-        {0, "0 B"},           {-5, "0 B"},         {1, "1 byte"},          {999, "999 bytes"},
-        {1000, "1 KB"},       {1499, "1 KB"},      {999'999, "1 MB"},      {1'250'000, "1.3 MB"},
-        {1'500'000'000, "1.5 GB"}, {2'000'000'000, "2 GB"}, {1'234'567'890'123, "1.23 TB"},
+        {0, "0 B"},
+        {-5, "0 B"},
+        {1, "1 byte"},
+        {999, "999 bytes"},
+        {1000, "1 KB"},
+        {1499, "1 KB"},
+        {999'999, "1 MB"},
+        {1'250'000, "1.3 MB"},
+        {1'500'000'000, "1.5 GB"},
+        {2'000'000'000, "2 GB"},
+        {1'234'567'890'123, "1.23 TB"},
         {5'000'000'000'000'000, "5000 TB"},
     };
     for (const auto& [bytes, text] : cases) EXPECT_EQ(formattedBytes(bytes), text) << bytes;
@@ -19,8 +26,13 @@ TEST(ByteCount, FileStyle) {
 
 TEST(ByteCount, MemoryStyle) {
     const std::pair<std::int64_t, const char*> cases[] = {
-        {0, "0 B"}, {-1, "0 B"}, {1, "0 MB"}, {512LL << 20, "512 MB"}, {1536LL << 20, "1.5 GB"},
-        {(1LL << 30) - 1, "1 GB"}, {64LL << 30, "64 GB"},
+        {0, "0 B"},
+        {-1, "0 B"},
+        {1, "0 MB"},
+        {512LL << 20, "512 MB"},
+        {1536LL << 20, "1.5 GB"},
+        {(1LL << 30) - 1, "1 GB"},
+        {64LL << 30, "64 GB"},
     };
     for (const auto& [bytes, text] : cases) EXPECT_EQ(formattedMemory(bytes), text) << bytes;
 }

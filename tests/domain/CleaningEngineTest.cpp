@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include "DomainFakes.h"
 #include "domain/CleaningEngine.h"
+
+#include <gtest/gtest.h>
 
 using namespace ovra;
 using namespace ovra::test;
@@ -14,17 +14,17 @@ struct Rig {
     std::shared_ptr<FakePrivileged> privileged = std::make_shared<FakePrivileged>();
     std::vector<ScanProgress> reports;
 
-    CleaningEngine engine(bool withHelper = true) const {
-        return CleaningEngine(safety, fs, withHelper ? privileged : nullptr);
-    }
+    CleaningEngine engine(bool withHelper = true) const { return CleaningEngine(safety, fs, withHelper ? privileged : nullptr); }
     CleaningReport run(const CleaningPlan& plan, bool withHelper = true, std::stop_token stop = {}) {
-        return engine(withHelper).execute(plan, [this](const ScanProgress& p) { reports.push_back(p); }, stop);
+        return engine(withHelper)
+            .execute(
+                plan, [this](const ScanProgress& p) { reports.push_back(p); }, stop);
     }
 };
 
 CleanableItem item(const std::string& path, std::int64_t size, bool helper = false) {
-    CleanableItem i(Uuid::random(), path, std::filesystem::path(path).filename().string(), "", size,
-                    SafetyLevel::safe, std::nullopt, helper);
+    CleanableItem i(Uuid::random(), path, std::filesystem::path(path).filename().string(), "", size, SafetyLevel::safe,
+                    std::nullopt, helper);
     return i;
 }
 
@@ -58,7 +58,7 @@ TEST(CleaningEngine, TrashKeepsRestoreRecordsAndSkipsWhatIsGone) {
 TEST(CleaningEngine, ChecksRefuseAtFirstOrSecondLook) {
     Rig rig;
     rig.fs->existing = {"/h/a", "/h/b", "/h/c"};
-    rig.safety->denyFromCall["/h/b"] = 1;  // passes the first check, refused right before removal
+    rig.safety->denyFromCall["/h/b"] = 1; // passes the first check, refused right before removal
     rig.safety->denied["/h/c"] = "位于受保护区域，禁止删除";
     auto report = rig.run({{item("/h/a", 1), item("/h/b", 2), item("/h/c", 3)}, DeleteIntent::permanent});
     EXPECT_EQ(report.removedCount, 1);
@@ -67,7 +67,7 @@ TEST(CleaningEngine, ChecksRefuseAtFirstOrSecondLook) {
     EXPECT_EQ(report.failures[1], (CleaningFailure{"/h/c", "位于受保护区域，禁止删除"}));
     EXPECT_TRUE(report.restorable.empty());
     EXPECT_EQ(rig.fs->removed, std::vector<std::string>{"/h/a"});
-    ASSERT_EQ(rig.reports.size(), 1u);  // refused items report no progress
+    ASSERT_EQ(rig.reports.size(), 1u); // refused items report no progress
     EXPECT_DOUBLE_EQ(*rig.reports[0].fraction, 1.0 / 3);
     for (const auto& [path, intent] : rig.safety->calls) EXPECT_EQ(intent, DeleteIntent::permanent) << path;
 }
@@ -102,7 +102,7 @@ TEST(CleaningEngine, AdministratorItemsNeedTheDaemonAndPermanentIntent) {
     rig.privileged->answer = [](const auto&) { return PrivilegedRemovalReport{0, {}}; };
     auto removed = rig.run({{item("/var/log/a.gz", 100, true)}, DeleteIntent::permanent});
     EXPECT_EQ(removed.removedCount, 1);
-    EXPECT_EQ(removed.reclaimedBytes, 100);  // the daemon gave no figure: the item's own size counts
+    EXPECT_EQ(removed.reclaimedBytes, 100); // the daemon gave no figure: the item's own size counts
     ASSERT_EQ(rig.privileged->calls.size(), 1u);
     EXPECT_EQ(rig.privileged->calls[0], std::vector<std::filesystem::path>{"/var/log/a.gz"});
 
@@ -137,9 +137,12 @@ TEST(CleaningEngine, StopsBeforeTheNextItem) {
     EXPECT_TRUE(rig.fs->trashed.empty());
 
     std::stop_source source;
-    auto report = rig.engine().execute(plan, [&](const ScanProgress& p) {
-        if (p.message == "b") source.request_stop();
-    }, source.get_token());
+    auto report = rig.engine().execute(
+        plan,
+        [&](const ScanProgress& p) {
+            if (p.message == "b") source.request_stop();
+        },
+        source.get_token());
     EXPECT_EQ(report.removedCount, 2);
     EXPECT_EQ(report.restorable.size(), 2u);
     EXPECT_TRUE(rig.fs->existing.count("/h/c"));
@@ -154,7 +157,7 @@ TEST(CleaningEngine, ItemsAlreadyInATrashAreDeletedNotTrashedAgain) {
     EXPECT_EQ(report.removedCount, 2);
     EXPECT_EQ(rig.fs->removed, std::vector<std::string>{"/h/.local/share/Trash/files/old"});
     EXPECT_EQ(rig.fs->trashed, std::vector<std::string>{"/h/Documents/x"});
-    ASSERT_EQ(report.restorable.size(), 1u);  // nothing to put back for the deleted one
+    ASSERT_EQ(report.restorable.size(), 1u); // nothing to put back for the deleted one
     EXPECT_EQ(report.restorable[0].originalURL, "/h/Documents/x");
     EXPECT_EQ(rig.safety->calls[0].second, DeleteIntent::permanent);
 }

@@ -1,9 +1,7 @@
 #include "domain/DefaultSafetyEngine.h"
-
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 
@@ -37,19 +35,19 @@ TEST(DefaultSafetyEngine, ContentFoldersAcceptTheTrashOnly) {
     ASSERT_EQ(engine.contentRootsLower().size(), 9u);
     EXPECT_EQ(engine.contentRootsLower()[0], (ComponentList{"/", "users", "bob", "documents"}));
     expectCases(engine, {
-        {"/Users/bob/Documents/report.pdf", allow(), deny(kContent)},
-        {"/Users/bob/Downloads/setup.dmg", allow(), deny(kContent)},
-        {"/Users/bob/documents/x", allow(), deny(kContent)},
-        {"/Users/bob/Videos/clip.mkv", allow(), deny(kContent)},
-        {"/Users/bob/Library/Caches/x", allow(), allow()},
-        {"/Users/bob/Music2/x", allow(), allow()},
-        {"/Users/bob/Documents", deny(exactText("Documents")), deny(exactText("Documents"))},
-        {"/Users/bob/Documents/", deny(exactText("Documents")), deny(exactText("Documents"))},
-        {"/Users/bob/Documents/../Downloads/x", allow(), deny(kContent)},
-        {"/Users/alice/Documents/x", allow(), allow()},
-        {"/Users/bob/.ssh/id_rsa", deny("密钥目录受保护，禁止删除"), deny("密钥目录受保护，禁止删除")},
-        {"/usr/bin/ls", deny(kArea), deny(kArea)},
-    });
+                            {"/Users/bob/Documents/report.pdf", allow(), deny(kContent)},
+                            {"/Users/bob/Downloads/setup.dmg", allow(), deny(kContent)},
+                            {"/Users/bob/documents/x", allow(), deny(kContent)},
+                            {"/Users/bob/Videos/clip.mkv", allow(), deny(kContent)},
+                            {"/Users/bob/Library/Caches/x", allow(), allow()},
+                            {"/Users/bob/Music2/x", allow(), allow()},
+                            {"/Users/bob/Documents", deny(exactText("Documents")), deny(exactText("Documents"))},
+                            {"/Users/bob/Documents/", deny(exactText("Documents")), deny(exactText("Documents"))},
+                            {"/Users/bob/Documents/../Downloads/x", allow(), deny(kContent)},
+                            {"/Users/alice/Documents/x", allow(), allow()},
+                            {"/Users/bob/.ssh/id_rsa", deny("密钥目录受保护，禁止删除"), deny("密钥目录受保护，禁止删除")},
+                            {"/usr/bin/ls", deny(kArea), deny(kArea)},
+                        });
 }
 
 TEST(DefaultSafetyEngine, LinksAreResolvedInTheParentPathOnly) {
@@ -62,13 +60,13 @@ TEST(DefaultSafetyEngine, LinksAreResolvedInTheParentPathOnly) {
     fs::create_directory_symlink(home / ".ssh", home / ".cache/keys");
     const DefaultSafetyEngine engine(home, {});
     expectCases(engine, {
-        // Through a link into a content folder or a protected area.
-        {(home / ".cache/pics/holiday.jpg").native(), allow(), deny(kContent)},
-        {(home / ".cache/keys/id_ed25519").native(), deny(kArea), deny(kArea)},
-        // The links themselves lie in the cache: removing them leaves their targets alone.
-        {(home / ".cache/pics").native(), allow(), allow()},
-        {(home / ".cache/keys").native(), allow(), allow()},
-    });
+                            // Through a link into a content folder or a protected area.
+                            {(home / ".cache/pics/holiday.jpg").native(), allow(), deny(kContent)},
+                            {(home / ".cache/keys/id_ed25519").native(), deny(kArea), deny(kArea)},
+                            // The links themselves lie in the cache: removing them leaves their targets alone.
+                            {(home / ".cache/pics").native(), allow(), allow()},
+                            {(home / ".cache/keys").native(), allow(), allow()},
+                        });
 }
 
 TEST(DefaultSafetyEngine, AHomeReachedThroughALinkKeepsItsProtection) {
@@ -78,12 +76,12 @@ TEST(DefaultSafetyEngine, AHomeReachedThroughALinkKeepsItsProtection) {
     fs::create_directory_symlink(t / "var/home", t / "home");
     const DefaultSafetyEngine engine(t / "home/bob", {});
     expectCases(engine, {
-        {(t / "home/bob/Documents").native(), deny(exactText("Documents")), deny(exactText("Documents"))},
-        {(real / "Documents").native(), deny(exactText("Documents")), deny(exactText("Documents"))},
-        {(t / "home/bob/Documents/x").native(), allow(), deny(kContent)},
-        {(real / "Documents/x").native(), allow(), deny(kContent)},
-        {(t / "home/bob").native(), deny(exactText("bob")), deny(exactText("bob"))},
-    });
+                            {(t / "home/bob/Documents").native(), deny(exactText("Documents")), deny(exactText("Documents"))},
+                            {(real / "Documents").native(), deny(exactText("Documents")), deny(exactText("Documents"))},
+                            {(t / "home/bob/Documents/x").native(), allow(), deny(kContent)},
+                            {(real / "Documents/x").native(), allow(), deny(kContent)},
+                            {(t / "home/bob").native(), deny(exactText("bob")), deny(exactText("bob"))},
+                        });
 }
 
 TEST(DefaultSafetyEngine, LocalizedXdgFoldersAreContentFolders) {
@@ -93,12 +91,12 @@ TEST(DefaultSafetyEngine, LocalizedXdgFoldersAreContentFolders) {
             "XDG_DOCUMENTS_DIR=\"$HOME/文档\"\nXDG_DESKTOP_DIR=\"$HOME\"\nXDG_MUSIC_DIR=\"$HOME/Musik\"\n");
     const DefaultSafetyEngine engine(home);
     expectCases(engine, {
-        {(home / "文档/论文.odt").native(), allow(), deny(kContent)},
-        {(home / "Musik/a.flac").native(), allow(), deny(kContent)},
-        {(home / "文档").native(), deny(exactText("文档")), deny(exactText("文档"))},
-        // A folder disabled by pointing it at the home does not make the whole home a content folder.
-        {(home / ".cache/x").native(), allow(), allow()},
-    });
+                            {(home / "文档/论文.odt").native(), allow(), deny(kContent)},
+                            {(home / "Musik/a.flac").native(), allow(), deny(kContent)},
+                            {(home / "文档").native(), deny(exactText("文档")), deny(exactText("文档"))},
+                            // A folder disabled by pointing it at the home does not make the whole home a content folder.
+                            {(home / ".cache/x").native(), allow(), allow()},
+                        });
 }
 
 } // namespace

@@ -1,11 +1,10 @@
-#include <fnmatch.h>
+#include "common/Paths.h"
+#include "domain/DefinitionsLibrary.h"
+#include "shared/OvraSafetyRules.h"
 
+#include <fnmatch.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#include "common/Paths.h"
-#include "shared/OvraSafetyRules.h"
-#include "domain/DefinitionsLibrary.h"
 
 using namespace ovra;
 using nlohmann::json;
@@ -52,8 +51,14 @@ TEST(DefinitionsLibrary, AnyBadDefinitionFailsTheWholeLibrary) {
         bad.push_back(null);
     }
     const std::pair<const char*, json> wrongTypes[] = {
-        {"safety", "Safe"}, {"safety", 1}, {"requiresHelper", 1}, {"requiresHelper", "true"},
-        {"exclude", "~/a"}, {"exclude", json::array({1})}, {"systemImage", 5}, {"paths", json::array({"~/a", 2})},
+        {"safety", "Safe"},
+        {"safety", 1},
+        {"requiresHelper", 1},
+        {"requiresHelper", "true"},
+        {"exclude", "~/a"},
+        {"exclude", json::array({1})},
+        {"systemImage", 5},
+        {"paths", json::array({"~/a", 2})},
         {"id", 7},
     };
     for (const auto& [key, value] : wrongTypes) {
@@ -94,8 +99,8 @@ TEST(DefinitionsLibrary, PatternsMustBeHomeRelativeOrAbsolute) {
 }
 
 TEST(DefinitionsLibrary, EncodingWritesEveryFieldAndReadsBack) {
-    CleanupDefinition d{"id", "system-junk", "标题", "说明", {"~/a/*"}, {"~/a/b"}, SafetyLevel::risky, true, "hammer",
-                        {{"mozilla", {"firefox", "firefox-esr"}}, {"*", {"x"}}}};
+    CleanupDefinition d{"id",      "system-junk",      "标题", "说明",   {"~/a/*"},
+                        {"~/a/b"}, SafetyLevel::risky, true,   "hammer", {{"mozilla", {"firefox", "firefox-esr"}}, {"*", {"x"}}}};
     DefinitionsLibrary library{7, {d}, {"sig"}};
     json j = library;
     EXPECT_EQ(j["definitions"][0].size(), 10u);
@@ -129,11 +134,26 @@ TEST(DefinitionsLibrary, BuiltInLibraryIsValidAndStaysOutOfProtectedPlaces) {
     const OvraSafetyRules rules(std::filesystem::path{home});
     // Protected places: the rules' own lists and what this desktop keeps besides them.
     std::vector<ComponentList> places;
-    for (const char* extra : {"/tmp", "/home/u/.config", "/home/u/.local", "/home/u/.local/share",
-                              "/home/u/.local/share/Trash", "/home/u/.local/share/keyrings", "/home/u/.mozilla",
-                              "/home/u/.mozilla/firefox", "/home/u/Videos", "/home/u/Templates", "/home/u/Public",
-                              "/home/u/.cache", "/home/u/.var", "/home/u/.var/app", "/home/u/snap", "/home/u/.cargo",
-                              "/home/u/go", "/home/u/.m2", "/home/u/Library/Caches", "/home/u/Library/Logs"})
+    for (const char* extra : {"/tmp",
+                              "/home/u/.config",
+                              "/home/u/.local",
+                              "/home/u/.local/share",
+                              "/home/u/.local/share/Trash",
+                              "/home/u/.local/share/keyrings",
+                              "/home/u/.mozilla",
+                              "/home/u/.mozilla/firefox",
+                              "/home/u/Videos",
+                              "/home/u/Templates",
+                              "/home/u/Public",
+                              "/home/u/.cache",
+                              "/home/u/.var",
+                              "/home/u/.var/app",
+                              "/home/u/snap",
+                              "/home/u/.cargo",
+                              "/home/u/go",
+                              "/home/u/.m2",
+                              "/home/u/Library/Caches",
+                              "/home/u/Library/Logs"})
         places.push_back(OvraSafetyRules::canonicalLower(pathComponents(extra)));
     for (const auto& list : {rules.extraDenyExact(), OvraSafetyRules::denyExactStatic()})
         places.insert(places.end(), list.begin(), list.end());
@@ -175,8 +195,7 @@ TEST(DefinitionsLibrary, BuiltInDefinitionsOfOneModuleDoNotOverlap) {
                     auto cb = pathComponents(expandTilde(pb, home));
                     if (ca.size() > cb.size()) continue;
                     bool encloses = true;
-                    for (size_t i = 0; i < ca.size() && encloses; ++i)
-                        encloses = fnmatch(ca[i].c_str(), cb[i].c_str(), 0) == 0;
+                    for (size_t i = 0; i < ca.size() && encloses; ++i) encloses = fnmatch(ca[i].c_str(), cb[i].c_str(), 0) == 0;
                     if (!encloses) continue;
                     bool excluded = false;
                     for (const auto& ex : a.exclude)

@@ -1,5 +1,9 @@
 #pragma once
 // Fakes of the domain ports for engine and coordinator tests.
+#include "domain/FileSystemService.h"
+#include "domain/PrivilegedCleaningService.h"
+#include "domain/SafetyEngine.h"
+
 #include <functional>
 #include <map>
 #include <mutex>
@@ -7,18 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "domain/FileSystemService.h"
-#include "domain/PrivilegedCleaningService.h"
-#include "domain/SafetyEngine.h"
-
 namespace ovra::test {
 
 // Denies listed paths; `denyFromCall` lets a path pass the first n checks and fail later ones.
 class FakeSafety : public SafetyEngine {
 public:
-    std::map<std::string, std::string> denied;             // path -> reason (any intent)
-    std::map<std::string, std::string> deniedPermanent;    // path -> reason (permanent only)
-    std::map<std::string, int> denyFromCall;               // path -> first failing call (0-based)
+    std::map<std::string, std::string> denied;          // path -> reason (any intent)
+    std::map<std::string, std::string> deniedPermanent; // path -> reason (permanent only)
+    std::map<std::string, int> denyFromCall;            // path -> first failing call (0-based)
     mutable std::vector<std::pair<std::string, DeleteIntent>> calls;
 
     SafetyVerdict verify(const std::filesystem::path& url, DeleteIntent intent) const override {
@@ -29,8 +29,7 @@ public:
         if (auto it = denied.find(p); it != denied.end()) return SafetyVerdict::deny(it->second);
         if (intent == DeleteIntent::permanent)
             if (auto it = deniedPermanent.find(p); it != deniedPermanent.end()) return SafetyVerdict::deny(it->second);
-        if (auto it = denyFromCall.find(p); it != denyFromCall.end() && call >= it->second)
-            return SafetyVerdict::deny("changed");
+        if (auto it = denyFromCall.find(p); it != denyFromCall.end() && call >= it->second) return SafetyVerdict::deny("changed");
         return SafetyVerdict::allow();
     }
 

@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
 #include "domain/FileUrl.h"
 #include "domain/ModuleCategory.h"
 #include "domain/ModuleID.h"
 #include "domain/RestorableItem.h"
 #include "domain/SafetyLevel.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using namespace ovra;
 using nlohmann::json;
@@ -25,10 +25,8 @@ TEST(DomainJson, BadValuesFailToDecode) {
     EXPECT_THROW(json("Cleanup").get<ModuleCategory>(), json::exception);
     EXPECT_THROW(json::object().get<ModuleID>(), json::exception);
     EXPECT_THROW(json::parse(R"({"originalURL":"file:///a"})").get<RestorableItem>(), json::exception);
-    EXPECT_THROW(json::parse(R"({"originalURL":"/a","trashedURL":"file:///b"})").get<RestorableItem>(),
-                 json::exception);
-    EXPECT_THROW(json::parse(R"({"originalURL":"file:///a%2","trashedURL":"file:///b"})").get<RestorableItem>(),
-                 json::exception);
+    EXPECT_THROW(json::parse(R"({"originalURL":"/a","trashedURL":"file:///b"})").get<RestorableItem>(), json::exception);
+    EXPECT_THROW(json::parse(R"({"originalURL":"file:///a%2","trashedURL":"file:///b"})").get<RestorableItem>(), json::exception);
     EXPECT_THROW(json::array().get<RestorableItem>(), json::exception);
 }
 

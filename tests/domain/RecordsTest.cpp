@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include "domain/CleaningPlan.h"
 #include "domain/DiskNode.h"
 #include "domain/ModuleCategory.h"
@@ -9,12 +7,14 @@
 #include "domain/UndoResult.h"
 #include "domain/VolumeCapacity.h"
 
+#include <gtest/gtest.h>
+
 using namespace ovra;
 
 namespace {
 
-CleanableItem item(std::int64_t size, SafetyLevel safety, std::optional<bool> selected = std::nullopt,
-                   bool helper = false, std::string detail = "d") {
+CleanableItem item(std::int64_t size, SafetyLevel safety, std::optional<bool> selected = std::nullopt, bool helper = false,
+                   std::string detail = "d") {
     return CleanableItem(Uuid::random(), "/tmp/x", "x", std::move(detail), size, safety, selected, helper);
 }
 
@@ -33,13 +33,15 @@ TEST(CleanableItem, SelectionRule) {
         bool expected;
     };
     const Case cases[] = {
-        {SafetyLevel::safe, std::nullopt, false, true},   {SafetyLevel::safe, std::nullopt, true, false},
-        {SafetyLevel::caution, std::nullopt, false, false}, {SafetyLevel::risky, std::nullopt, false, false},
-        {SafetyLevel::risky, true, true, true},           {SafetyLevel::safe, false, false, false},
+        {SafetyLevel::safe, std::nullopt, false, true},
+        {SafetyLevel::safe, std::nullopt, true, false},
+        {SafetyLevel::caution, std::nullopt, false, false},
+        {SafetyLevel::risky, std::nullopt, false, false},
+        {SafetyLevel::risky, true, true, true},
+        {SafetyLevel::safe, false, false, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(item(1, c.safety, c.given, c.helper).isSelected, c.expected)
-            << rawValue(c.safety) << " helper=" << c.helper;
+        EXPECT_EQ(item(1, c.safety, c.given, c.helper).isSelected, c.expected) << rawValue(c.safety) << " helper=" << c.helper;
 }
 
 TEST(CleanableItem, EqualityCoversSelection) {
@@ -57,7 +59,11 @@ TEST(ScanResult, TotalsCountEverythingSelectedOnlySelected) {
     EXPECT_EQ(empty.selectedReclaimable(), 0);
     EXPECT_EQ(empty.itemCount(), 0);
 
-    ScanResultGroup g1{"g1", "t", "d", "trash", SafetyLevel::safe,
+    ScanResultGroup g1{"g1",
+                       "t",
+                       "d",
+                       "trash",
+                       SafetyLevel::safe,
                        {item(10, SafetyLevel::safe), item(20, SafetyLevel::caution), item(5, SafetyLevel::risky, true)}};
     ScanResultGroup g2{"g2", "t", "d", "trash", SafetyLevel::safe, {}};
     EXPECT_EQ(g1.totalSize(), 35);
@@ -87,11 +93,11 @@ TEST(Records, UndoAndVolumeDerivedValues) {
 
 TEST(Enumerations, RawValuesAreExact) {
     ModuleID unknown("smart scan");
-    for (const auto* known : {&ModuleID::smartScan, &ModuleID::systemJunk, &ModuleID::largeFiles, &ModuleID::trash,
-                              &ModuleID::spaceMap, &ModuleID::duplicates, &ModuleID::uninstaller, &ModuleID::privacy,
-                              &ModuleID::optimization, &ModuleID::maintenance, &ModuleID::malware, &ModuleID::monitor,
-                              &ModuleID::hardware, &ModuleID::similarImages, &ModuleID::appUpdater,
-                              &ModuleID::shredder, &ModuleID::diskSpeed, &ModuleID::deepScan, &ModuleID::settings})
+    for (const auto* known :
+         {&ModuleID::smartScan, &ModuleID::systemJunk, &ModuleID::largeFiles, &ModuleID::trash, &ModuleID::spaceMap,
+          &ModuleID::duplicates, &ModuleID::uninstaller, &ModuleID::privacy, &ModuleID::optimization, &ModuleID::maintenance,
+          &ModuleID::malware, &ModuleID::monitor, &ModuleID::hardware, &ModuleID::similarImages, &ModuleID::appUpdater,
+          &ModuleID::shredder, &ModuleID::diskSpeed, &ModuleID::deepScan, &ModuleID::settings})
         EXPECT_NE(unknown, *known);
     EXPECT_EQ(ModuleID("similar-images"), ModuleID::similarImages);
 

@@ -1,12 +1,11 @@
+#include "domain/ScanCoordinator.h"
+
 #include <atomic>
 #include <barrier>
 #include <condition_variable>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <set>
-
-#include <gtest/gtest.h>
-
-#include "domain/ScanCoordinator.h"
 
 using namespace ovra;
 
@@ -23,9 +22,7 @@ public:
     using Script = std::function<Expected<ScanResult>(const ProgressCallback&, std::stop_token)>;
     ScriptedModule(std::string title, Script script) : title_(std::move(title)), script_(std::move(script)) {}
     ModuleMetadata metadata() const override { return {ModuleID(title_), title_, "", "trash", ModuleCategory::cleanup}; }
-    Expected<ScanResult> scan(const ProgressCallback& progress, std::stop_token stop) override {
-        return script_(progress, stop);
-    }
+    Expected<ScanResult> scan(const ProgressCallback& progress, std::stop_token stop) override { return script_(progress, stop); }
 
 private:
     std::string title_;
@@ -76,9 +73,8 @@ TEST(ScanCoordinator, OnlyFailuresFailTheScanWithTheModuleError) {
 
 TEST(ScanCoordinator, AnyResultWinsOverFailures) {
     Recorder rec;
-    auto ok = std::make_shared<ScriptedModule>("隐私", [](auto&, auto) -> Expected<ScanResult> {
-        return resultWith(ModuleID::privacy, "/h/a", 5);
-    });
+    auto ok = std::make_shared<ScriptedModule>(
+        "隐私", [](auto&, auto) -> Expected<ScanResult> { return resultWith(ModuleID::privacy, "/h/a", 5); });
     auto result = ScanCoordinator({failing("垃圾", "x"), ok}).scanAll(rec.progress(), rec.failure());
     ASSERT_TRUE(result);
     ASSERT_EQ(result.value().size(), 1u);
@@ -99,17 +95,17 @@ TEST(ScanCoordinator, ProgressSumsLatestCountsAndDropsModuleFractions) {
     std::barrier reported(3);
     std::barrier failed(3);
     auto module = [&](std::string title, std::int64_t bytes, bool fail) {
-        return std::make_shared<ScriptedModule>(title, [&, title, bytes, fail](const ProgressCallback& p, auto) -> Expected<ScanResult> {
-            p(ScanProgress{0.5, title + " 进行中", bytes});
-            reported.arrive_and_wait();
-            if (fail) return DomainError{"坏了"};
-            failed.arrive_and_wait();
-            return ScanResult{ModuleID(title), {}};
-        });
+        return std::make_shared<ScriptedModule>(title,
+                                                [&, title, bytes, fail](const ProgressCallback& p, auto) -> Expected<ScanResult> {
+                                                    p(ScanProgress{0.5, title + " 进行中", bytes});
+                                                    reported.arrive_and_wait();
+                                                    if (fail) return DomainError{"坏了"};
+                                                    failed.arrive_and_wait();
+                                                    return ScanResult{ModuleID(title), {}};
+                                                });
     };
     Recorder rec;
-    std::vector<std::shared_ptr<ScannerModule>> modules{module("a", 10, true), module("b", 20, false),
-                                                        module("c", 30, false)};
+    std::vector<std::shared_ptr<ScannerModule>> modules{module("a", 10, true), module("b", 20, false), module("c", 30, false)};
     // The failing module skips the second barrier; arrive for it from its final report.
     std::atomic<bool> arrived{false};
     auto progress = [&](const ScanProgress& p) {

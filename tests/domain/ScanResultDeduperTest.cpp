@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include "domain/ScanResultDeduper.h"
 #include "testkit/TempDir.h"
+
+#include <gtest/gtest.h>
 
 using namespace ovra;
 

@@ -19,14 +19,14 @@ namespace ovra::test {
 
 class FakeMonitorSources : public MonitorSources {
 public:
-    SystemSnapshot next;                 // what sample() answers
+    SystemSnapshot next; // what sample() answers
     std::optional<VolumeCapacity> capacity = VolumeCapacity(1000, 400);
     DetailReading detail;
     int samples = 0, macInfoCalls = 0, detailReads = 0, flushes = 0;
-    std::thread::id sampledOn;           // the thread of the latest sample()
-    std::function<void()> onSample;      // runs inside sample(), on the sampling thread
+    std::thread::id sampledOn;      // the thread of the latest sample()
+    std::function<void()> onSample; // runs inside sample(), on the sampling thread
     std::vector<MetricsHistoryPoint> recorded;
-    std::vector<std::string> alerts;     // identifiers notified
+    std::vector<std::string> alerts; // identifiers notified
 
     SystemSnapshot sample() override {
         ++samples;
@@ -62,16 +62,13 @@ public:
 class AppModelFixture {
 public:
     TempDir dir;
-    std::shared_ptr<Defaults> defaults =
-        std::make_shared<Defaults>(QString::fromStdString((dir / "Ovra.conf").string()));
+    std::shared_ptr<Defaults> defaults = std::make_shared<Defaults>(QString::fromStdString((dir / "Ovra.conf").string()));
     std::shared_ptr<FakeMonitorSources> machine = std::make_shared<FakeMonitorSources>();
     std::deque<std::function<void()>> detailJobs;
     // How ticks sample the machine: at once on the calling thread (the default here, so a
     // refreshMetrics() call has published when it returns), or held until the test runs it.
     AppModel::SampleRunner runSample = [](std::function<AppModel::TickSample()> sample,
-                                          std::function<void(AppModel::TickSample)> publish) {
-        publish(sample());
-    };
+                                          std::function<void(AppModel::TickSample)> publish) { publish(sample()); };
     AppModel::Clock::time_point now{std::chrono::seconds(1000)};
     double wallNow = 1'700'000'000.0;
     bool fullDiskAccess = false;

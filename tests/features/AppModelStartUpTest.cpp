@@ -1,5 +1,4 @@
 #include "AppModelFixture.h"
-
 #include "design/OTheme.h"
 #include "features/model/AppEvents.h"
 
@@ -60,7 +59,7 @@ TEST(AppModelStartUp, StoredSettingsAreAdoptedAndInvalidOnesLeftAlone) {
         auto model = f.makeModel();
         SCOPED_TRACE(c.appearance);
         EXPECT_EQ(model->appearance(), c.wantAppearance);
-        EXPECT_EQ(f.stored("ovra.appearance"), QString::fromUtf8(c.appearance));  // invalid text is not rewritten
+        EXPECT_EQ(f.stored("ovra.appearance"), QString::fromUtf8(c.appearance)); // invalid text is not rewritten
         EXPECT_EQ(model->themeID(), c.theme);
         EXPECT_EQ(OThemeStore::current().id, c.wantCurrentTheme);
         EXPECT_EQ(model->language(), c.wantLang);
@@ -74,7 +73,7 @@ TEST(AppModelStartUp, SwitchPrecedence) {
     struct Case {
         QStringList arguments;
         bool onboarded;
-        const char* storedAppearance;  // nullptr: none stored
+        const char* storedAppearance; // nullptr: none stored
         std::string wantSelection;
         bool wantOnboarding;
         AppAppearance wantAppearance;
@@ -132,7 +131,7 @@ TEST(AppModelSettings, ChangeHandlersStoreTheirKeys) {
 
     int announced = 0;
     QObject::connect(model.get(), &AppModel::permissionBannerDismissedChanged, [&] { ++announced; });
-    model->setPermissionBannerDismissed(false);  // the same value still stores and announces
+    model->setPermissionBannerDismissed(false); // the same value still stores and announces
     EXPECT_EQ(announced, 1);
     model->setPermissionBannerDismissed(true);
     EXPECT_TRUE(f.defaults->boolValue("ovra.fdaDismissed"));
@@ -162,7 +161,7 @@ TEST(AppModelSettings, RefreshIntervalIsStoredAndRestartsOnlyARunningTimer) {
     EXPECT_EQ(timer->interval(), 5000);
 
     model->applyRefreshInterval(0.5);
-    EXPECT_EQ(model->metricsTimer(), timer);  // still the one timer
+    EXPECT_EQ(model->metricsTimer(), timer); // still the one timer
     EXPECT_EQ(timer->interval(), 500);
     model->applyRefreshInterval(0);
     EXPECT_EQ(f.defaults->doubleValue("ovra.mb.interval"), 0.0);
@@ -175,8 +174,15 @@ TEST(AppModelSettings, RefreshIntervalIsStoredAndRestartsOnlyARunningTimer) {
 
 TEST(AppModelSettings, IntervalAcceptsFiniteValuesFromHalfASecondToAMinute) {
     const std::pair<double, double> cases[] = {
-        {0, 2}, {-1, 2}, {0.49, 2}, {0.5, 0.5}, {5, 5}, {60, 60}, {61, 2},
-        {std::numeric_limits<double>::infinity(), 2}, {std::numeric_limits<double>::quiet_NaN(), 2},
+        {0, 2},
+        {-1, 2},
+        {0.49, 2},
+        {0.5, 0.5},
+        {5, 5},
+        {60, 60},
+        {61, 2},
+        {std::numeric_limits<double>::infinity(), 2},
+        {std::numeric_limits<double>::quiet_NaN(), 2},
     };
     for (const auto& [stored, want] : cases) EXPECT_EQ(AppModel::effectiveInterval(stored), want) << stored;
 }

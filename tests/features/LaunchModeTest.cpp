@@ -1,16 +1,14 @@
-#include "app/modes/HeadlessModes.h"
 #include "app/LaunchMode.h"
 #include "app/SingleInstance.h"
-
+#include "app/modes/HeadlessModes.h"
 #include "testkit/TempDir.h"
-
-#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QSignalSpy>
 
+#include <gtest/gtest.h>
 #include <sstream>
 
 using namespace ovra;
@@ -49,8 +47,8 @@ TEST(HeadlessModes, DeepScanReportListsFiveItemsPerGroupAtMost) {
     ScanResultGroup group;
     group.title = "残留安装包";
     for (int i = 0; i < 7; ++i) {
-        CleanableItem item(Uuid::random(), "/home/u/f" + std::to_string(i), "f" + std::to_string(i), "", 1000,
-                           SafetyLevel::safe, i % 2 == 0);
+        CleanableItem item(Uuid::random(), "/home/u/f" + std::to_string(i), "f" + std::to_string(i), "", 1000, SafetyLevel::safe,
+                           i % 2 == 0);
         group.items.push_back(item);
     }
     result.groups.push_back(group);

@@ -1,7 +1,6 @@
 // The main window's animations, driven frame by frame on a pinned frame time: where each one
 // starts, that it settles in its end state, and that every frame clock stops afterwards.
 #include "WindowTestBase.h"
-
 #include "design/OFrameClock.h"
 #include "design/OGhost.h"
 #include "design/OMotion.h"
@@ -18,8 +17,6 @@
 #include "features/shell/SidebarView.h"
 #include "infrastructure/ModuleCatalog.h"
 
-#include <gtest/gtest.h>
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGraphicsEffect>
@@ -28,6 +25,8 @@
 #include <QPointer>
 #include <QSplitter>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 using namespace ovra;
 using namespace ovra::test;
@@ -273,9 +272,8 @@ TEST(OTransaction, NestsAndRestoresTheOuterAnimation) {
     EXPECT_FALSE(OTransaction::animation().has_value());
     OTransaction::withAnimation(OMotion::snappy, [] {
         EXPECT_EQ(OTransaction::animation()->duration, OMotion::snappy.duration);
-        OTransaction::withAnimation(OMotion::crossfade, [] {
-            EXPECT_EQ(OTransaction::animation()->kind, OAnimation::Kind::easeInOut);
-        });
+        OTransaction::withAnimation(OMotion::crossfade,
+                                    [] { EXPECT_EQ(OTransaction::animation()->kind, OAnimation::Kind::easeInOut); });
         EXPECT_EQ(OTransaction::animation()->kind, OAnimation::Kind::spring);
     });
     EXPECT_FALSE(OTransaction::animation().has_value());

@@ -1,16 +1,14 @@
 #include "AppModelFixture.h"
-
 #include "features/model/FailureBox.h"
 #include "features/model/ModuleSessionViewModel.h"
 #include "infrastructure/scanning/DeepScanner.h"
 #include "model/SessionRig.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <future>
+#include <gtest/gtest.h>
 #include <optional>
 #include <thread>
 
@@ -165,9 +163,9 @@ TEST(ModuleSessions, ALateFailureOfASupersededSmartScanNeverReachesTheNextScansW
 
     std::thread superseded([&] { (void)session->scanProvider()({}, {}); });
     started.wait();
-    ASSERT_TRUE(session->scanProvider()({}, {}));  // the scan that replaced it; nothing fails
+    ASSERT_TRUE(session->scanProvider()({}, {})); // the scan that replaced it; nothing fails
     release.set_value();
-    superseded.join();  // its privacy module fails only now
+    superseded.join(); // its privacy module fails only now
     EXPECT_FALSE(session->postScanWarning()());
 }
 

@@ -1,9 +1,8 @@
 #include "AppModelFixture.h"
 
-#include <gtest/gtest.h>
-
 #include <QElapsedTimer>
 
+#include <gtest/gtest.h>
 #include <mutex>
 
 using namespace ovra;
@@ -22,7 +21,7 @@ bool waitFor(const std::function<bool()>& done) {
 
 TEST(MonitorTick, HistoriesHoldTheNewestSixtyValuesInTheirUnits) {
     AppModelFixture f;
-    f.machine->next.memoryTotal = 0;  // no total: the memory share counts as 0
+    f.machine->next.memoryTotal = 0; // no total: the memory share counts as 0
     auto model = f.makeModel();
     for (int i = 1; i <= 70; ++i) {
         f.machine->next.cpuUsage = i / 100.0;
@@ -38,10 +37,10 @@ TEST(MonitorTick, HistoriesHoldTheNewestSixtyValuesInTheirUnits) {
     EXPECT_DOUBLE_EQ(model->cpuHistory().front(), 0.11);
     EXPECT_DOUBLE_EQ(model->cpuHistory().back(), 0.70);
     EXPECT_DOUBLE_EQ(model->memHistory().back(), 0.25);
-    EXPECT_DOUBLE_EQ(model->gpuHistory().back(), 0.0);  // no GPU reading
+    EXPECT_DOUBLE_EQ(model->gpuHistory().back(), 0.0); // no GPU reading
     EXPECT_DOUBLE_EQ(model->netDownHistory().back(), 70.0);
     EXPECT_DOUBLE_EQ(model->diskWriteHistory().back(), 140.0);
-    EXPECT_EQ(f.machine->macInfoCalls, 1);  // machine facts on the first tick only
+    EXPECT_EQ(f.machine->macInfoCalls, 1); // machine facts on the first tick only
     EXPECT_EQ(model->macInfo()->model, "Fixture");
     ASSERT_TRUE(model->capacity());
     EXPECT_EQ(model->capacity()->available, 400);
@@ -69,20 +68,19 @@ TEST(MonitorTick, SessionBytesCountOnlyIntervalsBetweenZeroAndThirtySeconds) {
     AppModelFixture f;
     f.machine->next.netDownBytesPerSec = 1'000'000;
     f.machine->next.netUpBytesPerSec = 10'000;
-    auto model = f.makeModel();  // the first tick counts nothing
+    auto model = f.makeModel(); // the first tick counts nothing
     EXPECT_EQ(model->sessionDownBytes(), 0);
 
     const struct {
         std::chrono::milliseconds step;
         std::int64_t wantDown;
     } steps[] = {
-        {2000ms, 2'000'000},  // rate times the measured interval
-        {2500ms, 4'500'000},
-        {45s, 4'500'000},     // a long gap is skipped...
-        {2000ms, 6'500'000},  // ...and counting resumes
-        {0ms, 6'500'000},     // no time passed
-        {-3s, 6'500'000},     // the clock went back
-        {30s, 6'500'000},     // 30 s is already a gap
+        {2000ms, 2'000'000},                   // rate times the measured interval
+        {2500ms, 4'500'000}, {45s, 4'500'000}, // a long gap is skipped...
+        {2000ms, 6'500'000},                   // ...and counting resumes
+        {0ms, 6'500'000},                      // no time passed
+        {-3s, 6'500'000},                      // the clock went back
+        {30s, 6'500'000},                      // 30 s is already a gap
         {29s, 35'500'000},
     };
     for (const auto& s : steps) {
@@ -95,11 +93,11 @@ TEST(MonitorTick, SessionBytesCountOnlyIntervalsBetweenZeroAndThirtySeconds) {
     f.machine->next.netDownBytesPerSec = std::numeric_limits<double>::infinity();
     f.now += 2s;
     model->refreshMetrics();
-    EXPECT_EQ(model->sessionDownBytes(), 35'500'000);  // a non-finite product adds nothing
+    EXPECT_EQ(model->sessionDownBytes(), 35'500'000); // a non-finite product adds nothing
     f.machine->next.netDownBytesPerSec = 1e300;
     f.now += 2s;
     model->refreshMetrics();
-    EXPECT_EQ(model->sessionDownBytes(), std::numeric_limits<std::int64_t>::max());  // saturates
+    EXPECT_EQ(model->sessionDownBytes(), std::numeric_limits<std::int64_t>::max()); // saturates
 }
 
 TEST(MonitorTick, DetailEveryThirdTickAndNeverPiledUp) {
@@ -110,34 +108,34 @@ TEST(MonitorTick, DetailEveryThirdTickAndNeverPiledUp) {
     f.machine->detail.frequency = freq;
     f.machine->detail.fans = {FanInfo{0, 1200, {}, {}, {}}};
     f.machine->detail.gpu = GPUInfo{"GPU", {}, {}, {}};
-    auto model = f.makeModel();  // call 1 queues
+    auto model = f.makeModel(); // call 1 queues
     ASSERT_EQ(f.detailJobs.size(), 1u);
     f.runDetailJobs();
     EXPECT_EQ(model->cpuFreqP(), 3200.0);
     EXPECT_EQ(model->fans().size(), 1u);
     EXPECT_TRUE(model->gpuInfo());
 
-    model->refreshMetrics();  // 2
-    model->refreshMetrics();  // 3
+    model->refreshMetrics(); // 2
+    model->refreshMetrics(); // 3
     EXPECT_TRUE(f.detailJobs.empty());
     f.machine->detail.frequency.reset();
     f.machine->detail.fans.clear();
     f.machine->detail.gpu.reset();
-    model->refreshMetrics();  // 4 queues
+    model->refreshMetrics(); // 4 queues
     ASSERT_EQ(f.detailJobs.size(), 1u);
     f.runDetailJobs();
-    EXPECT_EQ(model->cpuFreqP(), 3200.0);  // no reading keeps the previous frequencies
+    EXPECT_EQ(model->cpuFreqP(), 3200.0); // no reading keeps the previous frequencies
     EXPECT_EQ(model->cpuFreqE(), 2100.0);
-    EXPECT_TRUE(model->fans().empty());    // an empty list replaces the old one
-    EXPECT_FALSE(model->gpuInfo());        // and a missing GPU clears the field
+    EXPECT_TRUE(model->fans().empty()); // an empty list replaces the old one
+    EXPECT_FALSE(model->gpuInfo());     // and a missing GPU clears the field
 
     // A refresh still running when its next turn comes is not queued a second time.
-    for (int i = 0; i < 3; ++i) model->refreshMetrics();  // 5, 6, 7 (7 queues)
+    for (int i = 0; i < 3; ++i) model->refreshMetrics(); // 5, 6, 7 (7 queues)
     ASSERT_EQ(f.detailJobs.size(), 1u);
-    for (int i = 0; i < 3; ++i) model->refreshMetrics();  // 8, 9, 10 (10 is skipped)
+    for (int i = 0; i < 3; ++i) model->refreshMetrics(); // 8, 9, 10 (10 is skipped)
     EXPECT_EQ(f.detailJobs.size(), 1u);
     f.runDetailJobs();
-    for (int i = 0; i < 3; ++i) model->refreshMetrics();  // 11, 12, 13 (13 queues again)
+    for (int i = 0; i < 3; ++i) model->refreshMetrics(); // 11, 12, 13 (13 queues again)
     EXPECT_EQ(f.detailJobs.size(), 1u);
     EXPECT_EQ(model->detailTick(), 13);
 }
@@ -147,7 +145,7 @@ TEST(MonitorTick, DetailResultsForAGoneModelAreDropped) {
     auto model = f.makeModel();
     ASSERT_EQ(f.detailJobs.size(), 1u);
     model.reset();
-    f.runDetailJobs();  // must not touch the destroyed model
+    f.runDetailJobs(); // must not touch the destroyed model
     SUCCEED();
 }
 
@@ -184,32 +182,31 @@ TEST(MonitorTick, AlertsFireOnceTheBreachLastedItsDurationAndNeverWithoutAValue)
     AlertRule off{"mem-off", AlertMetric::memory, AlertComparison::above, 0.0, 0, false};
     model->setAlertRules({cpu, battery, gpu, off});
 
-    f.machine->next.cpuUsage = 0.95;  // no battery, no GPU reading
-    for (int i = 0; i < 5; ++i) {  // 0, 4, 8 s: still short of 10 s
+    f.machine->next.cpuUsage = 0.95; // no battery, no GPU reading
+    for (int i = 0; i < 5; ++i) {    // 0, 4, 8 s: still short of 10 s
         model->refreshMetrics();
         if (i < 3) EXPECT_TRUE(f.machine->alerts.empty()) << i;
         f.now += 4s;
     }
-    ASSERT_EQ(f.machine->alerts.size(), 1u);  // fired once at 12 s, then the cool-down holds
+    ASSERT_EQ(f.machine->alerts.size(), 1u); // fired once at 12 s, then the cool-down holds
     EXPECT_EQ(f.machine->alerts.front(), "ovra.alert.cpu-hot");
 }
 
 TEST(MonitorTick, TicksWhileASampleIsOnItsWayAreSkippedNotQueued) {
     AppModelFixture f;
     std::deque<std::function<void()>> held;
-    f.runSample = [&held](std::function<AppModel::TickSample()> sample,
-                          std::function<void(AppModel::TickSample)> publish) {
+    f.runSample = [&held](std::function<AppModel::TickSample()> sample, std::function<void(AppModel::TickSample)> publish) {
         held.push_back([sample, publish] { publish(sample()); });
     };
     f.machine->next.cpuUsage = 0.4;
-    auto model = f.makeModel();  // the first tick: handed to the sampler, nothing published yet
+    auto model = f.makeModel(); // the first tick: handed to the sampler, nothing published yet
     ASSERT_EQ(held.size(), 1u);
     EXPECT_TRUE(model->isSampling());
     EXPECT_FALSE(model->liveSnapshot());
     EXPECT_TRUE(f.detailJobs.empty());
 
     for (int i = 0; i < 3; ++i) model->refreshMetrics();
-    EXPECT_EQ(held.size(), 1u);  // skipped, not queued
+    EXPECT_EQ(held.size(), 1u); // skipped, not queued
     EXPECT_EQ(f.machine->samples, 0);
 
     held.front()();
@@ -217,7 +214,7 @@ TEST(MonitorTick, TicksWhileASampleIsOnItsWayAreSkippedNotQueued) {
     EXPECT_FALSE(model->isSampling());
     EXPECT_EQ(f.machine->samples, 1);
     EXPECT_EQ(model->cpuHistory(), std::vector<double>{0.4});
-    EXPECT_EQ(model->detailTick(), 1);  // a skipped tick counts for nothing
+    EXPECT_EQ(model->detailTick(), 1); // a skipped tick counts for nothing
     EXPECT_EQ(f.detailJobs.size(), 1u);
     EXPECT_EQ(model->macInfo()->model, "Fixture");
 
@@ -225,15 +222,15 @@ TEST(MonitorTick, TicksWhileASampleIsOnItsWayAreSkippedNotQueued) {
     ASSERT_EQ(held.size(), 1u);
     held.front()();
     EXPECT_EQ(model->cpuHistory().size(), 2u);
-    EXPECT_EQ(f.machine->macInfoCalls, 1);  // machine facts only until known
+    EXPECT_EQ(f.machine->macInfoCalls, 1); // machine facts only until known
 }
 
 TEST(MonitorTick, TheMachineIsReadOffTheGuiThreadAndPublishedOnIt) {
     AppModelFixture f;
-    f.runSample = nullptr;  // the model's own sampling lane
+    f.runSample = nullptr; // the model's own sampling lane
     std::mutex gate;
     std::unique_lock hold(gate);
-    f.machine->onSample = [&gate] { std::lock_guard wait(gate); };  // a slow read
+    f.machine->onSample = [&gate] { std::lock_guard wait(gate); }; // a slow read
     f.machine->next.cpuUsage = 0.25;
     auto model = f.makeModel();
     int published = 0;
@@ -243,7 +240,7 @@ TEST(MonitorTick, TheMachineIsReadOffTheGuiThreadAndPublishedOnIt) {
         publishedOn = std::this_thread::get_id();
     });
     EXPECT_TRUE(model->isSampling());
-    for (int i = 0; i < 5; ++i) model->refreshMetrics();  // the first read still blocks
+    for (int i = 0; i < 5; ++i) model->refreshMetrics(); // the first read still blocks
     hold.unlock();
     ASSERT_TRUE(waitFor([&] { return published == 1; }));
     EXPECT_NE(f.machine->sampledOn, std::this_thread::get_id());

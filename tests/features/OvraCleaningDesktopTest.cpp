@@ -5,8 +5,6 @@
 #include "TrashCheck.h"
 #include "testkit/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <QColor>
 #include <QCoreApplication>
 #include <QFile>
@@ -17,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <map>
 #include <optional>
 #include <string>
@@ -46,11 +45,13 @@ public:
         server_.start();
         if (!server_.waitForStarted(10000)) return false;
         QByteArray line;
-        waitFor([&] {
-            server_.waitForReadyRead(50);
-            line += server_.readAllStandardOutput();
-            return line.contains('\n') || server_.state() != QProcess::Running;
-        }, 20000);
+        waitFor(
+            [&] {
+                server_.waitForReadyRead(50);
+                line += server_.readAllStandardOutput();
+                return line.contains('\n') || server_.state() != QProcess::Running;
+            },
+            20000);
         bool ok = false;
         const int number = line.trimmed().toInt(&ok);
         name_ = QStringLiteral(":%1").arg(number);
@@ -82,10 +83,14 @@ std::optional<Geometry> geometryOf(const QString& window, const QProcessEnvironm
     for (const auto& line : info.out.split('\n')) {
         const auto t = line.trimmed();
         const auto value = [&] { return t.section(':', 1).trimmed().toInt(); };
-        if (t.startsWith("Absolute upper-left X")) g.x = value(), ++found;
-        else if (t.startsWith("Absolute upper-left Y")) g.y = value(), ++found;
-        else if (t.startsWith("Width")) g.w = value(), ++found;
-        else if (t.startsWith("Height")) g.h = value(), ++found;
+        if (t.startsWith("Absolute upper-left X"))
+            g.x = value(), ++found;
+        else if (t.startsWith("Absolute upper-left Y"))
+            g.y = value(), ++found;
+        else if (t.startsWith("Width"))
+            g.w = value(), ++found;
+        else if (t.startsWith("Height"))
+            g.h = value(), ++found;
     }
     if (found != 4 || !info.out.contains("IsViewable")) return std::nullopt;
     return g;
@@ -168,15 +173,20 @@ TEST_P(OvraCleaningDesktop, DuplicatesCleanIntoTheTrashAndUndoPutsEveryFileBack)
     ASSERT_TRUE(app.waitForStarted(10000));
     const auto output = [&] { return app.readAllStandardOutput().toStdString(); };
     const auto shot = [&](const std::string& name) {
-        return grab(display.name(), QString::fromStdString((artifacts() / ("desktop-duplicates-" + name + "-" + scheme + ".png")).string()),
-                    env);
+        return grab(display.name(),
+                    QString::fromStdString((artifacts() / ("desktop-duplicates-" + name + "-" + scheme + ".png")).string()), env);
     };
 
     QString window;
-    ASSERT_TRUE(waitFor([&] {
-        window = tool("xdotool", {"search", "--onlyvisible", "--name", "^Ovra$"}, env).out.section('\n', 0, 0).trimmed();
-        return !window.isEmpty() || app.state() != QProcess::Running;
-    }, 30000) && !window.isEmpty()) << output();
+    ASSERT_TRUE(
+        waitFor(
+            [&] {
+                window = tool("xdotool", {"search", "--onlyvisible", "--name", "^Ovra$"}, env).out.section('\n', 0, 0).trimmed();
+                return !window.isEmpty() || app.state() != QProcess::Running;
+            },
+            30000) &&
+        !window.isEmpty())
+        << output();
     std::optional<Geometry> g;
     ASSERT_TRUE(waitFor([&] { return (g = geometryOf(window, env)).has_value(); }, 10000));
     const QPoint spot = cleanButtonSpot(*g);
@@ -186,24 +196,34 @@ TEST_P(OvraCleaningDesktop, DuplicatesCleanIntoTheTrashAndUndoPutsEveryFileBack)
     tool("xdotool", {"windowfocus", "--sync", window}, env);
     tool("xdotool", {"key", "--clearmodifiers", "Return"}, env);
     QImage results;
-    ASSERT_TRUE(waitFor([&] {
-        results = shot("results");
-        return buttonAt(results, spot, *g) || app.state() != QProcess::Running;
-    }, 90000) && app.state() == QProcess::Running) << output();
+    ASSERT_TRUE(waitFor(
+                    [&] {
+                        results = shot("results");
+                        return buttonAt(results, spot, *g) || app.state() != QProcess::Running;
+                    },
+                    90000) &&
+                app.state() == QProcess::Running)
+        << output();
 
     // One click: two of the three copies go to the Trash, one stays; nothing else is touched.
     tool("xdotool", {"mousemove", "--sync", QString::number(spot.x()), QString::number(spot.y())}, env);
     tool("xdotool", {"click", "1"}, env);
     std::vector<ovra::test::TrashEntry> entries;
-    ASSERT_TRUE(waitFor([&] {
-        entries = ovra::test::trashEntries(trash);
-        return entries.size() >= 2;
-    }, 60000)) << "nothing reached the Trash\n" << output();
-    ASSERT_TRUE(waitFor([&] {
-        int gone = 0;
-        for (const auto& [path, content] : files) gone += fs::exists(path) ? 0 : 1;
-        return gone == 2;
-    }, 20000));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            entries = ovra::test::trashEntries(trash);
+            return entries.size() >= 2;
+        },
+        60000))
+        << "nothing reached the Trash\n"
+        << output();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            int gone = 0;
+            for (const auto& [path, content] : files) gone += fs::exists(path) ? 0 : 1;
+            return gone == 2;
+        },
+        20000));
     entries = ovra::test::trashEntries(trash);
     EXPECT_EQ(entries.size(), 2u);
     int kept = 0;
@@ -227,11 +247,13 @@ TEST_P(OvraCleaningDesktop, DuplicatesCleanIntoTheTrashAndUndoPutsEveryFileBack)
     for (int press = 0; press < 5 && !back; ++press) {
         tool("xdotool", {"windowfocus", "--sync", window}, env);
         tool("xdotool", {"key", "--clearmodifiers", "ctrl+z"}, env);
-        back = waitFor([&] {
-            for (const auto& [path, content] : files)
-                if (!fs::exists(path)) return false;
-            return true;
-        }, 10000);
+        back = waitFor(
+            [&] {
+                for (const auto& [path, content] : files)
+                    if (!fs::exists(path)) return false;
+                return true;
+            },
+            10000);
     }
     ASSERT_TRUE(back) << output();
     for (const auto& [path, content] : files) EXPECT_EQ(ovra::test::readFile(path), content) << path;

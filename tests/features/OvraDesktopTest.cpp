@@ -3,8 +3,6 @@
 #include "ProcessRun.h"
 #include "testkit/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +10,7 @@
 #include <QStandardPaths>
 
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace {
@@ -33,11 +32,13 @@ public:
         if (!server_.waitForStarted(10000)) return false;
         // Xvfb writes the display number once it accepts clients.
         QByteArray line;
-        waitFor([&] {
-            server_.waitForReadyRead(50);
-            line += server_.readAllStandardOutput();
-            return line.contains('\n') || server_.state() != QProcess::Running;
-        }, 20000);
+        waitFor(
+            [&] {
+                server_.waitForReadyRead(50);
+                line += server_.readAllStandardOutput();
+                return line.contains('\n') || server_.state() != QProcess::Running;
+            },
+            20000);
         bool ok = false;
         const int number = line.trimmed().toInt(&ok);
         if (!ok) return false;
@@ -81,8 +82,7 @@ QStringList processesOf(const std::filesystem::path& binary, const QString& home
 
 TEST(OvraDesktop, NewUserSeesTheWindowTheMonitorTicksAndQuitLeavesNothing) {
     for (const char* tool : {"Xvfb", "xdotool", "xwininfo"})
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            GTEST_SKIP() << tool << " is not installed";
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) GTEST_SKIP() << tool << " is not installed";
 
     VirtualDisplay display;
     ASSERT_TRUE(display.start()) << "Xvfb did not start";
@@ -116,11 +116,13 @@ TEST(OvraDesktop, NewUserSeesTheWindowTheMonitorTicksAndQuitLeavesNothing) {
 
     // The window titled "Ovra" comes on screen.
     QString window;
-    const bool appeared = waitFor([&] {
-        const auto search = runTool("xdotool", {"search", "--onlyvisible", "--name", "^Ovra$"}, env);
-        window = search.out.section('\n', 0, 0).trimmed();
-        return !window.isEmpty() || app.state() != QProcess::Running;
-    }, 30000);
+    const bool appeared = waitFor(
+        [&] {
+            const auto search = runTool("xdotool", {"search", "--onlyvisible", "--name", "^Ovra$"}, env);
+            window = search.out.section('\n', 0, 0).trimmed();
+            return !window.isEmpty() || app.state() != QProcess::Running;
+        },
+        30000);
     ASSERT_TRUE(appeared && !window.isEmpty()) << output();
     const auto info = runTool("xwininfo", {"-id", window}, env);
     EXPECT_TRUE(info.out.contains("Map State: IsViewable")) << info.out.toStdString();
@@ -136,7 +138,8 @@ TEST(OvraDesktop, NewUserSeesTheWindowTheMonitorTicksAndQuitLeavesNothing) {
     const QString history = homePath + "/.local/share/Ovra/metrics-history.json";
     EXPECT_TRUE(waitFor([&] { return QFileInfo(history).size() > 0 || app.state() != QProcess::Running; }, 60000) &&
                 QFileInfo(history).size() > 0)
-        << "no " << history.toStdString() << "\n" << output();
+        << "no " << history.toStdString() << "\n"
+        << output();
     EXPECT_EQ(app.state(), QProcess::Running);
 
     // Quit as a user does: the quit shortcut in the focused window (pressed again after a

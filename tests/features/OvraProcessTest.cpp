@@ -1,26 +1,22 @@
 // Runs the built program as a user would start it.
 #include "ProcessRun.h"
-
 #include "domain/ByteCount.h"
 #include "platform/settings/Defaults.h"
 #include "testkit/TempDir.h"
-
-#include <gtest/gtest.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
-#include <string>
-
-#include <nlohmann/json.hpp>
-
-#include <csignal>
 #include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <string>
 #include <sys/stat.h>
 
 namespace {
@@ -75,9 +71,8 @@ TEST(OvraProcess, DeepScanReportsLeftoverInstallersAndPartialDownloadsOfTheHome)
     const auto partialSize = onDisk(partial);
     ASSERT_GT(oldSize, freshSize);
     const auto lines = r.out.split('\n');
-    ASSERT_EQ(lines.size(), 7) << r.out.toStdString();  // six lines and the final break
-    EXPECT_TRUE(QRegularExpression("^deepscan done in \\d+\\.\\ds · .+$").match(lines[0]).hasMatch())
-        << lines[0].toStdString();
+    ASSERT_EQ(lines.size(), 7) << r.out.toStdString(); // six lines and the final break
+    EXPECT_TRUE(QRegularExpression("^deepscan done in \\d+\\.\\ds · .+$").match(lines[0]).hasMatch()) << lines[0].toStdString();
     const auto bytes = [](std::int64_t n) { return ovra::formattedBytes(n); };
     EXPECT_EQ(lines[1].toStdString(), "== 残留安装包: 2 项 · " + bytes(oldSize + freshSize));
     EXPECT_EQ(lines[2].toStdString(), "   old.iso · " + bytes(oldSize) + " · selected=true");
@@ -92,9 +87,8 @@ TEST(OvraProcess, DiskBenchWithSmallLimitsPrintsRatesAndStoresTheRun) {
     ASSERT_FALSE(scratch.empty());
     auto env = baseEnvironment();
     env.insert("TMPDIR", QString::fromStdString(scratch.string()));
-    env.insert("OVRA_DISKBENCH_LIMITS",
-               "chunkBytes=1048576,maxBytes=16777216,maxSeconds=2,safetyMargin=0,minimumBudget=1048576,"
-               "minimumPhaseSeconds=0");
+    env.insert("OVRA_DISKBENCH_LIMITS", "chunkBytes=1048576,maxBytes=16777216,maxSeconds=2,safetyMargin=0,minimumBudget=1048576,"
+                                        "minimumPhaseSeconds=0");
     const auto r = runOvra({"--diskbench"}, env);
     std::filesystem::remove_all(scratch);
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
@@ -225,12 +219,11 @@ TEST(OvraProcess, ProbeSensorsPrintsItsTwelveSectionsOnStandardError) {
     const auto headers = r.err.split('\n').filter(QRegularExpression("^=== "));
     ASSERT_EQ(headers.size(), 12) << r.err.toStdString();
     // Each section in its place, with its fallback header where the machine has nothing.
-    const QStringList starts{"=== 温度传感器（", "=== 风扇（", "=== 硬件档案 ===", "=== 电池",
-                             "=== GPU ===",     "=== 存储（", "=== NVMe SMART", "=== 实时指标 ===",
-                             "=== 网络接口（", "=== Wi-Fi",  "=== 连通性 ===", "=== CPU 频率"};
+    const QStringList starts{
+        "=== 温度传感器（", "=== 风扇（",       "=== 硬件档案 ===", "=== 电池",  "=== GPU ===",    "=== 存储（",
+        "=== NVMe SMART",   "=== 实时指标 ===", "=== 网络接口（",   "=== Wi-Fi", "=== 连通性 ===", "=== CPU 频率"};
     for (int i = 0; i < 12; ++i) EXPECT_TRUE(headers[i].startsWith(starts[i])) << headers[i].toStdString();
-    EXPECT_NE(r.err.indexOf(QRegularExpression("\n  CPU 总: \\d+%（用户 \\d+% 系统 \\d+%）\n")), -1)
-        << r.err.toStdString();
+    EXPECT_NE(r.err.indexOf(QRegularExpression("\n  CPU 总: \\d+%（用户 \\d+% 系统 \\d+%）\n")), -1) << r.err.toStdString();
     EXPECT_NE(r.err.indexOf(QRegularExpression("\n  内存已用: \\d+\\.\\d\\d GB / \\d+\\.\\d\\d GB（")), -1);
 }
 
@@ -249,4 +242,3 @@ TEST(OvraProcess, SelfTestPassesItsRoundTripAndLeavesTheTrashAndCachesEmpty) {
     EXPECT_TRUE(emptyOrMissing(home / ".local/share/Trash/info"));
     EXPECT_TRUE(emptyOrMissing(home / "Library/Caches"));
 }
-

@@ -7,8 +7,6 @@
 #include "platform/PrivateSessionBus.h"
 #include "testkit/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
@@ -23,6 +21,7 @@
 #include <QStandardPaths>
 
 #include <filesystem>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -70,11 +69,13 @@ public:
         server_.start();
         if (!server_.waitForStarted(10000)) return false;
         QByteArray line;
-        waitFor([&] {
-            server_.waitForReadyRead(50);
-            line += server_.readAllStandardOutput();
-            return line.contains('\n') || server_.state() != QProcess::Running;
-        }, 20000);
+        waitFor(
+            [&] {
+                server_.waitForReadyRead(50);
+                line += server_.readAllStandardOutput();
+                return line.contains('\n') || server_.state() != QProcess::Running;
+            },
+            20000);
         bool ok = false;
         const int number = line.trimmed().toInt(&ok);
         name_ = QStringLiteral(":%1").arg(number);
@@ -104,10 +105,14 @@ std::optional<Geometry> geometryOf(const QString& window, const QProcessEnvironm
     for (const auto& line : info.out.split('\n')) {
         const auto t = line.trimmed();
         const auto value = [&] { return t.section(':', 1).trimmed().toInt(); };
-        if (t.startsWith("Absolute upper-left X")) g.x = value(), ++found;
-        else if (t.startsWith("Absolute upper-left Y")) g.y = value(), ++found;
-        else if (t.startsWith("Width")) g.w = value(), ++found;
-        else if (t.startsWith("Height")) g.h = value(), ++found;
+        if (t.startsWith("Absolute upper-left X"))
+            g.x = value(), ++found;
+        else if (t.startsWith("Absolute upper-left Y"))
+            g.y = value(), ++found;
+        else if (t.startsWith("Width"))
+            g.w = value(), ++found;
+        else if (t.startsWith("Height"))
+            g.h = value(), ++found;
     }
     if (found != 4 || !info.out.contains("IsViewable")) return std::nullopt;
     return g;
@@ -125,9 +130,9 @@ bool grabScreen(const QString& display, const QString& file, const QProcessEnvir
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("DISPLAY", display);
     env.insert("OVRA_GRAB_TO", file);
-    const auto run = ovra::test::runProcess(QCoreApplication::applicationFilePath(),
-                                            {"--gtest_filter=ScreenGrab.DISABLED_Grab", "--gtest_also_run_disabled_tests"},
-                                            env, 30000);
+    const auto run =
+        ovra::test::runProcess(QCoreApplication::applicationFilePath(),
+                               {"--gtest_filter=ScreenGrab.DISABLED_Grab", "--gtest_also_run_disabled_tests"}, env, 30000);
     return run.status == 0 && QFile::exists(file);
 }
 
@@ -139,8 +144,7 @@ protected:
         ASSERT_TRUE(display.start());
         bus = std::make_unique<ovra::test::PrivateSessionBus>();
         ASSERT_FALSE(bus->address().empty());
-        home.write(".config/Ovra/Ovra.conf",
-                   "[General]\novra.mb.interval=0.5\novra.onboarded=true\novra.mb.panelScheme=dark\n");
+        home.write(".config/Ovra/Ovra.conf", "[General]\novra.mb.interval=0.5\novra.onboarded=true\novra.mb.panelScheme=dark\n");
         std::filesystem::create_directories(home / "run");
         std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all);
         homePath = QString::fromStdString(home.path().string());
@@ -166,7 +170,8 @@ protected:
     }
     bool nameOwned(const char* name) { return client->interface()->isServiceRegistered(QString::fromLatin1(name)).value(); }
     QStringList registeredItems() {
-        QDBusInterface watcher("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher", *client);
+        QDBusInterface watcher("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
+                               *client);
         return watcher.property("RegisteredStatusNotifierItems").toStringList();
     }
     QStringList ovraProcesses() {
@@ -200,16 +205,20 @@ TEST_F(OvraTrayDesktop, ItemsInARealTrayOpenTheirPanelBelowTheClickAndQuit) {
     ASSERT_TRUE(tray.start("gtk-sni-tray-standalone", {"--top", "--beginning", "--size", "30"}, env));
     const QStringList trayQuery{"--class", "gtk-sni-tray"};
     QString trayWindow;
-    ASSERT_TRUE(waitFor([&] {
-        for (const auto& w : visibleWindows(env, trayQuery))
-            if (const auto g = geometryOf(w, env); g && g->w >= 200) trayWindow = w;
-        return !trayWindow.isEmpty();
-    }, 20000)) << tray.output();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const auto& w : visibleWindows(env, trayQuery))
+                if (const auto g = geometryOf(w, env); g && g->w >= 200) trayWindow = w;
+            return !trayWindow.isEmpty();
+        },
+        20000))
+        << tray.output();
 
     ASSERT_TRUE(app.start(QStringLiteral(OVRA_BINARY), {}, env));
     // The three default items register with the watcher.
     ASSERT_TRUE(waitFor([&] { return registeredItems().size() == 3 || app.process().state() != QProcess::Running; }, 30000))
-        << registeredItems().join(' ').toStdString() << "\n" << app.output();
+        << registeredItems().join(' ').toStdString() << "\n"
+        << app.output();
     // The main window opened at start covers the bar on this desktop without a window manager.
     for (const auto& w : visibleWindows(env, {"--name", "^Ovra$"})) tool("xdotool", {"windowunmap", w}, env);
     const auto bar = geometryOf(trayWindow, env);
@@ -217,14 +226,17 @@ TEST_F(OvraTrayDesktop, ItemsInARealTrayOpenTheirPanelBelowTheClickAndQuit) {
     // Let the tray fetch and draw the icons, then keep a picture of the bar.
     QImage shot;
     const QString shotFile = QDir(artifacts()).filePath("menubar-tray-xvfb.png");
-    ASSERT_TRUE(waitFor([&] {
-        if (!grabScreen(display.name(), shotFile, env)) return false;
-        shot = QImage(shotFile).copy(bar->x, bar->y, std::max(bar->w, 200), bar->h);
-        int lit = 0;
-        for (int x = 0; x < shot.width(); ++x)
-            for (int y = 0; y < shot.height(); ++y) lit += qGray(shot.pixel(x, y)) > 128;
-        return lit > 40;
-    }, 30000)) << tray.output();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (!grabScreen(display.name(), shotFile, env)) return false;
+            shot = QImage(shotFile).copy(bar->x, bar->y, std::max(bar->w, 200), bar->h);
+            int lit = 0;
+            for (int x = 0; x < shot.width(); ++x)
+                for (int y = 0; y < shot.height(); ++y) lit += qGray(shot.pixel(x, y)) > 128;
+            return lit > 40;
+        },
+        30000))
+        << tray.output();
     shot.save(QDir(artifacts()).filePath("menubar-tray-bar.png"));
 
     const QStringList ovraQuery{"--class", "ovra"};
@@ -232,16 +244,21 @@ TEST_F(OvraTrayDesktop, ItemsInARealTrayOpenTheirPanelBelowTheClickAndQuit) {
     const auto before = visibleWindows(env, ovraQuery);
     const int clickX = bar->x + 15, clickY = bar->y + bar->h / 2;
     QString panel;
-    ASSERT_TRUE(waitFor([&] {
-        tool("xdotool", {"mousemove", QString::number(clickX), QString::number(clickY), "click", "1"}, env);
-        for (const auto& w : visibleWindows(env, ovraQuery))
-            if (!before.contains(w)) panel = w;
-        return !panel.isEmpty() || waitFor([&] {
+    ASSERT_TRUE(waitFor(
+        [&] {
+            tool("xdotool", {"mousemove", QString::number(clickX), QString::number(clickY), "click", "1"}, env);
             for (const auto& w : visibleWindows(env, ovraQuery))
                 if (!before.contains(w)) panel = w;
-            return !panel.isEmpty();
-        }, 2000);
-    }, 20000)) << app.output() << tray.output();
+            return !panel.isEmpty() || waitFor(
+                                           [&] {
+                                               for (const auto& w : visibleWindows(env, ovraQuery))
+                                                   if (!before.contains(w)) panel = w;
+                                               return !panel.isEmpty();
+                                           },
+                                           2000);
+        },
+        20000))
+        << app.output() << tray.output();
     const auto pg = geometryOf(panel, env);
     ASSERT_TRUE(pg);
     EXPECT_GE(pg->y, bar->y + bar->h / 2) << "the panel opens below the tray";
@@ -252,8 +269,9 @@ TEST_F(OvraTrayDesktop, ItemsInARealTrayOpenTheirPanelBelowTheClickAndQuit) {
     // The panel's quit button (bottom right) ends the app.
     bool ended = false;
     for (int attempt = 0; attempt < 3 && !ended; ++attempt) {
-        tool("xdotool", {"mousemove", QString::number(pg->x + pg->w - 12 - 22), QString::number(pg->y + pg->h - 12 - 13),
-                         "click", "1"}, env);
+        tool("xdotool",
+             {"mousemove", QString::number(pg->x + pg->w - 12 - 22), QString::number(pg->y + pg->h - 12 - 13), "click", "1"},
+             env);
         ended = app.process().waitForFinished(4000);
     }
     ASSERT_TRUE(ended) << "still running after the quit button\n" << app.output();
@@ -266,10 +284,13 @@ TEST_F(OvraTrayDesktop, WithoutAWatcherTheMainWindowShowsAtStart) {
     Child app;
     ASSERT_TRUE(app.start(QStringLiteral(OVRA_BINARY), {}, env));
     QString window;
-    ASSERT_TRUE(waitFor([&] {
-        window = visibleWindows(env, {"--name", "^Ovra$"}).value(0);
-        return !window.isEmpty() || app.process().state() != QProcess::Running;
-    }, 30000)) << app.output();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            window = visibleWindows(env, {"--name", "^Ovra$"}).value(0);
+            return !window.isEmpty() || app.process().state() != QProcess::Running;
+        },
+        30000))
+        << app.output();
     ASSERT_FALSE(window.isEmpty()) << app.output();
     bool ended = false;
     for (int press = 0; press < 5 && !ended; ++press) {

@@ -9,7 +9,7 @@
 namespace ovra::test {
 
 struct ProcessRun {
-    int status = -1;  // -1: timed out or crashed
+    int status = -1; // -1: timed out or crashed
     QString out;
     QString err;
 };

@@ -1,17 +1,15 @@
 // The render modes run as a user would start them: the files each one writes, read back for
 // their pixel sizes, the private folder, the closing line, and the settings left as they were.
 #include "ProcessRun.h"
-
 #include "platform/settings/Defaults.h"
 #include "testkit/TempDir.h"
-
-#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QImageReader>
 #include <QProcess>
 
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <map>
 #include <set>
 #include <string>
@@ -82,8 +80,8 @@ QString lastLine(const QString& text) {
 TEST(RenderModes, ArtworkModesWriteTheirFilesAtTheirSizesAndLeaveTheSettingsAlone) {
     struct Case {
         const char* mode;
-        const char* closing;  // the closing line, after the folder path
-        std::map<std::string, QSize> files;  // an empty size: only the width is fixed (height follows the content)
+        const char* closing;                // the closing line, after the folder path
+        std::map<std::string, QSize> files; // an empty size: only the width is fixed (height follows the content)
     };
     // Strips: glyphs 18 points high plus 4 or 6 points above and below, three pixels a point.
     const Case cases[] = {
@@ -141,7 +139,7 @@ TEST(RenderModes, ShotsComeFirstAmongTheSwitchesAndDrawFourteenPagesInTheChosenL
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const auto folder = home.data() / "ovra-shots";
     EXPECT_EQ(lastLine(r.err), "rendered shots to " + QString::fromStdString(folder.string()));
-    EXPECT_FALSE(fs::exists(home.data() / "ovra-icon"));  // "--shots" is tested before "--icon"
+    EXPECT_FALSE(fs::exists(home.data() / "ovra-icon")); // "--shots" is tested before "--icon"
     const auto images = imagesIn(folder);
     std::set<std::string> names;
     for (const auto& [name, size] : images) {
@@ -149,8 +147,8 @@ TEST(RenderModes, ShotsComeFirstAmongTheSwitchesAndDrawFourteenPagesInTheChosenL
         EXPECT_EQ(size, QSize(2160, 1440)) << name;
     }
     std::set<std::string> wanted;
-    for (const char* page : {"01-systemjunk-idle", "02-duplicates-idle", "03-uninstaller", "04-optimization",
-                             "05-maintenance", "06-privacy-idle", "07-spacemap"})
+    for (const char* page : {"01-systemjunk-idle", "02-duplicates-idle", "03-uninstaller", "04-optimization", "05-maintenance",
+                             "06-privacy-idle", "07-spacemap"})
         for (const char* scheme : {"-dark.png", "-light.png"}) wanted.insert(std::string(page) + scheme);
     EXPECT_EQ(names, wanted);
     // The language switch is stored (it applies to the app too); nothing else changed.

@@ -1,12 +1,10 @@
 // The self-test's cleaning round trip and report, with the cleaning engine replaced.
-#include "app/modes/SelfTest.h"
-
 #include "AppModelFixture.h"
+#include "app/modes/SelfTest.h"
 #include "testkit/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <sstream>
 
 namespace {
@@ -20,12 +18,12 @@ namespace fs = std::filesystem;
 // A cleaner that moves the plan's file aside and back, with switches that break one step.
 struct FakeCleaner {
     fs::path parking;
-    bool moveFile = true;          // execute really takes the file away
+    bool moveFile = true; // execute really takes the file away
     std::int64_t reportedRemoved = 1;
-    bool restoreFile = true;       // undo really puts it back
+    bool restoreFile = true; // undo really puts it back
     std::int64_t reportedRestored = 1;
     bool undoFails = false;
-    fs::path seen;                 // the file the plan named
+    fs::path seen; // the file the plan named
 
     SelfTest::Cleaner cleaner() {
         return {.execute =

@@ -23,9 +23,9 @@ inline std::string readFile(const std::filesystem::path& p) {
 }
 
 struct TrashEntry {
-    std::filesystem::path stored;    // files/<name>
-    std::filesystem::path original;  // the decoded Path of its info file
-    std::string problem;             // empty when the info file is valid and its item is there
+    std::filesystem::path stored;   // files/<name>
+    std::filesystem::path original; // the decoded Path of its info file
+    std::string problem;            // empty when the info file is valid and its item is there
 };
 
 // Every info file of the Trash at `root` ("<data>/Trash"), checked: "[Trash Info]" first, an
@@ -78,4 +78,4 @@ inline std::filesystem::path trashedCopy(const std::vector<TrashEntry>& entries,
     return {};
 }
 
-}  // namespace ovra::test
+} // namespace ovra::test

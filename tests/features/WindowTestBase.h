@@ -3,9 +3,9 @@
 // onboarding, and a few turns of the event loop to let queued work land.
 #include "AppModelFixture.h"
 
-#include <gtest/gtest.h>
-
 #include <QApplication>
+
+#include <gtest/gtest.h>
 
 namespace ovra::test {
 

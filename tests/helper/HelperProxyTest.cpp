@@ -6,7 +6,6 @@
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -58,9 +57,7 @@ HelperProxy::Connector fakeDaemon(std::optional<std::string> reply, std::chrono:
 // Lets every request through: this suite is about the client, not about authorisation.
 class AllowingAuthority final : public Authority {
 public:
-    AuthorityDecision check(const AuthorizationSubject&, std::string_view) override {
-        return AuthorityDecision::authorized;
-    }
+    AuthorityDecision check(const AuthorizationSubject&, std::string_view) override { return AuthorityDecision::authorized; }
 };
 
 class HelperProxyTest : public ::testing::Test {
@@ -110,8 +107,7 @@ TEST_F(HelperProxyTest, DrivesTheDaemonThroughTheClient) {
     const PrivilegedRemovalReport report =
         p.removeProtected({root / "app", t / "outside/keep", root / "../outside/keep", fs::path("caches/app")});
     EXPECT_GT(report.freedBytes, 50000);
-    EXPECT_EQ(report.failures,
-              (std::vector<fs::path>{t / "outside/keep", root / "../outside/keep", fs::path("caches/app")}));
+    EXPECT_EQ(report.failures, (std::vector<fs::path>{t / "outside/keep", root / "../outside/keep", fs::path("caches/app")}));
     EXPECT_FALSE(fs::exists(root / "app"));
     EXPECT_TRUE(fs::exists(t / "outside/keep"));
 
@@ -161,7 +157,7 @@ TEST_F(HelperProxyTest, ASilentOrLateDaemonGivesTheTimeoutValuesOnce) {
     EXPECT_EQ(silent.runMaintenance(MaintenanceTask::flushDNS),
               (std::pair<bool, std::optional<std::string>>{false, "助手响应超时（1 秒）"}));
     auto slow = proxy(fakeDaemon(late, 150ms, connections), quick);
-    EXPECT_EQ(slow.remoteVersion(), std::nullopt);  // the late reply changes nothing
+    EXPECT_EQ(slow.remoteVersion(), std::nullopt); // the late reply changes nothing
     EXPECT_EQ(*connections, 3);
 
     auto garbled = proxy(fakeDaemon(std::string("{\"nonsense\":1}"), 0ms, connections));
@@ -182,7 +178,10 @@ TEST_F(HelperProxyTest, ASilentOrLateDaemonGivesTheTimeoutValuesOnce) {
 }
 
 TEST_F(HelperProxyTest, StatusFollowsTheUnitState) {
-    struct Case { HelperUnitState state; HelperProxy::Status status; };
+    struct Case {
+        HelperUnitState state;
+        HelperProxy::Status status;
+    };
     for (const Case& c : {Case{HelperUnitState::enabled, HelperProxy::Status::installed},
                           Case{HelperUnitState::disabled, HelperProxy::Status::requiresApproval},
                           Case{HelperUnitState::linked, HelperProxy::Status::requiresApproval},
@@ -213,9 +212,8 @@ TEST_F(HelperProxyTest, EnsureHealthyChecksTheVersionAndReRegistersOnce) {
 
     // An old daemon: unregister (its error is dropped), register, ask again.
     auto version = std::make_shared<std::string>("0.2.0");
-    auto old = proxy([version, connections] {
-        return fakeDaemon(HelperProtocol::encodeReply(VersionReply{*version}), 0ms, connections)();
-    });
+    auto old = proxy(
+        [version, connections] { return fakeDaemon(HelperProtocol::encodeReply(VersionReply{*version}), 0ms, connections)(); });
     registration->onInstall = [version] { *version = "0.3.0"; };
     EXPECT_TRUE(old.ensureHealthy());
     EXPECT_EQ(registration->actions, (std::vector<std::string>{"uninstall", "install"}));

@@ -6,11 +6,10 @@
 #include "shared/HelperProtocol.h"
 #include "testkit/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
 #include <mutex>
 #include <sys/mount.h>
@@ -100,15 +99,14 @@ protected:
 
     RemoveProtectedReply remove(const std::vector<std::string>& paths) {
         OwnedFd fd = connectTo(socketPath);
-        auto reply = exchange(fd.get(), HelperProtocol::encodeRequest(HelperRequest::removeProtected(paths)),
-                              Op::removeProtected);
+        auto reply =
+            exchange(fd.get(), HelperProtocol::encodeRequest(HelperRequest::removeProtected(paths)), Op::removeProtected);
         EXPECT_TRUE(reply && std::holds_alternative<RemoveProtectedReply>(*reply));
         return reply ? std::get<RemoveProtectedReply>(*reply) : RemoveProtectedReply{};
     }
     MaintenanceReply maintain(const std::string& task) {
         OwnedFd fd = connectTo(socketPath);
-        auto reply =
-            exchange(fd.get(), HelperProtocol::encodeRequest(HelperRequest::runMaintenance(task)), Op::runMaintenance);
+        auto reply = exchange(fd.get(), HelperProtocol::encodeRequest(HelperRequest::runMaintenance(task)), Op::runMaintenance);
         EXPECT_TRUE(reply && std::holds_alternative<MaintenanceReply>(*reply));
         return reply ? std::get<MaintenanceReply>(*reply) : MaintenanceReply{};
     }
@@ -148,24 +146,24 @@ TEST_F(HelperServerTest, RemovesInsideItsRootsAndRefusesEverythingElse) {
         ::lstat(p.c_str(), &st);
         return static_cast<std::int64_t>(st.st_blocks) * 512;
     };
-    const std::int64_t expected = blocks(caches / "app") + blocks(caches / "app/a.bin") +
-                                  blocks(caches / "app/sub/b.bin") + blocks(logs / "old.log");
+    const std::int64_t expected =
+        blocks(caches / "app") + blocks(caches / "app/a.bin") + blocks(caches / "app/sub/b.bin") + blocks(logs / "old.log");
     const std::vector<std::string> request{
         (caches / "app").native(),
-        "caches/keep/z",                                       // relative
-        caches.native() + "/../outside/y",                     // ".." leads outside the roots
-        caches.native(),                                       // a root itself
-        caches.native() + "/",                                 // the same, as sent
-        (outside / "y").native(),                              // outside every root
-        (caches / "swapped/y").native(),                       // a link in the path
-        (caches / "Photos.photoslibrary/db").native(),         // refused by the path rules
-        logs.native() + "/./old.log//",                        // standardized, then removed
+        "caches/keep/z",                               // relative
+        caches.native() + "/../outside/y",             // ".." leads outside the roots
+        caches.native(),                               // a root itself
+        caches.native() + "/",                         // the same, as sent
+        (outside / "y").native(),                      // outside every root
+        (caches / "swapped/y").native(),               // a link in the path
+        (caches / "Photos.photoslibrary/db").native(), // refused by the path rules
+        logs.native() + "/./old.log//",                // standardized, then removed
         (caches / "missing").native(),
     };
     const auto reply = remove(request);
     EXPECT_EQ(reply.freed, expected);
-    EXPECT_EQ(reply.failed, (std::vector<std::string>{request[1], request[2], request[3], request[4], request[5],
-                                                      request[6], request[7], request[9]}));
+    EXPECT_EQ(reply.failed, (std::vector<std::string>{request[1], request[2], request[3], request[4], request[5], request[6],
+                                                      request[7], request[9]}));
     EXPECT_FALSE(fs::exists(caches / "app"));
     EXPECT_FALSE(fs::exists(logs / "old.log"));
     EXPECT_TRUE(fs::exists(caches / "keep/z"));
@@ -212,7 +210,7 @@ TEST_F(HelperServerTest, CommandsAreBoundedAndTheirOutputDrained) {
     EXPECT_FALSE(MaintenanceCommands::run({"/nonexistent/tool", {}, 1s}).ok);
     const auto bad = shell("printf '\\377'");
     EXPECT_TRUE(bad.ok);
-    EXPECT_FALSE(bad.message.has_value());  // not UTF-8
+    EXPECT_FALSE(bad.message.has_value()); // not UTF-8
 }
 
 TEST_F(HelperServerTest, MalformedAndOversizedFramesGetAnErrorAndServingGoesOn) {
@@ -240,8 +238,8 @@ TEST_F(HelperServerTest, MalformedAndOversizedFramesGetAnErrorAndServingGoesOn) 
 TEST_F(HelperServerTest, PeersThatFailTheGateAreRefusedAndNothingChanges) {
     t.write("caches/victim", "v");
     const std::string body = HelperProtocol::encodeRequest(HelperRequest::removeProtected({(caches / "victim").native()}));
-    for (const auto& configured : {std::optional<fs::path>(), std::optional<fs::path>("/bin/true"),
-                                   std::optional<fs::path>(self.native() + "x")}) {
+    for (const auto& configured :
+         {std::optional<fs::path>(), std::optional<fs::path>("/bin/true"), std::optional<fs::path>(self.native() + "x")}) {
         requirement = configured;
         startServer();
         OwnedFd fd = connectTo(socketPath);
@@ -274,7 +272,7 @@ TEST_F(HelperServerTest, AnotherUserCannotReachTheSocket) {
 TEST_F(HelperServerTest, IdleExitWaitsForCallsInFlight) {
     table[MaintenanceTask::rebuildSpotlight] = [] { return shell("sleep 0.6; echo done"); };
     startServer(300ms);
-    const auto reply = maintain("rebuildSpotlight");  // runs 600 ms, longer than the idle time
+    const auto reply = maintain("rebuildSpotlight"); // runs 600 ms, longer than the idle time
     EXPECT_TRUE(reply.ok);
     EXPECT_EQ(reply.message, "done\n");
     runner.join();
@@ -346,22 +344,22 @@ TEST_F(HelperServerTest, HostilePathsNeverReachOutsideTheRoots) {
     const std::string L = logs.native();
     using namespace std::string_literals;
     const std::vector<std::string> hostile{
-        L + "/..\0"s,                     // the C calls would see ".." and walk the parent
-        L + "/.\0"s,                      // ... or the root itself
+        L + "/..\0"s, // the C calls would see ".." and walk the parent
+        L + "/.\0"s,  // ... or the root itself
         L + "/..\0/outside/y"s,
         L + "/sub/..\0"s,
         L + "/\0/.."s,
         L + "/victim.log\0"s,
-        L + "/x\n已删除: /etc/shadow (1 bytes)"s,  // a forged log line
+        L + "/x\n已删除: /etc/shadow (1 bytes)"s, // a forged log line
         L + "/sub\x1b[2J"s,
         L + "/sub\x7f"s,
-        L + "/sub\u0085"s,                 // C1 "next line"
-        L + "/mounted",                    // a mount below the root
+        L + "/sub\u0085"s, // C1 "next line"
+        L + "/mounted",    // a mount below the root
         L + "/mounted/precious",
     };
     const auto reply = remove(hostile);
     EXPECT_EQ(reply.freed, 0);
-    EXPECT_EQ(reply.failed, hostile);  // every one fails, spelled as sent, NUL included
+    EXPECT_EQ(reply.failed, hostile); // every one fails, spelled as sent, NUL included
     EXPECT_EQ(snapshotOutside(t.path(), {caches, logs}), before);
     EXPECT_TRUE(fs::exists(logs / "sub/keep"));
     EXPECT_TRUE(fs::exists(logs / "victim.log"));
@@ -390,12 +388,13 @@ TEST_F(HelperServerTest, EveryPrivilegedRequestGoesThroughTheAuthority) {
         authority->decision = decision;
         startServer();
         OwnedFd fd = connectTo(socketPath);
-        auto removal = exchange(fd.get(), HelperProtocol::encodeRequest(HelperRequest::removeProtected({(caches / "victim").native()})),
-                                Op::removeProtected);
+        auto removal =
+            exchange(fd.get(), HelperProtocol::encodeRequest(HelperRequest::removeProtected({(caches / "victim").native()})),
+                     Op::removeProtected);
         ASSERT_TRUE(removal && std::holds_alternative<HelperErrorReply>(*removal));
         EXPECT_EQ(std::get<HelperErrorReply>(*removal).error, HelperServer::refusedError);
-        auto task = exchange(fd.get(), HelperProtocol::encodeRequest(HelperRequest::runMaintenance("freeMemory")),
-                             Op::runMaintenance);
+        auto task =
+            exchange(fd.get(), HelperProtocol::encodeRequest(HelperRequest::runMaintenance("freeMemory")), Op::runMaintenance);
         ASSERT_TRUE(task && std::holds_alternative<HelperErrorReply>(*task));
         EXPECT_TRUE(fs::exists(caches / "victim"));
         EXPECT_FALSE(ran);
@@ -426,8 +425,9 @@ TEST_F(HelperServerTest, EveryPrivilegedRequestGoesThroughTheAuthority) {
     t.write("caches/victim", "v");
     startServer();
     OwnedFd fd = connectTo(socketPath);
-    auto removal = exchange(fd.get(), HelperProtocol::encodeRequest(HelperRequest::removeProtected({(caches / "victim").native()})),
-                            Op::removeProtected);
+    auto removal =
+        exchange(fd.get(), HelperProtocol::encodeRequest(HelperRequest::removeProtected({(caches / "victim").native()})),
+                 Op::removeProtected);
     ASSERT_TRUE(removal && std::holds_alternative<HelperErrorReply>(*removal));
     EXPECT_TRUE(fs::exists(caches / "victim"));
 }
@@ -435,8 +435,7 @@ TEST_F(HelperServerTest, EveryPrivilegedRequestGoesThroughTheAuthority) {
 // A frame as bytes a shell's printf can write: "\ooo" for every byte, nothing left to chance.
 std::string printfFormatOf(const std::string& body) {
     const auto n = static_cast<std::uint32_t>(body.size());
-    std::string frame{static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
-                      static_cast<char>(n)};
+    std::string frame{static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8), static_cast<char>(n)};
     frame += body;
     std::string out;
     for (unsigned char c : frame) {
@@ -456,7 +455,8 @@ TEST_F(HelperServerTest, APeerThatExecsSomethingElseIsRefusedAtItsNextRequest) {
     std::string versionFrame{0, 0, 0, static_cast<char>(version.size())};
     versionFrame += version;
     const std::string script =
-        "printf '" + printfFormatOf(HelperProtocol::encodeRequest(HelperRequest::removeProtected({(caches / "victim").native()}))) +
+        "printf '" +
+        printfFormatOf(HelperProtocol::encodeRequest(HelperRequest::removeProtected({(caches / "victim").native()}))) +
         "' >&3; cat <&3";
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;

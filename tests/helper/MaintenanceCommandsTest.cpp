@@ -2,10 +2,9 @@
 #include "helper/MaintenanceCommands.h"
 #include "testkit/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

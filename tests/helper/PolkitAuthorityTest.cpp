@@ -1,11 +1,10 @@
 #include "helper/PolkitAuthority.h"
 #include "testkit/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <csignal>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
 #include <optional>
 #include <string>
@@ -67,15 +66,13 @@ int checkAuthorization(sd_bus_message* m, void* userdata, sd_bus_error* error) {
         return -EINVAL;
     polkit.action = action;
     polkit.cancellationId = cancellation;
-    if (polkit.fail)
-        return sd_bus_error_set(error, "org.freedesktop.PolicyKit1.Error.Failed", "no such action");
+    if (polkit.fail) return sd_bus_error_set(error, "org.freedesktop.PolicyKit1.Error.Failed", "no such action");
     return sd_bus_reply_method_return(m, "(bba{ss})", polkit.authorize, 0, 0);
 }
 
 const sd_bus_vtable kAuthorityVtable[] = {
     SD_BUS_VTABLE_START(0),
-    SD_BUS_METHOD("CheckAuthorization", "(sa{sv})sa{ss}us", "(bba{ss})", checkAuthorization,
-                  SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("CheckAuthorization", "(sa{sv})sa{ss}us", "(bba{ss})", checkAuthorization, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_VTABLE_END,
 };
 
@@ -83,10 +80,11 @@ const sd_bus_vtable kAuthorityVtable[] = {
 class PolkitAuthorityTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const fs::path config = t.write("bus.conf",
-            "<busconfig><type>session</type><listen>unix:path=" + (t / "bus").native() +
-            "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow user=\"*\"/>"
-            "<allow own=\"*\"/><allow send_destination=\"*\"/><allow receive_sender=\"*\"/></policy></busconfig>");
+        const fs::path config =
+            t.write("bus.conf",
+                    "<busconfig><type>session</type><listen>unix:path=" + (t / "bus").native() +
+                        "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow user=\"*\"/>"
+                        "<allow own=\"*\"/><allow send_destination=\"*\"/><allow receive_sender=\"*\"/></policy></busconfig>");
         int out[2];
         ASSERT_EQ(::pipe(out), 0);
         daemon = ::fork();
@@ -110,7 +108,8 @@ protected:
         ASSERT_GE(sd_bus_set_bus_client(server, 1), 0);
         ASSERT_GE(sd_bus_start(server), 0);
         ASSERT_GE(sd_bus_add_object_vtable(server, nullptr, "/org/freedesktop/PolicyKit1/Authority",
-                                           "org.freedesktop.PolicyKit1.Authority", kAuthorityVtable, &polkit), 0);
+                                           "org.freedesktop.PolicyKit1.Authority", kAuthorityVtable, &polkit),
+                  0);
         ASSERT_GE(sd_bus_request_name(server, "org.freedesktop.PolicyKit1", 0), 0);
         serving = std::thread([this] {
             while (!stopping) {
@@ -146,10 +145,10 @@ TEST_F(PolkitAuthorityTest, AsksForTheUnixProcessAndReadsTheAnswer) {
     const AuthorizationSubject subject{4242, 987654321012ull, 1000};
     EXPECT_EQ(authority.check(subject, HelperActions::remove), AuthorityDecision::authorized);
     EXPECT_EQ(polkit.subjectKind, "unix-process");
-    EXPECT_EQ(polkit.subject, (std::map<std::string, std::uint64_t>{
-                                  {"pid:u", 4242}, {"start-time:t", 987654321012ull}, {"uid:i", 1000}}));
+    EXPECT_EQ(polkit.subject,
+              (std::map<std::string, std::uint64_t>{{"pid:u", 4242}, {"start-time:t", 987654321012ull}, {"uid:i", 1000}}));
     EXPECT_EQ(polkit.action, HelperActions::remove);
-    EXPECT_EQ(polkit.flags, 1u);  // the user may be asked to authenticate
+    EXPECT_EQ(polkit.flags, 1u); // the user may be asked to authenticate
     EXPECT_EQ(polkit.cancellationId, "");
 
     polkit.authorize = false;

@@ -2,10 +2,10 @@
 // A one-answer HTTP server on 127.0.0.1 for tests: every request gets the canned response
 // (or none at all, when `silent`). Lives on the test's main thread.
 #include <QByteArray>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 
 #include <chrono>
@@ -33,8 +33,9 @@ public:
 
     void answer(int status, const QByteArray& body) {
         silent_ = false;
-        response_ = "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: text/plain\r\nContent-Length: " +
-                    QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        response_ = "HTTP/1.1 " + QByteArray::number(status) +
+                    " X\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(body.size()) +
+                    "\r\nConnection: close\r\n\r\n" + body;
     }
     void neverAnswer() { silent_ = true; }
 

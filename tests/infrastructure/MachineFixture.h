@@ -10,7 +10,9 @@
 
 namespace ovra::test {
 
-struct CpuLine { std::uint64_t user, nice, system, idle; };
+struct CpuLine {
+    std::uint64_t user, nice, system, idle;
+};
 
 inline std::string statLine(const std::string& name, CpuLine c) {
     return name + " " + std::to_string(c.user) + " " + std::to_string(c.nice) + " " + std::to_string(c.system) + " " +
@@ -26,10 +28,11 @@ inline void writeCpuStat(const TempDir& d, CpuLine total, int cores, CpuLine per
 }
 
 inline void writeNetDev(const TempDir& d, const std::string& rows) {
-    d.write("proc/net/dev",
-            "Inter-|   Receive                                                |  Transmit\n"
-            " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs drop fifo colls carrier compressed\n" +
-                rows);
+    d.write(
+        "proc/net/dev",
+        "Inter-|   Receive                                                |  Transmit\n"
+        " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs drop fifo colls carrier compressed\n" +
+            rows);
 }
 
 inline std::string netRow(const std::string& name, std::uint64_t rx, std::uint64_t tx) {
@@ -42,13 +45,12 @@ inline void writeDiskStats(const TempDir& d, std::uint64_t sectorsRead, std::uin
 }
 
 inline void writeCommonProc(const TempDir& d) {
-    d.write("proc/meminfo",
-            "MemTotal:       16000000 kB\nMemFree:         2000000 kB\nMemAvailable:    9000000 kB\n"
-            "Buffers:          100000 kB\nCached:          4000000 kB\nSwapCached:            0 kB\n"
-            "Active:          5000000 kB\nAnonPages:       3000000 kB\nShmem:            500000 kB\n"
-            "SReclaimable:     300000 kB\nSUnreclaim:       200000 kB\nKernelStack:       20000 kB\n"
-            "PageTables:        50000 kB\nSwapTotal:       2000000 kB\nSwapFree:        1500000 kB\n"
-            "Zswap:             10000 kB\n");
+    d.write("proc/meminfo", "MemTotal:       16000000 kB\nMemFree:         2000000 kB\nMemAvailable:    9000000 kB\n"
+                            "Buffers:          100000 kB\nCached:          4000000 kB\nSwapCached:            0 kB\n"
+                            "Active:          5000000 kB\nAnonPages:       3000000 kB\nShmem:            500000 kB\n"
+                            "SReclaimable:     300000 kB\nSUnreclaim:       200000 kB\nKernelStack:       20000 kB\n"
+                            "PageTables:        50000 kB\nSwapTotal:       2000000 kB\nSwapFree:        1500000 kB\n"
+                            "Zswap:             10000 kB\n");
     d.write("proc/vmstat", "pgpgin 1000\npgpgout 2000\n");
     d.write("proc/loadavg", "1.50 1.00 0.50 2/300 999\n");
     d.write("proc/uptime", "90061.20 100.00\n");
@@ -135,15 +137,14 @@ inline void writeBlockDevice(const TempDir& d, const std::string& devicePath, co
 }
 
 inline void writeLaptopStorage(const TempDir& d) {
-    d.write("proc/self/mounts",
-            "sysfs /sys sysfs rw 0 0\n"
-            "/dev/nvme0n1p2 / ext4 rw,relatime 0 0\n"
-            "/dev/nvme0n1p1 /boot/efi vfat rw 0 0\n"
-            "tmpfs /tmp tmpfs rw 0 0\n"
-            "/dev/nvme0n1p2 /home/user/bind ext4 rw 0 0\n"
-            "/dev/sda1 /media/user/USB\\040Stick exfat rw 0 0\n"
-            "/dev/sdb1 /mnt/big ext4 rw 0 0\n"
-            "/dev/loop3 /snap/core/1 squashfs ro 0 0\n");
+    d.write("proc/self/mounts", "sysfs /sys sysfs rw 0 0\n"
+                                "/dev/nvme0n1p2 / ext4 rw,relatime 0 0\n"
+                                "/dev/nvme0n1p1 /boot/efi vfat rw 0 0\n"
+                                "tmpfs /tmp tmpfs rw 0 0\n"
+                                "/dev/nvme0n1p2 /home/user/bind ext4 rw 0 0\n"
+                                "/dev/sda1 /media/user/USB\\040Stick exfat rw 0 0\n"
+                                "/dev/sdb1 /mnt/big ext4 rw 0 0\n"
+                                "/dev/loop3 /snap/core/1 squashfs ro 0 0\n");
     writeBlockDevice(d, "pci0000:00/0000:00:06.0/nvme/nvme0", "nvme0n1", "nvme0n1p2", false);
     writeBlockDevice(d, "pci0000:00/0000:00:14.0/usb2/2-1/host0/target0/0:0:0:0/block", "sda", "sda1", true);
     writeBlockDevice(d, "pci0000:00/0000:00:17.0/ata1/host1/target1/1:0:0:0/block", "sdb", "sdb1", false);

@@ -1,7 +1,6 @@
 #include "infrastructure/ModuleCatalog.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 
 using namespace ovra;
@@ -17,7 +16,7 @@ TEST(ModuleCatalog, SixteenRowsInSidebarOrderWithoutPrivacyDeepScanOrSettings) {
     EXPECT_EQ(all[9].category, ModuleCategory::filesSpace);
     for (const auto* missing : {&ModuleID::privacy, &ModuleID::deepScan, &ModuleID::settings})
         EXPECT_FALSE(ModuleCatalog::find(*missing)) << missing->rawValue;
-    EXPECT_EQ(&ModuleCatalog::all(), &all);  // made once
+    EXPECT_EQ(&ModuleCatalog::all(), &all); // made once
 }
 
 TEST(ModuleCatalog, GroupedKeepsCategoryOrderAndPlacesTheShredderLastInFilesSpace) {

@@ -1,19 +1,16 @@
-#include "infrastructure/OvraEnvironment.h"
-
+#include "TestSigningKey.h"
+#include "common/AtomicFile.h"
 #include "common/Paths.h"
 #include "domain/DefaultSafetyEngine.h"
-#include "infrastructure/scanning/LargeFilesScanner.h"
+#include "infrastructure/OvraEnvironment.h"
 #include "infrastructure/cleaning/LocalFileSystemService.h"
+#include "infrastructure/scanning/LargeFilesScanner.h"
 #include "infrastructure/scanning/PrivacyScanner.h"
 #include "infrastructure/scanning/SystemJunkScanner.h"
 #include "infrastructure/scanning/TrashScanner.h"
 #include "infrastructure/updates/DefinitionsUpdateEnvelope.h"
 #include "infrastructure/updates/UpdateChecker.h"
-#include "TestSigningKey.h"
-
 #include "testkit/TempDir.h"
-
-#include "common/AtomicFile.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -52,8 +49,8 @@ TEST(OvraEnvironment, BuildsItsStoresOverTheGivenSettingsAndHome) {
 TEST(OvraEnvironment, PagesWithoutScannersAreImplementedWhileDiskSpeedDeepScanAndSettingsAreNot) {
     test::TempDir dir;
     auto env = makeEnvironment(dir);
-    for (const auto* id : {&ModuleID::smartScan, &ModuleID::spaceMap, &ModuleID::monitor, &ModuleID::hardware,
-                           &ModuleID::shredder})
+    for (const auto* id :
+         {&ModuleID::smartScan, &ModuleID::spaceMap, &ModuleID::monitor, &ModuleID::hardware, &ModuleID::shredder})
         EXPECT_TRUE(env->isImplemented(*id)) << id->rawValue;
     for (const auto* id : {&ModuleID::diskSpeed, &ModuleID::deepScan, &ModuleID::settings})
         EXPECT_FALSE(env->isImplemented(*id)) << id->rawValue;
@@ -162,9 +159,9 @@ struct TempHome {
 
 void installApp(const test::TempDir& home, const std::string& name, const std::string& feed) {
     home.write("Applications/" + name + ".app/Contents/Info.plist",
-               "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>org.example." +
-                   name + "</string><key>CFBundleShortVersionString</key><string>1.0</string><key>SUFeedURL</key><string>" +
-                   feed + "</string></dict></plist>");
+               "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>org.example." + name +
+                   "</string><key>CFBundleShortVersionString</key><string>1.0</string><key>SUFeedURL</key><string>" + feed +
+                   "</string></dict></plist>");
 }
 
 } // namespace
@@ -285,19 +282,24 @@ TEST(OvraEnvironment, DefinitionScannersFollowTheVerifiedCacheOnDiskWhileDefinit
         return ids;
     };
     const auto builtInJunk = junkIDs();
-    const std::string payload =
-        nlohmann::json{{"version", bundled.version + 1},
-                       {"definitions",
-                        nlohmann::json::array({{{"id", "fresh-junk"}, {"category", "system-junk"}, {"title", "新规则"},
-                                                {"description", "d"}, {"paths", {"~/.cache/fresh"}}},
-                                               {{"id", "fresh-privacy"}, {"category", "privacy"}, {"title", "新隐私"},
-                                                {"description", "d"}, {"paths", {"~/.cache/seen"}}}})},
-                       {"threatSignatures", {"evil"}}}
-            .dump();
+    const std::string payload = nlohmann::json{
+        {"version", bundled.version + 1},
+        {"definitions", nlohmann::json::array({{{"id", "fresh-junk"},
+                                                {"category", "system-junk"},
+                                                {"title", "新规则"},
+                                                {"description", "d"},
+                                                {"paths", {"~/.cache/fresh"}}},
+                                               {{"id", "fresh-privacy"},
+                                                {"category", "privacy"},
+                                                {"title", "新隐私"},
+                                                {"description", "d"},
+                                                {"paths", {"~/.cache/seen"}}}})},
+        {"threatSignatures",
+         {"evil"}}}.dump();
     const auto write = [&](const test::TestSigningKey& signer) {
-        ASSERT_TRUE(writeFileAtomically(env->definitionsUpdater()->cacheURL(),
-                                        DefinitionsUpdateEnvelope{"k1", encodeBase64(payload), encodeBase64(signer.sign(payload))}
-                                            .encode()));
+        ASSERT_TRUE(writeFileAtomically(
+            env->definitionsUpdater()->cacheURL(),
+            DefinitionsUpdateEnvelope{"k1", encodeBase64(payload), encodeBase64(signer.sign(payload))}.encode()));
     };
 
     // Signed by a key nobody trusts: the built-in library, silently.

@@ -3,10 +3,9 @@
 #include "testkit/TempDir.h"
 
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
-
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,8 +21,8 @@ inline std::filesystem::path writeSparse(const TempDir& dir, std::string_view re
 // Sets modification and access times to the given ages in seconds; a negative age leaves the
 // time as it is, UTIME_OMIT.
 inline void setAges(const std::filesystem::path& path, std::int64_t modifiedAgo, std::int64_t accessedAgo) {
-    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     timespec times[2]{};
     times[0].tv_sec = now - accessedAgo;
     times[1].tv_sec = now - modifiedAgo;

@@ -17,8 +17,8 @@ inline QImage makePicture(unsigned seed, int w = 320, int h = 240, int blobCount
     std::uniform_real_distribution<double> unit(0, 1);
     std::vector<std::array<double, 6>> blobs;
     for (int i = 0; i < blobCount; ++i)
-        blobs.push_back({unit(rng) * w, unit(rng) * h, (0.08 + unit(rng) * 0.25) * w, unit(rng) * 255,
-                         unit(rng) * 255, unit(rng) * 255});
+        blobs.push_back(
+            {unit(rng) * w, unit(rng) * h, (0.08 + unit(rng) * 0.25) * w, unit(rng) * 255, unit(rng) * 255, unit(rng) * 255});
     QImage img(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -28,8 +28,9 @@ inline QImage makePicture(unsigned seed, int w = 320, int h = 240, int blobCount
                 for (int j = 0; j < 3; ++j) c[j] = c[j] * (1 - k) + b[3 + j] * k;
             }
             const int n = noise ? static_cast<int>((unit(rng) - 0.5) * noise) : 0;
-            img.setPixel(x, y, qRgb(std::clamp(int(c[0]) + n, 0, 255), std::clamp(int(c[1]) + n, 0, 255),
-                                    std::clamp(int(c[2]) + n, 0, 255)));
+            img.setPixel(
+                x, y,
+                qRgb(std::clamp(int(c[0]) + n, 0, 255), std::clamp(int(c[1]) + n, 0, 255), std::clamp(int(c[2]) + n, 0, 255)));
         }
     return img;
 }

@@ -1,8 +1,7 @@
 #pragma once
 // An Ed25519 key pair made for one test, to sign definitions envelopes.
-#include <openssl/evp.h>
-
 #include <memory>
+#include <openssl/evp.h>
 #include <string>
 
 namespace ovra::test {

@@ -1,10 +1,9 @@
-#include "platform/kernel/DmiMemory.h"
 #include "platform/files/MountedVolumes.h"
+#include "platform/kernel/DmiMemory.h"
 #include "platform/kernel/NvmeDevices.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -32,7 +31,13 @@ std::vector<std::uint8_t> type17(std::uint16_t size, std::uint8_t type, std::uin
 } // namespace
 
 TEST(DmiMemory, Type17Entries) {
-    struct Case { std::vector<std::uint8_t> raw; const char* type; const char* speed; const char* size; const char* maker; };
+    struct Case {
+        std::vector<std::uint8_t> raw;
+        const char* type;
+        const char* speed;
+        const char* size;
+        const char* maker;
+    };
     const Case cases[] = {
         {type17(0x4000, 0x1A, 3200, "Samsung"), "DDR4", "3200 MT/s", "16 GB", "Samsung"},
         {type17(0, 0x02, 0, ""), "", "", "Empty", ""},
@@ -52,7 +57,7 @@ TEST(DmiMemory, Type17Entries) {
     EXPECT_FALSE(DmiMemory::parseType17(wrong));
     EXPECT_FALSE(DmiMemory::parseType17(std::vector<std::uint8_t>(10, 17)));
     TempDir d;
-    EXPECT_FALSE(DmiMemory(d.path()).modules());  // unreadable tables: nothing, not "no memory"
+    EXPECT_FALSE(DmiMemory(d.path()).modules()); // unreadable tables: nothing, not "no memory"
 }
 
 TEST(MountedVolumes, UnescapesAndSkipsPseudoFileSystems) {
@@ -63,7 +68,7 @@ TEST(MountedVolumes, UnescapesAndSkipsPseudoFileSystems) {
     auto list = MountedVolumes(d.path()).list();
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].mountPoint, "/data");
-    EXPECT_EQ(list[0].disk, "");  // no sysfs entry: disk unknown, treated as external
+    EXPECT_EQ(list[0].disk, ""); // no sysfs entry: disk unknown, treated as external
     EXPECT_FALSE(list[0].isInternal);
 }
 
@@ -72,7 +77,7 @@ TEST(NvmeDevices, ControllersAndARefusedLogRead) {
     d.write("sys/class/nvme/nvme0/model", "WD Blue SN570  \n");
     d.mkdir("sys/class/nvme/nvme0/nvme0n1");
     d.write("sys/block/nvme0n1/queue/discard_max_bytes", "0\n");
-    d.write("dev/nvme0", "");  // a plain file answers no admin command
+    d.write("dev/nvme0", ""); // a plain file answers no admin command
     NvmeDevices n(d.path());
     auto list = n.controllers();
     ASSERT_EQ(list.size(), 1u);

@@ -61,8 +61,7 @@ public:
         auto connection = QDBusConnection::connectToBus(QString::fromStdString(address_), kServer);
         serving_ = true;
         paths_ << path;
-        return connection.isConnected() && connection.registerService(service) &&
-               connection.registerVirtualObject(path, object);
+        return connection.isConnected() && connection.registerService(service) && connection.registerVirtualObject(path, object);
     }
 
 private:

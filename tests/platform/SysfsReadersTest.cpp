@@ -4,9 +4,8 @@
 #include "platform/kernel/PowerSupplies.h"
 #include "testkit/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 
 using namespace ovra;
 using ovra::test::TempDir;
@@ -16,7 +15,7 @@ TEST(Hwmon, DiscoversChipsOnceAndSkipsUnsupportedAttributes) {
     d.write("sys/class/hwmon/hwmon0/name", "coretemp\n");
     d.write("sys/class/hwmon/hwmon0/temp1_input", "55000\n");
     d.write("sys/class/hwmon/hwmon0/temp1_label", "Package id 0\n");
-    d.write("sys/class/hwmon/hwmon0/temp2_input", "");  // a sleeping sensor reads nothing
+    d.write("sys/class/hwmon/hwmon0/temp2_input", ""); // a sleeping sensor reads nothing
     d.write("sys/class/hwmon/hwmon1/name", "thinkpad\n");
     d.write("sys/class/hwmon/hwmon1/fan1_input", "2400\n");
     d.write("sys/class/hwmon/hwmon1/fan1_max", "6000\n");

@@ -1,22 +1,24 @@
 #include "sensors/NvmeSmartLog.h"
 
-#include <gtest/gtest.h>
-
 #include <array>
+#include <gtest/gtest.h>
 
 using namespace ovra::sensors;
 
 namespace {
 std::array<std::uint8_t, 512> sampleLog() {
     std::array<std::uint8_t, 512> log{};
-    log[0] = 0x04;                 // reliability degraded
-    log[1] = 300 & 0xFF;           // 300 K
+    log[0] = 0x04;       // reliability degraded
+    log[1] = 300 & 0xFF; // 300 K
     log[2] = 300 >> 8;
-    log[3] = 97;                   // spare
-    log[5] = 150;                  // used beyond rated life
-    log[48] = 0x80; log[49] = 0x84; log[50] = 0x1E;   // 2,000,000 units
-    log[128] = 0x10; log[129] = 0x27;                 // 10,000 hours
-    log[136] = 0xFF;                                  // high half of the counter: ignored
+    log[3] = 97;  // spare
+    log[5] = 150; // used beyond rated life
+    log[48] = 0x80;
+    log[49] = 0x84;
+    log[50] = 0x1E; // 2,000,000 units
+    log[128] = 0x10;
+    log[129] = 0x27; // 10,000 hours
+    log[136] = 0xFF; // high half of the counter: ignored
     log[144] = 42;
     return log;
 }
@@ -40,7 +42,7 @@ TEST(NvmeSmartLog, TemperatureEdgesAndShortLogs) {
     auto log = sampleLog();
     log[1] = log[2] = 0;
     ASSERT_TRUE(parseNvmeSmartLog(log, r));
-    EXPECT_EQ(r.temperature, 0);  // not -273
+    EXPECT_EQ(r.temperature, 0); // not -273
     log[1] = 250;
     ASSERT_TRUE(parseNvmeSmartLog(log, r));
     EXPECT_EQ(r.temperature, -23);

@@ -1,8 +1,7 @@
 #include "sensors/SmcDecode.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <vector>
 
 using namespace ovra::sensors;
@@ -10,7 +9,7 @@ using namespace ovra::sensors;
 TEST(SmcDecode, FourCharCodes) {
     EXPECT_EQ(fourCharCode("TC0P"), 0x54433050u);
     EXPECT_EQ(fourCharCode(""), 0u);
-    EXPECT_EQ(fourCharCode("F0"), 0x4630u);  // a short key is packed from what it has
+    EXPECT_EQ(fourCharCode("F0"), 0x4630u); // a short key is packed from what it has
     EXPECT_EQ(fourCharCode("FNumX"), fourCharCode("FNum"));
     EXPECT_EQ(fourCharString(fourCharCode("sp78")), "sp78");
     EXPECT_EQ(fourCharString(0x80000000u), "");
@@ -18,18 +17,21 @@ TEST(SmcDecode, FourCharCodes) {
 }
 
 TEST(SmcDecode, ValueTypes) {
-    struct Case { const char* type; std::vector<std::uint8_t> bytes; double value; };
+    struct Case {
+        const char* type;
+        std::vector<std::uint8_t> bytes;
+        double value;
+    };
     const Case cases[] = {
         {"fpe2", {0x1F, 0x40}, 2000},
         {"sp78", {0x2D, 0x80}, 45.5},
         {"sp78", {0xFF, 0x80}, -0.5},
         {"fp2e", {0x40, 0x00}, 1.0},
         {"flt ", {0x00, 0x00, 0xFA, 0x44}, 2000.0},
-        {"ui8 ", {0x00, 0x00, 0xFA, 0x44}, 2000.0},  // unknown types read as float
+        {"ui8 ", {0x00, 0x00, 0xFA, 0x44}, 2000.0}, // unknown types read as float
         {"fpe2", {0x1F, 0x43}, 2000},               // the two fraction bits are dropped
     };
-    for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ(decodeSmcValue(fourCharCode(c.type), c.bytes), c.value) << c.type;
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(decodeSmcValue(fourCharCode(c.type), c.bytes), c.value) << c.type;
 }
 
 TEST(SmcDecode, Ranges) {

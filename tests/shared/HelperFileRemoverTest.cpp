@@ -1,12 +1,10 @@
 #include "shared/HelperFileRemover.h"
-
 #include "testkit/TempDir.h"
-
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -72,9 +70,8 @@ TEST_F(Remover, DotsNulsAndEmptyNamesNeverReachTheWalk) {
     const std::string R = root.native();
     for (const auto resolution : {Resolution::kernel, Resolution::portable}) {
         const HelperFileRemover r({R}, resolution);
-        for (const std::string& p : {R + "/..", R + "/.", R + "/../outside", R + "/sub/..", R + "/sub/../..",
-                                     R + "/..\0"s, R + "/.\0"s, R + "/..\0/outside"s, R + "/sub\0/keep"s,
-                                     R + "/sub/keep\0"s}) {
+        for (const std::string& p : {R + "/..", R + "/.", R + "/../outside", R + "/sub/..", R + "/sub/../..", R + "/..\0"s,
+                                     R + "/.\0"s, R + "/..\0/outside"s, R + "/sub\0/keep"s, R + "/sub/keep\0"s}) {
             SCOPED_TRACE(p);
             EXPECT_FALSE(r.safeRemove(p));
             EXPECT_EQ(r.allocatedSize(p), 0);
@@ -100,9 +97,9 @@ TEST(RemoverMounts, SameMountNeedsTheSameDeviceAndMountId) {
         bool same;
     } cases[] = {
         {{1, 7}, {1, 7}, true},
-        {{1, 7}, {2, 7}, false},             // another file system
-        {{1, 7}, {1, 8}, false},             // a bind mount of the same file system
-        {{1, std::nullopt}, {1, 8}, true},   // no mount ids: the device decides
+        {{1, 7}, {2, 7}, false},           // another file system
+        {{1, 7}, {1, 8}, false},           // a bind mount of the same file system
+        {{1, std::nullopt}, {1, 8}, true}, // no mount ids: the device decides
         {{1, std::nullopt}, {2, std::nullopt}, false},
     };
     for (const auto& c : cases) EXPECT_EQ(HelperFileRemover::sameMount(c.parent, c.child), c.same);
@@ -120,12 +117,12 @@ TEST_F(Remover, ARemovalNeverCrossesIntoAnotherMount) {
             GTEST_SKIP() << "bind mount refused here: " << std::strerror(errno);
         ASSERT_EQ(::mount((outside / "target").c_str(), (root / "direct").c_str(), nullptr, MS_BIND, nullptr), 0);
         const HelperFileRemover r({root.native()}, resolution);
-        EXPECT_FALSE(r.safeRemove((root / "tree").native()));     // the mount inside stops the folder
-        EXPECT_FALSE(r.safeRemove((root / "direct").native()));   // the entry itself is a mount
+        EXPECT_FALSE(r.safeRemove((root / "tree").native()));   // the mount inside stops the folder
+        EXPECT_FALSE(r.safeRemove((root / "direct").native())); // the entry itself is a mount
         EXPECT_FALSE(r.safeRemove((root / "direct/precious").native()));
         EXPECT_EQ(r.allocatedSize((root / "direct/precious").native()), 0);
         EXPECT_TRUE(fs::exists(outside / "target/precious"));
-        EXPECT_FALSE(fs::exists(root / "tree/own"));              // the rest of the folder went
+        EXPECT_FALSE(fs::exists(root / "tree/own")); // the rest of the folder went
         ::umount2((root / "tree/mnt").c_str(), MNT_DETACH);
         ::umount2((root / "direct").c_str(), MNT_DETACH);
         EXPECT_TRUE(r.safeRemove((root / "tree").native()));
@@ -163,7 +160,7 @@ TEST_F(Remover, DoubledSlashesAndADanglingLinkAreHandled) {
     fs::create_symlink(root / "missing", root / "dangling");
     EXPECT_TRUE(remover().safeRemove((root / "dangling").native()));
     EXPECT_FALSE(fs::exists(fs::symlink_status(root / "dangling")));
-    EXPECT_FALSE(remover().safeRemove((root / "dangling").native()));  // already gone
+    EXPECT_FALSE(remover().safeRemove((root / "dangling").native())); // already gone
 }
 
 TEST_F(Remover, TheFirstMatchingRootIsTheOneWalked) {

@@ -22,7 +22,7 @@ TEST(HelperLogText, ControlCharactersAndStrayBytesBecomeVisibleEscapes) {
         {"del\x7f", "del\\x7f", true},
         {"c1\u0085next", "c1\\x85next", true},
         {"sep\u2028line", "sep\\u2028line", false},
-        {"back\\n slash", "back\\\\n slash", false},  // a real backslash cannot pass for an escape
+        {"back\\n slash", "back\\\\n slash", false}, // a real backslash cannot pass for an escape
         {"bad\xff\xc3", "bad\\xff\\xc3", false},
         {"", "", false},
     };

@@ -2,7 +2,6 @@
 #include "shared/HelperProtocol.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -45,8 +44,7 @@ TEST(HelperProtocol, RepliesRoundTripAndAreCheckedAgainstTheCall) {
     EXPECT_EQ(std::get<RemoveProtectedReply>(*r).freed, 4096);
     EXPECT_EQ(std::get<RemoveProtectedReply>(*r).failed, std::vector<std::string>{"/var/log/x/"});
 
-    auto m = HelperProtocol::decodeReply(HelperProtocol::encodeReply(MaintenanceReply{true, std::nullopt}),
-                                         Op::runMaintenance);
+    auto m = HelperProtocol::decodeReply(HelperProtocol::encodeReply(MaintenanceReply{true, std::nullopt}), Op::runMaintenance);
     ASSERT_TRUE(m && std::holds_alternative<MaintenanceReply>(*m));
     EXPECT_TRUE(std::get<MaintenanceReply>(*m).ok);
     EXPECT_FALSE(std::get<MaintenanceReply>(*m).message.has_value());

@@ -1,11 +1,9 @@
 #include "shared/OvraHelperSecurity.h"
-
 #include "testkit/TempDir.h"
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,14 +15,15 @@ namespace fs = std::filesystem;
 TEST(OvraHelperSecurity, DeletableRootsAreTestedOnTheTextAsGiven) {
     EXPECT_EQ(OvraHelperSecurity::deletableRoots(),
               (std::vector<std::string>{"/Library/Caches", "/Library/Logs", "/private/var/log", "/var/log"}));
-    struct Case { const char* path; bool under; };
-    for (const Case& c : {Case{"/Library/Caches", true}, Case{"/Library/Caches/x", true},
-                          Case{"/var/log/system.log", true}, Case{"/private/var/log/x", true},
-                          Case{"/var/log", true}, Case{"/Library/Logs/a/b", true},
+    struct Case {
+        const char* path;
+        bool under;
+    };
+    for (const Case& c : {Case{"/Library/Caches", true}, Case{"/Library/Caches/x", true}, Case{"/var/log/system.log", true},
+                          Case{"/private/var/log/x", true}, Case{"/var/log", true}, Case{"/Library/Logs/a/b", true},
                           Case{"/Library/CachesOld/x", false}, Case{"/library/caches/x", false},
-                          Case{"/Library/Preferences/x", false}, Case{"/var/logs/x", false},
-                          Case{"Library/Caches/x", false}, Case{"", false}, Case{"/", false},
-                          Case{"/var/cache/x", false}})
+                          Case{"/Library/Preferences/x", false}, Case{"/var/logs/x", false}, Case{"Library/Caches/x", false},
+                          Case{"", false}, Case{"/", false}, Case{"/var/cache/x", false}})
         EXPECT_EQ(OvraHelperSecurity::isUnderDeletableRoot(c.path), c.under) << c.path;
     // ".." is not looked at: callers standardize first.
     EXPECT_TRUE(OvraHelperSecurity::isUnderDeletableRoot("/var/log/../../etc"));
@@ -59,20 +58,20 @@ TEST_F(ClientRequirement, AnUnsetOrUntrustworthyRequirementRefusesEveryone) {
     EXPECT_FALSE(OvraHelperSecurity::isClientAllowed(std::nullopt, app));
     EXPECT_FALSE(OvraHelperSecurity::clientRequirement(t / "etc/missing", geteuid()).has_value());
 
-    fs::permissions(file, fs::perms(0666));  // anyone could point it elsewhere
+    fs::permissions(file, fs::perms(0666)); // anyone could point it elsewhere
     EXPECT_FALSE(requirement().has_value());
     fs::permissions(file, fs::perms(0644));
 
-    fs::permissions(app, fs::perms(0777));  // anyone could replace the app
+    fs::permissions(app, fs::perms(0777)); // anyone could replace the app
     EXPECT_FALSE(requirement().has_value());
     fs::permissions(app, fs::perms(0755));
 
-    fs::permissions(t / "bin", fs::perms(0777));  // anyone could swap the app's folder entry
+    fs::permissions(t / "bin", fs::perms(0777)); // anyone could swap the app's folder entry
     EXPECT_FALSE(requirement().has_value());
     fs::permissions(t / "bin", fs::perms(0755));
 
     for (const std::string& text : std::vector<std::string>{"", "relative/ovra", "/nonexistent/ovra", app.native() + "/../ovra",
-                                   app.native() + "\n/usr/bin/python3"}) {
+                                                            app.native() + "\n/usr/bin/python3"}) {
         std::ofstream(file, std::ios::trunc) << text;
         EXPECT_FALSE(requirement().has_value()) << text;
     }

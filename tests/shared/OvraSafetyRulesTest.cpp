@@ -1,11 +1,9 @@
-#include "shared/OvraSafetyRules.h"
-
 #include "common/Paths.h"
+#include "shared/OvraSafetyRules.h"
 #include "testkit/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <optional>
 #include <random>
 #include <string>
@@ -27,13 +25,11 @@ std::string contentText(const std::string& n) { return "\u201C" + n + "\u201D �
 std::string dataText(const std::string& n) {
     return "\u201C" + n + "\u201D 是受保护的用户数据目录（云同步/邮件/备份），禁止删除";
 }
-std::string appDataText(const std::string& n) {
-    return "\u201C" + n + "\u201D 是受保护的应用数据根目录，禁止整体删除";
-}
+std::string appDataText(const std::string& n) { return "\u201C" + n + "\u201D 是受保护的应用数据根目录，禁止整体删除"; }
 
 struct Case {
     const char* path;
-    std::optional<std::string> reason;  // none = deletable
+    std::optional<std::string> reason; // none = deletable
 };
 
 std::optional<std::string> reasonFor(const OvraSafetyRules& rules, const std::string& path) {
@@ -46,103 +42,104 @@ void expectCases(const OvraSafetyRules& rules, const std::vector<Case>& cases) {
 
 TEST(OvraSafetyRules, DaemonRulesFollowTheOrderedTests) {
     const OvraSafetyRules rules;
-    expectCases(rules, {
-        {"/", kRoot},
-        // Volumes
-        {"/Volumes/Backup", kVolume},
-        {"/volumes/BACKUP", kVolume},
-        {"/Volumes", exactText("Volumes")},
-        {"/Volumes/Backup/old.log", std::nullopt},
-        {"/Applications", exactText("Applications")},
-        {"/Applications/Foo.app", std::nullopt},
-        // System areas and the /private folding
-        {"/private/etc/hosts", kArea},
-        {"/etc/hosts", kArea},
-        {"/private/var/db/x", kArea},
-        {"/var/db/x", kArea},
-        {"/private/var/log/system.log", std::nullopt},
-        {"/private/tmp/x", std::nullopt},
-        {"/private/Users/x", std::nullopt},
-        {"/usr/local", std::nullopt},
-        {"/usr/local/bin/tool", std::nullopt},
-        {"/usr/bin/tool", kArea},
-        {"/usr", kArea},
-        {"/usr/localx", kArea},
-        {"/usr/LOCAL/bin/tool", kArea},  // another folder inside /usr on a case-sensitive disk
-        {"/USR/local/bin", kArea},
-        {"/Library/LaunchDaemons/x.plist", kArea},
-        {"/Library/Caches/x", std::nullopt},
-        {"/SYSTEM/Library", kArea},
-        {"/System/Library", kArea},
-        // Library packages: the lower-cased component is named, anywhere on the path
-        {"/Volumes/Disk/Photos Library.PhotosLibrary", packageText("photos library.photoslibrary")},
-        {"/Volumes/Disk/Photos Library.photoslibrary/database/x.db", packageText("photos library.photoslibrary")},
-        {"/tmp/a.fcpbundle/b.musiclibrary", packageText("a.fcpbundle")},
-        {"/tmp/.photoslibrary", packageText(".photoslibrary")},
-        {"/tmp/report.photoslibrary.txt", std::nullopt},
-        {"/Library/Logs/Photos Library.photoslibrary/x", packageText("photos library.photoslibrary")},
-        // Every user's home
-        {"/Users/alice", homeText("alice")},
-        {"/Users/alice/Music", contentText("Music")},
-        {"/Users/alice/MUSIC", contentText("MUSIC")},
-        {"/Users/alice/Music/song.mp3", std::nullopt},
-        {"/Users/alice/.ssh/id", kKeys},
-        {"/Users/alice/.GnuPG", kKeys},
-        {"/Users/alice/Library/Mail/V10/x", dataText("mail")},
-        {"/Users/alice/Library/Mobile Documents", dataText("mobile documents")},
-        {"/Users/alice/Library/Containers", appDataText("containers")},
-        {"/Users/alice/Library/Application Support", appDataText("application support")},
-        {"/Users/alice/Library/Containers/com.example.app", std::nullopt},
-        {"/Users/alice/Library/Caches/x", std::nullopt},
-        {"/Users", exactText("Users")},
-    });
+    expectCases(rules,
+                {
+                    {"/", kRoot},
+                    // Volumes
+                    {"/Volumes/Backup", kVolume},
+                    {"/volumes/BACKUP", kVolume},
+                    {"/Volumes", exactText("Volumes")},
+                    {"/Volumes/Backup/old.log", std::nullopt},
+                    {"/Applications", exactText("Applications")},
+                    {"/Applications/Foo.app", std::nullopt},
+                    // System areas and the /private folding
+                    {"/private/etc/hosts", kArea},
+                    {"/etc/hosts", kArea},
+                    {"/private/var/db/x", kArea},
+                    {"/var/db/x", kArea},
+                    {"/private/var/log/system.log", std::nullopt},
+                    {"/private/tmp/x", std::nullopt},
+                    {"/private/Users/x", std::nullopt},
+                    {"/usr/local", std::nullopt},
+                    {"/usr/local/bin/tool", std::nullopt},
+                    {"/usr/bin/tool", kArea},
+                    {"/usr", kArea},
+                    {"/usr/localx", kArea},
+                    {"/usr/LOCAL/bin/tool", kArea}, // another folder inside /usr on a case-sensitive disk
+                    {"/USR/local/bin", kArea},
+                    {"/Library/LaunchDaemons/x.plist", kArea},
+                    {"/Library/Caches/x", std::nullopt},
+                    {"/SYSTEM/Library", kArea},
+                    {"/System/Library", kArea},
+                    // Library packages: the lower-cased component is named, anywhere on the path
+                    {"/Volumes/Disk/Photos Library.PhotosLibrary", packageText("photos library.photoslibrary")},
+                    {"/Volumes/Disk/Photos Library.photoslibrary/database/x.db", packageText("photos library.photoslibrary")},
+                    {"/tmp/a.fcpbundle/b.musiclibrary", packageText("a.fcpbundle")},
+                    {"/tmp/.photoslibrary", packageText(".photoslibrary")},
+                    {"/tmp/report.photoslibrary.txt", std::nullopt},
+                    {"/Library/Logs/Photos Library.photoslibrary/x", packageText("photos library.photoslibrary")},
+                    // Every user's home
+                    {"/Users/alice", homeText("alice")},
+                    {"/Users/alice/Music", contentText("Music")},
+                    {"/Users/alice/MUSIC", contentText("MUSIC")},
+                    {"/Users/alice/Music/song.mp3", std::nullopt},
+                    {"/Users/alice/.ssh/id", kKeys},
+                    {"/Users/alice/.GnuPG", kKeys},
+                    {"/Users/alice/Library/Mail/V10/x", dataText("mail")},
+                    {"/Users/alice/Library/Mobile Documents", dataText("mobile documents")},
+                    {"/Users/alice/Library/Containers", appDataText("containers")},
+                    {"/Users/alice/Library/Application Support", appDataText("application support")},
+                    {"/Users/alice/Library/Containers/com.example.app", std::nullopt},
+                    {"/Users/alice/Library/Caches/x", std::nullopt},
+                    {"/Users", exactText("Users")},
+                });
 }
 
 TEST(OvraSafetyRules, LinuxLayoutIsDataBesideTheListedPaths) {
     const OvraSafetyRules rules;
     expectCases(rules, {
-        {"/home", exactText("home")},
-        {"/root", exactText("root")},
-        {"/media", exactText("media")},
-        {"/mnt", exactText("mnt")},
-        {"/srv", exactText("srv")},
-        {"/var", exactText("var")},
-        {"/private/var", exactText("var")},
-        {"/var/cache", exactText("cache")},
-        {"/var/log", exactText("log")},
-        {"/private/var/log", exactText("log")},
-        // the daemon's own roots
-        {"/Library/Caches", exactText("Caches")},
-        {"/Library/Logs", exactText("Logs")},
-        {"/var/cache/apt/archives/x.deb", std::nullopt},
-        {"/var/log/syslog.1", std::nullopt},
-        {"/media/usb/file", std::nullopt},
-        {"/srv/www/cache", std::nullopt},
-        {"/boot/vmlinuz", kArea},
-        {"/dev/sda", kArea},
-        {"/proc/1/mem", kArea},
-        {"/sys/class", kArea},
-        {"/run/user/1000", kArea},
-        {"/lib/x", kArea},
-        {"/lib64/ld.so", kArea},
-        {"/lib32/x", kArea},
-        {"/var/lib/dpkg/status", kArea},
-        {"/var/spool/cron", kArea},
-        {"/snap/core", kArea},
-        {"/var/libx/y", std::nullopt},
-        {"/bootstrap/x", std::nullopt},
-        // /home counts as a users root
-        {"/home/alice", homeText("alice")},
-        {"/home/alice/Videos", contentText("Videos")},
-        {"/home/alice/Templates", contentText("Templates")},
-        {"/home/alice/Public", contentText("Public")},
-        {"/home/alice/Downloads", contentText("Downloads")},
-        {"/home/alice/.ssh", kKeys},
-        {"/home/alice/.gnupg/pubring.kbx", kKeys},
-        {"/home/alice/Library/Mail/x", dataText("mail")},
-        {"/home/alice/.cache/thumbnails/x.png", std::nullopt},
-        {"/home/alice/Videos/clip.mp4", std::nullopt},
-    });
+                           {"/home", exactText("home")},
+                           {"/root", exactText("root")},
+                           {"/media", exactText("media")},
+                           {"/mnt", exactText("mnt")},
+                           {"/srv", exactText("srv")},
+                           {"/var", exactText("var")},
+                           {"/private/var", exactText("var")},
+                           {"/var/cache", exactText("cache")},
+                           {"/var/log", exactText("log")},
+                           {"/private/var/log", exactText("log")},
+                           // the daemon's own roots
+                           {"/Library/Caches", exactText("Caches")},
+                           {"/Library/Logs", exactText("Logs")},
+                           {"/var/cache/apt/archives/x.deb", std::nullopt},
+                           {"/var/log/syslog.1", std::nullopt},
+                           {"/media/usb/file", std::nullopt},
+                           {"/srv/www/cache", std::nullopt},
+                           {"/boot/vmlinuz", kArea},
+                           {"/dev/sda", kArea},
+                           {"/proc/1/mem", kArea},
+                           {"/sys/class", kArea},
+                           {"/run/user/1000", kArea},
+                           {"/lib/x", kArea},
+                           {"/lib64/ld.so", kArea},
+                           {"/lib32/x", kArea},
+                           {"/var/lib/dpkg/status", kArea},
+                           {"/var/spool/cron", kArea},
+                           {"/snap/core", kArea},
+                           {"/var/libx/y", std::nullopt},
+                           {"/bootstrap/x", std::nullopt},
+                           // /home counts as a users root
+                           {"/home/alice", homeText("alice")},
+                           {"/home/alice/Videos", contentText("Videos")},
+                           {"/home/alice/Templates", contentText("Templates")},
+                           {"/home/alice/Public", contentText("Public")},
+                           {"/home/alice/Downloads", contentText("Downloads")},
+                           {"/home/alice/.ssh", kKeys},
+                           {"/home/alice/.gnupg/pubring.kbx", kKeys},
+                           {"/home/alice/Library/Mail/x", dataText("mail")},
+                           {"/home/alice/.cache/thumbnails/x.png", std::nullopt},
+                           {"/home/alice/Videos/clip.mp4", std::nullopt},
+                       });
 }
 
 TEST(OvraSafetyRules, RawComponentListsAreJudgedAsGiven) {
@@ -182,7 +179,7 @@ TEST(OvraSafetyRules, CanonicalFormFoldsPrivateAndKeepsBytesThatAreNotUtf8) {
     EXPECT_EQ(OvraSafetyRules::canonicalLower({"/", "private", "Users"}), (L{"/", "private", "users"}));
     EXPECT_EQ(OvraSafetyRules::canonicalLower({"/", "private"}), (L{"/", "private"}));
     EXPECT_EQ(OvraSafetyRules::canonicalLower({"A\u0308"}), (L{"\u00e4"}));
-    EXPECT_EQ(OvraSafetyRules::canonicalLower({"\u0130"}), (L{"i\u0307"}));  // full mapping, no Turkish rule
+    EXPECT_EQ(OvraSafetyRules::canonicalLower({"\u0130"}), (L{"i\u0307"})); // full mapping, no Turkish rule
     EXPECT_EQ(OvraSafetyRules::canonicalLower({"\u00c4\xff"}), (L{"\u00e4\xff"}));
     EXPECT_NE(OvraSafetyRules::canonicalLower({"a\xfe"}), OvraSafetyRules::canonicalLower({"a\xff"}));
     // A bad name is shown as valid UTF-8 text.
@@ -208,45 +205,44 @@ TEST(OvraSafetyRules, RulesForAHomeReportItsOwnLocationsFirst) {
     EXPECT_EQ(rules.extraDenyExact().size(), 11u + 3u);
     EXPECT_EQ(rules.extraDenySubtrees().size(), 7u);
     expectCases(rules, {
-        {"/Users/bob", exactText("bob")},
-        {"/Users/BOB", exactText("BOB")},
-        {"/Users/bob/Library", exactText("Library")},
-        {"/users/bob/LIBRARY", exactText("LIBRARY")},
-        {"/Users/bob/Documents", exactText("Documents")},
-        {"/Users/bob/Videos", exactText("Videos")},
-        {"/Users/bob/Library/Group Containers", exactText("Group Containers")},
-        {"/Users/alice/Documents", contentText("Documents")},
-        {"/Users/bob/Documents/report.pdf", std::nullopt},
-        {"/Users/bob/.ssh/config", kKeys},
-        {"/Users/bob/Library/Caches/x", std::nullopt},
-    });
+                           {"/Users/bob", exactText("bob")},
+                           {"/Users/BOB", exactText("BOB")},
+                           {"/Users/bob/Library", exactText("Library")},
+                           {"/users/bob/LIBRARY", exactText("LIBRARY")},
+                           {"/Users/bob/Documents", exactText("Documents")},
+                           {"/Users/bob/Videos", exactText("Videos")},
+                           {"/Users/bob/Library/Group Containers", exactText("Group Containers")},
+                           {"/Users/alice/Documents", contentText("Documents")},
+                           {"/Users/bob/Documents/report.pdf", std::nullopt},
+                           {"/Users/bob/.ssh/config", kKeys},
+                           {"/Users/bob/Library/Caches/x", std::nullopt},
+                       });
 }
 
 TEST(OvraSafetyRules, AHomeOutsideTheUsersRootsIsCoveredByItsOwnLists) {
     const OvraSafetyRules rules(fs::path("/srv/u/./x/../"));
     expectCases(rules, {
-        {"/srv/u", exactText("u")},
-        {"/srv/u/Downloads", exactText("Downloads")},
-        {"/srv/u/Library/Containers", exactText("Containers")},
-        {"/srv/u/.ssh", kArea},
-        {"/srv/u/.gnupg/x", kArea},
-        {"/srv/u/Library/Mail/V10/x", kArea},
-        {"/srv/u/Library/Messages", kArea},
-        {"/srv/u/Library/Containers/x", std::nullopt},
-        {"/srv/u/Downloads/x.iso", std::nullopt},
-        {"/srv/other/.ssh", std::nullopt},
-    });
+                           {"/srv/u", exactText("u")},
+                           {"/srv/u/Downloads", exactText("Downloads")},
+                           {"/srv/u/Library/Containers", exactText("Containers")},
+                           {"/srv/u/.ssh", kArea},
+                           {"/srv/u/.gnupg/x", kArea},
+                           {"/srv/u/Library/Mail/V10/x", kArea},
+                           {"/srv/u/Library/Messages", kArea},
+                           {"/srv/u/Library/Containers/x", std::nullopt},
+                           {"/srv/u/Downloads/x.iso", std::nullopt},
+                           {"/srv/other/.ssh", std::nullopt},
+                       });
 }
 
 TEST(OvraSafetyRules, XdgUserFoldersAreContentFoldersOfTheHome) {
-    const OvraSafetyRules rules(fs::path("/home/bob"),
-                                {"/home/bob/文档", "/home/bob/Media/Fotos", "/home/bob", "/", "relative"});
+    const OvraSafetyRules rules(fs::path("/home/bob"), {"/home/bob/文档", "/home/bob/Media/Fotos", "/home/bob", "/", "relative"});
     expectCases(rules, {
-        {"/home/bob/文档", exactText("文档")},
-        {"/home/bob/Media/FOTOS", exactText("FOTOS")},
-        {"/home/bob/文档/x.odt", std::nullopt},
-        {"/home/bob/Media", std::nullopt},
-    });
+                           {"/home/bob/文档", exactText("文档")},
+                           {"/home/bob/Media/FOTOS", exactText("FOTOS")},
+                           {"/home/bob/文档/x.odt", std::nullopt},
+                           {"/home/bob/Media", std::nullopt},
+                       });
     EXPECT_EQ(rules.extraDenyExact().size(), 14u + 2u);
 }
 
@@ -276,11 +272,10 @@ TEST(OvraSafetyRules, LocationsAreStandardizedAndJudgedByTheirOwnLocation) {
 
 // Random paths: nothing crashes, and every path inside a denied subtree is denied.
 TEST(OvraSafetyRules, PropertyNoInputCrashesAndSubtreesStayDenied) {
-    const std::vector<std::string> pieces{"",        ".",       "..",     "/",       "usr",      "local",
-                                          "LOCAL",   "private", "var",    "etc",     "Users",    "home",
-                                          "Library", "Mail",    ".ssh",   "x.photoslibrary",     "a.b.",
-                                          "é",       "e\u0301", "\xff",   "\xc3",    "Volumes",  "\u0130",
-                                          "日本語",  "a/b",     "Containers"};
+    const std::vector<std::string> pieces{
+        "",      ".",       "..",      "/",      "usr",  "local",           "LOCAL", "private", "var",     "etc",
+        "Users", "home",    "Library", "Mail",   ".ssh", "x.photoslibrary", "a.b.",  "é",       "e\u0301", "\xff",
+        "\xc3",  "Volumes", "\u0130",  "日本語", "a/b",  "Containers"};
     std::mt19937 rng(20261214);
     const OvraSafetyRules daemon;
     const OvraSafetyRules app(fs::path("/home/bob"));

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <QCoreApplication>
+
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 

@@ -19,7 +19,7 @@ namespace {
 
 std::optional<double> parseNumber(const QString& text) {
     bool ok = false;
-    const double v = text.toDouble(&ok);  // QString::toDouble is locale-independent
+    const double v = text.toDouble(&ok); // QString::toDouble is locale-independent
     if (!ok || !std::isfinite(v) || v < 0) return std::nullopt;
     return v;
 }
@@ -32,12 +32,18 @@ void applyLimits(const QString& settings, DiskBenchmarkLimits& limits) {
         if (!v) continue;
         const auto key = kv[0].trimmed();
         const auto bytes = static_cast<std::int64_t>(std::min(*v, 9.0e18));
-        if (key == QLatin1String("chunkBytes")) limits.chunkBytes = std::max<std::int64_t>(1, bytes);
-        else if (key == QLatin1String("maxBytes")) limits.maxBytes = bytes;
-        else if (key == QLatin1String("maxSeconds")) limits.maxSeconds = *v;
-        else if (key == QLatin1String("safetyMargin")) limits.safetyMargin = bytes;
-        else if (key == QLatin1String("minimumBudget")) limits.minimumBudget = bytes;
-        else if (key == QLatin1String("minimumPhaseSeconds")) limits.minimumPhaseSeconds = *v;
+        if (key == QLatin1String("chunkBytes"))
+            limits.chunkBytes = std::max<std::int64_t>(1, bytes);
+        else if (key == QLatin1String("maxBytes"))
+            limits.maxBytes = bytes;
+        else if (key == QLatin1String("maxSeconds"))
+            limits.maxSeconds = *v;
+        else if (key == QLatin1String("safetyMargin"))
+            limits.safetyMargin = bytes;
+        else if (key == QLatin1String("minimumBudget"))
+            limits.minimumBudget = bytes;
+        else if (key == QLatin1String("minimumPhaseSeconds"))
+            limits.minimumPhaseSeconds = *v;
     }
 }
 
@@ -72,8 +78,7 @@ int HeadlessModes::runDiskBench(DiskBenchmarkService& service, std::ostream& out
         out << "failed\n" << std::flush;
         return 1;
     }
-    out << "done read=" << wholeRate(result->readMBps) << " write=" << wholeRate(result->writeMBps) << " MB/s\n"
-        << std::flush;
+    out << "done read=" << wholeRate(result->readMBps) << " write=" << wholeRate(result->writeMBps) << " MB/s\n" << std::flush;
     return 0;
 }
 
@@ -96,14 +101,11 @@ int HeadlessModes::runDeepScan(ScannerModule& scanner, std::ostream& out, std::o
     const auto start = std::chrono::steady_clock::now();
     AtomicMessage message;
     std::optional<Expected<ScanResult>> outcome;
-    std::thread worker([&] {
-        outcome.emplace(scanner.scan([&message](const ScanProgress& p) { message.set(p.message); }, {}));
-    });
+    std::thread worker([&] { outcome.emplace(scanner.scan([&message](const ScanProgress& p) { message.set(p.message); }, {})); });
     worker.join();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!outcome || !*outcome) {
-        err << "deepscan failed · " << (outcome ? outcome->error().localizedDescription : std::string()) << "\n"
-            << std::flush;
+        err << "deepscan failed · " << (outcome ? outcome->error().localizedDescription : std::string()) << "\n" << std::flush;
         return 1;
     }
     out << deepScanReport(seconds, message.get(), outcome->value()) << std::flush;

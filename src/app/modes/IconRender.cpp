@@ -61,9 +61,9 @@ QImage strip(const std::vector<GlyphImage>& glyphs, double spacing, double padX,
         height = std::max(height, glyphs[i].pointSize().height());
     }
     height += 2 * padY;
-    QImage image(QSize(static_cast<int>(std::ceil(width * kStripScale - 1e-9)),
-                       static_cast<int>(std::ceil(height * kStripScale - 1e-9))),
-                 QImage::Format_ARGB32_Premultiplied);
+    QImage image(
+        QSize(static_cast<int>(std::ceil(width * kStripScale - 1e-9)), static_cast<int>(std::ceil(height * kStripScale - 1e-9))),
+        QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(kStripScale);
     image.fill(QColor::fromRgbF(static_cast<float>(grey), static_cast<float>(grey), static_cast<float>(grey)));
     QPainter p(&image);

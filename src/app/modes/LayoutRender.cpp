@@ -30,8 +30,7 @@ QWidget* componentSheet() {
     tiles->setSpacing(14);
     tiles->addWidget(new OIconTile("cpu", {OColor::auroraBlue, OColor::auroraViolet}, 28, true), 0, Qt::AlignVCenter);
     tiles->addWidget(new OIconTile("memorychip", {OColor::accentTeal, OColor::auroraBlue}, 28, true), 0, Qt::AlignVCenter);
-    tiles->addWidget(new OIconTile("thermometer.medium", {OColor::warning, OColor::accentPink}, 28, true), 0,
-                     Qt::AlignVCenter);
+    tiles->addWidget(new OIconTile("thermometer.medium", {OColor::warning, OColor::accentPink}, 28, true), 0, Qt::AlignVCenter);
     tiles->addWidget(new OIconTile("internaldrive", OColor::brandGradientColors(), 52, false), 0, Qt::AlignVCenter);
     tiles->addStretch(1);
     layout->addLayout(tiles);
@@ -48,8 +47,8 @@ QWidget* componentSheet() {
     header->addWidget(new FeatureLabel(QStringLiteral("HISTORY"), emphasis, OColor::textSecondary), 0, Qt::AlignVCenter);
     header->addStretch(1);
     rows->addLayout(header);
-    rows->addWidget(new FeatureLabel(QStringLiteral("扁平染色卡片头 · flat icon tile header"), OFont::caption.font(),
-                                     OColor::textSecondary));
+    rows->addWidget(
+        new FeatureLabel(QStringLiteral("扁平染色卡片头 · flat icon tile header"), OFont::caption.font(), OColor::textSecondary));
     layout->addWidget(new OCard(16, true, content));
     layout->addStretch(1);
     return column;

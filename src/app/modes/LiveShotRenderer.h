@@ -19,7 +19,7 @@ struct LiveShotRenderer {
 
     struct Options {
         RenderSelection selection{};
-        Pump pump{};  // empty: the event loop runs for the whole time
+        Pump pump{}; // empty: the event loop runs for the whole time
     };
 
     static int renderLiveShots(std::ostream& err);

@@ -8,12 +8,12 @@
 #include "platform/settings/Defaults.h"
 
 #include <QBuffer>
-#include <QEventLoop>
-#include <QTimer>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QLayout>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>

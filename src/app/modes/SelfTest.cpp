@@ -4,11 +4,11 @@
 #include "common/Uuid.h"
 #include "domain/ByteCount.h"
 #include "domain/CleanableItem.h"
+#include "domain/CleaningEngine.h"
 #include "domain/DiskNode.h"
 #include "domain/ModuleID.h"
 #include "domain/ScanResult.h"
 #include "domain/ScannerModule.h"
-#include "domain/CleaningEngine.h"
 #include "infrastructure/OvraEnvironment.h"
 #include "infrastructure/monitoring/LiveMetricsSampler.h"
 #include "infrastructure/monitoring/SystemSnapshot.h"
@@ -95,8 +95,7 @@ bool SelfTest::cleaningRoundTrip(const Cleaner& cleaner, const std::filesystem::
     const auto undone = cleaner.undo(report);
     const bool existsAfterUndo = fs::exists(fs::symlink_status(file, ec));
     fs::remove_all(folder, ec);
-    return report.removedCount == 1 && !existsAfterClean && undone.restored == 1 && existsAfterUndo &&
-           undone.allSucceeded();
+    return report.removedCount == 1 && !existsAfterClean && undone.restored == 1 && existsAfterUndo && undone.allSucceeded();
 }
 
 bool SelfTest::run(const OvraEnvironment& env, std::ostream& err) { return run(env, cleanerOf(env), err); }
@@ -114,8 +113,7 @@ bool SelfTest::run(const OvraEnvironment& env, const Cleaner& cleaner, std::ostr
                  " · 助手=" + helperStatusName(helper));
 
     log(err, "[扫描器]");
-    for (const auto& id : {ModuleID::systemJunk, ModuleID::privacy, ModuleID::trash, ModuleID::largeFiles,
-                           ModuleID::malware}) {
+    for (const auto& id : {ModuleID::systemJunk, ModuleID::privacy, ModuleID::trash, ModuleID::largeFiles, ModuleID::malware}) {
         const auto scanner = env.scanner(id);
         if (!scanner) continue;
         const auto title = scanner->metadata().title;
@@ -142,8 +140,8 @@ bool SelfTest::run(const OvraEnvironment& env, const Cleaner& cleaner, std::ostr
                 std::string names;
                 for (std::size_t i = 0; i < group.items.size() && i < 3; ++i)
                     names += (i ? ", " : "") + group.items[i].displayName;
-                log(err, "  · " + group.title + "  " + formattedBytes(group.totalSize()) + "  [" +
-                             count(group.items.size()) + "项]  例: " + names);
+                log(err, "  · " + group.title + "  " + formattedBytes(group.totalSize()) + "  [" + count(group.items.size()) +
+                             "项]  例: " + names);
             }
         }
     }
@@ -184,14 +182,13 @@ bool SelfTest::run(const OvraEnvironment& env, const Cleaner& cleaner, std::ostr
         (void)sampler->sample();
         const auto s = sampler->sample();
         const auto info = sampler->macInfo();
-        log(err, "  " + info.chip + " · " + info.macOS + " · " + info.memory + " · " + formatInt(info.cores) +
-                     "核 · 已运行 " + info.uptime);
+        log(err, "  " + info.chip + " · " + info.macOS + " · " + info.memory + " · " + formatInt(info.cores) + "核 · 已运行 " +
+                     info.uptime);
         const double memory =
             s.memoryTotal > 0 ? static_cast<double>(s.memoryUsed) / static_cast<double>(s.memoryTotal) * 100 : 0;
         log(err, cformat("  CPU=%.0f%%  内存=%.0f%%  网络↓%@ ↑%@  温度=%@  风扇=%@",
-                         {s.cpuUsage * 100, memory, formattedRate(s.netDownBytesPerSec),
-                          formattedRate(s.netUpBytesPerSec), std::string(rawValue(s.thermal)),
-                          s.fanRPM ? formatInt(*s.fanRPM) + " RPM" : std::string("—")}));
+                         {s.cpuUsage * 100, memory, formattedRate(s.netDownBytesPerSec), formattedRate(s.netUpBytesPerSec),
+                          std::string(rawValue(s.thermal)), s.fanRPM ? formatInt(*s.fanRPM) + " RPM" : std::string("—")}));
     }
 
     log(err, "[空间地图]");

@@ -31,15 +31,15 @@ std::shared_ptr<DiskNode> folder(const std::string& name, std::vector<std::share
 
 std::shared_ptr<DiskNode> ShotRenderer::synthDiskTree() {
     auto developer = folder("Developer", {file("CoreSimulator", 22'000), file("Xcode", 9'800), file("DerivedData", 6'400)});
-    auto caches = folder("Caches", {file("com.apple.dt.Xcode", 4'200), file("Google", 1'900), file("Chromium", 1'300),
-                                    file("Homebrew", 900)});
-    auto support = folder("Application Support", {file("MobileSync", 12'000), file("Code", 2'100), file("Slack", 1'400),
-                                                  file("discord", 1'100)});
+    auto caches = folder(
+        "Caches", {file("com.apple.dt.Xcode", 4'200), file("Google", 1'900), file("Chromium", 1'300), file("Homebrew", 900)});
+    auto support = folder("Application Support",
+                          {file("MobileSync", 12'000), file("Code", 2'100), file("Slack", 1'400), file("discord", 1'100)});
     auto library = folder("Library", {developer, caches, support, file("Containers", 5'600)});
     auto projects = folder("Projects", {file("OvraApp", 3'200), file("archive.zip", 2'600), file("design.sketch", 1'400)});
     auto documents = folder("Documents", {projects, file("report.pdf", 420), file("notes", 260)});
-    auto downloads = folder("Downloads", {file("Xcode.xip", 8'900), file("ubuntu.iso", 3'600), file("movie.mp4", 2'400),
-                                          file("dataset.csv", 800)});
+    auto downloads = folder(
+        "Downloads", {file("Xcode.xip", 8'900), file("ubuntu.iso", 3'600), file("movie.mp4", 2'400), file("dataset.csv", 800)});
     auto pictures = folder("Pictures", {file("Photos Library", 18'500), file("Screenshots", 2'200), file("wallpapers", 900)});
     auto movies = folder("Movies", {file("recording.mov", 6'800), file("clip.mp4", 3'100)});
     auto music = folder("Music", {file("iTunes", 4'300), file("samples", 1'200)});

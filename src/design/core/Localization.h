@@ -10,6 +10,7 @@
 #include "common/Format.h"
 
 #include <QString>
+
 #include <concepts>
 #include <string>
 #include <string_view>

@@ -10,7 +10,7 @@ namespace {
 struct State {
     std::atomic<OLang::Value> current{OLang::system};
 
-    std::mutex mutex;  // guards everything below
+    std::mutex mutex; // guards everything below
     std::shared_ptr<StringSettings> settings;
     std::shared_ptr<StringsBundle> bundle;
     OLocale::PreferredLanguages preferred;
@@ -152,8 +152,7 @@ std::optional<OLang> OLocale::languageForTag(const QString& tag) {
     if (language == QLatin1String("zh")) {
         for (qsizetype i = 1; i < parts.size(); ++i) {
             const QString p = parts[i].toLower();
-            if (p == QLatin1String("hant") || p == QLatin1String("tw") || p == QLatin1String("hk") ||
-                p == QLatin1String("mo"))
+            if (p == QLatin1String("hant") || p == QLatin1String("tw") || p == QLatin1String("hk") || p == QLatin1String("mo"))
                 return OLang::zhHant;
             if (p == QLatin1String("hans")) return OLang::zhHans;
         }

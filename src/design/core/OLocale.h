@@ -8,6 +8,7 @@
 
 #include <QLocale>
 #include <QStringList>
+
 #include <functional>
 #include <memory>
 #include <optional>

@@ -3,6 +3,7 @@
 // settings store at start-up; the language code never links the platform layer.
 #include <QString>
 #include <QVariant>
+
 #include <memory>
 #include <optional>
 #include <string>

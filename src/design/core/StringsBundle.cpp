@@ -52,8 +52,7 @@ std::shared_ptr<const StringsTable> StringsBundle::open(std::string_view id) con
     }
     std::string error;
     auto table = StringsTable::fromJson(file.readAll(), std::string(id), &error);
-    if (!table)
-        OvraLog::app().error("语言 %{public}s 的字符串表无法读取，显示原文: %{public}s", {std::string(id), error});
+    if (!table) OvraLog::app().error("语言 %{public}s 的字符串表无法读取，显示原文: %{public}s", {std::string(id), error});
     return table;
 }
 

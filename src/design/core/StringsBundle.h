@@ -5,6 +5,7 @@
 #include "design/core/StringsTable.h"
 
 #include <QString>
+
 #include <map>
 #include <memory>
 #include <mutex>

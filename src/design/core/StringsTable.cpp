@@ -8,8 +8,7 @@
 
 namespace ovra {
 
-std::shared_ptr<const StringsTable> StringsTable::fromJson(const QByteArray& json, std::string language,
-                                                           std::string* error) {
+std::shared_ptr<const StringsTable> StringsTable::fromJson(const QByteArray& json, std::string language, std::string* error) {
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
     if (!doc.isObject()) {

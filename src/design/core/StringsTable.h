@@ -2,6 +2,7 @@
 // One language's strings table: the Simplified Chinese source text (the key) mapped to its
 // translation. Immutable once built, so any number of threads may read it.
 #include <QByteArray>
+
 #include <atomic>
 #include <memory>
 #include <string>

@@ -10,11 +10,12 @@ AppUpdaterModel::AppUpdaterModel(ServiceFactory factory, QObject* parent) : QObj
 void AppUpdaterModel::load() {
     const auto service = factory_ ? factory_() : nullptr;
     if (!service) return;
-    runInBackground(this, [service](std::stop_token) { return service->candidates(); },
-                    [this](std::vector<AppUpdateCandidate> list) {
-                        candidates_ = std::move(list);
-                        emit changed();
-                    });
+    runInBackground(
+        this, [service](std::stop_token) { return service->candidates(); },
+        [this](std::vector<AppUpdateCandidate> list) {
+            candidates_ = std::move(list);
+            emit changed();
+        });
 }
 
 void AppUpdaterModel::check() {

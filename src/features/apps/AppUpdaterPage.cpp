@@ -29,8 +29,7 @@ using tools::q;
 AppUpdaterPage::AppUpdaterPage(std::shared_ptr<AppUpdaterModel> model, OpenLocation open, QWidget* parent)
     : QWidget(parent), model_(std::move(model)), open_(std::move(open)) {
     setObjectName(QStringLiteral("AppUpdaterView"));
-    if (!open_)
-        open_ = [](const std::string& location) { QDesktopServices::openUrl(QUrl(QString::fromStdString(location))); };
+    if (!open_) open_ = [](const std::string& location) { QDesktopServices::openUrl(QUrl(QString::fromStdString(location))); };
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -60,9 +59,7 @@ void AppUpdaterPage::showEvent(QShowEvent* event) {
     if (model_->candidates().empty()) model_->load();
 }
 
-QString AppUpdaterPage::subtitle() const {
-    return header_->subtitleLabel() ? header_->subtitleLabel()->text() : QString();
-}
+QString AppUpdaterPage::subtitle() const { return header_->subtitleLabel() ? header_->subtitleLabel()->text() : QString(); }
 
 bool AppUpdaterPage::spinning() const { return !spinner_->isHidden(); }
 
@@ -92,7 +89,7 @@ void AppUpdaterPage::refresh() {
     spinner_->setHidden(!m.checking());
     check_->setHidden(m.checking());
 
-    const Content next = m.checking() ? Content::checking
+    const Content next = m.checking()           ? Content::checking
                          : !m.updates().empty() ? Content::results
                          : m.checked()          ? Content::upToDate
                                                 : Content::idle;
@@ -123,13 +120,13 @@ QWidget* AppUpdaterPage::buildContent() {
         return new OEmptyState("arrow.triangle.2.circlepath", q(oLoc("正在检查更新")), m.progress(), OEmptyState::Kind::loading);
     case Content::upToDate:
         return new TaskCompletionView(
-            static_cast<std::int64_t>(m.candidates().size()),
-            [](std::int64_t v) { return q(oLocF("已检查 %d 个应用", v)); }, q(oLoc("全部为最新版本，没有发现新版本。")),
-            std::nullopt, std::nullopt);
+            static_cast<std::int64_t>(m.candidates().size()), [](std::int64_t v) { return q(oLocF("已检查 %d 个应用", v)); },
+            q(oLoc("全部为最新版本，没有发现新版本。")), std::nullopt, std::nullopt);
     case Content::idle:
-        return new OEmptyState("arrow.triangle.2.circlepath", q(oLoc("检查应用更新")),
-                               q(oLoc("Ovra 会读取带 Sparkle 自更新源的应用，比对各自最新版本。App Store 应用请在 App Store 更新。")),
-                               OEmptyState::Kind::neutral);
+        return new OEmptyState(
+            "arrow.triangle.2.circlepath", q(oLoc("检查应用更新")),
+            q(oLoc("Ovra 会读取带 Sparkle 自更新源的应用，比对各自最新版本。App Store 应用请在 App Store 更新。")),
+            OEmptyState::Kind::neutral);
     case Content::results: break;
     }
     auto* list = new QWidget;
@@ -155,7 +152,7 @@ QWidget* AppUpdaterPage::buildContent() {
             connect(download, &QAbstractButton::clicked, this, [this, target = *location] { open_(target); });
             h->addWidget(download, 0, Qt::AlignVCenter);
         }
-        row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);  // the card's full width
+        row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred); // the card's full width
         stack->addWidget(new OCard(16, true, row));
     }
     stack->addStretch(1);
@@ -164,9 +161,8 @@ QWidget* AppUpdaterPage::buildContent() {
 
 QWidget* makeAppUpdaterPage(const PageContext& context) {
     auto env = context.env;
-    auto model = std::make_shared<AppUpdaterModel>([env]() -> std::shared_ptr<AppUpdateService> {
-        return env ? env->appUpdateService() : nullptr;
-    });
+    auto model = std::make_shared<AppUpdaterModel>(
+        [env]() -> std::shared_ptr<AppUpdateService> { return env ? env->appUpdateService() : nullptr; });
     return new AppUpdaterPage(std::move(model));
 }
 

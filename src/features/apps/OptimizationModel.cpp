@@ -87,8 +87,9 @@ std::int64_t OptimizationModel::selectedMemory() const {
 
 void OptimizationModel::quit(const RunningAppItem& app) {
     if (!service_) return;
-    runInBackground(this, [service = service_, pid = app.pid, start = app.startTicks](std::stop_token) { service->quit(pid, start); },
-                    [this] { reload(); });
+    runInBackground(
+        this, [service = service_, pid = app.pid, start = app.startTicks](std::stop_token) { service->quit(pid, start); },
+        [this] { reload(); });
 }
 
 void OptimizationModel::batchQuit() {
@@ -98,9 +99,12 @@ void OptimizationModel::batchQuit() {
     for (const auto pid : chosen)
         if (const auto it = startTicks_.find(pid); it != startTicks_.end()) targets.emplace_back(pid, it->second);
     if (service_)
-        runInBackground(this, [service = service_, targets](std::stop_token) {
-            for (const auto& [pid, start] : targets) service->quit(pid, start);
-        }, [] {});
+        runInBackground(
+            this,
+            [service = service_, targets](std::stop_token) {
+                for (const auto& [pid, start] : targets) service->quit(pid, start);
+            },
+            [] {});
     selection_.clear();
     quitCount_ = static_cast<int>(chosen.size());
     quitFreed_ = estimate;
@@ -115,19 +119,21 @@ void OptimizationModel::finishCompletion() {
 
 void OptimizationModel::setEnabled(const LaunchAgentItem& item, bool enabled) {
     if (!service_) return;
-    runInBackground(this, [service = service_, item, enabled](std::stop_token) { return service->setEnabledNow(item, enabled); },
-                    [this](const OptimizationService::ToggleResult& result) {
-                        if (result.warning) {
-                            toggleWarning_ = *result.warning;
-                            emit changed();
-                        }
-                        reload();
-                    });
+    runInBackground(
+        this, [service = service_, item, enabled](std::stop_token) { return service->setEnabledNow(item, enabled); },
+        [this](const OptimizationService::ToggleResult& result) {
+            if (result.warning) {
+                toggleWarning_ = *result.warning;
+                emit changed();
+            }
+            reload();
+        });
 }
 
 void OptimizationModel::reveal(const LaunchAgentItem& item) {
     if (!service_) return;
-    runInBackground(this, [service = service_, url = item.url](std::stop_token) { service->reveal(url); }, [] {});
+    runInBackground(
+        this, [service = service_, url = item.url](std::stop_token) { service->reveal(url); }, [] {});
 }
 
 void OptimizationModel::dismissWarning() {

@@ -111,7 +111,7 @@ void OptimizationPage::refresh() {
         column_->addWidget(completion_, 1);
     } else if (!panel && completion_) {
         completion_->hide();
-        completion_->deleteLater();  // its done button may be the sender
+        completion_->deleteLater(); // its done button may be the sender
         completion_ = nullptr;
     }
     scroll_->setHidden(panel);
@@ -122,7 +122,8 @@ void OptimizationPage::refresh() {
     if (m.tab() == 0) {
         for (const auto& app : m.runningApps()) {
             key += QStringLiteral("|%1:%2").arg(app.pid).arg(q(app.name));
-            if (const auto it = m.memByPID().find(app.pid); it != m.memByPID().end()) key += QStringLiteral("=%1").arg(it->second);
+            if (const auto it = m.memByPID().find(app.pid); it != m.memByPID().end())
+                key += QStringLiteral("=%1").arg(it->second);
         }
     } else {
         for (const auto& a : m.agents()) key += QStringLiteral("|%1:%2").arg(q(a.id)).arg(a.isEnabled);
@@ -134,7 +135,8 @@ void OptimizationPage::refresh() {
     refreshSelection();
 
     if (m.toggleWarning() && !alert_) {
-        auto* box = new QMessageBox(QMessageBox::NoIcon, q(oLoc("启动项状态")), q(oLoc(*m.toggleWarning())), QMessageBox::NoButton, this);
+        auto* box =
+            new QMessageBox(QMessageBox::NoIcon, q(oLoc("启动项状态")), q(oLoc(*m.toggleWarning())), QMessageBox::NoButton, this);
         box->setObjectName(QStringLiteral("startupAlert"));
         box->addButton(q(oLoc("好")), QMessageBox::RejectRole);
         box->setAttribute(Qt::WA_DeleteOnClose);
@@ -142,7 +144,7 @@ void OptimizationPage::refresh() {
         alert_ = box;
         box->open();
     } else if (m.toggleWarning() && alert_ && alert_->text() != q(oLoc(*m.toggleWarning()))) {
-        alert_->setText(q(oLoc(*m.toggleWarning())));  // a later warning replaces the one shown
+        alert_->setText(q(oLoc(*m.toggleWarning()))); // a later warning replaces the one shown
     }
 }
 
@@ -153,7 +155,7 @@ void OptimizationPage::rebuildList() {
         if (auto* w = item->widget()) {
             w->hide();
             w->setParent(nullptr);
-            w->deleteLater();  // a button in it may be the sender
+            w->deleteLater(); // a button in it may be the sender
         }
         delete item;
     }
@@ -179,7 +181,8 @@ QWidget* OptimizationPage::runningSection() {
     auto* batch = new OButton(QString(), OPrimaryButtonStyle{.enabled = true, .large = false, .compact = true});
     batch->setObjectName(QStringLiteral("batchQuitButton"));
     connect(batch, &QAbstractButton::clicked, this, [this] { model_->batchQuit(); });
-    auto* bar = hrow({selectAll, tools::label(q(oLoc("全选")), OFont::captionEmphasis.font(), OColor::textSecondary), nullptr, batch}, 8);
+    auto* bar =
+        hrow({selectAll, tools::label(q(oLoc("全选")), OFont::captionEmphasis.font(), OColor::textSecondary), nullptr, batch}, 8);
     bar->layout()->setContentsMargins(4, 0, 4, 0);
     bar->setMinimumHeight(28);
     v->addWidget(bar);
@@ -213,7 +216,7 @@ QWidget* OptimizationPage::runningSection() {
         h->addWidget(texts, 1, Qt::AlignVCenter);
         if (memory) h->addWidget(memory, 0, Qt::AlignVCenter);
         h->addWidget(quit, 0, Qt::AlignVCenter);
-        row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);  // the card's full width
+        row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred); // the card's full width
         auto* card = new OCard(12, true, row);
         card->setObjectName(QStringLiteral("appCard"));
         v->addWidget(card);
@@ -233,7 +236,9 @@ QWidget* OptimizationPage::startupSection() {
                                   : item.isSystem ? ODynColors{OColor::warning, OColor::accentPink}
                                                   : OColor::brandGradientColors();
         auto* tile = new OIconTile("bolt.fill", colors, 30, false);
-        const QString status = item.isSystem ? q(oLoc("系统级")) : item.isEnabled ? q(oLoc("用户级 · 已启用")) : q(oLoc("用户级 · 已停用"));
+        const QString status = item.isSystem    ? q(oLoc("系统级"))
+                               : item.isEnabled ? q(oLoc("用户级 · 已启用"))
+                                                : q(oLoc("用户级 · 已停用"));
         auto* texts = textColumn(tools::elidedLabel(q(item.label), OFont::bodyEmphasis.font(), OColor::textPrimary),
                                  tools::label(status, OFont::caption.font(), OColor::textSecondary), Qt::Alignment());
         texts->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -257,7 +262,7 @@ QWidget* OptimizationPage::startupSection() {
             connect(toggle, &QAbstractButton::clicked, this, [this, item] { model_->setEnabled(item, !item.isEnabled); });
             h->addWidget(toggle, 0, Qt::AlignVCenter);
         }
-        row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);  // the card's full width
+        row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred); // the card's full width
         auto* card = new OCard(12, true, row);
         card->setObjectName(QStringLiteral("agentCard"));
         card->setProperty("label", q(item.label));

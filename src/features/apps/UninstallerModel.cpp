@@ -49,7 +49,8 @@ std::vector<InstalledApp> UninstallerModel::filteredApps() const {
 }
 
 bool UninstallerModel::allTargetsSelected() const {
-    return !targets_.empty() && std::all_of(targets_.begin(), targets_.end(), [](const CleanableItem& t) { return t.isSelected; });
+    return !targets_.empty() &&
+           std::all_of(targets_.begin(), targets_.end(), [](const CleanableItem& t) { return t.isSelected; });
 }
 
 std::int64_t UninstallerModel::selectedSize() const {
@@ -78,14 +79,15 @@ void UninstallerModel::load() {
         return services.listApps ? services.listApps() : std::vector<InstalledApp>{};
     };
     runInBackground(this, std::move(list), [this, run](std::vector<InstalledApp> apps) {
-        if (run != loadRun_) return;  // a newer load is on its way
+        if (run != loadRun_) return; // a newer load is on its way
         apps_ = apps;
         emit appsChanged();
         setLoading(false);
         // Measured one after another, then ordered largest first; equal sizes keep name order.
         auto measure = [services = services_, apps = std::move(apps)](std::stop_token) mutable {
             for (auto& a : apps) a.size = services.measure ? services.measure(a) : 0;
-            std::stable_sort(apps.begin(), apps.end(), [](const InstalledApp& a, const InstalledApp& b) { return a.size > b.size; });
+            std::stable_sort(apps.begin(), apps.end(),
+                             [](const InstalledApp& a, const InstalledApp& b) { return a.size > b.size; });
             return apps;
         };
         runInBackground(this, std::move(measure), [this, run](std::vector<InstalledApp> sized) {
@@ -138,8 +140,7 @@ void UninstallerModel::uninstall() {
 
     // Everything the removal needs travels with it: it records and announces itself even when
     // the page has gone by then.
-    auto work = [services = services_, items = std::move(items),
-                 module = oLocF("卸载 · %@", displayName())](std::stop_token) {
+    auto work = [services = services_, items = std::move(items), module = oLocF("卸载 · %@", displayName())](std::stop_token) {
         CleaningReport report = services.execute ? services.execute(CleaningPlan{items, DeleteIntent::trash}) : CleaningReport{};
         // What went to the Trash is put back from the Trash itself: the record offers no undo.
         if (services.record) services.record(module, report.reclaimedBytes, report.removedCount, {});
@@ -153,7 +154,7 @@ void UninstallerModel::uninstall() {
         selected_.reset();
         targets_.clear();
         targetsOf_.clear();
-        ++lookupRun_;  // a lookup still on its way belongs to a selection that is gone
+        ++lookupRun_; // a lookup still on its way belongs to a selection that is gone
         emit stateChanged();
         emit selectedChanged();
         emit targetsChanged();

@@ -8,7 +8,7 @@
 // newer one has replaced is dropped when it arrives, so the files shown (and removed) always
 // belong to the app shown. A removal always finishes, records itself in the history and
 // announces itself, whether or not the page is still there.
-#ifndef Q_MOC_RUN  // the records pull in standard headers moc cannot parse
+#ifndef Q_MOC_RUN // the records pull in standard headers moc cannot parse
 #include "common/Uuid.h"
 #include "domain/CleanableItem.h"
 #include "domain/CleaningPlan.h"
@@ -92,9 +92,9 @@ public:
 signals:
     void appsChanged();
     void selectedChanged();
-    void targetsChanged();   // a new list of targets
-    void checksChanged();    // only check states changed
-    void stateChanged();     // loading, working, lastFreed or lastRemovedCount
+    void targetsChanged(); // a new list of targets
+    void checksChanged();  // only check states changed
+    void stateChanged();   // loading, working, lastFreed or lastRemovedCount
     void queryChanged();
 
 private:
@@ -104,7 +104,7 @@ private:
     std::vector<InstalledApp> apps_;
     std::optional<InstalledApp> selected_;
     std::vector<CleanableItem> targets_;
-    std::string targetsOf_;  // the id of the app whose targets these are
+    std::string targetsOf_; // the id of the app whose targets these are
     bool loading_ = false;
     bool working_ = false;
     std::optional<std::int64_t> lastFreed_;

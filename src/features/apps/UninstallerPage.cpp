@@ -20,12 +20,12 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -112,10 +112,13 @@ std::string symbolOr(const char* name, const char* fallback) { return OSymbol::h
 } // namespace
 
 UninstallerPage::Confirmation UninstallerPage::confirmation(const UninstallerModel& m) {
-    return {oLocF(QStringLiteral("确认卸载 %@？"), m.displayName()),
-            oLocF(QStringLiteral("卸载并移入废纸篓（%d 项）"), m.selectedCount()),
-            oLocF(QStringLiteral("将把应用本体与已勾选的 %d 项关联文件移入废纸篓（%@），可在访达废纸篓中恢复。请确认勾选项中没有你仍需要的数据。"),
-                  m.selectedCount(), formattedBytes(m.selectedSize()))};
+    return {
+        oLocF(QStringLiteral("确认卸载 %@？"), m.displayName()),
+        oLocF(QStringLiteral("卸载并移入废纸篓（%d 项）"), m.selectedCount()),
+        oLocF(
+            QStringLiteral(
+                "将把应用本体与已勾选的 %d 项关联文件移入废纸篓（%@），可在访达废纸篓中恢复。请确认勾选项中没有你仍需要的数据。"),
+            m.selectedCount(), formattedBytes(m.selectedSize()))};
 }
 
 UninstallerPage::UninstallerPage(std::shared_ptr<UninstallerModel> model, QWidget* parent)
@@ -238,7 +241,7 @@ void UninstallerPage::refreshList() {
     stack->addStretch(1);
     if (QWidget* old = listScroll_->takeWidget()) old->deleteLater();
     listScroll_->setWidget(holder);
-    holder->setAutoFillBackground(false);  // the scroll area turns it on
+    holder->setAutoFillBackground(false); // the scroll area turns it on
     listScroll_->verticalScrollBar()->setValue(scrollY);
 }
 
@@ -343,10 +346,11 @@ QWidget* UninstallerPage::makeAppDetail() {
 
     // The list's header: check all, title, selection.
     auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(16 + 10, 4, 16 + 12, 0);  // over the rows' own checks and sizes
+    bar->setContentsMargins(16 + 10, 4, 16 + 12, 0); // over the rows' own checks and sizes
     bar->setSpacing(8);
-    allCheck_ = new OCheckbox(model_->allTargetsSelected(), OColor::brandGradientColors(),
-                              [this] { model_->toggleAllTargets(!model_->allTargetsSelected()); }, page);
+    allCheck_ = new OCheckbox(
+        model_->allTargetsSelected(), OColor::brandGradientColors(),
+        [this] { model_->toggleAllTargets(!model_->allTargetsSelected()); }, page);
     allCheck_->setObjectName(QStringLiteral("allTargets"));
     bar->addWidget(allCheck_);
     auto* title = new FeatureLabel(oLoc(QStringLiteral("关联文件")), OFont::captionEmphasis.font(), OColor::textSecondary, page);
@@ -379,24 +383,27 @@ void UninstallerPage::refreshTargets() {
     stack->setSpacing(2);
     for (const auto& t : model_->targets()) {
         const Uuid id = t.id;
-        stack->addWidget(new TargetRow(t, [this, id] { model_->toggle(id); }, holder));
+        stack->addWidget(new TargetRow(
+            t, [this, id] { model_->toggle(id); }, holder));
     }
     stack->addStretch(1);
     if (QWidget* old = scroll->takeWidget()) old->deleteLater();
     scroll->setWidget(holder);
-    holder->setAutoFillBackground(false);  // the scroll area turns it on
+    holder->setAutoFillBackground(false); // the scroll area turns it on
     refreshChecks();
 }
 
 void UninstallerPage::refreshChecks() {
     const auto& targets = model_->targets();
     for (auto* row : targetRows()) {
-        const auto it = std::find_if(targets.begin(), targets.end(), [&](const CleanableItem& t) { return t.id == row->item().id; });
+        const auto it =
+            std::find_if(targets.begin(), targets.end(), [&](const CleanableItem& t) { return t.id == row->item().id; });
         if (it != targets.end()) row->setChecked(it->isSelected);
     }
     if (allCheck_) allCheck_->setOn(model_->allTargetsSelected());
     if (auto* summary = qobject_cast<QLabel*>(targetHeaderText_.data()))
-        summary->setText(oLocF(QStringLiteral("已选 %d 项 · %@"), model_->selectedCount(), formattedBytes(model_->selectedSize())));
+        summary->setText(
+            oLocF(QStringLiteral("已选 %d 项 · %@"), model_->selectedCount(), formattedBytes(model_->selectedSize())));
     refreshActionBar();
 }
 

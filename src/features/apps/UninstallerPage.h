@@ -2,7 +2,7 @@
 // The uninstaller page: the installed apps with their sizes and a search field on the left; on
 // the right the picked app with its related files as a checklist and the removal bar, or the
 // result of the last removal, or a prompt. Removing always asks first. All state is the model's.
-#ifndef Q_MOC_RUN  // the records pull in standard headers moc cannot parse
+#ifndef Q_MOC_RUN // the records pull in standard headers moc cannot parse
 #include "infrastructure/system/InstalledApp.h"
 #endif
 
@@ -53,7 +53,7 @@ public:
     QLineEdit* searchField() const { return search_; }
     QList<AppRow*> appRows() const;
     QList<TargetRow*> targetRows() const;
-    QWidget* detail() const;  // objectName: appDetail, completionView or promptView
+    QWidget* detail() const; // objectName: appDetail, completionView or promptView
     OCheckbox* allCheckbox() const;
     OButton* uninstallButton() const;
     QWidget* workingSpinner() const;

@@ -157,8 +157,7 @@ QString TargetRow::badgeText(SafetyLevel level) {
     }
 }
 
-TargetRow::TargetRow(const CleanableItem& item, std::function<void()> onToggle, QWidget* parent)
-    : QWidget(parent), item_(item) {
+TargetRow::TargetRow(const CleanableItem& item, std::function<void()> onToggle, QWidget* parent) : QWidget(parent), item_(item) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 6, 12, 6);
     row->setSpacing(10);
@@ -167,13 +166,14 @@ TargetRow::TargetRow(const CleanableItem& item, std::function<void()> onToggle, 
     row->addWidget(check_);
     QString location = QString::fromStdString(item.url.string());
     std::error_code ec;
-    if (fs::is_directory(fs::symlink_status(item.url, ec))) location += QLatin1Char('/');  // drawn as a folder
+    if (fs::is_directory(fs::symlink_status(item.url, ec))) location += QLatin1Char('/'); // drawn as a folder
     auto* thumb = new OThumbnail(location, 30, 7, this);
     row->addWidget(thumb);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    auto* name = new FeatureLabel(QString::fromStdString(item.displayName), OFont::bodyEmphasis.font(), OColor::textPrimary, this);
+    auto* name =
+        new FeatureLabel(QString::fromStdString(item.displayName), OFont::bodyEmphasis.font(), OColor::textPrimary, this);
     name->setTextFormat(Qt::PlainText);
     name->setObjectName(QStringLiteral("targetName"));
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -189,7 +189,8 @@ TargetRow::TargetRow(const CleanableItem& item, std::function<void()> onToggle, 
         b->setObjectName(QStringLiteral("safetyBadge"));
         row->addWidget(b);
     }
-    auto* size = new FeatureLabel(QString::fromStdString(formattedBytes(item.size)), OFont::mono.font(), OColor::textPrimary, this);
+    auto* size =
+        new FeatureLabel(QString::fromStdString(formattedBytes(item.size)), OFont::mono.font(), OColor::textPrimary, this);
     size->setObjectName(QStringLiteral("targetSize"));
     size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     size->setMinimumWidth(64);

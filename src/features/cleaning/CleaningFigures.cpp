@@ -14,7 +14,7 @@ int healthScore(double diskFraction, double memoryFraction) {
     const double dp = std::max(0.0, d - 0.6) / 0.4;
     const double mp = std::max(0.0, m - 0.7) / 0.3;
     const double raw = 100 - 58 * (0.62 * dp + 0.38 * mp);
-    const double rounded = std::round(raw);  // halves away from zero
+    const double rounded = std::round(raw); // halves away from zero
     if (rounded <= 20) return 20;
     if (rounded > 100) return 100;
     return static_cast<int>(rounded);
@@ -68,9 +68,8 @@ std::vector<IdleFact> idleFacts(DeleteIntent intent, const std::optional<std::st
     else
         facts.push_back({.kind = IdleFactKind::trashIntent, .icon = "arrow.uturn.backward.circle"});
     if (!moduleTitle) return facts;
-    const auto it = std::find_if(recentNewestFirst.begin(), recentNewestFirst.end(), [&](const CleaningRecord& r) {
-        return r.module == *moduleTitle && r.reclaimedBytes > 0;
-    });
+    const auto it = std::find_if(recentNewestFirst.begin(), recentNewestFirst.end(),
+                                 [&](const CleaningRecord& r) { return r.module == *moduleTitle && r.reclaimedBytes > 0; });
     if (it != recentNewestFirst.end())
         facts.push_back({.kind = IdleFactKind::lastClean,
                          .icon = "clock.arrow.circlepath",

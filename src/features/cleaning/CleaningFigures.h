@@ -19,7 +19,7 @@ struct CleaningRecord;
 // never below 20 nor above 100.
 int healthScore(double diskFraction, double memoryFraction);
 
-enum class HealthColorBand { good, fair, poor };  // 80 and above, 60 to 79, below 60
+enum class HealthColorBand { good, fair, poor }; // 80 and above, 60 to 79, below 60
 HealthColorBand healthColorBand(int score);
 ODynColors healthColors(int score);
 
@@ -54,7 +54,7 @@ std::vector<IdleFact> idleFacts(DeleteIntent intent, const std::optional<std::st
 
 // How long ago, in the interface language: "刚刚", "N 分钟前", "N 小时前", "N 天前".
 struct RelativeAge {
-    const char* key;  // lookup key, with %d for the count where one appears
+    const char* key; // lookup key, with %d for the count where one appears
     long long count;
 };
 RelativeAge relativeAge(std::chrono::system_clock::time_point then, std::chrono::system_clock::time_point now);

@@ -10,11 +10,9 @@
 #include "features/cleaning/DuplicatesPage.h"
 #include "features/cleaning/FolderChooser.h"
 #include "features/cleaning/ModuleIdleHero.h"
-#include "features/cleaning/SimilarImagesPage.h"
 #include "features/cleaning/SessionScaffold.h"
+#include "features/cleaning/SimilarImagesPage.h"
 #include "features/cleaning/SmartScanHome.h"
-#include "infrastructure/OvraEnvironment.h"
-#include "infrastructure/cleaning/HistoryStore.h"
 #include "features/kit/FeatureLabel.h"
 #include "features/kit/ItemPreview.h"
 #include "features/model/AppModel.h"
@@ -22,6 +20,8 @@
 #include "features/model/PageContext.h"
 #include "features/shell/PageRoute.h"
 #include "infrastructure/ModuleCatalog.h"
+#include "infrastructure/OvraEnvironment.h"
+#include "infrastructure/cleaning/HistoryStore.h"
 #include "infrastructure/scanning/ScannerMetadata.h"
 
 #include <QCoreApplication>
@@ -51,8 +51,7 @@ std::vector<ModuleIdleHero::Fact> moduleFacts(DeleteIntent intent, const std::op
             break;
         case IdleFactKind::lastClean: {
             const auto age = relativeAge(fact.date, std::chrono::system_clock::now());
-            const QString when = age.count > 0 ? oLocF(QString::fromUtf8(age.key), age.count)
-                                               : oLoc(QString::fromUtf8(age.key));
+            const QString when = age.count > 0 ? oLocF(QString::fromUtf8(age.key), age.count) : oLoc(QString::fromUtf8(age.key));
             out.push_back({fact.icon,
                            oLocF(QStringLiteral("上次清理 %@ · 释放 %@"), when,
                                  QString::fromStdString(formattedBytes(fact.reclaimedBytes))),
@@ -65,19 +64,18 @@ std::vector<ModuleIdleHero::Fact> moduleFacts(DeleteIntent intent, const std::op
 }
 
 QWidget* moduleIdle(QWidget* parent, const std::optional<ModuleMetadata>& meta, DeleteIntent intent,
-                    const std::shared_ptr<ModuleSessionViewModel>& session,
-                    const std::shared_ptr<HistoryStore>& history) {
+                    const std::shared_ptr<ModuleSessionViewModel>& session, const std::shared_ptr<HistoryStore>& history) {
     ModuleIdleHero::Content content{
         .icon = meta ? meta->systemImage : std::string("magnifyingglass"),
         .colors = OColor::brandGradientColors(),
         .title = meta ? QString::fromStdString(meta->title) : QStringLiteral("扫描"),
         .subtitle = meta ? QString::fromStdString(meta->subtitle) : QString(),
-        .buttonTitle = intent == DeleteIntent::permanent ? oLoc(QStringLiteral("扫描废纸篓"))
-                                                         : oLoc(QStringLiteral("开始扫描")),
+        .buttonTitle = intent == DeleteIntent::permanent ? oLoc(QStringLiteral("扫描废纸篓")) : oLoc(QStringLiteral("开始扫描")),
         .facts = moduleFacts(intent, meta, history),
-        .action = [weak = std::weak_ptr(session)] {
-            if (auto s = weak.lock()) s->start();
-        },
+        .action =
+            [weak = std::weak_ptr(session)] {
+                if (auto s = weak.lock()) s->start();
+            },
     };
     return new ModuleIdleHero(std::move(content), parent);
 }
@@ -94,8 +92,7 @@ std::optional<ModuleMetadata> presentation(const ModuleID& id) {
 // "--autoscan": a module screen that comes on screen with its session idle starts scanning.
 class AutoscanOnShow : public QObject {
 public:
-    AutoscanOnShow(std::weak_ptr<ModuleSessionViewModel> session, QWidget* page)
-        : QObject(page), session_(std::move(session)) {
+    AutoscanOnShow(std::weak_ptr<ModuleSessionViewModel> session, QWidget* page) : QObject(page), session_(std::move(session)) {
         page->installEventFilter(this);
     }
 

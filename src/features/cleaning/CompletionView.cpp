@@ -1,8 +1,8 @@
 #include "features/cleaning/CompletionView.h"
 
+#include "design/OButton.h"
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
-#include "design/OButton.h"
 #include "features/kit/TaskCompletionView.h"
 
 #include <QShortcut>
@@ -24,8 +24,7 @@ TaskCompletionView* CompletionView::make(const CleaningReport& report, DeleteInt
     auto* view = new TaskCompletionView(
         report.reclaimedBytes,
         [](std::int64_t n) { return oLocF(QStringLiteral("已释放 %@"), QString::fromStdString(formattedBytes(n))); },
-        detail(report), std::move(undo), TaskCompletionView::Button{oLoc(QStringLiteral("完成")), std::move(onDone)},
-        parent);
+        detail(report), std::move(undo), TaskCompletionView::Button{oLoc(QStringLiteral("完成")), std::move(onDone)}, parent);
     // The desktop's undo keys put the clean back, as the undo button does.
     if (auto* button = view->secondaryButton()) {
         auto* keys = new QShortcut(QKeySequence::Undo, view);

@@ -131,9 +131,8 @@ DuplicatesPage::DuplicatesPage(const PageContext& context, std::shared_ptr<Folde
     choose->setObjectName(QStringLiteral("chooseFolder"));
     connect(choose, &OButton::clicked, this, &DuplicatesPage::pickFolder);
     // A clean in progress keeps its folder: no other can be chosen until it ends.
-    connect(session_.get(), &ModuleSessionViewModel::phaseChanged, choose, [choose, s = session_.get()] {
-        choose->setEnabled(s->phase().kind != ModuleSessionViewModel::PhaseKind::cleaning);
-    });
+    connect(session_.get(), &ModuleSessionViewModel::phaseChanged, choose,
+            [choose, s = session_.get()] { choose->setEnabled(s->phase().kind != ModuleSessionViewModel::PhaseKind::cleaning); });
     row->addWidget(choose);
     column->addWidget(bar);
 
@@ -148,11 +147,13 @@ DuplicatesPage::DuplicatesPage(const PageContext& context, std::shared_ptr<Folde
                 {.icon = "doc.on.doc",
                  .colors = {OColor::accentTeal, OColor::brand()},
                  .title = QStringLiteral("重复文件"),
-                 .subtitle = QStringLiteral("在所选文件夹中按内容（大小 + 头尾哈希）查找重复文件，每组智能保留一份、勾选其余。已自动忽略硬链接。"),
+                 .subtitle = QStringLiteral(
+                     "在所选文件夹中按内容（大小 + 头尾哈希）查找重复文件，每组智能保留一份、勾选其余。已自动忽略硬链接。"),
                  .buttonTitle = oLocF(QStringLiteral("扫描「%@」"), lastComponent(box->get())),
-                 .action = [weak] {
-                     if (auto s = weak.lock()) s->start();
-                 }},
+                 .action =
+                     [weak] {
+                         if (auto s = weak.lock()) s->start();
+                     }},
                 parent);
         },
         actions);

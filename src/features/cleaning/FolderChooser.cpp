@@ -12,8 +12,7 @@ class DialogFolderChooser final : public FolderChooser {
 public:
     std::optional<std::filesystem::path> chooseFolder(QWidget* parent, const std::filesystem::path& start) override {
         const QString dir = QFileDialog::getExistingDirectory(parent, oLoc(QStringLiteral("选择文件夹")),
-                                                              QString::fromStdString(start.string()),
-                                                              QFileDialog::ShowDirsOnly);
+                                                              QString::fromStdString(start.string()), QFileDialog::ShowDirsOnly);
         if (dir.isEmpty()) return std::nullopt;
         return std::filesystem::path(dir.toStdString());
     }

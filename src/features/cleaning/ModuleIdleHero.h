@@ -17,14 +17,14 @@ class ModuleIdleHero : public QWidget {
 public:
     struct Fact {
         std::string icon;
-        QString text;  // shown as given (already looked up)
+        QString text; // shown as given (already looked up)
         ODynColor tint;
     };
     struct Content {
         std::string icon;
         ODynColors colors;
-        QString title;     // lookup key
-        QString subtitle;  // lookup key; may be empty
+        QString title;    // lookup key
+        QString subtitle; // lookup key; may be empty
         QString buttonTitle;
         std::vector<Fact> facts = {};
         std::optional<QString> secondaryTitle = {};

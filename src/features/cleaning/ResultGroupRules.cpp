@@ -17,20 +17,16 @@ std::vector<std::size_t> ResultGroupRules::sortedItems(const ScanResultGroup& gr
     return order;
 }
 
-std::size_t ResultGroupRules::shownCount(std::size_t total, bool showAll) {
-    return showAll ? total : std::min(total, cap);
-}
+std::size_t ResultGroupRules::shownCount(std::size_t total, bool showAll) { return showAll ? total : std::min(total, cap); }
 
-std::size_t ResultGroupRules::hiddenSelected(const ScanResultGroup& group, const std::vector<std::size_t>& sorted,
-                                             bool showAll) {
+std::size_t ResultGroupRules::hiddenSelected(const ScanResultGroup& group, const std::vector<std::size_t>& sorted, bool showAll) {
     std::size_t n = 0;
     for (std::size_t i = shownCount(sorted.size(), showAll); i < sorted.size(); ++i)
         n += group.items[sorted[i]].isSelected ? 1 : 0;
     return n;
 }
 
-std::string ResultGroupRules::showAllText(const ScanResultGroup& group, const std::vector<std::size_t>& sorted,
-                                          bool showAll) {
+std::string ResultGroupRules::showAllText(const ScanResultGroup& group, const std::vector<std::size_t>& sorted, bool showAll) {
     if (showAll || sorted.size() <= cap) return {};
     return oLocF("显示全部 %d 项（其余 %d 项已勾选，将一并清理）", static_cast<std::int64_t>(sorted.size()),
                  static_cast<std::int64_t>(hiddenSelected(group, sorted, showAll)));

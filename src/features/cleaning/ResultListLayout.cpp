@@ -63,11 +63,13 @@ std::pair<std::size_t, std::size_t> band(const std::vector<T>& list, Rect rectOf
 } // namespace
 
 std::pair<std::size_t, std::size_t> ResultListLayout::entriesIn(double top, double bottom) const {
-    return band(entries, [](const Entry& e) { return e.rect; }, top, bottom);
+    return band(
+        entries, [](const Entry& e) { return e.rect; }, top, bottom);
 }
 
 std::pair<std::size_t, std::size_t> ResultListLayout::cardsIn(double top, double bottom) const {
-    return band(cards, [](const QRectF& r) { return r; }, top, bottom);
+    return band(
+        cards, [](const QRectF& r) { return r; }, top, bottom);
 }
 
 const ResultListLayout::Entry* ResultListLayout::entryAt(const QPointF& point) const {

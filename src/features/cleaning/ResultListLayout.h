@@ -13,7 +13,7 @@ namespace ovra {
 struct ResultListLayout {
     struct Group {
         std::size_t itemCount = 0;
-        std::size_t shownCount = 0;  // rows or tiles shown (the cap applied)
+        std::size_t shownCount = 0; // rows or tiles shown (the cap applied)
         bool expanded = false;
         bool showAllRow = false;
         bool visual = false;
@@ -22,17 +22,17 @@ struct ResultListLayout {
     struct Entry {
         Kind kind = Kind::header;
         std::size_t group = 0;
-        std::size_t first = 0;  // row: position in the sorted items; tile row: first tile
-        std::size_t count = 1;  // tiles in a tile row
-        QRectF rect;            // in list coordinates
+        std::size_t first = 0; // row: position in the sorted items; tile row: first tile
+        std::size_t count = 1; // tiles in a tile row
+        QRectF rect;           // in list coordinates
     };
 
     static constexpr double inset = 24, spacing = 12, padding = 16;
     static constexpr double headerHeight = 36, dividerSpace = 13, rowHeight = 42, showAllHeight = 26;
     static constexpr double tileMinWidth = 108, tileGap = 8, tileRowGap = 12, tileHeight = 100 + 4 + 14;
 
-    std::vector<QRectF> cards;   // one per group
-    std::vector<Entry> entries;  // top to bottom, never overlapping
+    std::vector<QRectF> cards;  // one per group
+    std::vector<Entry> entries; // top to bottom, never overlapping
     double height = 0;
 
     static ResultListLayout make(const std::vector<Group>& groups, double width);

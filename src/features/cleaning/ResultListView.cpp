@@ -7,12 +7,12 @@
 #include "design/OIconTile.h"
 #include "design/OPaint.h"
 #include "design/OSymbol.h"
-#include "features/cleaning/CleaningSymbols.h"
 #include "design/OText.h"
 #include "design/OThumbnail.h"
 #include "design/ThumbnailCache.h"
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
+#include "features/cleaning/CleaningSymbols.h"
 #include "features/cleaning/ResultGroupRules.h"
 #include "features/kit/FeatureLabel.h"
 #include "features/model/ModuleSessionViewModel.h"
@@ -91,7 +91,7 @@ void ResultListView::setExpanded(const std::string& id, bool expanded) {
 }
 
 void ResultListView::setShowAll(const std::string& id) {
-    showAll_[qs(id)] = true;  // never cleared again
+    showAll_[qs(id)] = true; // never cleared again
     relayout();
 }
 
@@ -150,8 +150,7 @@ std::optional<QRect> ResultListView::groupCheckboxRect(std::size_t group) const 
 
 std::optional<QRect> ResultListView::expandButtonRect(std::size_t group) const {
     for (const auto& e : layout_.entries)
-        if (e.kind == ResultListLayout::Kind::header && e.group == group)
-            return toViewport(headerExpand(e.rect)).toAlignedRect();
+        if (e.kind == ResultListLayout::Kind::header && e.group == group) return toViewport(headerExpand(e.rect)).toAlignedRect();
     return std::nullopt;
 }
 
@@ -279,8 +278,7 @@ void ResultListView::paintHeader(QPainter& p, const ResultListLayout::Entry& e, 
         p.setPen(OColor::textSecondary.resolve(dark));
         p.setFont(caption);
         const QString desc = QFontMetricsF(caption).elidedText(oLoc(qs(g.description)), Qt::ElideRight, text.width() * 2 - 20);
-        p.drawText(QRectF(text.left(), text.top() + 19, text.width(), 30), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
-                   desc);
+        p.drawText(QRectF(text.left(), text.top() + 19, text.width(), 30), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, desc);
     }
     // The divider under the header of an expanded card.
     if (isExpanded(g.id)) {

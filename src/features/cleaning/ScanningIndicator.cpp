@@ -87,6 +87,8 @@ void ScanningIndicator::setState(std::int64_t bytes, const QString& message, std
 }
 
 QString ScanningIndicator::messageText() const { return message_->text(); }
-QString ScanningIndicator::percent() const { return percent_->isVisible() || !percent_->text().isEmpty() ? percent_->text() : QString(); }
+QString ScanningIndicator::percent() const {
+    return percent_->isVisible() || !percent_->text().isEmpty() ? percent_->text() : QString();
+}
 
 } // namespace ovra

@@ -22,7 +22,7 @@ public:
     // "N%": 0 for a fraction of 0 or below, else the fraction capped at 1, rounded half away from zero.
     static QString percentText(double fraction);
     QString messageText() const;
-    QString percent() const;  // empty without progress
+    QString percent() const; // empty without progress
     OScanOrb* orb() const { return orb_; }
 
 private:

@@ -60,8 +60,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const bool dark = OAppearance::isDark(this);
         p.fillRect(rect(), OColor::warning.opacity(0.12).resolve(dark));
-        OSymbol::draw(p, QRectF(24, height() / 2.0 - 7, 14, 14), "exclamationmark.triangle.fill",
-                      OColor::warning.resolve(dark));
+        OSymbol::draw(p, QRectF(24, height() / 2.0 - 7, 14, 14), "exclamationmark.triangle.fill", OColor::warning.resolve(dark));
     }
 };
 
@@ -89,8 +88,8 @@ QString names(const std::vector<CleanableItem>& items) {
 
 } // namespace
 
-SessionScaffold::SessionScaffold(std::shared_ptr<ModuleSessionViewModel> session, QString cleanButtonTitle,
-                                 IdleFactory idle, ResultListView::Actions actions, QWidget* parent)
+SessionScaffold::SessionScaffold(std::shared_ptr<ModuleSessionViewModel> session, QString cleanButtonTitle, IdleFactory idle,
+                                 ResultListView::Actions actions, QWidget* parent)
     : QWidget(parent),
       session_(std::move(session)),
       cleanButtonTitle_(std::move(cleanButtonTitle)),
@@ -186,8 +185,10 @@ void SessionScaffold::showUndoAlert() {
                                 oLoc(QStringLiteral("部分项目未能恢复")), QMessageBox::NoButton, this);
     box->setObjectName(QStringLiteral("undoFailedAlert"));
     box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(oLocF(QStringLiteral("有 %d 项无法自动放回原位（可能废纸篓已被清空、文件被移动或所在卷已卸载）。这些项仍可在废纸篓中手动找回。"),
-                                  static_cast<std::int64_t>(session_->undoFailedItems().size())));
+    box->setInformativeText(
+        oLocF(QStringLiteral(
+                  "有 %d 项无法自动放回原位（可能废纸篓已被清空、文件被移动或所在卷已卸载）。这些项仍可在废纸篓中手动找回。"),
+              static_cast<std::int64_t>(session_->undoFailedItems().size())));
     auto* reveal = box->addButton(oLoc(QStringLiteral("在废纸篓中显示")), QMessageBox::ActionRole);
     reveal->setObjectName(QStringLiteral("revealInTrash"));
     box->addButton(oLoc(QStringLiteral("好")), QMessageBox::RejectRole)->setObjectName(QStringLiteral("okButton"));
@@ -239,72 +240,83 @@ void SessionScaffold::showPhase() {
 }
 
 QWidget* SessionScaffold::makeScanning() {
-    return centred(this, [this](QVBoxLayout* column, QWidget* page) {
-        page->setObjectName(QStringLiteral("scanningView"));
-        scanning_ = new ScanningIndicator(page);
-        column->addWidget(scanning_);
-        auto* cancel = new OButton(oLoc(QStringLiteral("取消")), OSecondaryButtonStyle{}, page);
-        cancel->setObjectName(QStringLiteral("cancelScan"));
-        connect(cancel, &OButton::clicked, this, [this] { session_->cancel(); });
-        column->addWidget(cancel, 0, Qt::AlignHCenter);
-        auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), page);
-        esc->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(esc, &QShortcut::activated, this, [this] { session_->cancel(); });
-        refreshProgress();
-    }, 24);
+    return centred(
+        this,
+        [this](QVBoxLayout* column, QWidget* page) {
+            page->setObjectName(QStringLiteral("scanningView"));
+            scanning_ = new ScanningIndicator(page);
+            column->addWidget(scanning_);
+            auto* cancel = new OButton(oLoc(QStringLiteral("取消")), OSecondaryButtonStyle{}, page);
+            cancel->setObjectName(QStringLiteral("cancelScan"));
+            connect(cancel, &OButton::clicked, this, [this] { session_->cancel(); });
+            column->addWidget(cancel, 0, Qt::AlignHCenter);
+            auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), page);
+            esc->setContext(Qt::WidgetWithChildrenShortcut);
+            connect(esc, &QShortcut::activated, this, [this] { session_->cancel(); });
+            refreshProgress();
+        },
+        24);
 }
 
 QWidget* SessionScaffold::makeEmpty() {
-    return centred(this, [this](QVBoxLayout* column, QWidget* page) {
-        page->setObjectName(QStringLiteral("emptyView"));
-        auto* state = new OEmptyState(symbol("checkmark.seal.fill", "checkmark.circle.fill"), oLoc(QStringLiteral("太棒了，这里很干净 ✨")),
-                                      oLoc(QStringLiteral("没有发现可清理的项目。")), OEmptyState::Kind::success, page);
-        state->setMaximumHeight(340);
-        column->addWidget(state);
-        auto* again = new OButton(oLoc(QStringLiteral("重新扫描")), OSecondaryButtonStyle{}, page);
-        again->setObjectName(QStringLiteral("rescan"));
-        connect(again, &OButton::clicked, this, [this] { session_->start(); });
-        column->addWidget(again, 0, Qt::AlignHCenter);
-    }, 16);
+    return centred(
+        this,
+        [this](QVBoxLayout* column, QWidget* page) {
+            page->setObjectName(QStringLiteral("emptyView"));
+            auto* state = new OEmptyState(symbol("checkmark.seal.fill", "checkmark.circle.fill"),
+                                          oLoc(QStringLiteral("太棒了，这里很干净 ✨")),
+                                          oLoc(QStringLiteral("没有发现可清理的项目。")), OEmptyState::Kind::success, page);
+            state->setMaximumHeight(340);
+            column->addWidget(state);
+            auto* again = new OButton(oLoc(QStringLiteral("重新扫描")), OSecondaryButtonStyle{}, page);
+            again->setObjectName(QStringLiteral("rescan"));
+            connect(again, &OButton::clicked, this, [this] { session_->start(); });
+            column->addWidget(again, 0, Qt::AlignHCenter);
+        },
+        16);
 }
 
 QWidget* SessionScaffold::makeFailed(const QString& message) {
-    return centred(this, [this, message](QVBoxLayout* column, QWidget* page) {
-        page->setObjectName(QStringLiteral("failedView"));
-        const bool permission = session_->permissionIssue();
-        auto* state = new OEmptyState(permission ? symbol("lock.shield", "lock.shield.fill")
-                                                 : symbol("exclamationmark.triangle", "exclamationmark.triangle.fill"),
-                                      permission ? oLoc(QStringLiteral("需要完全磁盘访问权限")) : oLoc(QStringLiteral("扫描未完成")),
-                                      message, OEmptyState::Kind::neutral, page);
-        state->setObjectName(QStringLiteral("failedState"));
-        state->setAccessibleName(permission ? QStringLiteral("lock.shield") : QStringLiteral("exclamationmark.triangle"));
-        state->setMaximumHeight(320);
-        column->addWidget(state);
-        auto* row = new QHBoxLayout;
-        row->setSpacing(12);
-        row->addStretch(1);
-        if (permission) {
-            auto* open = new OButton(oLoc(QString::fromUtf8(kFullDiskAccess)), OPrimaryButtonStyle{}, page);
-            open->setObjectName(QStringLiteral("openFullDiskAccess"));
-            connect(open, &OButton::clicked, this, [this] {
-                if (openFullDiskAccess_) openFullDiskAccess_();
-            });
-            row->addWidget(open);
-        }
-        auto* retry = new OButton(oLoc(QStringLiteral("重试")), OSecondaryButtonStyle{}, page);
-        retry->setObjectName(QStringLiteral("retry"));
-        connect(retry, &OButton::clicked, this, [this] { session_->start(); });
-        row->addWidget(retry);
-        row->addStretch(1);
-        column->addLayout(row);
-    }, 16);
+    return centred(
+        this,
+        [this, message](QVBoxLayout* column, QWidget* page) {
+            page->setObjectName(QStringLiteral("failedView"));
+            const bool permission = session_->permissionIssue();
+            auto* state =
+                new OEmptyState(permission ? symbol("lock.shield", "lock.shield.fill")
+                                           : symbol("exclamationmark.triangle", "exclamationmark.triangle.fill"),
+                                permission ? oLoc(QStringLiteral("需要完全磁盘访问权限")) : oLoc(QStringLiteral("扫描未完成")),
+                                message, OEmptyState::Kind::neutral, page);
+            state->setObjectName(QStringLiteral("failedState"));
+            state->setAccessibleName(permission ? QStringLiteral("lock.shield") : QStringLiteral("exclamationmark.triangle"));
+            state->setMaximumHeight(320);
+            column->addWidget(state);
+            auto* row = new QHBoxLayout;
+            row->setSpacing(12);
+            row->addStretch(1);
+            if (permission) {
+                auto* open = new OButton(oLoc(QString::fromUtf8(kFullDiskAccess)), OPrimaryButtonStyle{}, page);
+                open->setObjectName(QStringLiteral("openFullDiskAccess"));
+                connect(open, &OButton::clicked, this, [this] {
+                    if (openFullDiskAccess_) openFullDiskAccess_();
+                });
+                row->addWidget(open);
+            }
+            auto* retry = new OButton(oLoc(QStringLiteral("重试")), OSecondaryButtonStyle{}, page);
+            retry->setObjectName(QStringLiteral("retry"));
+            connect(retry, &OButton::clicked, this, [this] { session_->start(); });
+            row->addWidget(retry);
+            row->addStretch(1);
+            column->addLayout(row);
+        },
+        16);
 }
 
 QWidget* SessionScaffold::makeFinished() {
     const auto& report = session_->lastReport();
     if (!report) return makeEmpty();
-    auto* view = CompletionView::make(*report, session_->intent(), [this] { session_->undo(); },
-                                      [this] { session_->reset(); }, this);
+    auto* view = CompletionView::make(
+        *report, session_->intent(), [this] { session_->undo(); }, [this] { session_->reset(); }, this);
     view->setObjectName(QStringLiteral("finishedView"));
     return view;
 }
@@ -365,8 +377,8 @@ QWidget* SessionScaffold::makeResults() {
     cleaningRow->setContentsMargins(0, 0, 0, 0);
     cleaningRow->setSpacing(8);
     cleaningRow->addWidget(new ORingGauge(0, true, OColor::brandGradientColors(), 2.5, 16, std::nullopt, nullptr, cleaning_));
-    cleaningRow->addWidget(new FeatureLabel(oLoc(QStringLiteral("清理中…")), OFont::caption.font(), OColor::textSecondary,
-                                            cleaning_));
+    cleaningRow->addWidget(
+        new FeatureLabel(oLoc(QStringLiteral("清理中…")), OFont::caption.font(), OColor::textSecondary, cleaning_));
     barRow->addWidget(cleaning_);
     column->addWidget(bar);
     return page;
@@ -400,7 +412,7 @@ void SessionScaffold::refreshProgress() {
     if (!scanning_) return;
     const double p = session_->progress();
     scanning_->setState(session_->progressBytes(), QString::fromStdString(session_->statusMessage()),
-                      p > 0 ? std::optional<double>(p) : std::nullopt);
+                        p > 0 ? std::optional<double>(p) : std::nullopt);
 }
 
 } // namespace ovra

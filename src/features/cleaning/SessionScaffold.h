@@ -77,7 +77,7 @@ private:
     std::function<void()> openFullDiskAccess_;
     QStackedLayout* stack_;
     QPointer<QWidget> current_;
-    QPointer<QWidget> results_;  // kept while results or cleaning show
+    QPointer<QWidget> results_; // kept while results or cleaning show
     QPointer<ResultListView> list_;
     QPointer<SummaryHeader> header_;
     QPointer<OButton> cleanButton_;

@@ -18,8 +18,7 @@ namespace ovra {
 SimilarImagesPage::SimilarImagesPage(const PageContext& context, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("similarImages"));
     std::shared_ptr<const OvraEnvironment> env = context.env;
-    ScanProvider provider = [env](const ProgressCallback& progress,
-                                  std::stop_token stop) -> Expected<std::vector<ScanResult>> {
+    ScanProvider provider = [env](const ProgressCallback& progress, std::stop_token stop) -> Expected<std::vector<ScanResult>> {
         // A new scanner every scan, so it sees the folders as they are now.
         return std::vector<ScanResult>{env->similarImagesScanner()->scan(progress, std::move(stop))};
     };
@@ -38,11 +37,13 @@ SimilarImagesPage::SimilarImagesPage(const PageContext& context, QWidget* parent
                 {.icon = "photo.on.rectangle.angled",
                  .colors = {OColor::auroraViolet, OColor::auroraRose},
                  .title = QStringLiteral("相似图片"),
-                 .subtitle = QStringLiteral("用本地 Vision 感知比对图片/截图（图片、桌面、下载），把视觉相近的聚为一组，每组自动保留最大的一张。全程本地计算，不上传任何图片。"),
+                 .subtitle = QStringLiteral(
+                     "用本地 Vision 感知比对图片/截图（图片、桌面、下载），把视觉相近的聚为一组，每组自动保留最大的一张。全程本地计算，不上传任何图片。"),
                  .buttonTitle = oLoc(QStringLiteral("开始扫描")),
-                 .action = [weak] {
-                     if (auto s = weak.lock()) s->start();
-                 }},
+                 .action =
+                     [weak] {
+                         if (auto s = weak.lock()) s->start();
+                     }},
                 parent);
         },
         actions);

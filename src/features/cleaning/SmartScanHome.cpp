@@ -123,8 +123,7 @@ QString percentText(double fraction) { return QString::number(truncatedPercent(f
 
 } // namespace
 
-SmartScanDashboard::SmartScanDashboard(std::shared_ptr<OvraEnvironment> env, std::function<void()> start,
-                                       QWidget* parent)
+SmartScanDashboard::SmartScanDashboard(std::shared_ptr<OvraEnvironment> env, std::function<void()> start, QWidget* parent)
     : QWidget(parent), env_(std::move(env)), start_(std::move(start)) {
     setObjectName(QStringLiteral("smartScanDashboard"));
     auto* layout = new QVBoxLayout(this);
@@ -204,9 +203,8 @@ void SmartScanDashboard::undoLast() {
 }
 
 void SmartScanDashboard::redraw() {
-    const double d = capacity_ && capacity_->total > 0
-                         ? static_cast<double>(capacity_->used) / static_cast<double>(capacity_->total)
-                         : 0.0;
+    const double d =
+        capacity_ && capacity_->total > 0 ? static_cast<double>(capacity_->used) / static_cast<double>(capacity_->total) : 0.0;
     const double f = std::max(0.0, 1 - d);
     const double m = metrics_ && metrics_->memoryTotalBytes > 0
                          ? static_cast<double>(metrics_->memoryUsedBytes) / static_cast<double>(metrics_->memoryTotalBytes)
@@ -235,14 +233,13 @@ void SmartScanDashboard::redraw() {
     QFont statusFont = OFont::title.font();
     statusFont.setPointSizeF(22);
     statusFont.setBold(true);
-    auto* status = new FeatureLabel(oLoc(QString::fromUtf8(healthStatusKey(score_))), statusFont, OColor::textPrimary,
-                                    content_);
+    auto* status = new FeatureLabel(oLoc(QString::fromUtf8(healthStatusKey(score_))), statusFont, OColor::textPrimary, content_);
     status->setObjectName(QStringLiteral("healthStatus"));
     statusRow->addWidget(status);
     statusRow->addStretch(1);
     column->addLayout(statusRow);
-    auto* tagline = new FeatureLabel(oLoc(QStringLiteral("一键扫描，安全释放空间")), OFont::callout.font(),
-                                     OColor::textSecondary, content_);
+    auto* tagline =
+        new FeatureLabel(oLoc(QStringLiteral("一键扫描，安全释放空间")), OFont::callout.font(), OColor::textSecondary, content_);
     tagline->setAlignment(Qt::AlignCenter);
     column->addWidget(tagline);
 
@@ -255,8 +252,7 @@ void SmartScanDashboard::redraw() {
     auto* heroRow = new QHBoxLayout;
     heroRow->setSpacing(5);
     heroRow->addStretch(1);
-    auto* number = new FeatureLabel(QString::fromStdString(parts.number), OFont::heroCompact.font(),
-                                    OColor::textPrimary, centre);
+    auto* number = new FeatureLabel(QString::fromStdString(parts.number), OFont::heroCompact.font(), OColor::textPrimary, centre);
     number->setObjectName(QStringLiteral("heroNumber"));
     heroRow->addWidget(number, 0, Qt::AlignBaseline);
     if (!parts.unit.empty()) {
@@ -273,10 +269,10 @@ void SmartScanDashboard::redraw() {
     freeLabel->setAlignment(Qt::AlignCenter);
     centreColumn->addWidget(freeLabel);
     if (capacity_) {
-        auto* total = new FeatureLabel(oLocF(QStringLiteral("共 %@ · 已用 %d%%"),
-                                             QString::fromStdString(formattedBytes(capacity_->total)),
-                                             static_cast<long long>(truncatedPercent(d))),
-                                       OFont::caption.font(), OColor::textTertiary, centre);
+        auto* total =
+            new FeatureLabel(oLocF(QStringLiteral("共 %@ · 已用 %d%%"), QString::fromStdString(formattedBytes(capacity_->total)),
+                                   static_cast<long long>(truncatedPercent(d))),
+                             OFont::caption.font(), OColor::textTertiary, centre);
         total->setObjectName(QStringLiteral("volumeTotal"));
         total->setAlignment(Qt::AlignCenter);
         centreColumn->addWidget(total);
@@ -322,7 +318,8 @@ void SmartScanDashboard::redraw() {
         auto* row = new QHBoxLayout(card);
         row->setContentsMargins(12, 12, 12, 12);
         row->setSpacing(10);
-        row->addWidget(new OIconTile(drawableSymbol("clock.arrow.circlepath"), {OColor::accentTeal, OColor::success}, 30, false, card));
+        row->addWidget(
+            new OIconTile(drawableSymbol("clock.arrow.circlepath"), {OColor::accentTeal, OColor::success}, 30, false, card));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(new FeatureLabel(
@@ -331,8 +328,8 @@ void SmartScanDashboard::redraw() {
         texts->addWidget(new FeatureLabel(oLoc(QStringLiteral("移入废纸篓 · 可一键放回原位")), OFont::caption.font(),
                                           OColor::textSecondary, card));
         row->addLayout(texts, 1);
-        auto* undo = new OButton(undoing_ ? oLoc(QStringLiteral("撤销中…")) : oLoc(QStringLiteral("撤销")),
-                                 OSecondaryButtonStyle{}, card);
+        auto* undo =
+            new OButton(undoing_ ? oLoc(QStringLiteral("撤销中…")) : oLoc(QStringLiteral("撤销")), OSecondaryButtonStyle{}, card);
         undo->setObjectName(QStringLiteral("undoLastClean"));
         undo->setEnabled(!undoing_);
         connect(undo, &OButton::clicked, this, &SmartScanDashboard::undoLast);
@@ -354,9 +351,12 @@ QWidget* makeSmartScanPage(const PageContext& context) {
     auto* page = new SessionScaffold(
         session, oLoc(QStringLiteral("清理")),
         [env, weak = std::weak_ptr(session), appeared = std::make_shared<bool>(false)](QWidget* parent) -> QWidget* {
-            auto* dashboard = new SmartScanDashboard(env, [weak] {
-                if (auto s = weak.lock()) s->start();
-            }, parent);
+            auto* dashboard = new SmartScanDashboard(
+                env,
+                [weak] {
+                    if (auto s = weak.lock()) s->start();
+                },
+                parent);
             dashboard->setAppeared(appeared);
             return dashboard;
         },

@@ -2,17 +2,16 @@
 // The smart scan home: the smart-scan session in the session scaffold, with a dashboard of the
 // machine's state (health, free space, disk and memory use, undo of the last clean) as its idle
 // content. GUI thread only.
-#include <QWidget>
-
-#include <functional>
-#include <memory>
-#include <optional>
-
 #include "design/OMotion.h"
 #include "domain/VolumeCapacity.h"
 #include "infrastructure/cleaning/CleaningRecord.h"
 #include "infrastructure/monitoring/LiveMetricsSampler.h"
 
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace ovra {
 

@@ -29,7 +29,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QColor c = OColor::textSecondary.resolve(OAppearance::isDark(this));
-        OSymbol::draw(p, QRectF(rect()).adjusted(6, 6, -6, -6), symbol_, isEnabled() ? c : QColor(c.red(), c.green(), c.blue(), 90));
+        OSymbol::draw(p, QRectF(rect()).adjusted(6, 6, -6, -6), symbol_,
+                      isEnabled() ? c : QColor(c.red(), c.green(), c.blue(), 90));
     }
 
 private:

@@ -9,11 +9,10 @@
 #include <QApplication>
 #include <QFileDialog>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <mutex>
 #include <set>
+#include <sys/stat.h>
 
 namespace ovra {
 
@@ -35,8 +34,8 @@ struct ShredderModel::Exclusions {
 
 struct ShredderModel::Outcome {
     ShredderService::Result result;
-    std::vector<fs::path> items;           // what the run was given
-    std::vector<fs::path> notReached;      // not begun: stopped before them
+    std::vector<fs::path> items;      // what the run was given
+    std::vector<fs::path> notReached; // not begun: stopped before them
 };
 
 std::int64_t ShredderServices::fileSize(const fs::path& path) {
@@ -202,8 +201,8 @@ void ShredderModel::finish(Outcome outcome) {
         completion_ = Completion{r.freedBytes, r.shredded};
         resultText_.reset();
     } else if (!r.failed.empty()) {
-        resultText_ = oLocF("已粉碎 %d 项；%d 项失败（可能受保护或无权限）。", r.shredded,
-                            static_cast<std::int64_t>(r.failed.size()));
+        resultText_ =
+            oLocF("已粉碎 %d 项；%d 项失败（可能受保护或无权限）。", r.shredded, static_cast<std::int64_t>(r.failed.size()));
     }
     emit filesChanged();
     emit stateChanged();

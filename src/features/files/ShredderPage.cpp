@@ -23,10 +23,10 @@
 #include <QDropEvent>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -57,8 +57,10 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(24 + 14 + 8, 8, 24, 8);
         row->setSpacing(8);
-        text = new FeatureLabel(oLoc(QStringLiteral("提示：在 SSD/APFS 上，覆写不保证物理抹除（写时复制 + 磨损均衡）；对敏感数据，全盘 FileVault 加密才是最可靠的保护。")),
-                                OFont::caption.font(), OColor::textSecondary, this);
+        text = new FeatureLabel(
+            oLoc(QStringLiteral(
+                "提示：在 SSD/APFS 上，覆写不保证物理抹除（写时复制 + 磨损均衡）；对敏感数据，全盘 FileVault 加密才是最可靠的保护。")),
+            OFont::caption.font(), OColor::textSecondary, this);
         text->setObjectName(QStringLiteral("noticeText"));
         text->setWordWrap(true);
         row->addWidget(text, 1);
@@ -74,7 +76,8 @@ protected:
         fill.setAlphaF(0.5);
         p.fillRect(rect(), fill);
         const double y = text->geometry().top() + QFontMetricsF(text->font()).height() / 2;
-        OSymbol::draw(p, QRectF(24, y - 7, 14, 14), symbolOr("info.circle", "info.circle.fill"), OColor::textTertiary.resolve(dark));
+        OSymbol::draw(p, QRectF(24, y - 7, 14, 14), symbolOr("info.circle", "info.circle.fill"),
+                      OColor::textTertiary.resolve(dark));
     }
 };
 
@@ -148,11 +151,11 @@ QWidget* centred(QWidget* parent, QWidget* inner, const char* name) {
 ShredderPage::Confirmation ShredderPage::confirmation(const ShredderModel& m) {
     return {oLocF(QStringLiteral("确认粉碎 %d 项？"), static_cast<std::int64_t>(m.files().size())),
             oLoc(QStringLiteral("彻底粉碎（不可恢复）")),
-            oLoc(QStringLiteral("将对每个文件多次随机覆写后删除，无法从废纸篓恢复、也难以用恢复工具找回。请确认这些文件确实不再需要。"))};
+            oLoc(QStringLiteral(
+                "将对每个文件多次随机覆写后删除，无法从废纸篓恢复、也难以用恢复工具找回。请确认这些文件确实不再需要。"))};
 }
 
-ShredderPage::ShredderPage(std::shared_ptr<ShredderModel> model, QWidget* parent)
-    : QWidget(parent), model_(std::move(model)) {
+ShredderPage::ShredderPage(std::shared_ptr<ShredderModel> model, QWidget* parent) : QWidget(parent), model_(std::move(model)) {
     setObjectName(QStringLiteral("ShredderView"));
     setAcceptDrops(true);
     auto* column = new QVBoxLayout(this);
@@ -162,7 +165,8 @@ ShredderPage::ShredderPage(std::shared_ptr<ShredderModel> model, QWidget* parent
     add_ = new OButton(oLoc(QStringLiteral("添加文件")), OSecondaryButtonStyle{.compact = true});
     add_->setObjectName(QStringLiteral("addFiles"));
     connect(add_, &OButton::clicked, this, [this] { model_->pickFiles(); });
-    column->addWidget(new OHeaderBar(oLoc(QStringLiteral("文件粉碎")), oLoc(QStringLiteral("多次覆写后彻底删除，难以恢复")), add_, this));
+    column->addWidget(
+        new OHeaderBar(oLoc(QStringLiteral("文件粉碎")), oLoc(QStringLiteral("多次覆写后彻底删除，难以恢复")), add_, this));
 
     notice_ = new NoticeBar(this);
     notice_->setObjectName(QStringLiteral("noticeBar"));
@@ -218,10 +222,11 @@ void ShredderPage::refreshContent() {
         stack->setContentsMargins(24, 24, 24, 24);
         stack->setSpacing(2);
         for (const auto& f : files)
-            stack->addWidget(new FileRow(f, [this, f] { model_->remove(f); }, holder));
+            stack->addWidget(new FileRow(
+                f, [this, f] { model_->remove(f); }, holder));
         stack->addStretch(1);
         scroll->setWidget(holder);
-    holder->setAutoFillBackground(false);  // the scroll area turns it on
+        holder->setAutoFillBackground(false); // the scroll area turns it on
         next = scroll;
     } else if (const auto& done = model_->completion()) {
         auto* view = new TaskCompletionView(

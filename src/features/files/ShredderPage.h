@@ -40,7 +40,7 @@ public:
 
     OButton* addButton() const { return add_; }
     QWidget* notice() const { return notice_; }
-    QWidget* content() const;  // objectName: fileList, completionView, resultView or idleView
+    QWidget* content() const; // objectName: fileList, completionView, resultView or idleView
     QList<QWidget*> rows() const;
     QWidget* actionBar() const;
     OButton* shredButton() const;

@@ -11,12 +11,12 @@
 #include "features/hardware/HardwareWidgets.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 #include <cmath>
-#include <QScrollArea>
-#include <QKeyEvent>
-#include <QVBoxLayout>
 
 namespace ovra {
 
@@ -73,7 +73,7 @@ DiskBenchmarkPage::DiskBenchmarkPage(std::string device, std::shared_ptr<DiskBen
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto* header = new OHeaderBar(L("磁盘测速"), q(vm_->device()));
-    if (auto* subtitle = header->subtitleLabel()) subtitle->setWordWrap(false);  // a device name stays on one line
+    if (auto* subtitle = header->subtitleLabel()) subtitle->setWordWrap(false); // a device name stays on one line
     column->addWidget(header);
 
     auto* body = new QWidget;
@@ -104,8 +104,9 @@ DiskBenchmarkPage::DiskBenchmarkPage(std::string device, std::shared_ptr<DiskBen
     actionSlot_ = new QWidget;
     auto* actionLayout = new QHBoxLayout(actionSlot_);
     actionLayout->setContentsMargins(0, 0, 0, 0);
-    auto* notice = new HwLabel(L("测速会在系统卷写入最多 10 GB 临时文件（空间不足时自动缩小），完成后自动删除；期间请勿进行大量拷贝。"),
-                               OFont::caption.font(), OColor::textTertiary);
+    auto* notice =
+        new HwLabel(L("测速会在系统卷写入最多 10 GB 临时文件（空间不足时自动缩小），完成后自动删除；期间请勿进行大量拷贝。"),
+                    OFont::caption.font(), OColor::textTertiary);
     notice->setWordWrap(true);
     notice->setAlignment(Qt::AlignHCenter);
     auto* status = new QWidget;
@@ -187,7 +188,8 @@ void DiskBenchmarkPage::rebuildGauges() {
             delete item;
         }
         readGauge_ = new OSpeedGauge(vm_->readMBps(), max, L("读取"), {OColor::ring(3), OColor::ring(2)}, gaugeSize, readActive);
-        writeGauge_ = new OSpeedGauge(vm_->writeMBps(), max, L("写入"), {OColor::ring(0), OColor::ring(1)}, gaugeSize, writeActive);
+        writeGauge_ =
+            new OSpeedGauge(vm_->writeMBps(), max, L("写入"), {OColor::ring(0), OColor::ring(1)}, gaugeSize, writeActive);
         readGauge_->setObjectName(QStringLiteral("readGauge"));
         writeGauge_->setObjectName(QStringLiteral("writeGauge"));
         // The arcs and their glow reach past the gauges' frames: room around each so nothing cuts

@@ -20,8 +20,7 @@ class OSpeedGauge;
 class DiskBenchmarkPage : public QWidget {
     Q_OBJECT
 public:
-    DiskBenchmarkPage(std::string device, std::shared_ptr<DiskBenchmarkService> service = nullptr,
-                      QWidget* parent = nullptr);
+    DiskBenchmarkPage(std::string device, std::shared_ptr<DiskBenchmarkService> service = nullptr, QWidget* parent = nullptr);
     ~DiskBenchmarkPage() override;
 
     DiskBenchmarkViewModel& viewModel() const { return *vm_; }

@@ -8,8 +8,7 @@
 
 namespace ovra {
 
-DiskBenchmarkViewModel::DiskBenchmarkViewModel(std::string device, std::shared_ptr<DiskBenchmarkService> service,
-                                               QObject* parent)
+DiskBenchmarkViewModel::DiskBenchmarkViewModel(std::string device, std::shared_ptr<DiskBenchmarkService> service, QObject* parent)
     : QObject(parent),
       service_(service ? std::move(service) : std::make_shared<DiskBenchmarkService>()),
       device_(std::move(device)),
@@ -75,7 +74,7 @@ void DiskBenchmarkViewModel::end(bool cancelled) {
     if (cancelled)
         phase_ = K::idle;
     else if (phase_ == K::writing || phase_ == K::reading)
-        phase_ = K::failed;  // a run that ended without its final report did not complete
+        phase_ = K::failed; // a run that ended without its final report did not complete
     history_ = service_->history();
     emit changed();
     emit finished();

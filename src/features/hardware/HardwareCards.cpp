@@ -35,9 +35,7 @@ QFont sized(double px, QFont::Weight weight = QFont::Normal) {
     return f;
 }
 
-HwLabel* label(const QString& text, const OFontToken& token, ODynColor color) {
-    return new HwLabel(text, token.font(), color);
-}
+HwLabel* label(const QString& text, const OFontToken& token, ODynColor color) { return new HwLabel(text, token.font(), color); }
 
 HwLabel* wrapping(const QString& text, const QFont& font, ODynColor color) {
     auto* l = new HwLabel(text, font, color);
@@ -54,17 +52,15 @@ QWidget* labelledRow(const QString& text, std::vector<QWidget*> trailing) {
 }
 
 QWidget* tempRow(const QString& text, std::optional<double> celsius) {
-    auto* value = celsius && std::isfinite(*celsius)
-                      ? label(q(hw::celsiusText(*celsius)), OFont::mono, hw::tempColor(*celsius))
-                      : label(QStringLiteral("—"), OFont::mono, OColor::textTertiary);
+    auto* value = celsius && std::isfinite(*celsius) ? label(q(hw::celsiusText(*celsius)), OFont::mono, hw::tempColor(*celsius))
+                                                     : label(QStringLiteral("—"), OFont::mono, OColor::textTertiary);
     return labelledRow(text, {value});
 }
 
 QWidget* fanRow(const FanInfo& fan) {
     const ODynColor fanColor = OColor::metricNetwork().front();
     std::vector<QWidget*> header{new HwSymbol("fanblades.fill", 11, fanColor),
-                                 label(q(oLocF("风扇 %d", {fan.id + 1})), OFont::caption, OColor::textSecondary),
-                                 nullptr};
+                                 label(q(oLocF("风扇 %d", {fan.id + 1})), OFont::caption, OColor::textSecondary), nullptr};
     if (auto target = hw::fanTargetText(fan)) {
         header.push_back(label(q(*target), OFont::caption, OColor::textTertiary));
         header.push_back(label(QStringLiteral("·"), OFont::caption, OColor::textTertiary));
@@ -72,10 +68,8 @@ QWidget* fanRow(const FanInfo& fan) {
     header.push_back(label(QString::number(fan.rpm) + QStringLiteral(" RPM"), OFont::mono, OColor::textPrimary));
     std::vector<QWidget*> rows{hwRow(std::move(header), 6)};
     if (fan.minimum && fan.maximum && *fan.minimum < *fan.maximum) {
-        rows.push_back(new HwBar(fan.fraction(), {.height = 4,
-                                                   .fill = {fanColor, OColor::warning},
-                                                   .minimumFill = 3,
-                                                   .mark = fan.targetFraction()}));
+        rows.push_back(new HwBar(
+            fan.fraction(), {.height = 4, .fill = {fanColor, OColor::warning}, .minimumFill = 3, .mark = fan.targetFraction()}));
         rows.push_back(hwRow({new HwLabel(q(oLocF("最低 %d", {*fan.minimum})), sized(9), OColor::textTertiary), nullptr,
                               new HwLabel(q(oLocF("最高 %d", {*fan.maximum})), sized(9), OColor::textTertiary)}));
     }
@@ -118,8 +112,8 @@ QWidget* netIDRow(const QString& text, const QString& value) {
 std::vector<QWidget*> battery(const BatteryHealth& b, const std::vector<double>& powerHistory) {
     std::vector<QWidget*> rows;
     const QString health = QString::number(b.healthPercent) + QLatin1Char('%');
-    auto* ring = new ORingGauge(static_cast<double>(b.healthPercent) / 100.0, false, hw::healthColors(b.healthPercent),
-                                10, 104, std::nullopt, ringCenter(health, oTitle(), L("最大容量")));
+    auto* ring = new ORingGauge(static_cast<double>(b.healthPercent) / 100.0, false, hw::healthColors(b.healthPercent), 10, 104,
+                                std::nullopt, ringCenter(health, oTitle(), L("最大容量")));
     ring->setFixedSize(104, 104);
     const auto state = hw::batteryState(b);
     auto* facts = hwColumn({metricRow(L("循环次数"), QString::number(b.cycleCount)),
@@ -136,25 +130,23 @@ std::vector<QWidget*> battery(const BatteryHealth& b, const std::vector<double>&
     rows.push_back(healthRow);
     rows.push_back(new HwDivider);
 
-    const QString power = b.powerWatts && std::isfinite(*b.powerWatts)
-                              ? q(cformat("%.1f W", {std::fabs(*b.powerWatts)}))
-                              : QStringLiteral("—");
-    rows.push_back(hwRow({miniFigure(QString::number(b.fullChargeCapacity) + QStringLiteral(" mAh"), L("满充容量")),
-                          nullptr,
-                          miniFigure(QString::number(b.designCapacity) + QStringLiteral(" mAh"), L("设计容量")),
-                          nullptr, miniFigure(power, L("功率"))}));
+    const QString power =
+        b.powerWatts && std::isfinite(*b.powerWatts) ? q(cformat("%.1f W", {std::fabs(*b.powerWatts)})) : QStringLiteral("—");
+    rows.push_back(hwRow({miniFigure(QString::number(b.fullChargeCapacity) + QStringLiteral(" mAh"), L("满充容量")), nullptr,
+                          miniFigure(QString::number(b.designCapacity) + QStringLiteral(" mAh"), L("设计容量")), nullptr,
+                          miniFigure(power, L("功率"))}));
 
     const auto advice = hw::batteryAdvice(b.healthPercent, b.cycleCount);
-    auto* adviceRow = hwRow({new HwSymbol(advice.symbol, 11, advice.color),
-                             wrapping(q(advice.text), OFont::caption.font(), OColor::textSecondary)},
-                            8);
+    auto* adviceRow = hwRow(
+        {new HwSymbol(advice.symbol, 11, advice.color), wrapping(q(advice.text), OFont::caption.font(), OColor::textSecondary)},
+        8);
     adviceRow->layout()->setContentsMargins(0, 2, 0, 2);
     adviceRow->setObjectName(QStringLiteral("batteryAdvice"));
     rows.push_back(adviceRow);
 
     if (powerHistory.size() >= 2) {
-        const ODynColors colors = b.isCharging ? ODynColors{OColor::success, OColor::accentTeal}
-                                               : ODynColors{OColor::warning, OColor::accentPink};
+        const ODynColors colors =
+            b.isCharging ? ODynColors{OColor::success, OColor::accentTeal} : ODynColors{OColor::warning, OColor::accentPink};
         auto* chart = new OLineChart(hw::powerTrend(powerHistory), colors, true, false, false, 2, nullptr);
         chart->setFixedHeight(28);
         chart->setAccessibleName(L("电池功率趋势"));
@@ -209,11 +201,12 @@ std::vector<QWidget*> memory(const std::optional<SystemSnapshot>& snapshot, cons
         rows.push_back(barBox);
         rows.push_back(new HwDivider);
         for (const auto& part : parts)
-            rows.push_back(hwRow({new HwDot(7, part.color), label(L(part.label), OFont::caption, OColor::textSecondary),
-                                  nullptr, label(q(formattedMemory(part.bytes)), OFont::mono, OColor::textPrimary)},
+            rows.push_back(hwRow({new HwDot(7, part.color), label(L(part.label), OFont::caption, OColor::textSecondary), nullptr,
+                                  label(q(formattedMemory(part.bytes)), OFont::mono, OColor::textPrimary)},
                                  8));
         if (s.swapTotal > 0)
-            rows.push_back(metricRow(L("交换区"), q(oLocF("%@ / %@", {formattedMemory(s.swapUsed), formattedMemory(s.swapTotal)}))));
+            rows.push_back(
+                metricRow(L("交换区"), q(oLocF("%@ / %@", {formattedMemory(s.swapUsed), formattedMemory(s.swapTotal)}))));
         const auto pressure = hw::pressureBadge(s.memoryPressure);
         rows.push_back(labelledRow(L("内存压力"), {new OBadge(q(pressure.text), pressure.color)}));
     } else {
@@ -241,8 +234,7 @@ std::vector<QWidget*> storage(const HardwareViewModel& vm) {
             header.push_back(new OBadge(q(smart.text), smart.color));
             if (v.trimEnabled == true) header.push_back(new OBadge(QStringLiteral("TRIM"), OColor::accentTeal));
         }
-        std::vector<QWidget*> block{hwRow(std::move(header), 6),
-                                    label(q(oLoc(v.model)), OFont::caption, OColor::textSecondary),
+        std::vector<QWidget*> block{hwRow(std::move(header), 6), label(q(oLoc(v.model)), OFont::caption, OColor::textSecondary),
                                     new ODiskBar(v.usedFraction(), QString(), 8),
                                     label(q(oLocF("%@ 可用 / %@", {formattedBytes(v.freeBytes), formattedBytes(v.totalBytes)})),
                                           OFont::caption, OColor::textTertiary)};
@@ -255,10 +247,10 @@ std::vector<QWidget*> storage(const HardwareViewModel& vm) {
                                        miniFigure(QString::number(smart->temperature) + QStringLiteral("°C"), L("温度"))},
                                       16));
                 if (hw::lowLife(*smart)) {
-                    auto* warn = hwRow({new HwSymbol("exclamationmark.triangle.fill", 11, OColor::warning),
-                                        wrapping(L("固态硬盘剩余寿命偏低，建议及时备份重要数据"), OFont::caption.font(),
-                                                 OColor::textSecondary)},
-                                       8);
+                    auto* warn = hwRow(
+                        {new HwSymbol("exclamationmark.triangle.fill", 11, OColor::warning),
+                         wrapping(L("固态硬盘剩余寿命偏低，建议及时备份重要数据"), OFont::caption.font(), OColor::textSecondary)},
+                        8);
                     warn->setObjectName(QStringLiteral("lowLifeWarning"));
                     block.push_back(warn);
                 }
@@ -282,14 +274,14 @@ std::vector<QWidget*> thermal(const HardwareViewModel& vm) {
     const auto ssd = vm.temperature(C::ssd);
     std::optional<double> bat;
     if (const auto& b = vm.battery(); b && b->temperature) bat = *b->temperature;
-    if (!cpu && !gpu && !ssd && !bat)
-        rows.push_back(label(L("此机型不提供温度读数"), OFont::caption, OColor::textTertiary));
+    if (!cpu && !gpu && !ssd && !bat) rows.push_back(label(L("此机型不提供温度读数"), OFont::caption, OColor::textTertiary));
     rows.push_back(tempRow(L("处理器"), cpu));
     rows.push_back(tempRow(QStringLiteral("GPU"), gpu));
     rows.push_back(tempRow(L("固态硬盘"), ssd));
     rows.push_back(tempRow(L("电池"), bat));
     const auto word = hw::thermalWord(vm.thermal());
-    rows.push_back(labelledRow(L("热压力"), {hwRow({new HwDot(7, word.color), label(q(word.text), OFont::mono, word.color)}, 5)}));
+    rows.push_back(
+        labelledRow(L("热压力"), {hwRow({new HwDot(7, word.color), label(q(word.text), OFont::mono, word.color)}, 5)}));
     if (!vm.fans().empty()) {
         rows.push_back(new HwDivider);
         for (const auto& fan : vm.fans()) rows.push_back(fanRow(fan));
@@ -328,8 +320,7 @@ std::vector<QWidget*> network(const std::vector<NetworkInterfaceInfo>& interface
         icon->setFixedWidth(18);
         auto* il = new QHBoxLayout(icon);
         il->setContentsMargins(0, 0, 0, 0);
-        il->addWidget(new HwSymbol(std::string(NetworkInterfaceInfo::icon(i.type)), 12, OColor::accentTeal), 0,
-                      Qt::AlignCenter);
+        il->addWidget(new HwSymbol(std::string(NetworkInterfaceInfo::icon(i.type)), 12, OColor::accentTeal), 0, Qt::AlignCenter);
         auto* name = new HwElidedLabel(q(i.displayName), OFont::bodyEmphasis.font(), OColor::textPrimary, Qt::ElideRight);
         std::vector<QWidget*> header{icon, name, nullptr};
         if (isWifi && wifi && wifi->txRate)
@@ -397,7 +388,10 @@ std::vector<QWidget*> sensors(const std::vector<TempReading>& temps) {
             h->addWidget(name, 1);
             h->addWidget(label(q(hw::celsiusText(t.celsius)), OFont::mono, hw::tempColor(t.celsius)));
             const double fraction = std::isfinite(t.celsius) ? std::clamp(t.celsius / 100.0, 0.0, 1.0) : 0.0;
-            auto* cell = hwColumn({top, new HwBar(fraction, {.height = 4, .fill = {hw::tempColor(t.celsius)}, .minimumFill = 2, .mark = std::nullopt})}, 3);
+            auto* cell = hwColumn(
+                {top,
+                 new HwBar(fraction, {.height = 4, .fill = {hw::tempColor(t.celsius)}, .minimumFill = 2, .mark = std::nullopt})},
+                3);
             cell->setObjectName(QStringLiteral("sensorCell"));
             grid->addWidget(cell, index / 2, index % 2);
             ++index;

@@ -30,8 +30,8 @@ constexpr int copyConfirmationMs = 1400;
 
 } // namespace
 
-HardwarePage::HardwarePage(std::shared_ptr<HardwareSources> sources, MetricsEngine* engine,
-                           std::shared_ptr<const void> keepAlive, QWidget* parent)
+HardwarePage::HardwarePage(std::shared_ptr<HardwareSources> sources, MetricsEngine* engine, std::shared_ptr<const void> keepAlive,
+                           QWidget* parent)
     : QWidget(parent),
       vm_(std::make_shared<HardwareViewModel>(std::move(sources))),
       engine_(engine),

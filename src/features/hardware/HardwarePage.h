@@ -23,8 +23,8 @@ class HardwarePage : public QWidget {
     Q_OBJECT
 public:
     // `engine` outlives the page (the composition root keeps it); `keepAlive` holds its owner.
-    HardwarePage(std::shared_ptr<HardwareSources> sources, MetricsEngine* engine,
-                 std::shared_ptr<const void> keepAlive = nullptr, QWidget* parent = nullptr);
+    HardwarePage(std::shared_ptr<HardwareSources> sources, MetricsEngine* engine, std::shared_ptr<const void> keepAlive = nullptr,
+                 QWidget* parent = nullptr);
     ~HardwarePage() override;
 
     HardwareViewModel& viewModel() const { return *vm_; }

@@ -9,10 +9,9 @@
 
 namespace ovra {
 
-LiveHardwareSources::LiveHardwareSources(std::shared_ptr<HardwareProfileService> hw,
-                                         std::shared_ptr<SensorReader> sensors,
-                                         std::shared_ptr<LiveMetricsSampler> metrics,
-                                         std::shared_ptr<NetworkInfoService> network, std::filesystem::path procRoot)
+LiveHardwareSources::LiveHardwareSources(std::shared_ptr<HardwareProfileService> hw, std::shared_ptr<SensorReader> sensors,
+                                         std::shared_ptr<LiveMetricsSampler> metrics, std::shared_ptr<NetworkInfoService> network,
+                                         std::filesystem::path procRoot)
     : hw_(std::move(hw)),
       sensors_(std::move(sensors)),
       metrics_(std::move(metrics)),
@@ -28,8 +27,7 @@ std::shared_ptr<LiveHardwareSources> LiveHardwareSources::of(const OvraEnvironme
     auto hw = env.hardware() ? env.hardware() : std::make_shared<HardwareProfileService>();
     auto sensors = env.sensors() ? env.sensors() : std::make_shared<SensorReader>();
     auto metrics = env.liveMetrics() ? env.liveMetrics() : std::make_shared<LiveMetricsSampler>();
-    return std::make_shared<LiveHardwareSources>(std::move(hw), std::move(sensors), std::move(metrics),
-                                                 std::move(network));
+    return std::make_shared<LiveHardwareSources>(std::move(hw), std::move(sensors), std::move(metrics), std::move(network));
 }
 
 HardwareStaticFacts LiveHardwareSources::loadStatic(std::stop_token stop) {

@@ -59,7 +59,7 @@ std::vector<double> powerTrend(const std::vector<double>& history) {
 
 std::string heroIcon(const std::string& id) {
     static const std::pair<const char*, const char*> families[] = {
-        {"MacBook", "laptopcomputer"}, {"Macmini", "macmini"},     {"MacStudio", "macstudio"},
+        {"MacBook", "laptopcomputer"}, {"Macmini", "macmini"},    {"MacStudio", "macstudio"},
         {"iMac", "desktopcomputer"},   {"MacPro", "macpro.gen3"},
     };
     for (const auto& [name, symbol] : families)
@@ -177,8 +177,8 @@ bool lowLife(const NVMeSMART& smart) { return 100 - smart.percentUsed < 20; }
 std::vector<SensorGroup> sensorGroups(const std::vector<TempReading>& temps) {
     using C = TempReading::Category;
     const std::pair<C, std::string> table[] = {
-        {C::cpu, oLoc("处理器")}, {C::gpu, "GPU"},         {C::ssd, oLoc("固态硬盘")},
-        {C::battery, oLoc("电池")}, {C::ambient, oLoc("环境")}, {C::other, oLoc("其他")},
+        {C::cpu, oLoc("处理器")},   {C::gpu, "GPU"},          {C::ssd, oLoc("固态硬盘")}, {C::battery, oLoc("电池")},
+        {C::ambient, oLoc("环境")}, {C::other, oLoc("其他")},
     };
     std::vector<SensorGroup> groups;
     for (const auto& [category, title] : table) {

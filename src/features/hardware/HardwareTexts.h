@@ -28,7 +28,7 @@ std::string uptimeText(WallTime since, WallTime now);
 ODynColors healthColors(std::int64_t health);
 
 struct Advice {
-    std::string text;    // looked up
+    std::string text; // looked up
     std::string symbol;
     ODynColor color;
     friend bool operator==(const Advice&, const Advice&) = default;
@@ -37,7 +37,7 @@ Advice batteryAdvice(std::int64_t health, std::int64_t cycles);
 
 // The battery state badge: charging, full on the adapter, or on battery.
 struct Badge {
-    std::string text;  // looked up
+    std::string text; // looked up
     ODynColor color;
     friend bool operator==(const Badge&, const Badge&) = default;
 };
@@ -50,7 +50,7 @@ std::string heroIcon(const std::string& modelIdentifier);
 
 struct SpecItem {
     std::string id;
-    std::string label;  // looked up
+    std::string label; // looked up
     std::string value;
     std::optional<std::string> copyValue;
     friend bool operator==(const SpecItem&, const SpecItem&) = default;
@@ -74,12 +74,12 @@ ODynColor tempColor(double celsius);
 std::string celsiusText(double celsius);
 
 struct ThermalWord {
-    std::string text;  // looked up
+    std::string text; // looked up
     ODynColor color;
     friend bool operator==(const ThermalWord&, const ThermalWord&) = default;
 };
 ThermalWord thermalWord(ThermalLevel level);
-ThermalWord thermalWord(int rawState);  // values outside 0...3 read as nominal
+ThermalWord thermalWord(int rawState); // values outside 0...3 read as nominal
 
 // The memory pressure badge: 4 danger, 2 warning, anything else normal.
 Badge pressureBadge(int level);
@@ -96,7 +96,7 @@ std::int64_t lifeRemaining(const NVMeSMART& smart);
 bool lowLife(const NVMeSMART& smart);
 
 struct SensorGroup {
-    std::string title;  // looked up, except "GPU"
+    std::string title; // looked up, except "GPU"
     std::vector<TempReading> readings;
 };
 // Non-empty groups in category order, hottest first (stable), "other" capped at 8.

@@ -40,8 +40,7 @@ QString number(double v) { return QString::fromStdString(formatShortest(std::isf
 
 } // namespace
 
-HwLabel::HwLabel(const QString& text, const QFont& font, ODynColor color, QWidget* parent)
-    : QLabel(text, parent), color_(color) {
+HwLabel::HwLabel(const QString& text, const QFont& font, ODynColor color, QWidget* parent) : QLabel(text, parent), color_(color) {
     setTextFormat(Qt::PlainText);
     setFont(font);
     // Inside a button the inherited role would be the button text, which this colour never sets.
@@ -58,8 +57,7 @@ void HwLabel::paintEvent(QPaintEvent* event) {
     QLabel::paintEvent(event);
 }
 
-HwElidedLabel::HwElidedLabel(const QString& text, const QFont& font, ODynColor color, Qt::TextElideMode mode,
-                             QWidget* parent)
+HwElidedLabel::HwElidedLabel(const QString& text, const QFont& font, ODynColor color, Qt::TextElideMode mode, QWidget* parent)
     : QWidget(parent), text_(text), color_(color), mode_(mode) {
     setFont(font);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -67,13 +65,10 @@ HwElidedLabel::HwElidedLabel(const QString& text, const QFont& font, ODynColor c
 
 QString HwElidedLabel::shownText() const { return fontMetrics().elidedText(text_, mode_, width()); }
 
-QSize HwElidedLabel::sizeHint() const {
-    return {fontMetrics().horizontalAdvance(text_) + 1, fontMetrics().height()};
-}
+QSize HwElidedLabel::sizeHint() const { return {fontMetrics().horizontalAdvance(text_) + 1, fontMetrics().height()}; }
 
 QSize HwElidedLabel::minimumSizeHint() const {
-    return {std::min(sizeHint().width(), fontMetrics().horizontalAdvance(QStringLiteral("…")) * 4),
-            fontMetrics().height()};
+    return {std::min(sizeHint().width(), fontMetrics().horizontalAdvance(QStringLiteral("…")) * 4), fontMetrics().height()};
 }
 
 void HwElidedLabel::paintEvent(QPaintEvent*) {
@@ -102,13 +97,10 @@ HwSelectableText::HwSelectableText(const QString& text, const QFont& font, ODynC
 
 QString HwSelectableText::shownText() const { return fontMetrics().elidedText(text(), Qt::ElideMiddle, width() - 2); }
 
-QSize HwSelectableText::sizeHint() const {
-    return {fontMetrics().horizontalAdvance(text()) + 6, fontMetrics().height() + 2};
-}
+QSize HwSelectableText::sizeHint() const { return {fontMetrics().horizontalAdvance(text()) + 6, fontMetrics().height() + 2}; }
 
 QSize HwSelectableText::minimumSizeHint() const {
-    return {std::min(sizeHint().width(), fontMetrics().horizontalAdvance(QStringLiteral("…")) * 6),
-            fontMetrics().height() + 2};
+    return {std::min(sizeHint().width(), fontMetrics().horizontalAdvance(QStringLiteral("…")) * 6), fontMetrics().height() + 2};
 }
 
 void HwSelectableText::paintEvent(QPaintEvent* event) {
@@ -214,8 +206,7 @@ HardwareCard::HardwareCard(std::string icon, QString title, ODynColors iconColor
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
     header->setContentsMargins(0, 0, 0, 0);
-    header->addWidget(new OIconTile(std::move(icon), iconColors.isEmpty() ? ODynColors{OColor::brand()} : iconColors,
-                                    28, true));
+    header->addWidget(new OIconTile(std::move(icon), iconColors.isEmpty() ? ODynColors{OColor::brand()} : iconColors, 28, true));
     QFont font = OFont::captionEmphasis.font();
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     titleLabel_ = new HwLabel(title_.toUpper(), font, OColor::textSecondary);
@@ -247,7 +238,7 @@ bool HardwareCard::setRows(std::vector<QWidget*> rows) {
     }
     for (auto* w : rows) {
         bodyLayout_->addWidget(w);
-        w->show();  // at once, not at the next turn of the event loop
+        w->show(); // at once, not at the next turn of the event loop
     }
     return true;
 }
@@ -351,9 +342,8 @@ QWidget* miniFigure(const QString& value, const QString& label) {
     QFont small = OFont::caption.font();
     small.setPointSizeF(9);
     small.setPixelSize(9);
-    auto* col = hwColumn({new HwLabel(value, OFont::mono.font(), OColor::textPrimary),
-                          new HwLabel(label, small, OColor::textTertiary)},
-                         1);
+    auto* col = hwColumn(
+        {new HwLabel(value, OFont::mono.font(), OColor::textPrimary), new HwLabel(label, small, OColor::textTertiary)}, 1);
     col->setObjectName(QStringLiteral("miniFigure"));
     return col;
 }
@@ -365,12 +355,12 @@ QScrollArea* hwScrollArea(QWidget* content) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->verticalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
-        "QScrollBar::handle:vertical { background: rgba(128, 128, 140, 0.45); border-radius: 3px;"
-        " min-height: 28px; margin: 2px 2px 2px 0; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+    scroll->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
+                       "QScrollBar::handle:vertical { background: rgba(128, 128, 140, 0.45); border-radius: 3px;"
+                       " min-height: 28px; margin: 2px 2px 2px 0; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
     scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
@@ -474,8 +464,7 @@ void AdaptiveGrid::relayout(int width) {
         int h = 0;
         const std::size_t end = std::min(cells_.size(), i + cols);
         for (std::size_t j = i; j < end; ++j) h = std::max(h, cellHeight(cells_[j], cw));
-        for (std::size_t j = i; j < end; ++j)
-            cells_[j]->setGeometry(static_cast<int>(j - i) * (cw + columnSpacing_), y, cw, h);
+        for (std::size_t j = i; j < end; ++j) cells_[j]->setGeometry(static_cast<int>(j - i) * (cw + columnSpacing_), y, cw, h);
         y += h + rowSpacing_;
     }
 }

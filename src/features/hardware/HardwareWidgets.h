@@ -39,8 +39,7 @@ private:
 class HwElidedLabel : public QWidget {
     Q_OBJECT
 public:
-    HwElidedLabel(const QString& text, const QFont& font, ODynColor color, Qt::TextElideMode mode,
-                  QWidget* parent = nullptr);
+    HwElidedLabel(const QString& text, const QFont& font, ODynColor color, Qt::TextElideMode mode, QWidget* parent = nullptr);
     QString text() const { return text_; }
     QString shownText() const;
     ODynColor color() const { return color_; }
@@ -120,9 +119,9 @@ class HwBar : public QWidget {
 public:
     struct Style {
         double height = 4;
-        ODynColors fill;                      // one colour, or a leading-to-trailing gradient
-        double minimumFill = 0;               // points
-        std::optional<double> mark;           // fraction of the width
+        ODynColors fill;            // one colour, or a leading-to-trailing gradient
+        double minimumFill = 0;     // points
+        std::optional<double> mark; // fraction of the width
     };
     HwBar(double fraction, Style style, QWidget* parent = nullptr);
     double fraction() const { return fraction_; }
@@ -186,7 +185,7 @@ class HwSurface : public QWidget {
     Q_OBJECT
 public:
     struct Style {
-        double radius = 8;  // a radius of at least half the height draws a capsule
+        double radius = 8; // a radius of at least half the height draws a capsule
         ODynColor fill;
         std::optional<ODynColor> stroke;
     };

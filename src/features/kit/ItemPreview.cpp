@@ -69,14 +69,14 @@ ItemPreview::ItemPreview(std::filesystem::path path, QWidget* parent) : QWidget(
             }
         }
     }
-    auto* name = new FeatureLabel(QString::fromStdString(path_.filename().string()), OFont::headline.font(),
-                                  OColor::textPrimary, this);
+    auto* name =
+        new FeatureLabel(QString::fromStdString(path_.filename().string()), OFont::headline.font(), OColor::textPrimary, this);
     name->setTextFormat(Qt::PlainText);
     layout->addWidget(name);
     const QString kind = info.isDir() ? oLoc(QStringLiteral("文件夹")) : mime.comment();
     const QString sizeText = info.isDir() ? QString() : QString::fromStdString(formattedBytes(info.size()));
-    auto* details = new FeatureLabel(sizeText.isEmpty() ? kind : sizeText + QStringLiteral(" · ") + kind,
-                                     OFont::caption.font(), OColor::textSecondary, this);
+    auto* details = new FeatureLabel(sizeText.isEmpty() ? kind : sizeText + QStringLiteral(" · ") + kind, OFont::caption.font(),
+                                     OColor::textSecondary, this);
     details->setTextFormat(Qt::PlainText);
     layout->addWidget(details);
     auto* where = new FeatureLabel(file, OFont::caption.font(), OColor::textTertiary, this);

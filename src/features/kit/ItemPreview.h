@@ -16,7 +16,7 @@ public:
     enum class Content { picture, text, summary };
 
     static constexpr int textLimit = 1024;
-    static constexpr int pictureLimit = 1600;  // longest side decoded, in pixels
+    static constexpr int pictureLimit = 1600; // longest side decoded, in pixels
 
     explicit ItemPreview(std::filesystem::path path, QWidget* parent = nullptr);
 

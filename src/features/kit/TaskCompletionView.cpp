@@ -23,9 +23,8 @@ namespace {
 constexpr double kCheckSide = 124;
 }
 
-TaskCompletionView::TaskCompletionView(std::int64_t animateTo, std::function<QString(std::int64_t)> metricText,
-                                       QString detail, std::optional<Button> secondary, std::optional<Button> done,
-                                       QWidget* parent)
+TaskCompletionView::TaskCompletionView(std::int64_t animateTo, std::function<QString(std::int64_t)> metricText, QString detail,
+                                       std::optional<Button> secondary, std::optional<Button> done, QWidget* parent)
     : QWidget(parent), target_(animateTo), metricText_(std::move(metricText)) {
     setObjectName(QStringLiteral("TaskCompletionView"));
     auto* burst = new OCelebrationBurst({OColor::success, OColor::accentTeal, OColor::brand()}, this);
@@ -37,7 +36,7 @@ TaskCompletionView::TaskCompletionView(std::int64_t animateTo, std::function<QSt
     auto* column = new QVBoxLayout(this);
     column->setSpacing(16);
     column->addStretch(1);
-    column->addSpacing(kCheckSide);  // the check mark is painted here
+    column->addSpacing(kCheckSide); // the check mark is painted here
     headline_ = new FeatureLabel(QString(), OFont::largeTitle.font(), OColor::textPrimary, this);
     headline_->setObjectName(QStringLiteral("completionHeadline"));
     headline_->setAlignment(Qt::AlignCenter);

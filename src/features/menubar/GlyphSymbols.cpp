@@ -40,7 +40,8 @@ void thermometer(QPainter& p, const QColor& c, double top) {
 
 const std::map<std::string_view, Draw>& table() {
     static const std::map<std::string_view, Draw> t{
-        {"antenna.radiowaves.left.and.right", [](QPainter& p, const QColor& c) {
+        {"antenna.radiowaves.left.and.right",
+         [](QPainter& p, const QColor& c) {
              p.setPen(pen(c, 1.8));
              p.setBrush(Qt::NoBrush);
              for (double r : {4.5, 8.5}) {
@@ -53,27 +54,31 @@ const std::map<std::string_view, Draw>& table() {
              p.setPen(pen(c, 2));
              p.drawLine(QPointF(12, 12), QPointF(12, 21.5));
          }},
-        {"arrow.down.doc", [](QPainter& p, const QColor& c) {
+        {"arrow.down.doc",
+         [](QPainter& p, const QColor& c) {
              p.setPen(pen(c, 1.7));
              p.setBrush(Qt::NoBrush);
              p.drawPolygon(QPolygonF({{5, 2.5}, {14, 2.5}, {19, 7.5}, {19, 21.5}, {5, 21.5}}));
              p.drawLine(QPointF(12, 8), QPointF(12, 17));
              p.drawPolyline(QPolygonF({{8.5, 13.5}, {12, 17}, {15.5, 13.5}}));
          }},
-        {"arrow.up.doc", [](QPainter& p, const QColor& c) {
+        {"arrow.up.doc",
+         [](QPainter& p, const QColor& c) {
              p.setPen(pen(c, 1.7));
              p.setBrush(Qt::NoBrush);
              p.drawPolygon(QPolygonF({{5, 2.5}, {14, 2.5}, {19, 7.5}, {19, 21.5}, {5, 21.5}}));
              p.drawLine(QPointF(12, 17), QPointF(12, 8));
              p.drawPolyline(QPolygonF({{8.5, 11.5}, {12, 8}, {15.5, 11.5}}));
          }},
-        {"power", [](QPainter& p, const QColor& c) {
+        {"power",
+         [](QPainter& p, const QColor& c) {
              p.setPen(pen(c, 2.2));
              p.setBrush(Qt::NoBrush);
              p.drawArc(QRectF(4, 4.5, 16, 16), 120 * 16, 300 * 16);
              p.drawLine(QPointF(12, 2.5), QPointF(12, 11));
          }},
-        {"fan.fill", [](QPainter& p, const QColor& c) {
+        {"fan.fill",
+         [](QPainter& p, const QColor& c) {
              p.setPen(Qt::NoPen);
              p.setBrush(c);
              for (int i = 0; i < 3; ++i) {
@@ -92,7 +97,8 @@ const std::map<std::string_view, Draw>& table() {
          }},
         {"thermometer.low", [](QPainter& p, const QColor& c) { thermometer(p, c, 13.5); }},
         {"thermometer.high", [](QPainter& p, const QColor& c) { thermometer(p, c, 5.5); }},
-        {"flame.fill", [](QPainter& p, const QColor& c) {
+        {"flame.fill",
+         [](QPainter& p, const QColor& c) {
              QPainterPath f;
              f.moveTo(12, 2);
              f.cubicTo(13, 7, 19, 9, 19, 15);
@@ -104,14 +110,16 @@ const std::map<std::string_view, Draw>& table() {
              f.closeSubpath();
              p.fillPath(f, c);
          }},
-        {"internaldrive.fill", [](QPainter& p, const QColor& c) {
+        {"internaldrive.fill",
+         [](QPainter& p, const QColor& c) {
              QPainterPath body;
              body.addRoundedRect(QRectF(2.5, 6.5, 19, 11), 3, 3);
              QPainterPath led;
              led.addEllipse(QPointF(17.5, 14.5), 1.2, 1.2);
              p.fillPath(body.subtracted(led), c);
          }},
-        {"cable.connector", [](QPainter& p, const QColor& c) {
+        {"cable.connector",
+         [](QPainter& p, const QColor& c) {
              p.setPen(pen(c, 1.8));
              p.setBrush(Qt::NoBrush);
              p.drawRoundedRect(QRectF(6, 7, 12, 9), 1.5, 1.5);
@@ -119,7 +127,8 @@ const std::map<std::string_view, Draw>& table() {
              p.drawLine(QPointF(14.5, 7), QPointF(14.5, 3));
              p.drawLine(QPointF(12, 16), QPointF(12, 21.5));
          }},
-        {"lock.shield", [](QPainter& p, const QColor& c) {
+        {"lock.shield",
+         [](QPainter& p, const QColor& c) {
              QPainterPath s;
              s.moveTo(12, 2.5);
              s.lineTo(19.5, 5.5);
@@ -136,7 +145,8 @@ const std::map<std::string_view, Draw>& table() {
              p.setBrush(Qt::NoBrush);
              p.drawArc(QRectF(10, 8, 4, 5), 0, 180 * 16);
          }},
-        {"cpu.fill", [](QPainter& p, const QColor& c) {
+        {"cpu.fill",
+         [](QPainter& p, const QColor& c) {
              QPainterPath body;
              body.addRoundedRect(QRectF(5.5, 5.5, 13, 13), 2.5, 2.5);
              QPainterPath core;
@@ -150,7 +160,8 @@ const std::map<std::string_view, Draw>& table() {
                  p.drawLine(QPointF(19, v), QPointF(21.5, v));
              }
          }},
-        {"internaldrive", [](QPainter& p, const QColor& c) {
+        {"internaldrive",
+         [](QPainter& p, const QColor& c) {
              p.setPen(pen(c, 1.8));
              p.setBrush(Qt::NoBrush);
              p.drawRoundedRect(QRectF(2.5, 6.5, 19, 11), 3, 3);
@@ -161,7 +172,8 @@ const std::map<std::string_view, Draw>& table() {
              p.drawEllipse(QPointF(17.5, 15.2), 1, 1);
          }},
         {"thermometer.medium", [](QPainter& p, const QColor& c) { thermometer(p, c, 10); }},
-        {"gauge.with.dots.needle.50percent", [](QPainter& p, const QColor& c) {
+        {"gauge.with.dots.needle.50percent",
+         [](QPainter& p, const QColor& c) {
              const QPointF centre(12, 13.5);
              p.setPen(Qt::NoPen);
              p.setBrush(c);
@@ -181,11 +193,16 @@ const std::map<std::string_view, Draw>& table() {
 bool drawBattery(QPainter& p, std::string_view name, const QColor& c) {
     double level = -1;
     bool bolt = false;
-    if (name == "battery.0") level = 0;
-    else if (name == "battery.25") level = 0.25;
-    else if (name == "battery.50") level = 0.5;
-    else if (name == "battery.75") level = 0.75;
-    else if (name == "battery.100.bolt") level = 1, bolt = true;
+    if (name == "battery.0")
+        level = 0;
+    else if (name == "battery.25")
+        level = 0.25;
+    else if (name == "battery.50")
+        level = 0.5;
+    else if (name == "battery.75")
+        level = 0.75;
+    else if (name == "battery.100.bolt")
+        level = 1, bolt = true;
     if (level < 0) return false;
     p.setPen(pen(c, 1.6));
     p.setBrush(Qt::NoBrush);
@@ -220,8 +237,10 @@ void GlyphSymbols::draw(QPainter& p, const QRectF& rect, std::string_view name, 
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(rect.center().x() - side / 2, rect.center().y() - side / 2);
     p.scale(side / 24.0, side / 24.0);
-    if (it != table().end()) it->second(p, color);
-    else drawBattery(p, name, color);
+    if (it != table().end())
+        it->second(p, color);
+    else
+        drawBattery(p, name, color);
     p.restore();
 }
 

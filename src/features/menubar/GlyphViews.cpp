@@ -33,8 +33,8 @@ Item symbolItem(const std::string& name, double fontSize) {
 Item textItem(const QString& text, double size, QFont::Weight weight = QFont::DemiBold, bool rounded = true) {
     const double w = GlyphMetrics::textWidth(text, size, weight, rounded);
     const double h = size * 1.2;
-    GlyphPart part{.kind = Kind::text, .rect = QRectF(0, 0, w, h), .text = text, .fontSize = size, .weight = weight,
-                   .rounded = rounded};
+    GlyphPart part{
+        .kind = Kind::text, .rect = QRectF(0, 0, w, h), .text = text, .fontSize = size, .weight = weight, .rounded = rounded};
     return {{w, h}, {part}};
 }
 
@@ -158,7 +158,7 @@ void paintGlyph(QPainter& p, const GlyphLayout& layout, const GlyphChip& chip, b
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    std::optional<QPainterPath> clip;  // graphs inside a chip stay within its rounded box
+    std::optional<QPainterPath> clip; // graphs inside a chip stay within its rounded box
     for (const auto& part : layout.parts) {
         const bool inChip = clip && clip->boundingRect().contains(part.rect.center());
         p.save();
@@ -176,7 +176,8 @@ void paintGlyph(QPainter& p, const GlyphLayout& layout, const GlyphChip& chip, b
             p.scale(part.fontSize / kFontScale, part.fontSize / kFontScale);
             p.setFont(GlyphMetrics::font(part.fontSize, part.weight, part.rounded));
             p.setPen(fg);
-            const QRectF box(0, 0, part.rect.width() * kFontScale / part.fontSize, part.rect.height() * kFontScale / part.fontSize);
+            const QRectF box(0, 0, part.rect.width() * kFontScale / part.fontSize,
+                             part.rect.height() * kFontScale / part.fontSize);
             p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, part.text);
             break;
         }
@@ -190,8 +191,10 @@ void paintGlyph(QPainter& p, const GlyphLayout& layout, const GlyphChip& chip, b
             p.translate(part.rect.topLeft());
             p.scale(part.rect.width() / natural.width(), part.rect.height() / natural.height());
             const QRectF own(QPointF(0, 0), natural);
-            if (part.kind == Kind::pie) MiniPieGlyph::paint(p, own, part.fraction, fg);
-            else MiniRingGlyph::paint(p, own, part.fraction, fg);
+            if (part.kind == Kind::pie)
+                MiniPieGlyph::paint(p, own, part.fraction, fg);
+            else
+                MiniRingGlyph::paint(p, own, part.fraction, fg);
             break;
         }
         }

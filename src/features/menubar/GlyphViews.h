@@ -21,19 +21,19 @@ namespace ovra {
 struct GlyphPart {
     enum class Kind { symbol, text, sparkline, histogram, pie, ring, chip };
     Kind kind = Kind::text;
-    QRectF rect;                 // in points, inside the glyph
-    std::string symbol{};        // symbol
-    QString text{};              // text
-    double fontSize = 0;         // text: points
+    QRectF rect;          // in points, inside the glyph
+    std::string symbol{}; // symbol
+    QString text{};       // text
+    double fontSize = 0;  // text: points
     QFont::Weight weight = QFont::DemiBold;
-    bool rounded = false;        // text: rounded design with monospaced digits
-    std::vector<double> values{};  // sparkline, histogram
-    double fraction = 0;         // pie, ring
+    bool rounded = false;         // text: rounded design with monospaced digits
+    std::vector<double> values{}; // sparkline, histogram
+    double fraction = 0;          // pie, ring
 };
 
 struct GlyphLayout {
     QSizeF size;
-    std::vector<GlyphPart> parts;  // back to front
+    std::vector<GlyphPart> parts; // back to front
 };
 
 struct MetricGlyph {
@@ -55,9 +55,15 @@ struct NetGlyph {
 };
 
 struct RichGlyph {
-    struct Histogram { std::vector<double> values; };
-    struct Pie { double fraction = 0; };
-    struct RingViz { double fraction = 0; };
+    struct Histogram {
+        std::vector<double> values;
+    };
+    struct Pie {
+        double fraction = 0;
+    };
+    struct RingViz {
+        double fraction = 0;
+    };
     using Viz = std::variant<Histogram, Pie, RingViz>;
     Viz viz;
     QString value;
@@ -80,7 +86,7 @@ struct GlyphMetrics {
     static double symbolSide(double fontSize) { return fontSize * 1.2; }
     // The advance of a text in points.
     static double textWidth(const QString& text, double size, QFont::Weight weight, bool rounded);
-    static QFont font(double size, QFont::Weight weight, bool rounded);  // at 100 px, scaled when drawn
+    static QFont font(double size, QFont::Weight weight, bool rounded); // at 100 px, scaled when drawn
 };
 
 // Paints a laid-out glyph with the chip's colours resolved for the appearance.

@@ -36,10 +36,15 @@ const char* itemTitle(const QString& id) {
 
 } // namespace
 
-MenuBarController::MenuBarController(AppModel& model, std::shared_ptr<Defaults> settings, StatusItemHost& host,
-                                     Actions actions, Options options, QObject* parent)
-    : QObject(parent), model_(model), settings_(std::move(settings)), host_(host), actions_(std::move(actions)),
-      options_(std::move(options)), popover_(std::make_unique<MenuBarPopover>(options_.clock)) {
+MenuBarController::MenuBarController(AppModel& model, std::shared_ptr<Defaults> settings, StatusItemHost& host, Actions actions,
+                                     Options options, QObject* parent)
+    : QObject(parent),
+      model_(model),
+      settings_(std::move(settings)),
+      host_(host),
+      actions_(std::move(actions)),
+      options_(std::move(options)),
+      popover_(std::make_unique<MenuBarPopover>(options_.clock)) {
     debounce_.setSingleShot(true);
     debounce_.setInterval(debounceMs);
     connect(&debounce_, &QTimer::timeout, this, &MenuBarController::rebuild);
@@ -155,9 +160,8 @@ std::optional<GlyphRequest> MenuBarController::request(const QString& id, const 
         r.celsius = s ? s->cpuTemp : std::nullopt;
     } else if (id == u"disk") {
         r.metric = GlyphMetric::disk;
-        r.fraction = s && s->diskTotal > 0
-                         ? static_cast<double>(s->diskTotal - s->diskFree) / static_cast<double>(s->diskTotal)
-                         : 0;
+        r.fraction =
+            s && s->diskTotal > 0 ? static_cast<double>(s->diskTotal - s->diskFree) / static_cast<double>(s->diskTotal) : 0;
     } else if (id == u"gpu") {
         r.metric = GlyphMetric::gpu;
         r.fraction = s ? s->gpuUsage.value_or(0) : 0;
@@ -206,10 +210,11 @@ void MenuBarController::showPopover(const QString& id, std::optional<QPoint> anc
 
 QWidget* MenuBarController::panel(const QString& id) {
     PanelActions actions{
-        .openMonitor = [this] {
-            model_.setSelection(ModuleID::monitor);
-            openMainWindow();
-        },
+        .openMonitor =
+            [this] {
+                model_.setSelection(ModuleID::monitor);
+                openMainWindow();
+            },
         .quit = [this] { quit(); },
     };
     if (const auto metric = menuMetricForItem(id.toStdString())) return new MenuMetricPanel(model_, *metric, std::move(actions));

@@ -29,15 +29,15 @@ class MenuBarPopover;
 struct SystemSnapshot;
 
 struct MenuBarActions {
-    std::function<void()> showMainWindow{};  // show, raise and activate the main window
+    std::function<void()> showMainWindow{}; // show, raise and activate the main window
     std::function<void()> quit{};
 };
 
 struct MenuBarOptions {
     // The desktop's colour scheme (true: dark); none when it states none.
     std::function<std::optional<bool>()> desktopPrefersDark{};
-    std::function<std::chrono::steady_clock::time_point()> clock{};  // the popover's reopen guard
-    std::chrono::milliseconds showDelay{0};  // between a plain click and its panel
+    std::function<std::chrono::steady_clock::time_point()> clock{}; // the popover's reopen guard
+    std::chrono::milliseconds showDelay{0};                         // between a plain click and its panel
 };
 
 class MenuBarController : public QObject {

@@ -132,12 +132,11 @@ GlyphLayout MenuBarGlyph::view(const GlyphRequest& r) {
         return MetricGlyph{symbol, value, history, r.style, r.border}.layout();
     }
     case GlyphMetric::network:
-        return NetGlyph{qs(MenuBarTexts::compactRate(r.up)), qs(MenuBarTexts::compactRate(r.down)), r.history, r.style,
-                        r.border}
+        return NetGlyph{qs(MenuBarTexts::compactRate(r.up)), qs(MenuBarTexts::compactRate(r.down)), r.history, r.style, r.border}
             .layout();
     case GlyphMetric::temperature:
-        return MetricGlyph{symbol, value, {}, r.style == MenuBarStyle::valueOnly ? MenuBarStyle::valueOnly : MenuBarStyle::iconValue,
-                           false}
+        return MetricGlyph{
+            symbol, value, {}, r.style == MenuBarStyle::valueOnly ? MenuBarStyle::valueOnly : MenuBarStyle::iconValue, false}
             .layout();
     case GlyphMetric::combined: return GlyphOnly{symbol, 14}.layout();
     }
@@ -160,34 +159,58 @@ GlyphImage MenuBarGlyph::rasterize(const GlyphLayout& layout, const GlyphChip& c
 
 GlyphImage MenuBarGlyph::make(const GlyphRequest& r) { return rasterize(view(r), chipFor(r), r.colored, r.dark); }
 
-GlyphImage MenuBarGlyph::cpu(double fraction, const std::vector<double>& history, MenuBarStyle style, bool colored,
-                             bool border, bool dark) {
-    return make({.metric = GlyphMetric::cpu, .fraction = fraction, .history = history, .style = style,
-                 .colored = colored, .border = border, .dark = dark});
+GlyphImage MenuBarGlyph::cpu(double fraction, const std::vector<double>& history, MenuBarStyle style, bool colored, bool border,
+                             bool dark) {
+    return make({.metric = GlyphMetric::cpu,
+                 .fraction = fraction,
+                 .history = history,
+                 .style = style,
+                 .colored = colored,
+                 .border = border,
+                 .dark = dark});
 }
 GlyphImage MenuBarGlyph::memory(double fraction, const std::vector<double>& history, MenuBarStyle style, bool colored,
                                 bool border, bool dark) {
-    return make({.metric = GlyphMetric::memory, .fraction = fraction, .history = history, .style = style,
-                 .colored = colored, .border = border, .dark = dark});
+    return make({.metric = GlyphMetric::memory,
+                 .fraction = fraction,
+                 .history = history,
+                 .style = style,
+                 .colored = colored,
+                 .border = border,
+                 .dark = dark});
 }
-GlyphImage MenuBarGlyph::gpu(double fraction, const std::vector<double>& history, MenuBarStyle style, bool colored,
-                             bool border, bool dark) {
-    return make({.metric = GlyphMetric::gpu, .fraction = fraction, .history = history, .style = style,
-                 .colored = colored, .border = border, .dark = dark});
+GlyphImage MenuBarGlyph::gpu(double fraction, const std::vector<double>& history, MenuBarStyle style, bool colored, bool border,
+                             bool dark) {
+    return make({.metric = GlyphMetric::gpu,
+                 .fraction = fraction,
+                 .history = history,
+                 .style = style,
+                 .colored = colored,
+                 .border = border,
+                 .dark = dark});
 }
 GlyphImage MenuBarGlyph::disk(double fraction, MenuBarStyle style, bool colored, bool border, bool dark) {
-    return make({.metric = GlyphMetric::disk, .fraction = fraction, .style = style, .colored = colored,
-                 .border = border, .dark = dark});
+    return make(
+        {.metric = GlyphMetric::disk, .fraction = fraction, .style = style, .colored = colored, .border = border, .dark = dark});
 }
-GlyphImage MenuBarGlyph::network(double down, double up, const std::vector<double>& history, MenuBarStyle style,
-                                 bool colored, bool border, bool dark) {
-    return make({.metric = GlyphMetric::network, .history = history, .down = down, .up = up, .style = style,
-                 .colored = colored, .border = border, .dark = dark});
+GlyphImage MenuBarGlyph::network(double down, double up, const std::vector<double>& history, MenuBarStyle style, bool colored,
+                                 bool border, bool dark) {
+    return make({.metric = GlyphMetric::network,
+                 .history = history,
+                 .down = down,
+                 .up = up,
+                 .style = style,
+                 .colored = colored,
+                 .border = border,
+                 .dark = dark});
 }
-GlyphImage MenuBarGlyph::temperature(std::optional<double> celsius, MenuBarStyle style, bool colored, bool border,
-                                     bool dark) {
-    return make({.metric = GlyphMetric::temperature, .celsius = celsius, .style = style, .colored = colored,
-                 .border = border, .dark = dark});
+GlyphImage MenuBarGlyph::temperature(std::optional<double> celsius, MenuBarStyle style, bool colored, bool border, bool dark) {
+    return make({.metric = GlyphMetric::temperature,
+                 .celsius = celsius,
+                 .style = style,
+                 .colored = colored,
+                 .border = border,
+                 .dark = dark});
 }
 GlyphImage MenuBarGlyph::combined(bool colored, bool dark) {
     return make({.metric = GlyphMetric::combined, .colored = colored, .dark = dark});
@@ -214,7 +237,9 @@ GlyphLayout MenuBarGlyph::squareView(const GlyphRequest& r) {
     }
     const QRectF top(0, 0, s, 12), bottom(0, 12, s, s - 12);
     const bool fractionGraph = r.metric != GlyphMetric::temperature;
-    const auto symbol = [&] { out.parts.push_back({.kind = Kind::symbol, .rect = centredSquare(top, 12), .symbol = symbolOf(r.metric)}); };
+    const auto symbol = [&] {
+        out.parts.push_back({.kind = Kind::symbol, .rect = centredSquare(top, 12), .symbol = symbolOf(r.metric)});
+    };
     if (!fractionGraph || r.style == MenuBarStyle::iconValue) {
         symbol();
     } else if (r.style == MenuBarStyle::graph) {

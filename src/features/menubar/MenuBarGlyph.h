@@ -17,8 +17,8 @@
 namespace ovra {
 
 struct GlyphImage {
-    QImage image;             // device pixel ratio set: its size in points is size() / ratio
-    bool isTemplate = false;  // black with opacities; the host draws it in the panel's foreground
+    QImage image;            // device pixel ratio set: its size in points is size() / ratio
+    bool isTemplate = false; // black with opacities; the host draws it in the panel's foreground
     QSizeF pointSize() const;
     // A template image recoloured to `foreground` (alpha kept); any other image unchanged.
     GlyphImage tinted(const QColor& foreground) const;
@@ -41,17 +41,17 @@ struct GlyphRequest {
 
 struct MenuBarGlyph {
     static constexpr double scale = 2.0;
-    static constexpr double squareSide = 22;  // points of a square tray cell
+    static constexpr double squareSide = 22; // points of a square tray cell
 
-    static GlyphImage cpu(double fraction, const std::vector<double>& history, MenuBarStyle style, bool colored,
-                          bool border, bool dark = false);
-    static GlyphImage memory(double fraction, const std::vector<double>& history, MenuBarStyle style, bool colored,
-                             bool border, bool dark = false);
-    static GlyphImage gpu(double fraction, const std::vector<double>& history, MenuBarStyle style, bool colored,
-                          bool border, bool dark = false);
+    static GlyphImage cpu(double fraction, const std::vector<double>& history, MenuBarStyle style, bool colored, bool border,
+                          bool dark = false);
+    static GlyphImage memory(double fraction, const std::vector<double>& history, MenuBarStyle style, bool colored, bool border,
+                             bool dark = false);
+    static GlyphImage gpu(double fraction, const std::vector<double>& history, MenuBarStyle style, bool colored, bool border,
+                          bool dark = false);
     static GlyphImage disk(double fraction, MenuBarStyle style, bool colored, bool border, bool dark = false);
-    static GlyphImage network(double down, double up, const std::vector<double>& history, MenuBarStyle style,
-                              bool colored, bool border, bool dark = false);
+    static GlyphImage network(double down, double up, const std::vector<double>& history, MenuBarStyle style, bool colored,
+                              bool border, bool dark = false);
     static GlyphImage temperature(std::optional<double> celsius, MenuBarStyle style, bool colored, bool border,
                                   bool dark = false);
     static GlyphImage combined(bool colored, bool dark = false);

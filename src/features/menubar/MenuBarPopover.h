@@ -22,7 +22,7 @@ public:
     using Clock = std::chrono::steady_clock;
     static constexpr auto reopenGuard = std::chrono::milliseconds(300);
     static constexpr QSize fallbackSize{280, 360};
-    static constexpr int gap = 14;  // between the click and the panel's edge
+    static constexpr int gap = 14; // between the click and the panel's edge
 
     explicit MenuBarPopover(std::function<Clock::time_point()> clock = {}, QWidget* parent = nullptr);
 

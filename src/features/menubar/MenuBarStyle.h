@@ -13,8 +13,8 @@ namespace ovra {
 enum class MenuBarStyle { iconValue, valueOnly, graph, rich, ring };
 
 struct MenuBarStyleInfo {
-    static constexpr std::array<MenuBarStyle, 5> allCases{MenuBarStyle::iconValue, MenuBarStyle::valueOnly,
-                                                          MenuBarStyle::graph, MenuBarStyle::rich, MenuBarStyle::ring};
+    static constexpr std::array<MenuBarStyle, 5> allCases{MenuBarStyle::iconValue, MenuBarStyle::valueOnly, MenuBarStyle::graph,
+                                                          MenuBarStyle::rich, MenuBarStyle::ring};
     // Exactly the five raw values, case-sensitive; anything else is no style.
     static std::optional<MenuBarStyle> fromRaw(std::string_view raw);
     static std::string_view rawValue(MenuBarStyle style);

@@ -38,9 +38,7 @@ QFont sysFont(double size, QFont::Weight w, bool rounded = false, bool mono = fa
     return OFontToken{size, w, rounded ? OFontDesign::rounded : OFontDesign::standard, mono}.font();
 }
 
-PanelLabel* text(const QString& s, const QFont& f, ODynColor c, PanelLabel::Options o = {}) {
-    return new PanelLabel(s, f, c, o);
-}
+PanelLabel* text(const QString& s, const QFont& f, ODynColor c, PanelLabel::Options o = {}) { return new PanelLabel(s, f, c, o); }
 
 QHBoxLayout* hrow(QWidget*& holder, int spacing) {
     holder = new QWidget;
@@ -229,9 +227,10 @@ QWidget* sensorRow(const TempReading& r) {
     name->setFixedWidth(128);
     name->setToolTip(qs(r.name));
     l->addWidget(name);
-    l->addWidget(new PanelBar(sensorBarFraction(r.celsius),
-                              {.height = 5, .minFill = 4, .track = OColor::surfaceAlt,
-                               .fill = {OColor::accentTeal, OColor::warning, OColor::danger}}),
+    l->addWidget(new PanelBar(sensorBarFraction(r.celsius), {.height = 5,
+                                                             .minFill = 4,
+                                                             .track = OColor::surfaceAlt,
+                                                             .fill = {OColor::accentTeal, OColor::warning, OColor::danger}}),
                  1);
     auto* value = text(qs(formatFixed(r.celsius, 0) + "°"), tf(OFont::microMono), temperatureColor(r.celsius),
                        {.align = Qt::AlignRight | Qt::AlignVCenter});
@@ -247,9 +246,11 @@ QWidget* fanRow(const FanInfo& f) {
     auto* name = text(oLocF(QStringLiteral("风扇 %d"), {f.id + 1}), tf(OFont::caption), OColor::textSecondary);
     name->setFixedWidth(60);
     l->addWidget(name);
-    l->addWidget(new PanelBar(f.fraction(), {.height = 5, .minFill = 4, .track = OColor::surfaceAlt,
-                                             .fill = {OColor::accentTeal}, .marker = f.targetFraction()}),
-                 1);
+    l->addWidget(
+        new PanelBar(
+            f.fraction(),
+            {.height = 5, .minFill = 4, .track = OColor::surfaceAlt, .fill = {OColor::accentTeal}, .marker = f.targetFraction()}),
+        1);
     auto* rpm = text(oLocF(QStringLiteral("%d 转"), {f.rpm}), tf(OFont::microMono), OColor::textPrimary,
                      {.align = Qt::AlignRight | Qt::AlignVCenter});
     rpm->setFixedWidth(58);
@@ -314,11 +315,11 @@ QWidget* volumeRow(const StorageHealth& v) {
     h->addWidget(text(qs(v.name), tf(OFont::captionEmphasis), OColor::textPrimary, {.elide = Qt::ElideMiddle}), 1);
     if (smartBadge(v)) h->addWidget(new SmartBadge);
     h->addStretch();
-    h->addWidget(text(oLocF(QStringLiteral("%@ 可用"), {formattedBytes(v.freeBytes)}), tf(OFont::microMono),
-                      OColor::textSecondary));
+    h->addWidget(
+        text(oLocF(QStringLiteral("%@ 可用"), {formattedBytes(v.freeBytes)}), tf(OFont::microMono), OColor::textSecondary));
     l->addWidget(head);
-    l->addWidget(new PanelBar(v.usedFraction(), {.height = 6, .minFill = 4, .track = OColor::surfaceAlt,
-                                                 .fill = OColor::metricDisk()}));
+    l->addWidget(
+        new PanelBar(v.usedFraction(), {.height = 6, .minFill = 4, .track = OColor::surfaceAlt, .fill = OColor::metricDisk()}));
     return w;
 }
 
@@ -430,8 +431,11 @@ QWidget* MenuMetricPanel::cpuContent(const SystemSnapshot& s) {
             auto* cr = hrow(cap, 2);
             cr->addStretch();
             if (!grid.performanceDots.empty() && grid.performanceDots[i])
-                cr->addWidget(new PanelBar(1, {.height = 3, .minFill = 3, .track = OColor::metricCPU().front(),
-                                               .fill = {OColor::metricCPU().front()}, .width = 3}));
+                cr->addWidget(new PanelBar(1, {.height = 3,
+                                               .minFill = 3,
+                                               .track = OColor::metricCPU().front(),
+                                               .fill = {OColor::metricCPU().front()},
+                                               .width = 3}));
             cr->addWidget(text(QString::number(i), sysFont(8, QFont::Medium), OColor::textTertiary));
             cr->addStretch();
             cl->addWidget(cap);
@@ -489,8 +493,8 @@ QWidget* MenuMetricPanel::memoryContent(const SystemSnapshot& s) {
     QWidget* amounts;
     auto* a = vcol(amounts, 2);
     a->addWidget(text(qs(formattedMemory(s.memoryUsed)), tf(OFont::monoLarge), OColor::textPrimary));
-    a->addWidget(text(oLocF(QStringLiteral("/ %@"), {formattedMemory(s.memoryTotal)}), tf(OFont::caption),
-                      OColor::textSecondary));
+    a->addWidget(
+        text(oLocF(QStringLiteral("/ %@"), {formattedMemory(s.memoryTotal)}), tf(OFont::caption), OColor::textSecondary));
     h->addWidget(amounts);
     h->addStretch();
     col->addWidget(head);
@@ -612,8 +616,8 @@ QWidget* MenuMetricPanel::gpuContent(const SystemSnapshot& s) {
     t->addWidget(text(qs(gpuName(model_.gpuInfo(), model_.macInfo())), tf(OFont::bodyEmphasis), OColor::textPrimary,
                       {.elide = Qt::ElideRight}));
     if (model_.gpuInfo() && model_.gpuInfo()->coreCount)
-        t->addWidget(text(oLocF(QStringLiteral("%d 核心"), {*model_.gpuInfo()->coreCount}), tf(OFont::caption),
-                          OColor::textSecondary));
+        t->addWidget(
+            text(oLocF(QStringLiteral("%d 核心"), {*model_.gpuInfo()->coreCount}), tf(OFont::caption), OColor::textSecondary));
     h->addWidget(title, 1);
     if (s.gpuTemp) h->addWidget(tempHero(loc("温度"), *s.gpuTemp));
     col->addWidget(head);
@@ -774,8 +778,8 @@ void OverviewCardView::paintEvent(QPaintEvent*) {
             p.drawRoundedRect(fill, 2.5, 2.5);
             p.setFont(mono);
             p.setPen(OColor::textPrimary.resolve(dark));
-            p.drawText(QRectF(track.right() + 12, r.top(), r.right() - track.right() - 12, h),
-                       Qt::AlignRight | Qt::AlignVCenter, qs(row.value));
+            p.drawText(QRectF(track.right() + 12, r.top(), r.right() - track.right() - 12, h), Qt::AlignRight | Qt::AlignVCenter,
+                       qs(row.value));
             break;
         }
         case OverviewRow::Kind::info:

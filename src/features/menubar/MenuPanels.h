@@ -15,7 +15,7 @@ namespace ovra {
 class AppModel;
 
 struct PanelActions {
-    std::function<void()> openMonitor{};  // select the monitor page and bring the window forward
+    std::function<void()> openMonitor{}; // select the monitor page and bring the window forward
     std::function<void()> quit{};
 };
 

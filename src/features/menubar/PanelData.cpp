@@ -225,9 +225,7 @@ std::optional<double> avgTemp(const std::vector<TempReading>& readings, TempRead
     return sum / count;
 }
 
-std::string heroDegrees(double celsius) {
-    return formatInt(static_cast<std::int64_t>(std::lround(oFinite(celsius)))) + "°";
-}
+std::string heroDegrees(double celsius) { return formatInt(static_cast<std::int64_t>(std::lround(oFinite(celsius)))) + "°"; }
 
 std::string gpuName(const std::optional<GPUInfo>& gpu, const std::optional<MacInfo>& mac) {
     if (gpu) return gpu->name;
@@ -282,26 +280,41 @@ std::vector<OverviewCard> overviewCards(const SystemSnapshot& s) {
     const auto degrees = [](double c) { return MenuBarTexts::printfWhole(c, "°C"); };
     std::vector<OverviewCard> cards;
     const auto cpu = OColor::metricCPU();
-    cards.push_back({oLoc("处理器"), "cpu", pct(s.cpuUsage), cpu.front(),
+    cards.push_back({oLoc("处理器"),
+                     "cpu",
+                     pct(s.cpuUsage),
+                     cpu.front(),
                      {{K::bar, oLoc("用户"), pct(s.cpuUser), s.cpuUser, cpu.front()},
                       {K::bar, oLoc("系统"), pct(s.cpuSystem), s.cpuSystem, cpu.value(1)}}});
     const auto mem = OColor::metricMemory();
     const auto level = pressureLevelColor(s.memoryPressure);
-    cards.push_back({oLoc("内存"), "memorychip", pct(s.memoryUsedFraction()), mem.front(),
+    cards.push_back({oLoc("内存"),
+                     "memorychip",
+                     pct(s.memoryUsedFraction()),
+                     mem.front(),
                      {{K::bar, oLoc("占用"), formattedMemory(s.memoryUsed), s.memoryUsedFraction(), mem.front()},
                       {K::bar, oLoc("压力"), "", s.memoryPressureFraction(), level},
                       {K::badge, oLoc("内存压力"), oLoc(s.memoryPressureLabel()), 0, level}}});
     if (s.gpuUsage) {
         const double g = *s.gpuUsage;
-        OverviewCard card{"GPU", "cpu.fill", pct(g), OColor::metricGPU().front(),
+        OverviewCard card{"GPU",
+                          "cpu.fill",
+                          pct(g),
+                          OColor::metricGPU().front(),
                           {{K::bar, oLoc("占用"), pct(g), g, OColor::metricGPU().front()}}};
         if (s.gpuTemp && *s.gpuTemp > 0) card.rows.push_back({K::info, oLoc("温度"), degrees(*s.gpuTemp), 0, {}});
         cards.push_back(std::move(card));
     }
-    cards.push_back({oLoc("存储"), "internaldrive", pct(s.diskUsedFraction()), OColor::metricDisk().front(),
-                     {{K::bar, oLoc("已用"), formattedBytes(s.diskTotal - s.diskFree), s.diskUsedFraction(),
-                       OColor::metricDisk().front()}}});
-    cards.push_back({oLoc("网络"), "antenna.radiowaves.left.and.right", "", OColor::metricNetwork().front(),
+    cards.push_back(
+        {oLoc("存储"),
+         "internaldrive",
+         pct(s.diskUsedFraction()),
+         OColor::metricDisk().front(),
+         {{K::bar, oLoc("已用"), formattedBytes(s.diskTotal - s.diskFree), s.diskUsedFraction(), OColor::metricDisk().front()}}});
+    cards.push_back({oLoc("网络"),
+                     "antenna.radiowaves.left.and.right",
+                     "",
+                     OColor::metricNetwork().front(),
                      {{K::info, "↓ " + oLoc("下载"), formattedRate(s.netDownBytesPerSec), 0, {}},
                       {K::info, "↑ " + oLoc("上传"), formattedRate(s.netUpBytesPerSec), 0, {}}}});
     OverviewCard cooling{oLoc("散热"), "thermometer.medium", "", OColor::warning, {}};
@@ -314,7 +327,10 @@ std::vector<OverviewCard> overviewCards(const SystemSnapshot& s) {
     if (s.batteryPercent) {
         const int p = *s.batteryPercent;
         const auto text = formatInt(p) + "%";
-        cards.push_back({oLoc("电池"), batterySymbol(p, s.batteryCharging), text, batteryColor(p),
+        cards.push_back({oLoc("电池"),
+                         batterySymbol(p, s.batteryCharging),
+                         text,
+                         batteryColor(p),
                          {{K::bar, oLoc("电量"), text, p / 100.0, batteryColor(p)},
                           {K::badge, oLoc("状态"), oLoc(s.batteryCharging ? "充电中" : "使用电池"), 0,
                            s.batteryCharging ? OColor::success : OColor::textSecondary}}});

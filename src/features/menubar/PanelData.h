@@ -21,7 +21,7 @@ enum class ProcKind { cpu, memory };
 struct MenuMetricInfo {
     static ODynColors colors(MenuMetric m);
     static const char* symbol(MenuMetric m);
-    static const char* title(MenuMetric m);  // the lookup key
+    static const char* title(MenuMetric m); // the lookup key
 };
 
 // The metric whose panel a tray item opens; none for the combined item and unknown ids.
@@ -33,7 +33,7 @@ struct ProcessRow {
     std::int32_t id = 0;
     std::string name{};
     std::string value{};
-    double fill = 0;  // 0...1
+    double fill = 0; // 0...1
 };
 // The first four processes, CPU share "%.1f%%" or memory text, with their fill.
 std::vector<ProcessRow> processRows(const std::vector<ProcessUsage>& processes, ProcKind kind);
@@ -45,9 +45,9 @@ std::string freqText(double mhz);
 
 struct CoreGrid {
     int columns = 1;
-    std::vector<bool> performanceDots;  // empty: no dots
-    std::string caption;                // under the grid (looked up)
-    std::string accessibilityValue;     // "平均 %d%%"
+    std::vector<bool> performanceDots; // empty: no dots
+    std::string caption;               // under the grid (looked up)
+    std::string accessibilityValue;    // "平均 %d%%"
 };
 CoreGrid coreGrid(const std::vector<double>& perCore, const std::optional<MacInfo>& mac);
 std::string coreCaption(const std::optional<MacInfo>& mac);
@@ -67,7 +67,7 @@ std::int64_t freeMemory(const SystemSnapshot& s);
 double swapFraction(const SystemSnapshot& s);
 
 struct RateChart {
-    std::vector<double> first, second;  // each divided by the shared scale
+    std::vector<double> first, second; // each divided by the shared scale
     double scale = 1;
 };
 RateChart rateChart(const std::vector<double>& first, const std::vector<double>& second);
@@ -81,12 +81,12 @@ struct ThermalChip {
     ODynColor color;
 };
 ThermalChip thermalChip(ThermalLevel level);
-ODynColor temperatureColor(double celsius);  // 85 danger, 70 warning, else primary text
+ODynColor temperatureColor(double celsius); // 85 danger, 70 warning, else primary text
 double sensorBarFraction(double celsius);
 std::string sensorDisplayName(const std::string& name);
 std::vector<TempReading> sortedSensors(const std::vector<TempReading>& readings);
 std::optional<double> avgTemp(const std::vector<TempReading>& readings, TempReading::Category category);
-std::string heroDegrees(double celsius);  // half away from zero, "°"
+std::string heroDegrees(double celsius); // half away from zero, "°"
 
 std::string gpuName(const std::optional<GPUInfo>& gpu, const std::optional<MacInfo>& mac);
 
@@ -99,20 +99,20 @@ std::optional<const char*> trimValue(const std::vector<StorageHealth>& volumes);
 struct OverviewRow {
     enum class Kind { bar, info, badge };
     Kind kind = Kind::info;
-    std::string label;  // already looked up
+    std::string label; // already looked up
     std::string value;
     double fraction = 0;
     ODynColor color;
 };
 struct OverviewCard {
-    std::string title;  // already looked up ("GPU" as it stands)
+    std::string title; // already looked up ("GPU" as it stands)
     std::string symbol;
     std::string trailing;
     ODynColor tint;
     std::vector<OverviewRow> rows;
 };
 std::vector<OverviewCard> overviewCards(const SystemSnapshot& s);
-double overviewBarWidth(double fraction);  // of the 108-point track, at least 3
+double overviewBarWidth(double fraction); // of the 108-point track, at least 3
 ODynColor pressureLevelColor(int pressure);
 ODynColor batteryColor(int percent);
 const char* batterySymbol(int percent, bool charging);

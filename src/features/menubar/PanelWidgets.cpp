@@ -68,8 +68,10 @@ void PanelLabel::paintEvent(QPaintEvent*) {
 PanelBar::PanelBar(double fraction, Options options, QWidget* parent)
     : QWidget(parent), fraction_(fraction), options_(std::move(options)) {
     setFixedHeight(static_cast<int>(std::ceil(std::max(options_.height, options_.marker ? 9.0 : 0.0))));
-    if (options_.width) setFixedWidth(static_cast<int>(*options_.width));
-    else setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    if (options_.width)
+        setFixedWidth(static_cast<int>(*options_.width));
+    else
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 double PanelBar::fillWidth(double width) const {

@@ -21,7 +21,7 @@ public:
     struct Options {
         Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
         Qt::TextElideMode elide = Qt::ElideNone;
-        double minScale = 1;  // shrink down to this share of the size before cutting
+        double minScale = 1; // shrink down to this share of the size before cutting
     };
     PanelLabel(const QString& text, const QFont& font, ODynColor color, Options options, QWidget* parent = nullptr);
     PanelLabel(const QString& text, const QFont& font, ODynColor color, QWidget* parent = nullptr)
@@ -48,10 +48,10 @@ public:
         double height = 5;
         double minFill = 4;
         ODynColor track{};
-        ODynColors fill{};                 // one colour, or a gradient leading to trailing
-        std::optional<double> marker{};  // target marker position (fraction)
-        std::optional<double> width{};     // fixed width; none: stretches
-        double fillStartOpacity = 1;     // the gradient's leading opacity when fill has one colour
+        ODynColors fill{};              // one colour, or a gradient leading to trailing
+        std::optional<double> marker{}; // target marker position (fraction)
+        std::optional<double> width{};  // fixed width; none: stretches
+        double fillStartOpacity = 1;    // the gradient's leading opacity when fill has one colour
     };
     PanelBar(double fraction, Options options, QWidget* parent = nullptr);
     double fraction() const { return fraction_; }

@@ -3,7 +3,7 @@
 namespace ovra {
 
 AppEvents& AppEvents::shared() {
-    static AppEvents* events = new AppEvents;  // lives until exit; connections may outlive main()
+    static AppEvents* events = new AppEvents; // lives until exit; connections may outlive main()
     return *events;
 }
 

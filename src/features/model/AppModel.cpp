@@ -1,5 +1,6 @@
 #include "features/model/AppModel.h"
 
+#include "common/SerialQueue.h"
 #include "design/OTheme.h"
 #include "design/OTransaction.h"
 #include "design/core/Localization.h"
@@ -8,12 +9,11 @@
 #include "features/model/FailureBox.h"
 #include "features/model/ModuleSessionViewModel.h"
 #include "features/model/SessionServices.h"
-#include "infrastructure/system/Notifier.h"
-#include "platform/desktop/DBusNotificationCenter.h"
 #include "infrastructure/BackgroundCall.h"
 #include "infrastructure/OvraEnvironment.h"
-#include "common/SerialQueue.h"
 #include "infrastructure/cleaning/ThreatRemediation.h"
+#include "infrastructure/system/Notifier.h"
+#include "platform/desktop/DBusNotificationCenter.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -61,8 +61,7 @@ AppModel::AppModel(std::shared_ptr<OvraEnvironment> env, Dependencies deps, QObj
     }
     if (!runSample_) {
         auto lane = std::make_shared<BackgroundLane>("app.ovra.mb.sample");
-        runSample_ = [this, lane = lane.get()](std::function<TickSample()> sample,
-                                               std::function<void(TickSample)> publish) {
+        runSample_ = [this, lane = lane.get()](std::function<TickSample()> sample, std::function<void(TickSample)> publish) {
             runInBackground(
                 this, [sample = std::move(sample)](std::stop_token) { return sample(); },
                 [publish = std::move(publish)](TickSample s) { publish(std::move(s)); }, lane);
@@ -70,10 +69,11 @@ AppModel::AppModel(std::shared_ptr<OvraEnvironment> env, Dependencies deps, QObj
         sampleLane_ = std::move(lane);
     }
     if (!clock_) clock_ = [] { return Clock::now(); };
-    if (!wallClock_) wallClock_ = [] {
-        using namespace std::chrono;
-        return duration<double>(system_clock::now().time_since_epoch()).count();
-    };
+    if (!wallClock_)
+        wallClock_ = [] {
+            using namespace std::chrono;
+            return duration<double>(system_clock::now().time_since_epoch()).count();
+        };
     if (!fullDiskAccess_) fullDiskAccess_ = [p = env_->permissions()] { return p->hasFullDiskAccess(); };
     startUp(deps.arguments);
 }
@@ -190,13 +190,13 @@ SessionServices AppModel::makeSessionServices() {
 std::shared_ptr<ModuleSessionViewModel> AppModel::moduleSession(const ModuleID& id, DeleteIntent intent,
                                                                 const std::string& title) {
     if (const auto it = moduleSessions_.find(id); it != moduleSessions_.end()) return it->second;
-    auto session = std::make_shared<ModuleSessionViewModel>(title, intent, makeModuleScanProvider(env_, id),
-                                                            makeSessionServices());
+    auto session =
+        std::make_shared<ModuleSessionViewModel>(title, intent, makeModuleScanProvider(env_, id), makeSessionServices());
     if (id == ModuleID::malware)
-        session->setBeforeClean([safety = std::shared_ptr<const SafetyEngine>(env_->safety())](
-                                    const std::vector<std::filesystem::path>& locations) {
-            ThreatRemediation(safety).bootoutUserAgents(locations);
-        });
+        session->setBeforeClean(
+            [safety = std::shared_ptr<const SafetyEngine>(env_->safety())](const std::vector<std::filesystem::path>& locations) {
+                ThreatRemediation(safety).bootoutUserAgents(locations);
+            });
     moduleSessions_.emplace(id, session);
     return session;
 }
@@ -204,9 +204,8 @@ std::shared_ptr<ModuleSessionViewModel> AppModel::moduleSession(const ModuleID& 
 std::shared_ptr<ModuleSessionViewModel> AppModel::smartScanSession() {
     if (smartScanVM_) return smartScanVM_;
     smartScanFailures_ = std::make_shared<FailureBox>();
-    smartScanVM_ = std::make_shared<ModuleSessionViewModel>(oLoc("智能扫描"), DeleteIntent::trash,
-                                                            makeSmartScanProvider(env_, smartScanFailures_),
-                                                            makeSessionServices());
+    smartScanVM_ = std::make_shared<ModuleSessionViewModel>(
+        oLoc("智能扫描"), DeleteIntent::trash, makeSmartScanProvider(env_, smartScanFailures_), makeSessionServices());
     smartScanVM_->setPostScanWarning([box = smartScanFailures_] { return box->summary(); });
     return smartScanVM_;
 }

@@ -50,14 +50,13 @@ public:
     struct TickSample {
         SystemSnapshot snapshot;
         std::optional<VolumeCapacity> capacity;
-        std::optional<MacInfo> macInfo;  // read until the model has it
+        std::optional<MacInfo> macInfo; // read until the model has it
         TopProcesses top;
-        bool failed = false;             // a reader threw: the tick publishes nothing
+        bool failed = false; // a reader threw: the tick publishes nothing
     };
     // Runs `sample` off the GUI thread and hands its result to `publish` on the GUI thread,
     // unless the model is gone by then. Tests may run both at once on the calling thread.
-    using SampleRunner =
-        std::function<void(std::function<TickSample()> sample, std::function<void(TickSample)> publish)>;
+    using SampleRunner = std::function<void(std::function<TickSample()> sample, std::function<void(TickSample)> publish)>;
 
     static constexpr std::size_t historyCap = 60;
     static constexpr double defaultInterval = 2.0;
@@ -69,13 +68,13 @@ public:
     static constexpr OAnimation onboardingExitSpring = OAnimation::spring(0.45, 0.85);
 
     struct Dependencies {
-        QStringList arguments;                      // the process arguments (switches)
-        std::shared_ptr<MonitorSources> monitor;    // empty: the machine's
-        DetailRunner runDetail;                     // empty: a serial queue of the model's own
-        SampleRunner runSample;                     // empty: a sampling lane of the model's own
-        std::function<Clock::time_point()> clock;   // empty: the steady clock
-        std::function<double()> wallClock;          // seconds since 1970; empty: the system clock
-        std::function<bool()> fullDiskAccess;       // empty: the environment's permission probe
+        QStringList arguments;                    // the process arguments (switches)
+        std::shared_ptr<MonitorSources> monitor;  // empty: the machine's
+        DetailRunner runDetail;                   // empty: a serial queue of the model's own
+        SampleRunner runSample;                   // empty: a sampling lane of the model's own
+        std::function<Clock::time_point()> clock; // empty: the steady clock
+        std::function<double()> wallClock;        // seconds since 1970; empty: the system clock
+        std::function<bool()> fullDiskAccess;     // empty: the environment's permission probe
         // What the cleaning sessions are built over; empty: the live services of the
         // environment (the permission probe above included).
         std::function<SessionServices()> sessionServices;
@@ -164,8 +163,7 @@ public:
 
     // Cleaning sessions: one per module, kept for the life of the model. A later call for the
     // same module returns the first session whatever its intent and title.
-    std::shared_ptr<ModuleSessionViewModel> moduleSession(const ModuleID& id, DeleteIntent intent,
-                                                          const std::string& title);
+    std::shared_ptr<ModuleSessionViewModel> moduleSession(const ModuleID& id, DeleteIntent intent, const std::string& title);
     std::shared_ptr<ModuleSessionViewModel> smartScanSession();
     // The services a cleaning session runs on; for the sessions a page owns itself.
     SessionServices makeSessionServices();
@@ -199,8 +197,8 @@ private:
     std::function<Clock::time_point()> clock_;
     std::function<double()> wallClock_;
     std::function<bool()> fullDiskAccess_;
-    std::shared_ptr<void> detailQueue_;  // owns the default detail queue
-    std::shared_ptr<void> sampleLane_;   // owns the default sampling lane
+    std::shared_ptr<void> detailQueue_; // owns the default detail queue
+    std::shared_ptr<void> sampleLane_;  // owns the default sampling lane
     AlertEvaluator alertEvaluator_;
 
     std::optional<ModuleID> selection_ = ModuleID::smartScan;

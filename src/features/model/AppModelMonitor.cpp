@@ -2,10 +2,9 @@
 // sampling lane, published on the GUI thread; the slow readings every third tick on the
 // detail queue.
 #include "features/model/AppModel.h"
-
 #include "infrastructure/BackgroundCall.h"
-#include "infrastructure/monitoring/AlertValues.h"
 #include "infrastructure/OvraEnvironment.h"
+#include "infrastructure/monitoring/AlertValues.h"
 
 #include <QCoreApplication>
 
@@ -123,13 +122,11 @@ void AppModel::publishTick(TickSample sample) {
     }
 
     const double pointTime = wallClock_();
-    monitor_->recordHistory({pointTime, snapshot.cpuUsage, mem, gpu, snapshot.netDownBytesPerSec,
-                             snapshot.netUpBytesPerSec},
+    monitor_->recordHistory({pointTime, snapshot.cpuUsage, mem, gpu, snapshot.netDownBytesPerSec, snapshot.netUpBytesPerSec},
                             pointTime);
     if (++historyFlushCounter_ % 30 == 0) monitor_->flushHistory();
 
-    alertEvaluator_.evaluate(alertRules_, tickTime,
-                             [&snapshot](AlertMetric metric) { return alertValue(snapshot, metric); });
+    alertEvaluator_.evaluate(alertRules_, tickTime, [&snapshot](AlertMetric metric) { return alertValue(snapshot, metric); });
     emit metricsChanged();
 }
 

@@ -1,7 +1,6 @@
 #include "features/model/MonitorSources.h"
-
-#include "infrastructure/network/NetworkInfoService.h"
 #include "infrastructure/OvraEnvironment.h"
+#include "infrastructure/network/NetworkInfoService.h"
 #include "infrastructure/system/Notifier.h"
 #include "platform/desktop/DBusNotificationCenter.h"
 
@@ -19,9 +18,7 @@ public:
     SystemSnapshot sample() override { return env_->liveMetrics()->sample(); }
     MacInfo macInfo() override { return env_->liveMetrics()->macInfo(); }
 
-    std::optional<VolumeCapacity> homeCapacity() override {
-        return env_->fs()->volumeCapacity(env_->home());
-    }
+    std::optional<VolumeCapacity> homeCapacity() override { return env_->fs()->volumeCapacity(env_->home()); }
 
     TopProcesses topProcesses(int top) override { return processes_.sample(top); }
 

@@ -37,7 +37,7 @@ struct ModuleSessionViewModel::ScanOutcome {
 struct ModuleSessionViewModel::CleanOutcome {
     CleaningReport report;
     std::optional<Uuid> historyID;
-    std::vector<Uuid> planned;  // the ids of every item the clean was asked to remove
+    std::vector<Uuid> planned; // the ids of every item the clean was asked to remove
 };
 
 ModuleSessionViewModel::ModuleSessionViewModel(std::string title, DeleteIntent intent, ScanProvider scanProvider,
@@ -80,7 +80,7 @@ ProgressCallback ModuleSessionViewModel::makeHandler(std::uint64_t run) {
 }
 
 void ModuleSessionViewModel::applyProgress(std::uint64_t run, const ScanProgress& report) {
-    if (run != run_) return;  // a superseded scan or clean
+    if (run != run_) return; // a superseded scan or clean
     if (report.fraction) progress_ = *report.fraction;
     progressBytes_ = report.bytesFound;
     if (!report.message.empty()) statusMessage_ = report.message;
@@ -110,8 +110,7 @@ void ModuleSessionViewModel::start() {
     }
 
     auto work = [provider = scanProvider_, handler = makeHandler(run), isIgnored = services_.isIgnored,
-                 fullDiskAccess = services_.hasFullDiskAccess,
-                 warning = postScanWarning_](std::stop_token stop) -> ScanOutcome {
+                 fullDiskAccess = services_.hasFullDiskAccess, warning = postScanWarning_](std::stop_token stop) -> ScanOutcome {
         ScanOutcome outcome;
         auto results = provider ? provider(handler, stop) : Expected<std::vector<ScanResult>>(std::vector<ScanResult>{});
         if (!results) {
@@ -131,11 +130,10 @@ void ModuleSessionViewModel::start() {
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return totals[a] > totals[b]; });
         for (const std::size_t i : order) {
             auto& group = groups[i];
-            if (isIgnored)
-                std::erase_if(group.items, [&](const CleanableItem& item) { return isIgnored(item.url); });
+            if (isIgnored) std::erase_if(group.items, [&](const CleanableItem& item) { return isIgnored(item.url); });
             if (!group.items.empty()) outcome.groups.push_back(std::move(group));
         }
-        if (stop.stop_requested()) return outcome;  // dropped by the helper
+        if (stop.stop_requested()) return outcome; // dropped by the helper
         outcome.fullDiskAccess = fullDiskAccess ? fullDiskAccess() : true;
         if ((!outcome.groups.empty() || outcome.fullDiskAccess) && warning) outcome.ownerWarning = warning();
         return outcome;
@@ -148,8 +146,7 @@ void ModuleSessionViewModel::start() {
 void ModuleSessionViewModel::finishScan(ScanOutcome outcome) {
     if (outcome.error) {
         // A cancellation that nobody asked for is a failure too: the scan will not finish.
-        const std::string description = outcome.error->cancelled ? oLoc("扫描被意外中断")
-                                                                 : outcome.error->localizedDescription;
+        const std::string description = outcome.error->cancelled ? oLoc("扫描被意外中断") : outcome.error->localizedDescription;
         OvraLog::scan().error("扫描失败 [%{public}s]: %{public}s", {title_, description});
         setPhase({PhaseKind::failed, oLocF("扫描时出错：%@", description)});
         return;
@@ -179,7 +176,7 @@ void ModuleSessionViewModel::finishScan(ScanOutcome outcome) {
 
 void ModuleSessionViewModel::cancel() {
     scanTicket_.cancel();
-    if (phase_.kind == PhaseKind::scanning) ++run_;  // late progress of the stopped scan is dropped
+    if (phase_.kind == PhaseKind::scanning) ++run_; // late progress of the stopped scan is dropped
     if (isCleaning_) return;
     setPhase({groups_.empty() ? PhaseKind::idle : PhaseKind::results, {}});
 }
@@ -233,8 +230,7 @@ void ModuleSessionViewModel::ignore(const std::string& groupID, const Uuid& item
     if (it == group->items.end()) return;
     if (services_.addIgnored) services_.addIgnored(it->url);
     std::erase_if(group->items, [&](const CleanableItem& i) { return i.id == itemID; });
-    if (group->items.empty())
-        groups_.erase(groups_.begin() + (group - groups_.data()));
+    if (group->items.empty()) groups_.erase(groups_.begin() + (group - groups_.data()));
     emit groupsChanged();
 }
 
@@ -290,8 +286,7 @@ std::vector<CleanableItem> ModuleSessionViewModel::selectedPermanentItems() cons
     for (const auto& g : groups_)
         for (const auto& i : g.items) {
             if (!i.isSelected) continue;
-            if (intent_ == DeleteIntent::permanent || i.requiresHelper ||
-                (services_.isInTrash && services_.isInTrash(i.url)))
+            if (intent_ == DeleteIntent::permanent || i.requiresHelper || (services_.isInTrash && services_.isInTrash(i.url)))
                 out.push_back(i);
         }
     return out;
@@ -328,8 +323,8 @@ void ModuleSessionViewModel::clean() {
 
     // Everything the run needs travels with it, so it finishes, records and announces itself
     // even when the session is gone by then.
-    auto work = [items = std::move(items), intent = intent_, title = title_, services = services_,
-                 before = beforeClean_, handler = makeHandler(run)](std::stop_token) -> CleanOutcome {
+    auto work = [items = std::move(items), intent = intent_, title = title_, services = services_, before = beforeClean_,
+                 handler = makeHandler(run)](std::stop_token) -> CleanOutcome {
         CleanOutcome outcome;
         if (before) {
             std::vector<std::filesystem::path> locations;

@@ -51,13 +51,13 @@ public:
     enum class PhaseKind { failed, idle, scanning, results, empty, cleaning, finished };
     struct Phase {
         PhaseKind kind = PhaseKind::idle;
-        std::string message;  // the text of a failure
+        std::string message; // the text of a failure
         friend bool operator==(const Phase&, const Phase&) = default;
     };
     using PostScanWarning = std::function<std::optional<std::string>()>;
 
-    ModuleSessionViewModel(std::string title, DeleteIntent intent, ScanProvider scanProvider,
-                           SessionServices services, QObject* parent = nullptr);
+    ModuleSessionViewModel(std::string title, DeleteIntent intent, ScanProvider scanProvider, SessionServices services,
+                           QObject* parent = nullptr);
     ~ModuleSessionViewModel() override;
 
     // Set by the owner right after construction. `postScanWarning` is asked on a worker thread
@@ -85,9 +85,9 @@ public:
     bool isUndoing() const { return isUndoing_; }
 
     // Scan side.
-    void start();   // a new scan, replacing a running one; nothing while a clean runs
-    void cancel();  // stops the scan: idle without groups, else results
-    void reset();   // back to idle, results and report dropped
+    void start();  // a new scan, replacing a running one; nothing while a clean runs
+    void cancel(); // stops the scan: idle without groups, else results
+    void reset();  // back to idle, results and report dropped
 
     // Selection, ignore and totals. Unknown ids change nothing; nothing changes while a clean runs.
     void toggleItem(const std::string& groupID, const Uuid& itemID);

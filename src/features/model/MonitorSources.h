@@ -8,10 +8,10 @@
 #include "infrastructure/hardware/HardwareProfileService.h"
 #include "infrastructure/monitoring/LiveMetricsSampler.h"
 #include "infrastructure/monitoring/MetricsHistoryStore.h"
-#include "infrastructure/network/NetworkInterfaceInfo.h"
 #include "infrastructure/monitoring/ProcessSampler.h"
 #include "infrastructure/monitoring/SensorReader.h"
 #include "infrastructure/monitoring/SystemSnapshot.h"
+#include "infrastructure/network/NetworkInterfaceInfo.h"
 
 #include <functional>
 #include <memory>

@@ -11,9 +11,9 @@ class Defaults;
 class OvraEnvironment;
 
 struct PageContext {
-    std::shared_ptr<OvraEnvironment> env;  // every service of the app
-    std::shared_ptr<Defaults> settings;    // the stored settings, with change notification
-    AppModel* app = nullptr;               // non-owning: outlives every page (GUI thread)
+    std::shared_ptr<OvraEnvironment> env; // every service of the app
+    std::shared_ptr<Defaults> settings;   // the stored settings, with change notification
+    AppModel* app = nullptr;              // non-owning: outlives every page (GUI thread)
 };
 
 } // namespace ovra

@@ -24,8 +24,8 @@ ScanProvider makeSmartScanProvider(std::shared_ptr<const OvraEnvironment> env, s
                                                         std::stop_token stop) -> Expected<std::vector<ScanResult>> {
         const auto scan = box->begin();
         const auto coordinator = env->smartScanCoordinator();
-        return coordinator->scanAll(progress, [box, scan](const std::string& name) { box->add(scan, name); },
-                                    std::move(stop));
+        return coordinator->scanAll(
+            progress, [box, scan](const std::string& name) { box->add(scan, name); }, std::move(stop));
     };
 }
 

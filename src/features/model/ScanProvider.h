@@ -21,8 +21,7 @@ class FailureBox;
 class OvraEnvironment;
 
 // Runs one scan on the calling worker thread; `progress` may be called from any thread.
-using ScanProvider = std::function<Expected<std::vector<ScanResult>>(const ProgressCallback& progress,
-                                                                      std::stop_token stop)>;
+using ScanProvider = std::function<Expected<std::vector<ScanResult>>(const ProgressCallback& progress, std::stop_token stop)>;
 // Runs on a worker thread with the locations about to be cleaned, before they are cleaned.
 using BeforeCleanStep = std::function<void(const std::vector<std::filesystem::path>& locations)>;
 

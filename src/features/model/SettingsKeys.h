@@ -12,13 +12,13 @@ struct Key {
 };
 
 // Interface state.
-inline constexpr Key<std::string_view> appearance{"ovra.appearance", "system"};  // system | light | dark
+inline constexpr Key<std::string_view> appearance{"ovra.appearance", "system"}; // system | light | dark
 inline constexpr Key<std::string_view> themeID{"ovra.themeID", "aurora"};
 inline constexpr Key<std::string_view> language{"ovra.lang", "system"};
 inline constexpr Key<bool> onboarded{"ovra.onboarded", false};
 inline constexpr Key<bool> fdaDismissed{"ovra.fdaDismissed", false};
-inline constexpr Key<std::string_view> spaceMapViz{"ovra.spacemap.viz", "ring"};  // ring | blocks
-inline constexpr Key<std::string_view> monitorCoreViz{"ovra.monitor.coreViz", "bars"};  // bars | rings | heat
+inline constexpr Key<std::string_view> spaceMapViz{"ovra.spacemap.viz", "ring"};       // ring | blocks
+inline constexpr Key<std::string_view> monitorCoreViz{"ovra.monitor.coreViz", "bars"}; // bars | rings | heat
 
 // Menu-bar items, their glyph styles and the monitor interval.
 inline constexpr Key<bool> mbCPU{"ovra.mb.cpu", true};

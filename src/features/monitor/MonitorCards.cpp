@@ -132,16 +132,14 @@ QString hoverStamp(const QString& value, int index, const std::vector<double>& t
         return oLocF(QStringLiteral("%@ · 刚刚"), value);
     }
     const QDateTime when = QDateTime::fromMSecsSinceEpoch(std::llround(oFinite(t, 1e12) * 1000.0));
-    const QString pattern =
-        range == MetricsHistoryStore::Range::hour ? QStringLiteral("HH:mm") : QStringLiteral("M/d HH:mm");
+    const QString pattern = range == MetricsHistoryStore::Range::hour ? QStringLiteral("HH:mm") : QStringLiteral("M/d HH:mm");
     return value + QStringLiteral(" · ") + when.toString(pattern);
 }
 
-std::array<ChartRowData, 4> historyRows(MetricsHistoryStore::Range range, const HistorySeries& series,
-                                        const EngineState& e, std::function<double()> clock) {
+std::array<ChartRowData, 4> historyRows(MetricsHistoryStore::Range range, const HistorySeries& series, const EngineState& e,
+                                        std::function<double()> clock) {
     const auto h = std::make_shared<const HistorySeries>(series);
-    const auto hover = [h, range, clock](const std::vector<double> HistorySeries::*member,
-                                         std::function<QString(double)> text) {
+    const auto hover = [h, range, clock](const std::vector<double> HistorySeries::*member, std::function<QString(double)> text) {
         return [h, range, clock, member, text](int i) -> QString {
             const auto& values = (*h).*member;
             if (i < 0 || static_cast<std::size_t>(i) >= values.size()) return {};
@@ -155,8 +153,7 @@ std::array<ChartRowData, 4> historyRows(MetricsHistoryStore::Range range, const 
                hover(&HistorySeries::cpu, [](double v) { return percentText(v); })};
     rows[1] = {L("内存"), series.mem, OColor::metricMemory(), percentText(s ? memoryFraction(*s) : 0.0),
                hover(&HistorySeries::mem, [](double v) { return percentText(v); })};
-    rows[2] = {QStringLiteral("GPU"), series.gpu, OColor::metricGPU(),
-               s && s->gpuUsage ? percentText(*s->gpuUsage) : kDash,
+    rows[2] = {QStringLiteral("GPU"), series.gpu, OColor::metricGPU(), s && s->gpuUsage ? percentText(*s->gpuUsage) : kDash,
                hover(&HistorySeries::gpu, [](double v) { return percentText(v); })};
     rows[3] = {L("网络"), series.net, OColor::metricNetwork(), rate(s ? s->netDownBytesPerSec : 0.0),
                hover(&HistorySeries::netRaw, rate)};
@@ -308,8 +305,8 @@ CpuCardData cpuCardData(const EngineState& e, const std::optional<MacInfo>& info
     CpuCardData d;
     d.viz = viz;
     if (e.snapshot) {
-        d.userSystem = oLocF(QStringLiteral("用户 %d%%  系统 %d%%"), percentCut(e.snapshot->cpuUser),
-                             percentCut(e.snapshot->cpuSystem));
+        d.userSystem =
+            oLocF(QStringLiteral("用户 %d%%  系统 %d%%"), percentCut(e.snapshot->cpuUser), percentCut(e.snapshot->cpuSystem));
         d.perCore = e.snapshot->perCore;
     }
     const std::vector<bool> flags = info ? info->coreClusters : std::vector<bool>{};
@@ -359,8 +356,8 @@ ProcessCardData processCardData(const EngineState& e, ProcTab kind) {
     d.title = oLocF(QStringLiteral("%@ · 进程榜"), kind == ProcTab::cpu ? L("处理器") : L("内存"));
     const auto& list = kind == ProcTab::cpu ? e.topByCPU : e.topByMemory;
     for (const auto& p : list) {
-        const QString value = kind == ProcTab::memory ? q(formattedMemory(p.memoryBytes))
-                                                      : q(cformat("%.1f%%", {oFinite(p.cpuPercent)}));
+        const QString value =
+            kind == ProcTab::memory ? q(formattedMemory(p.memoryBytes)) : q(cformat("%.1f%%", {oFinite(p.cpuPercent)}));
         d.rows.push_back({q(p.name), value, OColor::textSecondary});
     }
     return d;
@@ -376,9 +373,8 @@ std::vector<SensorGroup> sensorGroups(const std::vector<TempReading>& temps) {
         bool lookUp;
         std::size_t cap;
     };
-    static constexpr Row table[] = {{C::cpu, "处理器", true, 0},    {C::gpu, "GPU", false, 0},
-                                    {C::ssd, "固态硬盘", true, 0}, {C::battery, "电池", true, 0},
-                                    {C::ambient, "环境", true, 0}, {C::other, "其他", true, 8}};
+    static constexpr Row table[] = {{C::cpu, "处理器", true, 0},   {C::gpu, "GPU", false, 0},     {C::ssd, "固态硬盘", true, 0},
+                                    {C::battery, "电池", true, 0}, {C::ambient, "环境", true, 0}, {C::other, "其他", true, 8}};
     std::vector<SensorGroup> groups;
     for (const auto& row : table) {
         std::vector<TempReading> list;
@@ -407,8 +403,7 @@ GpuData gpuData(const EngineState& e, const std::optional<MacInfo>& info) {
     d.usageText = gpu ? percentText(*gpu) : kDash;
     d.chip = info && !info->chip.empty() ? q(info->chip) : QStringLiteral("GPU");
     d.rows.push_back({L("占用率"), d.usageText, OColor::textPrimary});
-    if (e.snapshot && e.snapshot->gpuTemp)
-        d.rows.push_back({L("温度"), celsiusText(*e.snapshot->gpuTemp), OColor::textPrimary});
+    if (e.snapshot && e.snapshot->gpuTemp) d.rows.push_back({L("温度"), celsiusText(*e.snapshot->gpuTemp), OColor::textPrimary});
     d.history = e.gpuHistory;
     return d;
 }

@@ -73,8 +73,8 @@ HistorySeries historySeries(MetricsHistoryStore::Range range, const EngineState&
                             const std::vector<MetricsHistoryPoint>& stored, double now);
 // The value text with the sample's time: "%@ · %d 秒前" / "%@ · 刚刚" for the live minute,
 // " · HH:mm" (hour) or " · M/d HH:mm" (day, week) in local time for stored points.
-QString hoverStamp(const QString& value, int index, const std::vector<double>& times,
-                   MetricsHistoryStore::Range range, double now);
+QString hoverStamp(const QString& value, int index, const std::vector<double>& times, MetricsHistoryStore::Range range,
+                   double now);
 // The picker's label of a range ("1 分钟", "1 小时", "24 小时", "7 天").
 QString rangeLabel(MetricsHistoryStore::Range range);
 
@@ -88,8 +88,8 @@ struct ChartRowData {
 };
 
 // The CPU, memory, GPU and network rows. `clock` gives the wall time when a hover is read.
-std::array<ChartRowData, 4> historyRows(MetricsHistoryStore::Range range, const HistorySeries& series,
-                                        const EngineState& engine, std::function<double()> clock);
+std::array<ChartRowData, 4> historyRows(MetricsHistoryStore::Range range, const HistorySeries& series, const EngineState& engine,
+                                        std::function<double()> clock);
 
 // ---- Memory tab ------------------------------------------------------------------------------
 
@@ -102,16 +102,16 @@ struct PressureData {
 struct UsageData {
     double fraction = 0;
     ODynColors colors;
-    QString centre;   // "37%"
-    QString used;     // memory text of the bytes in use
-    QString caption;  // "已用 / %@"
+    QString centre;  // "37%"
+    QString used;    // memory text of the bytes in use
+    QString caption; // "已用 / %@"
 };
 
 struct BreakdownRowData {
     QString label;
     QString value;
     ODynColor color;
-    double fraction = 0;  // of the total, within 0...1
+    double fraction = 0; // of the total, within 0...1
 };
 
 struct MemoryData {
@@ -119,8 +119,8 @@ struct MemoryData {
     UsageData usage;
     std::vector<BreakdownRowData> breakdown;
     std::vector<StatRowData> paging;
-    std::vector<StatRowData> swapRows;     // empty: show `swapNote`
-    std::optional<double> swapFraction;    // present with the rows
+    std::vector<StatRowData> swapRows;  // empty: show `swapNote`
+    std::optional<double> swapFraction; // present with the rows
     QString swapNote;
 };
 
@@ -144,7 +144,7 @@ struct RingItem {
 };
 
 struct RingCluster {
-    QString title;  // empty for the one unsplit grid
+    QString title; // empty for the one unsplit grid
     std::vector<RingItem> items;
 };
 
@@ -162,16 +162,16 @@ struct HeatRowData {
     int index = 0;
     std::vector<double> series;
     ODynColor hot;
-    QString current;  // last value cut toward zero, then "%"
+    QString current; // last value cut toward zero, then "%"
 };
 
 struct HeatGroupData {
-    QString title;  // empty for the ungrouped rows
+    QString title; // empty for the ungrouped rows
     std::vector<HeatRowData> rows;
 };
 
 struct HeatMapData {
-    bool barsFallback = false;  // fewer than 2 samples: the bar row instead
+    bool barsFallback = false; // fewer than 2 samples: the bar row instead
     bool grouped = false;
     std::vector<HeatGroupData> groups;
 };
@@ -182,25 +182,25 @@ HeatMapData heatMapData(const std::vector<double>& perCore, const std::vector<st
 struct HeatCell {
     double x = 0;
     double w = 0;
-    double opacity = 0;       // of the heat colour
-    double overlay = 0;       // of the warning colour on top; 0 for none
+    double opacity = 0; // of the heat colour
+    double overlay = 0; // of the warning colour on top; 0 for none
 };
 // The cells of one strip of width w: one per value, each 0.6 pt wider than its step.
 std::vector<HeatCell> heatCells(const std::vector<double>& series, double w);
 
 struct CpuCardData {
-    std::optional<QString> userSystem;  // "用户 %d%%  系统 %d%%" while a snapshot exists
-    std::vector<double> perCore;        // empty: skeleton rows, no footer
+    std::optional<QString> userSystem; // "用户 %d%%  系统 %d%%" while a snapshot exists
+    std::vector<double> perCore;       // empty: skeleton rows, no footer
     CoreViz viz = CoreViz::bars;
     std::vector<RingCluster> rings;
     HeatMapData heat;
     QString summary;
-    QString loadText;  // "平均负载 %@"
+    QString loadText; // "平均负载 %@"
 };
 
 // `performanceCores`/`efficiencyCores` come from the hardware profile.
-CpuCardData cpuCardData(const EngineState& engine, const std::optional<MacInfo>& info, CoreViz viz,
-                        int performanceCores, int efficiencyCores);
+CpuCardData cpuCardData(const EngineState& engine, const std::optional<MacInfo>& info, CoreViz viz, int performanceCores,
+                        int efficiencyCores);
 QString coreSummary(const std::optional<MacInfo>& info, int performanceCores, int efficiencyCores);
 
 // The statistics rows; empty without a snapshot.
@@ -212,16 +212,16 @@ struct BadgeData {
 };
 
 struct ThermalData {
-    std::vector<StatRowData> temps;  // CPU and GPU rows when present
+    std::vector<StatRowData> temps; // CPU and GPU rows when present
     BadgeData badge;
-    std::optional<QString> fan;      // "1840 RPM"
+    std::optional<QString> fan; // "1840 RPM"
 };
 
 ThermalData thermalData(const EngineState& engine);
 
 struct ProcessCardData {
-    QString title;  // "%@ · 进程榜"
-    std::vector<StatRowData> rows;  // name and value; empty: placeholder rows
+    QString title;                 // "%@ · 进程榜"
+    std::vector<StatRowData> rows; // name and value; empty: placeholder rows
 };
 
 ProcessCardData processCardData(const EngineState& engine, ProcTab kind);
@@ -241,7 +241,7 @@ double sensorFillWidth(double celsius, double track);
 
 struct GpuData {
     double fraction = 0;
-    QString usageText;  // "—" without a reading
+    QString usageText; // "—" without a reading
     QString chip;
     std::vector<StatRowData> rows;
     std::vector<double> history;

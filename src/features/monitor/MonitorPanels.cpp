@@ -34,7 +34,9 @@ constexpr double kRing = 40, kRingCell = 40 + 3 + 11, kRingTitle = 13;
 constexpr double kHeatRow = 12, kHeatTitle = 12, kHeatCaption = 12;
 constexpr double kSensorTitle = 13, kSensorCell = 16 + 3 + 4;
 
-int rowsOf(std::size_t items, int cols) { return static_cast<int>((items + static_cast<std::size_t>(cols) - 1) / static_cast<std::size_t>(cols)); }
+int rowsOf(std::size_t items, int cols) {
+    return static_cast<int>((items + static_cast<std::size_t>(cols) - 1) / static_cast<std::size_t>(cols));
+}
 
 } // namespace
 
@@ -68,8 +70,8 @@ void CoreBarsView::paintEvent(QPaintEvent*) {
         const QRectF level(x, track - h, colW, h);
         p.fillPath(OPaint::continuousRect(level, std::min({4.0, colW / 2, h / 2})),
                    OPaint::linear(level.bottomLeft(), level.topLeft(), oResolve(OColor::gauge(loads_[i]), dark)));
-        OText::line(p, QRectF(x - 4, track + 4, colW + 8, labelH), QString::number(i), label,
-                    OColor::textTertiary.resolve(dark), Qt::AlignCenter);
+        OText::line(p, QRectF(x - 4, track + 4, colW + 8, labelH), QString::number(i), label, OColor::textTertiary.resolve(dark),
+                    Qt::AlignCenter);
     }
 }
 
@@ -78,7 +80,7 @@ void CoreBarsView::paintEvent(QPaintEvent*) {
 CoreRingsView::CoreRingsView(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed); }
 
 int CoreRingsView::heightFor(const std::vector<RingCluster>& clusters) {
-    double h = 3;  // the stroke's outer half
+    double h = 3; // the stroke's outer half
     for (std::size_t c = 0; c < clusters.size(); ++c) {
         const auto& cl = clusters[c];
         if (c > 0) h += 12;
@@ -161,8 +163,8 @@ void CoreHeatView::paintEvent(QPaintEvent*) {
     const QFont currentFont = sys(9, QFont::DemiBold, true);
     const double stripX = 16 + 8, stripW = std::max(0.0, width() - stripX - 8 - 30);
     const auto drawRow = [&](const HeatRowData& r, double y) {
-        OText::line(p, QRectF(0, y, 16, kHeatRow), QString::number(r.index), indexFont,
-                    OColor::textTertiary.resolve(dark), Qt::AlignRight | Qt::AlignVCenter);
+        OText::line(p, QRectF(0, y, 16, kHeatRow), QString::number(r.index), indexFont, OColor::textTertiary.resolve(dark),
+                    Qt::AlignRight | Qt::AlignVCenter);
         const QRectF strip(stripX, y, stripW, kHeatRow);
         const QPainterPath shape = OPaint::continuousRect(strip, 3);
         p.save();
@@ -181,8 +183,8 @@ void CoreHeatView::paintEvent(QPaintEvent*) {
         }
         p.restore();
         OPaint::strokeInside(p, strip, 3, OColor::hairline.resolve(dark), 0.5);
-        OText::line(p, QRectF(width() - 30.0, y, 30, kHeatRow), r.current, currentFont,
-                    OColor::textSecondary.resolve(dark), Qt::AlignRight | Qt::AlignVCenter);
+        OText::line(p, QRectF(width() - 30.0, y, 30, kHeatRow), r.current, currentFont, OColor::textSecondary.resolve(dark),
+                    Qt::AlignRight | Qt::AlignVCenter);
     };
     double y = 0;
     if (data_.grouped) {
@@ -389,7 +391,9 @@ InfoColumnsView::InfoColumnsView(QWidget* parent) : QWidget(parent) { setSizePol
 std::vector<double> InfoColumnsView::widths() const {
     std::vector<double> out;
     for (const auto& c : columns_)
-        out.push_back(std::max({60.0, OText::width(c.label, OFont::caption.font()), OText::width(c.value, OFont::bodyEmphasis.font())}) + 1);
+        out.push_back(
+            std::max({60.0, OText::width(c.label, OFont::caption.font()), OText::width(c.value, OFont::bodyEmphasis.font())}) +
+            1);
     return out;
 }
 

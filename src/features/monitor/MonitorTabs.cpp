@@ -3,13 +3,13 @@
 #include "design/AppAppearance.h"
 #include "design/OCard.h"
 #include "design/OColor.h"
-#include "design/OPaint.h"
-#include "design/OShadow.h"
-#include "design/OSpacing.h"
 #include "design/ODiskBar.h"
 #include "design/OFont.h"
 #include "design/OIconTile.h"
+#include "design/OPaint.h"
+#include "design/OShadow.h"
 #include "design/OSkeleton.h"
+#include "design/OSpacing.h"
 #include "design/core/Localization.h"
 #include "features/kit/FeatureLabel.h"
 #include "features/monitor/MonitorCards.h"
@@ -19,8 +19,8 @@
 #include "features/monitor/NetworkCards.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -175,14 +175,13 @@ public:
         for (std::size_t i = 0; i < gauges_.size(); ++i) {
             const auto& g = d.gauges[i];
             gauges_[i].title->setText(g.title);
-            gauges_[i].ring->set(g.fraction, g.colors,
-                                 {{g.valueText, OFont::monoLarge.font(), OColor::textPrimary, true}});
+            gauges_[i].ring->set(g.fraction, g.colors, {{g.valueText, OFont::monoLarge.font(), OColor::textPrimary, true}});
         }
         const auto range = vm_.historyRange();
         range_->setCurrent(static_cast<int>(range));
         const double now = vm_.wallNow();
-        const auto stored = range == MetricsHistoryStore::Range::minute ? std::vector<MetricsHistoryPoint>{}
-                                                                         : vm_.storedHistory(range, now);
+        const auto stored =
+            range == MetricsHistoryStore::Range::minute ? std::vector<MetricsHistoryPoint>{} : vm_.storedHistory(range, now);
         const auto series = historySeries(range, e, stored, now);
         MonitorViewModel* model = &vm_;
         const auto rows = historyRows(range, series, e, [model] { return model->wallNow(); });
@@ -240,9 +239,8 @@ public:
             const auto raw = CoreVizInfo::rawValue(v);
             views.push_back({{}, std::string(raw), QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size()))});
         }
-        viz_ = new Segmented(std::move(views), static_cast<int>(vm_.coreViz()), [this](int i) {
-            vm_.setCoreViz(CoreVizInfo::allCases[static_cast<std::size_t>(i)]);
-        });
+        viz_ = new Segmented(std::move(views), static_cast<int>(vm_.coreViz()),
+                             [this](int i) { vm_.setCoreViz(CoreVizInfo::allCases[static_cast<std::size_t>(i)]); });
         viz_->setObjectName(QStringLiteral("coreVizPicker"));
         head->addWidget(viz_);
         userSystem_ = label({}, OFont::caption.font(), OColor::textSecondary, this);
@@ -253,8 +251,8 @@ public:
         bars_ = new CoreBarsView;
         rings_ = new CoreRingsView;
         heat_ = new CoreHeatView;
-        for (QWidget* w : {static_cast<QWidget*>(skeleton_), static_cast<QWidget*>(bars_),
-                           static_cast<QWidget*>(rings_), static_cast<QWidget*>(heat_)})
+        for (QWidget* w : {static_cast<QWidget*>(skeleton_), static_cast<QWidget*>(bars_), static_cast<QWidget*>(rings_),
+                           static_cast<QWidget*>(heat_)})
             body->addWidget(w);
         footer_ = new QWidget;
         auto* foot = new QHBoxLayout(footer_);
@@ -277,8 +275,8 @@ public:
         thermal_->body()->addStretch(1);
         col->addLayout(grid(250, {stats_, thermal_}));
 
-        sensors_ = new MonitorCard("sensor.tag.radiowaves.forward", L("传感器"),
-                                   {OColor::warning, OColor::metricNetwork().value(0)});
+        sensors_ =
+            new MonitorCard("sensor.tag.radiowaves.forward", L("传感器"), {OColor::warning, OColor::metricNetwork().value(0)});
         sensors_->setObjectName(QStringLiteral("sensorCentre"));
         sensorView_ = new SensorCentreView;
         sensors_->body()->addWidget(sensorView_);

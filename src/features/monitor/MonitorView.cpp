@@ -48,9 +48,8 @@ MonitorView::MonitorView(MonitorServices services, MonitorTab initialTab, QWidge
         const auto raw = MonitorTabInfo::rawValue(t);
         tabs.push_back({MonitorTabInfo::title(t), {}, QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size()))});
     }
-    tabBar_ = new Segmented(std::move(tabs), static_cast<int>(initialTab), [this](int i) {
-        vm_->setTab(MonitorTabInfo::allCases[static_cast<std::size_t>(i)]);
-    });
+    tabBar_ = new Segmented(std::move(tabs), static_cast<int>(initialTab),
+                            [this](int i) { vm_->setTab(MonitorTabInfo::allCases[static_cast<std::size_t>(i)]); });
     tabBar_->setObjectName(QStringLiteral("monitorTabs"));
     tabBar_->setStretch(true);
     auto* bar = new QHBoxLayout;
@@ -64,12 +63,12 @@ MonitorView::MonitorView(MonitorServices services, MonitorTab initialTab, QWidge
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // A slim indicator without arrows; its translucent grey reads on light and dark.
-    scroll_->verticalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
-        "QScrollBar::handle:vertical { background: rgba(128, 128, 140, 0.45); border-radius: 3px;"
-        " min-height: 28px; margin: 2px 2px 2px 0; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+    scroll_->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
+                       "QScrollBar::handle:vertical { background: rgba(128, 128, 140, 0.45); border-radius: 3px;"
+                       " min-height: 28px; margin: 2px 2px 2px 0; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
     // The app's canvas shows through the scroll area.
     QPalette clear = scroll_->palette();
     clear.setColor(QPalette::Window, Qt::transparent);
@@ -98,10 +97,8 @@ MonitorView::MonitorView(MonitorServices services, MonitorTab initialTab, QWidge
     connect(vm_.get(), &MonitorViewModel::infoChanged, this, [this] { refreshIf(true); });
     connect(vm_.get(), &MonitorViewModel::tempsChanged, this, [this] { refreshIf(vm_->tab() == MonitorTab::cpu); });
     connect(vm_.get(), &MonitorViewModel::coreVizChanged, this, [this] { refreshIf(vm_->tab() == MonitorTab::cpu); });
-    connect(vm_.get(), &MonitorViewModel::historyRangeChanged, this,
-            [this] { refreshIf(vm_->tab() == MonitorTab::overview); });
-    connect(vm_.get(), &MonitorViewModel::networkChanged, this,
-            [this] { refreshIf(vm_->tab() == MonitorTab::network); });
+    connect(vm_.get(), &MonitorViewModel::historyRangeChanged, this, [this] { refreshIf(vm_->tab() == MonitorTab::overview); });
+    connect(vm_.get(), &MonitorViewModel::networkChanged, this, [this] { refreshIf(vm_->tab() == MonitorTab::network); });
 }
 
 MonitorView::~MonitorView() = default;

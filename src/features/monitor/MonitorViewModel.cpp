@@ -36,8 +36,7 @@ MonitorServices MonitorServices::of(const PageContext& context) {
 
 MonitorViewModel::MonitorViewModel(MonitorServices services, MonitorTab initialTab, QObject* parent)
     : QObject(parent), services_(std::move(services)), tab_(initialTab) {
-    network_ = std::make_unique<NetworkViewModel>(services_.network,
-                                                  NetworkViewModel::Options{.inline_ = services_.inlineReads});
+    network_ = std::make_unique<NetworkViewModel>(services_.network, NetworkViewModel::Options{.inline_ = services_.inlineReads});
     connect(network_.get(), &NetworkViewModel::changed, this, &MonitorViewModel::networkChanged);
     if (!services_.inlineReads) sensorLane_ = std::make_unique<BackgroundLane>("app.ovra.sensors");
     sensorTimer_.setInterval(sensorIntervalMs);
@@ -123,18 +122,14 @@ QString coreVizKey() {
 
 CoreViz MonitorViewModel::coreViz() const {
     if (!services_.settings) return CoreViz::bars;
-    return CoreVizInfo::fromStored(
-        services_.settings->stringValue(coreVizKey(), QStringLiteral("bars")).toStdString());
+    return CoreVizInfo::fromStored(services_.settings->stringValue(coreVizKey(), QStringLiteral("bars")).toStdString());
 }
 
 void MonitorViewModel::setCoreViz(CoreViz viz) {
-    if (viz == coreViz() && services_.settings &&
-        services_.settings->contains(coreVizKey()))
-        return;
+    if (viz == coreViz() && services_.settings && services_.settings->contains(coreVizKey())) return;
     if (services_.settings) {
         const auto raw = CoreVizInfo::rawValue(viz);
-        services_.settings->setValue(coreVizKey(),
-                                     QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size())));
+        services_.settings->setValue(coreVizKey(), QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size())));
     }
     emit coreVizChanged();
 }

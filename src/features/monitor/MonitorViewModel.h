@@ -26,13 +26,13 @@ struct PageContext;
 
 // What the page reads. The live set comes from the composition root; tests hand in fakes.
 struct MonitorServices {
-    MetricsEngine* engine = nullptr;  // shared; outlives the page
+    MetricsEngine* engine = nullptr; // shared; outlives the page
     std::function<MacInfo()> macInfo;
-    std::function<std::vector<TempReading>()> temperatures;  // blocking; run off the GUI thread
+    std::function<std::vector<TempReading>()> temperatures; // blocking; run off the GUI thread
     // Performance and efficiency core counts of the hardware profile.
     std::function<std::pair<int, int>()> clusterCounts;
     std::function<std::vector<MetricsHistoryPoint>(MetricsHistoryStore::Range, double)> history;
-    std::function<double()> wallNow;  // seconds since 1970
+    std::function<double()> wallNow; // seconds since 1970
     NetworkReads network;
     std::shared_ptr<Defaults> settings;
     // Run the temperature reads and the network model on the calling thread (tests).

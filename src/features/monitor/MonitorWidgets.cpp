@@ -4,12 +4,12 @@
 #include "design/OCard.h"
 #include "design/OCheckbox.h"
 #include "design/OColor.h"
-#include "design/OFrameClock.h"
-#include "design/OMotion.h"
 #include "design/OFinite.h"
 #include "design/OFont.h"
+#include "design/OFrameClock.h"
 #include "design/OIconTile.h"
 #include "design/OLineChart.h"
+#include "design/OMotion.h"
 #include "design/OPaint.h"
 #include "design/ORingGauge.h"
 #include "design/OSymbol.h"
@@ -35,8 +35,7 @@ QFont tracked(QFont f, double tracking) {
 }
 
 // One line of text truncated in the middle when wider than the rectangle.
-void middleLine(QPainter& p, const QRectF& r, const QString& text, const QFont& font, const QColor& color,
-                Qt::Alignment align) {
+void middleLine(QPainter& p, const QRectF& r, const QString& text, const QFont& font, const QColor& color, Qt::Alignment align) {
     const QFontMetricsF fm(font);
     const QString shown = fm.elidedText(text, Qt::ElideMiddle, std::max(0.0, r.width()));
     p.setFont(font);
@@ -138,13 +137,12 @@ std::vector<RowsView::Row> RowsView::fromNet(const std::vector<NetRowData>& rows
 double RowsView::rowHeight() const { return style_ == Style::process ? 20 : 18; }
 
 bool operator==(const RowsView::Row& a, const RowsView::Row& b) {
-    return a.label == b.label && a.value == b.value && a.valueColor == b.valueColor && a.dot == b.dot &&
-           a.badge == b.badge && a.latency == b.latency && a.placeholder == b.placeholder && a.bars == b.bars &&
-           a.note == b.note;
+    return a.label == b.label && a.value == b.value && a.valueColor == b.valueColor && a.dot == b.dot && a.badge == b.badge &&
+           a.latency == b.latency && a.placeholder == b.placeholder && a.bars == b.bars && a.note == b.note;
 }
 
 void RowsView::setRows(std::vector<Row> rows) {
-    if (rows == rows_) return;  // an unchanged card is not painted again
+    if (rows == rows_) return; // an unchanged card is not painted again
     const bool resized = rows.size() != rows_.size();
     rows_ = std::move(rows);
     if (resized) {
@@ -276,8 +274,7 @@ constexpr int pulseSlots = static_cast<int>(OLiveDot::period * 1000 / PulseDot::
 
 const QImage& PulseDot::frame(int slot, bool pulsing, bool dark, qreal dpr) {
     const QSize pixels = size() * dpr;
-    if (frames_.empty() || framesDark_ != dark || frames_.front().devicePixelRatio() != dpr ||
-        frames_.front().size() != pixels) {
+    if (frames_.empty() || framesDark_ != dark || frames_.front().devicePixelRatio() != dpr || frames_.front().size() != pixels) {
         frames_.assign(pulseSlots + 1, QImage());
         framesDark_ = dark;
     }
@@ -405,7 +402,7 @@ MonitorChart::MonitorChart(ODynColors colors, bool fill, bool dot, bool grid, do
 void MonitorChart::setValues(std::vector<double> values, std::function<QString(int)> hover) {
     for (double& v : values) v = oFinite(v);
     hover_ = std::move(hover);
-    if (values == values_) return;  // the hover text may change; the drawing does not
+    if (values == values_) return; // the hover text may change; the drawing does not
     values_ = std::move(values);
     cacheValid_ = false;
     update();

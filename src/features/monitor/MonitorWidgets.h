@@ -26,8 +26,7 @@ class FeatureLabel;
 std::string monitorSymbol(std::string_view name);
 
 // An icon tile, the upper-cased title with tracking 0.6, then a stretch.
-QWidget* monitorCardHeader(std::string_view symbol, const QString& title, const ODynColors& colors,
-                           QWidget* parent = nullptr);
+QWidget* monitorCardHeader(std::string_view symbol, const QString& title, const ODynColors& colors, QWidget* parent = nullptr);
 
 // A card (padding 16) around a header and content 12 pt apart; its tab draws its raised shadow.
 class MonitorCard : public OCard {
@@ -59,12 +58,12 @@ public:
         QString label;
         QString value;
         ODynColor valueColor = {};
-        ODynColor dot = {};  // breakdown rows and latency rows
-        bool badge = false;  // the value as a badge in valueColor
+        ODynColor dot = {}; // breakdown rows and latency rows
+        bool badge = false; // the value as a badge in valueColor
         bool latency = false;
         bool placeholder = false;
-        int bars = -1;       // signal rows: lit bars of four
-        bool note = false;   // a lone tertiary caption
+        int bars = -1;     // signal rows: lit bars of four
+        bool note = false; // a lone tertiary caption
     };
 
     RowsView(Style style, int spacing, QWidget* parent = nullptr);
@@ -111,7 +110,7 @@ private:
     double start_ = 0;
     bool ringShown_ = true;
     QTimer* timer_;
-    std::vector<QImage> frames_;  // slots 0..n-1 pulsing, n: the dot alone
+    std::vector<QImage> frames_; // slots 0..n-1 pulsing, n: the dot alone
     bool framesDark_ = false;
 };
 
@@ -123,7 +122,7 @@ public:
         QString text;
         QFont font;
         ODynColor color;
-        bool shrink = false;  // may shrink to half its size to fit
+        bool shrink = false; // may shrink to half its size to fit
     };
     LiveRing(double size, double lineWidth, QWidget* parent = nullptr);
     void set(double progress, const ODynColors& colors, std::vector<Line> lines);
@@ -184,11 +183,10 @@ class Segmented : public QWidget {
 public:
     struct Segment {
         QString text;
-        std::string glyph;  // "bars", "rings" or "heat": drawn instead of text
+        std::string glyph; // "bars", "rings" or "heat": drawn instead of text
         QString accessibleName;
     };
-    Segmented(std::vector<Segment> segments, int current, std::function<void(int)> onChoose,
-              QWidget* parent = nullptr);
+    Segmented(std::vector<Segment> segments, int current, std::function<void(int)> onChoose, QWidget* parent = nullptr);
     int current() const { return current_; }
     void setCurrent(int index);
     int count() const { return static_cast<int>(segments_.size()); }

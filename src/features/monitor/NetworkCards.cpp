@@ -46,9 +46,8 @@ std::vector<NetRowData> wifiRows(const WiFiInfo& w) {
     return rows;
 }
 
-std::vector<NetRowData> connectivityRows(const std::optional<std::string>& publicIP,
-                                         const std::optional<std::string>& lan, const std::optional<double>& ping,
-                                         const std::string& pingHost) {
+std::vector<NetRowData> connectivityRows(const std::optional<std::string>& publicIP, const std::optional<std::string>& lan,
+                                         const std::optional<double>& ping, const std::string& pingHost) {
     std::vector<NetRowData> rows;
     rows.push_back({NetRowData::Kind::text, L("公网 IP"), publicIP ? q(*publicIP) : L("获取中…")});
     rows.push_back({NetRowData::Kind::text, L("内网 IP"), lan ? q(*lan) : QStringLiteral("—")});

@@ -30,15 +30,15 @@ struct InterfaceEntryData {
     std::string symbol;
     bool active = false;
     QString name;
-    QString rates;  // active: "↓… ↑…"; inactive: the badge text
+    QString rates; // active: "↓… ↑…"; inactive: the badge text
     std::optional<QString> ipv4, ipv6;
 };
 
 struct NetworkPageData {
     QString down, up;
-    std::optional<std::vector<NetRowData>> wifi;  // absent: no Wi-Fi card
+    std::optional<std::vector<NetRowData>> wifi; // absent: no Wi-Fi card
     std::vector<NetRowData> connectivity;
-    std::vector<InterfaceEntryData> interfaces;   // empty: "正在读取…"
+    std::vector<InterfaceEntryData> interfaces; // empty: "正在读取…"
 };
 
 // How many of the four bars light for a signal fraction: bar i from (i + 1) × 0.25.
@@ -46,9 +46,8 @@ int signalBarsLit(double fraction);
 // danger above 200 ms, warning above 80 ms, else success (strict, unrounded).
 ODynColor latencyColor(double ms);
 std::vector<NetRowData> wifiRows(const WiFiInfo& wifi);
-std::vector<NetRowData> connectivityRows(const std::optional<std::string>& publicIP,
-                                         const std::optional<std::string>& lanIPv4, const std::optional<double>& ping,
-                                         const std::string& pingHost);
+std::vector<NetRowData> connectivityRows(const std::optional<std::string>& publicIP, const std::optional<std::string>& lanIPv4,
+                                         const std::optional<double>& ping, const std::string& pingHost);
 InterfaceEntryData interfaceEntry(const NetworkInterfaceInfo& info);
 NetworkPageData networkPageData(const NetworkViewModel& vm);
 

@@ -17,8 +17,7 @@ NetworkReads NetworkReads::of(std::shared_ptr<NetworkInfoService> service) {
     return r;
 }
 
-NetworkViewModel::NetworkViewModel(NetworkReads reads, QObject* parent)
-    : NetworkViewModel(std::move(reads), Options{}, parent) {}
+NetworkViewModel::NetworkViewModel(NetworkReads reads, QObject* parent) : NetworkViewModel(std::move(reads), Options{}, parent) {}
 
 NetworkViewModel::NetworkViewModel(NetworkReads reads, Options options, QObject* parent)
     : QObject(parent), reads_(std::make_shared<const NetworkReads>(std::move(reads))), options_(options) {

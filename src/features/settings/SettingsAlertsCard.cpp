@@ -1,8 +1,6 @@
 // The alert rules card of the settings page: one row per rule the app model holds, with a
 // threshold menu and an on/off switch. Each change goes into the model's list (which the
 // monitor tick reads) and the whole list is saved within the same action.
-#include "features/settings/SettingsPage.h"
-
 #include "common/Format.h"
 #include "design/OCard.h"
 #include "design/OColor.h"
@@ -10,6 +8,7 @@
 #include "design/core/Localization.h"
 #include "features/kit/FeatureLabel.h"
 #include "features/model/AppModel.h"
+#include "features/settings/SettingsPage.h"
 #include "features/settings/SettingsWidgets.h"
 
 #include <QBoxLayout>
@@ -125,9 +124,8 @@ private:
             const double value = picker->itemData(index).toDouble();
             change(id, [value](AlertRule& r) { r.threshold = value; });
         });
-        QObject::connect(row.toggle, &QAbstractButton::clicked, this, [this, id = rule.id](bool on) {
-            change(id, [on](AlertRule& r) { r.enabled = on; });
-        });
+        QObject::connect(row.toggle, &QAbstractButton::clicked, this,
+                         [this, id = rule.id](bool on) { change(id, [on](AlertRule& r) { r.enabled = on; }); });
         rows_.push_back(row);
         return line;
     }

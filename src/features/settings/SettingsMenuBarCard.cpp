@@ -1,6 +1,4 @@
 // The menu-bar card and the theme picker of the settings page.
-#include "features/settings/SettingsPage.h"
-
 #include "design/AppAppearance.h"
 #include "design/OCard.h"
 #include "design/OColor.h"
@@ -12,6 +10,7 @@
 #include "features/kit/FeatureLabel.h"
 #include "features/model/AppModel.h"
 #include "features/model/SettingsKeys.h"
+#include "features/settings/SettingsPage.h"
 #include "features/settings/SettingsWidgets.h"
 #include "platform/settings/Defaults.h"
 
@@ -114,15 +113,18 @@ protected:
         const QRectF bar(tile.center().x() - 32 * scale, ring.bottom() + 8, 64 * scale, 8 * scale);
         QLinearGradient lg(bar.topLeft(), bar.topRight());
         const auto grad = oResolve(theme_.gradient, dark);
-        for (int i = 0; i < grad.size(); ++i) lg.setColorAt(grad.size() > 1 ? static_cast<double>(i) / (grad.size() - 1) : 0, grad[i]);
+        for (int i = 0; i < grad.size(); ++i)
+            lg.setColorAt(grad.size() > 1 ? static_cast<double>(i) / (grad.size() - 1) : 0, grad[i]);
         p.setPen(Qt::NoPen);
         p.setBrush(lg);
         p.drawRoundedRect(bar, bar.height() / 2, bar.height() / 2);
         // Outline and check mark.
         const QColor accent = theme_.accent.resolve(dark);
         p.setBrush(Qt::NoBrush);
-        if (selected_) p.setPen(QPen(accent, 2.5));
-        else p.setPen(QPen(OColor::border.resolve(dark), 1));
+        if (selected_)
+            p.setPen(QPen(accent, 2.5));
+        else
+            p.setPen(QPen(OColor::border.resolve(dark), 1));
         const double inset = selected_ ? 1.25 : 0.5;
         p.drawRoundedRect(tile.adjusted(inset, inset, -inset, -inset), 12, 12);
         if (selected_) {
@@ -210,9 +212,8 @@ QWidget* SettingsPage::buildMenuBarCard() {
             }
         };
         sync();
-        connect(sw, &QAbstractButton::clicked, this, [defaults, key = row.shown.name](bool on) {
-            defaults->setValue(keyName(key), on);
-        });
+        connect(sw, &QAbstractButton::clicked, this,
+                [defaults, key = row.shown.name](bool on) { defaults->setValue(keyName(key), on); });
         connect(defaults.get(), &Defaults::changed, block, [sync](const QString&) { sync(); });
         column->addWidget(block);
     }
@@ -258,8 +259,10 @@ QWidget* SettingsPage::buildMenuBarCard() {
     AppModel* app = context_.app;
     connect(interval, &QComboBox::activated, this, [app, defaults, interval, intervalKey](int index) {
         const double seconds = interval->itemData(index).toDouble();
-        if (app) app->applyRefreshInterval(seconds);
-        else defaults->setValue(intervalKey, seconds);
+        if (app)
+            app->applyRefreshInterval(seconds);
+        else
+            defaults->setValue(intervalKey, seconds);
     });
     auto* intervalLine = stackWidget(Qt::Horizontal, 8);
     auto* ibox = static_cast<QBoxLayout*>(intervalLine->layout());
@@ -279,8 +282,8 @@ QWidget* SettingsPage::buildThemeCard() {
     AppModel* app = context_.app;
     const auto build = [card, app] {
         auto* body = stackWidget(Qt::Vertical, 12);
-        body->layout()->addWidget(rowContent("paintpalette.fill", OColor::brandGradientColors(), L("主题"),
-                                             L("换一套配色，全局即时生效"), nullptr));
+        body->layout()->addWidget(
+            rowContent("paintpalette.fill", OColor::brandGradientColors(), L("主题"), L("换一套配色，全局即时生效"), nullptr));
         auto* scroll = new QScrollArea;
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

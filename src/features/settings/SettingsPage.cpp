@@ -61,8 +61,7 @@ OButton* compactButton(const QString& text) { return new OButton(text, OSecondar
 
 } // namespace
 
-SettingsPage::SettingsPage(PageContext context, QWidget* parent)
-    : QWidget(parent), context_(std::move(context)) {
+SettingsPage::SettingsPage(PageContext context, QWidget* parent) : QWidget(parent), context_(std::move(context)) {
     setObjectName(QStringLiteral("SettingsView"));
     defaults_ = context_.settings ? context_.settings : context_.env->defaults();
 
@@ -98,7 +97,7 @@ SettingsPage::SettingsPage(PageContext context, QWidget* parent)
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(12);
     scroll->setWidget(holder);
-    holder->setAutoFillBackground(false);  // setWidget turns it on
+    holder->setAutoFillBackground(false); // setWidget turns it on
     outer->addWidget(scroll, 1);
 
     const auto card = [](const char* name) {
@@ -117,7 +116,9 @@ SettingsPage::SettingsPage(PageContext context, QWidget* parent)
 
     // Appearance, language and reset rows.
     auto* appearance = new AppearanceToggle([app] { return app ? app->appearance() : AppAppearance::system; },
-                                            [app](AppAppearance a) { if (app) app->setAppearance(a); });
+                                            [app](AppAppearance a) {
+                                                if (app) app->setAppearance(a);
+                                            });
     appearance->setObjectName(QStringLiteral("appearanceToggle"));
     if (app) connect(app, &AppModel::appearanceChanged, appearance, [appearance] { appearance->sync(); });
 
@@ -125,7 +126,8 @@ SettingsPage::SettingsPage(PageContext context, QWidget* parent)
     languages->setObjectName(QStringLiteral("languagePicker"));
     languages->setFixedWidth(160);
     for (const OLang lang : OLang::allCases())
-        languages->addItem(q(lang.nativeName()), QString::fromUtf8(lang.rawValue().data(), static_cast<int>(lang.rawValue().size())));
+        languages->addItem(q(lang.nativeName()),
+                           QString::fromUtf8(lang.rawValue().data(), static_cast<int>(lang.rawValue().size())));
     if (app) {
         const auto raw = app->language().rawValue();
         languages->setCurrentIndex(languages->findData(QString::fromUtf8(raw.data(), static_cast<int>(raw.size()))));
@@ -156,8 +158,8 @@ SettingsPage::SettingsPage(PageContext context, QWidget* parent)
     column->addWidget(sectionLabel("权限与系统"));
     column->addWidget(permissionCard_);
     column->addWidget(helperCard_);
-    column->addWidget(settingRow("arrow.counterclockwise", {OColor::textTertiary, OColor::textSecondary},
-                                 L("重新显示引导页"), L("下次启动时再次展示欢迎引导"), reset, "resetCard"));
+    column->addWidget(settingRow("arrow.counterclockwise", {OColor::textTertiary, OColor::textSecondary}, L("重新显示引导页"),
+                                 L("下次启动时再次展示欢迎引导"), reset, "resetCard"));
     column->addStretch(1);
 
     connect(&AppEvents::shared(), &AppEvents::didClean, this, &SettingsPage::reloadHistory);
@@ -170,8 +172,7 @@ QString SettingsPage::versionText(const PlistValue& info) {
         if (const PlistValue* v = info.find(key); v && v->string()) return q(*v->string());
         return QString::fromLatin1(fallback);
     };
-    return text("CFBundleShortVersionString", "0.2.0") + QStringLiteral(" (") + text("CFBundleVersion", "1") +
-           QLatin1Char(')');
+    return text("CFBundleShortVersionString", "0.2.0") + QStringLiteral(" (") + text("CFBundleVersion", "1") + QLatin1Char(')');
 }
 
 QString SettingsPage::version() const { return versionText(context_.env->bundleInfo()); }
@@ -191,11 +192,12 @@ void SettingsPage::showEvent(QShowEvent* event) {
 void SettingsPage::load() {
     const auto& env = context_.env;
     if (env->helper()) {
-        runInBackground(this, [helper = env->helper()](std::stop_token) { return helper->status(); },
-                        [this](HelperProxy::Status s) {
-                            helperStatus_ = s;
-                            refreshCards();
-                        });
+        runInBackground(
+            this, [helper = env->helper()](std::stop_token) { return helper->status(); },
+            [this](HelperProxy::Status s) {
+                helperStatus_ = s;
+                refreshCards();
+            });
     }
     if (env->definitionsUpdater()) definitionsStatus_ = env->definitionsUpdater()->status();
     ignored_.clear();
@@ -215,16 +217,20 @@ void SettingsPage::undoRecord(const CleaningRecord& record) {
     if (!record.canUndo() || undoingID_) return;
     undoingID_ = record.id;
     refreshCards();
-    CleaningReport report{.removedCount = record.removedCount, .reclaimedBytes = record.reclaimedBytes,
-                          .failures = {}, .restorable = record.restorable};
+    CleaningReport report{.removedCount = record.removedCount,
+                          .reclaimedBytes = record.reclaimedBytes,
+                          .failures = {},
+                          .restorable = record.restorable};
     auto engine = context_.env->cleaningEngine();
     auto store = context_.env->history();
     runInBackground(
         this,
         [engine, store, report, id = record.id](std::stop_token) {
             UndoResult result = engine->undo(report);
-            if (result.allSucceeded()) store->remove(id);
-            else store->updateRestorable(id, result.failed);
+            if (result.allSucceeded())
+                store->remove(id);
+            else
+                store->updateRestorable(id, result.failed);
             return result;
         },
         [this](const UndoResult&) {
@@ -264,9 +270,7 @@ void SettingsPage::checkForUpdate() {
                 updateMessage_ = q(oLocF("发现新版本 %@，点击前往下载。", result.info.version));
                 QDesktopServices::openUrl(QUrl(q(result.info.downloadURL)));
                 break;
-            case UpdateCheckResult::Kind::failed:
-                updateMessage_ = q(oLocF("检查更新失败：%@", result.message));
-                break;
+            case UpdateCheckResult::Kind::failed: updateMessage_ = q(oLocF("检查更新失败：%@", result.message)); break;
             case UpdateCheckResult::Kind::upToDate:
                 updateMessage_ = q(oLocF("已是最新版本（%@）。", version().toStdString()));
                 break;
@@ -276,8 +280,8 @@ void SettingsPage::checkForUpdate() {
 }
 
 void SettingsPage::exportDiagnostics() {
-    const QString start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
-                          QStringLiteral("/Ovra-诊断日志.txt");
+    const QString start =
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Ovra-诊断日志.txt");
     const QString file = QFileDialog::getSaveFileName(this, L("导出诊断日志"), start);
     if (file.isEmpty()) return;
     exportDiagnosticsTo(file.toStdString());
@@ -365,7 +369,9 @@ void SettingsPage::setHelperError(QString message) {
     box->addButton(L("好"), QMessageBox::RejectRole);
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QDialog::finished, this, [this] { helperError_.reset(); });
-    connect(box, &QObject::destroyed, this, [this, box] { if (alert_ == box) alert_ = nullptr; });
+    connect(box, &QObject::destroyed, this, [this, box] {
+        if (alert_ == box) alert_ = nullptr;
+    });
     alert_ = box;
     box->open();
     if (observer_) observer_();
@@ -397,8 +403,10 @@ QWidget* SettingsPage::buildAboutContent() {
     top->layout()->addWidget(new OBrandMark(56));
     auto* text = stackWidget(Qt::Vertical, 3);
     text->layout()->addWidget(new FeatureLabel(QStringLiteral("Ovra"), oLargeTitle().resolved(), OColor::textPrimary));
-    text->layout()->addWidget(new FeatureLabel(L("macOS 系统清理 · 磁盘管理 · 性能优化"), OFont::caption.font(), OColor::textSecondary));
-    auto* versionLabel = new FeatureLabel(q(oLocF("版本 %@", version().toStdString())), OFont::caption.font(), OColor::textTertiary);
+    text->layout()->addWidget(
+        new FeatureLabel(L("macOS 系统清理 · 磁盘管理 · 性能优化"), OFont::caption.font(), OColor::textSecondary));
+    auto* versionLabel =
+        new FeatureLabel(q(oLocF("版本 %@", version().toStdString())), OFont::caption.font(), OColor::textTertiary);
     versionLabel->setObjectName(QStringLiteral("versionLabel"));
     text->layout()->addWidget(versionLabel);
     top->layout()->addWidget(text);
@@ -439,10 +447,10 @@ QWidget* SettingsPage::buildDefinitionsContent() {
         trailing = button;
     }
     auto* body = stackWidget(Qt::Vertical, 8);
-    body->layout()->addWidget(rowContent("checkmark.shield.fill",
-                                         trusted ? ODynColors{OColor::accentTeal, OColor::success}
-                                                 : ODynColors{OColor::warning, OColor::accentPink},
-                                         L("清理规则库"), definitionsSubtitle(), trailing));
+    body->layout()->addWidget(
+        rowContent("checkmark.shield.fill",
+                   trusted ? ODynColors{OColor::accentTeal, OColor::success} : ODynColors{OColor::warning, OColor::accentPink},
+                   L("清理规则库"), definitionsSubtitle(), trailing));
     if (definitionsMessage_) {
         body->layout()->addWidget(new SettingsDivider);
         auto* line = new FeatureLabel(*definitionsMessage_, OFont::caption.font(), OColor::textSecondary);
@@ -467,8 +475,8 @@ QWidget* SettingsPage::buildHistoryContent() {
                                  ? q(oLocF("累计释放 %@ · 共 %d 次清理", formattedBytes(totalReclaimed_), totalCleanups_))
                                  : L("完成一次清理后会在这里看到记录");
     auto* body = stackWidget(Qt::Vertical, 8);
-    body->layout()->addWidget(rowContent("clock.arrow.circlepath", {OColor::accentTeal, OColor::success}, L("清理历史"),
-                                         subtitle, trailing));
+    body->layout()->addWidget(
+        rowContent("clock.arrow.circlepath", {OColor::accentTeal, OColor::success}, L("清理历史"), subtitle, trailing));
     if (!history_.empty()) body->layout()->addWidget(new SettingsDivider);
     for (const auto& record : history_) {
         auto* row = stackWidget(Qt::Horizontal, 12);
@@ -495,11 +503,12 @@ QWidget* SettingsPage::buildHistoryContent() {
 }
 
 QWidget* SettingsPage::buildIgnoreContent() {
-    const QString subtitle = !ignored_.isEmpty() ? q(oLocF("%d 项已排除，永不扫描/清理", static_cast<std::int64_t>(ignored_.size())))
-                                                 : L("在扫描结果中右键「永不清理此项」可加入这里");
+    const QString subtitle = !ignored_.isEmpty()
+                                 ? q(oLocF("%d 项已排除，永不扫描/清理", static_cast<std::int64_t>(ignored_.size())))
+                                 : L("在扫描结果中右键「永不清理此项」可加入这里");
     auto* body = stackWidget(Qt::Vertical, 8);
-    body->layout()->addWidget(rowContent("hand.raised.slash", {OColor::auroraViolet, OColor::auroraBlue}, L("忽略清单"),
-                                         subtitle, nullptr));
+    body->layout()->addWidget(
+        rowContent("hand.raised.slash", {OColor::auroraViolet, OColor::auroraBlue}, L("忽略清单"), subtitle, nullptr));
     if (!ignored_.isEmpty()) body->layout()->addWidget(new SettingsDivider);
     for (const QString& path : ignored_) {
         auto* row = stackWidget(Qt::Horizontal, 8);
@@ -529,7 +538,9 @@ QWidget* SettingsPage::buildPermissionContent() {
     } else {
         auto* open = compactButton(L("去开启"));
         AppModel* app = context_.app;
-        connect(open, &QAbstractButton::clicked, this, [app] { if (app) app->openFullDiskAccessSettings(); });
+        connect(open, &QAbstractButton::clicked, this, [app] {
+            if (app) app->openFullDiskAccessSettings();
+        });
         trailing = open;
     }
     return rowContent("externaldrive.fill.badge.checkmark",
@@ -554,7 +565,8 @@ QWidget* SettingsPage::buildHelperContent() {
         approve->setObjectName(QStringLiteral("approveHelperButton"));
         connect(approve, &QAbstractButton::clicked, this, [this, helper = context_.env->helper()] {
             if (helper)
-                runInBackground(this, [helper](std::stop_token) { helper->openLoginItemsSettings(); }, [] {});
+                runInBackground(
+                    this, [helper](std::stop_token) { helper->openLoginItemsSettings(); }, [] {});
         });
         trailing = approve;
     } else {

@@ -53,12 +53,16 @@ void builtIn(QPainter& p, const QRectF& rect, const StylePreviewRequest& req, co
 
     double leadW = 0;
     bool chipped = false;
-    if (iconValue) leadW = 10;
-    else if (req.style == "graph") { leadW = graphic.width() + 2 * chipPadH; chipped = true; }
-    else if (req.style == "rich") {
+    if (iconValue)
+        leadW = 10;
+    else if (req.style == "graph") {
+        leadW = graphic.width() + 2 * chipPadH;
+        chipped = true;
+    } else if (req.style == "rich") {
         chipped = req.icon == "cpu";
         leadW = chipped ? graphic.width() + 2 * chipPadH : 12;
-    } else if (req.style == "ring") leadW = 12;
+    } else if (req.style == "ring")
+        leadW = 12;
     const double total = leadW + (leadW > 0 ? spacing : 0) + textW;
     double x = rect.center().x() - total / 2;
     const double cy = rect.center().y();
@@ -67,8 +71,7 @@ void builtIn(QPainter& p, const QRectF& rect, const StylePreviewRequest& req, co
         const QRectF lead(x, cy - (chipped ? graphic.height() / 2 + chipPadV : 6), leadW,
                           chipped ? graphic.height() + 2 * chipPadV : 12);
         if (chipped) drawChip(p, lead, fg);
-        const QRectF box = chipped ? QRectF(lead.x() + chipPadH, lead.y() + chipPadV, graphic.width(), graphic.height())
-                                   : lead;
+        const QRectF box = chipped ? QRectF(lead.x() + chipPadH, lead.y() + chipPadV, graphic.width(), graphic.height()) : lead;
         if (iconValue) {
             OSymbol::draw(p, QRectF(lead.x(), cy - 5, 10, 10), req.icon, fg);
         } else if (req.style == "graph") {
@@ -96,7 +99,7 @@ void builtIn(QPainter& p, const QRectF& rect, const StylePreviewRequest& req, co
             p.drawEllipse(box.adjusted(1, 1, -1, -1));
             p.setBrush(fg);
             p.drawPie(box.adjusted(1, 1, -1, -1), 90 * 16, static_cast<int>(-pieFraction * 360 * 16));
-        } else {  // ring
+        } else { // ring
             QColor back = fg;
             back.setAlphaF(0.25);
             const QRectF r = box.adjusted(2, 2, -2, -2);
@@ -163,8 +166,10 @@ const char* shortTitle(std::string_view style) {
 void setPainter(StylePreviewPainter painter) { installed() = std::move(painter); }
 
 void paint(QPainter& p, const QRectF& rect, const StylePreviewRequest& request, const QColor& foreground) {
-    if (const auto& custom = installed()) custom(p, rect, request, foreground);
-    else builtIn(p, rect, request, foreground);
+    if (const auto& custom = installed())
+        custom(p, rect, request, foreground);
+    else
+        builtIn(p, rect, request, foreground);
 }
 
 } // namespace ovra::SettingsStylePreview

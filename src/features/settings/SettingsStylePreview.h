@@ -17,13 +17,12 @@ namespace ovra {
 
 // One style tile's miniature: what it stands for and how it is drawn.
 struct StylePreviewRequest {
-    std::string_view style;  // "iconValue", "valueOnly", "graph", "rich", "ring"
-    std::string_view icon;   // the metric's symbol name
+    std::string_view style; // "iconValue", "valueOnly", "graph", "rich", "ring"
+    std::string_view icon;  // the metric's symbol name
     bool selected = false;
 };
 
-using StylePreviewPainter =
-    std::function<void(QPainter&, const QRectF&, const StylePreviewRequest&, const QColor& foreground)>;
+using StylePreviewPainter = std::function<void(QPainter&, const QRectF&, const StylePreviewRequest&, const QColor& foreground)>;
 
 namespace SettingsStylePreview {
 

@@ -80,8 +80,10 @@ QSize SettingsLinkButton::sizeHint() const {
 void SettingsLinkButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     QColor c = OColor::brand().resolve(OAppearance::isDark(this));
-    if (!isEnabled()) c.setAlphaF(0.4);
-    else if (isDown()) c.setAlphaF(0.7);
+    if (!isEnabled())
+        c.setAlphaF(0.4);
+    else if (isDown())
+        c.setAlphaF(0.7);
     p.setPen(c);
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, text());
@@ -149,12 +151,11 @@ void SettingsPicker::showPopup() {
     list->setPalette(pal);
     list->setFont(font());
     const bool dark = OAppearance::isDark(this);
-    list->setStyleSheet(
-        QStringLiteral("QListView { background: %1; color: %2; border: 1px solid %3; outline: 0; padding: 3px; }"
-                       "QListView::item { padding: 4px 8px; border-radius: 5px; }"
-                       "QListView::item:selected { background: %4; color: #ffffff; }")
-            .arg(OColor::surface.resolve(dark).name(), OColor::textPrimary.resolve(dark).name(),
-                 OColor::border.resolve(dark).name(), OColor::brand().resolve(dark).name()));
+    list->setStyleSheet(QStringLiteral("QListView { background: %1; color: %2; border: 1px solid %3; outline: 0; padding: 3px; }"
+                                       "QListView::item { padding: 4px 8px; border-radius: 5px; }"
+                                       "QListView::item:selected { background: %4; color: #ffffff; }")
+                            .arg(OColor::surface.resolve(dark).name(), OColor::textPrimary.resolve(dark).name(),
+                                 OColor::border.resolve(dark).name(), OColor::brand().resolve(dark).name()));
     if (QWidget* frame = list->parentWidget()) {
         frame->setPalette(pal);
         frame->setAutoFillBackground(true);
@@ -182,8 +183,7 @@ void SettingsPicker::paintEvent(QPaintEvent*) {
     QColor fill = OColor::surfaceAlt.resolve(dark);
     if (hover_ && isEnabled()) fill = dark ? fill.lighter(118) : fill.darker(104);
     p.setBrush(fill);
-    p.setPen(QPen(hasFocus() ? OColor::brand().opacity(0.7).resolve(dark) : OColor::border.resolve(dark),
-                  hasFocus() ? 1.5 : 1));
+    p.setPen(QPen(hasFocus() ? OColor::brand().opacity(0.7).resolve(dark) : OColor::border.resolve(dark), hasFocus() ? 1.5 : 1));
     p.drawRoundedRect(box, 7, 7);
     if (!isEnabled()) p.setOpacity(0.5);
     const bool chosen = currentIndex() >= 0;

@@ -61,8 +61,7 @@ private:
 
 } // namespace
 
-AppearanceToggle::AppearanceToggle(std::function<AppAppearance()> get, std::function<void(AppAppearance)> set,
-                                   QWidget* parent)
+AppearanceToggle::AppearanceToggle(std::function<AppAppearance()> get, std::function<void(AppAppearance)> set, QWidget* parent)
     : QWidget(parent), get_(std::move(get)), set_(std::move(set)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(3, 3, 3, 3);
@@ -81,9 +80,7 @@ AppearanceToggle::AppearanceToggle(std::function<AppAppearance()> get, std::func
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QAbstractButton* AppearanceToggle::segment(AppAppearance a) const {
-    return segments_.value(static_cast<int>(a), nullptr);
-}
+QAbstractButton* AppearanceToggle::segment(AppAppearance a) const { return segments_.value(static_cast<int>(a), nullptr); }
 
 void AppearanceToggle::sync() {
     const AppAppearance chosen = get_();

@@ -18,8 +18,7 @@ public:
     static constexpr OAnimation choiceAnimation = OAnimation::easeOut(0.2);
 
     // `get` reads the bound value, `set` assigns it.
-    AppearanceToggle(std::function<AppAppearance()> get, std::function<void(AppAppearance)> set,
-                     QWidget* parent = nullptr);
+    AppearanceToggle(std::function<AppAppearance()> get, std::function<void(AppAppearance)> set, QWidget* parent = nullptr);
 
     // The segment of a case, in allCases order.
     QAbstractButton* segment(AppAppearance a) const;

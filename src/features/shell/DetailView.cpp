@@ -73,8 +73,10 @@ QWidget* DetailView::placeholderPage(const PageRoute& route, const PageContext&)
     else
         title = QString::fromStdString(route.module.rawValue);
     std::string symbol = "sparkles";
-    if (const auto row = ModuleCatalog::find(route.module)) symbol = row->systemImage;
-    else if (route.module == ModuleID::settings) symbol = "gearshape.fill";
+    if (const auto row = ModuleCatalog::find(route.module))
+        symbol = row->systemImage;
+    else if (route.module == ModuleID::settings)
+        symbol = "gearshape.fill";
     auto* page = new OEmptyState(symbol, title, {}, OEmptyState::Kind::neutral);
     page->setObjectName(QString::fromLatin1(pageName(route.kind)));
     return page;
@@ -89,8 +91,7 @@ void DetailView::showSelection(bool force, bool animate) {
     // as a snapshot sinking away while the new one rises into place.
     const bool fade = animate && page_ && animating();
     if (page_) {
-        if (fade)
-            leavingPage_ = new OGhost(holder_->grab(), holder_->geometry(), OMotion::crossfade, {0, pageTravel}, slot_);
+        if (fade) leavingPage_ = new OGhost(holder_->grab(), holder_->geometry(), OMotion::crossfade, {0, pageTravel}, slot_);
         holder_->layout()->removeWidget(page_);
         delete page_.data();
     }

@@ -64,19 +64,19 @@ private:
     void placePage();
     bool animating() const;
 
-    AppModel& model_;  // non-owning: outlives the window
+    AppModel& model_; // non-owning: outlives the window
     PageFactory factory_;
     QVBoxLayout* stack_ = nullptr;
     QPointer<PermissionBanner> banner_;
-    QWidget* slot_ = nullptr;    // the page's place in the column
-    QWidget* holder_ = nullptr;  // moves and fades inside the slot while a page enters
+    QWidget* slot_ = nullptr;   // the page's place in the column
+    QWidget* holder_ = nullptr; // moves and fades inside the slot while a page enters
     QGraphicsOpacityEffect* fade_ = nullptr;
     OTicker* ticker_ = nullptr;
     OAnimatedValue entrance_;
     QPointer<OGhost> leavingPage_;
     QPointer<OGhost> leavingBanner_;
     QPointer<QWidget> page_;
-    std::optional<std::optional<ModuleID>> identity_;  // the selection the page was built for
+    std::optional<std::optional<ModuleID>> identity_; // the selection the page was built for
     PageRoute route_;
 };
 

@@ -35,7 +35,7 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent) : QMainWindow(parent), 
     auto* menu = menuBar()->addMenu(QStringLiteral("Ovra"));
     menu->addAction(settings_);
     menu->addAction(quit_);
-    menuBar()->hide();  // the title bar stays clean; the commands live on as shortcuts
+    menuBar()->hide(); // the title bar stays clean; the commands live on as shortcuts
     addAction(settings_);
     addAction(quit_);
 }

@@ -21,7 +21,7 @@ public:
     QAction* quitAction() const { return quit_; }
 
 private:
-    AppModel& model_;  // non-owning: outlives the window
+    AppModel& model_; // non-owning: outlives the window
     RootView* root_ = nullptr;
     QAction* settings_ = nullptr;
     QAction* quit_ = nullptr;

@@ -12,9 +12,9 @@
 #include "design/OShadow.h"
 #include "design/OShadowEffect.h"
 #include "design/core/Localization.h"
+#include "features/kit/FeatureLabel.h"
 #include "features/model/AppModel.h"
 #include "features/shell/BrandGlow.h"
-#include "features/kit/FeatureLabel.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -37,8 +37,8 @@ QWidget* columnWide(QWidget* w) {
 
 } // namespace
 
-QWidget* OnboardingView::feature(const std::string& symbol, const ODynColors& colors, const QString& title,
-                                 const QString& text, QWidget* parent) {
+QWidget* OnboardingView::feature(const std::string& symbol, const ODynColors& colors, const QString& title, const QString& text,
+                                 QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
@@ -54,8 +54,7 @@ QWidget* OnboardingView::feature(const std::string& symbol, const ODynColors& co
     return row;
 }
 
-OnboardingView::OnboardingView(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), appear_(0, entranceSpring) {
+OnboardingView::OnboardingView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model), appear_(0, entranceSpring) {
     content_ = new QWidget(this);
     fade_ = new QGraphicsOpacityEffect(content_);
     fade_->setOpacity(0);
@@ -72,11 +71,11 @@ OnboardingView::OnboardingView(AppModel& model, QWidget* parent)
     auto* greeting = new QVBoxLayout;
     greeting->setSpacing(8);
     const auto large = oLargeTitle();
-    greeting->addWidget(new FeatureLabel(large.apply(oLoc(QStringLiteral("欢迎使用 Ovra"))), large.resolved(),
-                                         OColor::textPrimary, content_),
-                        0, Qt::AlignHCenter);
-    greeting->addWidget(new FeatureLabel(oLoc(QStringLiteral("让你的 Mac 重新变快、变干净、腾出空间")),
-                                         OFont::body.font(), OColor::textSecondary, content_),
+    greeting->addWidget(
+        new FeatureLabel(large.apply(oLoc(QStringLiteral("欢迎使用 Ovra"))), large.resolved(), OColor::textPrimary, content_), 0,
+        Qt::AlignHCenter);
+    greeting->addWidget(new FeatureLabel(oLoc(QStringLiteral("让你的 Mac 重新变快、变干净、腾出空间")), OFont::body.font(),
+                                         OColor::textSecondary, content_),
                         0, Qt::AlignHCenter);
     column->addLayout(greeting);
 
@@ -88,20 +87,18 @@ OnboardingView::OnboardingView(AppModel& model, QWidget* parent)
     // Fixed ring tokens, not the theme's: the rows look the same in every theme.
     list->addWidget(feature("sparkles", {OColor::ringPeri, OColor::ringLav}, oLoc(QStringLiteral("智能清理")),
                             oLoc(QStringLiteral("一键扫描系统垃圾、缓存与应用残留")), features));
-    list->addWidget(feature("circle.hexagongrid.fill", {OColor::ringLav, OColor::ringRose},
-                            oLoc(QStringLiteral("空间地图")), oLoc(QStringLiteral("可视化磁盘占用，快速定位大文件")),
-                            features));
-    list->addWidget(feature("checkmark.shield.fill", {OColor::ringPeri, OColor::ringMint},
-                            oLoc(QStringLiteral("绝对安全")), oLoc(QStringLiteral("全部移入废纸篓，随时一键撤销")),
-                            features));
+    list->addWidget(feature("circle.hexagongrid.fill", {OColor::ringLav, OColor::ringRose}, oLoc(QStringLiteral("空间地图")),
+                            oLoc(QStringLiteral("可视化磁盘占用，快速定位大文件")), features));
+    list->addWidget(feature("checkmark.shield.fill", {OColor::ringPeri, OColor::ringMint}, oLoc(QStringLiteral("绝对安全")),
+                            oLoc(QStringLiteral("全部移入废纸篓，随时一键撤销")), features));
     column->addWidget(features, 0, Qt::AlignHCenter);
 
     auto* cardContent = new QWidget;
     auto* cardRow = new QHBoxLayout(cardContent);
     cardRow->setContentsMargins(0, 0, 0, 0);
     cardRow->setSpacing(12);
-    cardRow->addWidget(new OIconTile("externaldrive.fill.badge.checkmark", {OColor::brand(), OColor::brandEnd}, 36,
-                                     false, cardContent));
+    cardRow->addWidget(
+        new OIconTile("externaldrive.fill.badge.checkmark", {OColor::brand(), OColor::brandEnd}, 36, false, cardContent));
     auto* cardTexts = new QVBoxLayout;
     cardTexts->setSpacing(2);
     cardTexts->addWidget(new FeatureLabel(oLoc(QStringLiteral("开启完全磁盘访问权限")), OFont::bodyEmphasis.font(),

@@ -28,8 +28,8 @@ public:
     explicit OnboardingView(AppModel& model, QWidget* parent = nullptr);
 
     // One feature row: icon tile, title over detail (both already looked up), and a spacer.
-    static QWidget* feature(const std::string& symbol, const ODynColors& colors, const QString& title,
-                            const QString& text, QWidget* parent = nullptr);
+    static QWidget* feature(const std::string& symbol, const ODynColors& colors, const QString& title, const QString& text,
+                            QWidget* parent = nullptr);
 
     bool appeared() const { return appeared_; }
     // How far the entrance has come: 0 before it, 1 once settled (the spring may overshoot).
@@ -48,14 +48,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    AppModel& model_;  // non-owning: outlives the window
+    AppModel& model_; // non-owning: outlives the window
     void place();
 
     bool appeared_ = false;
     OAnimatedValue appear_;
-    QWidget* content_ = nullptr;  // everything but the background: fades in and rises
+    QWidget* content_ = nullptr; // everything but the background: fades in and rises
     QGraphicsOpacityEffect* fade_ = nullptr;
-    OShadowEffect* markGlow_ = nullptr;  // also scales the brand mark
+    OShadowEffect* markGlow_ = nullptr; // also scales the brand mark
     OTicker* ticker_ = nullptr;
     QAbstractButton* start_ = nullptr;
     QAbstractButton* access_ = nullptr;

@@ -33,10 +33,10 @@ enum class PageKind {
 const char* pageName(PageKind kind);
 
 struct PageRoute {
-    PageKind kind = PageKind::smartScan;  // the page type
-    ModuleID module;                    // the module the page is built for
-    std::optional<DeleteIntent> intent; // cleaning pages only
-    std::string device;                 // the disk benchmark page's device label
+    PageKind kind = PageKind::smartScan; // the page type
+    ModuleID module;                     // the module the page is built for
+    std::optional<DeleteIntent> intent;  // cleaning pages only
+    std::string device;                  // the disk benchmark page's device label
 
     friend bool operator==(const PageRoute&, const PageRoute&) = default;
 

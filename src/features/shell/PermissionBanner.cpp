@@ -10,8 +10,8 @@
 #include "design/OSymbol.h"
 #include "design/OTransaction.h"
 #include "design/core/Localization.h"
-#include "features/model/AppModel.h"
 #include "features/kit/FeatureLabel.h"
+#include "features/model/AppModel.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -87,20 +87,19 @@ PermissionBanner::PermissionBanner(AppModel& model, QWidget* parent) : QWidget(p
     row->addWidget(new OIconTile("lock.shield.fill", {OColor::info, OColor::auroraBlue}, 32, false, card_));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(new FeatureLabel(oLoc(QStringLiteral("开启完全磁盘访问以扫描全部垃圾")),
-                                      OFont::bodyEmphasis.font(), OColor::textPrimary, card_));
+    texts->addWidget(new FeatureLabel(oLoc(QStringLiteral("开启完全磁盘访问以扫描全部垃圾")), OFont::bodyEmphasis.font(),
+                                      OColor::textPrimary, card_));
     auto* hint = new FeatureLabel(oLoc(QStringLiteral("一次授权后长期有效。系统设置 › 隐私与安全性 › 完全磁盘访问权限。")),
                                   OFont::caption.font(), OColor::textSecondary, card_);
-    hint->setWordWrap(true);  // longer in some languages than the banner is wide
+    hint->setWordWrap(true); // longer in some languages than the banner is wide
     texts->addWidget(hint);
     row->addLayout(texts, 1);
     open_ = new OButton(oLoc(QStringLiteral("开启")), OPrimaryButtonStyle{true, false, true}, card_);
     connect(open_, &QAbstractButton::clicked, this, [this] { model_.openFullDiskAccessSettings(); });
     row->addWidget(open_);
     close_ = new CloseButton(card_);
-    connect(close_, &QAbstractButton::clicked, this, [this] {
-        OTransaction::withAnimation(dismissSpring, [this] { model_.setPermissionBannerDismissed(true); });
-    });
+    connect(close_, &QAbstractButton::clicked, this,
+            [this] { OTransaction::withAnimation(dismissSpring, [this] { model_.setPermissionBannerDismissed(true); }); });
     row->addWidget(close_);
 }
 

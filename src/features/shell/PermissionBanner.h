@@ -26,7 +26,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    AppModel& model_;  // non-owning: outlives the window
+    AppModel& model_; // non-owning: outlives the window
     QWidget* card_ = nullptr;
     QAbstractButton* open_ = nullptr;
     QAbstractButton* close_ = nullptr;

@@ -59,14 +59,14 @@ private:
     void rebuildIfNeeded();
     void showOnboarding();
 
-    AppModel& model_;  // non-owning: outlives the window
+    AppModel& model_; // non-owning: outlives the window
     QPointer<QSplitter> split_;
     QPointer<SidebarView> sidebar_;
     QPointer<DetailView> detail_;
     QPointer<OnboardingView> onboarding_;
     QString identity_;
     std::string builtTheme_;
-    QPixmap outgoing_;  // the columns as drawn in the theme being left
+    QPixmap outgoing_; // the columns as drawn in the theme being left
     QPointer<OGhost> leavingColumns_;
     QPointer<OGhost> leavingOnboarding_;
     bool rebuildQueued_ = false;

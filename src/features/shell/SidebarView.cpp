@@ -12,10 +12,10 @@
 #include "design/OTransaction.h"
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
+#include "features/kit/FeatureLabel.h"
 #include "features/model/AppModel.h"
 #include "features/shell/AppearanceToggle.h"
 #include "features/shell/BrandGlow.h"
-#include "features/kit/FeatureLabel.h"
 #include "features/shell/SidebarTile.h"
 #include "infrastructure/ModuleCatalog.h"
 
@@ -80,7 +80,7 @@ private:
 
 SidebarView::SidebarView(AppModel& model, bool scrolls, QWidget* parent) : QWidget(parent), model_(model) {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 1, 0);  // the trailing hairline
+    column->setContentsMargins(0, 0, 1, 0); // the trailing hairline
     column->setSpacing(0);
     column->addWidget(makeHeader());
     QWidget* list = makeList();
@@ -92,12 +92,12 @@ SidebarView::SidebarView(AppModel& model, bool scrolls, QWidget* parent) : QWidg
         scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         // A slim indicator without arrows; its translucent grey reads on light and dark.
-        scroll_->verticalScrollBar()->setStyleSheet(QStringLiteral(
-            "QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
-            "QScrollBar::handle:vertical { background: rgba(128, 128, 140, 0.45); border-radius: 3px;"
-            " min-height: 28px; margin: 2px 2px 2px 0; }"
-            "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+        scroll_->verticalScrollBar()->setStyleSheet(
+            QStringLiteral("QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
+                           "QScrollBar::handle:vertical { background: rgba(128, 128, 140, 0.45); border-radius: 3px;"
+                           " min-height: 28px; margin: 2px 2px 2px 0; }"
+                           "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                           "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
         scroll_->setAutoFillBackground(false);
         scroll_->viewport()->setAutoFillBackground(false);
         list->setAutoFillBackground(false);
@@ -147,7 +147,7 @@ QWidget* SidebarView::makeList() {
         section->setSpacing(2);
         const auto style = oSectionLabel();
         auto* label = new FeatureLabel(style.apply(QString::fromStdString(oLoc(title(category)))), style.resolved(),
-                                     OColor::textTertiary, list);
+                                       OColor::textTertiary, list);
         label->setContentsMargins(12, 0, 0, 3);
         section->addWidget(label);
         sectionTitles_.push_back(label);
@@ -177,8 +177,8 @@ QWidget* SidebarView::makeFooter() {
     disk->setContentsMargins(0, 0, 0, 0);
     disk->setSpacing(8);
     auto* line = new QHBoxLayout;
-    line->addWidget(new FeatureLabel(oLoc(QStringLiteral("磁盘")), OFont::captionEmphasis.font(),
-                                   OColor::textSecondary, diskBox_));
+    line->addWidget(
+        new FeatureLabel(oLoc(QStringLiteral("磁盘")), OFont::captionEmphasis.font(), OColor::textSecondary, diskBox_));
     line->addStretch(1);
     available_ = new FeatureLabel({}, OFont::caption.font(), OColor::textSecondary, diskBox_);
     line->addWidget(available_);
@@ -244,8 +244,7 @@ void SidebarView::showCapacity() {
     const auto& capacity = model_.capacity();
     diskBox_->setVisible(capacity.has_value());
     if (!capacity) return;
-    const double used = capacity->total > 0 ? static_cast<double>(capacity->used) / static_cast<double>(capacity->total)
-                                            : 0.0;
+    const double used = capacity->total > 0 ? static_cast<double>(capacity->used) / static_cast<double>(capacity->total) : 0.0;
     available_->setText(oLocF(QStringLiteral("%@ 可用"), QString::fromStdString(formattedBytes(capacity->available))));
     bar_->setUsedFraction(used);
 }

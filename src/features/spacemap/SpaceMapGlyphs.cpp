@@ -153,14 +153,12 @@ void drawSpaceMapGlyph(QPainter& p, const QRectF& rect, std::string_view name, c
 }
 
 QColor sunburstColor(int index) {
-    static constexpr std::uint32_t palette[8] = {0x6E86E0, 0x9A78D8, 0xC06BB8, 0xD772A2,
-                                                 0x46B3AC, 0x5B9BD8, 0xE0965A, 0x7FB86B};
+    static constexpr std::uint32_t palette[8] = {0x6E86E0, 0x9A78D8, 0xC06BB8, 0xD772A2, 0x46B3AC, 0x5B9BD8, 0xE0965A, 0x7FB86B};
     return oHexColor(palette[((index % 8) + 8) % 8]);
 }
 
 QColor treemapColor(std::string_view name) {
-    static constexpr std::uint32_t palette[8] = {0x7C97F2, 0xA790F0, 0xC79AE8, 0xE6A6CE,
-                                                 0x86E6DC, 0x8FB0FF, 0xCBB0FF, 0xAEC2FF};
+    static constexpr std::uint32_t palette[8] = {0x7C97F2, 0xA790F0, 0xC79AE8, 0xE6A6CE, 0x86E6DC, 0x8FB0FF, 0xCBB0FF, 0xAEC2FF};
     return oHexColor(palette[std::hash<std::string_view>{}(name) % 8]);
 }
 

@@ -22,7 +22,7 @@ std::optional<std::filesystem::path> scanPathArgument(const QStringList& argumen
 
 SpaceMapModel::ScanFunction SpaceMapModel::scannerFunction(std::shared_ptr<DiskTreeScanner> scanner) {
     return [scanner = std::move(scanner)](const std::filesystem::path& url, const ProgressCallback& progress,
-                                         std::stop_token stop) { return scanner->scan(url, progress, stop); };
+                                          std::stop_token stop) { return scanner->scan(url, progress, stop); };
 }
 
 SpaceMapModel::SpaceMapModel(ScanFunction scan, Options options, QObject* parent)
@@ -78,7 +78,7 @@ void SpaceMapModel::finish(std::uint64_t generation, std::shared_ptr<DiskNode> t
 
 void SpaceMapModel::cancel() {
     task_.cancel();
-    ++generation_;  // what is still on its way from the cancelled run is dropped
+    ++generation_; // what is still on its way from the cancelled run is dropped
     isScanning_ = false;
     emit changed();
 }
@@ -117,7 +117,8 @@ void SpaceMapModel::chooseFolder() {
 void SpaceMapModel::releaseTree(std::shared_ptr<DiskNode> tree) {
     if (!tree || tree.use_count() > 1) return;
     // A large tree takes a while to free: let a worker do it.
-    runInBackground(nullptr, [tree = std::move(tree)](std::stop_token) mutable { tree.reset(); }, [] {});
+    runInBackground(
+        nullptr, [tree = std::move(tree)](std::stop_token) mutable { tree.reset(); }, [] {});
 }
 
 } // namespace ovra

@@ -24,15 +24,15 @@ class SpaceMapModel : public QObject {
     Q_OBJECT
 public:
     // A blocking scan of one folder (the disk-tree scanner in the app, a fake in tests).
-    using ScanFunction = std::function<std::shared_ptr<DiskNode>(const std::filesystem::path&,
-                                                                 const ProgressCallback&, std::stop_token)>;
+    using ScanFunction =
+        std::function<std::shared_ptr<DiskNode>(const std::filesystem::path&, const ProgressCallback&, std::stop_token)>;
     // Asks the user for a folder; nothing when the dialog is closed without one.
     using FolderPicker = std::function<std::optional<std::filesystem::path>()>;
 
     struct Options {
-        QStringList arguments;           // the process arguments ("--scanpath=")
-        std::filesystem::path home;      // the default folder to scan
-        FolderPicker pickFolder;         // empty: nothing is chosen
+        QStringList arguments;      // the process arguments ("--scanpath=")
+        std::filesystem::path home; // the default folder to scan
+        FolderPicker pickFolder;    // empty: nothing is chosen
     };
 
     static ScanFunction scannerFunction(std::shared_ptr<DiskTreeScanner> scanner);

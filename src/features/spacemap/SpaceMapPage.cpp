@@ -27,8 +27,8 @@ namespace ovra {
 
 namespace {
 
-const QString vizKey = QString::fromUtf8(SettingsKeys::spaceMapViz.name.data(),
-                                         static_cast<qsizetype>(SettingsKeys::spaceMapViz.name.size()));
+const QString vizKey =
+    QString::fromUtf8(SettingsKeys::spaceMapViz.name.data(), static_cast<qsizetype>(SettingsKeys::spaceMapViz.name.size()));
 const QString vizDefault = QString::fromUtf8(SettingsKeys::spaceMapViz.fallback.data(),
                                              static_cast<qsizetype>(SettingsKeys::spaceMapViz.fallback.size()));
 
@@ -260,7 +260,8 @@ SpaceMapPage::SpaceMapPage(Options options, QWidget* parent) : QWidget(parent), 
     connect(rescan, &QAbstractButton::clicked, this, [this] { model_->scan(); });
     actionRow->addWidget(rescan, 0, Qt::AlignVCenter);
 
-    header_ = new OHeaderBar(oLoc(QStringLiteral("空间地图")), oLoc(QStringLiteral("放射环形图 · 逐层钻取 · 只读分析")), actions_);
+    header_ =
+        new OHeaderBar(oLoc(QStringLiteral("空间地图")), oLoc(QStringLiteral("放射环形图 · 逐层钻取 · 只读分析")), actions_);
 
     // Breadcrumbs.
     auto* crumbScroll = new QScrollArea;
@@ -276,7 +277,7 @@ SpaceMapPage::SpaceMapPage(Options options, QWidget* parent) : QWidget(parent), 
     crumbLayout_->setContentsMargins(24, 0, 24, 0);
     crumbLayout_->setSpacing(4);
     crumbScroll->setWidget(crumbs_);
-    crumbs_->setAutoFillBackground(false);  // setWidget turns it on; the page's canvas shows through
+    crumbs_->setAutoFillBackground(false); // setWidget turns it on; the page's canvas shows through
     crumbScroll->setFixedHeight(Chip(QStringLiteral("A"), "folder", false, nullptr).sizeHint().height() + 2 + 8);
     crumbScroll_ = crumbScroll;
 
@@ -290,8 +291,9 @@ SpaceMapPage::SpaceMapPage(Options options, QWidget* parent) : QWidget(parent), 
         auto* emblem = new Emblem(idle_);
         col->addWidget(emblem, 0, Qt::AlignHCenter);
         auto* title = textLabel(oLoc(QStringLiteral("空间地图")), OFont::title.font(), idle_);
-        auto* subtitle = textLabel(oLoc(QStringLiteral("把文件夹（或整个磁盘）的空间占用画成放射环形图，一眼看清谁在占地方，点击可逐层钻取。")),
-                                   OFont::body.font(), idle_);
+        auto* subtitle = textLabel(
+            oLoc(QStringLiteral("把文件夹（或整个磁盘）的空间占用画成放射环形图，一眼看清谁在占地方，点击可逐层钻取。")),
+            OFont::body.font(), idle_);
         subtitle->setWordWrap(true);
         subtitle->setMaximumWidth(460);
         primaryLabels_ << title;
@@ -329,8 +331,8 @@ SpaceMapPage::SpaceMapPage(Options options, QWidget* parent) : QWidget(parent), 
         auto* col = new QVBoxLayout(scanning_);
         col->setAlignment(Qt::AlignCenter);
         col->setSpacing(16);
-        orb_ = new OScanOrb(QString::fromStdString(formattedBytes(0)), oLoc(QStringLiteral("正在分析空间")),
-                            OColor::ringColors(), 260, std::nullopt, scanning_);
+        orb_ = new OScanOrb(QString::fromStdString(formattedBytes(0)), oLoc(QStringLiteral("正在分析空间")), OColor::ringColors(),
+                            260, std::nullopt, scanning_);
         col->addWidget(orb_, 0, Qt::AlignHCenter);
         auto* pill = new MessagePill(scanning_);
         pill->setObjectName(QStringLiteral("scanMessage"));
@@ -346,12 +348,10 @@ SpaceMapPage::SpaceMapPage(Options options, QWidget* parent) : QWidget(parent), 
     // Charts.
     auto drillFn = [this](const DiskNode* n) { drill(n); };
     sunburst_ = new SunburstView(SunburstView::Actions{.drill = drillFn, .reveal = options_.reveal});
-    treemap_ = new TreemapView(TreemapView::Actions{
-        .select = drillFn,
-        .reveal = options_.reveal,
-        .preview = [this](const std::filesystem::path& p) {
-            if (options_.preview) options_.preview(p, this);
-        }});
+    treemap_ = new TreemapView(
+        TreemapView::Actions{.select = drillFn, .reveal = options_.reveal, .preview = [this](const std::filesystem::path& p) {
+                                 if (options_.preview) options_.preview(p, this);
+                             }});
     treemapHolder_ = new QWidget;
     auto* pad = new QVBoxLayout(treemapHolder_);
     pad->setContentsMargins(24, 24, 24, 24);
@@ -385,13 +385,10 @@ SpaceMapPage::SpaceMapPage(Options options, QWidget* parent) : QWidget(parent), 
 
 SpaceMapPage::~SpaceMapPage() = default;
 
-QString SpaceMapPage::viz() const {
-    return options_.settings ? options_.settings->stringValue(vizKey, vizDefault) : vizDefault;
-}
+QString SpaceMapPage::viz() const { return options_.settings ? options_.settings->stringValue(vizKey, vizDefault) : vizDefault; }
 
 void SpaceMapPage::setViz(const QString& value) {
-    if (options_.settings)
-        options_.settings->setValue(vizKey, value);  // emits changed, which switches the chart
+    if (options_.settings) options_.settings->setValue(vizKey, value); // emits changed, which switches the chart
     sync();
 }
 
@@ -461,7 +458,7 @@ void SpaceMapPage::rebuildChips() {
     chipList_.clear();
     auto rootName = QString::fromStdString(m.scanRoot().filename().string());
     if (rootName.isEmpty() && m.scanRoot().has_parent_path() && m.scanRoot() != m.scanRoot().root_path())
-        rootName = QString::fromStdString(m.scanRoot().parent_path().filename().string());  // a trailing slash
+        rootName = QString::fromStdString(m.scanRoot().parent_path().filename().string()); // a trailing slash
     if (rootName.isEmpty()) rootName = oLoc(QStringLiteral("磁盘"));
     auto* top = new Chip(rootName, "internaldrive", m.stack().empty(), crumbs_);
     connect(top, &QAbstractButton::clicked, this, [this] { model_->pop(-1); });

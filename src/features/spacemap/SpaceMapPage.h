@@ -30,7 +30,7 @@ public:
         SpaceMapModel::Options model;
         std::shared_ptr<Defaults> settings;                                  // "ovra.spacemap.viz"
         std::function<void(const std::filesystem::path&)> reveal;            // show in the file manager
-        std::function<void(const std::filesystem::path&, QWidget*)> preview;  // read-only preview
+        std::function<void(const std::filesystem::path&, QWidget*)> preview; // read-only preview
     };
 
     explicit SpaceMapPage(Options options, QWidget* parent = nullptr);
@@ -79,7 +79,7 @@ private:
     QWidget* pill_ = nullptr;
     QList<QAbstractButton*> chipList_;
     QList<QLabel*> primaryLabels_, secondaryLabels_;
-    std::vector<std::string> shownPath_;  // ids of the chips shown, to rebuild only on change
+    std::vector<std::string> shownPath_; // ids of the chips shown, to rebuild only on change
 };
 
 } // namespace ovra

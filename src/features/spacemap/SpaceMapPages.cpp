@@ -23,8 +23,8 @@ QWidget* makeSpaceMapPage(const PageRoute& route, const PageContext& context) {
     options.reveal = [](const std::filesystem::path& p) { revealItem(p); };
     options.preview = [](const std::filesystem::path& p, QWidget* anchor) { ItemPreview::show(p, anchor); };
     options.model.pickFolder = []() -> std::optional<std::filesystem::path> {
-        const QString dir = QFileDialog::getExistingDirectory(QApplication::activeWindow(), QString(), QString(),
-                                                              QFileDialog::ShowDirsOnly);
+        const QString dir =
+            QFileDialog::getExistingDirectory(QApplication::activeWindow(), QString(), QString(), QFileDialog::ShowDirsOnly);
         if (dir.isEmpty()) return std::nullopt;
         return std::filesystem::path(dir.toStdString());
     };

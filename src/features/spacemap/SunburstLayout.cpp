@@ -27,7 +27,7 @@ void recurse(std::vector<SunburstArc>& out, const DiskNode& n, int depth, double
     for (std::size_t i = 0; i < children.size(); ++i) {
         const DiskNode* c = children[i];
         const double w = static_cast<double>(c->size) * span / total;
-        if (!(w >= options.minDegrees)) continue;  // also drops NaN and negative sizes
+        if (!(w >= options.minDegrees)) continue; // also drops NaN and negative sizes
         const int color = hue >= 0 ? hue : static_cast<int>(i % 8);
         out.push_back({c, depth, cursor, cursor + w, color});
         if (c->isDirectory && !c->children.empty()) recurse(out, *c, depth + 1, cursor, cursor + w, color, options);

@@ -8,16 +8,16 @@
 namespace ovra {
 
 struct SunburstArc {
-    const DiskNode* node = nullptr;  // non-owning: the tree outlives the arcs built from it
-    int depth = 1;                   // 1 for the children of the node drawn
-    double start = 0;                // degrees, clockwise from 12 o'clock
+    const DiskNode* node = nullptr; // non-owning: the tree outlives the arcs built from it
+    int depth = 1;                  // 1 for the children of the node drawn
+    double start = 0;               // degrees, clockwise from 12 o'clock
     double end = 0;
-    int colorIndex = 0;              // into the chart palette; descendants keep their wedge's index
+    int colorIndex = 0; // into the chart palette; descendants keep their wedge's index
 };
 
 struct SunburstOptions {
     int maxDepth = 4;
-    double minDegrees = 0.5;  // narrower segments are left out with their subtrees
+    double minDegrees = 0.5; // narrower segments are left out with their subtrees
 };
 
 // Children of `node`, larger first; equal sizes keep their order.
@@ -39,12 +39,11 @@ struct RingGeometry {
 enum class SunburstHitKind { none, centre, arc };
 struct SunburstHit {
     SunburstHitKind kind = SunburstHitKind::none;
-    int arc = -1;  // index into the arcs when kind is arc
+    int arc = -1; // index into the arcs when kind is arc
 };
 
 // What lies under (dx, dy), the offset from the ring square's centre (y down).
-SunburstHit hitTestSunburst(const std::vector<SunburstArc>& arcs, const RingGeometry& geometry, double dx,
-                            double dy);
+SunburstHit hitTestSunburst(const std::vector<SunburstArc>& arcs, const RingGeometry& geometry, double dx, double dy);
 
 // Whether a and b lie on one path of the tree (one inside the other, or the same), by path text.
 bool isRelatedNode(const DiskNode& a, const DiskNode* b);

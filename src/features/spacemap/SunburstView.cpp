@@ -149,8 +149,7 @@ void paintInLayer(QPainter& p, const QRectF& area, Draw draw) {
 
 } // namespace
 
-void paintSunburst(QPainter& p, const QRectF& square, const std::vector<SunburstArc>& arcs,
-                   const SunburstPaintState& s) {
+void paintSunburst(QPainter& p, const QRectF& square, const std::vector<SunburstArc>& arcs, const SunburstPaintState& s) {
     const RingGeometry g{square.width(), 4};
     const QPointF c = square.center();
     p.setRenderHint(QPainter::Antialiasing);
@@ -163,7 +162,7 @@ void paintSunburst(QPainter& p, const QRectF& square, const std::vector<Sunburst
             const bool isHovered = s.hovered && a.node == s.hovered;
             if (isHovered) {
                 hoveredArc = static_cast<int>(i);
-                continue;  // drawn last, above its neighbours, with its glow
+                continue; // drawn last, above its neighbours, with its glow
             }
             const bool dimmed = s.hovered && !isRelatedNode(*a.node, s.hovered);
             QColor color = sunburstColor(a.colorIndex);
@@ -185,7 +184,7 @@ void paintSunburst(QPainter& p, const QRectF& square, const std::vector<Sunburst
         // up to it, which is what drawing them over each other gives.
         paintInLayer(p, path.boundingRect().adjusted(-10, -10, 10, 10), [&](QPainter& lp) {
             lp.setBrush(Qt::NoBrush);
-            double clear = 1;  // the part the strokes so far let through
+            double clear = 1; // the part the strokes so far let through
             for (int k = 3; k >= 1; --k) {
                 clear *= 1 - 0.55 * 0.18 * (4 - k);
                 QColor glow = base;
@@ -285,7 +284,8 @@ protected:
             const SunburstHit hit = hitAt(help->pos());
             if (hit.kind == SunburstHitKind::arc) {
                 const DiskNode* n = view_->arcs_[static_cast<std::size_t>(hit.arc)].node;
-                QToolTip::showText(help->globalPos(), QString::fromStdString(n->name) + QStringLiteral(" · ") + bytesText(n->size), this);
+                QToolTip::showText(help->globalPos(),
+                                   QString::fromStdString(n->name) + QStringLiteral(" · ") + bytesText(n->size), this);
             } else {
                 QToolTip::hideText();
             }
@@ -335,7 +335,7 @@ class SunburstLegend : public QWidget {
 public:
     static constexpr double rowHeight = 34;
     static constexpr double rowSpacing = 2;
-    static constexpr double headerHeight = 62;  // name line, count line, divider
+    static constexpr double headerHeight = 62; // name line, count line, divider
 
     explicit SunburstLegend(SunburstView* view) : QWidget(view), view_(view) {
         setObjectName(QStringLiteral("sunburstLegend"));
@@ -351,7 +351,7 @@ public:
         scroll_->viewport()->setAutoFillBackground(false);
         list_ = new Rows(this);
         scroll_->setWidget(list_);
-        list_->setAutoFillBackground(false);  // setWidget turns it on; the page's canvas shows through
+        list_->setAutoFillBackground(false); // setWidget turns it on; the page's canvas shows through
         column->addWidget(scroll_, 1);
     }
 
@@ -361,7 +361,10 @@ public:
         update();
         list_->update();
     }
-    void hoverChanged() { list_->update(); update(); }
+    void hoverChanged() {
+        list_->update();
+        update();
+    }
 
     QWidget* rows() const { return list_; }
     static QRectF rowRect(std::size_t i, double width) {
@@ -397,8 +400,8 @@ protected:
         const double capH = QFontMetricsF(cap).height();
         p.setFont(cap);
         p.setPen(OColor::textTertiary.resolve(dark));
-        const QString count = oLocF(QStringLiteral("%d 个项目 · 点击色块或环钻取"),
-                                    {static_cast<long long>(node->children.size())});
+        const QString count =
+            oLocF(QStringLiteral("%d 个项目 · 点击色块或环钻取"), {static_cast<long long>(node->children.size())});
         p.drawText(QRectF(0, lineH + 8, w, capH), Qt::AlignLeft | Qt::AlignVCenter, count);
         const double divider = lineH + 8 + capH + 8 + 2;
         p.setPen(QPen(OColor::border.resolve(dark), 1));
@@ -536,7 +539,7 @@ SunburstView::~SunburstView() = default;
 
 void SunburstView::setNode(std::shared_ptr<DiskNode> node, std::function<void()> onUp) {
     const bool sameTree = node_ && node && !node_.owner_before(node) && !node.owner_before(node_);
-    if (!sameTree) hovered_ = nullptr;  // a node of a freed tree must not stay referenced
+    if (!sameTree) hovered_ = nullptr; // a node of a freed tree must not stay referenced
     node_ = std::move(node);
     onUp_ = std::move(onUp);
     arcs_ = node_ ? buildSunburstArcs(*node_) : std::vector<SunburstArc>{};
@@ -586,7 +589,7 @@ void SunburstView::activate(const DiskNode* node) {
 
 void SunburstView::goUp() {
     if (onUp_) {
-        auto up = onUp_;  // the call may replace the node and this handler
+        auto up = onUp_; // the call may replace the node and this handler
         up();
     }
 }

@@ -19,22 +19,21 @@ class SunburstLegend;
 
 // What the rings and the centre disc show, besides the arcs.
 struct SunburstPaintState {
-    const DiskNode* node = nullptr;     // the folder drawn
-    const DiskNode* hovered = nullptr;  // the node under the pointer (a segment or a legend row)
-    bool backMode = false;              // the centre offers the way up
+    const DiskNode* node = nullptr;    // the folder drawn
+    const DiskNode* hovered = nullptr; // the node under the pointer (a segment or a legend row)
+    bool backMode = false;             // the centre offers the way up
     bool dark = false;
 };
 
 // Draws the rings and the centre disc in the square `square`.
-void paintSunburst(QPainter& p, const QRectF& square, const std::vector<SunburstArc>& arcs,
-                   const SunburstPaintState& state);
+void paintSunburst(QPainter& p, const QRectF& square, const std::vector<SunburstArc>& arcs, const SunburstPaintState& state);
 
 class SunburstView : public QWidget {
     Q_OBJECT
 public:
     struct Actions {
-        std::function<void(const DiskNode*)> drill;              // a folder with children
-        std::function<void(const std::filesystem::path&)> reveal;  // shows an item in the file manager
+        std::function<void(const DiskNode*)> drill;               // a folder with children
+        std::function<void(const std::filesystem::path&)> reveal; // shows an item in the file manager
     };
 
     explicit SunburstView(Actions actions, QWidget* parent = nullptr);
@@ -63,7 +62,7 @@ private:
     friend class SunburstLegend;
     void setHovered(const DiskNode* node);
     void setCenterHover(bool on);
-    void activate(const DiskNode* node);  // a click on a segment or a row
+    void activate(const DiskNode* node); // a click on a segment or a row
     void goUp();
     void refresh();
 
@@ -71,7 +70,7 @@ private:
     std::shared_ptr<DiskNode> node_;
     std::function<void()> onUp_;
     std::vector<SunburstArc> arcs_;
-    const DiskNode* hovered_ = nullptr;  // inside node_'s tree
+    const DiskNode* hovered_ = nullptr; // inside node_'s tree
     bool centerHover_ = false;
     SunburstRing* ring_ = nullptr;
     SunburstLegend* legend_ = nullptr;

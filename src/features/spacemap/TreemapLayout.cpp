@@ -8,7 +8,7 @@ namespace {
 
 void layout(std::span<const DiskNode* const> items, const TreemapRect& r, std::vector<TreemapTile>& out) {
     if (items.empty()) return;
-    if (!(r.width > 0) || !(r.height > 0)) return;  // NaN counts as empty
+    if (!(r.width > 0) || !(r.height > 0)) return; // NaN counts as empty
     if (items.size() == 1) {
         out.push_back({items[0], r});
         return;
@@ -59,9 +59,7 @@ std::vector<TreemapTile> squarify(const std::vector<std::shared_ptr<DiskNode>>& 
     return squarify(std::span<const DiskNode* const>(raw), area);
 }
 
-TreemapRect treemapBlock(const TreemapRect& t) {
-    return {t.x, t.y, std::max(t.width - 3, 2.0), std::max(t.height - 3, 2.0)};
-}
+TreemapRect treemapBlock(const TreemapRect& t) { return {t.x, t.y, std::max(t.width - 3, 2.0), std::max(t.height - 3, 2.0)}; }
 
 int hitTestTreemap(const std::vector<TreemapTile>& tiles, double x, double y) {
     for (std::size_t i = tiles.size(); i-- > 0;)

@@ -15,8 +15,8 @@ struct TreemapRect {
 };
 
 struct TreemapTile {
-    const DiskNode* node = nullptr;  // non-owning: the tree outlives the layout
-    TreemapRect rect;                // the item's share of the area, before the gap
+    const DiskNode* node = nullptr; // non-owning: the tree outlives the layout
+    TreemapRect rect;               // the item's share of the area, before the gap
 };
 
 // Lays the items out in `area`, each with an area proportional to its size, in list order.

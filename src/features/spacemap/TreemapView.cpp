@@ -140,10 +140,8 @@ void TreemapView::contextMenuEvent(QContextMenuEvent* e) {
     if (i < 0) return;
     const auto url = tiles_[static_cast<std::size_t>(i)].node->url;
     QMenu menu(this);
-    if (actions_.reveal)
-        menu.addAction(oLoc(QStringLiteral("在 Finder 中显示")), this, [this, url] { actions_.reveal(url); });
-    if (actions_.preview)
-        menu.addAction(oLoc(QStringLiteral("快速查看")), this, [this, url] { actions_.preview(url); });
+    if (actions_.reveal) menu.addAction(oLoc(QStringLiteral("在 Finder 中显示")), this, [this, url] { actions_.reveal(url); });
+    if (actions_.preview) menu.addAction(oLoc(QStringLiteral("快速查看")), this, [this, url] { actions_.preview(url); });
     if (!menu.isEmpty()) menu.exec(e->globalPos());
 }
 
@@ -153,7 +151,8 @@ bool TreemapView::event(QEvent* e) {
         const int i = hitTestTreemap(tiles_, help->pos().x(), help->pos().y());
         if (i >= 0) {
             const DiskNode* n = tiles_[static_cast<std::size_t>(i)].node;
-            QToolTip::showText(help->globalPos(), QString::fromStdString(n->name) + QStringLiteral(" — ") + bytesText(n->size), this);
+            QToolTip::showText(help->globalPos(), QString::fromStdString(n->name) + QStringLiteral(" — ") + bytesText(n->size),
+                               this);
         } else {
             QToolTip::hideText();
         }

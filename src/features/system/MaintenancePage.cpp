@@ -37,9 +37,7 @@ QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<i
 // A symbol in a colour token, at a fixed size.
 class SymbolView : public QWidget {
 public:
-    SymbolView(std::string name, ODynColor color, int side) : name_(std::move(name)), color_(color) {
-        setFixedSize(side, side);
-    }
+    SymbolView(std::string name, ODynColor color, int side) : name_(std::move(name)), color_(color) { setFixedSize(side, side); }
     void set(std::string name, ODynColor color) {
         name_ = std::move(name);
         color_ = color;
@@ -122,12 +120,12 @@ QScrollArea* scrollArea(QWidget* content) {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->verticalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
-        "QScrollBar::handle:vertical { background: rgba(128, 128, 140, 0.45); border-radius: 3px;"
-        " min-height: 28px; margin: 2px 2px 2px 0; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+    scroll->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
+                       "QScrollBar::handle:vertical { background: rgba(128, 128, 140, 0.45); border-radius: 3px;"
+                       " min-height: 28px; margin: 2px 2px 2px 0; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
     scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
@@ -179,10 +177,10 @@ MaintenancePage::MaintenancePage(MaintenanceServices services, QWidget* parent)
     groupHeader->addWidget(runAllSpinner_, 0, Qt::AlignVCenter);
     stack->addLayout(groupHeader);
 
-    auto addCard = [&](std::unique_ptr<Card> card, const std::string& symbol, const ODynColors& colors,
-                       const QString& title, const QString& detail) {
+    auto addCard = [&](std::unique_ptr<Card> card, const std::string& symbol, const ODynColors& colors, const QString& title,
+                       const QString& detail) {
         auto* content = new QWidget;
-        content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);  // the card's full width
+        content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred); // the card's full width
         auto* v = new QVBoxLayout(content);
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(8);
@@ -345,7 +343,8 @@ void MaintenancePage::refresh() {
         }
         if (it != results.end()) {
             const bool ok = it->second.first;
-            c->resultSymbol->set(ok ? "checkmark.circle.fill" : "exclamationmark.triangle.fill", ok ? OColor::success : OColor::warning);
+            c->resultSymbol->set(ok ? "checkmark.circle.fill" : "exclamationmark.triangle.fill",
+                                 ok ? OColor::success : OColor::warning);
             c->resultText->setWrapped(q(oLoc(it->second.second)));
             c->resultRow->show();
         } else if (!available) {
@@ -372,7 +371,7 @@ void MaintenancePage::refresh() {
         if (completion_) {
             body_->removeWidget(completion_);
             completion_->hide();
-            completion_->deleteLater();  // its done button may be the sender
+            completion_->deleteLater(); // its done button may be the sender
             completion_ = nullptr;
         }
     }
@@ -403,7 +402,8 @@ void MaintenancePage::refreshDialogs() {
         confirm_->close();
     }
     if (vm.installError() && !alert_) {
-        auto* box = new QMessageBox(QMessageBox::NoIcon, q(oLoc("安装助手失败")), q(*vm.installError()), QMessageBox::NoButton, this);
+        auto* box =
+            new QMessageBox(QMessageBox::NoIcon, q(oLoc("安装助手失败")), q(*vm.installError()), QMessageBox::NoButton, this);
         box->setObjectName(QStringLiteral("maintenanceAlert"));
         box->addButton(q(oLoc("好")), QMessageBox::RejectRole);
         box->setAttribute(Qt::WA_DeleteOnClose);

@@ -32,7 +32,7 @@ public:
     // For tests and renders: the card of a run key ("u-flushDNS", "r-freeMemory").
     QAbstractButton* runButton(const std::string& runKey) const;
     bool showsSpinner(const std::string& runKey) const;
-    QString resultText(const std::string& runKey) const;  // empty without a result line
+    QString resultText(const std::string& runKey) const; // empty without a result line
     QAbstractButton* runAllButton() const { return runAll_; }
     bool runAllSpinning() const;
     bool bannerShown() const;

@@ -55,22 +55,24 @@ std::string MaintenanceViewModel::rootRunKey(MaintenanceTask task) { return "r-"
 void MaintenanceViewModel::appear() {
     if (!services_.helperStatus) return;
     // The registration is asked of systemd over D-Bus: never on the GUI thread.
-    runInBackground(this, [status = services_.helperStatus](std::stop_token) { return status(); },
-                    [this](HelperProxy::Status s) {
-                        status_ = s;
-                        emit changed();
-                    });
+    runInBackground(
+        this, [status = services_.helperStatus](std::stop_token) { return status(); },
+        [this](HelperProxy::Status s) {
+            status_ = s;
+            emit changed();
+        });
 }
 
 void MaintenanceViewModel::runUser(UserMaintenanceTask task) {
     running_ = userRunKey(task);
     emit changed();
-    runInBackground(this, [run = services_.runUser, task](std::stop_token) { return run(task); },
-                    [this, task](Result result) {
-                        userResults_[std::string(UserMaintenanceTasks::rawValue(task))] = std::move(result);
-                        running_.reset();
-                        emit changed();
-                    });
+    runInBackground(
+        this, [run = services_.runUser, task](std::stop_token) { return run(task); },
+        [this, task](Result result) {
+            userResults_[std::string(UserMaintenanceTasks::rawValue(task))] = std::move(result);
+            running_.reset();
+            emit changed();
+        });
 }
 
 void MaintenanceViewModel::runAllUser() {
@@ -112,14 +114,15 @@ void MaintenanceViewModel::performRoot(MaintenanceTask task) {
     confirmTask_.reset();
     running_ = rootRunKey(task);
     emit changed();
-    runInBackground(this, [run = services_.runRoot, task](std::stop_token) { return run(task); },
-                    [this, task](std::pair<bool, std::optional<std::string>> reply) {
-                        // Success reads "完成" whatever the daemon printed.
-                        std::string text = reply.first ? std::string("完成") : reply.second.value_or("执行失败");
-                        rootResults_[std::string(task.rawValue())] = {reply.first, std::move(text)};
-                        running_.reset();
-                        emit changed();
-                    });
+    runInBackground(
+        this, [run = services_.runRoot, task](std::stop_token) { return run(task); },
+        [this, task](std::pair<bool, std::optional<std::string>> reply) {
+            // Success reads "完成" whatever the daemon printed.
+            std::string text = reply.first ? std::string("完成") : reply.second.value_or("执行失败");
+            rootResults_[std::string(task.rawValue())] = {reply.first, std::move(text)};
+            running_.reset();
+            emit changed();
+        });
 }
 
 void MaintenanceViewModel::cancelConfirmation() {
@@ -135,8 +138,8 @@ void MaintenanceViewModel::installHelper() {
     // The administrator password is asked by the system's agent while this waits.
     runInBackground(
         this,
-        [install = services_.installHelper, status = services_.helperStatus](
-            std::stop_token) -> std::pair<std::optional<std::string>, HelperProxy::Status> {
+        [install = services_.installHelper,
+         status = services_.helperStatus](std::stop_token) -> std::pair<std::optional<std::string>, HelperProxy::Status> {
             try {
                 install();
             } catch (const std::exception& e) {

@@ -27,7 +27,7 @@ struct MaintenanceServices {
     std::function<std::pair<bool, std::string>(UserMaintenanceTask)> runUser;
     std::function<bool(UserMaintenanceTask)> userTaskAvailable;
     std::function<HelperProxy::Status()> helperStatus;
-    std::function<void()> installHelper;  // throws std::exception with the reason
+    std::function<void()> installHelper; // throws std::exception with the reason
     std::function<void()> openApproval;
     std::function<std::pair<bool, std::optional<std::string>>(MaintenanceTask)> runRoot;
 

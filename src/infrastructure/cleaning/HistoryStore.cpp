@@ -3,8 +3,8 @@
 #include "common/AtomicFile.h"
 #include "common/Format.h"
 #include "common/OvraLog.h"
-#include "platform/settings/AppPaths.h"
 #include "platform/files/FileStatus.h"
+#include "platform/settings/AppPaths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,8 +55,7 @@ CleaningRecord decode(const json& j) {
     r.module = j.at("module").get<std::string>();
     r.reclaimedBytes = integerOf(j.at("reclaimedBytes"));
     r.removedCount = integerOf(j.at("removedCount"));
-    if (auto it = j.find("restorable"); it != j.end() && !it->is_null())
-        r.restorable = it->get<std::vector<RestorableItem>>();
+    if (auto it = j.find("restorable"); it != j.end() && !it->is_null()) r.restorable = it->get<std::vector<RestorableItem>>();
     if (auto it = j.find("permanentCount"); it != j.end() && !it->is_null())
         r.permanentCount = std::max<std::int64_t>(0, integerOf(*it));
     else
@@ -70,8 +69,7 @@ std::string timestampText() {
     const std::time_t t = std::time(nullptr);
     struct tm tm {};
     ::gmtime_r(&t, &tm);
-    return cformat("%04d%02d%02d-%02d%02d%02d",
-                   {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec});
+    return cformat("%04d%02d%02d-%02d%02d%02d", {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec});
 }
 
 } // namespace
@@ -112,8 +110,7 @@ void HistoryStore::writeLocked() {
     if (setAsideBeforeWrite_) {
         const fs::path aside = url_.parent_path() / (url_.filename().native() + ".corrupt-" + timestampText());
         fs::path target = aside;
-        for (int n = 2; renameNoReplace(url_, target) == EEXIST && n < 100; ++n)
-            target = aside.native() + "-" + formatInt(n);
+        for (int n = 2; renameNoReplace(url_, target) == EEXIST && n < 100; ++n) target = aside.native() + "-" + formatInt(n);
         setAsideBeforeWrite_ = false;
     }
     json doc = json::array();
@@ -123,9 +120,8 @@ void HistoryStore::writeLocked() {
         OvraLog::history().error("清理历史写盘失败：%{public}s", {error});
 }
 
-std::optional<Uuid> HistoryStore::record(const std::string& module, std::int64_t reclaimedBytes,
-                                         std::int64_t removedCount, std::vector<RestorableItem> restorable,
-                                         WallTime date) {
+std::optional<Uuid> HistoryStore::record(const std::string& module, std::int64_t reclaimedBytes, std::int64_t removedCount,
+                                         std::vector<RestorableItem> restorable, WallTime date) {
     if (reclaimedBytes <= 0 && removedCount <= 0) return std::nullopt;
     CleaningRecord r{Uuid::random(), date, module, reclaimedBytes, removedCount, std::move(restorable)};
     // What was removed but did not go to the Trash went for good.

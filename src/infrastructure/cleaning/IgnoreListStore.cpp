@@ -4,6 +4,7 @@
 #include "platform/settings/Defaults.h"
 
 #include <QStringList>
+
 #include <algorithm>
 
 namespace ovra {

@@ -3,8 +3,8 @@
 #include "common/Format.h"
 #include "common/OvraLog.h"
 #include "design/core/Localization.h"
-#include "platform/files/DirectoryWalker.h"
 #include "infrastructure/cleaning/SystemErrorText.h"
+#include "platform/files/DirectoryWalker.h"
 #include "platform/files/FileStatus.h"
 #include "platform/files/ParentFolder.h"
 #include "platform/files/VolumeSpace.h"
@@ -59,8 +59,7 @@ std::int64_t LocalFileSystemService::allocatedSize(const fs::path& url, std::sto
     walkDirectory(url, WalkOptions{true, {}}, [&](const WalkEntry& e) {
         if (++counter % 256 == 0 && stop.stop_requested()) return WalkAction::stop;
         if (e.status.isDirectory) return WalkAction::proceed;
-        if (e.status.linkCount > 1 && !linked.emplace(e.status.device, e.status.inode).second)
-            return WalkAction::proceed;
+        if (e.status.linkCount > 1 && !linked.emplace(e.status.device, e.status.inode).second) return WalkAction::proceed;
         sum += e.status.allocatedSize;
         return WalkAction::proceed;
     });
@@ -129,8 +128,7 @@ void LocalFileSystemService::deepEnumerate(const fs::path& root, bool includeFil
             if (isSkippedFolderName(name)) return WalkAction::skipChildren;
             if (!includeFiles) return WalkAction::proceed;
         }
-        const FileEntry entry{e.path, e.status.logicalSize, e.status.isDirectory, e.status.modificationDate,
-                              e.status.accessDate};
+        const FileEntry entry{e.path, e.status.logicalSize, e.status.isDirectory, e.status.modificationDate, e.status.accessDate};
         return visit(entry) ? WalkAction::proceed : WalkAction::stop;
     });
 }

@@ -11,7 +11,7 @@ namespace ovra {
 
 class LocalFileSystemService : public FileSystemService {
 public:
-    LocalFileSystemService();  // the current user's Trash
+    LocalFileSystemService(); // the current user's Trash
     explicit LocalFileSystemService(FreedesktopTrash trash);
 
     bool exists(const std::filesystem::path& url) override;

@@ -40,8 +40,7 @@ const char* keyFor(int e) {
 std::string systemErrorKey(const std::error_code& error) {
     if (!error) return {};
     // Errors of the platform's own categories (the Trash's) already carry a source text.
-    if (error.category() != std::generic_category() && error.category() != std::system_category())
-        return error.message();
+    if (error.category() != std::generic_category() && error.category() != std::system_category()) return error.message();
     if (const char* key = keyFor(error.value())) return key;
     return "操作失败（错误 %d）";
 }

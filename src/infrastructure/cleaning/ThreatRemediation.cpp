@@ -27,10 +27,12 @@ bool ThreatRemediation::isValidServiceUnitName(std::string_view name) {
     const auto stem = name.substr(0, name.size() - suffix.size());
     int ats = 0;
     for (const char c : stem) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           c == ':' || c == '_' || c == '.' || c == '-' || c == '\\';
-        if (c == '@') ++ats;
-        else if (!plain) return false;
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ':' || c == '_' ||
+                           c == '.' || c == '-' || c == '\\';
+        if (c == '@')
+            ++ats;
+        else if (!plain)
+            return false;
     }
     return ats <= 1 && stem.front() != '@';
 }
@@ -39,8 +41,7 @@ bool ThreatRemediation::run(const std::vector<std::string>& argv) const {
     ChildOptions options;
     options.timeout = std::chrono::seconds(30);
     const auto result = runner_(argv, options);
-    if (!result.started)
-        OvraLog::helper().debug("bootout 失败 %{public}s: %{public}s", {joined(argv), result.error});
+    if (!result.started) OvraLog::helper().debug("bootout 失败 %{public}s: %{public}s", {joined(argv), result.error});
     return result.succeeded();
 }
 

@@ -4,9 +4,8 @@
 #include "common/Format.h"
 #include "common/OvraLog.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <system_error>
 
 namespace ovra {
@@ -24,8 +23,8 @@ std::optional<DiskBenchmarkResult> decodeResult(const json& j) {
     const auto read = j.find("readMBps");
     const auto write = j.find("writeMBps");
     const auto device = j.find("device");
-    if (id == j.end() || !id->is_string() || date == j.end() || !date->is_number() || read == j.end() ||
-        !read->is_number() || write == j.end() || !write->is_number() || device == j.end() || !device->is_string())
+    if (id == j.end() || !id->is_string() || date == j.end() || !date->is_number() || read == j.end() || !read->is_number() ||
+        write == j.end() || !write->is_number() || device == j.end() || !device->is_string())
         return std::nullopt;
     const auto uuid = Uuid::parse(id->get<std::string>());
     if (!uuid) return std::nullopt;
@@ -88,13 +87,11 @@ void DiskBenchmarkHistoryStore::append(const DiskBenchmarkResult& result) {
     FileState state;
     auto list = load(state);
     if (state == FileState::corrupt) {
-        const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
-                               WallClock::now().time_since_epoch()).count();
+        const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(WallClock::now().time_since_epoch()).count();
         auto aside = file_;
         aside += ".corrupt-" + formatInt(stamp);
         if (renameNoReplace(file_, aside) != 0) {
-            OvraLog::history().error("Cannot keep the unreadable %{public}s aside; not overwriting it",
-                                     {file_.string()});
+            OvraLog::history().error("Cannot keep the unreadable %{public}s aside; not overwriting it", {file_.string()});
             return;
         }
         OvraLog::history().error("Unreadable %{public}s kept as %{public}s", {file_.string(), aside.string()});

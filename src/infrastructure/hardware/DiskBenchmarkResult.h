@@ -13,7 +13,7 @@ struct DiskBenchmarkResult {
     WallTime date;
     double readMBps = 0;
     double writeMBps = 0;
-    std::string device;  // the caller's label only; it does not choose the disk measured
+    std::string device; // the caller's label only; it does not choose the disk measured
 
     friend bool operator==(const DiskBenchmarkResult&, const DiskBenchmarkResult&) = default;
 };
@@ -23,8 +23,8 @@ struct DiskBenchmarkPhase {
     enum class Kind { idle, writing, reading, done, failed };
 
     Kind kind = Kind::idle;
-    double currentMBps = 0;                     // writing and reading
-    std::optional<DiskBenchmarkResult> result;  // done
+    double currentMBps = 0;                    // writing and reading
+    std::optional<DiskBenchmarkResult> result; // done
 
     static DiskBenchmarkPhase idle() { return {}; }
     static DiskBenchmarkPhase writing(double mbps) { return {Kind::writing, mbps, std::nullopt}; }

@@ -2,10 +2,10 @@
 
 #include "common/Format.h"
 #include "common/OvraLog.h"
-#include "platform/settings/AppPaths.h"
 #include "platform/files/DiskBenchmarkIo.h"
 #include "platform/files/FileLock.h"
 #include "platform/kernel/SecureRandom.h"
+#include "platform/settings/AppPaths.h"
 
 #include <algorithm>
 #include <atomic>
@@ -105,8 +105,7 @@ std::vector<std::filesystem::path> DiskBenchmarkService::candidateFolders() cons
     return folders;
 }
 
-std::optional<DiskBenchmarkResult> DiskBenchmarkService::run(const std::string& device,
-                                                             const std::function<bool()>& isCancelled,
+std::optional<DiskBenchmarkResult> DiskBenchmarkService::run(const std::string& device, const std::function<bool()>& isCancelled,
                                                              const Progress& progress) {
     const auto cancelled = [&] { return isCancelled && isCancelled(); };
     const auto report = [&](const DiskBenchmarkPhase& phase) {
@@ -182,9 +181,8 @@ std::optional<DiskBenchmarkResult> DiskBenchmarkService::run(const std::string& 
     return result;
 }
 
-std::optional<double> DiskBenchmarkService::writePhase(BenchmarkFile& file, std::span<std::byte> buffer,
-                                                       std::int64_t budget, const std::function<bool()>& isCancelled,
-                                                       const Progress& progress) const {
+std::optional<double> DiskBenchmarkService::writePhase(BenchmarkFile& file, std::span<std::byte> buffer, std::int64_t budget,
+                                                       const std::function<bool()>& isCancelled, const Progress& progress) const {
     const auto& limits = options_.limits;
     const double start = options_.now();
     double lastReport = start;
@@ -216,8 +214,7 @@ std::optional<double> DiskBenchmarkService::writePhase(BenchmarkFile& file, std:
 }
 
 std::optional<double> DiskBenchmarkService::readPhase(BenchmarkFile& file, std::span<std::byte> buffer,
-                                                      const std::function<bool()>& isCancelled,
-                                                      const Progress& progress) const {
+                                                      const std::function<bool()>& isCancelled, const Progress& progress) const {
     const auto& limits = options_.limits;
     if (!file.rewind()) return std::nullopt;
     const double start = options_.now();

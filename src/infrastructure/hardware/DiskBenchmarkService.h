@@ -18,13 +18,13 @@ class BenchmarkFile;
 class DiskBenchmarkIo;
 
 struct DiskBenchmarkLimits {
-    std::int64_t chunkBytes = 33'554'432;         // every write and read request
-    std::int64_t maxBytes = 10'737'418'240;       // cap of the write budget
-    double maxSeconds = 15.0;                     // per phase
-    std::int64_t safetyMargin = 4'294'967'296;    // free space left untouched
-    std::int64_t minimumBudget = 1'073'741'824;   // smaller budgets fail the run
-    double reportInterval = 0.1;                  // seconds between progress reports
-    double minimumPhaseSeconds = 0.2;             // shorter phases give no speed
+    std::int64_t chunkBytes = 33'554'432;       // every write and read request
+    std::int64_t maxBytes = 10'737'418'240;     // cap of the write budget
+    double maxSeconds = 15.0;                   // per phase
+    std::int64_t safetyMargin = 4'294'967'296;  // free space left untouched
+    std::int64_t minimumBudget = 1'073'741'824; // smaller budgets fail the run
+    double reportInterval = 0.1;                // seconds between progress reports
+    double minimumPhaseSeconds = 0.2;           // shorter phases give no speed
 };
 
 class DiskBenchmarkService {
@@ -35,12 +35,12 @@ public:
     static constexpr std::int64_t safetyMargin = DiskBenchmarkLimits{}.safetyMargin;
 
     struct Options {
-        std::filesystem::path dataDir;                  // holds "disk-benchmarks.json" and the run lock
+        std::filesystem::path dataDir; // holds "disk-benchmarks.json" and the run lock
         // The first disk-backed one where the test file can be made is measured.
         std::vector<std::filesystem::path> testFolders;
         std::shared_ptr<DiskBenchmarkIo> io;
         DiskBenchmarkLimits limits;
-        std::function<double()> now;                    // monotonic seconds
+        std::function<double()> now; // monotonic seconds
     };
 
     // The user's data folder, the temporary folders (TMPDIR, /tmp, /var/tmp, then the cache
@@ -70,8 +70,8 @@ private:
     std::vector<std::filesystem::path> candidateFolders() const;
     std::optional<double> writePhase(BenchmarkFile& file, std::span<std::byte> buffer, std::int64_t budget,
                                      const std::function<bool()>& isCancelled, const Progress& progress) const;
-    std::optional<double> readPhase(BenchmarkFile& file, std::span<std::byte> buffer,
-                                    const std::function<bool()>& isCancelled, const Progress& progress) const;
+    std::optional<double> readPhase(BenchmarkFile& file, std::span<std::byte> buffer, const std::function<bool()>& isCancelled,
+                                    const Progress& progress) const;
 
     Options options_;
     DiskBenchmarkHistoryStore store_;

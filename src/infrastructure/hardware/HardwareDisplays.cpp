@@ -1,8 +1,7 @@
 // Displays of HardwareProfileService, from the GUI application's screens.
-#include "infrastructure/hardware/HardwareProfileService.h"
-
 #include "common/Format.h"
 #include "design/core/Localization.h"
+#include "infrastructure/hardware/HardwareProfileService.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -11,9 +10,7 @@
 
 namespace ovra {
 
-std::string DisplayInfo::resolutionText() const {
-    return formatInt(pixelWidth) + " × " + formatInt(pixelHeight);
-}
+std::string DisplayInfo::resolutionText() const { return formatInt(pixelWidth) + " × " + formatInt(pixelHeight); }
 
 std::string DisplayInfo::scaledText() const {
     return formatInt(pointWidth) + " × " + formatInt(pointHeight) + " @ " + formatFixed(scale, 1) + "x";
@@ -64,7 +61,7 @@ std::vector<DisplayInfo> HardwareProfileService::displays() const {
         const QSize pixels = s->size() * s->devicePixelRatio();
         f.modePixels = std::make_pair<std::int64_t, std::int64_t>(pixels.width(), pixels.height());
         f.modeRefresh = s->refreshRate();
-        f.allModeRefresh = {s->refreshRate()};  // Qt reports the current mode only
+        f.allModeRefresh = {s->refreshRate()}; // Qt reports the current mode only
         f.widthMM = s->physicalSize().width();
         f.heightMM = s->physicalSize().height();
         f.builtin = connector.startsWith("eDP") || connector.startsWith("LVDS") || connector.startsWith("DSI");

@@ -1,21 +1,19 @@
 // Battery, GPU, storage and NVMe health of HardwareProfileService.
-#include "infrastructure/hardware/HardwareProfileService.h"
-
 #include "common/Text.h"
 #include "design/core/Localization.h"
-#include "platform/kernel/DrmDevices.h"
+#include "infrastructure/hardware/HardwareProfileService.h"
 #include "platform/files/MountedVolumes.h"
+#include "platform/kernel/DrmDevices.h"
 #include "platform/kernel/NvmeDevices.h"
 #include "platform/kernel/PowerSupplies.h"
 #include "platform/kernel/SysFiles.h"
 #include "sensors/NvmeSmartLog.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <nlohmann/json.hpp>
 
 namespace ovra {
 
@@ -32,9 +30,12 @@ std::optional<BatteryHealth> HardwareProfileService::battery() const {
     if (!bat) return std::nullopt;
     // Capacities in mAh: charge figures directly; energy figures through the design voltage.
     std::optional<double> volts;
-    if (bat->voltageMinDesign && *bat->voltageMinDesign > 0) volts = static_cast<double>(*bat->voltageMinDesign) / 1e6;
-    else if (bat->voltageNow && *bat->voltageNow > 0) volts = static_cast<double>(*bat->voltageNow) / 1e6;
-    auto mAh = [&](const std::optional<std::int64_t>& charge, const std::optional<std::int64_t>& energy) -> std::optional<std::int64_t> {
+    if (bat->voltageMinDesign && *bat->voltageMinDesign > 0)
+        volts = static_cast<double>(*bat->voltageMinDesign) / 1e6;
+    else if (bat->voltageNow && *bat->voltageNow > 0)
+        volts = static_cast<double>(*bat->voltageNow) / 1e6;
+    auto mAh = [&](const std::optional<std::int64_t>& charge,
+                   const std::optional<std::int64_t>& energy) -> std::optional<std::int64_t> {
         if (charge) return *charge / 1000;
         if (energy && volts) return static_cast<std::int64_t>(std::llround(static_cast<double>(*energy) / 1e3 / *volts));
         return std::nullopt;
@@ -50,7 +51,8 @@ std::optional<BatteryHealth> HardwareProfileService::battery() const {
     h.healthPercent = std::min<std::int64_t>(static_cast<std::int64_t>(rawHealth), 100);
     h.cycleCount = bat->cycleCount.value_or(0);
     double charge = 0;
-    if (bat->capacity) charge = static_cast<double>(*bat->capacity);
+    if (bat->capacity)
+        charge = static_cast<double>(*bat->capacity);
     else if (full > 0) {
         const auto now = mAh(bat->chargeNow, bat->energyNow).value_or(0);
         charge = std::trunc(static_cast<double>(now) / static_cast<double>(full) * 100.0);
@@ -60,8 +62,10 @@ std::optional<BatteryHealth> HardwareProfileService::battery() const {
     if (bat->voltageNow) h.voltage = static_cast<double>(*bat->voltageNow) / 1e6;
     // Drivers disagree on the sign of the current; the status says the direction.
     const double sign = bat->status == "Discharging" ? -1.0 : 1.0;
-    if (bat->currentNow && h.voltage) h.powerWatts = sign * std::abs(static_cast<double>(*bat->currentNow) / 1e6) * *h.voltage;
-    else if (bat->powerNow) h.powerWatts = sign * std::abs(static_cast<double>(*bat->powerNow) / 1e6);
+    if (bat->currentNow && h.voltage)
+        h.powerWatts = sign * std::abs(static_cast<double>(*bat->currentNow) / 1e6) * *h.voltage;
+    else if (bat->powerNow)
+        h.powerWatts = sign * std::abs(static_cast<double>(*bat->powerNow) / 1e6);
     h.isCharging = bat->status == "Charging";
     h.externalConnected = external;
     h.serialNumber = std::string(trimAscii(bat->serialNumber));
@@ -114,10 +118,16 @@ std::string HardwareProfileService::gpuName() {
     std::string name = card.productName;
     if (name.empty()) {
         const std::string device = pciDatabaseName(root_, card.vendorId, card.deviceId);
-        const char* vendor = card.vendorId == 0x1002 ? "AMD" : card.vendorId == 0x8086 ? "Intel" : card.vendorId == 0x10de ? "NVIDIA" : "";
-        if (!device.empty()) name = *vendor ? std::string(vendor) + " " + device : device;
-        else if (*vendor) name = std::string(vendor) + " GPU";
-        else name = "GPU";
+        const char* vendor = card.vendorId == 0x1002   ? "AMD"
+                             : card.vendorId == 0x8086 ? "Intel"
+                             : card.vendorId == 0x10de ? "NVIDIA"
+                                                       : "";
+        if (!device.empty())
+            name = *vendor ? std::string(vendor) + " " + device : device;
+        else if (*vendor)
+            name = std::string(vendor) + " GPU";
+        else
+            name = "GPU";
     }
     name = sanitizeUtf8(name);
     std::lock_guard g(lock_);

@@ -29,9 +29,8 @@ std::filesystem::path HardwareProfileService::sys(std::string_view absolute) con
 
 std::string HardwareProfileService::friendlyModel(const std::string& id) {
     static const std::pair<const char*, const char*> rules[] = {
-        {"MacBookPro", "MacBook Pro"}, {"MacBookAir", "MacBook Air"}, {"MacBook", "MacBook"},
-        {"Macmini", "Mac mini"},       {"MacStudio", "Mac Studio"},   {"MacPro", "Mac Pro"},
-        {"iMac", "iMac"},              {"Mac", "Mac"},
+        {"MacBookPro", "MacBook Pro"}, {"MacBookAir", "MacBook Air"}, {"MacBook", "MacBook"}, {"Macmini", "Mac mini"},
+        {"MacStudio", "Mac Studio"},   {"MacPro", "Mac Pro"},         {"iMac", "iMac"},       {"Mac", "Mac"},
     };
     for (const auto& [pattern, name] : rules)
         if (id.find(pattern) != std::string::npos) return name;
@@ -56,9 +55,8 @@ std::string trimDeviceTree(std::string s) {
 // Vendors fill DMI fields they do not use with placeholders.
 bool isPlaceholder(const std::string& v) {
     const std::string l = asciiLower(v);
-    return l.empty() || l.find("to be filled") != std::string::npos || l == "system product name" ||
-           l == "default string" || l == "none" || l == "not specified" || l == "system version" ||
-           l == "o.e.m." || l == "oem";
+    return l.empty() || l.find("to be filled") != std::string::npos || l == "system product name" || l == "default string" ||
+           l == "none" || l == "not specified" || l == "system version" || l == "o.e.m." || l == "oem";
 }
 } // namespace
 
@@ -81,10 +79,15 @@ std::string HardwareProfileService::dmiMarketingName() const {
     if (asciiLower(vendor) == "lenovo" && !version.empty()) name = version;
     if (name.empty()) return {};
     if (vendor.empty() || startsWith(asciiLower(name), asciiLower(vendor))) return name;
-    static const std::map<std::string, std::string> shortVendors = {
-        {"lenovo", "Lenovo"}, {"dell inc.", "Dell"}, {"hp", "HP"}, {"hewlett-packard", "HP"},
-        {"asustek computer inc.", "ASUS"}, {"micro-star international co., ltd.", "MSI"},
-        {"framework", "Framework"}, {"qemu", "QEMU"}, {"innotek gmbh", "VirtualBox"}};
+    static const std::map<std::string, std::string> shortVendors = {{"lenovo", "Lenovo"},
+                                                                    {"dell inc.", "Dell"},
+                                                                    {"hp", "HP"},
+                                                                    {"hewlett-packard", "HP"},
+                                                                    {"asustek computer inc.", "ASUS"},
+                                                                    {"micro-star international co., ltd.", "MSI"},
+                                                                    {"framework", "Framework"},
+                                                                    {"qemu", "QEMU"},
+                                                                    {"innotek gmbh", "VirtualBox"}};
     auto it = shortVendors.find(asciiLower(vendor));
     const std::string v = it != shortVendors.end() ? it->second : vendor;
     if (startsWith(asciiLower(name), asciiLower(v))) return name;
@@ -141,8 +144,7 @@ std::string HardwareProfileService::cpuBrand() const {
         if (colon == std::string_view::npos) continue;
         const auto key = trimAscii(line.substr(0, colon));
         const auto value = std::string(trimAscii(line.substr(colon + 1)));
-        if ((key == "model name" || key == "Processor" || key == "cpu model") && !value.empty())
-            return sanitizeUtf8(value);
+        if ((key == "model name" || key == "Processor" || key == "cpu model") && !value.empty()) return sanitizeUtf8(value);
         if (key == "Hardware" && hardware.empty()) hardware = value;
     }
     return sanitizeUtf8(hardware);
@@ -182,8 +184,10 @@ CpuClusters HardwareProfileService::readCpuClusters() const {
     const bool asymmetric = capacity.size() == cpus.size() && !cpus.empty() &&
                             std::any_of(capacity.begin(), capacity.end(), [&](auto& kv) { return kv.second < maxCapacity; });
     for (int cpu : cpus) {
-        if (asymmetric && capacity[cpu] < maxCapacity) c.efficiency.push_back(cpu);
-        else c.performance.push_back(cpu);
+        if (asymmetric && capacity[cpu] < maxCapacity)
+            c.efficiency.push_back(cpu);
+        else
+            c.performance.push_back(cpu);
     }
     c.hybrid = asymmetric;
     return c;
@@ -200,7 +204,8 @@ HardwareProfile HardwareProfileService::staticProfile() {
     model = sanitizeUtf8(model);
 
     std::int64_t total = 0;
-    if (auto online = readLine(sys("/sys/devices/system/cpu/online"))) total = static_cast<std::int64_t>(parseCpuList(*online).size());
+    if (auto online = readLine(sys("/sys/devices/system/cpu/online")))
+        total = static_cast<std::int64_t>(parseCpuList(*online).size());
     if (total <= 0) total = static_cast<std::int64_t>(std::max(1u, std::thread::hardware_concurrency()));
     const auto clusters = cpuClusters();
     const std::int64_t p = clusters.hybrid ? static_cast<std::int64_t>(clusters.performance.size()) : 0;
@@ -265,8 +270,10 @@ AcceleratorPerformance HardwareProfileService::acceleratorPerformance() {
     AcceleratorPerformance a;
     for (const auto& card : cardUsageFiles_) {
         if (auto busy = readInt(card.busy)) a.utilization = static_cast<double>(*busy);
-        if (auto used = readInt(card.vramUsed)) a.inUseMemory = used;
-        else if (auto gtt = readInt(card.gttUsed)) a.inUseMemory = gtt;
+        if (auto used = readInt(card.vramUsed))
+            a.inUseMemory = used;
+        else if (auto gtt = readInt(card.gttUsed))
+            a.inUseMemory = gtt;
     }
     return a;
 }

@@ -4,14 +4,13 @@
 // profile and cluster list for its whole life. Thread-safe; the lock guards only the caches.
 #include "platform/files/VolumeSpace.h"
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,20 +23,20 @@ struct HardwareProfile {
     std::string marketingName;
     std::string chip;
     std::string modelIdentifier;
-    std::string modelNumber;  // always empty here; HardwareDetails carries it
+    std::string modelNumber; // always empty here; HardwareDetails carries it
     std::string serialNumber;
     std::string memoryDescription;
     std::string coreDescription;
     std::int64_t performanceCores = 0;
     std::int64_t efficiencyCores = 0;
     std::int64_t totalCores = 0;
-    std::string macOS;  // the operating system's name and version
+    std::string macOS; // the operating system's name and version
     bool isAppleSilicon = false;
 };
 
 struct AcceleratorPerformance {
-    std::optional<double> utilization;          // percent
-    std::optional<std::int64_t> inUseMemory;    // bytes
+    std::optional<double> utilization;       // percent
+    std::optional<std::int64_t> inUseMemory; // bytes
 };
 
 // Logical CPUs of the performance and efficiency clusters. Hybrid processors from the
@@ -50,29 +49,29 @@ struct CpuClusters {
 };
 
 struct BatteryHealth {
-    std::int64_t healthPercent = 0;         // capped at 100
-    std::int64_t cycleCount = 0;            // 0 when not reported
-    std::int64_t designCapacity = 0;        // mAh, > 0
-    std::int64_t fullChargeCapacity = 0;    // mAh
-    std::int64_t currentChargePercent = 0;  // 0..100
-    std::optional<double> temperature;      // °C, absent when the battery has no sensor
-    std::optional<double> voltage;          // V
-    std::optional<double> powerWatts;       // negative while discharging
+    std::int64_t healthPercent = 0;        // capped at 100
+    std::int64_t cycleCount = 0;           // 0 when not reported
+    std::int64_t designCapacity = 0;       // mAh, > 0
+    std::int64_t fullChargeCapacity = 0;   // mAh
+    std::int64_t currentChargePercent = 0; // 0..100
+    std::optional<double> temperature;     // °C, absent when the battery has no sensor
+    std::optional<double> voltage;         // V
+    std::optional<double> powerWatts;      // negative while discharging
     bool isCharging = false;
     bool externalConnected = false;
-    std::string condition;                  // "正常" or "建议维修"
+    std::string condition; // "正常" or "建议维修"
     std::string serialNumber;
 };
 
 struct GPUInfo {
-    std::string name;  // "GPU" without a graphics card
+    std::string name; // "GPU" without a graphics card
     std::optional<std::int64_t> coreCount;
     std::optional<double> utilizationPercent;
     std::optional<std::int64_t> inUseMemoryBytes;
 };
 
 struct StorageHealth {
-    std::string id;     // mount path
+    std::string id; // mount path
     std::string name;
     std::string model;
     std::int64_t totalBytes = 0;
@@ -130,9 +129,9 @@ struct DisplayInfo {
 // What the windowing system tells of one screen, the input of DisplayInfo.
 struct ScreenFacts {
     std::string name;
-    bool identified = true;  // the screen maps to a known output
+    bool identified = true; // the screen maps to a known output
     double scale = 1;
-    double frameWidth = 0, frameHeight = 0;  // points
+    double frameWidth = 0, frameHeight = 0; // points
     std::optional<std::pair<std::int64_t, std::int64_t>> modePixels;
     double modeRefresh = 0;
     std::vector<double> allModeRefresh;

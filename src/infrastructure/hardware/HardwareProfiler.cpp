@@ -2,19 +2,17 @@
 // gives ("SPHardwareDataType" keys, "SPNVMeDataType", "SPDisplaysDataType", the first
 // "SPMemoryDataType" element), built from DMI, /sys/class/nvme, DRM and the SMBIOS memory
 // tables, and the readers that turn it into HardwareDetails.
-#include "infrastructure/hardware/HardwareProfileService.h"
-
 #include "common/Text.h"
 #include "design/core/Localization.h"
+#include "infrastructure/hardware/HardwareProfileService.h"
 #include "platform/kernel/DmiMemory.h"
 #include "platform/kernel/DrmDevices.h"
 #include "platform/kernel/NvmeDevices.h"
 #include "platform/kernel/SysFiles.h"
 #include "sensors/NvmeSmartLog.h"
 
-#include <nlohmann/json.hpp>
-
 #include <charconv>
+#include <nlohmann/json.hpp>
 
 namespace ovra {
 
@@ -26,7 +24,9 @@ std::shared_ptr<const json> HardwareProfileService::buildDigest() const {
     json& d = *digest;
     // Model (part) number: the SKU, or for vendors that put the part number in the product
     // name field, that field.
-    auto dmi = [&](const char* name) { return sanitizeUtf8(readLine(sys(std::string("/sys/class/dmi/id/") + name)).value_or("")); };
+    auto dmi = [&](const char* name) {
+        return sanitizeUtf8(readLine(sys(std::string("/sys/class/dmi/id/") + name)).value_or(""));
+    };
     const std::string vendor = asciiLower(dmi("sys_vendor"));
     std::string modelNumber = vendor == "lenovo" ? dmi("product_name") : dmi("product_sku");
     const std::string lowerModel = asciiLower(modelNumber);
@@ -64,8 +64,11 @@ std::shared_ptr<const json> HardwareProfileService::buildDigest() const {
     if (auto modules = DmiMemory(root_).modules()) {
         json items = json::array();
         for (const auto& m : *modules)
-            items.push_back({{"dimm_type", m.type}, {"dimm_speed", m.speed}, {"dimm_size", m.size},
-                             {"dimm_status", m.size == "Empty" ? "empty" : "ok"}, {"dimm_manufacturer", m.manufacturer}});
+            items.push_back({{"dimm_type", m.type},
+                             {"dimm_speed", m.speed},
+                             {"dimm_size", m.size},
+                             {"dimm_status", m.size == "Empty" ? "empty" : "ok"},
+                             {"dimm_manufacturer", m.manufacturer}});
         d["SPMemoryDataType"] = json{{"_items", items}};
     }
     return digest;
@@ -78,7 +81,7 @@ const json& HardwareProfileService::hardwareProfilerData() {
     }
     auto digest = buildDigest();
     std::lock_guard g(lock_);
-    if (!cachedProfilerJSON_) cachedProfilerJSON_ = std::move(digest);  // the first store stays: readers hold references
+    if (!cachedProfilerJSON_) cachedProfilerJSON_ = std::move(digest); // the first store stays: readers hold references
     return *cachedProfilerJSON_;
 }
 
@@ -117,9 +120,7 @@ std::optional<std::string> memoryType(const std::string& raw) {
     return t;
 }
 
-std::string trimWhite(std::string_view s) {
-    return std::string(trimAscii(s));
-}
+std::string trimWhite(std::string_view s) { return std::string(trimAscii(s)); }
 
 bool isListOfObjects(const json& j) {
     if (!j.is_array()) return false;
@@ -167,7 +168,8 @@ std::pair<std::string, std::string> HardwareProfileService::parseMemoryExtras(co
         for (const auto& module : *items) {
             const std::string status = asciiLower(textOf(module, "dimm_status"));
             const std::string size = asciiLower(textOf(module, "dimm_size"));
-            if (status.find("empty") != std::string::npos || size.find("empty") != std::string::npos || size == "0 gb" || size.empty())
+            if (status.find("empty") != std::string::npos || size.find("empty") != std::string::npos || size == "0 gb" ||
+                size.empty())
                 continue;
             ++used;
             if (manufacturer.empty()) manufacturer = cleanMfr(textOf(module, "dimm_manufacturer"));

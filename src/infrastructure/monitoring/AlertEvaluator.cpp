@@ -24,8 +24,8 @@ void AlertEvaluator::evaluate(const std::vector<AlertRule>& rules, TimePoint now
             continue;
         }
         const std::optional<double> v = value ? value(rule.metric) : std::nullopt;
-        const bool breached = v && !std::isnan(*v) &&
-                              (rule.comparison == AlertComparison::above ? *v >= rule.threshold : *v <= rule.threshold);
+        const bool breached =
+            v && !std::isnan(*v) && (rule.comparison == AlertComparison::above ? *v >= rule.threshold : *v <= rule.threshold);
         if (!breached) {
             breachStart_.erase(rule.id);
             continue;
@@ -40,8 +40,8 @@ void AlertEvaluator::evaluate(const std::vector<AlertRule>& rules, TimePoint now
 }
 
 void AlertEvaluator::fire(const AlertRule& rule, double value) {
-    const std::string body =
-        oLocF("%@ %@（阈值 %@）", {oLoc(std::string(title(rule.metric))), alertValueText(rule.metric, value), rule.thresholdText()});
+    const std::string body = oLocF(
+        "%@ %@（阈值 %@）", {oLoc(std::string(title(rule.metric))), alertValueText(rule.metric, value), rule.thresholdText()});
     if (notify_) notify_("Ovra 监控告警", body, "ovra.alert." + rule.id);
 }
 

@@ -12,12 +12,9 @@ struct MetricRow {
 };
 
 constexpr MetricRow kMetrics[] = {
-    {AlertMetric::cpu, "cpu", "处理器占用", "%"},
-    {AlertMetric::memory, "memory", "内存占用", "%"},
-    {AlertMetric::disk, "disk", "磁盘占用", "%"},
-    {AlertMetric::gpu, "gpu", "GPU 占用", "%"},
-    {AlertMetric::battery, "battery", "电池电量", "%"},
-    {AlertMetric::cpuTemp, "cpuTemp", "处理器温度", "°C"},
+    {AlertMetric::cpu, "cpu", "处理器占用", "%"},       {AlertMetric::memory, "memory", "内存占用", "%"},
+    {AlertMetric::disk, "disk", "磁盘占用", "%"},       {AlertMetric::gpu, "gpu", "GPU 占用", "%"},
+    {AlertMetric::battery, "battery", "电池电量", "%"}, {AlertMetric::cpuTemp, "cpuTemp", "处理器温度", "°C"},
 };
 
 const MetricRow& row(AlertMetric m) {

@@ -9,9 +9,8 @@ namespace ovra {
 enum class AlertMetric { cpu, memory, disk, gpu, battery, cpuTemp };
 enum class AlertComparison { above, below };
 
-inline constexpr std::array<AlertMetric, 6> allAlertMetrics{AlertMetric::cpu,     AlertMetric::memory,
-                                                            AlertMetric::disk,    AlertMetric::gpu,
-                                                            AlertMetric::battery, AlertMetric::cpuTemp};
+inline constexpr std::array<AlertMetric, 6> allAlertMetrics{AlertMetric::cpu, AlertMetric::memory,  AlertMetric::disk,
+                                                            AlertMetric::gpu, AlertMetric::battery, AlertMetric::cpuTemp};
 
 std::string_view rawValue(AlertMetric metric);
 std::optional<AlertMetric> alertMetricFromRawValue(std::string_view raw);

@@ -13,7 +13,7 @@ namespace {
 // Whole percent of a fraction, rounded half away from zero: 0.29 is 29%, not the 28 its
 // binary hundredfold would truncate to. Non-finite values print as the formatter shows them.
 std::string percentText(double fraction) {
-    return formatFixed(std::round(fraction * 100.0) + 0.0, 0) + "%";  // + 0.0 turns -0 into 0
+    return formatFixed(std::round(fraction * 100.0) + 0.0, 0) + "%"; // + 0.0 turns -0 into 0
 }
 
 std::optional<std::int64_t> wholeNumber(const nlohmann::json& v) {
@@ -35,12 +35,10 @@ std::string alertValueText(AlertMetric metric, double value) {
     return percentText(value);
 }
 
-std::string AlertRule::thresholdText() const {
-    return std::string(symbol(comparison)) + " " + alertValueText(metric, threshold);
-}
+std::string AlertRule::thresholdText() const { return std::string(symbol(comparison)) + " " + alertValueText(metric, threshold); }
 
-std::optional<AlertRule> AlertRule::make(std::string id, AlertMetric metric, AlertComparison comparison,
-                                         double threshold, std::int64_t durationSeconds, bool enabled) {
+std::optional<AlertRule> AlertRule::make(std::string id, AlertMetric metric, AlertComparison comparison, double threshold,
+                                         std::int64_t durationSeconds, bool enabled) {
     if (!std::isfinite(threshold)) return std::nullopt;
     return AlertRule{std::move(id), metric, comparison, threshold, durationSeconds, enabled};
 }
@@ -82,11 +80,10 @@ std::optional<AlertRule> AlertRule::fromJson(const nlohmann::json& o) {
     const auto threshold = o.find("threshold");
     const auto duration = o.find("durationSeconds");
     const auto enabled = o.find("enabled");
-    if (id == o.end() || metric == o.end() || comparison == o.end() || threshold == o.end() ||
-        duration == o.end() || enabled == o.end())
+    if (id == o.end() || metric == o.end() || comparison == o.end() || threshold == o.end() || duration == o.end() ||
+        enabled == o.end())
         return std::nullopt;
-    if (!id->is_string() || !metric->is_string() || !comparison->is_string() || !threshold->is_number() ||
-        !enabled->is_boolean())
+    if (!id->is_string() || !metric->is_string() || !comparison->is_string() || !threshold->is_number() || !enabled->is_boolean())
         return std::nullopt;
     const auto m = alertMetricFromRawValue(metric->get<std::string>());
     const auto c = alertComparisonFromRawValue(comparison->get<std::string>());

@@ -14,7 +14,7 @@ struct AlertRule {
     std::string id;
     AlertMetric metric = AlertMetric::cpu;
     AlertComparison comparison = AlertComparison::above;
-    double threshold = 0;  // a fraction 0 ... 1; degrees Celsius for cpuTemp
+    double threshold = 0; // a fraction 0 ... 1; degrees Celsius for cpuTemp
     std::int64_t durationSeconds = 0;
     bool enabled = false;
 
@@ -23,8 +23,8 @@ struct AlertRule {
 
     // A rule as the user makes it; absent when the threshold is not a finite number (a NaN
     // or infinite limit cannot be stored and would never mean what the user set).
-    static std::optional<AlertRule> make(std::string id, AlertMetric metric, AlertComparison comparison,
-                                         double threshold, std::int64_t durationSeconds, bool enabled);
+    static std::optional<AlertRule> make(std::string id, AlertMetric metric, AlertComparison comparison, double threshold,
+                                         std::int64_t durationSeconds, bool enabled);
     bool hasFiniteThreshold() const;
 
     // The five built-in rules, all disabled; built once per process (same identifiers).

@@ -4,6 +4,7 @@
 #include "platform/settings/Defaults.h"
 
 #include <QDateTime>
+
 #include <nlohmann/json.hpp>
 
 namespace ovra {
@@ -12,7 +13,7 @@ namespace {
 
 struct Decoded {
     std::vector<AlertRule> rules;
-    bool complete = false;  // every record was read
+    bool complete = false; // every record was read
 };
 
 Decoded decode(const QByteArray& bytes) {
@@ -28,7 +29,8 @@ Decoded decode(const QByteArray& bytes) {
             out.rules.push_back(std::move(*rule));
         } else {
             out.complete = false;
-            OvraLog::app().error("跳过无效的告警规则 [%{public}s]: %{public}s", {AlertRuleStore::key, formatInt(static_cast<std::int64_t>(i))});
+            OvraLog::app().error("跳过无效的告警规则 [%{public}s]: %{public}s",
+                                 {AlertRuleStore::key, formatInt(static_cast<std::int64_t>(i))});
         }
     }
     return out;

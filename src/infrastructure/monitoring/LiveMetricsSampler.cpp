@@ -2,8 +2,8 @@
 
 #include "common/Paths.h"
 #include "common/Text.h"
-#include "domain/FileSystemService.h"
 #include "design/core/Localization.h"
+#include "domain/FileSystemService.h"
 #include "platform/kernel/CpuFreq.h"
 #include "platform/network/NetLinkInfo.h"
 #include "sensors/ClusterFrequency.h"
@@ -42,7 +42,10 @@ LiveMetricsSampler::Options LiveMetricsSampler::Options::withFileSystem(std::sha
 LiveMetricsSampler::LiveMetricsSampler() : LiveMetricsSampler(Options{}) {}
 
 LiveMetricsSampler::LiveMetricsSampler(Options options)
-    : options_(std::move(options)), proc_(options_.root), power_(options_.root), sensors_(options_.root),
+    : options_(std::move(options)),
+      proc_(options_.root),
+      power_(options_.root),
+      sensors_(options_.root),
       hardware_(options_.root) {
     if (!options_.volume) options_.volume = volumeSpace;
     if (!options_.clock) options_.clock = [] { return Clock::now(); };
@@ -135,7 +138,8 @@ void LiveMetricsSampler::sampleMemory(SystemSnapshot& s) {
         s.memoryApp = key(m, "AnonPages") + key(m, "Shmem");
         s.memoryWired = key(m, "SUnreclaim") + key(m, "KernelStack") + key(m, "PageTables") + key(m, "SecPageTables");
         s.memoryCompressed = key(m, "Zswap");
-        s.memoryCached = std::max<std::int64_t>(key(m, "Buffers") + key(m, "Cached") - key(m, "Shmem") + key(m, "SReclaimable"), 0);
+        s.memoryCached =
+            std::max<std::int64_t>(key(m, "Buffers") + key(m, "Cached") - key(m, "Shmem") + key(m, "SReclaimable"), 0);
         s.memoryUsed = s.memoryApp + s.memoryWired + s.memoryCompressed;
         s.swapTotal = key(m, "SwapTotal");
         s.swapUsed = std::max<std::int64_t>(key(m, "SwapTotal") - key(m, "SwapFree"), 0);
@@ -147,9 +151,8 @@ void LiveMetricsSampler::sampleMemory(SystemSnapshot& s) {
 }
 
 bool LiveMetricsSampler::includeInterface(std::string_view name) {
-    static constexpr std::string_view excluded[] = {
-        "lo", "docker", "veth", "br-", "virbr", "tun", "tap", "wg",
-        "utun", "awdl", "llw", "bridge", "gif", "stf", "ap", "anpi", "XHC"};
+    static constexpr std::string_view excluded[] = {"lo",   "docker", "veth",   "br-", "virbr", "tun", "tap",  "wg", "utun",
+                                                    "awdl", "llw",    "bridge", "gif", "stf",   "ap",  "anpi", "XHC"};
     if (name.empty()) return false;
     for (auto p : excluded)
         if (startsWith(name, p)) return false;
@@ -232,7 +235,7 @@ std::optional<double> LiveMetricsSampler::sampleGPU() {
         return std::nullopt;
     }
     double v = *u / 100.0;
-    if (!(v > 0)) v = 0;  // NaN and negatives
+    if (!(v > 0)) v = 0; // NaN and negatives
     v = std::min(v, 1.0);
     const double next = gpuEMA_ ? 0.35 * v + 0.65 * *gpuEMA_ : v;
     gpuEMA_ = next;
@@ -261,9 +264,8 @@ void LiveMetricsSampler::batteryStatus(SystemSnapshot& s) {
             current = static_cast<double>(*p.chargeNow);
             maximum = static_cast<double>(*p.chargeFull);
         }
-        if (current && maximum && *maximum > 0)
-            s.batteryPercent = static_cast<int>(std::lround(*current / *maximum * 100.0));
-        break;  // the first battery speaks for the machine
+        if (current && maximum && *maximum > 0) s.batteryPercent = static_cast<int>(std::lround(*current / *maximum * 100.0));
+        break; // the first battery speaks for the machine
     }
 }
 
@@ -293,7 +295,7 @@ std::string LiveMetricsSampler::formatUptime(double seconds) {
 std::optional<CpuFrequencyPair> LiveMetricsSampler::cpuFrequency() {
     CpuFreq freq(options_.root);
     const auto clusters = hardware_.cpuClusters();
-    using Table = std::map<std::uint64_t, std::uint64_t>;  // kHz -> time
+    using Table = std::map<std::uint64_t, std::uint64_t>; // kHz -> time
     auto snapshot = [&](const std::vector<int>& cpus) {
         std::map<int, Table> t;
         for (int cpu : cpus)
@@ -305,8 +307,10 @@ std::optional<CpuFrequencyPair> LiveMetricsSampler::cpuFrequency() {
     auto beforeE = snapshot(clusters.efficiency);
     const bool residencies = !before.empty() || !beforeE.empty();
     if (residencies) {
-        if (options_.frequencyWindow) options_.frequencyWindow();
-        else std::this_thread::sleep_for(std::chrono::milliseconds(90));
+        if (options_.frequencyWindow)
+            options_.frequencyWindow();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(90));
     }
     auto measure = [&](const std::vector<int>& cpus, const std::map<int, Table>& first) -> std::optional<double> {
         if (!first.empty()) {
@@ -336,7 +340,10 @@ std::optional<CpuFrequencyPair> LiveMetricsSampler::cpuFrequency() {
         double sum = 0;
         int n = 0;
         for (int cpu : cpus)
-            if (auto k = freq.currentKHz(cpu)) { sum += static_cast<double>(*k) / 1000.0; ++n; }
+            if (auto k = freq.currentKHz(cpu)) {
+                sum += static_cast<double>(*k) / 1000.0;
+                ++n;
+            }
         if (n == 0 || !(sum > 0)) return std::nullopt;
         return sum / n;
     };
@@ -366,8 +373,8 @@ SystemMetrics MetricsSampler::sample() const {
     auto mem = proc.memInfo();
     m.memoryTotalBytes = mem && key(*mem, "MemTotal") > 0 ? key(*mem, "MemTotal") : physicalMemory();
     if (mem)
-        m.memoryUsedBytes = key(*mem, "Active") + key(*mem, "SUnreclaim") + key(*mem, "KernelStack") +
-                            key(*mem, "PageTables") + key(*mem, "Zswap");
+        m.memoryUsedBytes = key(*mem, "Active") + key(*mem, "SUnreclaim") + key(*mem, "KernelStack") + key(*mem, "PageTables") +
+                            key(*mem, "Zswap");
     if (auto vol = options_.volume(options_.home)) {
         m.diskFreeBytes = vol->available;
         m.diskTotalBytes = vol->total;

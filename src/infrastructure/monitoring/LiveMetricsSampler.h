@@ -6,15 +6,15 @@
 #include "infrastructure/hardware/HardwareProfileService.h"
 #include "infrastructure/monitoring/SensorReader.h"
 #include "infrastructure/monitoring/SystemSnapshot.h"
+#include "platform/files/VolumeSpace.h"
 #include "platform/kernel/PowerSupplies.h"
 #include "platform/kernel/ProcFs.h"
-#include "platform/files/VolumeSpace.h"
 
 #include <chrono>
-#include <memory>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -35,8 +35,8 @@ class LiveMetricsSampler {
 public:
     using Clock = std::chrono::steady_clock;
     struct Options {
-        std::filesystem::path root = "/";  // procfs/sysfs root
-        std::filesystem::path home;        // empty: the user's home folder
+        std::filesystem::path root = "/"; // procfs/sysfs root
+        std::filesystem::path home;       // empty: the user's home folder
         std::function<std::optional<VolumeSpace>(const std::filesystem::path&)> volume = volumeSpace;
         std::function<Clock::time_point()> clock = [] { return Clock::now(); };
         // The frequency measuring window; tests replace it to change counters meanwhile.
@@ -66,7 +66,9 @@ public:
     static std::string formatUptime(double seconds);
 
 private:
-    struct CpuShares { double usage = 0, user = 0, system = 0; };
+    struct CpuShares {
+        double usage = 0, user = 0, system = 0;
+    };
     using ByName = std::map<std::string, std::pair<std::uint64_t, std::uint64_t>>;
 
     CpuShares sampleCPU(const std::optional<CpuStat>& stat);
@@ -90,7 +92,7 @@ private:
     std::optional<CpuTicks> prevCPU_;
     std::optional<std::vector<CpuTicks>> prevPerCore_;
     std::optional<ByName> prevNet_;
-    std::map<std::string, bool> counted_;  // countsTowardRates() by interface name, last sample
+    std::map<std::string, bool> counted_; // countsTowardRates() by interface name, last sample
     std::optional<Clock::time_point> prevNetTime_;
     std::optional<double> gpuEMA_;
     std::optional<ByName> prevDisk_;

@@ -1,8 +1,7 @@
 #include "infrastructure/monitoring/MetricsEngine.h"
 
-#include "infrastructure/BackgroundCall.h"
-
 #include "common/SerialQueue.h"
+#include "infrastructure/BackgroundCall.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -71,8 +70,7 @@ bool MetricsEngine::tick() {
 
 void MetricsEngine::push(std::vector<double>& history, double value) {
     history.push_back(value);
-    if (history.size() > static_cast<std::size_t>(historyLength))
-        history.erase(history.begin(), history.end() - historyLength);
+    if (history.size() > static_cast<std::size_t>(historyLength)) history.erase(history.begin(), history.end() - historyLength);
 }
 
 void MetricsEngine::apply(const TickResult& r) {

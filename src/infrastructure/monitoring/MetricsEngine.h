@@ -89,7 +89,7 @@ signals:
 
 private:
     struct TickResult {
-        bool failed = false;  // the source threw: nothing to publish
+        bool failed = false; // the source threw: nothing to publish
         SystemSnapshot snapshot;
         std::optional<TopProcesses> processes;
         std::optional<CpuFrequencyPair> frequencies;

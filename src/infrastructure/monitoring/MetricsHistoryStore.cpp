@@ -6,11 +6,10 @@
 #include "design/core/Localization.h"
 #include "platform/settings/AppPaths.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace ovra {
 
@@ -26,7 +25,7 @@ double finiteOrZero(double v) { return std::isfinite(v) ? v : 0.0; }
 std::optional<MetricsHistoryPoint> decodePoint(const nlohmann::json& j) {
     if (!j.is_object()) return std::nullopt;
     MetricsHistoryPoint p;
-    const std::pair<const char*, double*> keys[] = {{"t", &p.t}, {"cpu", &p.cpu}, {"mem", &p.mem},
+    const std::pair<const char*, double*> keys[] = {{"t", &p.t},     {"cpu", &p.cpu},         {"mem", &p.mem},
                                                     {"gpu", &p.gpu}, {"netDown", &p.netDown}, {"netUp", &p.netUp}};
     for (auto [key, field] : keys) {
         auto it = j.find(key);
@@ -153,7 +152,7 @@ std::vector<MetricsHistoryPoint> MetricsHistoryStore::points(Range range, double
     {
         std::lock_guard g(lock_);
         for (const auto& p : points_)
-            if (p.t >= cutoff && p.t <= now) out.push_back(p);  // NaN compares false and stays out
+            if (p.t >= cutoff && p.t <= now) out.push_back(p); // NaN compares false and stays out
     }
     std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.t < b.t; });
     return out;
@@ -170,11 +169,14 @@ void MetricsHistoryStore::flush() {
     io_->submit([file = file_, copy = std::move(copy)] {
         nlohmann::json doc = nlohmann::json::array();
         for (const auto& p : copy)
-            doc.push_back({{"t", finiteOrZero(p.t)}, {"cpu", finiteOrZero(p.cpu)}, {"mem", finiteOrZero(p.mem)},
-                           {"gpu", finiteOrZero(p.gpu)}, {"netDown", finiteOrZero(p.netDown)}, {"netUp", finiteOrZero(p.netUp)}});
+            doc.push_back({{"t", finiteOrZero(p.t)},
+                           {"cpu", finiteOrZero(p.cpu)},
+                           {"mem", finiteOrZero(p.mem)},
+                           {"gpu", finiteOrZero(p.gpu)},
+                           {"netDown", finiteOrZero(p.netDown)},
+                           {"netUp", finiteOrZero(p.netUp)}});
         std::string error;
-        if (!writeFileAtomically(file, doc.dump(), &error))
-            OvraLog::history().error("指标历史写入失败: %{public}s", {error});
+        if (!writeFileAtomically(file, doc.dump(), &error)) OvraLog::history().error("指标历史写入失败: %{public}s", {error});
     });
 }
 

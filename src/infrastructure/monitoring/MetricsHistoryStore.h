@@ -18,7 +18,7 @@
 namespace ovra {
 
 struct MetricsHistoryPoint {
-    double t = 0;        // seconds since 1970 (with fraction)
+    double t = 0; // seconds since 1970 (with fraction)
     double cpu = 0;
     double mem = 0;
     double gpu = 0;
@@ -32,15 +32,14 @@ public:
     static constexpr std::array<Range, 4> allRanges{Range::minute, Range::hour, Range::day, Range::week};
     static std::string_view rawValue(Range r);
     static std::int64_t seconds(Range r);
-    static std::string title(Range r);  // looked up in the interface language
+    static std::string title(Range r); // looked up in the interface language
 
     static constexpr std::int64_t maxPoints = 10208;
     static constexpr std::string_view fileName = "metrics-history.json";
 
     // `file` empty: "metrics-history.json" in the app's data folder. `now` gives the wall
     // time (seconds since 1970) used to drop points dated in the future at load.
-    explicit MetricsHistoryStore(std::filesystem::path file = {},
-                                 std::function<double()> now = nullptr);
+    explicit MetricsHistoryStore(std::filesystem::path file = {}, std::function<double()> now = nullptr);
     ~MetricsHistoryStore();
 
     // Keeps one point a minute (the latest wins). Stored points dated after `now` (left by a

@@ -18,8 +18,8 @@ namespace ovra {
 
 struct ProcessUsage {
     std::int32_t id = 0;
-    std::string name;          // "PID <id>" when the name cannot be read
-    double cpuPercent = 0;     // percent of one core; above 100 on several cores
+    std::string name;      // "PID <id>" when the name cannot be read
+    double cpuPercent = 0; // percent of one core; above 100 on several cores
     std::int64_t memoryBytes = 0;
 };
 
@@ -31,8 +31,8 @@ struct TopProcesses {
 class ProcessSampler {
 public:
     using Clock = std::chrono::steady_clock;
-    explicit ProcessSampler(std::filesystem::path root = "/",
-                            std::function<Clock::time_point()> clock = [] { return Clock::now(); });
+    explicit ProcessSampler(
+        std::filesystem::path root = "/", std::function<Clock::time_point()> clock = [] { return Clock::now(); });
 
     TopProcesses sample(int top);
     // The process's share of physical memory: Pss from smaps_rollup, else (older kernels) its

@@ -62,14 +62,15 @@ TempReading::Category SensorReader::classify(std::string_view name) {
 std::optional<TempReading::Category> SensorReader::classifyChip(std::string_view chip) {
     using C = TempReading::Category;
     static const std::map<std::string_view, C> drivers = {
-        {"coretemp", C::cpu}, {"k10temp", C::cpu}, {"k8temp", C::cpu}, {"zenpower", C::cpu},
-        {"cpu_thermal", C::cpu}, {"soc_thermal", C::cpu}, {"x86_pkg_temp", C::cpu},
-        {"amdgpu", C::gpu}, {"radeon", C::gpu}, {"nouveau", C::gpu}, {"i915", C::gpu}, {"xe", C::gpu},
-        {"gpu_thermal", C::gpu},
-        {"nvme", C::ssd}, {"drivetemp", C::ssd},
-        {"BAT0", C::battery}, {"BAT1", C::battery}, {"battery", C::battery}, {"sbs_battery", C::battery},
-        {"acpitz", C::ambient}, {"thinkpad", C::ambient}, {"dell_smm", C::ambient},
-        {"iwlwifi_1", C::other}, {"pch_cannonlake", C::other}, {"pch_skylake", C::other},
+        {"coretemp", C::cpu},        {"k10temp", C::cpu},     {"k8temp", C::cpu},
+        {"zenpower", C::cpu},        {"cpu_thermal", C::cpu}, {"soc_thermal", C::cpu},
+        {"x86_pkg_temp", C::cpu},    {"amdgpu", C::gpu},      {"radeon", C::gpu},
+        {"nouveau", C::gpu},         {"i915", C::gpu},        {"xe", C::gpu},
+        {"gpu_thermal", C::gpu},     {"nvme", C::ssd},        {"drivetemp", C::ssd},
+        {"BAT0", C::battery},        {"BAT1", C::battery},    {"battery", C::battery},
+        {"sbs_battery", C::battery}, {"acpitz", C::ambient},  {"thinkpad", C::ambient},
+        {"dell_smm", C::ambient},    {"iwlwifi_1", C::other}, {"pch_cannonlake", C::other},
+        {"pch_skylake", C::other},
     };
     if (auto it = drivers.find(chip); it != drivers.end()) return it->second;
     if (startsWith(chip, "pch_") || startsWith(chip, "iwlwifi") || startsWith(chip, "mt7")) return C::other;
@@ -108,8 +109,14 @@ TemperatureSummary SensorReader::summary() {
     double cpu = 0, gpu = 0;
     int nc = 0, ng = 0;
     for (const auto& t : temperatures()) {
-        if (t.category == TempReading::Category::cpu) { cpu += t.celsius; ++nc; }
-        if (t.category == TempReading::Category::gpu) { gpu += t.celsius; ++ng; }
+        if (t.category == TempReading::Category::cpu) {
+            cpu += t.celsius;
+            ++nc;
+        }
+        if (t.category == TempReading::Category::gpu) {
+            gpu += t.celsius;
+            ++ng;
+        }
     }
     TemperatureSummary s;
     if (nc) s.cpu = cpu / nc;

@@ -51,7 +51,7 @@ std::string SystemSnapshot::memoryPressureLabel() const {
 }
 
 std::string formattedRate(double bytesPerSecond) {
-    if (!(bytesPerSecond >= 1)) return "0 KB/s";  // NaN included
+    if (!(bytesPerSecond >= 1)) return "0 KB/s"; // NaN included
     const double capped = std::min(bytesPerSecond, 9.2e18);
     return formattedBytes(static_cast<std::int64_t>(capped)) + "/s";
 }

@@ -12,7 +12,7 @@ namespace ovra {
 
 enum class ThermalLevel { nominal, fair, serious, critical };
 
-std::string_view rawValue(ThermalLevel level);  // "正常", "一般", "偏热", "过热"
+std::string_view rawValue(ThermalLevel level); // "正常", "一般", "偏热", "过热"
 std::optional<ThermalLevel> thermalLevelFromRaw(std::string_view raw);
 
 struct SystemSnapshot {
@@ -51,7 +51,7 @@ struct SystemSnapshot {
     double diskUsedFraction() const;
     double swapUsedFraction() const;
     double memoryPressureFraction() const;
-    std::string memoryPressureLabel() const;  // untranslated lookup key
+    std::string memoryPressureLabel() const; // untranslated lookup key
 };
 
 struct MacInfo {

@@ -6,6 +6,7 @@
 #include "platform/network/TcpLatencyProbe.h"
 
 #include <QUrl>
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <map>
@@ -16,7 +17,7 @@ namespace ovra {
 using Kind = NetworkInterfaceInfo::Kind;
 
 struct NetworkInfoService::State {
-    std::mutex lock;  // guards everything below; never held across a platform query
+    std::mutex lock; // guards everything below; never held across a platform query
     InterfaceCounterMap prevPerIf;
     std::optional<std::chrono::steady_clock::time_point> prevTime;
     std::optional<std::string> cachedPublicIP;
@@ -75,8 +76,7 @@ Kind kindOf(NetLinkKind k) {
 
 // Helper links of the system that mean nothing to the user unless they carry an address.
 bool hiddenUnlessAddressed(const std::string& name, const NetLinkInfo& link) {
-    static constexpr std::string_view prefixes[] = {"anpi", "awdl", "llw", "gif", "stf",
-                                                    "pktap", "bridge", "ap", "XHC", "utun"};
+    static constexpr std::string_view prefixes[] = {"anpi", "awdl", "llw", "gif", "stf", "pktap", "bridge", "ap", "XHC", "utun"};
     if (link.isVirtual) return true;
     return std::any_of(std::begin(prefixes), std::end(prefixes), [&](auto p) { return startsWith(name, p); });
 }
@@ -93,7 +93,9 @@ bool isNumericAddress(const std::string& text) {
 } // namespace
 
 NetworkInfoService::NetworkInfoService(NetworkEndpoints endpoints, NetworkSources sources, Clock clock)
-    : endpoints_(std::move(endpoints)), sources_(std::move(sources)), clock_(std::move(clock)),
+    : endpoints_(std::move(endpoints)),
+      sources_(std::move(sources)),
+      clock_(std::move(clock)),
       state_(std::make_shared<State>()) {}
 
 std::vector<NetworkInterfaceInfo> NetworkInfoService::interfaces() {
@@ -112,8 +114,8 @@ std::vector<NetworkInterfaceInfo> NetworkInfoService::interfaces() {
         state_->prevTime = now;
     }
     const double interval = prevTime ? std::chrono::duration<double>(now - *prevTime).count() : 0.0;
-    const FoldedAddresses addresses = foldAddresses(sources_.addresses ? sources_.addresses()
-                                                                       : std::vector<InterfaceAddressEntry>{});
+    const FoldedAddresses addresses =
+        foldAddresses(sources_.addresses ? sources_.addresses() : std::vector<InterfaceAddressEntry>{});
 
     std::vector<NetworkInterfaceInfo> list;
     for (const auto& [name, counters] : *sample) {
@@ -164,8 +166,7 @@ std::optional<double> NetworkInfoService::ping() const {
 std::optional<std::string> NetworkInfoService::publicIP() const {
     {
         std::lock_guard guard(state_->lock);
-        if (state_->cachedPublicIP && state_->publicIPFetchedAt &&
-            clock_() - *state_->publicIPFetchedAt < publicIPCacheLifetime)
+        if (state_->cachedPublicIP && state_->publicIPFetchedAt && clock_() - *state_->publicIPFetchedAt < publicIPCacheLifetime)
             return state_->cachedPublicIP;
     }
     const auto response = QtHttpFetcher(endpoints_.publicIPTimeout, publicIPBodyCap).get(endpoints_.publicIPURL);

@@ -10,10 +10,10 @@ struct NetworkInterfaceInfo {
     // Raw values order the list (code-point order of the texts).
     enum class Kind { wifi, ethernet, cellular, loopback, vpn, other };
 
-    std::string id;           // the kernel's interface name
+    std::string id; // the kernel's interface name
     std::string displayName;
     Kind type = Kind::other;
-    bool isActive = false;    // has an IPv4 or a non-link-local IPv6 address
+    bool isActive = false; // has an IPv4 or a non-link-local IPv6 address
     std::optional<std::string> ipv4;
     std::optional<std::string> ipv6;
     std::optional<std::string> macAddress;

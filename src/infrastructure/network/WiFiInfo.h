@@ -10,9 +10,9 @@ namespace ovra {
 struct WiFiInfo {
     std::optional<std::string> ssid;
     std::optional<std::string> bssid;
-    std::optional<int> rssi;        // dBm
+    std::optional<int> rssi; // dBm
     std::optional<int> channel;
-    std::optional<double> txRate;   // Mbit/s
+    std::optional<double> txRate; // Mbit/s
     std::optional<std::string> security;
 
     // (rssi + 90) / 60 within 0 ... 1; absent without an RSSI.

@@ -18,9 +18,7 @@ namespace {
 constexpr std::array<std::string_view, 5> installerExts{"dmg", "pkg", "mpkg", "xip", "iso"};
 constexpr std::array<std::string_view, 4> partialExts{"crdownload", "part", "partial", "download"};
 
-bool contains(const auto& set, const std::string& ext) {
-    return std::find(set.begin(), set.end(), ext) != set.end();
-}
+bool contains(const auto& set, const std::string& ext) { return std::find(set.begin(), set.end(), ext) != set.end(); }
 
 std::string lowerExtension(const std::filesystem::path& url) {
     std::string_view ext = url.extension().native();
@@ -34,8 +32,7 @@ void sortLargestFirst(std::vector<CleanableItem>& items) {
 
 } // namespace
 
-DeepScanner::DeepScanner(std::shared_ptr<FileSystemService> fs, std::shared_ptr<SafetyEngine> safety,
-                         std::filesystem::path home)
+DeepScanner::DeepScanner(std::shared_ptr<FileSystemService> fs, std::shared_ptr<SafetyEngine> safety, std::filesystem::path home)
     : metadata_(ScannerMetadata::deepScan()), fs_(std::move(fs)), safety_(std::move(safety)), home_(std::move(home)) {}
 
 Expected<ScanResult> DeepScanner::scan(const ProgressCallback& progress, std::stop_token stop) {
@@ -80,8 +77,8 @@ Expected<ScanResult> DeepScanner::scan(const ProgressCallback& progress, std::st
                 // Without a modification date the age is 0: never old enough.
                 if (ageOf(e.modificationDate) <= partialAgeLimit) return true;
                 const std::int64_t size = std::max<std::int64_t>(1, fs_->allocatedSize(e.url));
-                partials.emplace_back(Uuid::random(), e.url, name, e.url.native(), size, SafetyLevel::safe, true,
-                                      false, std::string("中断的下载残块"));
+                partials.emplace_back(Uuid::random(), e.url, name, e.url.native(), size, SafetyLevel::safe, true, false,
+                                      std::string("中断的下载残块"));
                 found += size;
                 report(name);
             }
@@ -94,15 +91,15 @@ Expected<ScanResult> DeepScanner::scan(const ProgressCallback& progress, std::st
     sortLargestFirst(partials);
     ScanResult result{ModuleID::deepScan, {}};
     if (!installers.empty())
-        result.groups.push_back(ScanResultGroup{
-            "leftover-installers", "残留安装包",
-            "安装完成后 .dmg / .pkg 就完成了使命；超过 30 天未动的默认勾选，移入废纸篓可恢复。", "shippingbox",
-            SafetyLevel::safe, std::move(installers)});
+        result.groups.push_back(
+            ScanResultGroup{"leftover-installers", "残留安装包",
+                            "安装完成后 .dmg / .pkg 就完成了使命；超过 30 天未动的默认勾选，移入废纸篓可恢复。", "shippingbox",
+                            SafetyLevel::safe, std::move(installers)});
     if (!partials.empty())
-        result.groups.push_back(ScanResultGroup{
-            "partial-downloads", "中断的下载",
-            "下载中断留下的残块（.crdownload / .part / .download），续传会重新开始，可安全清理。",
-            "icloud.and.arrow.down", SafetyLevel::safe, std::move(partials)});
+        result.groups.push_back(
+            ScanResultGroup{"partial-downloads", "中断的下载",
+                            "下载中断留下的残块（.crdownload / .part / .download），续传会重新开始，可安全清理。",
+                            "icloud.and.arrow.down", SafetyLevel::safe, std::move(partials)});
     return result;
 }
 

@@ -14,12 +14,11 @@ namespace ovra {
 class DeepScanner : public ScannerModule {
 public:
     static constexpr std::int64_t smallestInstaller = 524289;
-    static constexpr std::int64_t installerAgeLimit = 2592000;  // 30 days
-    static constexpr std::int64_t partialAgeLimit = 604800;     // 7 days
+    static constexpr std::int64_t installerAgeLimit = 2592000; // 30 days
+    static constexpr std::int64_t partialAgeLimit = 604800;    // 7 days
     static constexpr std::int64_t progressStep = 1500;
 
-    DeepScanner(std::shared_ptr<FileSystemService> fs, std::shared_ptr<SafetyEngine> safety,
-                std::filesystem::path home);
+    DeepScanner(std::shared_ptr<FileSystemService> fs, std::shared_ptr<SafetyEngine> safety, std::filesystem::path home);
 
     ModuleMetadata metadata() const override { return metadata_; }
     // Never fails; a stop request ends the walk and returns what was found.

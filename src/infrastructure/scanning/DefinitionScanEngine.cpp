@@ -27,8 +27,8 @@ std::vector<std::string> expandedExclusions(const CleanupDefinition& definition,
     return out;
 }
 
-bool belongsToRunningApp(const CleanupDefinition& definition, const std::filesystem::path& url,
-                         const std::filesystem::path& home, const std::set<std::string>& runningIDs) {
+bool belongsToRunningApp(const CleanupDefinition& definition, const std::filesystem::path& url, const std::filesystem::path& home,
+                         const std::set<std::string>& runningIDs) {
     if (runningIDs.empty()) return false;
     const std::string name = lastComponent(url);
     if (runningIDs.count(name)) return true;
@@ -47,10 +47,9 @@ bool belongsToRunningApp(const CleanupDefinition& definition, const std::filesys
 
 } // namespace
 
-ScanResult scanDefinitions(const std::vector<CleanupDefinition>& definitions, const ModuleID& moduleID,
-                           FileSystemService& fs, const SafetyEngine& safety, const std::filesystem::path& home,
-                           const ProgressCallback& progress, const std::set<std::string>& runningIDs,
-                           std::stop_token stop) {
+ScanResult scanDefinitions(const std::vector<CleanupDefinition>& definitions, const ModuleID& moduleID, FileSystemService& fs,
+                           const SafetyEngine& safety, const std::filesystem::path& home, const ProgressCallback& progress,
+                           const std::set<std::string>& runningIDs, std::stop_token stop) {
     std::int64_t total = 0;
     std::vector<ScanResultGroup> groups;
     for (const auto& definition : definitions) {
@@ -78,19 +77,18 @@ ScanResult scanDefinitions(const std::vector<CleanupDefinition>& definitions, co
                     note = kRunningAppNote;
                     selected = false;
                 }
-                items.emplace_back(Uuid::random(), url, FriendlyName::displayName(name), url.native(), size,
-                                   definition.safety, selected, definition.requiresHelper, note);
+                items.emplace_back(Uuid::random(), url, FriendlyName::displayName(name), url.native(), size, definition.safety,
+                                   selected, definition.requiresHelper, note);
                 total += size;
                 if (progress) progress(ScanProgress{std::nullopt, name, total});
             }
         }
         if (items.empty()) continue;
         std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.size > b.size; });
-        groups.push_back(ScanResultGroup{definition.id, definition.title, definition.description,
-                                         definition.systemImage, definition.safety, std::move(items)});
+        groups.push_back(ScanResultGroup{definition.id, definition.title, definition.description, definition.systemImage,
+                                         definition.safety, std::move(items)});
     }
-    std::stable_sort(groups.begin(), groups.end(),
-                     [](const auto& a, const auto& b) { return a.totalSize() > b.totalSize(); });
+    std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.totalSize() > b.totalSize(); });
     return ScanResult{moduleID, std::move(groups)};
 }
 

@@ -21,9 +21,8 @@ inline constexpr const char* kRunningAppNote = "正在运行 · 建议退出后�
 
 // A stop request ends the walk; the groups found so far come back as a normal result.
 // Patterns and exclusions other than "~", "~/..." or absolute ones are skipped and logged.
-ScanResult scanDefinitions(const std::vector<CleanupDefinition>& definitions, const ModuleID& moduleID,
-                           FileSystemService& fs, const SafetyEngine& safety, const std::filesystem::path& home,
-                           const ProgressCallback& progress, const std::set<std::string>& runningIDs,
-                           std::stop_token stop = {});
+ScanResult scanDefinitions(const std::vector<CleanupDefinition>& definitions, const ModuleID& moduleID, FileSystemService& fs,
+                           const SafetyEngine& safety, const std::filesystem::path& home, const ProgressCallback& progress,
+                           const std::set<std::string>& runningIDs, std::stop_token stop = {});
 
 } // namespace ovra

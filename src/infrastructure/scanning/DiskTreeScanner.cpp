@@ -97,8 +97,7 @@ NodePtr build(const fs::path& folder, const FileStatus& st, int level, Walk& wal
 
 } // namespace
 
-DiskTreeScanner::DiskTreeScanner(std::shared_ptr<FileSystemService> fs, int maxChildrenPerNode,
-                                 double minVisibleFraction)
+DiskTreeScanner::DiskTreeScanner(std::shared_ptr<FileSystemService> fs, int maxChildrenPerNode, double minVisibleFraction)
     : fs_(std::move(fs)), maxChildrenPerNode_(maxChildrenPerNode), minVisibleFraction_(minVisibleFraction) {}
 
 NodePtr DiskTreeScanner::scan(const fs::path& url, const ProgressCallback& progress, std::stop_token stop) const {
@@ -130,7 +129,7 @@ NodePtr DiskTreeScanner::scan(const fs::path& url, const ProgressCallback& progr
     std::vector<Folder> folders;
     struct Task {
         const DirectoryChild* entry;
-        int folder;  // -1: an entry of the scanned folder itself
+        int folder; // -1: an entry of the scanned folder itself
     };
     std::vector<Task> tasks;
     for (const auto& c : top) {
@@ -143,8 +142,7 @@ NodePtr DiskTreeScanner::scan(const fs::path& url, const ProgressCallback& progr
         folders.size(), width,
         [&](std::size_t i) {
             std::error_code e;
-            return stop.stop_requested() ? std::vector<DirectoryChild>{}
-                                         : listDirectoryWithStatus(folders[i].entry->path, e);
+            return stop.stop_requested() ? std::vector<DirectoryChild>{} : listDirectoryWithStatus(folders[i].entry->path, e);
         },
         [&](std::size_t i, std::vector<DirectoryChild> children) { folders[i].children = std::move(children); });
     for (std::size_t i = 0; i < folders.size(); ++i) {
@@ -158,8 +156,7 @@ NodePtr DiskTreeScanner::scan(const fs::path& url, const ProgressCallback& progr
         if (f.remaining == 0) finishFolder(f);
 
     runWindowed(
-        tasks.size(), width,
-        [&](std::size_t i) { return nodeFor(*tasks[i].entry, tasks[i].folder < 0 ? 1 : 2, walk); },
+        tasks.size(), width, [&](std::size_t i) { return nodeFor(*tasks[i].entry, tasks[i].folder < 0 ? 1 : 2, walk); },
         [&](std::size_t i, NodePtr node) {
             if (tasks[i].folder < 0) return finishTopEntry(std::move(node));
             Folder& f = folders[static_cast<std::size_t>(tasks[i].folder)];

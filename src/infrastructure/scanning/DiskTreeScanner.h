@@ -21,8 +21,7 @@ public:
     static constexpr const char* otherFilesName = "其他文件";
     static constexpr const char* otherName = "其他";
 
-    DiskTreeScanner(std::shared_ptr<FileSystemService> fs, int maxChildrenPerNode = 12,
-                    double minVisibleFraction = 0.005);
+    DiskTreeScanner(std::shared_ptr<FileSystemService> fs, int maxChildrenPerNode = 12, double minVisibleFraction = 0.005);
 
     // Runs on the caller's thread with helper threads; `progress` may be called from any of
     // them, once per entry of the scanned folder. A stop request returns a partial tree.

@@ -37,8 +37,8 @@ public:
         // The walk hands out a folder's entries together (apart from its subfolders' entries),
         // so comparing with the last folder finds nearly every folder without a lookup.
         if (folders_.empty() || folders_.back() != folder) folders_.emplace_back(folder);
-        files_.push_back(Record{size, static_cast<std::uint32_t>(folders_.size() - 1),
-                                static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(name.size())});
+        files_.push_back(Record{size, static_cast<std::uint32_t>(folders_.size() - 1), static_cast<std::uint32_t>(names_.size()),
+                                static_cast<std::uint32_t>(name.size())});
         names_.append(name);
     }
 
@@ -83,7 +83,7 @@ struct Probe {
 };
 
 struct Hashed {
-    std::uint32_t candidate;  // index into the candidates and probes
+    std::uint32_t candidate; // index into the candidates and probes
     Sha256::Digest digest;
 };
 
@@ -142,14 +142,14 @@ std::optional<Sha256::Digest> digestOf(const char* path, const Probe& probe, std
         sha.update(buffer.data(), static_cast<std::size_t>(n));
         total += n;
     }
-    if (total != size) return std::nullopt;  // changed while being read
+    if (total != size) return std::nullopt; // changed while being read
     return sha.digest();
 }
 
 } // namespace
 
-DuplicatesScanner::DuplicatesScanner(std::shared_ptr<FileSystemService> fs, std::shared_ptr<SafetyEngine> safety,
-                                     fs::path root, std::int64_t minSizeBytes, int maxGroups)
+DuplicatesScanner::DuplicatesScanner(std::shared_ptr<FileSystemService> fs, std::shared_ptr<SafetyEngine> safety, fs::path root,
+                                     std::int64_t minSizeBytes, int maxGroups)
     : fs_(std::move(fs)),
       safety_(std::move(safety)),
       root_(std::move(root)),
@@ -213,14 +213,17 @@ ScanResult DuplicatesScanner::scan(const ProgressCallback& progress, std::stop_t
     FileTable table;
     std::int64_t scannedBytes = 0;
     if (fs_) {
-        fs_->deepEnumerate(root_, true, [&](const FileEntry& e) {
-            if (e.isDirectory || e.size < minSize_) return true;
-            if (table.size() >= std::numeric_limits<std::uint32_t>::max()) return false;
-            table.add(e.url.native(), e.size);
-            scannedBytes += e.size;
-            if (progress) progress(ScanProgress{std::nullopt, e.url.filename().native(), 0});
-            return true;
-        }, stop);
+        fs_->deepEnumerate(
+            root_, true,
+            [&](const FileEntry& e) {
+                if (e.isDirectory || e.size < minSize_) return true;
+                if (table.size() >= std::numeric_limits<std::uint32_t>::max()) return false;
+                table.add(e.url.native(), e.size);
+                scannedBytes += e.size;
+                if (progress) progress(ScanProgress{std::nullopt, e.url.filename().native(), 0});
+                return true;
+            },
+            stop);
     }
 
     // Stage 2: the files of shared sizes, by size and then walk order; each is opened once
@@ -233,9 +236,11 @@ ScanResult DuplicatesScanner::scan(const ProgressCallback& progress, std::stop_t
             return table.fileSize(a) != table.fileSize(b) ? table.fileSize(a) < table.fileSize(b) : a < b;
         });
         for (std::size_t begin = 0, end; begin < order.size(); begin = end) {
-            for (end = begin + 1; end < order.size() && table.fileSize(order[end]) == table.fileSize(order[begin]); ++end) {}
-            if (end - begin >= 2) candidates.insert(candidates.end(), order.begin() + static_cast<long>(begin),
-                                                    order.begin() + static_cast<long>(end));
+            for (end = begin + 1; end < order.size() && table.fileSize(order[end]) == table.fileSize(order[begin]); ++end) {
+            }
+            if (end - begin >= 2)
+                candidates.insert(candidates.end(), order.begin() + static_cast<long>(begin),
+                                  order.begin() + static_cast<long>(end));
         }
     }
     std::vector<Probe> probes(candidates.size());
@@ -249,13 +254,14 @@ ScanResult DuplicatesScanner::scan(const ProgressCallback& progress, std::stop_t
     // stand-ins in case the safety check refuses the first. Names of one file always share a
     // size, so this is settled within each size. Then the files whose size and partial hash
     // are both shared go on to the full hash.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> aliases;  // (candidate kept, other name)
-    std::vector<std::uint32_t> toHash;                             // indices into candidates
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> aliases; // (candidate kept, other name)
+    std::vector<std::uint32_t> toHash;                            // indices into candidates
     {
         std::vector<std::uint32_t> run;
         for (std::size_t begin = 0, end; begin < candidates.size(); begin = end) {
             const std::int64_t size = table.fileSize(candidates[begin]);
-            for (end = begin + 1; end < candidates.size() && table.fileSize(candidates[end]) == size; ++end) {}
+            for (end = begin + 1; end < candidates.size() && table.fileSize(candidates[end]) == size; ++end) {
+            }
             run.clear();
             for (auto i = static_cast<std::uint32_t>(begin); i < end; ++i)
                 if (probes[i].ok) run.push_back(i);
@@ -280,8 +286,10 @@ ScanResult DuplicatesScanner::scan(const ProgressCallback& progress, std::stop_t
                 return probes[a].partial != probes[b].partial ? probes[a].partial < probes[b].partial : a < b;
             });
             for (std::size_t b = 0, e; b < run.size(); b = e) {
-                for (e = b + 1; e < run.size() && probes[run[e]].partial == probes[run[b]].partial; ++e) {}
-                if (e - b >= 2) toHash.insert(toHash.end(), run.begin() + static_cast<long>(b), run.begin() + static_cast<long>(e));
+                for (e = b + 1; e < run.size() && probes[run[e]].partial == probes[run[b]].partial; ++e) {
+                }
+                if (e - b >= 2)
+                    toHash.insert(toHash.end(), run.begin() + static_cast<long>(b), run.begin() + static_cast<long>(e));
             }
         }
     }
@@ -318,14 +326,15 @@ ScanResult DuplicatesScanner::scan(const ProgressCallback& progress, std::stop_t
         return sa != sb ? sa < sb : a.digest < b.digest;
     });
     struct Set {
-        std::size_t begin, end;  // range of `hashed`
+        std::size_t begin, end; // range of `hashed`
     };
     std::vector<Set> sets;
     for (std::size_t b = 0, e; b < hashed.size(); b = e) {
         const std::int64_t size = table.fileSize(candidates[hashed[b].candidate]);
-        for (e = b + 1; e < hashed.size() && hashed[e].digest == hashed[b].digest &&
-                        table.fileSize(candidates[hashed[e].candidate]) == size;
-             ++e) {}
+        for (e = b + 1;
+             e < hashed.size() && hashed[e].digest == hashed[b].digest && table.fileSize(candidates[hashed[e].candidate]) == size;
+             ++e) {
+        }
         if (e - b >= 2) sets.push_back({b, e});
     }
 

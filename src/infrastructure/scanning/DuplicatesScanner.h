@@ -24,8 +24,8 @@ public:
     static constexpr std::size_t fullHashChunk = 256u << 10;
     static constexpr std::size_t hashingWindow = 4;
 
-    DuplicatesScanner(std::shared_ptr<FileSystemService> fs, std::shared_ptr<SafetyEngine> safety,
-                      std::filesystem::path root, std::int64_t minSizeBytes = 1 << 20, int maxGroups = 200);
+    DuplicatesScanner(std::shared_ptr<FileSystemService> fs, std::shared_ptr<SafetyEngine> safety, std::filesystem::path root,
+                      std::int64_t minSizeBytes = 1 << 20, int maxGroups = 200);
 
     const std::filesystem::path& root() const { return root_; }
 
@@ -41,8 +41,7 @@ public:
     // that size. Tells files apart cheaply; equal values prove nothing.
     static std::optional<std::string> partialHash(const std::filesystem::path& url, std::int64_t size);
     // SHA-256 of the whole content, as 64 lower-case hexadecimal digits.
-    static std::optional<std::string> fullHash(const std::filesystem::path& url, std::size_t chunk,
-                                               std::stop_token stop = {});
+    static std::optional<std::string> fullHash(const std::filesystem::path& url, std::size_t chunk, std::stop_token stop = {});
     // True when a file holds far fewer blocks than its length (shared or sparse storage), so
     // deleting it may free little.
     static bool anyAreClones(const std::vector<std::filesystem::path>& urls);

@@ -16,8 +16,8 @@ namespace ovra {
 namespace {
 
 CleanableItem makeItem(const std::filesystem::path& url, std::int64_t size) {
-    return CleanableItem(Uuid::random(), url, lastComponent(url), url.native(), size, SafetyLevel::caution, false,
-                         false, std::nullopt);
+    return CleanableItem(Uuid::random(), url, lastComponent(url), url.native(), size, SafetyLevel::caution, false, false,
+                         std::nullopt);
 }
 
 } // namespace

@@ -14,12 +14,11 @@ namespace ovra {
 
 class LargeFilesScanner : public ScannerModule {
 public:
-    static constexpr std::int64_t defaultThreshold = 104857600;  // 100 MiB
+    static constexpr std::int64_t defaultThreshold = 104857600; // 100 MiB
     static constexpr int defaultMaxItems = 200;
 
-    LargeFilesScanner(std::shared_ptr<FileSystemService> fs, std::shared_ptr<SafetyEngine> safety,
-                      std::filesystem::path home, std::int64_t thresholdBytes = defaultThreshold,
-                      int maxItems = defaultMaxItems);
+    LargeFilesScanner(std::shared_ptr<FileSystemService> fs, std::shared_ptr<SafetyEngine> safety, std::filesystem::path home,
+                      std::int64_t thresholdBytes = defaultThreshold, int maxItems = defaultMaxItems);
 
     ModuleMetadata metadata() const override { return metadata_; }
     // Never fails; a stop request returns what the walks had found by then.

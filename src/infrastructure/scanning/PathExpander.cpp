@@ -6,8 +6,7 @@
 
 namespace ovra::PathExpander {
 
-std::vector<std::filesystem::path> expand(const std::string& pattern, const std::filesystem::path& home,
-                                          FileSystemService& fs) {
+std::vector<std::filesystem::path> expand(const std::string& pattern, const std::filesystem::path& home, FileSystemService& fs) {
     std::string text = pattern;
     // Links are allowed only above the pattern's anchor: in the home's own path for "~"
     // patterns (the system's setup), nowhere for absolute ones.
@@ -26,8 +25,7 @@ std::vector<std::filesystem::path> expand(const std::string& pattern, const std:
             std::vector<std::filesystem::path> kept;
             for (const auto& candidate : candidates)
                 for (auto& child : fs.contentsOfDirectory(candidate))
-                    if (::fnmatch(component.c_str(), child.filename().c_str(), 0) == 0)
-                        kept.push_back(std::move(child));
+                    if (::fnmatch(component.c_str(), child.filename().c_str(), 0) == 0) kept.push_back(std::move(child));
             if (kept.empty()) return {};
             candidates = std::move(kept);
         } else {
@@ -51,7 +49,8 @@ bool isExcluded(const std::filesystem::path& url, const std::vector<std::string>
     for (const auto& root : roots) {
         const std::string r = resolvingSymlinks(standardized(std::filesystem::path(root))).native();
         if (p == r) return true;
-        if (r == "/" ? !p.empty() && p.front() == '/' : p.size() > r.size() && p.compare(0, r.size(), r) == 0 && p[r.size()] == '/')
+        if (r == "/" ? !p.empty() && p.front() == '/'
+                     : p.size() > r.size() && p.compare(0, r.size(), r) == 0 && p[r.size()] == '/')
             return true;
     }
     return false;

@@ -14,8 +14,7 @@ namespace ovra::PathExpander {
 // The expansion never descends through a link: below the home for "~" patterns, and anywhere
 // for absolute ones, a folder on the way that is a link drops its candidate. Relative patterns
 // give nothing.
-std::vector<std::filesystem::path> expand(const std::string& pattern, const std::filesystem::path& home,
-                                          FileSystemService& fs);
+std::vector<std::filesystem::path> expand(const std::string& pattern, const std::filesystem::path& home, FileSystemService& fs);
 
 // True when the item, with links resolved, is one of the roots or lies below one.
 bool isExcluded(const std::filesystem::path& url, const std::vector<std::string>& roots);

@@ -5,9 +5,8 @@
 
 namespace ovra {
 
-PrivacyScanner::PrivacyScanner(const std::vector<CleanupDefinition>& definitions,
-                               std::shared_ptr<FileSystemService> fs, std::shared_ptr<SafetyEngine> safety,
-                               std::filesystem::path home)
+PrivacyScanner::PrivacyScanner(const std::vector<CleanupDefinition>& definitions, std::shared_ptr<FileSystemService> fs,
+                               std::shared_ptr<SafetyEngine> safety, std::filesystem::path home)
     : metadata_(ScannerMetadata::privacy()), fs_(std::move(fs)), safety_(std::move(safety)), home_(std::move(home)) {
     for (const auto& d : definitions)
         if (d.category == "privacy") definitions_.push_back(d);

@@ -2,13 +2,14 @@
 
 #include "common/OvraLog.h"
 #include "common/Text.h"
+#include "common/WindowedWork.h"
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
-#include "common/WindowedWork.h"
 #include "platform/files/FileStatus.h"
 #include "platform/files/PerceptualHash.h"
 
 #include <QStandardPaths>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -21,15 +22,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::array<std::string_view, 10> kImageExtensions = {"jpg",  "jpeg", "png", "heic", "heif",
-                                                               "gif",  "tiff", "tif", "bmp",  "webp"};
+constexpr std::array<std::string_view, 10> kImageExtensions = {"jpg", "jpeg", "png", "heic", "heif",
+                                                               "gif", "tiff", "tif", "bmp",  "webp"};
 constexpr std::size_t kDecodeWindow = 4;
 
 struct Picture {
     fs::path url;
     std::int64_t size = 0;
     PerceptualHash print;
-    std::size_t order = 0;  // place in the walk
+    std::size_t order = 0; // place in the walk
 };
 
 fs::path standardFolder(QStandardPaths::StandardLocation location, const char* fallback) {
@@ -78,13 +79,16 @@ ScanResult SimilarImagesScanner::scan(const ProgressCallback& progress, std::sto
     std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
     for (const auto& root : roots_) {
         if (!fs_ || stop.stop_requested()) break;
-        fs_->deepEnumerate(root, true, [&](const FileEntry& e) {
-            if (e.isDirectory || e.size < minSize_ || !hasImageExtension(e.url)) return true;
-            if (safety_ && !safety_->verify(e.url, DeleteIntent::trash).isAllowed()) return true;
-            if (const auto st = fileStatus(e.url); st && !seen.emplace(st->device, st->inode).second) return true;
-            candidates.push_back({e.url, e.size});
-            return true;
-        }, stop);
+        fs_->deepEnumerate(
+            root, true,
+            [&](const FileEntry& e) {
+                if (e.isDirectory || e.size < minSize_ || !hasImageExtension(e.url)) return true;
+                if (safety_ && !safety_->verify(e.url, DeleteIntent::trash).isAllowed()) return true;
+                if (const auto st = fileStatus(e.url); st && !seen.emplace(st->device, st->inode).second) return true;
+                candidates.push_back({e.url, e.size});
+                return true;
+            },
+            stop);
     }
 
     // Stage 2: prints, in candidate order; the scan thread reports each as it finishes.
@@ -98,8 +102,7 @@ ScanResult SimilarImagesScanner::scan(const ProgressCallback& progress, std::sto
             std::string error;
             auto print = PerceptualHash::ofFile(candidates[i].url, &error);
             if (!print)
-                OvraLog::scan().debug("图片指纹失败 %{public}s: %{public}s",
-                                      {candidates[i].url.filename().native(), error});
+                OvraLog::scan().debug("图片指纹失败 %{public}s: %{public}s", {candidates[i].url.filename().native(), error});
             return print;
         },
         [&](std::size_t i, std::optional<PerceptualHash> print) {
@@ -127,9 +130,7 @@ ScanResult SimilarImagesScanner::scan(const ProgressCallback& progress, std::sto
                 matches[i].push_back(static_cast<std::uint32_t>(j));
                 matches[j].push_back(static_cast<std::uint32_t>(i));
             }
-    auto matching = [&](std::uint32_t a, std::uint32_t b) {
-        return std::binary_search(matches[a].begin(), matches[a].end(), b);
-    };
+    auto matching = [&](std::uint32_t a, std::uint32_t b) { return std::binary_search(matches[a].begin(), matches[a].end(), b); };
     for (auto& list : matches) std::sort(list.begin(), list.end());
     std::vector<bool> placed(n, false);
     std::vector<std::vector<Picture>> clusters;
@@ -170,7 +171,8 @@ ScanResult SimilarImagesScanner::scan(const ProgressCallback& progress, std::sto
         for (std::size_t i = 1; i < cluster.size(); ++i) freed += cluster[i].size;
         ScanResultGroup group;
         group.id = "sim-" + cluster.front().url.native();
-        group.title = oLocF("%@ · %d 张相似", {cluster.front().url.filename().native(), static_cast<std::int64_t>(cluster.size())});
+        group.title =
+            oLocF("%@ · %d 张相似", {cluster.front().url.filename().native(), static_cast<std::int64_t>(cluster.size())});
         group.description = oLocF("可释放约 %@（保留最大的一张）", {formattedBytes(freed)});
         group.systemImage = "photo.on.rectangle.angled";
         group.safety = SafetyLevel::caution;

@@ -30,8 +30,7 @@ public:
     // them), in this order.
     SimilarImagesScanner(std::shared_ptr<FileSystemService> fs, std::shared_ptr<SafetyEngine> safety,
                          std::optional<std::vector<std::filesystem::path>> roots = std::nullopt,
-                         std::int64_t minSizeBytes = defaultMinSizeBytes,
-                         float distanceThreshold = defaultDistanceThreshold);
+                         std::int64_t minSizeBytes = defaultMinSizeBytes, float distanceThreshold = defaultDistanceThreshold);
 
     const std::vector<std::filesystem::path>& roots() const { return roots_; }
 

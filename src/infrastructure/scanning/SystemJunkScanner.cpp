@@ -16,12 +16,16 @@ namespace ovra {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kNeverOrphanPrefixes{"com.apple", "group.com.apple", "apple.",
-                                                               "com.crashlytics", "org.swift"};
-constexpr std::array<std::string_view, 16> kNeverOrphanLastPieces{
-    "fileprovider", "findersync", "shareextension", "actionextension", "widget", "notificationservice",
-    "intents", "intentsextension", "networkextension", "systemextension", "endpointsecurity", "quicklook",
-    "spotlight", "xpc", "helper", "agent"};
+constexpr std::array<std::string_view, 5> kNeverOrphanPrefixes{"com.apple", "group.com.apple", "apple.", "com.crashlytics",
+                                                               "org.swift"};
+constexpr std::array<std::string_view, 16> kNeverOrphanLastPieces{"fileprovider",     "findersync",
+                                                                  "shareextension",   "actionextension",
+                                                                  "widget",           "notificationservice",
+                                                                  "intents",          "intentsextension",
+                                                                  "networkextension", "systemextension",
+                                                                  "endpointsecurity", "quicklook",
+                                                                  "spotlight",        "xpc",
+                                                                  "helper",           "agent"};
 
 std::vector<std::string> pieces(const std::string& id) {
     std::vector<std::string> out;
@@ -47,21 +51,18 @@ void sortLargestFirst(std::vector<CleanableItem>& items) {
 
 SystemJunkScanner::Sources SystemJunkScanner::Sources::live() {
     return Sources{[] { return RunningApplications().identifiers(); },
-                   [](const std::string& id) { return DesktopApplications().entryFor(id).has_value(); },
-                   darwinUserCacheURL()};
+                   [](const std::string& id) { return DesktopApplications().entryFor(id).has_value(); }, darwinUserCacheURL()};
 }
 
-SystemJunkScanner::SystemJunkScanner(const std::vector<CleanupDefinition>& definitions,
-                                     std::shared_ptr<FileSystemService> fs, std::shared_ptr<SafetyEngine> safety,
-                                     std::filesystem::path home, Sources sources)
+SystemJunkScanner::SystemJunkScanner(const std::vector<CleanupDefinition>& definitions, std::shared_ptr<FileSystemService> fs,
+                                     std::shared_ptr<SafetyEngine> safety, std::filesystem::path home, Sources sources)
     : metadata_(ScannerMetadata::systemJunk()),
       fs_(std::move(fs)),
       safety_(std::move(safety)),
       home_(std::move(home)),
       sources_(std::move(sources)) {
     for (const auto& d : definitions)
-        if (d.category == "system-junk" || d.category == "developer-junk" || d.category == "ios")
-            definitions_.push_back(d);
+        if (d.category == "system-junk" || d.category == "developer-junk" || d.category == "ios") definitions_.push_back(d);
 }
 
 std::optional<std::filesystem::path> SystemJunkScanner::darwinUserCacheURL() { return std::nullopt; }
@@ -71,8 +72,7 @@ bool SystemJunkScanner::isOrphanBundleID(const std::string& id) {
     return isOrphanBundleID(id, [&](const std::string& candidate) { return apps.entryFor(candidate).has_value(); });
 }
 
-bool SystemJunkScanner::isOrphanBundleID(const std::string& id,
-                                         const std::function<bool(const std::string&)>& isInstalled) {
+bool SystemJunkScanner::isOrphanBundleID(const std::string& id, const std::function<bool(const std::string&)>& isInstalled) {
     const auto parts = pieces(id);
     if (id.find(' ') != std::string::npos || parts.size() < 3) return false;
     const std::string lower = asciiLower(id);
@@ -89,8 +89,7 @@ bool SystemJunkScanner::isOrphanBundleID(const std::string& id,
 }
 
 std::optional<ScanResultGroup> SystemJunkScanner::darwinTempCacheGroup(const std::set<std::string>& running,
-                                                                       std::int64_t baseTotal,
-                                                                       const ProgressCallback& progress,
+                                                                       std::int64_t baseTotal, const ProgressCallback& progress,
                                                                        std::stop_token stop) const {
     if (!sources_.darwinCache) return std::nullopt;
     std::vector<CleanableItem> items;
@@ -102,25 +101,27 @@ std::optional<ScanResultGroup> SystemJunkScanner::darwinTempCacheGroup(const std
         if (size <= darwinCacheFloor) continue;
         const std::string name = lastComponent(child);
         const bool isRunning = running.count(name) > 0;
-        items.emplace_back(Uuid::random(), child, FriendlyName::displayName(name), child.native(), size,
-                           SafetyLevel::caution, isRunning ? std::optional<bool>(false) : std::nullopt, false,
+        items.emplace_back(Uuid::random(), child, FriendlyName::displayName(name), child.native(), size, SafetyLevel::caution,
+                           isRunning ? std::optional<bool>(false) : std::nullopt, false,
                            isRunning ? std::optional<std::string>(kRunningAppNote) : std::nullopt);
         total += size;
         if (progress) progress(ScanProgress{std::nullopt, name, total});
     }
     if (items.empty()) return std::nullopt;
     sortLargestFirst(items);
-    return ScanResultGroup{"darwin-temp-cache", "系统临时缓存",
-                           "macOS 为各应用分配的临时缓存（/private/var/folders），删除安全、会自动重建。", "cpu",
-                           SafetyLevel::caution, std::move(items)};
+    return ScanResultGroup{"darwin-temp-cache",
+                           "系统临时缓存",
+                           "macOS 为各应用分配的临时缓存（/private/var/folders），删除安全、会自动重建。",
+                           "cpu",
+                           SafetyLevel::caution,
+                           std::move(items)};
 }
 
 SystemJunkScanner::Leftovers SystemJunkScanner::leftoversGroup(std::int64_t baseTotal, const ProgressCallback& progress,
                                                                std::stop_token stop) const {
     // Flatpak keeps each application's data in ~/.var/app/<id>, as sandboxed containers do.
-    const std::vector<std::pair<std::filesystem::path, bool>> roots{{home_ / "Library/Containers", true},
-                                                                    {home_ / "Library/Saved Application State", false},
-                                                                    {home_ / ".var/app", true}};
+    const std::vector<std::pair<std::filesystem::path, bool>> roots{
+        {home_ / "Library/Containers", true}, {home_ / "Library/Saved Application State", false}, {home_ / ".var/app", true}};
     Leftovers out;
     std::vector<CleanableItem> items;
     std::int64_t total = baseTotal;
@@ -130,22 +131,25 @@ SystemJunkScanner::Leftovers SystemJunkScanner::leftoversGroup(std::int64_t base
             std::string name = lastComponent(child);
             eraseAll(name, ".savedState");
             if (!isOrphanBundleID(name, sources_.isInstalled)) continue;
-            if (!safety_->judgedLocation(child)) continue;  // a link on the way leads elsewhere
+            if (!safety_->judgedLocation(child)) continue; // a link on the way leads elsewhere
             if (!safety_->verify(child, DeleteIntent::trash).isAllowed()) continue;
             const std::int64_t size = fs_->allocatedSize(child);
             if (size <= 0) continue;
             if (isContainers) out.orphanContainerPaths.insert(child.native());
-            items.emplace_back(Uuid::random(), child, name, child.native(), size, SafetyLevel::caution, std::nullopt,
-                               false, std::string("已卸载应用残留"));
+            items.emplace_back(Uuid::random(), child, name, child.native(), size, SafetyLevel::caution, std::nullopt, false,
+                               std::string("已卸载应用残留"));
             total += size;
             if (progress) progress(ScanProgress{std::nullopt, name, total});
         }
     }
     if (!items.empty()) {
         sortLargestFirst(items);
-        out.group = ScanResultGroup{"app-leftovers", "已卸载应用残留",
+        out.group = ScanResultGroup{"app-leftovers",
+                                    "已卸载应用残留",
                                     "已不在本机的应用遗留的支持文件。确认不再需要后再清理（移入废纸篓可恢复）。",
-                                    "questionmark.folder", SafetyLevel::caution, std::move(items)};
+                                    "questionmark.folder",
+                                    SafetyLevel::caution,
+                                    std::move(items)};
     }
     return out;
 }
@@ -161,8 +165,8 @@ Expected<ScanResult> SystemJunkScanner::scan(const ProgressCallback& progress, s
     }
     auto leftovers = leftoversGroup(base, progress, stop);
     if (!leftovers.orphanContainerPaths.empty()) {
-        auto it = std::find_if(result.groups.begin(), result.groups.end(),
-                               [](const auto& g) { return g.id == "containers-caches"; });
+        auto it =
+            std::find_if(result.groups.begin(), result.groups.end(), [](const auto& g) { return g.id == "containers-caches"; });
         if (it != result.groups.end()) {
             std::erase_if(it->items, [&](const CleanableItem& item) {
                 const std::string& p = item.url.native();

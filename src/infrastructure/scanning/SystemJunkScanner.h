@@ -24,7 +24,7 @@ public:
     // What the scan asks of the running system; the defaults read it.
     struct Sources {
         std::function<std::set<std::string>()> runningIDs;
-        std::function<bool(const std::string&)> isInstalled;  // an application answers to the id
+        std::function<bool(const std::string&)> isInstalled; // an application answers to the id
         std::optional<std::filesystem::path> darwinCache;
         static Sources live();
     };

@@ -86,10 +86,13 @@ ThreatScanner::ThreatScanner(std::shared_ptr<FileSystemService> fs, std::shared_
       systemRoot_(std::move(systemRoot)) {}
 
 const std::vector<std::string>& ThreatScanner::signatures() {
-    static const std::vector<std::string> list = {
-        "genieo", "installmac", "vsearch", "conduit", "trovi", "spigot", "mackeeper", "advancedmaccleaner", "pcvark",
-        "macpremiumbundle", "searchmine", "searchprotect", "mybrowser", "weknow", "chumsearch", "geneo", "omnibox",
-        "bundlore", "shlayer", "adload", "pirrit", "mughthesec", "crossrider", "cleanupbuddy", "advancedmac"};
+    static const std::vector<std::string> list = {"genieo",     "installmac",       "vsearch",    "conduit",
+                                                  "trovi",      "spigot",           "mackeeper",  "advancedmaccleaner",
+                                                  "pcvark",     "macpremiumbundle", "searchmine", "searchprotect",
+                                                  "mybrowser",  "weknow",           "chumsearch", "geneo",
+                                                  "omnibox",    "bundlore",         "shlayer",    "adload",
+                                                  "pirrit",     "mughthesec",       "crossrider", "cleanupbuddy",
+                                                  "advancedmac"};
     return list;
 }
 
@@ -232,8 +235,10 @@ Expected<ScanResult> ThreatScanner::scan(const ProgressCallback& progress, std::
             for (const auto& p : payloads) {
                 const fs::path url = p;
                 if (!fs_->exists(url)) continue;
-                if (isOfferablePayload(url)) offered.push_back(url);
-                else if (note.find(" · " + p) == std::string::npos) note += " · " + p;
+                if (isOfferablePayload(url))
+                    offered.push_back(url);
+                else if (note.find(" · " + p) == std::string::npos)
+                    note += " · " + p;
             }
             auto& group = verdict->threat ? threats : suspicious;
             group.push_back(makeItem(entry, note));
@@ -249,13 +254,15 @@ Expected<ScanResult> ThreatScanner::scan(const ProgressCallback& progress, std::
     ScanResult result;
     result.moduleID = ModuleID::malware;
     if (!threats.empty())
-        result.groups.push_back({"threats", "已知威胁",
-                                 "命中已知广告软件 / PUP 特征，含其磁盘载荷。移除将移入废纸篓（可恢复）；已在运行的进程会在你注销或重启后停止。",
-                                 "exclamationmark.shield", SafetyLevel::risky, std::move(threats)});
+        result.groups.push_back(
+            {"threats", "已知威胁",
+             "命中已知广告软件 / PUP 特征，含其磁盘载荷。移除将移入废纸篓（可恢复）；已在运行的进程会在你注销或重启后停止。",
+             "exclamationmark.shield", SafetyLevel::risky, std::move(threats)});
     if (!suspicious.empty())
-        result.groups.push_back({"suspicious", "可疑启动项",
-                                 "未命中特征库，但存在真实可疑迹象：伪装系统名 / 载荷未签名或签名破损 / 驻留危险路径。逐条给出理由，请核对来源后再决定移除。",
-                                 "questionmark.diamond", SafetyLevel::risky, std::move(suspicious)});
+        result.groups.push_back(
+            {"suspicious", "可疑启动项",
+             "未命中特征库，但存在真实可疑迹象：伪装系统名 / 载荷未签名或签名破损 / 驻留危险路径。逐条给出理由，请核对来源后再决定移除。",
+             "questionmark.diamond", SafetyLevel::risky, std::move(suspicious)});
     return result;
 }
 

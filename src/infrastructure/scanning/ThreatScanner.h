@@ -28,8 +28,8 @@ public:
     };
 
     // `systemRoot` prefixes the system-wide launch folders (tests point it at a fixture tree).
-    ThreatScanner(std::shared_ptr<FileSystemService> fs, std::shared_ptr<const SafetyEngine> safety,
-                  std::filesystem::path home, std::vector<std::string> extraSignatures,
+    ThreatScanner(std::shared_ptr<FileSystemService> fs, std::shared_ptr<const SafetyEngine> safety, std::filesystem::path home,
+                  std::vector<std::string> extraSignatures,
                   std::shared_ptr<const PackageOwnership> packages = std::make_shared<DpkgPackageOwnership>(),
                   std::filesystem::path systemRoot = "/");
 

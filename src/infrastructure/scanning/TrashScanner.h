@@ -18,7 +18,7 @@ class TrashScanner : public ScannerModule {
 public:
     // Where the Trash folders are; the defaults read the running system.
     struct Sources {
-        std::filesystem::path homeTrash;  // holds files/ and info/
+        std::filesystem::path homeTrash; // holds files/ and info/
         std::function<std::vector<MountedVolume>()> volumes;
         uid_t uid = 0;
 

@@ -1,8 +1,8 @@
 #include "infrastructure/system/HelperProxy.h"
 
+#include "common/Text.h"
 #include "design/core/Localization.h"
 #include "platform/privileged/HelperSocketConnection.h"
-#include "common/Text.h"
 #include "shared/HelperFrame.h"
 
 #include <algorithm>
@@ -13,8 +13,8 @@ HelperProxy::HelperProxy(std::shared_ptr<HelperRegistration> registration, Conne
     : registration_(std::move(registration)), connector_(std::move(connector)), timeouts_(timeouts) {}
 
 std::shared_ptr<HelperProxy> HelperProxy::makeSystem(const std::filesystem::path& appExecutable) {
-    auto registration = std::make_shared<SystemdHelperRegistration>(
-        std::string(OvraHelperSocketUnit), SystemdHelperRegistration::locationsBesideApp(appExecutable));
+    auto registration = std::make_shared<SystemdHelperRegistration>(std::string(OvraHelperSocketUnit),
+                                                                    SystemdHelperRegistration::locationsBesideApp(appExecutable));
     Connector connector = [] { return HelperSocketConnection::open(std::string(OvraHelperSocketPath), 0); };
     return std::make_shared<HelperProxy>(std::move(registration), std::move(connector), Timeouts{});
 }
@@ -61,8 +61,7 @@ HelperProxy::Outcome HelperProxy::call(const HelperRequest& request, std::chrono
     auto reply = HelperProtocol::decodeReply(body, request.operation);
     if (!reply || std::holds_alternative<HelperErrorReply>(*reply)) {
         const auto* error = reply ? std::get_if<HelperErrorReply>(&*reply) : nullptr;
-        out.kind = error && error->error == HelperProtocol::refusedError ? Outcome::Kind::refused
-                                                                          : Outcome::Kind::unavailable;
+        out.kind = error && error->error == HelperProtocol::refusedError ? Outcome::Kind::refused : Outcome::Kind::unavailable;
         return out;
     }
     out.kind = Outcome::Kind::reply;
@@ -70,8 +69,7 @@ HelperProxy::Outcome HelperProxy::call(const HelperRequest& request, std::chrono
     return out;
 }
 
-std::pair<std::int64_t, std::vector<std::string>> HelperProxy::removeProtectedPaths(
-    const std::vector<std::string>& paths) const {
+std::pair<std::int64_t, std::vector<std::string>> HelperProxy::removeProtectedPaths(const std::vector<std::string>& paths) const {
     // JSON carries only UTF-8: a path that is not is reported as not removed without being sent.
     std::vector<std::string> sendable, unsendable;
     for (const auto& p : paths) (isValidUtf8(p) ? sendable : unsendable).push_back(p);

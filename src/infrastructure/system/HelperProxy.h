@@ -6,8 +6,8 @@
 // included: run them on a worker, never on the GUI thread. No state is kept between calls, so
 // any thread may call at any time.
 #include "domain/PrivilegedCleaningService.h"
-#include "platform/privileged/HelperRegistration.h"
 #include "platform/files/UniqueFd.h"
+#include "platform/privileged/HelperRegistration.h"
 #include "shared/HelperProtocol.h"
 #include "shared/MaintenanceTask.h"
 
@@ -43,8 +43,8 @@ public:
     static std::shared_ptr<HelperProxy> makeSystem(const std::filesystem::path& appExecutable);
 
     Status status() const;
-    void install();    // throws std::runtime_error
-    void uninstall();  // throws std::runtime_error
+    void install();   // throws std::runtime_error
+    void uninstall(); // throws std::runtime_error
     void openLoginItemsSettings();
 
     std::pair<std::int64_t, std::vector<std::string>> removeProtectedPaths(const std::vector<std::string>& paths) const;

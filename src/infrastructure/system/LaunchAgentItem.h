@@ -11,7 +11,7 @@ namespace ovra {
 enum class LaunchItemKind { launchd, autostart, systemdUser };
 
 struct LaunchAgentItem {
-    std::string id;  // full path of the file
+    std::string id; // full path of the file
     std::string label;
     std::filesystem::path url;
     bool isSystem = false;
@@ -23,10 +23,10 @@ struct LaunchAgentItem {
 struct RunningAppItem {
     std::int32_t id = 0;
     std::string name;
-    std::string bundleID;  // the desktop entry's id
+    std::string bundleID; // the desktop entry's id
     std::int32_t pid = 0;
-    std::optional<std::string> iconPath;  // the desktop entry file
-    std::uint64_t startTicks = 0;         // guards quit against a reused pid
+    std::optional<std::string> iconPath; // the desktop entry file
+    std::uint64_t startTicks = 0;        // guards quit against a reused pid
     friend bool operator==(const RunningAppItem&, const RunningAppItem&) = default;
 };
 

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <unistd.h>
 
-
 namespace ovra {
 
 namespace {
@@ -21,7 +20,7 @@ bool foundInPath(const std::string& program) {
         const auto colon = rest.find(':');
         const std::string_view folder = rest.substr(0, colon);
         rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-        if (folder.empty() || folder.front() != '/') continue;  // never the working folder
+        if (folder.empty() || folder.front() != '/') continue; // never the working folder
         const std::string candidate = std::string(folder) + "/" + program;
         if (::access(candidate.c_str(), X_OK) == 0) return true;
     }
@@ -54,6 +53,5 @@ std::pair<bool, std::string> MaintenanceRunner::runNow(UserMaintenanceTask task)
     if (result.timedOut) return {false, "超时"};
     return {false, oLocF("退出码 %d", result.signal != 0 ? 128 + result.signal : result.exitCode)};
 }
-
 
 } // namespace ovra

@@ -3,7 +3,6 @@
 #include "common/ChildProcess.h"
 #include "infrastructure/system/UserMaintenanceTask.h"
 
-
 #include <functional>
 
 namespace ovra {

@@ -8,8 +8,8 @@ Notifier::Notifier(std::shared_ptr<NotificationCenter> center) : center_(std::mo
 
 void Notifier::notifyCleaningDone(const std::string& reclaimed, std::int64_t count) const {
     postWhenPermitted(NotificationOption::alert, [reclaimed, count] {
-        return NotificationRequest{cleaningDoneIdentifier, oLoc("清理完成"),
-                                   oLocF("已释放 %@ · 清理 %d 项", {reclaimed, count}), false};
+        return NotificationRequest{cleaningDoneIdentifier, oLoc("清理完成"), oLocF("已释放 %@ · 清理 %d 项", {reclaimed, count}),
+                                   false};
     });
 }
 
@@ -26,16 +26,13 @@ void Notifier::postWhenPermitted(unsigned options, std::function<NotificationReq
     center->getAuthorizationStatus([center, options, make = std::move(make)](NotificationAuthorizationStatus status) {
         switch (status) {
         case NotificationAuthorizationStatus::authorized:
-        case NotificationAuthorizationStatus::provisional:
-            center->add(make());
-            return;
+        case NotificationAuthorizationStatus::provisional: center->add(make()); return;
         case NotificationAuthorizationStatus::notDetermined:
             center->requestAuthorization(options, [center, make](bool granted) {
                 if (granted) center->add(make());
             });
             return;
-        default:
-            return;
+        default: return;
         }
     });
 }

@@ -44,16 +44,13 @@ void sortByLoweredName(std::vector<T>& items, std::string T::*field) {
     for (auto& [key, item] : keyed) items.push_back(std::move(item));
 }
 
-std::string trimmed(const std::string& s) {
-    return QString::fromStdString(s).trimmed().toStdString();
-}
+std::string trimmed(const std::string& s) { return QString::fromStdString(s).trimmed().toStdString(); }
 
 // systemd unit names: letters, digits and ":-_.\@", not starting with "-".
 bool isValidUnitName(const std::string& name) {
     if (name.empty() || name.front() == '-' || name.size() > 255) return false;
-    return std::all_of(name.begin(), name.end(), [](unsigned char c) {
-        return std::isalnum(c) || std::strchr(":-_.\\@", c) != nullptr;
-    });
+    return std::all_of(name.begin(), name.end(),
+                       [](unsigned char c) { return std::isalnum(c) || std::strchr(":-_.\\@", c) != nullptr; });
 }
 
 std::filesystem::path configHome(const std::filesystem::path& home) {
@@ -63,8 +60,8 @@ std::filesystem::path configHome(const std::filesystem::path& home) {
 
 // Interpreters and launchers name no app of their own.
 bool isGenericProgram(const std::string& name) {
-    static const std::set<std::string> generic{"sh", "bash", "dash", "env", "flatpak", "python", "python3",
-                                               "perl", "java", "gjs", "node", "electron"};
+    static const std::set<std::string> generic{"sh",      "bash", "dash", "env", "flatpak", "python",
+                                               "python3", "perl", "java", "gjs", "node",    "electron"};
     return generic.count(name) != 0;
 }
 
@@ -128,8 +125,10 @@ std::pair<bool, std::string> OptimizationService::runTool(const std::vector<std:
     if (!result.started) return {false, result.error.empty() ? std::string(std::strerror(ENOENT)) : result.error};
     std::string text = trimmed(sanitizeUtf8(result.standardOutput + result.standardError));
     if (text.empty()) {
-        if (result.timedOut) text = "timed out";
-        else text = oLocF("退出码 %d", {result.signal != 0 ? 128 + result.signal : result.exitCode});
+        if (result.timedOut)
+            text = "timed out";
+        else
+            text = oLocF("退出码 %d", {result.signal != 0 ? 128 + result.signal : result.exitCode});
     }
     return {result.succeeded(), text};
 }
@@ -142,8 +141,7 @@ std::pair<bool, std::string> OptimizationService::stopJob(const LaunchAgentItem&
             if (const auto* label = plist->find("Label"); label && label->string()) job = *label->string();
         return runTool({"/bin/launchctl", "bootout", "gui/" + formatInt(::getuid()) + "/" + job});
     }
-    case LaunchItemKind::autostart:
-        return {true, {}};  // autostart entries run at login only
+    case LaunchItemKind::autostart: return {true, {}}; // autostart entries run at login only
     case LaunchItemKind::systemdUser: {
         const std::string unit = item.label + ".service";
         if (!isValidUnitName(unit)) return {false, unit};
@@ -155,10 +153,8 @@ std::pair<bool, std::string> OptimizationService::stopJob(const LaunchAgentItem&
 
 std::pair<bool, std::string> OptimizationService::startJob(const LaunchAgentItem& item, const std::filesystem::path& file) const {
     switch (item.kind) {
-    case LaunchItemKind::launchd:
-        return runTool({"/bin/launchctl", "bootstrap", "gui/" + formatInt(::getuid()), file.string()});
-    case LaunchItemKind::autostart:
-        return {true, {}};
+    case LaunchItemKind::launchd: return runTool({"/bin/launchctl", "bootstrap", "gui/" + formatInt(::getuid()), file.string()});
+    case LaunchItemKind::autostart: return {true, {}};
     case LaunchItemKind::systemdUser: {
         const std::string unit = item.label + ".service";
         if (!isValidUnitName(unit)) return {false, unit};
@@ -197,7 +193,6 @@ OptimizationService::ToggleResult OptimizationService::setEnabledNow(const Launc
     if (ok) return {target, std::nullopt};
     return {target, oLocF("已停用（下次登录不再启动）。当前会话可能仍在运行：%@", {text})};
 }
-
 
 std::vector<RunningAppItem> OptimizationService::runningApps() const {
     const auto entries = installedDesktopEntries(sources_.applicationFolders);
@@ -247,8 +242,6 @@ void OptimizationService::quit(std::int32_t pid, std::uint64_t startTicks) const
     UserProcesses("/proc").terminate(pid, startTicks);
 }
 
-void OptimizationService::reveal(const std::filesystem::path& file) const {
-    revealInFileManager(file);
-}
+void OptimizationService::reveal(const std::filesystem::path& file) const { revealInFileManager(file); }
 
 } // namespace ovra

@@ -5,7 +5,6 @@
 #include "infrastructure/system/LaunchAgentItem.h"
 #include "platform/kernel/UserProcesses.h"
 
-
 #include <functional>
 #include <vector>
 

@@ -6,15 +6,14 @@
 #include "platform/files/UniqueFd.h"
 #include "platform/kernel/SecureRandom.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <optional>
 
 namespace ovra {
 
@@ -28,7 +27,7 @@ std::vector<std::string> entryNames(int dirFd) {
     if (!listFd) return names;
     const UniqueDir dir(::fdopendir(listFd.get()));
     if (!dir) return names;
-    listFd.release();  // the stream owns it now
+    listFd.release(); // the stream owns it now
     while (const dirent* e = ::readdir(dir.get())) {
         const std::string_view name = e->d_name;
         if (name != "." && name != "..") names.emplace_back(name);
@@ -71,8 +70,7 @@ private:
         return false;
     }
 
-    bool entry(int parentFd, const std::string& name, const std::filesystem::path& path, std::int64_t& freed,
-               bool checked) {
+    bool entry(int parentFd, const std::string& name, const std::filesystem::path& path, std::int64_t& freed, bool checked) {
         if (!checked && !safety_.verify(path, DeleteIntent::permanent).isAllowed()) return refuse(path);
         struct stat st {};
         if (::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return removalFailed(path, errno);
@@ -111,7 +109,8 @@ private:
               std::int64_t& freed) {
         const bool empty = checked.st_size <= 0;
         // An empty file has nothing to overwrite, so it is only opened to check what it is.
-        OwnedFd fd(::openat(parentFd, name.c_str(), (empty ? O_RDONLY : O_WRONLY) | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+        OwnedFd fd(
+            ::openat(parentFd, name.c_str(), (empty ? O_RDONLY : O_WRONLY) | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
         if (!fd) return removalFailed(path, errno);
         struct stat st {};
         if (::fstat(fd.get(), &st) != 0) return removalFailed(path, errno);
@@ -142,8 +141,8 @@ private:
             while (position < size) {
                 off_t dataStart = ::lseek(fd, position, SEEK_DATA);
                 if (dataStart < 0) {
-                    if (errno == ENXIO) break;  // no data after `position`
-                    dataStart = position;       // no hole support: all of it is data
+                    if (errno == ENXIO) break; // no data after `position`
+                    dataStart = position;      // no hole support: all of it is data
                 }
                 off_t dataEnd = ::lseek(fd, dataStart, SEEK_HOLE);
                 if (dataEnd < 0 || dataEnd > size) dataEnd = static_cast<off_t>(size);
@@ -187,8 +186,8 @@ private:
 ShredderService::ShredderService(std::shared_ptr<const SafetyEngine> safety, int passes, CheckHook afterCheck)
     : safety_(std::move(safety)), passes_(std::max(passes, 1)), afterCheck_(std::move(afterCheck)) {}
 
-ShredderService::Result ShredderService::shred(const std::vector<std::filesystem::path>& items,
-                                               const ProgressCallback& progress, std::stop_token stop) const {
+ShredderService::Result ShredderService::shred(const std::vector<std::filesystem::path>& items, const ProgressCallback& progress,
+                                               std::stop_token stop) const {
     Result result;
     if (items.empty() || !safety_) {
         result.failed = items;

@@ -20,12 +20,10 @@ fs::path xdgHome(const char* variable, const fs::path& fallback) {
 }
 
 bool hasExtension(const fs::path& p, const char* extension) {
-    return p.extension() == extension;  // case-sensitive on purpose
+    return p.extension() == extension; // case-sensitive on purpose
 }
 
-std::string trimmed(const std::string& s) {
-    return QString::fromStdString(s).trimmed().toStdString();
-}
+std::string trimmed(const std::string& s) { return QString::fromStdString(s).trimmed().toStdString(); }
 
 // Components below `base`, or -1 when `p` is not inside it.
 int depthBelow(const fs::path& p, const fs::path& base) {
@@ -98,8 +96,10 @@ std::vector<InstalledApp> UninstallerService::listApps() const {
                 InstalledApp app{path, entry.stem().string(), path, entry, 0};
                 if (const auto info = bundleInfo(entry)) {
                     if (const auto* id = info->find("CFBundleIdentifier"); id && id->string()) app.bundleID = *id->string();
-                    if (const auto* n = info->find("CFBundleDisplayName"); n && n->string()) app.name = *n->string();
-                    else if (const auto* n2 = info->find("CFBundleName"); n2 && n2->string()) app.name = *n2->string();
+                    if (const auto* n = info->find("CFBundleDisplayName"); n && n->string())
+                        app.name = *n->string();
+                    else if (const auto* n2 = info->find("CFBundleName"); n2 && n2->string())
+                        app.name = *n2->string();
                 }
                 add(std::move(app));
             } else if (hasExtension(entry, ".AppImage")) {
@@ -130,9 +130,7 @@ std::vector<InstalledApp> UninstallerService::listApps() const {
     return apps;
 }
 
-std::int64_t UninstallerService::appSize(const InstalledApp& app) const {
-    return fs_->allocatedSize(app.url);
-}
+std::int64_t UninstallerService::appSize(const InstalledApp& app) const { return fs_->allocatedSize(app.url); }
 
 // Never the Library folder's or the home folder's direct children, an XDG base folder, or a
 // folder that holds where apps are installed: removing one of those would take every app's data.
@@ -141,9 +139,16 @@ bool UninstallerService::passesDepthGuard(const fs::path& candidate) const {
     if (inLibrary >= 0 && inLibrary <= 1) return false;
     const int inHome = depthBelow(candidate, home_);
     if (inHome >= 0 && inHome <= 1) return false;
-    std::vector<fs::path> kept{roots_.configHome, roots_.cacheHome, roots_.dataHome, roots_.stateHome, home_ / ".var/app",
-                               roots_.desktopEntries, roots_.flatpakApps, roots_.flatpakExports,
-                               roots_.configHome / "autostart", roots_.configHome / "systemd"};
+    std::vector<fs::path> kept{roots_.configHome,
+                               roots_.cacheHome,
+                               roots_.dataHome,
+                               roots_.stateHome,
+                               home_ / ".var/app",
+                               roots_.desktopEntries,
+                               roots_.flatpakApps,
+                               roots_.flatpakExports,
+                               roots_.configHome / "autostart",
+                               roots_.configHome / "systemd"};
     kept.insert(kept.end(), roots_.bundleFolders.begin(), roots_.bundleFolders.end());
     return std::none_of(kept.begin(), kept.end(), [&](const fs::path& k) { return !k.empty() && isSameOrInside(k, candidate); });
 }
@@ -171,9 +176,9 @@ std::vector<CleanableItem> UninstallerService::uninstallTargets(const InstalledA
     const bool nameValid = isValidPathToken(app.name);
     tryAdd(app.url, SafetyLevel::safe, true);
     if (idValid) {
-        for (const auto& rel : {"Application Support/" + id, "Caches/" + id, "Preferences/" + id + ".plist", "Containers/" + id,
-                                "Saved Application State/" + id + ".savedState", "Logs/" + id, "HTTPStorages/" + id,
-                                "WebKit/" + id})
+        for (const auto& rel :
+             {"Application Support/" + id, "Caches/" + id, "Preferences/" + id + ".plist", "Containers/" + id,
+              "Saved Application State/" + id + ".savedState", "Logs/" + id, "HTTPStorages/" + id, "WebKit/" + id})
             tryAdd(library / rel, SafetyLevel::caution, true);
     }
     if (nameValid) tryAdd(library / "Application Support" / app.name, SafetyLevel::caution, false);

@@ -17,10 +17,10 @@ class UninstallerService {
 public:
     // Where apps are looked for; the defaults follow `home` and the XDG variables.
     struct Roots {
-        std::vector<std::filesystem::path> bundleFolders;  // *.app bundles and *.AppImage files
-        std::filesystem::path desktopEntries;              // the user's own .desktop files
-        std::filesystem::path flatpakApps;                 // the user's Flatpak installation ("app" folder)
-        std::filesystem::path flatpakExports;              // its exported .desktop files
+        std::vector<std::filesystem::path> bundleFolders; // *.app bundles and *.AppImage files
+        std::filesystem::path desktopEntries;             // the user's own .desktop files
+        std::filesystem::path flatpakApps;                // the user's Flatpak installation ("app" folder)
+        std::filesystem::path flatpakExports;             // its exported .desktop files
         std::filesystem::path configHome, cacheHome, dataHome, stateHome;
     };
     static Roots defaultRoots(const std::filesystem::path& home);

@@ -17,15 +17,13 @@ constexpr std::array<Row, 6> kRows{{
     {UserMaintenanceTask::flushQuickLook, "flushQuickLook", "清理「快速查看」缓存", "qlmanage -r cache，解决预览异常。", "eye"},
     {UserMaintenanceTask::flushFontCache, "flushFontCache", "清理用户字体缓存", "atsutil，修复字体显示问题。", "textformat"},
     {UserMaintenanceTask::flushDNS, "flushDNS", "刷新 DNS 缓存", "dscacheutil，解决网络解析异常。", "network"},
-    {UserMaintenanceTask::rebuildLaunchServices, "rebuildLaunchServices", "重建「打开方式」数据库", "去除右键「打开方式」里的重复项。",
-     "arrow.triangle.2.circlepath"},
+    {UserMaintenanceTask::rebuildLaunchServices, "rebuildLaunchServices", "重建「打开方式」数据库",
+     "去除右键「打开方式」里的重复项。", "arrow.triangle.2.circlepath"},
     {UserMaintenanceTask::restartFinder, "restartFinder", "重启访达", "killall Finder，刷新文件浏览。", "macwindow"},
     {UserMaintenanceTask::restartDock, "restartDock", "重启程序坞", "killall Dock，刷新程序坞与触发角。", "dock.rectangle"},
 }};
 
-const Row& row(UserMaintenanceTask task) {
-    return kRows[static_cast<std::size_t>(task)];
-}
+const Row& row(UserMaintenanceTask task) { return kRows[static_cast<std::size_t>(task)]; }
 
 std::string userApplications() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -37,8 +35,8 @@ std::string userApplications() {
 
 const std::vector<UserMaintenanceTask>& allCases() {
     static const std::vector<UserMaintenanceTask> cases{
-        UserMaintenanceTask::flushQuickLook, UserMaintenanceTask::flushFontCache, UserMaintenanceTask::flushDNS,
-        UserMaintenanceTask::rebuildLaunchServices, UserMaintenanceTask::restartFinder, UserMaintenanceTask::restartDock};
+        UserMaintenanceTask::flushQuickLook,        UserMaintenanceTask::flushFontCache, UserMaintenanceTask::flushDNS,
+        UserMaintenanceTask::rebuildLaunchServices, UserMaintenanceTask::restartFinder,  UserMaintenanceTask::restartDock};
     return cases;
 }
 

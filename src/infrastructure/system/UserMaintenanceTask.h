@@ -11,7 +11,7 @@ namespace ovra {
 enum class UserMaintenanceTask { flushQuickLook, flushFontCache, flushDNS, rebuildLaunchServices, restartFinder, restartDock };
 
 struct MaintenanceCommand {
-    std::string executable;  // a program name looked up in PATH; empty when this system has no such job
+    std::string executable; // a program name looked up in PATH; empty when this system has no such job
     std::vector<std::string> arguments;
 };
 

@@ -1,8 +1,8 @@
 #include "infrastructure/updates/AppUpdateService.h"
 
+#include "common/WindowedWork.h"
 #include "infrastructure/updates/AppcastParser.h"
 #include "infrastructure/updates/UpdateChecker.h"
-#include "common/WindowedWork.h"
 #include "platform/desktop/DesktopEntry.h"
 
 #include <QCollator>
@@ -42,8 +42,10 @@ std::vector<AppUpdateCandidate> AppUpdateService::candidates() const {
         const auto info = UninstallerService::bundleInfo(app.url);
         if (!info) continue;
         std::string version = "—";
-        if (const auto* v = text(*info, "CFBundleShortVersionString")) version = *v;
-        else if (const auto* v2 = text(*info, "CFBundleVersion")) version = *v2;
+        if (const auto* v = text(*info, "CFBundleShortVersionString"))
+            version = *v;
+        else if (const auto* v2 = text(*info, "CFBundleVersion"))
+            version = *v2;
         const auto* feedText = text(*info, "SUFeedURL");
         const auto feed = feedText ? acceptedLocation(*feedText, policy_) : std::nullopt;
         if (!feed) continue;
@@ -86,6 +88,5 @@ std::vector<AppUpdateCandidate> AppUpdateService::checkForUpdatesNow(const std::
     });
     return kept;
 }
-
 
 } // namespace ovra

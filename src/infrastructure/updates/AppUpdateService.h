@@ -1,9 +1,8 @@
 #pragma once
 // Finds installed apps that publish an appcast feed and checks all their feeds at once.
-#include "infrastructure/updates/FeedLocation.h"
 #include "infrastructure/system/UninstallerService.h"
+#include "infrastructure/updates/FeedLocation.h"
 #include "platform/network/HttpFetcher.h"
-
 
 #include <functional>
 #include <memory>
@@ -15,7 +14,7 @@ namespace ovra {
 
 struct AppUpdateCandidate {
     std::string name;
-    std::string bundleID;  // identity
+    std::string bundleID; // identity
     std::filesystem::path url;
     std::string currentVersion;
     std::optional<std::string> feedURL;
@@ -38,7 +37,8 @@ public:
     std::vector<AppUpdateCandidate> candidates() const;
     // The candidates with a newer version, by name; failed checks are left out silently.
     // Blocks; call it off the GUI thread.
-    std::vector<AppUpdateCandidate> checkForUpdatesNow(const std::vector<AppUpdateCandidate>& candidates, const Progress& progress) const;
+    std::vector<AppUpdateCandidate> checkForUpdatesNow(const std::vector<AppUpdateCandidate>& candidates,
+                                                       const Progress& progress) const;
 
     static std::optional<AppUpdateCandidate> check(const AppUpdateCandidate& candidate, HttpFetcher& session);
 

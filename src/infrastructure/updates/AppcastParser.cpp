@@ -10,9 +10,7 @@
 namespace ovra {
 namespace {
 
-std::string trimmed(const std::string& s) {
-    return QString::fromStdString(s).trimmed().toStdString();
-}
+std::string trimmed(const std::string& s) { return QString::fromStdString(s).trimmed().toStdString(); }
 
 const std::string* attribute(const std::vector<std::pair<std::string, std::string>>& attributes, std::string_view name) {
     for (const auto& [key, value] : attributes)
@@ -22,16 +20,17 @@ const std::string* attribute(const std::vector<std::pair<std::string, std::strin
 
 } // namespace
 
-void AppcastParser::startElement(const std::string& name,
-                                 const std::vector<std::pair<std::string, std::string>>& attributes) {
+void AppcastParser::startElement(const std::string& name, const std::vector<std::pair<std::string, std::string>>& attributes) {
     text_.clear();
     if (name == "item") {
         cur_ = Entry{};
     } else if (name == "enclosure" && !attributes.empty()) {
         if (const auto* url = attribute(attributes, "url"); url && cur_) cur_->url = *url;
         if (cur_ && cur_->version.empty()) {
-            if (const auto* v = attribute(attributes, "sparkle:shortVersionString")) cur_->version = *v;
-            else if (const auto* v2 = attribute(attributes, "sparkle:version")) cur_->version = *v2;
+            if (const auto* v = attribute(attributes, "sparkle:shortVersionString"))
+                cur_->version = *v;
+            else if (const auto* v2 = attribute(attributes, "sparkle:version"))
+                cur_->version = *v2;
         }
     }
 }
@@ -71,11 +70,8 @@ std::optional<UpdateInfo> AppcastParser::parse(std::string_view bytes) {
         case QXmlStreamReader::Characters:
             if (!xml.isCDATA()) text_ += xml.text().toString().toStdString();
             break;
-        case QXmlStreamReader::EndElement:
-            endElement(xml.qualifiedName().toString().toStdString());
-            break;
-        default:
-            break;
+        case QXmlStreamReader::EndElement: endElement(xml.qualifiedName().toString().toStdString()); break;
+        default: break;
         }
     }
     if (xml.hasError()) return std::nullopt;

@@ -28,7 +28,7 @@ private:
 
     std::vector<Entry> items_;
     std::optional<Entry> cur_;
-    std::string text_;  // the text since the last start or end tag
+    std::string text_; // the text since the last start or end tag
     std::size_t textBytesExamined_ = 0;
 };
 

@@ -1,10 +1,9 @@
 #include "infrastructure/updates/DefinitionsUpdateEnvelope.h"
 
-#include <nlohmann/json.hpp>
-#include <openssl/evp.h>
-
 #include <array>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <openssl/evp.h>
 
 namespace ovra {
 
@@ -33,8 +32,8 @@ std::optional<DefinitionsUpdateEnvelope> DefinitionsUpdateEnvelope::decode(std::
 }
 
 std::string DefinitionsUpdateEnvelope::encode() const {
-    return nlohmann::json{{"keyID", keyID}, {"payloadBase64", payloadBase64}, {"signatureBase64", signatureBase64}}
-        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return nlohmann::json{{"keyID", keyID}, {"payloadBase64", payloadBase64}, {"signatureBase64", signatureBase64}}.dump(
+        -1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::optional<std::string> decodeStrictBase64(std::string_view text) {
@@ -52,7 +51,7 @@ std::optional<std::string> decodeStrictBase64(std::string_view text) {
                 v[k] = 0;
                 continue;
             }
-            if (pad > 0) return std::nullopt;  // data after padding
+            if (pad > 0) return std::nullopt; // data after padding
             v[k] = sextet(c);
             if (v[k] < 0) return std::nullopt;
         }

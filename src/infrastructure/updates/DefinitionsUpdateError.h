@@ -8,15 +8,15 @@ namespace ovra {
 
 struct DefinitionsUpdateError {
     enum class Kind {
-        untrustedKey,          // value: the key identifier
-        invalidLibrary,        // value: the reason
-        staleVersion,          // remote, current
+        untrustedKey,   // value: the key identifier
+        invalidLibrary, // value: the reason
+        staleVersion,   // remote, current
         endpointNotConfigured,
         insecureRemoteURL,
         malformedEnvelope,
         invalidSignature,
-        badServerResponse,     // value: the platform's message
-        platform,              // value: the platform's message
+        badServerResponse, // value: the platform's message
+        platform,          // value: the platform's message
     };
 
     Kind kind = Kind::platform;

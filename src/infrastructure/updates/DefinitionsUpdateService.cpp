@@ -8,8 +8,8 @@
 #include "platform/settings/AppPaths.h"
 
 #include <QUrl>
-#include <nlohmann/json.hpp>
 
+#include <nlohmann/json.hpp>
 #include <set>
 
 // Deployment settings; a build may set them with -DOVRA_DEFINITIONS_URL=... and
@@ -30,9 +30,7 @@ constexpr const char* kCacheName = "definitions.signed.json";
 
 using Kind = DefinitionsUpdateError::Kind;
 
-std::optional<std::string> nonEmpty(const char* text) {
-    return text && *text ? std::optional<std::string>(text) : std::nullopt;
-}
+std::optional<std::string> nonEmpty(const char* text) { return text && *text ? std::optional<std::string>(text) : std::nullopt; }
 
 bool isFileLocation(const QUrl& url) { return url.isLocalFile(); }
 
@@ -62,7 +60,7 @@ DefinitionsUpdateService::DefinitionsUpdateService(DefinitionsLibrary bundled, s
 }
 
 std::shared_ptr<DefinitionsUpdateService> DefinitionsUpdateService::live(DefinitionsLibrary bundled,
-                                                                          const std::filesystem::path& configFile) {
+                                                                         const std::filesystem::path& configFile) {
     const auto config = configuration(configFile);
     std::optional<std::string> endpoint;
     if (config.endpoint) {
@@ -83,8 +81,7 @@ DefinitionsUpdateService::TrustedKeys DefinitionsUpdateService::parsePublicKeys(
         const auto colon = entry.find(':');
         // Identifier and key text must both be non-empty; neither is trimmed.
         if (colon != std::string_view::npos && colon > 0 && colon + 1 < entry.size())
-            if (const auto key = decodeStrictBase64(entry.substr(colon + 1)))
-                keys[std::string(entry.substr(0, colon))] = *key;
+            if (const auto key = decodeStrictBase64(entry.substr(colon + 1))) keys[std::string(entry.substr(0, colon))] = *key;
         if (end == all.size()) break;
         pos = end + 1;
     }

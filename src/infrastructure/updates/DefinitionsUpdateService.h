@@ -30,13 +30,13 @@ using DefinitionsUpdateResult = std::variant<DefinitionsLibrary, DefinitionsUpda
 
 class DefinitionsUpdateService {
 public:
-    using TrustedKeys = std::map<std::string, std::string>;  // identifier -> raw Ed25519 public key
+    using TrustedKeys = std::map<std::string, std::string>; // identifier -> raw Ed25519 public key
 
     // The deployment's settings: compiled in, and replaced by the keys of the system
     // configuration file when it names them.
     struct Configuration {
         std::optional<std::string> endpoint;
-        std::optional<std::string> publicKeys;  // "id:base64,id:base64"
+        std::optional<std::string> publicKeys; // "id:base64,id:base64"
     };
     static constexpr const char* systemConfigurationFile = "/etc/ovra/definitions.conf";
     static Configuration configuration(const std::filesystem::path& configFile = systemConfigurationFile);

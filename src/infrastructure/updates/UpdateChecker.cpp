@@ -4,7 +4,6 @@
 #include "design/core/Localization.h"
 #include "infrastructure/updates/AppcastParser.h"
 
-
 #include <charconv>
 #include <cstdint>
 #include <vector>
@@ -61,8 +60,7 @@ bool UpdateChecker::isVersionNewerThan(const std::string& a, const std::string& 
 }
 
 UpdateChecker::UpdateChecker(std::optional<std::string> feedURL, std::optional<std::string> currentVersion,
-                             std::shared_ptr<HttpFetcher> session, const PlistValue& bundleInfo,
-                             FeedLocationPolicy policy)
+                             std::shared_ptr<HttpFetcher> session, const PlistValue& bundleInfo, FeedLocationPolicy policy)
     : session_(session ? std::move(session) : makeFeedSession()) {
     if (!feedURL) feedURL = bundleText(bundleInfo, "SUFeedURL");
     if (feedURL) feedURL_ = acceptedLocation(*feedURL, policy);
@@ -83,7 +81,6 @@ UpdateCheckResult UpdateChecker::checkNow() const {
     if (isVersionNewerThan(info->version, currentVersion_)) return UpdateCheckResult::available(*info);
     return UpdateCheckResult::upToDate();
 }
-
 
 std::shared_ptr<HttpFetcher> makeFeedSession() {
     return std::make_shared<QtHttpFetcher>(std::chrono::seconds(20), std::size_t{2} << 20);

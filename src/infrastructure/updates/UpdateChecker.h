@@ -3,9 +3,8 @@
 // checks may run at once.
 #include "infrastructure/updates/FeedLocation.h"
 #include "infrastructure/updates/UpdateInfo.h"
-#include "platform/network/HttpFetcher.h"
 #include "platform/files/PropertyList.h"
-
+#include "platform/network/HttpFetcher.h"
 
 #include <memory>
 #include <optional>

@@ -6,7 +6,7 @@
 namespace ovra {
 
 struct UpdateInfo {
-    std::string version;  // never empty
+    std::string version; // never empty
     std::string downloadURL;
     std::optional<std::string> releaseNotesURL;
     friend bool operator==(const UpdateInfo&, const UpdateInfo&) = default;
@@ -15,8 +15,8 @@ struct UpdateInfo {
 struct UpdateCheckResult {
     enum class Kind { available, upToDate, failed };
     Kind kind = Kind::upToDate;
-    UpdateInfo info;      // available only
-    std::string message;  // failed only: why no decision could be made
+    UpdateInfo info;     // available only
+    std::string message; // failed only: why no decision could be made
 
     static UpdateCheckResult available(UpdateInfo info) { return {Kind::available, std::move(info), {}}; }
     static UpdateCheckResult upToDate() { return {Kind::upToDate, {}, {}}; }

@@ -114,12 +114,14 @@ void DBusNotificationCenter::deliver(const NotificationRequest& request) {
     QString body = QString::fromStdString(request.body);
     if (serverShowsMarkup()) body = escapeMarkup(body);
     QVariantMap hints;
-    if (request.playsDefaultSound) hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
-    else hints.insert(QStringLiteral("suppress-sound"), true);
+    if (request.playsDefaultSound)
+        hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
+    else
+        hints.insert(QStringLiteral("suppress-sound"), true);
 
     auto call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-    call << QStringLiteral("Ovra") << replacesId << QString() << QString::fromStdString(request.title) << body
-         << QStringList() << hints << -1;
+    call << QStringLiteral("Ovra") << replacesId << QString() << QString::fromStdString(request.title) << body << QStringList()
+         << hints << -1;
     const auto reply = bus.call(call, QDBus::Block, callTimeoutMs_);
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
         replaces_[request.identifier] = reply.arguments().constFirst().toUInt();

@@ -44,8 +44,8 @@ private:
     std::deque<std::function<void()>> jobs_;
     bool busy_ = false;
     std::string connectionName_;
-    std::map<std::string, unsigned> replaces_;  // worker thread only
-    int markup_ = -1;                            // worker thread only; -1 not asked yet
+    std::map<std::string, unsigned> replaces_; // worker thread only
+    int markup_ = -1;                          // worker thread only; -1 not asked yet
     std::jthread worker_;
 };
 

@@ -67,7 +67,7 @@ DBusThumbnailer::~DBusThumbnailer() {
             bus.disconnect(kService, kPath, kInterface, QStringLiteral("Finished"), receiver_, SLOT(finished(uint)));
         }
         thread_->quit();
-        thread_->wait();  // the receiver goes with the thread's end
+        thread_->wait(); // the receiver goes with the thread's end
     }
     if (!busAddress_.empty()) QDBusConnection::disconnectFromBus(QString::fromStdString(connectionName_));
 }
@@ -109,12 +109,12 @@ bool DBusThumbnailer::setUp() {
 
     const auto flavors = bus.call(QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetFlavors")),
                                   QDBus::Block, timeoutMs_);
-    const QStringList offered =
-        flavors.type() == QDBusMessage::ReplyMessage && !flavors.arguments().isEmpty() ? flavors.arguments().at(0).toStringList()
-                                                                                      : QStringList{};
+    const QStringList offered = flavors.type() == QDBusMessage::ReplyMessage && !flavors.arguments().isEmpty()
+                                    ? flavors.arguments().at(0).toStringList()
+                                    : QStringList{};
     for (const auto& name : kFlavorNames)
         if (offered.contains(QString::fromStdString(name))) flavors_.push_back(name);
-    if (flavors_.empty()) flavors_ = {"normal", "large"};  // what every version of the interface offers
+    if (flavors_.empty()) flavors_ = {"normal", "large"}; // what every version of the interface offers
 
     presence_ = Presence::present;
     return true;
@@ -166,9 +166,12 @@ DBusThumbnailer::Outcome DBusThumbnailer::request(const std::string& uri, const 
     const bool answered = eventsChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs_), [&] {
         const auto it = events_.find(handle);
         if (it == events_.end()) return false;
-        if (it->second.ready.count(wanted)) outcome = Outcome::ready;
-        else if (it->second.failed.count(wanted) || it->second.finished) outcome = Outcome::failed;
-        else return false;
+        if (it->second.ready.count(wanted))
+            outcome = Outcome::ready;
+        else if (it->second.failed.count(wanted) || it->second.finished)
+            outcome = Outcome::failed;
+        else
+            return false;
         return true;
     });
     events_.erase(handle);

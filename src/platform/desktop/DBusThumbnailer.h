@@ -54,8 +54,8 @@ private:
     };
     enum class Presence { unknown, present, absent };
 
-    bool setUp();  // under setupMutex_
-    HandleEvents& eventsFor(unsigned handle);  // under eventsMutex_
+    bool setUp();                             // under setupMutex_
+    HandleEvents& eventsFor(unsigned handle); // under eventsMutex_
 
     std::string busAddress_;
     std::string connectionName_;
@@ -67,7 +67,7 @@ private:
     std::set<std::string> fileMimeTypes_;
     std::vector<std::string> flavors_;
     std::unique_ptr<QThread> thread_;
-    ThumbnailerSignals* receiver_ = nullptr;  // lives on thread_
+    ThumbnailerSignals* receiver_ = nullptr; // lives on thread_
 
     std::mutex eventsMutex_;
     std::condition_variable eventsChanged_;

@@ -8,16 +8,14 @@ namespace {
 
 // A desktop file id may not name a path: no separators, nothing that walks up.
 bool plausibleIdentifier(const std::string& id) {
-    return !id.empty() && id != "." && id != ".." && id.find('/') == std::string::npos &&
-           id.find('\0') == std::string::npos;
+    return !id.empty() && id != "." && id != ".." && id.find('/') == std::string::npos && id.find('\0') == std::string::npos;
 }
 
 } // namespace
 
 std::vector<std::filesystem::path> DesktopApplications::defaultFolders() { return applicationFolders(); }
 
-DesktopApplications::DesktopApplications(std::vector<std::filesystem::path> folders)
-    : folders_(std::move(folders)) {}
+DesktopApplications::DesktopApplications(std::vector<std::filesystem::path> folders) : folders_(std::move(folders)) {}
 
 std::optional<std::filesystem::path> DesktopApplications::entryFor(const std::string& identifier) const {
     if (!plausibleIdentifier(identifier)) return std::nullopt;

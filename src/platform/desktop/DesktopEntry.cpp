@@ -86,7 +86,7 @@ std::vector<DesktopEntry> installedDesktopEntries(const std::vector<std::filesys
             if (seen.count(file.stem().string())) continue;
             auto entry = readDesktopEntry(file);
             if (!entry) continue;
-            seen.insert(entry->id);  // a hidden entry also hides the same id further down
+            seen.insert(entry->id); // a hidden entry also hides the same id further down
             if (entry->isShownApplication()) entries.push_back(std::move(*entry));
         }
     }

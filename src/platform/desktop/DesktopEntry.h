@@ -11,8 +11,8 @@ namespace ovra {
 
 struct DesktopEntry {
     std::filesystem::path file;
-    std::string id;  // the file name without ".desktop"
-    std::map<std::string, std::string> keys;  // unlocalised keys only ("Name", "Exec", ...)
+    std::string id;                          // the file name without ".desktop"
+    std::map<std::string, std::string> keys; // unlocalised keys only ("Name", "Exec", ...)
 
     std::string value(const std::string& key) const;
     bool flag(const std::string& key) const { return value(key) == "true"; }

@@ -18,8 +18,8 @@ namespace ovra {
 
 namespace {
 
-constexpr std::array<ThumbnailFlavor, 4> kFlavors{ThumbnailFlavor::normal, ThumbnailFlavor::large,
-                                                   ThumbnailFlavor::xLarge, ThumbnailFlavor::xxLarge};
+constexpr std::array<ThumbnailFlavor, 4> kFlavors{ThumbnailFlavor::normal, ThumbnailFlavor::large, ThumbnailFlavor::xLarge,
+                                                  ThumbnailFlavor::xxLarge};
 // Cache files are the desktop's, not ours: anything far above the largest flavour is not one.
 constexpr int kLargestAccepted = 2048;
 
@@ -48,7 +48,8 @@ std::optional<QImage> readMatching(const std::filesystem::path& png, const FileI
     if (image.isNull()) return std::nullopt;
     // Writers differ in what they escape; the decoded forms must agree.
     const QByteArray uri = image.text(QStringLiteral("Thumb::URI")).toUtf8();
-    if (uri.isEmpty() || QByteArray::fromPercentEncoding(uri) != QByteArray::fromPercentEncoding(QByteArray::fromStdString(id.uri)))
+    if (uri.isEmpty() ||
+        QByteArray::fromPercentEncoding(uri) != QByteArray::fromPercentEncoding(QByteArray::fromStdString(id.uri)))
         return std::nullopt;
     // Whole seconds; some thumbnailers add a fraction ("1797240774.478311").
     const QString mtimeText = image.text(QStringLiteral("Thumb::MTime")).trimmed();

@@ -27,9 +27,9 @@ public:
     static std::string uriFor(const std::filesystem::path& file);
     // Lower-case hex MD5 of the URI, then ".png".
     static std::string fileNameFor(std::string_view uri);
-    static std::string_view folderName(ThumbnailFlavor flavor);  // "normal", "large", "x-large", "xx-large"
-    static int pixels(ThumbnailFlavor flavor);                   // 128, 256, 512, 1024
-    static ThumbnailFlavor flavorFor(int pixelSide);             // smallest that covers the side
+    static std::string_view folderName(ThumbnailFlavor flavor); // "normal", "large", "x-large", "xx-large"
+    static int pixels(ThumbnailFlavor flavor);                  // 128, 256, 512, 1024
+    static ThumbnailFlavor flavorFor(int pixelSide);            // smallest that covers the side
     std::filesystem::path thumbnailPath(const std::filesystem::path& file, ThumbnailFlavor flavor) const;
 
     // A still valid thumbnail of a local file, at most pixelSide on its longer edge. The flavour

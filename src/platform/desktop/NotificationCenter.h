@@ -19,7 +19,7 @@ struct NotificationRequest {
     std::string identifier;
     std::string title;
     std::string body;
-    bool playsDefaultSound = false;  // false: silent
+    bool playsDefaultSound = false; // false: silent
 
     friend bool operator==(const NotificationRequest&, const NotificationRequest&) = default;
 };

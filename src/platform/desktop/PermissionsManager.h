@@ -7,7 +7,7 @@ namespace ovra {
 
 class PermissionsManager {
 public:
-    PermissionsManager();  // the current user's home folder
+    PermissionsManager(); // the current user's home folder
     explicit PermissionsManager(std::filesystem::path home) : home_(std::move(home)) {}
 
     // Synchronous, no side effects, any thread.

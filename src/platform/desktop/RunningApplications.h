@@ -11,8 +11,7 @@ namespace ovra {
 
 class RunningApplications {
 public:
-    RunningApplications(std::filesystem::path procRoot = "/proc",
-                        std::vector<std::filesystem::path> desktopFolders = {});
+    RunningApplications(std::filesystem::path procRoot = "/proc", std::vector<std::filesystem::path> desktopFolders = {});
 
     std::set<std::string> identifiers() const;
 

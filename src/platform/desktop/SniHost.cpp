@@ -28,7 +28,8 @@ QDBusConnection connectNamed(const QString& address, const QString& name) {
 } // namespace
 
 SniHost::SniHost(Options options, QObject* parent)
-    : StatusItemHost(parent), options_(std::move(options)),
+    : StatusItemHost(parent),
+      options_(std::move(options)),
       control_(connectNamed(options_.busAddress, QStringLiteral("ovra-sni-control-%1").arg(reinterpret_cast<quintptr>(this)))) {
     registerSniTypes();
     watcher_ = std::make_unique<QDBusServiceWatcher>(QString::fromLatin1(watcherService), control_,
@@ -61,7 +62,8 @@ void SniHost::add(const QString& id) {
     const int n = ++serial_;
     const QString service = QStringLiteral("org.kde.StatusNotifierItem-%1-%2").arg(::getpid()).arg(n);
     const QString connectionName = QStringLiteral("ovra-sni-%1-%2").arg(reinterpret_cast<quintptr>(this)).arg(n);
-    auto* item = new SniItem(options_.idPrefix + id, options_.title, service, connectNamed(options_.busAddress, connectionName), this);
+    auto* item =
+        new SniItem(options_.idPrefix + id, options_.title, service, connectNamed(options_.busAddress, connectionName), this);
     if (!item->exported()) trayLog().error("cannot export the status item %{public}s", {id.toStdString()});
     connect(item, &SniItem::activated, this, [this, id](int x, int y) { emit clicked(id, StatusClick::primary, QPoint(x, y)); });
     connect(item, &SniItem::contextMenuRequested, this,
@@ -84,9 +86,9 @@ void SniHost::remove(const QString& id) {
 void SniHost::registerWithWatcher(const QString& id) {
     auto* item = items_.value(id);
     if (!item) return;
-    auto message = QDBusMessage::createMethodCall(QString::fromLatin1(watcherService), QString::fromLatin1(watcherPath),
-                                                  QString::fromLatin1(watcherService),
-                                                  QStringLiteral("RegisterStatusNotifierItem"));
+    auto message =
+        QDBusMessage::createMethodCall(QString::fromLatin1(watcherService), QString::fromLatin1(watcherPath),
+                                       QString::fromLatin1(watcherService), QStringLiteral("RegisterStatusNotifierItem"));
     // The item's unique connection name: every host then matches the item's signals, whose
     // sender is that name, to the item (the well-known name stays owned as well).
     message << item->connection().baseService();

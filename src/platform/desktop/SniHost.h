@@ -22,8 +22,8 @@ class SniHost final : public StatusItemHost {
     Q_OBJECT
 public:
     struct Options {
-        QString busAddress{};          // empty: the session bus
-        QString idPrefix = "ovra-";    // the items' Id is the prefix and the item id
+        QString busAddress{};       // empty: the session bus
+        QString idPrefix = "ovra-"; // the items' Id is the prefix and the item id
         QString title = "Ovra";
     };
     static constexpr const char* watcherService = "org.kde.StatusNotifierWatcher";

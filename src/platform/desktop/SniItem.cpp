@@ -72,7 +72,10 @@ void registerSniTypes() {
 }
 
 SniItem::SniItem(QString id, QString title, QString service, QDBusConnection connection, QObject* parent)
-    : QObject(parent), id_(std::move(id)), title_(std::move(title)), service_(std::move(service)),
+    : QObject(parent),
+      id_(std::move(id)),
+      title_(std::move(title)),
+      service_(std::move(service)),
       connection_(std::move(connection)) {
     registerSniTypes();
     auto* adaptor = new SniItemAdaptor(this);
@@ -109,8 +112,6 @@ void SniItem::setLabel(const QString& label) {
     emit newLabel(label_, label_);
 }
 
-SniItemAdaptor::SniItemAdaptor(SniItem* item) : QDBusAbstractAdaptor(item), item_(item) {
-    setAutoRelaySignals(false);
-}
+SniItemAdaptor::SniItemAdaptor(SniItem* item) : QDBusAbstractAdaptor(item), item_(item) { setAutoRelaySignals(false); }
 
 } // namespace ovra

@@ -15,7 +15,7 @@ namespace ovra {
 struct SniPixmap {
     int width = 0;
     int height = 0;
-    QByteArray bytes;  // ARGB32, network byte order
+    QByteArray bytes; // ARGB32, network byte order
     bool operator==(const SniPixmap&) const = default;
 };
 using SniPixmaps = QList<SniPixmap>;

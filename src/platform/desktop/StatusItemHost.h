@@ -16,8 +16,8 @@ namespace ovra {
 enum class StatusClick { primary, context };
 
 struct StatusItemIcon {
-    QImage small;  // one pixel per point (about 22 x 22)
-    QImage large;  // two pixels per point
+    QImage small; // one pixel per point (about 22 x 22)
+    QImage large; // two pixels per point
 };
 
 class StatusItemHost : public QObject {

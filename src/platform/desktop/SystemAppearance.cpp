@@ -18,7 +18,7 @@ const QString kEnableAnimations = QStringLiteral("enable-animations");
 const QString kKde = QStringLiteral("org.kde.kdeglobals.KDE");
 const QString kAnimationFactor = QStringLiteral("AnimationDurationFactor");
 
-}  // namespace
+} // namespace
 
 SystemAppearance::SystemAppearance(const QDBusConnection& bus, QObject* parent) : QObject(parent), bus_(bus) {
     if (!bus_.isConnected()) return;
@@ -78,14 +78,19 @@ void SystemAppearance::refresh() {
     if (!bus_.isConnected()) return;
     apply(kAppearance, kColorScheme, read(kAppearance, kColorScheme));
     const QVariant gnome = read(kGnome, kEnableAnimations);
-    if (gnome.isValid()) apply(kGnome, kEnableAnimations, gnome);
-    else apply(kKde, kAnimationFactor, read(kKde, kAnimationFactor));
+    if (gnome.isValid())
+        apply(kGnome, kEnableAnimations, gnome);
+    else
+        apply(kKde, kAnimationFactor, read(kKde, kAnimationFactor));
 }
 
 void SystemAppearance::apply(const QString& ns, const QString& key, const QVariant& value) {
-    if (ns == kAppearance && key == kColorScheme) prefersDark_ = darkFromColorScheme(value);
-    else if (ns == kGnome && key == kEnableAnimations) reduceMotion_ = reduceFromEnableAnimations(value);
-    else if (ns == kKde && key == kAnimationFactor) reduceMotion_ = reduceFromAnimationFactor(value);
+    if (ns == kAppearance && key == kColorScheme)
+        prefersDark_ = darkFromColorScheme(value);
+    else if (ns == kGnome && key == kEnableAnimations)
+        reduceMotion_ = reduceFromEnableAnimations(value);
+    else if (ns == kKde && key == kAnimationFactor)
+        reduceMotion_ = reduceFromAnimationFactor(value);
 }
 
 void SystemAppearance::onSettingChanged(const QString& ns, const QString& key, const QDBusVariant& value) {
@@ -95,4 +100,4 @@ void SystemAppearance::onSettingChanged(const QString& ns, const QString& key, c
     if (dark != prefersDark_ || reduce != reduceMotion_) emit changed();
 }
 
-}  // namespace ovra
+} // namespace ovra

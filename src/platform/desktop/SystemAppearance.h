@@ -5,6 +5,7 @@
 #include <QDBusVariant>
 #include <QObject>
 #include <QVariant>
+
 #include <optional>
 
 namespace ovra {
@@ -23,7 +24,7 @@ public:
     void refresh();
 
     // Decoders of the portal's values (nested variants are unwrapped).
-    static std::optional<bool> darkFromColorScheme(const QVariant& value);  // 1 dark, 2 light, 0 none
+    static std::optional<bool> darkFromColorScheme(const QVariant& value); // 1 dark, 2 light, 0 none
     static std::optional<bool> reduceFromEnableAnimations(const QVariant& value);
     static std::optional<bool> reduceFromAnimationFactor(const QVariant& value);
     static QVariant unwrap(QVariant value);
@@ -43,4 +44,4 @@ private:
     std::optional<bool> reduceMotion_;
 };
 
-}  // namespace ovra
+} // namespace ovra

@@ -86,14 +86,14 @@ private:
         case 0x0:
             if (marker == 0x08) return PlistValue(false);
             if (marker == 0x09) return PlistValue(true);
-            return std::nullopt;  // null and fill have no value of their own
+            return std::nullopt; // null and fill have no value of their own
         case 0x1: {
             const std::size_t size = std::size_t{1} << nibble;
             if (size > 16) return std::nullopt;
             // 16-byte integers keep their low 64 bits, as the writers store them.
             const auto v = bigEndian(at + (size > 8 ? size - 8 : 0), std::min<std::size_t>(size, 8));
             if (!v) return std::nullopt;
-            return PlistValue(static_cast<std::int64_t>(*v));  // 8-byte ones are two's complement
+            return PlistValue(static_cast<std::int64_t>(*v)); // 8-byte ones are two's complement
         }
         case 0x2:
         case 0x3: {
@@ -101,9 +101,12 @@ private:
             const auto v = bigEndian(at, size);
             if (!v) return std::nullopt;
             double d;
-            if (size == 4) d = std::bit_cast<float>(static_cast<std::uint32_t>(*v));
-            else if (size == 8) d = std::bit_cast<double>(*v);
-            else return std::nullopt;
+            if (size == 4)
+                d = std::bit_cast<float>(static_cast<std::uint32_t>(*v));
+            else if (size == 8)
+                d = std::bit_cast<double>(*v);
+            else
+                return std::nullopt;
             if ((marker >> 4) == 0x3) return PlistValue(PlistDate{d});
             return PlistValue(d);
         }
@@ -117,10 +120,10 @@ private:
             if (decoded_ > maxDecodedBytes_) return std::nullopt;
             const std::string_view raw = bytes_.substr(at, *n * unit);
             if ((marker >> 4) == 0x4) return PlistValue(PlistData{std::string(raw)});
-            if ((marker >> 4) == 0x5) return PlistValue(QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size())).toStdString());
+            if ((marker >> 4) == 0x5)
+                return PlistValue(QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size())).toStdString());
             std::u16string units(*n, u'\0');
-            for (std::size_t i = 0; i < *n; ++i)
-                units[i] = static_cast<char16_t>((byte(at + 2 * i) << 8) | byte(at + 2 * i + 1));
+            for (std::size_t i = 0; i < *n; ++i) units[i] = static_cast<char16_t>((byte(at + 2 * i) << 8) | byte(at + 2 * i + 1));
             return PlistValue(QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size())).toStdString());
         }
         case 0x8: {
@@ -156,8 +159,7 @@ private:
             leave(ref);
             return PlistValue(std::move(dict));
         }
-        default:
-            return std::nullopt;
+        default: return std::nullopt;
         }
     }
 

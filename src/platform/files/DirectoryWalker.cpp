@@ -33,8 +33,7 @@ void forEachName(DIR* dir, std::error_code& error, Each&& each) {
 }
 
 // Reads one folder completely and closes it again, so a deep walk holds one descriptor.
-bool readFolder(const std::filesystem::path& folder, bool followRootLink, std::vector<Child>& out,
-                std::error_code& error) {
+bool readFolder(const std::filesystem::path& folder, bool followRootLink, std::vector<Child>& out, std::error_code& error) {
     int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
     if (!followRootLink) flags |= O_NOFOLLOW;
     UniqueFd fd(::open(folder.c_str(), flags));
@@ -47,7 +46,7 @@ bool readFolder(const std::filesystem::path& folder, bool followRootLink, std::v
         error.assign(errno, std::generic_category());
         return false;
     }
-    fd.release();  // the stream owns it now
+    fd.release(); // the stream owns it now
     const int dfd = ::dirfd(dir.get());
     forEachName(dir.get(), error, [&](const char* n) {
         if (auto st = fileStatusAt(dfd, n)) out.push_back(Child{n, *st});

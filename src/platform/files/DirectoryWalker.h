@@ -14,7 +14,7 @@ namespace ovra {
 struct WalkEntry {
     const std::filesystem::path& path;
     const FileStatus& status;
-    int depth;  // 1 for the root's own children
+    int depth; // 1 for the root's own children
 };
 
 enum class WalkAction { proceed, skipChildren, stop };

@@ -80,10 +80,8 @@ bool LinuxDiskBenchmarkIo::isDiskBacked(const std::filesystem::path& folder) {
     case TMPFS_MAGIC:
     case RAMFS_MAGIC:
     case PROC_SUPER_MAGIC:
-    case SYSFS_MAGIC:
-        return false;
-    default:
-        return true;
+    case SYSFS_MAGIC: return false;
+    default: return true;
     }
 }
 
@@ -93,12 +91,10 @@ std::unique_ptr<BenchmarkFile> LinuxDiskBenchmarkIo::createExclusive(const std::
     const bool direct = fd.valid();
     if (!fd && errno == EINVAL) fd.reset(::open(file.c_str(), base, 0600));
     if (!fd) return nullptr;
-    ::fchmod(fd.get(), 0600);  // the umask may have narrowed it; never wider
+    ::fchmod(fd.get(), 0600); // the umask may have narrowed it; never wider
     return std::make_unique<LinuxBenchmarkFile>(std::move(fd), direct);
 }
 
-void LinuxDiskBenchmarkIo::remove(const std::filesystem::path& file) {
-    ::unlink(file.c_str());
-}
+void LinuxDiskBenchmarkIo::remove(const std::filesystem::path& file) { ::unlink(file.c_str()); }
 
 } // namespace ovra

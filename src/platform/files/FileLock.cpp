@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-
 #include <system_error>
 
 namespace ovra {

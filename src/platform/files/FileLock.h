@@ -16,7 +16,7 @@ public:
 
 private:
     explicit FileLock(OwnedFd fd) : fd_(std::move(fd)) {}
-    OwnedFd fd_;  // closing the last descriptor releases the lock
+    OwnedFd fd_; // closing the last descriptor releases the lock
 };
 
 } // namespace ovra

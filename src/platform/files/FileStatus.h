@@ -13,8 +13,8 @@ struct FileStatus {
     bool isDirectory = false;
     bool isSymlink = false;
     bool isRegular = false;
-    std::int64_t logicalSize = 0;    // st_size
-    std::int64_t allocatedSize = 0;  // blocks the disk really holds (st_blocks * 512)
+    std::int64_t logicalSize = 0;   // st_size
+    std::int64_t allocatedSize = 0; // blocks the disk really holds (st_blocks * 512)
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::uint64_t linkCount = 1;

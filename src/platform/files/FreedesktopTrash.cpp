@@ -120,9 +120,7 @@ std::error_code make_error_code(TrashError e) { return {static_cast<int>(e), tra
 FreedesktopTrash::FreedesktopTrash(Options options) : options_(std::move(options)) {
     options_.homeTrash = standardized(options_.homeTrash);
     if (!options_.topDirectoryOf)
-        options_.topDirectoryOf = [info = options_.mountInfo](const fs::path& p) {
-            return MountTable(info).mountPointOf(p);
-        };
+        options_.topDirectoryOf = [info = options_.mountInfo](const fs::path& p) { return MountTable(info).mountPointOf(p); };
 }
 
 FreedesktopTrash FreedesktopTrash::forCurrentUser() {
@@ -199,9 +197,8 @@ std::error_code FreedesktopTrash::moveToTrash(const fs::path& item, fs::path& tr
     if (!filesFd || !infoFd) return lastError();
 
     TrashInfo info;
-    info.path = isStrictlyInside(item, loc.baseDir) && loc.trashDir != options_.homeTrash
-                    ? item.lexically_relative(loc.baseDir)
-                    : item;
+    info.path =
+        isStrictlyInside(item, loc.baseDir) && loc.trashDir != options_.homeTrash ? item.lexically_relative(loc.baseDir) : item;
     info.deletionDate = TrashInfo::deletionDateText(WallClock::now());
     const std::string text = info.serialize();
     const std::string name = item.filename().native();
@@ -253,7 +250,7 @@ void FreedesktopTrash::forgetEntry(const fs::path& trashedPath) const {
     if (!entryLocation(trashedPath, loc)) return;
     const fs::path entry = standardized(trashedPath);
     struct stat st;
-    if (::lstat(entry.c_str(), &st) == 0) return;  // still there: its record stays valid
+    if (::lstat(entry.c_str(), &st) == 0) return; // still there: its record stays valid
     std::error_code ec;
     fs::remove(loc.trashDir / "info" / (entry.filename().native() + ".trashinfo"), ec);
 }
@@ -281,8 +278,7 @@ bool FreedesktopTrash::entryLocation(const fs::path& trashedPath, Location& out)
 }
 
 std::error_code FreedesktopTrash::restore(const fs::path& trashedPath, const fs::path& original,
-                                          const std::function<std::string(int)>& alternativeName,
-                                          fs::path* restoredTo) const {
+                                          const std::function<std::string(int)>& alternativeName, fs::path* restoredTo) const {
     Location loc;
     if (!entryLocation(trashedPath, loc)) return make_error_code(TrashError::notInTrash);
     const fs::path entry = standardized(trashedPath);
@@ -292,8 +288,7 @@ std::error_code FreedesktopTrash::restore(const fs::path& trashedPath, const fs:
     if (!info) return make_error_code(TrashError::infoMissing);
     const fs::path recorded = standardized(info->path.is_absolute() ? info->path : loc.baseDir / info->path);
     const fs::path wanted = standardized(original);
-    if (recorded != wanted && recorded != resolvingSymlinksInParent(wanted))
-        return make_error_code(TrashError::infoMismatch);
+    if (recorded != wanted && recorded != resolvingSymlinksInParent(wanted)) return make_error_code(TrashError::infoMismatch);
 
     // The item goes back where it was when it was trashed (the recorded location, whose
     // folders held no link then), through folders opened without following links: a folder

@@ -5,18 +5,18 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/types.h>
 #include <system_error>
 #include <vector>
-#include <sys/types.h>
 
 namespace ovra {
 
 enum class TrashError {
-    noTrashOnVolume = 1,  // the item's volume has no usable Trash folder
-    notInTrash,           // a restore source that is not an entry of the user's Trash
-    infoMissing,          // the entry has no readable .trashinfo
-    infoMismatch,         // the .trashinfo names another original location
-    cannotTrashTrash,     // the item is a Trash folder or holds one
+    noTrashOnVolume = 1, // the item's volume has no usable Trash folder
+    notInTrash,          // a restore source that is not an entry of the user's Trash
+    infoMissing,         // the entry has no readable .trashinfo
+    infoMismatch,        // the .trashinfo names another original location
+    cannotTrashTrash,    // the item is a Trash folder or holds one
 };
 const std::error_category& trashErrorCategory();
 std::error_code make_error_code(TrashError e);
@@ -24,7 +24,7 @@ std::error_code make_error_code(TrashError e);
 class FreedesktopTrash {
 public:
     struct Options {
-        std::filesystem::path homeTrash;  // absolute; usually $XDG_DATA_HOME/Trash
+        std::filesystem::path homeTrash; // absolute; usually $XDG_DATA_HOME/Trash
         uid_t uid = 0;
         // The top folder of the mount that holds a path (its mount point). Injectable so
         // tests can present a folder as another volume; by default the longest mount point of
@@ -72,8 +72,8 @@ public:
 
 private:
     struct Location {
-        std::filesystem::path trashDir;  // holds files/ and info/
-        std::filesystem::path baseDir;   // relative Paths in .trashinfo start here
+        std::filesystem::path trashDir; // holds files/ and info/
+        std::filesystem::path baseDir;  // relative Paths in .trashinfo start here
     };
     std::error_code trashFor(const std::filesystem::path& item, Location& out) const;
     bool entryLocation(const std::filesystem::path& trashedPath, Location& out) const;

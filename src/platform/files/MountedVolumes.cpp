@@ -15,8 +15,8 @@ MountedVolumes::MountedVolumes(std::filesystem::path root) : root_(std::move(roo
 std::string MountedVolumes::unescape(std::string_view f) {
     std::string out;
     for (std::size_t i = 0; i < f.size(); ++i) {
-        if (f[i] == '\\' && i + 3 < f.size() && f[i + 1] >= '0' && f[i + 1] <= '3' &&
-            f[i + 2] >= '0' && f[i + 2] <= '7' && f[i + 3] >= '0' && f[i + 3] <= '7') {
+        if (f[i] == '\\' && i + 3 < f.size() && f[i + 1] >= '0' && f[i + 1] <= '3' && f[i + 2] >= '0' && f[i + 2] <= '7' &&
+            f[i + 3] >= '0' && f[i + 3] <= '7') {
             out.push_back(static_cast<char>((f[i + 1] - '0') * 64 + (f[i + 2] - '0') * 8 + (f[i + 3] - '0')));
             i += 3;
         } else {
@@ -49,9 +49,9 @@ std::string MountedVolumes::diskOf(const std::string& blockName) const {
 }
 
 std::vector<MountedVolume> MountedVolumes::list() const {
-    static const std::set<std::string> diskFileSystems = {
-        "ext2", "ext3", "ext4", "btrfs", "xfs", "f2fs", "jfs", "reiserfs", "zfs", "bcachefs",
-        "vfat", "exfat", "ntfs", "ntfs3", "fuseblk", "hfsplus", "apfs", "udf", "iso9660"};
+    static const std::set<std::string> diskFileSystems = {"ext2",     "ext3",    "ext4",     "btrfs", "xfs",    "f2fs", "jfs",
+                                                          "reiserfs", "zfs",     "bcachefs", "vfat",  "exfat",  "ntfs", "ntfs3",
+                                                          "fuseblk",  "hfsplus", "apfs",     "udf",   "iso9660"};
     std::vector<MountedVolume> out;
     auto text = readSmall(under(root_, "/proc/self/mounts"), 4u << 20);
     if (!text) return out;
@@ -78,7 +78,7 @@ std::vector<MountedVolume> MountedVolumes::list() const {
         if (mp == "/boot" || startsWith(mp, "/boot/") || mp == "/efi" || startsWith(mp, "/snap/") ||
             startsWith(mp, "/var/snap/") || startsWith(mp, "/var/lib/"))
             continue;
-        if (!devices.insert(v.device).second) continue;  // btrfs subvolumes and bind mounts
+        if (!devices.insert(v.device).second) continue; // btrfs subvolumes and bind mounts
         std::error_code ec;
         auto resolved = std::filesystem::canonical(under(root_, v.device), ec);
         const std::string block = ec ? std::filesystem::path(v.device).filename().string() : resolved.filename().string();

@@ -10,10 +10,10 @@ namespace ovra {
 
 struct MountedVolume {
     std::filesystem::path mountPoint;
-    std::string device;     // "/dev/nvme0n1p2"
+    std::string device; // "/dev/nvme0n1p2"
     std::string fsType;
-    std::string label;      // file-system label, empty when none
-    std::string disk;       // the whole disk behind it ("nvme0n1"), empty when unknown
+    std::string label; // file-system label, empty when none
+    std::string disk;  // the whole disk behind it ("nvme0n1"), empty when unknown
     bool isInternal = false;
 };
 

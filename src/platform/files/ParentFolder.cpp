@@ -10,7 +10,6 @@
 #include <linux/openat2.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-
 #include <vector>
 
 namespace ovra {
@@ -63,7 +62,7 @@ std::vector<std::string> namesIn(int folderFd) {
     if (!listFd) return names;
     const UniqueDir dir(::fdopendir(listFd.get()));
     if (!dir) return names;
-    listFd.release();  // the stream owns it now
+    listFd.release(); // the stream owns it now
     while (const dirent* e = ::readdir(dir.get())) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
         names.emplace_back(e->d_name);
@@ -90,7 +89,8 @@ OwnedFd ParentFolder::openFolder(const fs::path& folder, std::error_code& error,
     }
     // The descriptor must be the folder the path names now: a folder renamed away and another
     // (or a link) put in its place after the open would otherwise go unnoticed.
-    struct stat held {}, named {};
+    struct stat held {
+    }, named{};
     if (::fstat(fd.get(), &held) != 0 || ::stat(folder.c_str(), &named) != 0 || !sameItem(held, named)) {
         error = errnoCode(ESTALE);
         return {};
@@ -126,8 +126,7 @@ std::error_code ParentFolder::moveItem(int targetFolder, const std::string& targ
 }
 
 std::error_code moveNoReplaceAt(int fromFolder, const std::string& fromName, int toFolder, const std::string& toName) {
-    if (::syscall(SYS_renameat2, fromFolder, fromName.c_str(), toFolder, toName.c_str(), RENAME_NOREPLACE) == 0)
-        return {};
+    if (::syscall(SYS_renameat2, fromFolder, fromName.c_str(), toFolder, toName.c_str(), RENAME_NOREPLACE) == 0) return {};
     const int e = errno;
     if (e != EINVAL && e != ENOSYS) return errnoCode(e);
     // The file system has no RENAME_NOREPLACE: a file goes by link and unlink, which never

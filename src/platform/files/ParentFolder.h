@@ -15,8 +15,8 @@ namespace ovra {
 class ParentFolder {
 public:
     enum class Method {
-        automatic,  // openat2 with RESOLVE_NO_SYMLINKS when the kernel has it, else the walk
-        walk,       // an O_NOFOLLOW walk from "/", one component at a time
+        automatic, // openat2 with RESOLVE_NO_SYMLINKS when the kernel has it, else the walk
+        walk,      // an O_NOFOLLOW walk from "/", one component at a time
     };
 
     ParentFolder() = default;
@@ -25,12 +25,10 @@ public:
     // folder the parent path names at this moment (device and inode), so a folder swapped after
     // the open is noticed too. Fails with ELOOP or ENOTDIR when a component is a link, ESTALE
     // when the folder changed, EINVAL for a path that is not exact.
-    static ParentFolder open(const std::filesystem::path& item, std::error_code& error,
-                             Method method = Method::automatic);
+    static ParentFolder open(const std::filesystem::path& item, std::error_code& error, Method method = Method::automatic);
 
     // Opens `folder` itself (an exact path or "/") the same way.
-    static OwnedFd openFolder(const std::filesystem::path& folder, std::error_code& error,
-                              Method method = Method::automatic);
+    static OwnedFd openFolder(const std::filesystem::path& folder, std::error_code& error, Method method = Method::automatic);
 
     bool valid() const { return fd_.valid(); }
     int fd() const { return fd_.get(); }

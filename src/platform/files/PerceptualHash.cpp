@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -100,9 +101,8 @@ std::optional<PerceptualHash> PerceptualHash::ofFile(const std::filesystem::path
     struct stat st;
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return fail("not a regular file");
     QFile file;
-    if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        return fail(file.errorString().toStdString());
-    fd.release();  // the QFile closes it now
+    if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return fail(file.errorString().toStdString());
+    fd.release(); // the QFile closes it now
     QImageReader reader(&file);
     reader.setAllocationLimit(allocationLimitMiB);
     const QSize size = reader.size();

@@ -2,8 +2,8 @@
 // A perceptual fingerprint of a picture: the signs of the low frequencies of a 32x32 grey
 // DCT (64 bits), plus an 8x8 colour thumbnail for a second, stricter comparison. Pictures that
 // look alike (resized, re-encoded, slightly cropped) differ in few bits and little in colour;
-// pictures of similar layout but other colours differ in colour. Decoding is bounded: pictures are read scaled down where the format allows, under
-// an allocation limit, and anything unreadable yields nothing. Thread-safe.
+// pictures of similar layout but other colours differ in colour. Decoding is bounded: pictures are read scaled down where the
+// format allows, under an allocation limit, and anything unreadable yields nothing. Thread-safe.
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -16,11 +16,11 @@ namespace ovra {
 
 class PerceptualHash {
 public:
-    static constexpr int maxDecodeSide = 512;       // decoded size bound where the reader can scale
-    static constexpr int allocationLimitMiB = 256;  // decoder memory bound per picture
+    static constexpr int maxDecodeSide = 512;      // decoded size bound where the reader can scale
+    static constexpr int allocationLimitMiB = 256; // decoder memory bound per picture
 
     static constexpr int colourSide = 8;
-    using Colours = std::array<std::uint8_t, colourSide * colourSide * 3>;  // rows of R, G, B
+    using Colours = std::array<std::uint8_t, colourSide * colourSide * 3>; // rows of R, G, B
 
     explicit PerceptualHash(std::uint64_t bits = 0, const Colours& colours = {}) : bits_(bits), colours_(colours) {}
 

@@ -60,7 +60,7 @@ PrivateFolder PrivateFolder::open(const std::filesystem::path& base, const std::
         return out;
     }
     std::error_code ec;
-    std::filesystem::create_directories(base, ec);  // the user's own data folder; 0700 comes below
+    std::filesystem::create_directories(base, ec); // the user's own data folder; 0700 comes below
     const auto resolved = resolvingSymlinks(base);
     OwnedFd fd = ParentFolder::openFolder(resolved, error);
     if (!fd) return out;

@@ -16,10 +16,10 @@ namespace ovra {
 
 class PlistValue;
 using PlistArray = std::vector<PlistValue>;
-using PlistDictionary = std::vector<std::pair<std::string, PlistValue>>;  // in file order
+using PlistDictionary = std::vector<std::pair<std::string, PlistValue>>; // in file order
 
 struct PlistDate {
-    double referenceSeconds = 0;  // since 2001-01-01 00:00:00 UTC
+    double referenceSeconds = 0; // since 2001-01-01 00:00:00 UTC
     friend bool operator==(const PlistDate&, const PlistDate&) = default;
 };
 
@@ -30,8 +30,8 @@ struct PlistData {
 
 class PlistValue {
 public:
-    using Storage = std::variant<std::string, std::int64_t, double, bool, PlistDate, PlistData,
-                                 std::shared_ptr<PlistArray>, std::shared_ptr<PlistDictionary>>;
+    using Storage = std::variant<std::string, std::int64_t, double, bool, PlistDate, PlistData, std::shared_ptr<PlistArray>,
+                                 std::shared_ptr<PlistDictionary>>;
 
     PlistValue() : value_(std::string()) {}
     PlistValue(std::string s) : value_(std::move(s)) {}
@@ -67,7 +67,7 @@ private:
 struct PlistLimits {
     std::size_t maxBytes = 8u << 20;
     int maxDepth = 64;
-    std::size_t maxObjects = 200'000;  // values produced, counting every repeated reference
+    std::size_t maxObjects = 200'000; // values produced, counting every repeated reference
 };
 
 // Detects the format from the content. Nothing when the bytes are not a valid property list

@@ -13,7 +13,7 @@ namespace ovra {
 struct TrashInfo {
     // As written in the file: absolute, or relative to the folder that holds the Trash.
     std::filesystem::path path;
-    std::string deletionDate;  // "YYYY-MM-DDThh:mm:ss", local time
+    std::string deletionDate; // "YYYY-MM-DDThh:mm:ss", local time
 
     std::string serialize() const;
     // Nothing when the text lacks the "[Trash Info]" group or a valid Path key.

@@ -31,18 +31,17 @@ bool isPseudoFileSystem(const std::filesystem::path& path) {
     case BPF_FS_MAGIC:
     case PSTOREFS_MAGIC:
     case EFIVARFS_MAGIC:
-    case 0x62656570:  // configfs
-    case 0x19800202:  // mqueue
+    case 0x62656570: // configfs
+    case 0x19800202: // mqueue
     case BINFMTFS_MAGIC:
     case AUTOFS_SUPER_MAGIC:
     case HUGETLBFS_MAGIC:
     case SELINUX_MAGIC:
     case SMACK_MAGIC:
     case NSFS_MAGIC:
-    case 0x65735543:  // fusectl
+    case 0x65735543: // fusectl
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

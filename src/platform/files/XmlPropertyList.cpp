@@ -1,6 +1,5 @@
-#include "platform/files/PropertyListParsers.h"
-
 #include "common/Dates.h"
+#include "platform/files/PropertyListParsers.h"
 #include "platform/kernel/SysFiles.h"
 
 #include <QByteArray>
@@ -17,7 +16,7 @@ class XmlReader {
 public:
     XmlReader(std::string_view bytes, const PlistLimits& limits)
         : xml_(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()))), limits_(limits) {
-        xml_.setEntityExpansionLimit(0);  // no entity may grow the document
+        xml_.setEntityExpansionLimit(0); // no entity may grow the document
     }
 
     std::optional<PlistValue> parse() {
@@ -70,7 +69,7 @@ private:
             auto t = text();
             if (!t) return std::nullopt;
             bool ok = false;
-            const double v = QString::fromStdString(*t).trimmed().toDouble(&ok);  // C locale
+            const double v = QString::fromStdString(*t).trimmed().toDouble(&ok); // C locale
             return ok ? std::optional<PlistValue>(PlistValue(v)) : std::nullopt;
         }
         if (name == QLatin1String("true") || name == QLatin1String("false")) {
@@ -129,8 +128,6 @@ private:
 
 } // namespace
 
-std::optional<PlistValue> parseXml(std::string_view bytes, const PlistLimits& limits) {
-    return XmlReader(bytes, limits).parse();
-}
+std::optional<PlistValue> parseXml(std::string_view bytes, const PlistLimits& limits) { return XmlReader(bytes, limits).parse(); }
 
 } // namespace ovra::plist_detail

@@ -53,11 +53,16 @@ std::optional<MemoryModule> DmiMemory::parseType17(std::span<const std::uint8_t>
     MemoryModule m;
     std::uint64_t sizeMB = 0;
     const std::uint16_t size = word(raw, 0x0C);
-    if (size == 0x7FFF && length >= 0x20) sizeMB = dword(raw, 0x1C) & 0x7FFFFFFF;
-    else if (size != 0xFFFF) sizeMB = (size & 0x8000) ? (size & 0x7FFF) / 1024 : size;
-    if (size == 0) m.size = "Empty";
-    else if (sizeMB >= 1024) m.size = formatInt(static_cast<std::int64_t>(sizeMB / 1024)) + " GB";
-    else if (sizeMB > 0) m.size = formatInt(static_cast<std::int64_t>(sizeMB)) + " MB";
+    if (size == 0x7FFF && length >= 0x20)
+        sizeMB = dword(raw, 0x1C) & 0x7FFFFFFF;
+    else if (size != 0xFFFF)
+        sizeMB = (size & 0x8000) ? (size & 0x7FFF) / 1024 : size;
+    if (size == 0)
+        m.size = "Empty";
+    else if (sizeMB >= 1024)
+        m.size = formatInt(static_cast<std::int64_t>(sizeMB / 1024)) + " GB";
+    else if (sizeMB > 0)
+        m.size = formatInt(static_cast<std::int64_t>(sizeMB)) + " MB";
     m.type = memoryTypeName(raw[0x12]);
     std::uint32_t speed = word(raw, 0x15);
     if (speed == 0xFFFF && length >= 0x58) speed = dword(raw, 0x54);

@@ -11,10 +11,10 @@
 namespace ovra {
 
 struct MemoryModule {
-    std::string type;          // "DDR4", "LPDDR5", ... empty when unknown
-    std::string speed;         // "3200 MT/s", empty when unknown
-    std::string size;          // "16 GB", "Empty" for an empty slot
-    std::string manufacturer;  // as the firmware gives it
+    std::string type;         // "DDR4", "LPDDR5", ... empty when unknown
+    std::string speed;        // "3200 MT/s", empty when unknown
+    std::string size;         // "16 GB", "Empty" for an empty slot
+    std::string manufacturer; // as the firmware gives it
 };
 
 class DmiMemory {

@@ -36,8 +36,10 @@ std::vector<DrmCard> DrmDevices::cards() const {
         c.card = name;
         if (auto uevent = readSmall(dev / "uevent", 64u << 10)) {
             for (auto line : lines(*uevent)) {
-                if (startsWith(line, "DRIVER=")) c.driver = std::string(line.substr(7));
-                else if (startsWith(line, "PCI_SLOT_NAME=")) c.pciSlot = std::string(line.substr(14));
+                if (startsWith(line, "DRIVER="))
+                    c.driver = std::string(line.substr(7));
+                else if (startsWith(line, "PCI_SLOT_NAME="))
+                    c.pciSlot = std::string(line.substr(14));
             }
         }
         if (c.driver.empty()) {

@@ -32,8 +32,10 @@ void Hwmon::discover() {
             };
             const auto labelFile = opt("_label");
             std::string label = sanitizeUtf8(labelFile.empty() ? "" : readLine(labelFile).value_or(""));
-            if (temp) temps_.push_back({chip, std::move(label), chip + "/" + name + "/" + stem, dir / f});
-            else fans_.push_back({chip, std::move(label), dir / f, opt("_target"), opt("_min"), opt("_max")});
+            if (temp)
+                temps_.push_back({chip, std::move(label), chip + "/" + name + "/" + stem, dir / f});
+            else
+                fans_.push_back({chip, std::move(label), dir / f, opt("_target"), opt("_min"), opt("_max")});
         }
     }
 }
@@ -48,7 +50,7 @@ std::vector<HwmonTemperature> Hwmon::temperatures() {
     std::vector<HwmonTemperature> out;
     for (const auto& s : sources) {
         auto milli = readInt(s.input);
-        if (!milli) continue;  // unsupported or the sensor is asleep
+        if (!milli) continue; // unsupported or the sensor is asleep
         out.push_back({s.chip, s.label, s.id, static_cast<double>(*milli) / 1000.0});
     }
     return out;

@@ -11,16 +11,16 @@
 namespace ovra {
 
 struct HwmonTemperature {
-    std::string chip;   // the chip's driver name ("coretemp", "k10temp", "amdgpu", "nvme", ...)
-    std::string label;  // tempN_label, empty when the chip has none
-    std::string id;     // "<chip>/<hwmonN>/tempN", stable for the life of the boot
+    std::string chip;  // the chip's driver name ("coretemp", "k10temp", "amdgpu", "nvme", ...)
+    std::string label; // tempN_label, empty when the chip has none
+    std::string id;    // "<chip>/<hwmonN>/tempN", stable for the life of the boot
     double celsius = 0;
 };
 
 struct HwmonFan {
     std::string chip;
     std::string label;
-    int index = 0;  // position among all discovered fans, from 0
+    int index = 0; // position among all discovered fans, from 0
     std::optional<double> rpm, target, minimum, maximum;
 };
 
@@ -33,8 +33,14 @@ public:
     std::vector<HwmonFan> fans();
 
 private:
-    struct TempSource { std::string chip, label, id; std::filesystem::path input; };
-    struct FanSource { std::string chip, label; std::filesystem::path input, target, minimum, maximum; };
+    struct TempSource {
+        std::string chip, label, id;
+        std::filesystem::path input;
+    };
+    struct FanSource {
+        std::string chip, label;
+        std::filesystem::path input, target, minimum, maximum;
+    };
     void discover();
 
     std::filesystem::path root_;

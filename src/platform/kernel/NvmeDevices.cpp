@@ -43,15 +43,16 @@ std::optional<std::array<std::uint8_t, 512>> NvmeDevices::readSmartLog(const std
     if (!fd) return std::nullopt;
     std::array<std::uint8_t, 512> log{};
     nvme_admin_cmd cmd{};
-    cmd.opcode = 0x02;          // Get Log Page
-    cmd.nsid = 0xFFFFFFFF;      // the controller as a whole
+    cmd.opcode = 0x02;     // Get Log Page
+    cmd.nsid = 0xFFFFFFFF; // the controller as a whole
     cmd.addr = reinterpret_cast<std::uint64_t>(log.data());
     cmd.data_len = static_cast<std::uint32_t>(log.size());
-    cmd.cdw10 = ((static_cast<std::uint32_t>(log.size() / 4) - 1) << 16) | 0x02;  // dwords - 1, log 02h
+    cmd.cdw10 = ((static_cast<std::uint32_t>(log.size() / 4) - 1) << 16) | 0x02; // dwords - 1, log 02h
     cmd.timeout_ms = 2000;
     int rc;
-    do rc = ::ioctl(fd.get(), NVME_IOCTL_ADMIN_CMD, &cmd); while (rc < 0 && errno == EINTR);
-    if (rc != 0) return std::nullopt;  // negative: refused; positive: the drive's error status
+    do rc = ::ioctl(fd.get(), NVME_IOCTL_ADMIN_CMD, &cmd);
+    while (rc < 0 && errno == EINTR);
+    if (rc != 0) return std::nullopt; // negative: refused; positive: the drive's error status
     return log;
 }
 

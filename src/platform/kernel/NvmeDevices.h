@@ -12,12 +12,12 @@
 namespace ovra {
 
 struct NvmeController {
-    std::string name;      // "nvme0"
+    std::string name; // "nvme0"
     std::string model;
     std::string serial;
     std::string firmware;
-    std::vector<std::string> namespaces;  // block devices: "nvme0n1"
-    std::optional<bool> trim;             // a namespace accepts discards
+    std::vector<std::string> namespaces; // block devices: "nvme0n1"
+    std::optional<bool> trim;            // a namespace accepts discards
 };
 
 class NvmeDevices {

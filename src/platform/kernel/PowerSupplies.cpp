@@ -36,7 +36,7 @@ std::vector<PowerSupplyInfo> PowerSupplies::read() const {
         const auto d = base / name;
         PowerSupplyInfo p;
         p.type = readLine(d / "type").value_or("");
-        if (p.type.empty()) continue;  // not a power supply: nothing else to read
+        if (p.type.empty()) continue; // not a power supply: nothing else to read
         p.name = name;
         p.scope = readLine(d / "scope").value_or("");
         p.status = readLine(d / "status").value_or("");

@@ -10,17 +10,17 @@
 namespace ovra {
 
 struct PowerSupplyInfo {
-    std::string name;     // "BAT0", "AC", "ucsi-source-psy-..."
-    std::string type;     // "Battery", "Mains", "USB", ...
-    std::string scope;    // "Device" for peripherals' batteries (mice, headsets)
-    std::string status;   // "Charging", "Discharging", "Full", "Not charging", ...
+    std::string name;   // "BAT0", "AC", "ucsi-source-psy-..."
+    std::string type;   // "Battery", "Mains", "USB", ...
+    std::string scope;  // "Device" for peripherals' batteries (mice, headsets)
+    std::string status; // "Charging", "Discharging", "Full", "Not charging", ...
     std::optional<bool> online;
-    std::optional<std::int64_t> capacity;  // percent
-    std::optional<std::int64_t> energyNow, energyFull, energyFullDesign;  // µWh
-    std::optional<std::int64_t> chargeNow, chargeFull, chargeFullDesign;  // µAh
-    std::optional<std::int64_t> voltageNow, voltageMinDesign;             // µV
-    std::optional<std::int64_t> currentNow, powerNow;                     // µA, µW
-    std::optional<std::int64_t> temp;                                     // tenths of °C
+    std::optional<std::int64_t> capacity;                                // percent
+    std::optional<std::int64_t> energyNow, energyFull, energyFullDesign; // µWh
+    std::optional<std::int64_t> chargeNow, chargeFull, chargeFullDesign; // µAh
+    std::optional<std::int64_t> voltageNow, voltageMinDesign;            // µV
+    std::optional<std::int64_t> currentNow, powerNow;                    // µA, µW
+    std::optional<std::int64_t> temp;                                    // tenths of °C
     std::optional<std::int64_t> cycleCount;
     std::string serialNumber;
 

@@ -1,15 +1,15 @@
 #include "platform/kernel/ProcFs.h"
 
 #include "common/Text.h"
-#include "platform/kernel/SysFiles.h"
 #include "platform/files/UniqueFd.h"
+#include "platform/kernel/SysFiles.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <limits>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <unistd.h>
 
 namespace ovra {
@@ -32,7 +32,10 @@ std::optional<CpuStat> ProcFs::parseCpuStat(std::string_view text) {
         for (std::size_t i = 0; i < 8; ++i) {
             if (i + 1 >= f.size()) break;
             auto n = parseUInt(f[i + 1]);
-            if (!n) { ok = false; break; }
+            if (!n) {
+                ok = false;
+                break;
+            }
             v[i] = *n;
         }
         if (!ok) continue;
@@ -79,8 +82,10 @@ std::optional<std::pair<std::int64_t, std::int64_t>> ProcFs::paging() const {
     for (auto line : lines(*text)) {
         const auto f = fields(line);
         if (f.size() < 2) continue;
-        if (f[0] == "pgpgin") in = parseInt(f[1]);
-        else if (f[0] == "pgpgout") out = parseInt(f[1]);
+        if (f[0] == "pgpgin")
+            in = parseInt(f[1]);
+        else if (f[0] == "pgpgout")
+            out = parseInt(f[1]);
     }
     if (!in || !out) return std::nullopt;
     return std::make_pair(*in * 1024, *out * 1024);
@@ -114,8 +119,10 @@ std::optional<int> ProcFs::parsePressure(std::string_view text) {
         for (std::size_t i = 1; i < f.size(); ++i) {
             if (!startsWith(f[i], "avg10=")) continue;
             auto v = parseDouble(f[i].substr(6));
-            if (f[0] == "some") some = v;
-            else if (f[0] == "full") full = v;
+            if (f[0] == "some")
+                some = v;
+            else if (f[0] == "full")
+                full = v;
         }
     }
     if (!some) return std::nullopt;
@@ -145,9 +152,12 @@ std::optional<int> ProcFs::thermalState() const {
             if (!type) break;
             auto trip = readInt(zone / ("trip_point_" + std::to_string(i) + "_temp"));
             if (!trip || *trip <= 0 || *temp < *trip) continue;
-            if (*type == "critical") level = std::max(level, 3);
-            else if (*type == "hot") level = std::max(level, 2);
-            else if (*type == "passive") level = std::max(level, 1);
+            if (*type == "critical")
+                level = std::max(level, 3);
+            else if (*type == "hot")
+                level = std::max(level, 2);
+            else if (*type == "passive")
+                level = std::max(level, 1);
         }
         state = std::max(state.value_or(0), level);
     }
@@ -190,8 +200,8 @@ std::optional<std::vector<DiskBytes>> ProcFs::diskTotals() const {
         const auto f = fields(line);
         if (f.size() < 10) continue;
         const std::string name(f[2]);
-        if (startsWith(name, "loop") || startsWith(name, "dm-") || startsWith(name, "zram") ||
-            startsWith(name, "ram") || startsWith(name, "md") || startsWith(name, "sr"))
+        if (startsWith(name, "loop") || startsWith(name, "dm-") || startsWith(name, "zram") || startsWith(name, "ram") ||
+            startsWith(name, "md") || startsWith(name, "sr"))
             continue;
         // A whole disk has its own /sys/block entry backed by a device; partitions have none.
         std::error_code ec;
@@ -228,17 +238,23 @@ std::optional<ProcFs::ProcessStatFields> ProcFs::parseProcessStat(std::string_vi
     auto start = parseUInt(f[19]);
     auto rss = parseInt(f[21]);
     if (!parent || !ut || !st || !start || !rss) return std::nullopt;
-    return ProcessStatFields{text.substr(open + 1, close - open - 1), *ut, *st, std::max<std::int64_t>(*rss, 0),
-                             static_cast<int>(*parent), *start};
+    return ProcessStatFields{
+        text.substr(open + 1, close - open - 1), *ut, *st, std::max<std::int64_t>(*rss, 0), static_cast<int>(*parent), *start};
 }
 
 namespace {
 long clockTicks() {
-    static const long ticks = [] { long t = ::sysconf(_SC_CLK_TCK); return t > 0 ? t : 100; }();
+    static const long ticks = [] {
+        long t = ::sysconf(_SC_CLK_TCK);
+        return t > 0 ? t : 100;
+    }();
     return ticks;
 }
 long pageBytes() {
-    static const long size = [] { long p = ::sysconf(_SC_PAGESIZE); return p > 0 ? p : 4096; }();
+    static const long size = [] {
+        long p = ::sysconf(_SC_PAGESIZE);
+        return p > 0 ? p : 4096;
+    }();
     return size;
 }
 
@@ -247,7 +263,8 @@ std::optional<std::string_view> readAt(int dirFd, const char* rel, char* buf, st
     const UniqueFd fd(::openat(dirFd, rel, O_RDONLY | O_CLOEXEC));
     if (!fd) return std::nullopt;
     ssize_t n;
-    do n = ::read(fd.get(), buf, size); while (n < 0 && errno == EINTR);
+    do n = ::read(fd.get(), buf, size);
+    while (n < 0 && errno == EINTR);
     if (n <= 0) return std::nullopt;
     return std::string_view(buf, static_cast<std::size_t>(n));
 }
@@ -286,7 +303,8 @@ std::vector<std::pair<int, ProcessCounters>> ProcFs::allProcessCounters() const 
         auto pid = parseInt(name);
         if (!pid || *pid <= 0 || *pid > 0x7fffffff) continue;
         std::snprintf(rel, sizeof rel, "%s/stat", name);
-        if (auto c = countersFrom(readAt(dirFd, rel, statBuf, sizeof statBuf))) out.emplace_back(static_cast<int>(*pid), std::move(*c));
+        if (auto c = countersFrom(readAt(dirFd, rel, statBuf, sizeof statBuf)))
+            out.emplace_back(static_cast<int>(*pid), std::move(*c));
     }
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     return out;

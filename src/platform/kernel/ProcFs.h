@@ -13,15 +13,15 @@ namespace ovra {
 
 // Clock ticks of one CPU (or all CPUs) by state, from a "cpu" line of /proc/stat.
 struct CpuTicks {
-    std::uint64_t user = 0;    // user (guest time included by the kernel)
-    std::uint64_t system = 0;  // system + irq + softirq
-    std::uint64_t idle = 0;    // idle + iowait
+    std::uint64_t user = 0;   // user (guest time included by the kernel)
+    std::uint64_t system = 0; // system + irq + softirq
+    std::uint64_t idle = 0;   // idle + iowait
     std::uint64_t nice = 0;
 };
 
 struct CpuStat {
     CpuTicks total;
-    std::vector<CpuTicks> perCore;  // in the kernel's order of the cpuN lines
+    std::vector<CpuTicks> perCore; // in the kernel's order of the cpuN lines
 };
 
 struct LoadAverage {
@@ -46,7 +46,7 @@ struct DiskBytes {
 struct ProcessCounters {
     std::uint64_t cpuNanoseconds = 0;
     std::int64_t residentBytes = 0;
-    std::string name;  // the kernel's name of the process (comm); may be empty
+    std::string name; // the kernel's name of the process (comm); may be empty
 };
 
 class ProcFs {
@@ -94,7 +94,7 @@ public:
         std::uint64_t userTicks = 0, systemTicks = 0;
         std::int64_t residentPages = 0;
         int parentPid = 0;
-        std::uint64_t startTicks = 0;  // since boot
+        std::uint64_t startTicks = 0; // since boot
     };
     static std::optional<ProcessStatFields> parseProcessStat(std::string_view text);
     // The "Pss:" line of smaps_rollup in bytes (the kernel writes kB).

@@ -53,7 +53,8 @@ std::optional<UserProcess> UserProcesses::read(int pid) const {
         const std::string key = "FLATPAK_ID=";
         for (std::size_t pos = 0; pos < environ->size();) {
             const auto end = std::min(environ->find('\0', pos), environ->size());
-            if (environ->compare(pos, key.size(), key) == 0) process.flatpakId = environ->substr(pos + key.size(), end - pos - key.size());
+            if (environ->compare(pos, key.size(), key) == 0)
+                process.flatpakId = environ->substr(pos + key.size(), end - pos - key.size());
             pos = end + 1;
         }
     }

@@ -1,13 +1,12 @@
 #pragma once
 // The current user's processes from /proc (injectable root), and a quit request that cannot
 // hit a process that took over a reused identifier.
-#include <sys/types.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/types.h>
+#include <unistd.h>
 #include <vector>
 
 namespace ovra {
@@ -15,10 +14,10 @@ namespace ovra {
 struct UserProcess {
     int pid = 0;
     int parentPid = 0;
-    std::uint64_t startTicks = 0;  // start time since boot; with pid, identifies the process
-    std::string executableName;    // file name of /proc/<pid>/exe, " (deleted)" dropped
-    std::string commandName;       // file name of the first command-line word
-    std::string flatpakId;         // FLATPAK_ID of a sandboxed app, else empty
+    std::uint64_t startTicks = 0; // start time since boot; with pid, identifies the process
+    std::string executableName;   // file name of /proc/<pid>/exe, " (deleted)" dropped
+    std::string commandName;      // file name of the first command-line word
+    std::string flatpakId;        // FLATPAK_ID of a sandboxed app, else empty
 };
 
 class UserProcesses {
@@ -33,7 +32,7 @@ public:
     // The process is pinned with a pidfd first, so an identifier reused meanwhile is never hit.
     bool terminate(int pid, std::uint64_t startTicks) const;
 
-    static std::optional<std::pair<int, std::uint64_t>> parseStat(std::string_view text);  // parent, start
+    static std::optional<std::pair<int, std::uint64_t>> parseStat(std::string_view text); // parent, start
 
 private:
     std::filesystem::path root_;

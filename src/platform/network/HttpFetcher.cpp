@@ -30,7 +30,7 @@ HttpFetchResult QtHttpFetcher::get(const std::string& url) {
 
     std::unique_ptr<QNetworkReply> reply(manager.get(request));
     QEventLoop loop;
-    QTimer deadline;  // bounds the whole exchange; the transfer time-out restarts on every byte
+    QTimer deadline; // bounds the whole exchange; the transfer time-out restarts on every byte
     deadline.setSingleShot(true);
     QByteArray body;
     std::string abortReason;

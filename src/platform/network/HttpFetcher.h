@@ -10,8 +10,8 @@
 namespace ovra {
 
 struct HttpFetchResult {
-    bool transferred = false;  // false: nothing usable came back; `error` says why
-    int status = 0;            // HTTP status when transferred
+    bool transferred = false; // false: nothing usable came back; `error` says why
+    int status = 0;           // HTTP status when transferred
     std::string body;
     std::string error;
 };

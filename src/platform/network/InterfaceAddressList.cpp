@@ -1,14 +1,13 @@
 #include "platform/network/InterfaceAddressList.h"
 
+#include <cstring>
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
+#include <memory>
 #include <net/if_arp.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-
-#include <cstring>
-#include <memory>
 
 namespace ovra {
 

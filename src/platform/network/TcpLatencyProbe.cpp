@@ -14,7 +14,7 @@ std::optional<double> probeTcpLatency(const std::string& host, std::uint16_t por
     QTimer timer;
     timer.setSingleShot(true);
     std::optional<double> result;
-    bool done = false;  // the first of connected / error / time-out decides
+    bool done = false; // the first of connected / error / time-out decides
 
     const auto finish = [&](std::optional<double> ms) {
         if (done) return;
@@ -23,8 +23,7 @@ std::optional<double> probeTcpLatency(const std::string& host, std::uint16_t por
         loop.quit();
     };
     QElapsedTimer clock;
-    QObject::connect(&socket, &QTcpSocket::connected, &loop,
-                     [&] { finish(static_cast<double>(clock.nsecsElapsed()) / 1e6); });
+    QObject::connect(&socket, &QTcpSocket::connected, &loop, [&] { finish(static_cast<double>(clock.nsecsElapsed()) / 1e6); });
     QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, [&] { finish(std::nullopt); });
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] { finish(std::nullopt); });
 

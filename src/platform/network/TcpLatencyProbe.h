@@ -10,7 +10,6 @@ namespace ovra {
 // Milliseconds from the start of the connection (name lookup included) until the handshake
 // completes; absent when it fails or does not complete within `timeout`. Blocks the calling
 // thread on a private event loop: call it from a worker thread.
-std::optional<double> probeTcpLatency(const std::string& host, std::uint16_t port,
-                                      std::chrono::milliseconds timeout);
+std::optional<double> probeTcpLatency(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeout);
 
 } // namespace ovra

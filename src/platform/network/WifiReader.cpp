@@ -11,6 +11,7 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QList>
+
 #include <algorithm>
 #include <cmath>
 
@@ -70,9 +71,7 @@ private:
     QString service_;
 };
 
-std::uint32_t u32(const std::optional<QVariant>& v) {
-    return v ? v->toUInt() : 0;
-}
+std::uint32_t u32(const std::optional<QVariant>& v) { return v ? v->toUInt() : 0; }
 
 QString objectPath(const std::optional<QVariant>& v) {
     if (!v) return {};

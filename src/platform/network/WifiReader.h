@@ -3,6 +3,7 @@
 #include "platform/network/WifiReading.h"
 
 #include <QString>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>

@@ -28,11 +28,11 @@ enum class WifiSecurity : int {
 };
 
 struct WifiReading {
-    std::optional<std::string> ssid;    // absent when hidden or not joined
+    std::optional<std::string> ssid; // absent when hidden or not joined
     std::optional<std::string> bssid;
-    int rssi = 0;                       // dBm; 0 when unknown
-    std::optional<int> channel;         // absent without a current channel
-    double transmitRate = 0;            // Mbit/s; 0 when unknown
+    int rssi = 0;               // dBm; 0 when unknown
+    std::optional<int> channel; // absent without a current channel
+    double transmitRate = 0;    // Mbit/s; 0 when unknown
     WifiSecurity security = WifiSecurity::unknown;
 };
 

@@ -31,16 +31,15 @@ std::filesystem::path firstExecutable(std::initializer_list<std::filesystem::pat
 
 } // namespace
 
-SystemdHelperRegistration::Locations SystemdHelperRegistration::locationsBesideApp(
-    const std::filesystem::path& appExecutable) {
+SystemdHelperRegistration::Locations SystemdHelperRegistration::locationsBesideApp(const std::filesystem::path& appExecutable) {
     const auto dir = appExecutable.parent_path();
     Locations l;
     l.appExecutable = appExecutable;
     // Installed layout (<prefix>/bin/ovra, <prefix>/libexec/ovra/...), then the build tree
     // (build/<preset>/src/app/ovra beside src/helper, the script in the source's packaging/).
     l.helperExecutable = firstExecutable({dir / "../libexec/ovra/ovra-helper", dir / "../helper/ovra-helper"});
-    l.installScript = firstExecutable({dir / "../libexec/ovra/ovra-helper-install",
-                                       dir / "../../../../packaging/ovra-helper-install"});
+    l.installScript =
+        firstExecutable({dir / "../libexec/ovra/ovra-helper-install", dir / "../../../../packaging/ovra-helper-install"});
     return l;
 }
 
@@ -56,9 +55,8 @@ HelperUnitState SystemdHelperRegistration::stateFromText(const std::string& unit
 
 HelperUnitState SystemdHelperRegistration::unitState() const {
     const QString name = QStringLiteral("ovra-helper-registration-%1").arg(++connectionCounter);
-    QDBusConnection bus = busAddress_.empty()
-                              ? QDBusConnection::connectToBus(QDBusConnection::SystemBus, name)
-                              : QDBusConnection::connectToBus(QString::fromStdString(busAddress_), name);
+    QDBusConnection bus = busAddress_.empty() ? QDBusConnection::connectToBus(QDBusConnection::SystemBus, name)
+                                              : QDBusConnection::connectToBus(QString::fromStdString(busAddress_), name);
     HelperUnitState state = HelperUnitState::noBus;
     if (bus.isConnected()) {
         auto call = QDBusMessage::createMethodCall(
@@ -94,7 +92,7 @@ void SystemdHelperRegistration::runScript(const char* verb) {
         argv.push_back(locations_.helperExecutable.native());
     }
     ChildOptions options;
-    options.timeout = std::chrono::minutes(10);  // the administrator dialog waits for the user
+    options.timeout = std::chrono::minutes(10); // the administrator dialog waits for the user
     const ChildResult r = runChild(argv, options);
     if (r.succeeded()) return;
     if (!r.started) throw std::runtime_error(r.error);

@@ -11,12 +11,12 @@
 namespace ovra {
 
 enum class HelperUnitState {
-    enabled,   // installed and started on demand
-    disabled,  // unit present, not enabled
-    linked,    // unit linked in, not enabled
-    notFound,  // no such unit
-    other,     // masked, static or anything else
-    noBus,     // no system bus to ask
+    enabled,  // installed and started on demand
+    disabled, // unit present, not enabled
+    linked,   // unit linked in, not enabled
+    notFound, // no such unit
+    other,    // masked, static or anything else
+    noBus,    // no system bus to ask
 };
 
 class HelperRegistration {
@@ -32,9 +32,9 @@ public:
 class SystemdHelperRegistration : public HelperRegistration {
 public:
     struct Locations {
-        std::filesystem::path appExecutable;     // the path the daemon will accept
-        std::filesystem::path helperExecutable;  // ovra-helper to install
-        std::filesystem::path installScript;     // packaging/ovra-helper-install
+        std::filesystem::path appExecutable;    // the path the daemon will accept
+        std::filesystem::path helperExecutable; // ovra-helper to install
+        std::filesystem::path installScript;    // packaging/ovra-helper-install
     };
     // Finds the daemon and the script beside the running app (installed layout or build tree).
     static Locations locationsBesideApp(const std::filesystem::path& appExecutable);

@@ -9,8 +9,7 @@
 
 namespace ovra {
 
-std::variant<UniqueFd, std::string> HelperSocketConnection::open(const std::filesystem::path& socketPath,
-                                                                 uid_t expectedPeerUid) {
+std::variant<UniqueFd, std::string> HelperSocketConnection::open(const std::filesystem::path& socketPath, uid_t expectedPeerUid) {
     sockaddr_un addr{};
     if (socketPath.native().empty() || socketPath.native().size() >= sizeof addr.sun_path)
         return std::string("invalid socket path");
@@ -25,10 +24,8 @@ std::variant<UniqueFd, std::string> HelperSocketConnection::open(const std::file
     if (rc != 0) return cformat("%@: %@", {socketPath.native(), std::string(std::strerror(errno))});
     ucred cred{};
     socklen_t len = sizeof cred;
-    if (::getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
-        return std::string(std::strerror(errno));
-    if (cred.uid != expectedPeerUid)
-        return cformat("助手进程的用户不符（uid %d）", {static_cast<long long>(cred.uid)});
+    if (::getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return std::string(std::strerror(errno));
+    if (cred.uid != expectedPeerUid) return cformat("助手进程的用户不符（uid %d）", {static_cast<long long>(cred.uid)});
     return fd;
 }
 

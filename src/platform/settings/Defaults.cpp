@@ -3,6 +3,7 @@
 #include "platform/settings/AppPaths.h"
 
 #include <QMutexLocker>
+
 #include <cmath>
 
 namespace ovra {

@@ -1,21 +1,19 @@
+#include "design/OButton.h"
 #include "features/apps/AppUpdaterModel.h"
 #include "features/apps/AppUpdaterPage.h"
-
-#include "infrastructure/FakeSafetyEngine.h"
 #include "features/hardware/HardwareShots.h"
+#include "features/kit/TaskCompletionView.h"
+#include "infrastructure/FakeSafetyEngine.h"
 #include "infrastructure/LoopbackHttpServer.h"
 #include "infrastructure/SourceLanguage.h"
-#include "features/kit/TaskCompletionView.h"
 #include "infrastructure/cleaning/LocalFileSystemService.h"
 #include "testkit/TempDir.h"
-
-#include "design/OButton.h"
-
-#include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+
+#include <gtest/gtest.h>
 
 namespace ovra {
 namespace {
@@ -32,8 +30,8 @@ bool waitUntil(Pred pred) {
 
 QByteArray appcast(const std::string& version) {
     return QByteArray::fromStdString("<rss xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\"><channel><item>"
-                                     "<enclosure url=\"https://dl.example/app-" + version + ".tar.gz\" sparkle:version=\"" +
-                                     version + "\"/></item></channel></rss>");
+                                     "<enclosure url=\"https://dl.example/app-" +
+                                     version + ".tar.gz\" sparkle:version=\"" + version + "\"/></item></channel></rss>");
 }
 
 class AppUpdaterPageTest : public ::testing::Test {
@@ -96,7 +94,7 @@ TEST_F(AppUpdaterPageTest, ChecksEveryFeedAndListsTheNewerVersionsByName) {
     ASSERT_EQ(downloads.size(), 2);
     downloads[1]->click();
     EXPECT_EQ(opened, (std::vector<std::string>{"https://dl.example/app-3.1.tar.gz"}));
-    EXPECT_EQ(page.cardTexts().size(), 2);  // the list stays as it was
+    EXPECT_EQ(page.cardTexts().size(), 2); // the list stays as it was
 }
 
 TEST_F(AppUpdaterPageTest, NothingNewerEndsInTheUpToDatePanel) {
@@ -110,7 +108,7 @@ TEST_F(AppUpdaterPageTest, NothingNewerEndsInTheUpToDatePanel) {
     ASSERT_TRUE(waitUntil([&] { return page.model().candidates().size() == 2; }));
     page.checkButton()->click();
     test::shootLightAndDark(&page, {760, 560}, QStringLiteral("app-updates-checking"));
-    page.show();  // the shots leave the page hidden
+    page.show(); // the shots leave the page hidden
     ASSERT_TRUE(waitUntil([&] { return page.model().checked(); }));
     EXPECT_EQ(page.content(), AppUpdaterPage::Content::upToDate);
     EXPECT_TRUE(page.model().updates().empty());

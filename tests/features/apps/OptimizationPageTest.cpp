@@ -1,8 +1,9 @@
+#include "design/OButton.h"
+#include "design/OCheckbox.h"
+#include "design/core/Localization.h"
 #include "features/apps/OptimizationModel.h"
 #include "features/apps/OptimizationPage.h"
 #include "features/apps/ToolWidgets.h"
-
-#include "design/OCheckbox.h"
 #include "features/hardware/HardwareShots.h"
 #include "features/kit/TaskCompletionView.h"
 #include "infrastructure/SourceLanguage.h"
@@ -11,11 +12,6 @@
 #include "platform/kernel/UserProcesses.h"
 #include "testkit/TempDir.h"
 
-#include "design/OButton.h"
-#include "design/core/Localization.h"
-
-#include <gtest/gtest.h>
-
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -23,6 +19,7 @@
 #include <QMessageBox>
 
 #include <csignal>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,9 +43,9 @@ constexpr int kEditor = 5000100, kViewer = 5000200, kFlat = 5000300;
 class OptimizationPageTest : public ::testing::Test {
 protected:
     test::SourceLanguage language;
-    test::TempDir root;    // holds the fake proc/ and the launchers
-    test::TempDir config;  // the XDG config home
-    test::TempDir system;  // the system-wide startup folder
+    test::TempDir root;   // holds the fake proc/ and the launchers
+    test::TempDir config; // the XDG config home
+    test::TempDir system; // the system-wide startup folder
     std::mutex lock;
     std::vector<std::vector<std::string>> toolCalls;
     bool toolsFail = false;
@@ -63,7 +60,8 @@ protected:
         if (pssKiB) root.write(dir + "smaps_rollup", "Rss: 999999 kB\nPss: " + std::to_string(*pssKiB) + " kB\n");
     }
     void launcher(const std::string& id, const std::string& name, const std::string& exec) {
-        root.write("applications/" + id + ".desktop", "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + exec + "\n");
+        root.write("applications/" + id + ".desktop",
+                   "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + exec + "\n");
     }
 
     std::shared_ptr<OptimizationModel> model() {
@@ -84,7 +82,7 @@ protected:
             return r;
         };
         return std::make_shared<OptimizationModel>(std::make_shared<OptimizationService>(sources),
-                                                    std::make_shared<ProcessSampler>(root.path()));
+                                                   std::make_shared<ProcessSampler>(root.path()));
     }
 
     static QStringList labels(QWidget* w) {
@@ -98,9 +96,9 @@ TEST_F(OptimizationPageTest, RunningAppsWithMemorySelectionAndBatchQuit) {
     launcher("org.example.Editor", "Editor", "/opt/editor/bin/editor %F");
     launcher("org.example.Viewer", "viewer", "viewer %u");
     launcher("org.example.Flat", "Flat", "flat");
-    process(kEditor, "/opt/editor/bin/editor", 100, 204800);  // 200 MiB
-    process(kViewer, "/usr/bin/viewer", 200, 51200);          // 50 MiB
-    process(kFlat, "/usr/bin/flat", 300, std::nullopt);       // no rollup: the resident size (50 pages)
+    process(kEditor, "/opt/editor/bin/editor", 100, 204800); // 200 MiB
+    process(kViewer, "/usr/bin/viewer", 200, 51200);         // 50 MiB
+    process(kFlat, "/usr/bin/flat", 300, std::nullopt);      // no rollup: the resident size (50 pages)
 
     OptimizationPage page(model());
     page.resize(760, 560);
@@ -127,7 +125,7 @@ TEST_F(OptimizationPageTest, RunningAppsWithMemorySelectionAndBatchQuit) {
     EXPECT_FALSE(batch->isHidden());
     EXPECT_EQ(m.selectedMemory(), 204800LL * 1024 + 51200LL * 1024 + 50LL * ::sysconf(_SC_PAGESIZE));
     test::shootLightAndDark(&page, {760, 560}, QStringLiteral("optimization-running"));
-    page.show();  // the shots leave the page hidden
+    page.show(); // the shots leave the page hidden
 
     batch->click();
     ASSERT_TRUE(page.completion());
@@ -194,7 +192,7 @@ TEST_F(OptimizationPageTest, QuitReachesTheListedProcessAndRefusesAReusedIdentif
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
     ASSERT_TRUE(waitUntil([&] { return !page.model().loading(); }));
-    EXPECT_EQ(::waitpid(reused, &status, WNOHANG), 0);  // still running: it was never asked
+    EXPECT_EQ(::waitpid(reused, &status, WNOHANG), 0); // still running: it was never asked
 
     ::kill(reused, SIGKILL);
     ::waitpid(reused, &status, 0);
@@ -227,12 +225,13 @@ TEST_F(OptimizationPageTest, StartupItemsSwitchOnATemporaryConfigHome) {
     auto flip = [&](const QString& label) { card(label)->findChildren<tools::ToggleSwitch*>().front()->click(); };
     flip(QStringLiteral("sync"));
     ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(config / "autostart/sync.desktop"); }));
-    ASSERT_TRUE(waitUntil([&] { return card(QStringLiteral("sync")) &&
-                                       labels(card(QStringLiteral("sync"))).contains(QStringLiteral("用户级 · 已启用")); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return card(QStringLiteral("sync")) && labels(card(QStringLiteral("sync"))).contains(QStringLiteral("用户级 · 已启用"));
+    }));
     flip(QStringLiteral("tray"));
     ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(config / "autostart/tray.desktop.disabled"); }));
     EXPECT_FALSE(page.warningAlert());
-    EXPECT_TRUE(toolCalls.empty());  // autostart entries take effect at the next login
+    EXPECT_TRUE(toolCalls.empty()); // autostart entries take effect at the next login
 
     // A unit the service manager cannot stop is still switched off, with a warning.
     toolsFail = true;
@@ -242,8 +241,10 @@ TEST_F(OptimizationPageTest, StartupItemsSwitchOnATemporaryConfigHome) {
     EXPECT_EQ(page.warningAlert()->text(),
               QStringLiteral("已停用（下次登录不再启动）。当前会话可能仍在运行：Failed to connect to bus: No medium found"));
     EXPECT_EQ(toolCalls.front(), (std::vector<std::string>{"systemctl", "--user", "stop", "--", "backup.service"}));
-    ASSERT_TRUE(waitUntil([&] { return card(QStringLiteral("backup")) &&
-                                       labels(card(QStringLiteral("backup"))).contains(QStringLiteral("用户级 · 已停用")); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return card(QStringLiteral("backup")) &&
+               labels(card(QStringLiteral("backup"))).contains(QStringLiteral("用户级 · 已停用"));
+    }));
     EXPECT_TRUE(std::filesystem::exists(config / "systemd/user/backup.service.disabled"));
     test::shootLightAndDark(&page, {760, 560}, QStringLiteral("optimization-startup-switched"));
     page.warningAlert()->reject();

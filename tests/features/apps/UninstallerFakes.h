@@ -20,9 +20,9 @@ struct FakeUninstaller : std::enable_shared_from_this<FakeUninstaller> {
 
     std::mutex lock;
     std::vector<InstalledApp> apps;
-    std::map<std::string, std::int64_t> sizes;                     // by app id
-    std::map<std::string, std::vector<CleanableItem>> targets;     // by app id
-    std::map<std::string, std::shared_future<void>> lookupGates;   // lookups held until set
+    std::map<std::string, std::int64_t> sizes;                   // by app id
+    std::map<std::string, std::vector<CleanableItem>> targets;   // by app id
+    std::map<std::string, std::shared_future<void>> lookupGates; // lookups held until set
     std::vector<CleaningPlan> plans;
     std::vector<Record> records;
     std::atomic<int> listCalls{0}, didClean{0}, lookupsDone{0};
@@ -57,7 +57,7 @@ struct FakeUninstaller : std::enable_shared_from_this<FakeUninstaller> {
             if (gate.valid()) gate.wait();
             std::lock_guard g(self->lock);
             auto items = self->targets[a.id];
-            for (auto& i : items) i.id = Uuid::random();  // every lookup makes new items
+            for (auto& i : items) i.id = Uuid::random(); // every lookup makes new items
             ++self->lookupsDone;
             return items;
         };

@@ -1,14 +1,11 @@
 // The uninstaller over the real services, in the test's own home folder: a Flatpak installed
 // for the user, an AppImage and a desktop entry, each with what it leaves behind.
-#include "model/SessionRig.h"
-
+#include "design/core/Localization.h"
 #include "domain/CleaningEngine.h"
 #include "features/apps/UninstallerModel.h"
 #include "infrastructure/OvraEnvironment.h"
+#include "model/SessionRig.h"
 #include "platform/settings/Defaults.h"
-#include "design/core/Localization.h"
-
-#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +14,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 
 using namespace ovra;
 using namespace ovra::test;
@@ -100,10 +98,12 @@ TEST_F(UninstallerHomeTest, ListsEachKindWithItsLeftoversThenTrashesOneAndPutsIt
 
     const struct {
         InstalledApp app;
-        std::vector<std::string> expected;  // in the service's order
+        std::vector<std::string> expected; // in the service's order
         std::vector<bool> checked;
     } cases[] = {
-        {*notes, {(data / "flatpak/app/org.example.Notes").string(), (home / ".var/app/org.example.Notes").string()}, {true, true}},
+        {*notes,
+         {(data / "flatpak/app/org.example.Notes").string(), (home / ".var/app/org.example.Notes").string()},
+         {true, true}},
         {*sketch, {(home / "Applications/Sketch.AppImage").string(), (config / "Sketch").string()}, {true, false}},
         {*mail,
          {(data / "applications/org.example.Mail.desktop").string(), (config / "org.example.Mail").string(),

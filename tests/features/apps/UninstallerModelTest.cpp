@@ -1,10 +1,9 @@
 #include "UninstallerFakes.h"
-
 #include "design/core/Localization.h"
 
-#include <gtest/gtest.h>
-
 #include <QSignalSpy>
+
+#include <gtest/gtest.h>
 
 using namespace ovra;
 using namespace ovra::test;
@@ -18,7 +17,7 @@ struct UninstallerModelTest : ::testing::Test {
     InstalledApp mail = app("Mail Client", "org.example.Mail");
 
     void SetUp() override {
-        fake->apps = {editor, firefox, mail};  // name order, as the service lists them
+        fake->apps = {editor, firefox, mail}; // name order, as the service lists them
         fake->sizes = {{editor.id, 100}, {firefox.id, 900}, {mail.id, 100}};
         fake->targets[editor.id] = {target(editor.id, 40, SafetyLevel::safe, true),
                                     target("/home/u/.config/org.example.Editor", 10, SafetyLevel::caution, true),
@@ -67,9 +66,9 @@ TEST_F(UninstallerModelTest, SearchMatchesNamesOnlyIgnoringCase) {
         std::vector<std::string> expected;
     } cases[] = {
         {"", {"firefox", "editor", "Mail Client"}},
-        {" ", {"Mail Client"}},          // not trimmed: a blank is a character like any other
-        {"FIRE", {"firefox"}},           // case-insensitive
-        {"mozilla", {}},                 // the identifier is not searched
+        {" ", {"Mail Client"}}, // not trimmed: a blank is a character like any other
+        {"FIRE", {"firefox"}},  // case-insensitive
+        {"mozilla", {}},        // the identifier is not searched
         {"client", {"Mail Client"}},
     };
     for (const auto& c : cases) {
@@ -82,19 +81,19 @@ TEST_F(UninstallerModelTest, SearchMatchesNamesOnlyIgnoringCase) {
 TEST_F(UninstallerModelTest, SelectionChecksAndTotals) {
     auto m = loaded();
     EXPECT_FALSE(m->allTargetsSelected());
-    m->toggleAllTargets(true);  // no targets: nothing to do
+    m->toggleAllTargets(true); // no targets: nothing to do
     EXPECT_EQ(m->selectedCount(), 0);
 
     selectAndWait(*m, editor);
     ASSERT_EQ(m->targets().size(), 3u);
-    EXPECT_FALSE(m->allTargetsSelected());  // the name-matched folder starts unchecked
+    EXPECT_FALSE(m->allTargetsSelected()); // the name-matched folder starts unchecked
     EXPECT_EQ(m->selectedCount(), 2);
     EXPECT_EQ(m->selectedSize(), 50);
 
     m->toggle(m->targets()[2].id);
     EXPECT_TRUE(m->allTargetsSelected());
     EXPECT_EQ(m->selectedSize(), 55);
-    m->toggle(Uuid::random());  // unknown: nothing
+    m->toggle(Uuid::random()); // unknown: nothing
     EXPECT_EQ(m->selectedCount(), 3);
 
     m->toggleAllTargets(false);
@@ -112,7 +111,7 @@ TEST_F(UninstallerModelTest, AnswerForAnAppNoLongerPickedIsDropped) {
     auto m = loaded();
 
     selectAndWait(*m, firefox);
-    m->select(editor);   // held back: the firefox files stay shown but cannot be removed as the editor's
+    m->select(editor); // held back: the firefox files stay shown but cannot be removed as the editor's
     EXPECT_FALSE(m->targetsMatchSelection());
     m->uninstall();
     EXPECT_FALSE(m->working());
@@ -131,7 +130,7 @@ TEST_F(UninstallerModelTest, AnswerForAnAppNoLongerPickedIsDropped) {
 TEST_F(UninstallerModelTest, UninstallSendsCheckedItemsToTheTrashAndRecordsWithoutUndo) {
     auto m = loaded();
     selectAndWait(*m, editor);
-    m->toggle(m->targets()[0].id);  // keep the app itself: only leftovers go
+    m->toggle(m->targets()[0].id); // keep the app itself: only leftovers go
     const auto expectedPath = m->targets()[1].url;
     QSignalSpy appsSpy(m.get(), &UninstallerModel::appsChanged);
 
@@ -167,7 +166,7 @@ TEST_F(UninstallerModelTest, UninstallSendsCheckedItemsToTheTrashAndRecordsWitho
 
 TEST_F(UninstallerModelTest, NothingCheckedOrNothingMovedChangesNothingOrRecordsZero) {
     auto m = loaded();
-    m->uninstall();  // nothing picked
+    m->uninstall(); // nothing picked
     selectAndWait(*m, editor);
     m->toggleAllTargets(false);
     m->uninstall();
@@ -195,7 +194,7 @@ TEST_F(UninstallerModelTest, ALookupStillOnItsWayWhenARemovalEndsIsDropped) {
     std::promise<void> release;
     fake->lookupGates[firefox.id] = release.get_future().share();
     m->uninstall();
-    m->select(firefox);  // picked while the removal runs: cleared when it ends
+    m->select(firefox); // picked while the removal runs: cleared when it ends
     ASSERT_TRUE(waitUntil([&] { return !m->working(); }));
     release.set_value();
     ASSERT_TRUE(waitUntil([&] { return !m->loading() && fake->lookupsDone.load() == 2; }));

@@ -1,22 +1,21 @@
 #include "UninstallerFakes.h"
-#include "hardware/HardwareShots.h"
-
 #include "design/OButton.h"
 #include "design/OCheckbox.h"
 #include "design/OHeaderBar.h"
 #include "design/core/Localization.h"
+#include "domain/ByteCount.h"
 #include "features/apps/UninstallerPage.h"
 #include "features/apps/UninstallerRows.h"
 #include "features/kit/TaskCompletionView.h"
-#include "domain/ByteCount.h"
-
-#include <gtest/gtest.h>
+#include "hardware/HardwareShots.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 using namespace ovra;
 using namespace ovra::test;
@@ -89,15 +88,15 @@ TEST_F(UninstallerPageTest, PromptThenDetailWithChecklistAndButtonFollowingTheCh
     EXPECT_TRUE(page->uninstallButton()->isEnabled());
     EXPECT_EQ(page->uninstallButton()->text(), oLocF(QStringLiteral("卸载 · %@"), formattedBytes(730'012'288)));
 
-    QTest::mouseClick(page->allCheckbox(), Qt::LeftButton);  // not all checked: checks all
+    QTest::mouseClick(page->allCheckbox(), Qt::LeftButton); // not all checked: checks all
     EXPECT_EQ(model().selectedCount(), 4);
     EXPECT_TRUE(page->allCheckbox()->isOn());
-    QTest::mouseClick(page->allCheckbox(), Qt::LeftButton);  // all checked: unchecks all
+    QTest::mouseClick(page->allCheckbox(), Qt::LeftButton); // all checked: unchecks all
     EXPECT_EQ(model().selectedCount(), 0);
     EXPECT_FALSE(page->uninstallButton()->isEnabled());
     EXPECT_EQ(page->uninstallButton()->text(), oLocF(QStringLiteral("卸载 · %@"), formattedBytes(0)));
     page->requestUninstall();
-    EXPECT_FALSE(page->confirmDialog());  // nothing checked: nothing to confirm
+    EXPECT_FALSE(page->confirmDialog()); // nothing checked: nothing to confirm
 
     QTest::mouseClick(page->targetRows()[2]->checkbox(), Qt::LeftButton);
     EXPECT_EQ(model().selectedCount(), 1);
@@ -106,7 +105,7 @@ TEST_F(UninstallerPageTest, PromptThenDetailWithChecklistAndButtonFollowingTheCh
 
 TEST_F(UninstallerPageTest, ConfirmationCountsTheCheckedItemsAndCancelChangesNothing) {
     pick("Notes");
-    QTest::mouseClick(page->targetRows()[0]->checkbox(), Qt::LeftButton);  // the app itself unchecked
+    QTest::mouseClick(page->targetRows()[0]->checkbox(), Qt::LeftButton); // the app itself unchecked
     const auto texts = UninstallerPage::confirmation(model());
     EXPECT_EQ(texts.title, oLocF(QStringLiteral("确认卸载 %@？"), std::string("Notes")));
     EXPECT_EQ(texts.button, oLocF(QStringLiteral("卸载并移入废纸篓（%d 项）"), 2));
@@ -146,7 +145,8 @@ TEST_F(UninstallerPageTest, Screenshots) {
     EXPECT_EQ(detail.size(), 2);
     page->show();
     model().uninstall();
-    ASSERT_TRUE(waitUntil([&] { return page->detail() && page->detail()->objectName() == "completionView" && !model().loading(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return page->detail() && page->detail()->objectName() == "completionView" && !model().loading(); }));
     EXPECT_EQ(shootLightAndDark(page.get(), {980, 640}, QStringLiteral("uninstaller-done")).size(), 2);
     page->show();
     page->searchField()->setText("zzz");

@@ -4,9 +4,8 @@
 #include "features/cleaning/CleaningSymbols.h"
 #include "infrastructure/cleaning/CleaningRecord.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 using namespace ovra;
 using namespace std::chrono_literals;
@@ -16,9 +15,8 @@ TEST(HealthScoreTest, ScoresAcrossDiskAndMemoryUse) {
         double disk, mem;
         int score;
     } cases[] = {
-        {0, 0, 100},     {0.6, 0.7, 100}, {0.8, 0.5, 82},  {0.9, 0.85, 62}, {1, 1, 42},
-        {0.7, 0.7, 91},  {0.6, 1, 78},    {3, 3, 20},      {-1, -1, 100},   {NAN, NAN, 100},
-        {0.999, 0.0, 64},
+        {0, 0, 100},  {0.6, 0.7, 100}, {0.8, 0.5, 82}, {0.9, 0.85, 62}, {1, 1, 42},       {0.7, 0.7, 91},
+        {0.6, 1, 78}, {3, 3, 20},      {-1, -1, 100},  {NAN, NAN, 100}, {0.999, 0.0, 64},
     };
     for (const auto& c : cases) EXPECT_EQ(healthScore(c.disk, c.mem), c.score) << c.disk << " " << c.mem;
 }
@@ -49,8 +47,7 @@ TEST(HeroBytesTest, SplitsNumberFromUnit) {
         const char* text;
         HeroBytesParts parts;
     } cases[] = {
-        {"1.2 GB", {"1.2", "GB"}}, {"0 B", {"0", "B"}}, {"512", {"512", ""}},
-        {"", {"", ""}}, {"   ", {"   ", ""}},
+        {"1.2 GB", {"1.2", "GB"}}, {"0 B", {"0", "B"}}, {"512", {"512", ""}}, {"", {"", ""}}, {"   ", {"   ", ""}},
     };
     for (const auto& c : cases) EXPECT_EQ(splitHeroBytes(c.text), c.parts) << c.text;
     EXPECT_EQ(truncatedPercent(0.999), 99);
@@ -71,9 +68,9 @@ CleaningRecord rec(const std::string& module, std::int64_t bytes, WallTime date)
 TEST(IdleFactsTest, IntentFactThenTheModulesLastCleanThatFreedSpace) {
     const auto now = WallClock::now();
     const std::vector<CleaningRecord> records{
-        rec("隐私", 900, now - 1min),        // another module, newer
-        rec("系统垃圾", 0, now - 2min),      // nothing freed: passed over
-        rec("系统垃圾", 4096, now - 3h),     // the one
+        rec("隐私", 900, now - 1min),    // another module, newer
+        rec("系统垃圾", 0, now - 2min),  // nothing freed: passed over
+        rec("系统垃圾", 4096, now - 3h), // the one
         rec("系统垃圾", 8192, now - 48h),
     };
     auto facts = idleFacts(DeleteIntent::trash, std::string("系统垃圾"), records);
@@ -99,7 +96,7 @@ TEST(IdleFactsTest, RelativeAgeBands) {
         std::chrono::seconds ago;
         const char* key;
         long long count;
-    } cases[] = {{0s, "刚刚", 0}, {59s, "刚刚", 0}, {60s, "%d 分钟前", 1}, {3599s, "%d 分钟前", 59},
+    } cases[] = {{0s, "刚刚", 0},         {59s, "刚刚", 0},          {60s, "%d 分钟前", 1},  {3599s, "%d 分钟前", 59},
                  {3600s, "%d 小时前", 1}, {86399s, "%d 小时前", 23}, {86400s, "%d 天前", 1}, {-30s, "刚刚", 0}};
     for (const auto& c : cases) {
         const auto age = relativeAge(now - c.ago, now);
@@ -111,11 +108,31 @@ TEST(IdleFactsTest, RelativeAgeBands) {
 // Every symbol the scanners, the definitions and the cleaning screens name is drawn as itself or
 // a relative, never as the symbol set's placeholder.
 TEST(CleaningSymbolsTest, EveryNamedSymbolIsDrawable) {
-    for (const char* name : {"hand.raised", "binoculars", "arrow.uturn.backward.circle", "exclamationmark.shield",
-                             "clock.arrow.circlepath", "icloud.and.arrow.down", "shippingbox", "archivebox", "clock",
-                             "doc.text", "exclamationmark.triangle", "globe", "hammer", "iphone", "lock.shield", "photo",
-                             "terminal", "text.cursor", "trash", "trash.circle", "doc.viewfinder", "doc.on.doc",
-                             "photo.on.rectangle.angled", "magnifyingglass", "folder.fill"}) {
+    for (const char* name : {"hand.raised",
+                             "binoculars",
+                             "arrow.uturn.backward.circle",
+                             "exclamationmark.shield",
+                             "clock.arrow.circlepath",
+                             "icloud.and.arrow.down",
+                             "shippingbox",
+                             "archivebox",
+                             "clock",
+                             "doc.text",
+                             "exclamationmark.triangle",
+                             "globe",
+                             "hammer",
+                             "iphone",
+                             "lock.shield",
+                             "photo",
+                             "terminal",
+                             "text.cursor",
+                             "trash",
+                             "trash.circle",
+                             "doc.viewfinder",
+                             "doc.on.doc",
+                             "photo.on.rectangle.angled",
+                             "magnifyingglass",
+                             "folder.fill"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(OSymbol::has(drawableSymbol(name)));
     }

@@ -1,19 +1,18 @@
 // The cleaning pages over the real environment and a temporary home: scan, clean into the
 // freedesktop Trash, undo from the home page, and the idle screens of every module.
+#include "../../infrastructure/SyntheticPicture.h"
 #include "../AppModelFixture.h"
 #include "../TrashCheck.h"
-#include "../../infrastructure/SyntheticPicture.h"
-
 #include "design/AppAppearance.h"
 #include "design/OButton.h"
-#include "design/OMetricCard.h"
 #include "design/OFrameClock.h"
+#include "design/OMetricCard.h"
 #include "design/OMotion.h"
 #include "features/cleaning/CleaningPages.h"
 #include "features/cleaning/DuplicatesPage.h"
 #include "features/cleaning/FolderChooser.h"
-#include "features/cleaning/SimilarImagesPage.h"
 #include "features/cleaning/ModuleIdleHero.h"
+#include "features/cleaning/SimilarImagesPage.h"
 #include "features/cleaning/SmartScanHome.h"
 #include "features/kit/FeatureLabel.h"
 #include "features/model/ModuleSessionViewModel.h"
@@ -22,8 +21,6 @@
 #include "infrastructure/cleaning/HistoryStore.h"
 #include "testkit/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QTest>
@@ -31,6 +28,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
 #include <set>
 #include <sstream>
@@ -184,7 +182,7 @@ TEST_F(CleaningPagesTest, SmartScanCleansIntoTheTrashAndTheHomePageUndoesIt) {
     auto* dashboard = find<SmartScanDashboard>(page.get(), "smartScanDashboard");
     ASSERT_TRUE(dashboard);
     EXPECT_TRUE(find<OMetricCard>(dashboard, "healthCard"));
-    EXPECT_FALSE(find<QWidget>(dashboard, "lastCleanCard"));  // nothing cleaned yet
+    EXPECT_FALSE(find<QWidget>(dashboard, "lastCleanCard")); // nothing cleaned yet
     shoot(page.get(), "smartscan-idle");
 
     auto session = model->smartScanSession();
@@ -237,7 +235,7 @@ TEST_F(CleaningPagesTest, SmartScanCleansIntoTheTrashAndTheHomePageUndoesIt) {
     QApplication::processEvents();
     shoot(page.get(), "smartscan-idle-undo");
     dashboard->undoLast();
-    dashboard->undoLast();  // a second click while the first runs does nothing
+    dashboard->undoLast(); // a second click while the first runs does nothing
     EXPECT_TRUE(dashboard->undoing());
     ASSERT_TRUE(waitLong([&] { return !dashboard->undoing(); }));
     for (const auto& [path, content] : fixture) EXPECT_EQ(readAll(path), content) << path;
@@ -307,7 +305,7 @@ TEST_F(CleaningPagesTest, DuplicatesKeepOneCopyPerGroupAndUndoPutsTheRestBack) {
     EXPECT_EQ(find<OButton>(&page, "startScan")->text().contains(QStringLiteral("「")), true);
     shoot(&page, "duplicates-idle");
 
-    page.pickFolder();  // cancelled: nothing changes
+    page.pickFolder(); // cancelled: nothing changes
     EXPECT_EQ(page.session()->phase().kind, Kind::idle);
     chooser->answer = f.dir / "Photos";
     page.pickFolder();
@@ -367,7 +365,7 @@ TEST_F(CleaningPagesTest, EveryScreenThroughItsPhases) {
     {
         std::ofstream big(f.dir / "Documents/backup.img");
         big.close();
-        fs::resize_file(f.dir / "Documents/backup.img", 150ll << 20);  // sparse
+        fs::resize_file(f.dir / "Documents/backup.img", 150ll << 20); // sparse
     }
     const QImage picture = makePicture(7, 640, 480);
     fs::create_directories(f.dir / "Pictures");
@@ -377,7 +375,7 @@ TEST_F(CleaningPagesTest, EveryScreenThroughItsPhases) {
     struct Screen {
         const char* name;
         PageRoute route;
-        const char* title;  // the idle title, empty for the dashboard
+        const char* title; // the idle title, empty for the dashboard
     } screens[] = {
         {"system-junk", route(PageKind::moduleScan, "system-junk", DeleteIntent::trash), "系统垃圾"},
         {"privacy", route(PageKind::moduleScan, "privacy", DeleteIntent::trash), "隐私"},
@@ -396,10 +394,14 @@ TEST_F(CleaningPagesTest, EveryScreenThroughItsPhases) {
         page->show();
         QApplication::processEvents();
         std::shared_ptr<ModuleSessionViewModel> session;
-        if (auto* d = dynamic_cast<DuplicatesPage*>(page.get())) session = d->session();
-        else if (auto* s = dynamic_cast<SimilarImagesPage*>(page.get())) session = s->session();
-        else if (sc.route.kind == PageKind::smartScan) session = model->smartScanSession();
-        else session = model->moduleSession(sc.route.module, *sc.route.intent, "");
+        if (auto* d = dynamic_cast<DuplicatesPage*>(page.get()))
+            session = d->session();
+        else if (auto* s = dynamic_cast<SimilarImagesPage*>(page.get()))
+            session = s->session();
+        else if (sc.route.kind == PageKind::smartScan)
+            session = model->smartScanSession();
+        else
+            session = model->moduleSession(sc.route.module, *sc.route.intent, "");
         ASSERT_TRUE(session);
         if (*sc.title) {
             auto* hero = find<ModuleIdleHero>(page.get(), "moduleIdle");

@@ -1,5 +1,4 @@
 #include "../model/SessionRig.h"
-
 #include "design/AppAppearance.h"
 #include "design/OButton.h"
 #include "design/OMotion.h"
@@ -13,8 +12,6 @@
 #include "features/kit/TaskCompletionView.h"
 #include "testkit/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMenu>
@@ -26,6 +23,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 
 using namespace ovra;
 using namespace ovra::test;
@@ -231,7 +229,8 @@ TEST_F(ScaffoldTest, ConfirmationWordingFollowsTheIntentAndNamesWhatGoesForGood)
         std::vector<CleanableItem> items;
         for (int i = 0; i < c.ordinary; ++i) items.push_back(item("/home/u/o" + std::to_string(i), 10));
         if (c.admin || c.inTrash) {
-            auto special = item(c.admin ? "/opt/系统 项目" : "/home/u/.local/share/Trash/files/旧 文件", 10, SafetyLevel::safe, c.admin);
+            auto special =
+                item(c.admin ? "/opt/系统 项目" : "/home/u/.local/share/Trash/files/旧 文件", 10, SafetyLevel::safe, c.admin);
             special.isSelected = true;
             if (c.inTrash) local->inTrash.insert(special.url.string());
             items.push_back(special);
@@ -273,9 +272,8 @@ TEST_F(ScaffoldTest, FailedEmptyAndWarningViews) {
     EXPECT_EQ(buttons[0]->text(), q("开启完全磁盘访问"));
     EXPECT_EQ(buttons[1]->text(), q("重试"));
 
-    auto failing = rig.session([](const ProgressCallback&, std::stop_token) -> Expected<std::vector<ScanResult>> {
-        return DomainError{"磁盘不可读"};
-    });
+    auto failing = rig.session(
+        [](const ProgressCallback&, std::stop_token) -> Expected<std::vector<ScanResult>> { return DomainError{"磁盘不可读"}; });
     auto failed = scaffold(failing);
     ASSERT_TRUE(scanned(*failing));
     EXPECT_EQ(find<QWidget>(failed->current(), "failedState")->accessibleName(), "exclamationmark.triangle");
@@ -308,7 +306,7 @@ TEST(ResultGroupRules, SortCapShowAllAndGallery) {
 
     struct Cap {
         int items;
-        int unselectedHidden;  // of the items past the cap
+        int unselectedHidden; // of the items past the cap
         bool row;
         const char* text;
     };
@@ -351,13 +349,13 @@ TEST_F(ScaffoldTest, GroupCardsExpandCapAndOnlyTheCheckBoxTicks) {
     ASSERT_TRUE(scanned(*s));
     auto view = scaffold(s);
     auto* list = view->list();
-    EXPECT_FALSE(list->rowRect(0, 0));  // collapsed
+    EXPECT_FALSE(list->rowRect(0, 0)); // collapsed
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->expandButtonRect(0)->center());
     ASSERT_TRUE(list->isExpanded("big"));
     EXPECT_TRUE(list->rowRect(0, 79));
     EXPECT_FALSE(list->rowRect(0, 80));
     EXPECT_EQ(list->showAllText(0), q("显示全部 81 项（其余 1 项已勾选，将一并清理）"));
-    EXPECT_EQ(list->itemAt(0, 0)->size, 1080);  // largest first
+    EXPECT_EQ(list->itemAt(0, 0)->size, 1080); // largest first
 
     // A click on the row ticks nothing; on its check box it does.
     const auto row = *list->rowRect(0, 0);
@@ -379,7 +377,7 @@ TEST_F(ScaffoldTest, GroupCardsExpandCapAndOnlyTheCheckBoxTicks) {
     EXPECT_FALSE(list->showAllRect(0));
     list->setExpanded("big", false);
     list->setExpanded("big", true);
-    EXPECT_TRUE(list->rowRect(0, 80));  // show all stays
+    EXPECT_TRUE(list->rowRect(0, 80)); // show all stays
 
     // The menu: preview, reveal, then ignore.
     std::unique_ptr<QMenu> menu(list->makeItemMenu(0, 3, nullptr));
@@ -410,15 +408,17 @@ TEST(ScanningAndCompletion, PercentCountUpAndCompletionTexts) {
 
     CleaningReport report{3, 0, {{"/a", "x"}, {"/b", "y"}}, {}};
     EXPECT_EQ(CompletionView::detail(report), q("清理了 3 项 · 2 项被跳过"));
-    std::unique_ptr<TaskCompletionView> permanent(CompletionView::make(report, DeleteIntent::permanent, [] {}, [] {}));
+    std::unique_ptr<TaskCompletionView> permanent(CompletionView::make(
+        report, DeleteIntent::permanent, [] {}, [] {}));
     EXPECT_EQ(permanent->secondaryButton(), nullptr);
-    EXPECT_EQ(permanent->headline(), q("已释放 0 B"));  // nothing to count
+    EXPECT_EQ(permanent->headline(), q("已释放 0 B")); // nothing to count
     report.restorable.push_back({"/a", "/t/a"});
-    std::unique_ptr<TaskCompletionView> trash(CompletionView::make(report, DeleteIntent::trash, [] {}, [] {}));
+    std::unique_ptr<TaskCompletionView> trash(CompletionView::make(
+        report, DeleteIntent::trash, [] {}, [] {}));
     ASSERT_NE(trash->secondaryButton(), nullptr);
     EXPECT_EQ(trash->doneButton()->text(), q("完成"));
-    std::unique_ptr<TaskCompletionView> bare(new TaskCompletionView(5, [](std::int64_t) { return QString(); }, "", 
-                                                                    TaskCompletionView::Button{"x", {}}, std::nullopt));
+    std::unique_ptr<TaskCompletionView> bare(new TaskCompletionView(
+        5, [](std::int64_t) { return QString(); }, "", TaskCompletionView::Button{"x", {}}, std::nullopt));
     EXPECT_EQ(bare->secondaryButton(), nullptr);
     EXPECT_EQ(bare->doneButton(), nullptr);
 }
@@ -433,22 +433,25 @@ TEST(ItemPreview, ShowsLaunchersAndScriptsAsTextAndNeverRunsThem) {
     std::ofstream(launcher) << "[Desktop Entry]\nType=Application\nExec=/bin/sh " << script.string() << "\n";
     std::filesystem::permissions(launcher, std::filesystem::perms::owner_all);
     const auto binary = dir / "blob.bin";
-    std::ofstream(binary) << std::string("\x7f" "ELF\0\0\0", 7);
+    std::ofstream(binary) << std::string("\x7f"
+                                         "ELF\0\0\0",
+                                         7);
 
     // Whatever the desktop would be asked to open lands in this browser's source instead.
     QTextBrowser recorder;
     for (const char* scheme : {"file", "application", "exec"})
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "setSource");
-    for (const auto& [path, content] : std::vector<std::pair<std::filesystem::path, ItemPreview::Content>>{
-             {script, ItemPreview::Content::text},
-             {launcher, ItemPreview::Content::text},
-             {binary, ItemPreview::Content::summary},
-             {dir.path(), ItemPreview::Content::summary}}) {
+    for (const auto& [path, content] :
+         std::vector<std::pair<std::filesystem::path, ItemPreview::Content>>{{script, ItemPreview::Content::text},
+                                                                             {launcher, ItemPreview::Content::text},
+                                                                             {binary, ItemPreview::Content::summary},
+                                                                             {dir.path(), ItemPreview::Content::summary}}) {
         SCOPED_TRACE(path.string());
         QPointer<ItemPreview> window = ItemPreview::show(path);
         ASSERT_TRUE(window);
         EXPECT_EQ(window->content(), content);
-        if (content == ItemPreview::Content::text) EXPECT_TRUE(window->text().startsWith(path == script ? "#!/bin/sh" : "[Desktop Entry]"));
+        if (content == ItemPreview::Content::text)
+            EXPECT_TRUE(window->text().startsWith(path == script ? "#!/bin/sh" : "[Desktop Entry]"));
         window->close();
     }
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
@@ -458,7 +461,7 @@ TEST(ItemPreview, ShowsLaunchersAndScriptsAsTextAndNeverRunsThem) {
 }
 
 TEST_F(ScaffoldTest, ScreenshotsOfALargeSessionInLightAndDark) {
-    rig.fullDiskAccess = false;  // shows the warning banner too
+    rig.fullDiskAccess = false; // shows the warning banner too
     auto s = rig.session(providerOf(largeResults(40, 5000)));
     ASSERT_TRUE(scanned(*s));
     ASSERT_EQ(s->totalItemCount(), 5000);
@@ -476,8 +479,8 @@ TEST_F(ScaffoldTest, ScreenshotsOfALargeSessionInLightAndDark) {
     const char* dirEnv = std::getenv("OVRA_ARTIFACTS");
     const std::filesystem::path out = dirEnv && *dirEnv ? dirEnv : ".";
     std::filesystem::create_directories(out);
-    for (const auto& [scheme, name] : {std::pair{"light", "cleaning-session-5000-light.png"},
-                                       std::pair{"dark", "cleaning-session-5000-dark.png"}}) {
+    for (const auto& [scheme, name] :
+         {std::pair{"light", "cleaning-session-5000-light.png"}, std::pair{"dark", "cleaning-session-5000-dark.png"}}) {
         view->setProperty(OAppearance::schemeProperty, QString::fromLatin1(scheme));
         view->setAutoFillBackground(true);
         QPalette pal = view->palette();

@@ -26,7 +26,7 @@ struct FakeShredder : std::enable_shared_from_this<FakeShredder> {
     std::mutex lock;
     std::set<std::string> failing;
     std::map<std::string, std::int64_t> sizes;
-    std::map<std::string, std::shared_future<void>> gates;  // held before shredding the item
+    std::map<std::string, std::shared_future<void>> gates; // held before shredding the item
     std::vector<std::string> shredded;
     std::vector<Record> records;
     std::vector<std::filesystem::path> panel;

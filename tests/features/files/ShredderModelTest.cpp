@@ -1,5 +1,4 @@
 #include "ShredderFakes.h"
-
 #include "design/core/Localization.h"
 
 #include <gtest/gtest.h>
@@ -24,13 +23,13 @@ TEST_F(ShredderModelTest, ListsEachLocationOnceFromEveryWayIn) {
     EXPECT_TRUE(model.add("/d/a.txt"));
     EXPECT_FALSE(model.add("/d/a.txt"));
     EXPECT_TRUE(model.add("/d/folder/"));
-    EXPECT_FALSE(model.add("/d/folder"));   // a trailing slash names the same item
+    EXPECT_FALSE(model.add("/d/folder")); // a trailing slash names the same item
     EXPECT_FALSE(model.add("relative.txt"));
     EXPECT_FALSE(model.add(""));
     fake->panel = {"/d/a.txt", "/d/b.txt", "/d/b.txt"};
     model.pickFiles();
     EXPECT_EQ(model.files(), (Paths{"/d/a.txt", "/d/folder", "/d/b.txt"}));
-    EXPECT_EQ(model.totalSize(), 120);  // the folder counts 0
+    EXPECT_EQ(model.totalSize(), 120); // the folder counts 0
     model.remove("/d/folder/");
     EXPECT_EQ(model.files(), (Paths{"/d/a.txt", "/d/b.txt"}));
 }
@@ -42,7 +41,7 @@ TEST_F(ShredderModelTest, NothingListedOrAlreadyRunningDoesNothing) {
     fake->gates["/d/a.txt"] = release.get_future().share();
     addAll();
     model.shred();
-    model.shred();  // ignored
+    model.shred(); // ignored
     release.set_value();
     ASSERT_TRUE(waitUntil([&] { return !model.working(); }));
     EXPECT_EQ(fake->records.size(), 1u);
@@ -59,10 +58,20 @@ TEST_F(ShredderModelTest, OutcomesOfARun) {
         std::int64_t recordedBytes, recordedCount;
     } cases[] = {
         {"all go", {}, {}, ShredderModel::Completion{123, 3}, std::nullopt, 123, 3},
-        {"some fail", {"/d/b.txt"}, {"/d/b.txt"}, std::nullopt,
-         oLocF("已粉碎 %d 项；%d 项失败（可能受保护或无权限）。", 2, 1), 103, 2},
-        {"all fail", {"/d/a.txt", "/d/b.txt", "/d/c.txt"}, {"/d/a.txt", "/d/b.txt", "/d/c.txt"}, std::nullopt,
-         oLocF("已粉碎 %d 项；%d 项失败（可能受保护或无权限）。", 0, 3), 0, 0},
+        {"some fail",
+         {"/d/b.txt"},
+         {"/d/b.txt"},
+         std::nullopt,
+         oLocF("已粉碎 %d 项；%d 项失败（可能受保护或无权限）。", 2, 1),
+         103,
+         2},
+        {"all fail",
+         {"/d/a.txt", "/d/b.txt", "/d/c.txt"},
+         {"/d/a.txt", "/d/b.txt", "/d/c.txt"},
+         std::nullopt,
+         oLocF("已粉碎 %d 项；%d 项失败（可能受保护或无权限）。", 0, 3),
+         0,
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,8 +126,8 @@ TEST_F(ShredderModelTest, RowsChangedDuringARunAreRespected) {
     addAll();
     model.shred();
     ASSERT_TRUE(waitUntil([&] { return fake->reached.load() == 1; }));
-    model.remove("/d/c.txt");  // not reached yet: left alone
-    model.add("/d/late.txt");  // added meanwhile: stays listed, not shredded
+    model.remove("/d/c.txt"); // not reached yet: left alone
+    model.add("/d/late.txt"); // added meanwhile: stays listed, not shredded
     release.set_value();
     ASSERT_TRUE(waitUntil([&] { return !model.working(); }));
     EXPECT_EQ(fake->shredded, (std::vector<std::string>{"/d/a.txt", "/d/b.txt"}));

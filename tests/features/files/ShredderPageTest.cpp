@@ -1,16 +1,13 @@
 #include "ShredderFakes.h"
-#include "hardware/HardwareShots.h"
-
 #include "design/OButton.h"
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
 #include "features/files/ShredderPage.h"
 #include "features/kit/FeatureLabel.h"
 #include "features/kit/TaskCompletionView.h"
+#include "hardware/HardwareShots.h"
 #include "infrastructure/OvraEnvironment.h"
 #include "platform/settings/Defaults.h"
-
-#include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QDragEnterEvent>
@@ -24,6 +21,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 
 using namespace ovra;
 using namespace ovra::test;
@@ -80,7 +78,7 @@ TEST_F(ShredderPageTest, DropsListEachFileOnceAndBringUpTheBar) {
     EXPECT_FALSE(page->actionBar());
     EXPECT_TRUE(page->notice()->isVisible());
 
-    EXPECT_FALSE(dropOnto(page.get(), {QUrl("https://example.com/a.txt")}));  // not a file: refused
+    EXPECT_FALSE(dropOnto(page.get(), {QUrl("https://example.com/a.txt")})); // not a file: refused
     EXPECT_TRUE(dropOnto(page.get(), {QUrl::fromLocalFile("/d/a.txt"), QUrl::fromLocalFile("/d/folder/")}));
     EXPECT_TRUE(dropOnto(page.get(), {QUrl::fromLocalFile("/d/a.txt"), QUrl::fromLocalFile("/d/b.txt")}));
     EXPECT_EQ(names(*page), (QStringList{"a.txt", "folder", "b.txt"}));

@@ -1,17 +1,15 @@
 #include "HardwareFixture.h"
 #include "HardwareShots.h"
-
 #include "design/OSpeedGauge.h"
 #include "features/hardware/DiskBenchmarkPage.h"
 #include "features/hardware/DiskBenchmarkViewModel.h"
 #include "infrastructure/hardware/DiskBenchmarkService.h"
 
-#include <gtest/gtest.h>
-
 #include <QAbstractButton>
 #include <QTemporaryDir>
 
 #include <filesystem>
+#include <gtest/gtest.h>
 
 using namespace ovra;
 using namespace ovra::test;
@@ -69,7 +67,7 @@ TEST(DiskBenchmarkPage, RunsARealBenchmarkAndLeavesNoFileBehind) {
     });
     page->actionButton()->click();
     EXPECT_TRUE(vm.running());
-    vm.run();  // a second start while running changes nothing
+    vm.run(); // a second start while running changes nothing
     EXPECT_EQ(page->actionButton()->text(), u8("取消"));
     EXPECT_EQ(page->statusIcon(), u8("spinner"));
     // While writing, the read gauge rests and the write gauge is live.
@@ -126,7 +124,7 @@ TEST(DiskBenchmarkPage, DoneStateWithHistoryAndClearing) {
     service->append(stored(3120.7, 2702.3, "Samsung SSD 980 PRO 1TB", 5));
     DiskBenchmarkPage page("Samsung SSD 980 PRO 1TB", service);
     auto& vm = page.viewModel();
-    EXPECT_EQ(vm.gaugeMax(), 4000);  // the fastest stored result sets the scale before any run
+    EXPECT_EQ(vm.gaugeMax(), 4000); // the fastest stored result sets the scale before any run
     EXPECT_EQ(page.historyRows(), 3);
     EXPECT_TRUE(page.clearButton()->isVisibleTo(&page));
     EXPECT_FALSE(page.emptyHistory()->isVisibleTo(&page));

@@ -1,5 +1,4 @@
 #include "HardwareFixture.h"
-
 #include "design/OColor.h"
 #include "design/ODiskBar.h"
 #include "design/OLineChart.h"
@@ -44,8 +43,8 @@ BatteryHealth battery(std::int64_t health, std::int64_t cycles) {
 TEST(HardwareCards, BatteryShowsHealthFactsCapacitiesAdviceAndTrend) {
     Rows card(hwcards::battery(battery(80, 120), {}));
     const auto texts = card.texts();
-    for (const char* t : {"80%", "最大容量", "循环次数", "120", "温度", "32°C", "电量", "76%", "状态", "使用电池",
-                          "4100 mAh", "满充容量", "5000 mAh", "设计容量", "12.3 W", "功率"})
+    for (const char* t : {"80%", "最大容量", "循环次数", "120", "温度", "32°C", "电量", "76%", "状态", "使用电池", "4100 mAh",
+                          "满充容量", "5000 mAh", "设计容量", "12.3 W", "功率"})
         EXPECT_TRUE(texts.contains(u8(t))) << t;
     auto rings = findAll<ORingGauge>(card.rows);
     ASSERT_EQ(rings.size(), 1u);
@@ -53,7 +52,7 @@ TEST(HardwareCards, BatteryShowsHealthFactsCapacitiesAdviceAndTrend) {
     EXPECT_EQ(rings[0]->colors(), (ODynColors{OColor::success, OColor::accentTeal}));
     EXPECT_EQ(card.color(u8("电池健康正常，随循环增加会逐步衰减")), OColor::textSecondary);
     EXPECT_TRUE(findAll<OLineChart>(card.rows).empty());
-    EXPECT_FALSE(texts.contains(u8("充放电时显示功率趋势")));  // 12 W with one sample: neither
+    EXPECT_FALSE(texts.contains(u8("充放电时显示功率趋势"))); // 12 W with one sample: neither
 
     Rows worn(hwcards::battery(battery(79, 5), {}));
     EXPECT_EQ(findAll<ORingGauge>(worn.rows)[0]->colors(), (ODynColors{OColor::warning, OColor::accentPink}));
@@ -68,7 +67,7 @@ TEST(HardwareCards, BatteryShowsHealthFactsCapacitiesAdviceAndTrend) {
     EXPECT_EQ(findAll<ORingGauge>(charging.rows)[0]->progress(), 1.03);
     EXPECT_TRUE(charging.texts().contains(u8("103%")));
     EXPECT_EQ(charging.color(u8("充电中")), OColor::success);
-    EXPECT_TRUE(charging.texts().contains(u8("—")));  // no battery sensor: no made-up temperature
+    EXPECT_TRUE(charging.texts().contains(u8("—"))); // no battery sensor: no made-up temperature
     auto charts = findAll<OLineChart>(charging.rows);
     ASSERT_EQ(charts.size(), 1u);
     EXPECT_EQ(charts[0]->values(), (std::vector<double>{0.4, 0.6}));
@@ -100,7 +99,7 @@ TEST(HardwareCards, StorageListsVolumesWithSmartLifeOrSsdTemperature) {
     facts.smart = smart;
     auto vm = loadedModel(facts, {});
     Rows card(hwcards::storage(*vm));
-    ASSERT_EQ(card.rows.size(), 2u);  // the full external stick is left out
+    ASSERT_EQ(card.rows.size(), 2u); // the full external stick is left out
     const auto texts = card.texts();
     for (const char* t : {"Root", "SMART 正常", "TRIM", "Fast NVMe", "剩余寿命", "19%", "12.3 TB", "已写入", "1234 小时",
                           "通电时长", "41°C", "固态硬盘剩余寿命偏低，建议及时备份重要数据", "Disk", "USB Disk"})
@@ -120,7 +119,7 @@ TEST(HardwareCards, StorageListsVolumesWithSmartLifeOrSsdTemperature) {
     Rows withTemp(hwcards::storage(*fallback));
     EXPECT_TRUE(withTemp.texts().contains(u8("固态温度")));
     EXPECT_EQ(withTemp.color(u8("55°C")), OColor::success);
-    EXPECT_EQ(withTemp.color(u8("SMART —")), OColor::textTertiary);  // unread health reads as absent
+    EXPECT_EQ(withTemp.color(u8("SMART —")), OColor::textTertiary); // unread health reads as absent
     EXPECT_FALSE(withTemp.texts().contains(u8("TRIM")));
     auto bare = loadedModel(facts, {});
     Rows noHealth(hwcards::storage(*bare));
@@ -152,19 +151,19 @@ TEST(HardwareCards, ThermalRowsPressureAndFans) {
     Rows card(hwcards::thermal(*vm));
     texts = card.texts();
     EXPECT_FALSE(texts.contains(u8("此机型不提供温度读数")));
-    EXPECT_EQ(card.color(u8("56°C")), OColor::accentTeal);  // mean 55.5
-    EXPECT_EQ(card.color(u8("85°C")), OColor::danger);      // the GPU's 85.0; the SSD's 84.9 also reads 85°C
+    EXPECT_EQ(card.color(u8("56°C")), OColor::accentTeal); // mean 55.5
+    EXPECT_EQ(card.color(u8("85°C")), OColor::danger);     // the GPU's 85.0; the SSD's 84.9 also reads 85°C
     EXPECT_EQ(card.color(u8("0°C")), OColor::success);
     EXPECT_EQ(card.color(u8("偏热")), OColor::warning);
     EXPECT_EQ(findAll<HwDot>(card.rows)[0]->color(), OColor::warning);
     for (const char* t : {"风扇 1", "风扇 2", "风扇 3", "目标 2400", "·", "1850 RPM", "最低 1200", "最高 6000"})
         EXPECT_TRUE(texts.contains(u8(t))) << t;
-    EXPECT_EQ(texts.count(u8("·")), 1);  // only the fan with a positive target
+    EXPECT_EQ(texts.count(u8("·")), 1); // only the fan with a positive target
     const auto bars = findAll<HwBar>(card.rows);
-    ASSERT_EQ(bars.size(), 2u);  // the third fan has no usable range: header only
+    ASSERT_EQ(bars.size(), 2u); // the third fan has no usable range: header only
     EXPECT_NEAR(bars[0]->fraction(), (1850.0 - 1200) / 4800, 1e-9);
     EXPECT_TRUE(bars[0]->style().mark.has_value());
-    EXPECT_EQ(bars[1]->fillWidth(200), 3.0);  // below its minimum: a 3-point stub
+    EXPECT_EQ(bars[1]->fillWidth(200), 3.0); // below its minimum: a 3-point stub
     EXPECT_FALSE(bars[1]->style().mark.has_value());
 
     // Only a battery without a temperature sensor: nothing to show either.
@@ -212,7 +211,7 @@ TEST(HardwareCards, GpuAndMemory) {
     EXPECT_TRUE(texts.contains(u8("0%")));
     EXPECT_FALSE(texts.contains(u8("交换区")));
     EXPECT_EQ(zero.color(u8("危险")), OColor::danger);
-    EXPECT_EQ(findAll<OSegmentBar>(zero.rows)[0]->segments()[0].fraction, 1.0);  // bytes over max(total, 1)
+    EXPECT_EQ(findAll<OSegmentBar>(zero.rows)[0]->segments()[0].fraction, 1.0); // bytes over max(total, 1)
     EXPECT_TRUE(texts.contains(u8("插槽")));
     EXPECT_FALSE(texts.contains(u8("制造商")));
 
@@ -226,7 +225,7 @@ TEST(HardwareCards, GpuAndMemory) {
     EXPECT_TRUE(texts.contains(u8("75%")));
     EXPECT_TRUE(texts.contains(u8("交换区")));
     EXPECT_EQ(used.color(u8("正常")), OColor::success);
-    EXPECT_TRUE(findAll<HwDivider>(used.rows).size() == 1u);  // no module facts: no second divider
+    EXPECT_TRUE(findAll<HwDivider>(used.rows).size() == 1u); // no module facts: no second divider
 }
 
 TEST(HardwareCards, NetworkInterfacesAddressesAndWifi) {
@@ -235,25 +234,29 @@ TEST(HardwareCards, NetworkInterfacesAddressesAndWifi) {
     Rows inactive(hwcards::network({idle}, std::nullopt));
     EXPECT_EQ(inactive.texts(), QStringList{u8("无活动网络接口")});
 
-    NetworkInterfaceInfo eth{.id = "eth0", .displayName = "Ethernet", .type = K::ethernet, .isActive = true,
-                             .ipv4 = "192.168.1.20"};
+    NetworkInterfaceInfo eth{
+        .id = "eth0", .displayName = "Ethernet", .type = K::ethernet, .isActive = true, .ipv4 = "192.168.1.20"};
     const std::string longV6 = "2001:0db8:85a3:0000:0000:8a2e:0370:7334";
-    NetworkInterfaceInfo wlan{.id = "wlan0", .displayName = "Wi-Fi", .type = K::wifi, .isActive = true,
-                              .ipv6 = longV6, .macAddress = "aa:bb:cc:dd:ee:ff"};
+    NetworkInterfaceInfo wlan{.id = "wlan0",
+                              .displayName = "Wi-Fi",
+                              .type = K::wifi,
+                              .isActive = true,
+                              .ipv6 = longV6,
+                              .macAddress = "aa:bb:cc:dd:ee:ff"};
     NetworkInterfaceInfo vpn{.id = "wg0", .displayName = "WireGuard", .type = K::vpn, .isActive = true};
     WiFiInfo wifi{.ssid = "home", .rssi = -58, .txRate = 866.7};
     Rows card(hwcards::network({eth, idle, wlan, vpn}, wifi));
-    EXPECT_EQ(findAll<HwDivider>(card.rows).size(), 2u);  // before the second and the third block
+    EXPECT_EQ(findAll<HwDivider>(card.rows).size(), 2u); // before the second and the third block
     ASSERT_EQ(card.rows.size(), 5u);
     EXPECT_EQ(qobject_cast<HwDivider*>(card.rows[0]), nullptr);
     EXPECT_EQ(qobject_cast<HwDivider*>(card.rows[4]), nullptr);
     const auto ethTexts = shownTexts({card.rows[0]});
-    EXPECT_EQ(ethTexts, (QStringList{u8("Ethernet"), u8("IPv4"), u8("192.168.1.20")}));  // no Wi-Fi rows
+    EXPECT_EQ(ethTexts, (QStringList{u8("Ethernet"), u8("IPv4"), u8("192.168.1.20")})); // no Wi-Fi rows
     EXPECT_EQ(findAll<HwSymbol>({card.rows[0]})[0]->name(), "cable.connector");
     const auto wifiTexts = shownTexts({card.rows[2]});
     for (const char* t : {"866 Mbps", "IPv6", "MAC", "网络名称", "home", "信号", "-58 dBm"})
         EXPECT_TRUE(wifiTexts.contains(u8(t))) << t;
-    EXPECT_FALSE(wifiTexts.contains(u8("信道")));  // no channel known: that row alone is left out
+    EXPECT_FALSE(wifiTexts.contains(u8("信道"))); // no channel known: that row alone is left out
     EXPECT_EQ(findAll<HwSymbol>({card.rows[4]})[0]->name(), "lock.shield");
 
     // Without a Wi-Fi record the Wi-Fi interface shows no rate and no Wi-Fi rows.
@@ -280,11 +283,25 @@ TEST(HardwareCards, AddressRowShortensInTheMiddleButSelectsWhole) {
 }
 
 TEST(HardwareCards, DisplaysAndSensors) {
-    DisplayInfo builtin{.id = 1, .name = "eDP-1", .pixelWidth = 2880, .pixelHeight = 1800, .pointWidth = 1440,
-                        .pointHeight = 900, .refreshHz = 120, .scale = 2, .isBuiltin = true, .diagonalInches = 14.2,
-                        .isHDR = true, .proMotion = true};
-    DisplayInfo external{.id = 2, .name = "DP-2", .pixelWidth = 2560, .pixelHeight = 1440, .pointWidth = 2560,
-                         .pointHeight = 1440, .refreshHz = 60};
+    DisplayInfo builtin{.id = 1,
+                        .name = "eDP-1",
+                        .pixelWidth = 2880,
+                        .pixelHeight = 1800,
+                        .pointWidth = 1440,
+                        .pointHeight = 900,
+                        .refreshHz = 120,
+                        .scale = 2,
+                        .isBuiltin = true,
+                        .diagonalInches = 14.2,
+                        .isHDR = true,
+                        .proMotion = true};
+    DisplayInfo external{.id = 2,
+                         .name = "DP-2",
+                         .pixelWidth = 2560,
+                         .pixelHeight = 1440,
+                         .pointWidth = 2560,
+                         .pointHeight = 1440,
+                         .refreshHz = 60};
     Rows card(hwcards::displays({builtin, external}));
     ASSERT_EQ(card.rows.size(), 2u);
     const auto first = shownTexts({card.rows[0]});
@@ -295,8 +312,7 @@ TEST(HardwareCards, DisplaysAndSensors) {
     EXPECT_EQ(findAll<OBadge>({card.rows[1]}).size(), 0u);
     EXPECT_TRUE(second.contains(q(external.resolutionText())));
 
-    Rows sensors(hwcards::sensors({{"x", "Package", 54.6, C::cpu}, {"y", "Tctl", 120, C::other},
-                                   {"z", "Edge", -4, C::other}}));
+    Rows sensors(hwcards::sensors({{"x", "Package", 54.6, C::cpu}, {"y", "Tctl", 120, C::other}, {"z", "Edge", -4, C::other}}));
     ASSERT_EQ(sensors.rows.size(), 2u);
     EXPECT_EQ(shownTexts({sensors.rows[0]}).first(), u8("处理器"));
     EXPECT_EQ(sensors.color(u8("55°C")), OColor::success);
@@ -314,11 +330,11 @@ TEST(HardwareCards, CardKeepsRowsThatShowNothingNew) {
     EXPECT_EQ(latin.titleLabel()->text(), u8("GPU"));
 
     using K = NetworkInterfaceInfo::Kind;
-    NetworkInterfaceInfo eth{.id = "eth0", .displayName = "Ethernet", .type = K::ethernet, .isActive = true,
-                             .ipv4 = "10.0.0.2", .downBytesPerSec = 5};
+    NetworkInterfaceInfo eth{
+        .id = "eth0", .displayName = "Ethernet", .type = K::ethernet, .isActive = true, .ipv4 = "10.0.0.2", .downBytesPerSec = 5};
     EXPECT_TRUE(card.setRows(hwcards::network({eth}, std::nullopt)));
     const auto before = card.rows();
-    eth.downBytesPerSec = 900;  // rates are not shown: nothing changes on screen
+    eth.downBytesPerSec = 900; // rates are not shown: nothing changes on screen
     EXPECT_FALSE(card.setRows(hwcards::network({eth}, std::nullopt)));
     EXPECT_EQ(card.rows(), before);
     eth.ipv4 = "10.0.0.3";

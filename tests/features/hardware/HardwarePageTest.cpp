@@ -1,17 +1,16 @@
 #include "HardwareFixture.h"
 #include "HardwareShots.h"
-
 #include "design/OColor.h"
 #include "design/OIconTile.h"
 #include "features/hardware/HardwarePage.h"
 #include "infrastructure/monitoring/MetricsEngine.h"
 #include "infrastructure/network/NetworkInfoService.h"
 
-#include <gtest/gtest.h>
-
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
+
+#include <gtest/gtest.h>
 
 using namespace ovra;
 using namespace ovra::test;
@@ -57,9 +56,9 @@ std::shared_ptr<FakeHardwareSources> laptop(bool withBattery) {
                                        .efficiencyCores = 8,
                                        .totalCores = 12,
                                        .macOS = "Debian GNU/Linux 12 (bookworm)"};
-    s->facts.storage = {{"/", "Debian", "SAMSUNG MZVL21T0HCLR-00BL7", 1'000'000'000'000, 412'000'000'000, "正常", true, true},
-                        {"/media/usb", "BACKUP", "SanDisk Extreme", 500'000'000'000, 120'000'000'000, "外置设备不透传",
-                         std::nullopt, false}};
+    s->facts.storage = {
+        {"/", "Debian", "SAMSUNG MZVL21T0HCLR-00BL7", 1'000'000'000'000, 412'000'000'000, "正常", true, true},
+        {"/media/usb", "BACKUP", "SanDisk Extreme", 500'000'000'000, 120'000'000'000, "外置设备不透传", std::nullopt, false}};
     NVMeSMART smart;
     smart.percentUsed = 6;
     smart.temperature = 43;
@@ -67,8 +66,16 @@ std::shared_ptr<FakeHardwareSources> laptop(bool withBattery) {
     smart.terabytesWritten = 18.4;
     if (withBattery) s->facts.smart = smart;
     s->facts.details = HardwareDetails{};
-    s->screens = {DisplayInfo{.id = 1, .name = "eDP-1", .pixelWidth = 2880, .pixelHeight = 1800, .pointWidth = 1440,
-                              .pointHeight = 900, .refreshHz = 60, .scale = 2, .isBuiltin = true, .diagonalInches = 14.0}};
+    s->screens = {DisplayInfo{.id = 1,
+                              .name = "eDP-1",
+                              .pixelWidth = 2880,
+                              .pixelHeight = 1800,
+                              .pointWidth = 1440,
+                              .pointHeight = 900,
+                              .refreshHz = 60,
+                              .scale = 2,
+                              .isBuiltin = true,
+                              .diagonalInches = 14.0}};
     s->boot = WallClock::now() - 26h - 12min;
 
     HardwareReadings r;
@@ -84,14 +91,21 @@ std::shared_ptr<FakeHardwareSources> laptop(bool withBattery) {
         r.battery = b;
     }
     r.gpu = GPUInfo{.name = "Intel Iris Xe Graphics"};
-    r.temps = {{"Package id 0", "Package id 0", 58, C::cpu}, {"Core 0", "Core 0", 55, C::cpu},
-               {"Core 4", "Core 4", 61, C::cpu},             {"Composite", "Composite", 43.9, C::ssd},
-               {"acpitz", "acpitz", 47, C::ambient},          {"iwlwifi_1", "iwlwifi_1", 44, C::other}};
+    r.temps = {{"Package id 0", "Package id 0", 58, C::cpu},
+               {"Core 0", "Core 0", 55, C::cpu},
+               {"Core 4", "Core 4", 61, C::cpu},
+               {"Composite", "Composite", 43.9, C::ssd},
+               {"acpitz", "acpitz", 47, C::ambient},
+               {"iwlwifi_1", "iwlwifi_1", 44, C::other}};
     r.fans = withBattery ? std::vector<FanInfo>{FanInfo{.id = 0, .rpm = 2450, .target = 2600, .minimum = 1500, .maximum = 5200}}
                          : std::vector<FanInfo>{};
     using K = NetworkInterfaceInfo::Kind;
-    r.interfaces = {NetworkInterfaceInfo{.id = "wlp0s20f3", .displayName = "Wi-Fi", .type = K::wifi, .isActive = true,
-                                         .ipv4 = "192.168.1.37", .ipv6 = "fe80::9a2c:4ff:fe11:23ab%wlp0s20f3",
+    r.interfaces = {NetworkInterfaceInfo{.id = "wlp0s20f3",
+                                         .displayName = "Wi-Fi",
+                                         .type = K::wifi,
+                                         .isActive = true,
+                                         .ipv4 = "192.168.1.37",
+                                         .ipv6 = "fe80::9a2c:4ff:fe11:23ab%wlp0s20f3",
                                          .macAddress = "9c:2c:04:11:23:ab"}};
     r.wifi = WiFiInfo{.ssid = "Studio 5G", .rssi = -54, .channel = 44, .txRate = 866.7};
     r.frequencies = CpuFrequencyPair{3412.0, 2018.0};
@@ -190,7 +204,7 @@ TEST(HardwarePage, SpecificationGridAndSerialCopy) {
     QApplication::processEvents();
     const auto buttons = page.findChildren<QAbstractButton*>("copySerial");
     ASSERT_FALSE(buttons.isEmpty());
-    auto* confirmed = buttons.last();  // the cell is rebuilt; the old one goes at the next turn
+    auto* confirmed = buttons.last(); // the cell is rebuilt; the old one goes at the next turn
     EXPECT_EQ(colorOf({confirmed}, u8("已复制")), OColor::success);
 }
 
@@ -204,8 +218,8 @@ TEST(HardwarePage, ScreenshotsWithAndWithoutBattery) {
         engine.tick();
         ASSERT_TRUE(settleUntil([&] { return engine.snapshot().has_value(); }));
         QApplication::processEvents();
-        const auto paths = shootLightAndDark(page, {1120, withBattery ? 1480 : 1240},
-                                             withBattery ? "hardware-battery" : "hardware-no-battery");
+        const auto paths =
+            shootLightAndDark(page, {1120, withBattery ? 1480 : 1240}, withBattery ? "hardware-battery" : "hardware-no-battery");
         EXPECT_EQ(paths.size(), 2);
         delete page;
     }
@@ -214,9 +228,9 @@ TEST(HardwarePage, ScreenshotsWithAndWithoutBattery) {
 TEST(HardwarePage, RendersThisMachineThroughTheLiveServices) {
     // The real services over this machine's /proc and /sys: whatever it lacks (battery, fans,
     // NVMe health) must show as absent, never as an error or a made-up value.
-    auto sources = std::make_shared<LiveHardwareSources>(
-        std::make_shared<HardwareProfileService>(), std::make_shared<SensorReader>(),
-        std::make_shared<LiveMetricsSampler>(), std::make_shared<NetworkInfoService>(NetworkEndpoints{}));
+    auto sources = std::make_shared<LiveHardwareSources>(std::make_shared<HardwareProfileService>(),
+                                                         std::make_shared<SensorReader>(), std::make_shared<LiveMetricsSampler>(),
+                                                         std::make_shared<NetworkInfoService>(NetworkEndpoints{}));
     MetricsEngine engine(memoryFigures());
     auto* page = new HardwarePage(sources, &engine);
     page->show();

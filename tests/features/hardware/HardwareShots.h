@@ -37,8 +37,8 @@ inline QStringList shootLightAndDark(QWidget* page, QSize size, const QString& n
         for (auto* ticker : host.findChildren<OTicker*>()) ticker->kick();
         for (int k = 0; k < 3; ++k) QApplication::processEvents();
         const QImage shot = host.grab().toImage();
-        const QString path = QDir(artifactsFolder())
-                                 .filePath(QStringLiteral("%1-%2.png").arg(name, a == AppAppearance::dark ? "dark" : "light"));
+        const QString path =
+            QDir(artifactsFolder()).filePath(QStringLiteral("%1-%2.png").arg(name, a == AppAppearance::dark ? "dark" : "light"));
         if (shot.save(path)) paths << path;
     }
     OFrameClock::pin(std::nullopt);

@@ -1,6 +1,5 @@
-#include "features/hardware/HardwareTexts.h"
-
 #include "design/OColor.h"
+#include "features/hardware/HardwareTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +12,9 @@ TEST(HardwareTexts, FrequencyAndUptime) {
     for (const auto& [mhz, text] : freqs) EXPECT_EQ(hw::freqText(mhz), text) << mhz;
 
     const std::pair<std::int64_t, const char*> uptimes[] = {
-        {59, "0 分钟"},           {3599, "59 分钟"},          {3600, "1 小时 0 分钟"},
-        {86399, "23 小时 59 分钟"}, {86400, "1 天 0 小时"},     {86400 + 3661, "1 天 1 小时"},
+        {59, "0 分钟"},          {3599, "59 分钟"},
+        {3600, "1 小时 0 分钟"}, {86399, "23 小时 59 分钟"},
+        {86400, "1 天 0 小时"},  {86400 + 3661, "1 天 1 小时"},
         {-5, "0 分钟"},
     };
     for (const auto& [s, text] : uptimes) EXPECT_EQ(hw::uptimeText(s), text) << s;
@@ -32,10 +32,14 @@ TEST(HardwareTexts, BatteryColoursAdviceStateAndTrend) {
         ODynColor color;
     };
     const Case cases[] = {
-        {90, 799, "checkmark.seal.fill", OColor::success},       {90, 800, "battery.75", OColor::accentTeal},
-        {100, 1000, "exclamationmark.triangle.fill", OColor::warning}, {79, 5, "exclamationmark.triangle.fill", OColor::warning},
-        {89, 5, "battery.75", OColor::accentTeal},              {80, 999, "battery.75", OColor::accentTeal},
-        {95, 800, "battery.75", OColor::accentTeal},            {95, 799, "checkmark.seal.fill", OColor::success},
+        {90, 799, "checkmark.seal.fill", OColor::success},
+        {90, 800, "battery.75", OColor::accentTeal},
+        {100, 1000, "exclamationmark.triangle.fill", OColor::warning},
+        {79, 5, "exclamationmark.triangle.fill", OColor::warning},
+        {89, 5, "battery.75", OColor::accentTeal},
+        {80, 999, "battery.75", OColor::accentTeal},
+        {95, 800, "battery.75", OColor::accentTeal},
+        {95, 799, "checkmark.seal.fill", OColor::success},
         {85, 100, "battery.75", OColor::accentTeal},
     };
     for (const auto& c : cases) {
@@ -63,9 +67,15 @@ TEST(HardwareTexts, BatteryColoursAdviceStateAndTrend) {
 
 TEST(HardwareTexts, HeroIconSpecItemsAndMemoryText) {
     const std::pair<const char*, const char*> icons[] = {
-        {"MacBookPro18,3", "laptopcomputer"}, {"Macmini9,1", "macmini"}, {"MacStudio1,1", "macstudio"},
-        {"iMac21,1", "desktopcomputer"},      {"MacPro7,1", "macpro.gen3"}, {"Mac14,2", "cpu"},
-        {"", "cpu"},                          {"macbook", "cpu"},         {"20XW004QGE", "cpu"},
+        {"MacBookPro18,3", "laptopcomputer"},
+        {"Macmini9,1", "macmini"},
+        {"MacStudio1,1", "macstudio"},
+        {"iMac21,1", "desktopcomputer"},
+        {"MacPro7,1", "macpro.gen3"},
+        {"Mac14,2", "cpu"},
+        {"", "cpu"},
+        {"macbook", "cpu"},
+        {"20XW004QGE", "cpu"},
     };
     for (const auto& [id, symbol] : icons) EXPECT_EQ(hw::heroIcon(id), symbol) << id;
 
@@ -74,8 +84,12 @@ TEST(HardwareTexts, HeroIconSpecItemsAndMemoryText) {
     std::optional<HardwareDetails> details;
     EXPECT_TRUE(hw::specItems({profile, details, 3000.0, 2000.0, now - 1h, now}).empty());
 
-    profile = HardwareProfile{.chip = "Ryzen 7", .modelIdentifier = "", .serialNumber = "", .memoryDescription = "16 GB",
-                              .coreDescription = "8 核", .macOS = "Debian GNU/Linux 12"};
+    profile = HardwareProfile{.chip = "Ryzen 7",
+                              .modelIdentifier = "",
+                              .serialNumber = "",
+                              .memoryDescription = "16 GB",
+                              .coreDescription = "8 核",
+                              .macOS = "Debian GNU/Linux 12"};
     auto ids = [](const std::vector<hw::SpecItem>& items) {
         std::vector<std::string> out;
         for (const auto& i : items) out.push_back(i.id);
@@ -90,15 +104,15 @@ TEST(HardwareTexts, HeroIconSpecItemsAndMemoryText) {
     profile->serialNumber = "PF3ABC";
     details = HardwareDetails{.modelNumber = "MN1", .memoryType = "DDR5", .memorySpeed = "4800 MT/s"};
     items = hw::specItems({profile, details, 3228.0, 1000.0, now - 90min, now});
-    EXPECT_EQ(ids(items), (std::vector<std::string>{"chip", "cores", "memory", "os", "model", "modelno", "serial",
-                                                    "freqp", "freqe", "uptime", "boot"}));
+    EXPECT_EQ(ids(items), (std::vector<std::string>{"chip", "cores", "memory", "os", "model", "modelno", "serial", "freqp",
+                                                    "freqe", "uptime", "boot"}));
     EXPECT_EQ(items[2].value, "16 GB · DDR5 4800 MT/s");
     EXPECT_EQ(items[6].copyValue, std::optional<std::string>("PF3ABC"));
     EXPECT_FALSE(items[0].copyValue);
     EXPECT_EQ(items[7].value, "3.23 GHz");
     EXPECT_EQ(items[8].value, "1.00 GHz");
     EXPECT_EQ(items[9].value, "1 小时 30 分钟");
-    EXPECT_NE(items[10].value.find(':'), std::string::npos) << items[10].value;  // a date and a time
+    EXPECT_NE(items[10].value.find(':'), std::string::npos) << items[10].value; // a date and a time
 
     details->memorySpeed.clear();
     EXPECT_EQ(hw::memorySpecText(profile, details), "16 GB · DDR5");
@@ -161,7 +175,8 @@ TEST(HardwareTexts, StorageListSmartAndLife) {
     EXPECT_EQ(hw::smartBadge("—"), (hw::Badge{"SMART —", OColor::textTertiary}));
     EXPECT_EQ(hw::smartBadge(""), (hw::Badge{"SMART —", OColor::textTertiary}));
 
-    const std::tuple<std::int64_t, std::int64_t, bool> life[] = {{81, 19, true}, {80, 20, false}, {104, 0, true}, {0, 100, false}};
+    const std::tuple<std::int64_t, std::int64_t, bool> life[] = {
+        {81, 19, true}, {80, 20, false}, {104, 0, true}, {0, 100, false}};
     for (const auto& [used, left, low] : life) {
         NVMeSMART s;
         s.percentUsed = used;
@@ -182,9 +197,9 @@ TEST(HardwareTexts, SensorGroupsSortCapAndBars) {
     EXPECT_EQ(groups[0].title, "处理器");
     EXPECT_EQ(groups[1].title, "其他");
     ASSERT_EQ(groups[0].readings.size(), 14u);
-    EXPECT_EQ(groups[0].readings[0].id, "tie1");  // equal values keep their order
+    EXPECT_EQ(groups[0].readings[0].id, "tie1"); // equal values keep their order
     EXPECT_EQ(groups[0].readings[1].id, "tie2");
-    ASSERT_EQ(groups[1].readings.size(), 8u);     // only "other" is capped, at the 8 hottest
+    ASSERT_EQ(groups[1].readings.size(), 8u); // only "other" is capped, at the 8 hottest
     EXPECT_EQ(groups[1].readings.front().celsius, 41.0);
     EXPECT_EQ(groups[1].readings.back().celsius, 34.0);
     EXPECT_EQ(hw::sensorGroups({{"g", "g", 50, C::gpu}})[0].title, "GPU");
@@ -208,8 +223,8 @@ TEST(DiskBenchmarkTexts, SpeedTextGaugeScaleAndPhaseText) {
         {999.4, "999 MB/s"}, {1000, "0.98 GB/s"}, {1024, "1.00 GB/s"}, {2500, "2.44 GB/s"}, {0, "0 MB/s"}};
     for (const auto& [v, text] : speeds) EXPECT_EQ(bench::speedText(v), text) << v;
 
-    const std::pair<double, double> scales[] = {{0, 1000},     {950, 1000},    {950.01, 2000}, {1900, 2000},
-                                                {3800, 4000},  {7600, 8000},   {7600.01, 16000}, {40000, 16000}};
+    const std::pair<double, double> scales[] = {{0, 1000},    {950, 1000},  {950.01, 2000},   {1900, 2000},
+                                                {3800, 4000}, {7600, 8000}, {7600.01, 16000}, {40000, 16000}};
     for (const auto& [peak, scale] : scales) {
         EXPECT_EQ(bench::gaugeMax({}, peak, 0), scale) << peak;
         EXPECT_EQ(bench::gaugeMax({}, 0, peak), scale) << peak;

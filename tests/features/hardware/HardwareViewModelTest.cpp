@@ -1,8 +1,8 @@
 #include "HardwareFixture.h"
 
-#include <gtest/gtest.h>
-
 #include <QSignalSpy>
+
+#include <gtest/gtest.h>
 
 using namespace ovra;
 using namespace ovra::test;
@@ -18,9 +18,7 @@ BatteryHealth batteryWithPower(std::optional<double> watts) {
     return b;
 }
 
-TempReading reading(const char* name, double celsius, TempReading::Category c) {
-    return TempReading{name, name, celsius, c};
-}
+TempReading reading(const char* name, double celsius, TempReading::Category c) { return TempReading{name, name, celsius, c}; }
 
 } // namespace
 
@@ -33,9 +31,9 @@ TEST(HardwareViewModel, StartsOnceLoadsStaticOnceAndRestartsAfterStop) {
     EXPECT_FALSE(vm.running());
 
     vm.start();
-    vm.start();  // shown twice without a hide in between: one timer, one load
+    vm.start(); // shown twice without a hide in between: one timer, one load
     EXPECT_TRUE(vm.running());
-    EXPECT_FALSE(vm.loaded());  // nothing is published before the background load lands
+    EXPECT_FALSE(vm.loaded()); // nothing is published before the background load lands
     ASSERT_TRUE(settled(vm));
     EXPECT_TRUE(vm.loaded());
     EXPECT_EQ(vm.staticLoads(), 1);
@@ -47,12 +45,12 @@ TEST(HardwareViewModel, StartsOnceLoadsStaticOnceAndRestartsAfterStop) {
 
     vm.stop();
     EXPECT_FALSE(vm.running());
-    vm.start();  // shown again: the static facts are read anew and the timer runs again
+    vm.start(); // shown again: the static facts are read anew and the timer runs again
     EXPECT_TRUE(vm.running());
     ASSERT_TRUE(settleUntil([&] { return sources->staticCalls() == 2 && !vm.busy(); }));
     EXPECT_EQ(vm.staticLoads(), 2);
     EXPECT_EQ(vm.healthReads(), 2);
-    EXPECT_TRUE(vm.loaded());  // never returns to false
+    EXPECT_TRUE(vm.loaded()); // never returns to false
     vm.stop();
 }
 
@@ -135,7 +133,7 @@ TEST(HardwareViewModel, NoBatteryNoSmartNoFanNoFrequencyStayAbsent) {
     EXPECT_TRUE(vm.battery());
     EXPECT_EQ(vm.freqP(), 3200.0);
     EXPECT_EQ(vm.freqE(), 2100.0);
-    EXPECT_FALSE(vm.smart());  // no NVMe log readable
+    EXPECT_FALSE(vm.smart()); // no NVMe log readable
 
     // Every value that disappears clears its display on the next refresh.
     sources->setReadings(HardwareReadings{});

@@ -4,10 +4,10 @@
 #include "features/menubar/MenuPanels.h"
 #include "platform/desktop/RecordingStatusHost.h"
 
-#include <gtest/gtest.h>
-
 #include <QAction>
 #include <QMenu>
+
+#include <gtest/gtest.h>
 
 namespace ovra {
 namespace {
@@ -57,7 +57,7 @@ TEST_F(MenuBarControllerTest, ShowKeysStylesAndColours) {
     for (const auto& row : MenuBarController::config) set(row.key, false);
     set("ovra.mb.gpu", true);
     set("ovra.mb.combined", true);
-    set("ovra.mb.cpu.style", "Ring");  // no style: the default
+    set("ovra.mb.cpu.style", "Ring"); // no style: the default
     set("ovra.mb.colored", true);
     set("ovra.mb.memory.colored", false);
     auto c = make();
@@ -85,8 +85,8 @@ TEST_F(MenuBarControllerTest, ABurstOfSettingsWritesRebuildsOnceAndKeepsItems) {
     c->runPendingRebuild();
     EXPECT_EQ(c->rebuildCount(), before + 1);
     EXPECT_FALSE(c->rebuildPending());
-    EXPECT_EQ(host.items(), (QStringList{"network", "memory", "cpu"}));  // the last write was false
-    EXPECT_EQ(host.adds, adds);                                           // nothing re-created
+    EXPECT_EQ(host.items(), (QStringList{"network", "memory", "cpu"})); // the last write was false
+    EXPECT_EQ(host.adds, adds);                                         // nothing re-created
     set("ovra.mb.temp", true);
     c->runPendingRebuild();
     EXPECT_EQ(host.items(), (QStringList{"network", "memory", "cpu", "temp"}));
@@ -110,11 +110,11 @@ TEST_F(MenuBarControllerTest, EveryTickRedrawsEveryItem) {
 
 TEST_F(MenuBarControllerTest, NetworkHistoryIsScaledByTheBusiestDirection) {
     auto c = make();
-    EXPECT_EQ(c->netNormHistory(), std::vector<double>{0.0});  // the model's first tick
+    EXPECT_EQ(c->netNormHistory(), std::vector<double>{0.0}); // the model's first tick
     fixture.machine->next.netDownBytesPerSec = 0.5;
     fixture.machine->next.netUpBytesPerSec = 0.2;
     model->refreshMetrics();
-    EXPECT_EQ(c->netNormHistory(), (std::vector<double>{0.0, 0.5}));  // below 1: divided by 1
+    EXPECT_EQ(c->netNormHistory(), (std::vector<double>{0.0, 0.5})); // below 1: divided by 1
     fixture.machine->next.netDownBytesPerSec = 5e6;
     fixture.machine->next.netUpBytesPerSec = 5e7;
     model->refreshMetrics();

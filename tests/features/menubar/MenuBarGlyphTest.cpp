@@ -5,12 +5,11 @@
 #include "features/menubar/MenuBarTexts.h"
 #include "features/menubar/MiniGraphs.h"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QPainter>
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace ovra {
@@ -46,9 +45,9 @@ TEST(MenuBarTextsTest, ThreeRoundingRulesStaySeparate) {
     };
     // fraction → glyph percent (half away), panel share (truncate); value → printf "%.0f"
     const Case cases[] = {
-        {0.125, "13%", "12%", "0"},  {0.124, "12%", "12%", "0"},   {0.999, "100%", "99%", "1"},
-        {1.5, "150%", "150%", "2"},  {0.0, "0%", "0%", "0"},       {-0.125, "-13%", "-12%", "-0"},
-        {0.005, "1%", "0%", "0"},    {0.004, "0%", "0%", "0"},     {kNaN, "0%", "0%", "0"},
+        {0.125, "13%", "12%", "0"}, {0.124, "12%", "12%", "0"}, {0.999, "100%", "99%", "1"},
+        {1.5, "150%", "150%", "2"}, {0.0, "0%", "0%", "0"},     {-0.125, "-13%", "-12%", "-0"},
+        {0.005, "1%", "0%", "0"},   {0.004, "0%", "0%", "0"},   {kNaN, "0%", "0%", "0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -61,7 +60,7 @@ TEST(MenuBarTextsTest, ThreeRoundingRulesStaySeparate) {
     EXPECT_EQ(MenuBarTexts::printfWhole(65.5, "°C"), "66°C");
     EXPECT_EQ(MenuBarTexts::printfWhole(45.9, "℃"), "46℃");
     EXPECT_EQ(MenuBarTexts::glyphDegrees(64.5), "65°");
-    EXPECT_EQ(MenuBarTexts::roundedPercent(kInf), "1000000000%");  // clamped, never undefined
+    EXPECT_EQ(MenuBarTexts::roundedPercent(kInf), "1000000000%"); // clamped, never undefined
 }
 
 TEST(MenuBarTextsTest, DegreeSignsAndMissingTemperatures) {
@@ -73,9 +72,8 @@ TEST(MenuBarTextsTest, DegreeSignsAndMissingTemperatures) {
 
 TEST(MenuBarTextsTest, CompactRatesGuardNonFiniteValues) {
     const std::pair<double, std::string> cases[] = {
-        {0, "0K"},         {999, "0K"},          {1000, "1K"},     {25'400, "25K"},    {999'499, "999K"},
-        {999'500, "1000K"}, {1'000'000, "1.0M"}, {1'500'000, "1.5M"}, {kNaN, "0K"},     {-5, "0K"},
-        {kInf, "1000.0M"},
+        {0, "0K"},           {999, "0K"},         {1000, "1K"}, {25'400, "25K"}, {999'499, "999K"}, {999'500, "1000K"},
+        {1'000'000, "1.0M"}, {1'500'000, "1.5M"}, {kNaN, "0K"}, {-5, "0K"},      {kInf, "1000.0M"},
     };
     for (const auto& [rate, text] : cases) EXPECT_EQ(MenuBarTexts::compactRate(rate), text) << rate;
 }
@@ -95,7 +93,7 @@ TEST(MiniGraphsTest, SparklinePoints) {
     for (int i = 0; i < 60; ++i) sixty[i] = i / 59.0;
     const auto kept = MiniSparkline::points(sixty, {40, 15});
     ASSERT_EQ(kept.size(), 30u);
-    EXPECT_DOUBLE_EQ(kept.front().y(), (1 - 0.9 * (30 / 59.0)) * 15 - 0.5);  // value 30 sits on the left edge
+    EXPECT_DOUBLE_EQ(kept.front().y(), (1 - 0.9 * (30 / 59.0)) * 15 - 0.5); // value 30 sits on the left edge
     EXPECT_NEAR(kept[1].x(), 40.0 / 29, 1e-12);
     const auto area = MiniSparkline::area(two, {40, 15});
     EXPECT_EQ(QPointF(area.elementAt(0)), QPointF(0, 15));
@@ -114,7 +112,7 @@ TEST(MiniGraphsTest, HistogramBars) {
         EXPECT_DOUBLE_EQ(bars[i].rect.width(), 2);
     }
     const auto five = MiniHistogram::bars({1, 1, 1, 1, 1}, frame);
-    EXPECT_DOUBLE_EQ(five.front().rect.left(), 12);  // 14 wide, centred in 38
+    EXPECT_DOUBLE_EQ(five.front().rect.left(), 12); // 14 wide, centred in 38
     EXPECT_DOUBLE_EQ(five.back().rect.right(), 26);
     const auto full = MiniHistogram::bars(std::vector<double>(20, 0.5), frame);
     ASSERT_EQ(full.size(), 13u);
@@ -150,7 +148,7 @@ TEST(GlyphViewsTest, LeadingItemsAndChips) {
         const char* name;
         GlyphLayout layout;
         Kind lead;
-        QSizeF leadSize;  // the chip when there is one
+        QSizeF leadSize; // the chip when there is one
     };
     const std::vector<double> history{0.1, 0.5, 0.9};
     const Case cases[] = {
@@ -215,7 +213,7 @@ TEST(GlyphViewsTest, StylesWithoutLeadingItems) {
 TEST(MenuBarGlyphTest, FactoriesPickTheirView) {
     const std::vector<double> h{0.2, 0.4, 0.6};
     const auto lead = [](const GlyphRequest& r) { return MenuBarGlyph::view(r).parts.front().kind; };
-    EXPECT_EQ(lead({.metric = GlyphMetric::cpu, .history = h, .style = MenuBarStyle::rich}), Kind::chip);  // histogram chip
+    EXPECT_EQ(lead({.metric = GlyphMetric::cpu, .history = h, .style = MenuBarStyle::rich}), Kind::chip); // histogram chip
     EXPECT_EQ(lead({.metric = GlyphMetric::cpu, .history = h, .style = MenuBarStyle::rich, .border = false}), Kind::histogram);
     EXPECT_EQ(lead({.metric = GlyphMetric::memory, .style = MenuBarStyle::rich}), Kind::pie);
     EXPECT_EQ(lead({.metric = GlyphMetric::memory, .style = MenuBarStyle::ring}), Kind::ring);
@@ -232,8 +230,13 @@ TEST(MenuBarGlyphTest, FactoriesPickTheirView) {
 
 TEST(MenuBarGlyphTest, TemperatureTintUsesTheUnroundedValue) {
     const std::pair<std::optional<double>, ODynColor> cases[] = {
-        {64.6, OColor::success}, {79.6, OColor::warning}, {65.0, OColor::warning}, {80.0, OColor::danger},
-        {std::nullopt, OColor::textSecondary}, {0.0, OColor::textSecondary}, {-3.0, OColor::textSecondary},
+        {64.6, OColor::success},
+        {79.6, OColor::warning},
+        {65.0, OColor::warning},
+        {80.0, OColor::danger},
+        {std::nullopt, OColor::textSecondary},
+        {0.0, OColor::textSecondary},
+        {-3.0, OColor::textSecondary},
     };
     for (const auto& [c, colour] : cases) EXPECT_EQ(MenuBarGlyph::tempTint(c).front(), colour);
     const auto coloured = MenuBarGlyph::chip(true, OColor::metricCPU());
@@ -251,8 +254,8 @@ TEST(MenuBarGlyphTest, ImagesAreEighteenPointsAtScaleTwo) {
     const auto img = MenuBarGlyph::cpu(0.42, {0.1, 0.2, 0.3}, MenuBarStyle::graph, false, true);
     EXPECT_DOUBLE_EQ(img.image.devicePixelRatio(), 2.0);
     EXPECT_EQ(img.image.height(), 36);
-    const auto layout = MenuBarGlyph::view({.metric = GlyphMetric::cpu, .fraction = 0.42, .history = {0.1, 0.2, 0.3},
-                                            .style = MenuBarStyle::graph});
+    const auto layout = MenuBarGlyph::view(
+        {.metric = GlyphMetric::cpu, .fraction = 0.42, .history = {0.1, 0.2, 0.3}, .style = MenuBarStyle::graph});
     EXPECT_EQ(img.image.width(), static_cast<int>(std::ceil(layout.size.width() * 2 - 1e-9)));
     EXPECT_NEAR(img.pointSize().height(), 18, 1e-9);
     const auto square = MenuBarGlyph::square({.metric = GlyphMetric::network, .down = 1.5e6, .up = 2e3}, 44);
@@ -271,7 +274,7 @@ TEST(MenuBarGlyphTest, TemplateImagesAreBlackWithBoundedAlpha) {
             ASSERT_EQ(qRed(px) | qGreen(px) | qBlue(px), 0) << x << "," << y;
             opaque += qAlpha(px) > 240;
         }
-    EXPECT_GT(opaque, 20);  // the value text and the newest bars are drawn at full strength
+    EXPECT_GT(opaque, 20); // the value text and the newest bars are drawn at full strength
     // Inside the chip, above the bars' tops: only the chip's fill (7 %).
     const QRgb fill = img.image.pixel(6, 6);
     EXPECT_NEAR(qAlpha(fill), 0.07 * 255, 2);
@@ -312,10 +315,15 @@ TEST(MenuBarGlyphTest, StripsOfEveryStyle) {
         for (auto style : MenuBarStyleInfo::allCases)
             for (bool colored : {false, true}) {
                 std::vector<GlyphImage> row;
-                const GlyphRequest base{.history = history, .down = 1.25e6, .up = 48e3, .celsius = 67.4, .style = style,
-                                        .colored = colored, .dark = dark};
-                for (auto m : {GlyphMetric::cpu, GlyphMetric::memory, GlyphMetric::gpu, GlyphMetric::disk,
-                               GlyphMetric::network, GlyphMetric::temperature, GlyphMetric::combined}) {
+                const GlyphRequest base{.history = history,
+                                        .down = 1.25e6,
+                                        .up = 48e3,
+                                        .celsius = 67.4,
+                                        .style = style,
+                                        .colored = colored,
+                                        .dark = dark};
+                for (auto m : {GlyphMetric::cpu, GlyphMetric::memory, GlyphMetric::gpu, GlyphMetric::disk, GlyphMetric::network,
+                               GlyphMetric::temperature, GlyphMetric::combined}) {
                     auto r = base;
                     r.metric = m;
                     r.fraction = m == GlyphMetric::disk ? 0.71 : 0.42;
@@ -335,7 +343,7 @@ TEST(MenuBarGlyphTest, StripsOfEveryStyle) {
             int x = 10;
             for (const auto& g : row) {
                 const auto shown = g.tinted(fg);
-                const QSizeF pts = shown.pointSize() * 2;  // drawn at 2 px per point
+                const QSizeF pts = shown.pointSize() * 2; // drawn at 2 px per point
                 p.drawImage(QRectF(x, y + (44 - pts.height()) / 2, pts.width(), pts.height()), shown.image);
                 x += static_cast<int>(pts.width()) + 14;
             }

@@ -6,13 +6,12 @@
 #include "features/menubar/PanelData.h"
 #include "features/menubar/PanelWidgets.h"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QImage>
 #include <QLayout>
 #include <QPainter>
 
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace ovra {
@@ -23,14 +22,14 @@ using namespace PanelData;
 TEST(PanelDataTest, ProcessListRows) {
     std::vector<ProcessUsage> six;
     for (int i = 0; i < 6; ++i) six.push_back({i, "p" + std::to_string(i), 250.0 - i * 100, (6 - i) * 1000});
-    six[4].memoryBytes = 1'000'000;  // the fifth never sets the scale
+    six[4].memoryBytes = 1'000'000; // the fifth never sets the scale
     const auto cpu = processRows(six, ProcKind::cpu);
     ASSERT_EQ(cpu.size(), 4u);
     EXPECT_EQ(cpu[0].value, "250.0%");
     EXPECT_DOUBLE_EQ(cpu[0].fill, 1.0);
     EXPECT_EQ(cpu[2].value, "50.0%");
     EXPECT_DOUBLE_EQ(cpu[2].fill, 0.5);
-    EXPECT_DOUBLE_EQ(cpu[3].fill, 0.0);  // -50 %: no bar
+    EXPECT_DOUBLE_EQ(cpu[3].fill, 0.0); // -50 %: no bar
     const auto mem = processRows(six, ProcKind::memory);
     EXPECT_DOUBLE_EQ(mem[0].fill, 1.0);
     EXPECT_DOUBLE_EQ(mem[1].fill, 5000.0 / 6000);
@@ -45,7 +44,8 @@ TEST(PanelDataTest, CpuTexts) {
     EXPECT_EQ(ringCenterLabel(1.2, "%"), "120%");
     EXPECT_EQ(ringCenterLabel(0.375, ""), "38");
     EXPECT_EQ(ringCenterLabel(std::numeric_limits<double>::quiet_NaN(), "%"), "0%");
-    const std::pair<double, std::string> freqs[] = {{1000, "1.00 GHz"}, {3504, "3.50 GHz"}, {972, "972 MHz"}, {999.5, "1000 MHz"}};
+    const std::pair<double, std::string> freqs[] = {
+        {1000, "1.00 GHz"}, {3504, "3.50 GHz"}, {972, "972 MHz"}, {999.5, "1000 MHz"}};
     for (const auto& [mhz, t] : freqs) EXPECT_EQ(freqText(mhz), t);
     EXPECT_EQ(sharePercent(0.999), "99%");
     EXPECT_EQ(sharePercent(0.129), "12%");
@@ -72,7 +72,7 @@ TEST(PanelDataTest, CoreGrid) {
     EXPECT_EQ(g.columns, 8);
     EXPECT_EQ(g.performanceDots.size(), 10u);
     EXPECT_EQ(g.caption, "10 核 · 6 性能 + 4 能效");
-    g = coreGrid(std::vector<double>(4, 0.1), mac);  // cluster list of another length: no dots
+    g = coreGrid(std::vector<double>(4, 0.1), mac); // cluster list of another length: no dots
     EXPECT_TRUE(g.performanceDots.empty());
     EXPECT_EQ(g.columns, 4);
     EXPECT_EQ(coreGrid({0.1}, std::nullopt).caption, "");
@@ -137,7 +137,7 @@ TEST(PanelDataTest, NetworkAndDisk) {
     EXPECT_TRUE(smartBadge(vols[0]));
     EXPECT_FALSE(smartBadge(vols[2]));
     EXPECT_FALSE(smartBadge(vols[3]));
-    EXPECT_FALSE(trimValue(vols));  // the first internal volume reports none
+    EXPECT_FALSE(trimValue(vols)); // the first internal volume reports none
     vols[0].trimEnabled = false;
     EXPECT_STREQ(*trimValue(vols), "未启用");
 }
@@ -151,8 +151,10 @@ TEST(PanelDataTest, Temperatures) {
     EXPECT_DOUBLE_EQ(sensorBarFraction(10), 0);
     EXPECT_DOUBLE_EQ(sensorBarFraction(105), 1);
     EXPECT_DOUBLE_EQ(sensorBarFraction(62.5), 0.5);
-    const std::pair<std::string, std::string> names[] = {{"PMU tdie1", "PMU tdie1"}, {"GPU MTR Temp Sensor1", "GPU #1"},
-                                                         {"NAND Temp Sensor", "NAND #"}, {"Temp Sensor3", "#3"},
+    const std::pair<std::string, std::string> names[] = {{"PMU tdie1", "PMU tdie1"},
+                                                         {"GPU MTR Temp Sensor1", "GPU #1"},
+                                                         {"NAND Temp Sensor", "NAND #"},
+                                                         {"Temp Sensor3", "#3"},
                                                          {"SOC MTR Temp Sensor0", "SOC #0"}};
     for (const auto& [raw, shown] : names) EXPECT_EQ(sensorDisplayName(raw), shown);
     using C = TempReading::Category;
@@ -179,13 +181,13 @@ TEST(PanelDataTest, OverviewCards) {
     s.memoryPressure = 4;
     s.memoryTotal = 0;
     const auto cards = overviewCards(s);
-    ASSERT_EQ(cards.size(), 5u);  // no GPU, no battery
+    ASSERT_EQ(cards.size(), 5u); // no GPU, no battery
     EXPECT_EQ(cards[0].trailing, "99%");
     EXPECT_EQ(cards[1].trailing, "0%");
     EXPECT_DOUBLE_EQ(cards[1].rows[1].fraction, 0.9);
     EXPECT_EQ(cards[1].rows[1].color, OColor::danger);
     EXPECT_EQ(cards[1].rows[2].value, "危险");
-    EXPECT_EQ(cards[4].rows.size(), 1u);  // the thermal badge alone
+    EXPECT_EQ(cards[4].rows.size(), 1u); // the thermal badge alone
     EXPECT_EQ(cards[4].rows[0].value, "正常");
 
     s.gpuUsage = 0.5;
@@ -199,12 +201,12 @@ TEST(PanelDataTest, OverviewCards) {
     EXPECT_EQ(more[2].title, "GPU");
     EXPECT_EQ(more[2].rows[1].value, "56°C");
     const auto& cooling = more[5];
-    ASSERT_EQ(cooling.rows.size(), 3u);  // GPU temperature, fan, thermal state
+    ASSERT_EQ(cooling.rows.size(), 3u); // GPU temperature, fan, thermal state
     EXPECT_EQ(cooling.rows[1].value, "0 RPM");
     EXPECT_EQ(cooling.rows[2].color, OColor::danger);
     EXPECT_EQ(more[6].tint, OColor::danger);
     EXPECT_EQ(more[6].symbol, "battery.25");
-    const std::pair<int, const char*> symbols[] = {{12, "battery.0"}, {13, "battery.25"}, {37, "battery.25"},
+    const std::pair<int, const char*> symbols[] = {{12, "battery.0"},  {13, "battery.25"}, {37, "battery.25"},
                                                    {38, "battery.50"}, {62, "battery.50"}, {63, "battery.75"},
                                                    {87, "battery.75"}, {88, "battery.100"}};
     for (const auto& [p, name] : symbols) EXPECT_STREQ(batterySymbol(p, false), name);
@@ -267,8 +269,10 @@ protected:
         s.fanRPM = 2400;
         s.thermal = ThermalLevel::fair;
         using C = TempReading::Category;
-        m.detail.temperatures = {{"k1", "Package id 0", 64.5, C::cpu}, {"n1", "NAND Temp Sensor", 44.6, C::ssd},
-                                 {"n2", "Composite", 47.2, C::ssd}, {"g1", "GPU MTR Temp Sensor1", 58.2, C::gpu},
+        m.detail.temperatures = {{"k1", "Package id 0", 64.5, C::cpu},
+                                 {"n1", "NAND Temp Sensor", 44.6, C::ssd},
+                                 {"n2", "Composite", 47.2, C::ssd},
+                                 {"g1", "GPU MTR Temp Sensor1", 58.2, C::gpu},
                                  {"b1", "Battery", 31.0, C::battery}};
         m.detail.fans = {{0, 2500, 2000, 1000, 4000}, {1, 1800, std::nullopt, std::nullopt, std::nullopt}};
         NetworkInterfaceInfo wifi;
@@ -327,7 +331,7 @@ TEST_F(MenuPanelsTest, BodyFollowsTheTicksAndTheFooterActs) {
     MenuMetricPanel panel(*model, MenuMetric::cpu, actions());
     EXPECT_EQ(panel.width(), 320);
     EXPECT_TRUE(findNamed<QWidget>(&panel, "openMonitor"));
-    EXPECT_FALSE(findNamed<QWidget>(&panel, "loading"));  // the model ticks once as it starts
+    EXPECT_FALSE(findNamed<QWidget>(&panel, "loading")); // the model ticks once as it starts
     QWidget* first = panel.body();
     tick();
     EXPECT_NE(panel.body(), first);
@@ -348,16 +352,23 @@ TEST_F(MenuPanelsTest, EveryMetricPanelShowsItsFigures) {
     const Case cases[] = {
         {MenuMetric::cpu, "menubar-panel-cpu", {"处理器", "用户", "30%", "12%", "2.10  1.80  1.20", "64°C", "GPU", "已运行"}},
         {MenuMetric::memory, "menubar-panel-memory", {"内存", "警告", "应用内存", "可用", "交换区", "换入分页"}},
-        {MenuMetric::network, "menubar-panel-network", {"网络", "下载", "上传", "峰值", "本次累计", "Wi-Fi", "192.168.1.23", "fd00::1234:5678"}},
-        {MenuMetric::temperature, "menubar-panel-temperature", {"温度", "处理器", "65°", "GPU", "固态硬盘", "46°", "NAND #", "风扇 1", "2500 转"}},
+        {MenuMetric::network,
+         "menubar-panel-network",
+         {"网络", "下载", "上传", "峰值", "本次累计", "Wi-Fi", "192.168.1.23", "fd00::1234:5678"}},
+        {MenuMetric::temperature,
+         "menubar-panel-temperature",
+         {"温度", "处理器", "65°", "GPU", "固态硬盘", "46°", "NAND #", "风扇 1", "2500 转"}},
         {MenuMetric::gpu, "menubar-panel-gpu", {"AMD Radeon RX 6600", "28 核心", "显存占用", "利用率", "38%", "58°"}},
-        {MenuMetric::disk, "menubar-panel-disk", {"磁盘", "读取", "写入", "系统磁盘", "U 盘", "固态温度", "46℃", "TRIM", "已启用"}},
+        {MenuMetric::disk,
+         "menubar-panel-disk",
+         {"磁盘", "读取", "写入", "系统磁盘", "U 盘", "固态温度", "46℃", "TRIM", "已启用"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MenuMetricPanel panel(*model, c.metric, actions());
         const auto texts = labelTexts(&panel);
-        for (const auto& t : c.texts) EXPECT_TRUE(texts.contains(t)) << t.toStdString() << " in " << texts.join('|').toStdString();
+        for (const auto& t : c.texts)
+            EXPECT_TRUE(texts.contains(t)) << t.toStdString() << " in " << texts.join('|').toStdString();
         render(panel, QString::fromUtf8(c.name));
         EXPECT_EQ(panel.width(), 320);
     }
@@ -384,7 +395,7 @@ TEST_F(MenuPanelsTest, RowsComeAndGoWithTheirData) {
     MenuMetricPanel disk(*model, MenuMetric::disk, actions());
     EXPECT_FALSE(findNamed<QWidget>(&disk, "diskChips"));
     MenuBarView overview(*model, actions());
-    EXPECT_EQ(overview.findChildren<OverviewCardView*>().size(), 6);  // no GPU card; the battery stays
+    EXPECT_EQ(overview.findChildren<OverviewCardView*>().size(), 6); // no GPU card; the battery stays
 }
 
 TEST_F(MenuPanelsTest, OverviewPanel) {

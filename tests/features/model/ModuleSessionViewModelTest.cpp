@@ -1,11 +1,10 @@
 #include "SessionRig.h"
-
 #include "design/core/Localization.h"
 #include "features/model/AppEvents.h"
 
-#include <gtest/gtest.h>
-
 #include <QSignalSpy>
+
+#include <gtest/gtest.h>
 
 using namespace ovra;
 using namespace ovra::test;
@@ -48,8 +47,13 @@ TEST(ModuleSessionScan, OutcomesByWhatWasFoundAccessAndTheOwnersWarning) {
         {"results, no access", found, false, std::nullopt, {Kind::results, ""}, kFda, true},
         {"provider fails", failing({"boom"}), true, "x", {Kind::failed, "扫描时出错：boom"}, std::nullopt, false},
         // A cancellation nobody asked for must not leave the screen scanning for ever.
-        {"unasked cancellation", failing(DomainError::cancellation()), true, std::nullopt,
-         {Kind::failed, "扫描时出错：扫描被意外中断"}, std::nullopt, false},
+        {"unasked cancellation",
+         failing(DomainError::cancellation()),
+         true,
+         std::nullopt,
+         {Kind::failed, "扫描时出错：扫描被意外中断"},
+         std::nullopt,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,7 +91,7 @@ TEST(ProgressThrottle, LetsAReportThroughOnlyStrictlyMoreThan80msAfterTheLastOne
     std::int64_t nowUs = 0;
     ProgressThrottle throttle([&] { return SessionServices::Clock::time_point(std::chrono::microseconds(nowUs)); });
     const std::vector<std::pair<std::int64_t, bool>> reports{
-        {80'000, false},   // exactly 80 ms after creation
+        {80'000, false}, // exactly 80 ms after creation
         {80'001, true},  {160'001, false}, {160'002, true}, {200'000, false}, {240'002, false}, {240'003, true},
     };
     for (const auto& [at, passes] : reports) {
@@ -115,9 +119,9 @@ TEST(ModuleSessionScan, ProgressIsCoalescedAndAPartialReportKeepsTheOtherFields)
     rig.nowMs += 81;
     report({0.4, "cache", 100});
     rig.nowMs += 10;
-    report({0.9, "dropped", 900});  // within 80 ms of the last one let through
+    report({0.9, "dropped", 900}); // within 80 ms of the last one let through
     ASSERT_TRUE(waitUntil([&] { return s->progressBytes() == 100; }));
-    EXPECT_EQ(changes.count(), 1);  // three fields, one announcement
+    EXPECT_EQ(changes.count(), 1); // three fields, one announcement
     EXPECT_DOUBLE_EQ(s->progress(), 0.4);
     EXPECT_EQ(s->statusMessage(), "cache");
 
@@ -199,7 +203,7 @@ TEST(ModuleSessionScan, CancelKeepsTheFiguresAndDroppingTheLastHolderStopsTheSca
     auto s = rig.session(provider);
     s->start();
     entered.get_future().wait();
-    s.reset();  // nothing holds the session any more
+    s.reset(); // nothing holds the session any more
     finished.get_future().wait();
     EXPECT_TRUE(stopped);
 }
@@ -323,10 +327,24 @@ TEST(ModuleSessionClean, RunsRecordsAndAnnouncesByIntentAndOutcome) {
     const std::vector<Case> cases{
         {"ordinary items to the Trash", DeleteIntent::trash, true, false, false, {DeleteIntent::trash}, 2, true, true},
         {"only administrator items", DeleteIntent::trash, false, true, false, {DeleteIntent::permanent}, 0, true, true},
-        {"both, ordinary first", DeleteIntent::trash, true, true, false, {DeleteIntent::trash, DeleteIntent::permanent}, 2,
-         true, true},
+        {"both, ordinary first",
+         DeleteIntent::trash,
+         true,
+         true,
+         false,
+         {DeleteIntent::trash, DeleteIntent::permanent},
+         2,
+         true,
+         true},
         {"permanent session", DeleteIntent::permanent, true, false, false, {DeleteIntent::permanent}, 0, true, true},
-        {"everything fails", DeleteIntent::trash, true, true, true, {DeleteIntent::trash, DeleteIntent::permanent}, 0, false,
+        {"everything fails",
+         DeleteIntent::trash,
+         true,
+         true,
+         true,
+         {DeleteIntent::trash, DeleteIntent::permanent},
+         0,
+         false,
          false},
     };
     for (const auto& c : cases) {
@@ -382,7 +400,7 @@ TEST(ModuleSessionClean, MergedReportAndWhatStaysInTheResults) {
     Rig& rig = *rigHolder;
     auto admin = item("/opt/admin", 1000, SafetyLevel::safe, true);
     admin.isSelected = true;
-    auto kept = item("/home/u/unticked", 5, SafetyLevel::caution);  // not selected
+    auto kept = item("/home/u/unticked", 5, SafetyLevel::caution); // not selected
     auto fails = item("/home/u/fails", 7);
     rig.failing = {fails.url.string(), admin.url.string()};
     auto s = rig.session(providerOf({group("gone", {item("/home/u/a", 100), item("/home/u/b", 20)}),
@@ -390,8 +408,8 @@ TEST(ModuleSessionClean, MergedReportAndWhatStaysInTheResults) {
     ASSERT_TRUE(scanned(*s));
     QSignalSpy selection(s.get(), &ModuleSessionViewModel::selectionChanged);
     s->clean();
-    s->clean();  // a second press while cleaning changes nothing
-    s->toggleItem("mixed", kept.id);  // the list is frozen while cleaning
+    s->clean();                      // a second press while cleaning changes nothing
+    s->toggleItem("mixed", kept.id); // the list is frozen while cleaning
     EXPECT_EQ(selection.count(), 0);
     ASSERT_TRUE(waitUntil([&] { return s->phase().kind == Kind::finished; }));
     EXPECT_EQ(rig.plans.size(), 2u);
@@ -399,7 +417,7 @@ TEST(ModuleSessionClean, MergedReportAndWhatStaysInTheResults) {
     EXPECT_EQ(r.removedCount, 3);
     EXPECT_EQ(r.reclaimedBytes, 123);
     ASSERT_EQ(r.failures.size(), 2u);
-    EXPECT_EQ(r.failures[0].url, fails.url);  // the ordinary run's entries first
+    EXPECT_EQ(r.failures[0].url, fails.url); // the ordinary run's entries first
     EXPECT_EQ(r.failures[1].url, admin.url);
     EXPECT_EQ(ids(s->groups()), (std::vector<std::string>{"admin", "mixed"}));
     const auto& mixed = s->groups()[1].items;
@@ -495,9 +513,8 @@ TEST(ModuleSessionUndo, AnUndoElsewhereDropsStaleUndoState) {
     std::set<std::string> present;
     auto services = rig.services();
     services.exists = [&](const std::filesystem::path& p) { return present.count(p.string()) > 0; };
-    auto s = std::make_shared<ModuleSessionViewModel>("模块", DeleteIntent::trash,
-                                                      providerOf({group("g", {item("/home/u/a", 10), item("/home/u/b", 1)})}),
-                                                      services);
+    auto s = std::make_shared<ModuleSessionViewModel>(
+        "模块", DeleteIntent::trash, providerOf({group("g", {item("/home/u/a", 10), item("/home/u/b", 1)})}), services);
     ASSERT_TRUE(scanned(*s));
     present = {Rig::trashed("/home/u/a").string(), Rig::trashed("/home/u/b").string()};
     ASSERT_TRUE(cleaned(*s));
@@ -517,7 +534,7 @@ TEST(ModuleSessionClean, ACleanOutlivesItsSessionAndStillWritesItsHistory) {
     ASSERT_TRUE(scanned(*s));
     s->clean();
     rig.engineEntered.get_future().wait();
-    s.reset();  // the page and every other holder are gone
+    s.reset(); // the page and every other holder are gone
     release.set_value();
     rig.recorded.get_future().wait();
     ASSERT_TRUE(waitUntil([&] { return rig.didClean == 1; }));

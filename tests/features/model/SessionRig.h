@@ -28,8 +28,8 @@ bool waitUntil(Pred pred) {
 
 inline CleanableItem item(const std::string& path, std::int64_t size, SafetyLevel safety = SafetyLevel::safe,
                           bool requiresHelper = false) {
-    return CleanableItem(Uuid::random(), path, std::filesystem::path(path).filename().string(), "", size, safety,
-                         std::nullopt, requiresHelper);
+    return CleanableItem(Uuid::random(), path, std::filesystem::path(path).filename().string(), "", size, safety, std::nullopt,
+                         requiresHelper);
 }
 
 inline ScanResultGroup group(const std::string& id, std::vector<CleanableItem> items) {
@@ -62,8 +62,8 @@ struct Rig : std::enable_shared_from_this<Rig> {
     std::atomic<std::int64_t> nowMs{1000};
     mutable std::mutex lock;
     std::vector<CleaningPlan> plans;
-    std::set<std::string> failing;  // paths the engine cannot remove
-    std::set<std::string> notRestorable;  // paths undo cannot put back
+    std::set<std::string> failing;       // paths the engine cannot remove
+    std::set<std::string> notRestorable; // paths undo cannot put back
     std::vector<Record> history;
     std::vector<Uuid> removedRecords;
     std::vector<std::pair<std::string, std::int64_t>> notes;
@@ -127,7 +127,7 @@ struct Rig : std::enable_shared_from_this<Rig> {
             return u;
         };
         s.record = [this, self](const std::string& module, std::int64_t bytes, std::int64_t count,
-                          std::vector<RestorableItem> restorable) -> std::optional<Uuid> {
+                                std::vector<RestorableItem> restorable) -> std::optional<Uuid> {
             std::lock_guard g(lock);
             std::optional<Uuid> id;
             if (bytes > 0 || count > 0) {

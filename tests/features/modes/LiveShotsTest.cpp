@@ -1,19 +1,17 @@
 // The live-shot mode driven through its pump: the event loop is stepped instead of waited on,
 // so the run takes no wall-clock time of its own.
 #include "app/modes/LiveShotRenderer.h"
-
 #include "design/OTheme.h"
 #include "platform/settings/Defaults.h"
 #include "testkit/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QScreen>
-#include <QGuiApplication>
 
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -34,8 +32,7 @@ struct LiveShotsTest : ::testing::Test {
     std::shared_ptr<ovra::Defaults> settings() const { return ovra::Defaults::openUserDefaults(); }
 
     LiveShotRenderer::Options options(std::vector<std::string> only) {
-        return {.selection = {.only = std::move(only)},
-                .pump = [this](std::chrono::milliseconds t) {
+        return {.selection = {.only = std::move(only)}, .pump = [this](std::chrono::milliseconds t) {
                     waits.push_back(t);
                     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
                 }};

@@ -5,11 +5,10 @@
 #include "features/monitor/MonitorCards.h"
 #include "features/monitor/MonitorTab.h"
 
-#include <gtest/gtest.h>
-
 #include <QDateTime>
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 using namespace ovra;
@@ -64,10 +63,10 @@ TEST_F(MonitorCards, PercentagesAreCutTowardZeroAndSafeWithOddInput) {
     const struct {
         double fraction;
         const char* text;
-    } cases[] = {{0.457, "45%"}, {0.999, "99%"}, {1.0, "100%"}, {0.0, "0%"}, {0.376, "37%"},
-                 {std::nan(""), "0%"}, {-0.004, "0%"}, {-0.5, "-50%"}};
+    } cases[] = {{0.457, "45%"}, {0.999, "99%"},       {1.0, "100%"},  {0.0, "0%"},
+                 {0.376, "37%"}, {std::nan(""), "0%"}, {-0.004, "0%"}, {-0.5, "-50%"}};
     for (const auto& c : cases) EXPECT_EQ(percentText(c.fraction), QString::fromUtf8(c.text)) << c.fraction;
-    EXPECT_GT(percentCut(std::numeric_limits<double>::infinity()), 0);  // clamped, no overflow
+    EXPECT_GT(percentCut(std::numeric_limits<double>::infinity()), 0); // clamped, no overflow
 }
 
 TEST_F(MonitorCards, FrequencyTemperatureAndLoadTexts) {
@@ -82,7 +81,7 @@ TEST_F(MonitorCards, FrequencyTemperatureAndLoadTexts) {
         double c;
         const char* text;
         ODynColor colour;
-    } temps[] = {{85.0, "85°C", OColor::danger},    {84.6, "85°C", OColor::warning}, {70.0, "70°C", OColor::warning},
+    } temps[] = {{85.0, "85°C", OColor::danger},     {84.6, "85°C", OColor::warning}, {70.0, "70°C", OColor::warning},
                  {55.0, "55°C", OColor::accentTeal}, {54.9, "55°C", OColor::success}, {-10, "-10°C", OColor::success}};
     for (const auto& t : temps) {
         EXPECT_EQ(celsiusText(t.c), QString::fromUtf8(t.text)) << t.c;
@@ -96,7 +95,7 @@ TEST_F(MonitorCards, OverviewBeforeTheFirstSampleAndWithData) {
     const auto empty = overviewData({}, std::nullopt);
     EXPECT_EQ(empty.chip, QStringLiteral("—"));
     EXPECT_EQ(empty.model, QStringLiteral("—"));
-    ASSERT_EQ(empty.columns.size(), 3u);  // no frequency column yet
+    ASSERT_EQ(empty.columns.size(), 3u); // no frequency column yet
     for (const auto& c : empty.columns) EXPECT_EQ(c.value, QStringLiteral("—")) << c.label.toStdString();
     const char* texts[] = {"0%", "0%", "—", "0%"};
     for (int i = 0; i < 4; ++i) {
@@ -117,7 +116,7 @@ TEST_F(MonitorCards, OverviewBeforeTheFirstSampleAndWithData) {
     }
     EXPECT_EQ(d.gauges[0].valueText, QStringLiteral("45%"));
     EXPECT_EQ(d.gauges[1].valueText, QStringLiteral("50%"));
-    EXPECT_EQ(d.gauges[2].valueText, QStringLiteral("—"));  // no GPU figure: absent, ring empty
+    EXPECT_EQ(d.gauges[2].valueText, QStringLiteral("—")); // no GPU figure: absent, ring empty
     EXPECT_EQ(d.gauges[2].fraction, 0.0);
     EXPECT_EQ(d.gauges[3].valueText, QStringLiteral("75%"));
     EXPECT_EQ(d.gauges[2].title, QStringLiteral("GPU"));
@@ -136,11 +135,11 @@ TEST_F(MonitorCards, GaugeColoursTurnAtTheirBounds) {
         s.gpuUsage = 0.95;
         const auto d = overviewData(withSnapshot(s), std::nullopt);
         EXPECT_EQ(d.gauges[0].colors, c.colours) << c.cpu;
-        EXPECT_EQ(d.gauges[2].colors, OColor::gpuGauge(0.95));  // the GPU pair at any load
+        EXPECT_EQ(d.gauges[2].colors, OColor::gpuGauge(0.95)); // the GPU pair at any load
         EXPECT_EQ(d.gauges[2].valueText, QStringLiteral("95%"));
     }
     auto s = snapshot();
-    s.diskTotal = 0;  // capacity unreadable
+    s.diskTotal = 0; // capacity unreadable
     EXPECT_EQ(overviewData(withSnapshot(s), std::nullopt).gauges[3].valueText, QStringLiteral("0%"));
 }
 
@@ -158,13 +157,13 @@ TEST_F(MonitorCards, LiveMinuteSeriesAndItsHoverStamps) {
     ASSERT_EQ(h.times.size(), 60u);
     EXPECT_DOUBLE_EQ(h.times.front(), now - 59);
     EXPECT_DOUBLE_EQ(h.times.back(), now);
-    EXPECT_DOUBLE_EQ(h.net.back(), 0.25);  // scaled by the upload peak as well
+    EXPECT_DOUBLE_EQ(h.net.back(), 0.25); // scaled by the upload peak as well
     EXPECT_DOUBLE_EQ(h.netRaw.back(), 500'000);
 
     const auto rows = historyRows(Range::minute, h, e, [now] { return now; });
     EXPECT_EQ(rows[0].hover(59), QStringLiteral("59% · 刚刚"));
     EXPECT_EQ(rows[0].hover(47), QStringLiteral("47% · 12 秒前"));
-    EXPECT_EQ(rows[0].hover(60), QString());  // outside the series
+    EXPECT_EQ(rows[0].hover(60), QString()); // outside the series
     EXPECT_EQ(rows[0].current, QStringLiteral("45%"));
     EXPECT_EQ(rows[2].current, QStringLiteral("—"));
     EXPECT_EQ(rows[3].current, QStringLiteral("↓0 KB/s"));
@@ -188,13 +187,12 @@ TEST_F(MonitorCards, StoredRangesNeedTwoPointsAndStampLocalTimes) {
     std::vector<MetricsHistoryPoint> two{{t1, 0.5, 0.62, 0, 0.2, 0.1}, {t2, 0.6, 0.62, 0, 0.4, 0.3}};
     const auto h = historySeries(Range::week, {}, two, t2);
     ASSERT_EQ(h.cpu.size(), 2u);
-    EXPECT_DOUBLE_EQ(h.net[1], 0.4);  // all below one byte per second: divided by 1
+    EXPECT_DOUBLE_EQ(h.net[1], 0.4); // all below one byte per second: divided by 1
     EXPECT_EQ(hoverStamp(QStringLiteral("62%"), 0, h.times, Range::week, t2), QStringLiteral("62% · 3/8 09:05"));
     EXPECT_EQ(hoverStamp(QStringLiteral("62%"), 1, h.times, Range::hour, t2), QStringLiteral("62% · 14:05"));
     EXPECT_EQ(hoverStamp(QStringLiteral("62%"), 1, h.times, Range::day, t2), QStringLiteral("62% · 3/18 14:05"));
     const char* labels[] = {"1 分钟", "1 小时", "24 小时", "7 天"};
-    for (std::size_t i = 0; i < 4; ++i)
-        EXPECT_EQ(rangeLabel(MetricsHistoryStore::allRanges[i]), QString::fromUtf8(labels[i]));
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(rangeLabel(MetricsHistoryStore::allRanges[i]), QString::fromUtf8(labels[i]));
 }
 
 TEST_F(MonitorCards, MemoryTabPressureUsageBreakdownPagingAndSwap) {
@@ -229,7 +227,7 @@ TEST_F(MonitorCards, MemoryTabPressureUsageBreakdownPagingAndSwap) {
 
     auto s = snapshot();
     s.memoryUsed = static_cast<std::int64_t>(0.999 * static_cast<double>(s.memoryTotal));
-    s.memoryApp = s.memoryTotal * 2;  // more than the total: the full strip
+    s.memoryApp = s.memoryTotal * 2; // more than the total: the full strip
     s.pageIns = 1'500'000;
     s.swapTotal = 2LL << 30;
     s.swapUsed = 0;
@@ -243,7 +241,7 @@ TEST_F(MonitorCards, MemoryTabPressureUsageBreakdownPagingAndSwap) {
     EXPECT_DOUBLE_EQ(d.breakdown[0].fraction, 1.0);
     EXPECT_DOUBLE_EQ(d.breakdown[1].fraction, 1.0 / 16);
     EXPECT_EQ(d.breakdown[2].color, OColor::memCompressed);
-    EXPECT_EQ(d.paging[0].value, QStringLiteral("1.5 MB"));  // file-size style, not memory style
+    EXPECT_EQ(d.paging[0].value, QStringLiteral("1.5 MB")); // file-size style, not memory style
     ASSERT_EQ(d.swapRows.size(), 2u);
     EXPECT_EQ(d.swapRows[0].value, QStringLiteral("0 B"));
     EXPECT_EQ(d.swapFraction, 0.0);
@@ -288,7 +286,7 @@ TEST_F(MonitorCards, CpuCardRingsSplitOnlyWithMatchingClusterFlags) {
 TEST_F(MonitorCards, CpuCardHeaderFooterAndSummary) {
     const auto none = cpuCardData({}, std::nullopt, CoreViz::bars, 0, 0);
     EXPECT_FALSE(none.userSystem);
-    EXPECT_TRUE(none.perCore.empty());  // skeleton rows, no footer
+    EXPECT_TRUE(none.perCore.empty()); // skeleton rows, no footer
     EXPECT_TRUE(none.summary.isEmpty());
     EXPECT_EQ(none.loadText, QStringLiteral("平均负载 —"));
 
@@ -299,9 +297,9 @@ TEST_F(MonitorCards, CpuCardHeaderFooterAndSummary) {
     EXPECT_EQ(coreSummary(mac(), 4, 4), QStringLiteral("8 核 · 4 性能 + 4 能效"));
     EXPECT_EQ(coreSummary(mac(), 8, 0), QStringLiteral("8 逻辑核心"));
 
-    for (const auto& [stored, viz] : {std::pair{"rings", CoreViz::rings}, std::pair{"heat", CoreViz::heat},
-                                      std::pair{"bars", CoreViz::bars}, std::pair{"Rings", CoreViz::bars},
-                                      std::pair{"", CoreViz::bars}})
+    for (const auto& [stored, viz] :
+         {std::pair{"rings", CoreViz::rings}, std::pair{"heat", CoreViz::heat}, std::pair{"bars", CoreViz::bars},
+          std::pair{"Rings", CoreViz::bars}, std::pair{"", CoreViz::bars}})
         EXPECT_EQ(CoreVizInfo::fromStored(stored), viz) << stored;
 }
 
@@ -332,7 +330,7 @@ TEST_F(MonitorCards, HeatMapFallsBackGroupsAndDrawsCells) {
     const auto cells = heatCells({1.0, 0.8, 0.0, -1.0}, 200);
     ASSERT_EQ(cells.size(), 4u);
     EXPECT_DOUBLE_EQ(cells[1].x, 50);
-    EXPECT_DOUBLE_EQ(cells[1].w, 50.6);  // overlaps its right neighbour
+    EXPECT_DOUBLE_EQ(cells[1].w, 50.6); // overlaps its right neighbour
     EXPECT_DOUBLE_EQ(cells[0].opacity, 1.0);
     EXPECT_DOUBLE_EQ(cells[0].overlay, 0.5);
     EXPECT_DOUBLE_EQ(cells[1].overlay, 0.0);
@@ -348,7 +346,7 @@ TEST_F(MonitorCards, StatisticsThermalAndProcessCards) {
     EXPECT_TRUE(cpuStatRows({}).empty());
     auto e = withSnapshot();
     const auto four = cpuStatRows(e);
-    ASSERT_EQ(four.size(), 4u);  // no frequencies, no temperature
+    ASSERT_EQ(four.size(), 4u); // no frequencies, no temperature
     EXPECT_EQ(four[0].value, QStringLiteral("45%"));
     EXPECT_EQ(four[1].value, QStringLiteral("12%"));
     EXPECT_EQ(four[3].label, QStringLiteral("平均负载"));
@@ -369,7 +367,7 @@ TEST_F(MonitorCards, StatisticsThermalAndProcessCards) {
     s.cpuTemp = 85.0;
     s.thermal = ThermalLevel::critical;
     const auto hot = thermalData(withSnapshot(s));
-    ASSERT_EQ(hot.temps.size(), 1u);  // no GPU temperature, no fan
+    ASSERT_EQ(hot.temps.size(), 1u); // no GPU temperature, no fan
     EXPECT_EQ(hot.temps[0].valueColor, OColor::danger);
     EXPECT_EQ(hot.badge.text, QStringLiteral("过热"));
     EXPECT_EQ(hot.badge.color, OColor::danger);
@@ -395,8 +393,8 @@ TEST_F(MonitorCards, StatisticsThermalAndProcessCards) {
 TEST_F(MonitorCards, SensorGroupsOrderSortCapAndBars) {
     using C = TempReading::Category;
     EXPECT_TRUE(sensorGroups({}).empty());
-    std::vector<TempReading> temps{{"g", "GPU edge", 50, C::gpu}, {"c1", "Tctl", 60, C::cpu}, {"c2", "Tccd1", 60, C::cpu},
-                                   {"c3", "Tccd2", 70, C::cpu}};
+    std::vector<TempReading> temps{
+        {"g", "GPU edge", 50, C::gpu}, {"c1", "Tctl", 60, C::cpu}, {"c2", "Tccd1", 60, C::cpu}, {"c3", "Tccd2", 70, C::cpu}};
     for (int i = 0; i < 12; ++i) temps.push_back({"o" + std::to_string(i), "x" + std::to_string(i), 30.0 + i, C::other});
     const auto groups = sensorGroups(temps);
     ASSERT_EQ(groups.size(), 3u);
@@ -405,9 +403,9 @@ TEST_F(MonitorCards, SensorGroupsOrderSortCapAndBars) {
     EXPECT_EQ(groups[2].title, QStringLiteral("其他"));
     ASSERT_EQ(groups[0].readings.size(), 3u);
     EXPECT_EQ(groups[0].readings[0].id, "c3");
-    EXPECT_EQ(groups[0].readings[1].id, "c1");  // equal readings keep their order
+    EXPECT_EQ(groups[0].readings[1].id, "c1"); // equal readings keep their order
     EXPECT_EQ(groups[0].readings[2].id, "c2");
-    ASSERT_EQ(groups[2].readings.size(), 8u);  // the 8 hottest
+    ASSERT_EQ(groups[2].readings.size(), 8u); // the 8 hottest
     EXPECT_EQ(groups[2].readings.front().id, "o11");
     EXPECT_EQ(groups[2].readings.back().id, "o4");
 

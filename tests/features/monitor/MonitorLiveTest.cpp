@@ -4,12 +4,11 @@
 #include "features/monitor/MonitorCards.h"
 #include "infrastructure/monitoring/MetricsEngine.h"
 
-#include <gtest/gtest.h>
-
 #include <QSignalSpy>
 
 #include <cmath>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
 #include <sstream>
 #include <string>
@@ -64,10 +63,10 @@ TEST(MonitorLive, OverviewGaugesMatchProcWithinFivePoints) {
     MetricsEngine engine;
     engine.setInterval(0.5);
     QSignalSpy spy(&engine, &MetricsEngine::changed);
-    engine.retain();  // samples at once: the baseline
+    engine.retain(); // samples at once: the baseline
     ASSERT_TRUE(spy.wait(10'000));
     const auto before = readStat();
-    ASSERT_TRUE(spy.wait(10'000));  // the timer's sample half a second later
+    ASSERT_TRUE(spy.wait(10'000)); // the timer's sample half a second later
     const auto after = readStat();
     const auto memory = readMemoryUsedFraction();
     engine.release();

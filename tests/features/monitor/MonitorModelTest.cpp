@@ -10,9 +10,9 @@
 #include "platform/settings/Defaults.h"
 #include "testkit/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <QCoreApplication>
+
+#include <gtest/gtest.h>
 
 using namespace ovra;
 using ovra::test::TempDir;
@@ -111,17 +111,17 @@ protected:
 } // namespace
 
 TEST_F(MonitorModel, HoldsTheEngineExactlyOnceWhileShown) {
-    engine.retain();  // another page (the hardware page) holds it too
+    engine.retain(); // another page (the hardware page) holds it too
     {
         MonitorViewModel vm(services(), MonitorTab::cpu);
         EXPECT_EQ(vm.tab(), MonitorTab::cpu);
-        EXPECT_EQ(engine.refCount(), 1);  // building starts nothing
+        EXPECT_EQ(engine.refCount(), 1); // building starts nothing
         EXPECT_FALSE(vm.info());
         EXPECT_EQ(net.interfaceReads, 0);
 
         vm.appear();
         EXPECT_EQ(engine.refCount(), 2);
-        vm.appear();  // a second show without a hide changes nothing
+        vm.appear(); // a second show without a hide changes nothing
         EXPECT_EQ(engine.refCount(), 2);
         EXPECT_TRUE(vm.info());
         EXPECT_EQ(macReads, 1);
@@ -154,11 +154,11 @@ TEST_F(MonitorModel, HoldsTheEngineExactlyOnceWhileShown) {
 
 TEST_F(MonitorModel, TemperaturesAreReadOnShowingAndOnEachSensorTickOnly) {
     MonitorViewModel vm(services(), MonitorTab::overview);
-    vm.sensorTick();  // not shown: nothing
+    vm.sensorTick(); // not shown: nothing
     EXPECT_EQ(tempReads, 0);
     vm.appear();
     EXPECT_EQ(tempReads, 1);
-    EXPECT_TRUE(vm.allTemps().empty());  // no sensor: stays empty
+    EXPECT_TRUE(vm.allTemps().empty()); // no sensor: stays empty
     temps = {{"t", "Tctl", 50, TempReading::Category::cpu}};
     vm.sensorTick();
     EXPECT_EQ(tempReads, 2);
@@ -175,7 +175,7 @@ TEST_F(MonitorModel, TemperaturesAreReadOnShowingAndOnEachSensorTickOnly) {
 TEST_F(MonitorModel, CoreViewChoiceIsStoredAndRangeAndTabKeepTheirValues) {
     {
         MonitorViewModel vm(services(), MonitorTab::overview);
-        EXPECT_EQ(vm.coreViz(), CoreViz::bars);  // nothing stored
+        EXPECT_EQ(vm.coreViz(), CoreViz::bars); // nothing stored
         EXPECT_EQ(vm.historyRange(), MetricsHistoryStore::Range::minute);
         vm.setCoreViz(CoreViz::rings);
         vm.setHistoryRange(MetricsHistoryStore::Range::week);
@@ -185,7 +185,7 @@ TEST_F(MonitorModel, CoreViewChoiceIsStoredAndRangeAndTabKeepTheirValues) {
     }
     EXPECT_EQ(settings->stringValue(QStringLiteral("ovra.monitor.coreViz")), QStringLiteral("rings"));
     MonitorViewModel again(services(), MonitorTab::overview);
-    EXPECT_EQ(again.coreViz(), CoreViz::rings);  // across restarts
+    EXPECT_EQ(again.coreViz(), CoreViz::rings); // across restarts
     settings->setValue(QStringLiteral("ovra.monitor.coreViz"), QStringLiteral("sparkles"));
     EXPECT_EQ(again.coreViz(), CoreViz::bars);
 }
@@ -193,15 +193,15 @@ TEST_F(MonitorModel, CoreViewChoiceIsStoredAndRangeAndTabKeepTheirValues) {
 TEST(NetworkModel, SamplesOnStartAndProbesAtStartThenEveryTenthSample) {
     FakeNetwork net;
     NetworkViewModel vm(net.reads(), {.inline_ = true});
-    vm.stop();  // never started: nothing
+    vm.stop(); // never started: nothing
     EXPECT_FALSE(vm.running());
     EXPECT_EQ(net.interfaceReads, 0);
 
     vm.start();
-    EXPECT_EQ(net.interfaceReads, 2);  // the seeding read and the first sample
+    EXPECT_EQ(net.interfaceReads, 2); // the seeding read and the first sample
     EXPECT_EQ(net.wifiReads, 1);
     EXPECT_EQ(vm.slowProbesStarted(), 1);
-    vm.start();  // already running: no timer, no sample, no probe
+    vm.start(); // already running: no timer, no sample, no probe
     EXPECT_EQ(net.interfaceReads, 2);
     EXPECT_EQ(vm.slowProbesStarted(), 1);
 
@@ -217,7 +217,7 @@ TEST(NetworkModel, SamplesOnStartAndProbesAtStartThenEveryTenthSample) {
     for (int i = 0; i < 9; ++i) vm.timerFired();
     EXPECT_EQ(vm.slowTick(), 29);
     vm.stop();
-    vm.timerFired();  // a firing after stop samples nothing
+    vm.timerFired(); // a firing after stop samples nothing
     EXPECT_EQ(vm.slowTick(), 29);
     const int before = vm.slowProbesStarted();
     vm.start();
@@ -249,10 +249,10 @@ TEST(NetworkModel, TotalsAndPrimaryAddress) {
     vm.timerFired();
     EXPECT_EQ(vm.totalDown(), 405);
     EXPECT_EQ(vm.totalUp(), 35);
-    EXPECT_EQ(vm.primaryIPv4(), "10.8.0.2");  // the active tunnel listed first
+    EXPECT_EQ(vm.primaryIPv4(), "10.8.0.2"); // the active tunnel listed first
     net.list = {iface("eth1", K::ethernet, true, {}, "2001:db8::1", 5, 5), iface("wlp2s0", K::wifi, true, "192.0.2.4", {}, 1, 1)};
     vm.timerFired();
-    EXPECT_EQ(vm.primaryIPv4(), "192.0.2.4");  // skips the IPv6-only interface
+    EXPECT_EQ(vm.primaryIPv4(), "192.0.2.4"); // skips the IPv6-only interface
 }
 
 TEST(NetworkCards, WifiRowsSignalBarsLatencyAndInterfaces) {
@@ -283,7 +283,7 @@ TEST(NetworkCards, WifiRowsSignalBarsLatencyAndInterfaces) {
     EXPECT_EQ(rows[2].value, QStringLiteral("36"));
     EXPECT_EQ(rows[3].value, QStringLiteral("866 Mbps"));
     EXPECT_EQ(rows[4].value, QStringLiteral("WPA2"));
-    WiFiInfo hidden;  // no name: no name row and no hint
+    WiFiInfo hidden; // no name: no name row and no hint
     hidden.rssi = -50;
     EXPECT_EQ(wifiRows(hidden).size(), 1u);
 
@@ -291,7 +291,9 @@ TEST(NetworkCards, WifiRowsSignalBarsLatencyAndInterfaces) {
         double ms;
         const char* text;
         ODynColor colour;
-    } pings[] = {{80, "80 ms", OColor::success}, {80.4, "80 ms", OColor::warning}, {200, "200 ms", OColor::warning},
+    } pings[] = {{80, "80 ms", OColor::success},
+                 {80.4, "80 ms", OColor::warning},
+                 {200, "200 ms", OColor::warning},
                  {200.1, "200 ms", OColor::danger}};
     for (const auto& p : pings) {
         const auto c = connectivityRows({}, {}, p.ms, "1.1.1.1");

@@ -12,8 +12,6 @@
 #include "platform/settings/Defaults.h"
 #include "testkit/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QSignalSpy>
@@ -22,6 +20,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 using namespace ovra;
 using ovra::test::TempDir;
@@ -115,8 +114,8 @@ protected:
     MonitorPage() {
         OLocale::setCurrent(OLang::zhHans);
         using C = TempReading::Category;
-        temps = {{"k1", "Tctl", 61.2, C::cpu},        {"k2", "Tccd1", 57.9, C::cpu},   {"a1", "edge", 52.0, C::gpu},
-                 {"n1", "Composite", 44.9, C::ssd},   {"b1", "BAT0", 33.0, C::battery}, {"z1", "acpitz", 48.0, C::ambient},
+        temps = {{"k1", "Tctl", 61.2, C::cpu},        {"k2", "Tccd1", 57.9, C::cpu},           {"a1", "edge", 52.0, C::gpu},
+                 {"n1", "Composite", 44.9, C::ssd},   {"b1", "BAT0", 33.0, C::battery},        {"z1", "acpitz", 48.0, C::ambient},
                  {"o1", "iwlwifi_1", 71.0, C::other}, {"o2", "pch_cannonlake", 86.0, C::other}};
     }
     ~MonitorPage() override {
@@ -222,7 +221,7 @@ TEST_F(MonitorPage, OpensOnItsInitialTabAndHoldsTheEngineOnlyWhileShown) {
 
         for (int i : {0, 2, 3, 4, 1}) shown.view->tabBar()->choose(i);
         EXPECT_EQ(shown.view->tabPage()->objectName(), QStringLiteral("cpuTab"));
-        EXPECT_EQ(engine.refCount(), 1);  // tab switches retain nothing
+        EXPECT_EQ(engine.refCount(), 1); // tab switches retain nothing
 
         shown.canvas->hide();
         EXPECT_EQ(engine.refCount(), 0);
@@ -230,7 +229,7 @@ TEST_F(MonitorPage, OpensOnItsInitialTabAndHoldsTheEngineOnlyWhileShown) {
         shown.canvas->show();
         EXPECT_EQ(engine.refCount(), 1);
     }
-    EXPECT_EQ(engine.refCount(), 0);  // gone while shown: released
+    EXPECT_EQ(engine.refCount(), 0); // gone while shown: released
     auto overview = show(MonitorTab::overview);
     EXPECT_EQ(overview.view->tabBar()->current(), 0);
     EXPECT_EQ(overview.view->tabPage()->objectName(), QStringLiteral("overviewTab"));
@@ -254,7 +253,7 @@ TEST_F(MonitorPage, CpuTabShowsTheChosenCoreViewAndHidesAnEmptySensorCentre) {
     EXPECT_EQ(settings->stringValue(QStringLiteral("ovra.monitor.coreViz")), QStringLiteral("rings"));
     auto* rings = page->findChild<CoreRingsView*>();
     ASSERT_TRUE(rings->isVisible());
-    ASSERT_EQ(rings->clusters().size(), 2u);  // performance and efficiency cores
+    ASSERT_EQ(rings->clusters().size(), 2u); // performance and efficiency cores
     EXPECT_EQ(rings->clusters()[1].items.front().index, 4);
 
     picker->choose(2);
@@ -272,7 +271,7 @@ TEST_F(MonitorPage, HistoryChartHoverReadsTheSampleUnderThePointer) {
     auto charts = shown.view->tabPage()->findChildren<MonitorChart*>();
     ASSERT_EQ(charts.size(), 4);
     const auto n = charts[0]->values().size();
-    EXPECT_GE(n, 11u);  // the show's own tick and ten more
+    EXPECT_GE(n, 11u); // the show's own tick and ten more
     EXPECT_TRUE(charts[0]->hoverText(1.0).endsWith(QStringLiteral("· 刚刚")));
     EXPECT_TRUE(charts[0]->hoverText(0.0).endsWith(QStringLiteral("· %1 秒前").arg(n - 1)))
         << charts[0]->hoverText(0.0).toStdString();
@@ -320,8 +319,8 @@ TEST_F(MonitorPage, EveryTabRendersInLightAndDark) {
         shown.view->model().setTab(MonitorTab::cpu);
         shown.view->model().setCoreViz(CoreViz::heat);
         settle();
-        const QString heat = QStringLiteral("monitor-cpu-heat-%1.png")
-                                 .arg(QString::fromStdString(AppAppearanceInfo::rawValue(appearance)));
+        const QString heat =
+            QStringLiteral("monitor-cpu-heat-%1.png").arg(QString::fromStdString(AppAppearanceInfo::rawValue(appearance)));
         EXPECT_TRUE(shown.canvas->grab().toImage().save(QDir(artifactsDir()).filePath(heat)));
         shown.view->model().setCoreViz(CoreViz::rings);
     }

@@ -1,7 +1,5 @@
 // The alert rules card, the rule library card against a local signed feed, the menu-bar style
 // previews drawn with the tray's glyphs, and the symbols and pickers of the page.
-#include "features/settings/SettingsPage.h"
-
 #include "../AppModelFixture.h"
 #include "app/TrayStylePreviews.h"
 #include "design/AppAppearance.h"
@@ -11,6 +9,7 @@
 #include "design/OSymbol.h"
 #include "design/core/OLocale.h"
 #include "features/model/SettingsKeys.h"
+#include "features/settings/SettingsPage.h"
 #include "features/settings/SettingsStylePreview.h"
 #include "features/settings/SettingsWidgets.h"
 #include "infrastructure/TestSigningKey.h"
@@ -24,10 +23,9 @@
 #include <QPainter>
 #include <QTest>
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#include <fstream>
 #include <set>
 
 namespace ovra {
@@ -66,16 +64,24 @@ protected:
         return out;
     }
     template <class T>
-    T* control(QWidget* row, const char* name) { return row->findChild<T*>(QString::fromLatin1(name)); }
+    T* control(QWidget* row, const char* name) {
+        return row->findChild<T*>(QString::fromLatin1(name));
+    }
 };
 
 TEST_F(SettingsAlertsTest, DefaultRulesReadAsStoredWithEverySwitchOff) {
     auto page = makePage();
     const auto list = rows(*page);
-    struct Row { const char* title; const char* detail; const char* picked; };
+    struct Row {
+        const char* title;
+        const char* detail;
+        const char* picked;
+    };
     const Row expected[] = {
-        {"处理器占用", "＞ 90% 持续 20 秒", "90%"}, {"内存占用", "＞ 90% 持续 20 秒", "90%"},
-        {"磁盘占用", "＞ 92%", ""},               {"电池电量", "＜ 20%", "20%"},
+        {"处理器占用", "＞ 90% 持续 20 秒", "90%"},
+        {"内存占用", "＞ 90% 持续 20 秒", "90%"},
+        {"磁盘占用", "＞ 92%", ""},
+        {"电池电量", "＜ 20%", "20%"},
         {"处理器温度", "＞ 95°C 持续 10 秒", "95°C"},
     };
     ASSERT_EQ(list.size(), 5);
@@ -95,7 +101,11 @@ TEST_F(SettingsAlertsTest, DefaultRulesReadAsStoredWithEverySwitchOff) {
 }
 
 TEST_F(SettingsAlertsTest, ThresholdMenusOfferTheirMetricsChoices) {
-    struct Case { AlertMetric metric; std::vector<double> values; QStringList shown; };
+    struct Case {
+        AlertMetric metric;
+        std::vector<double> values;
+        QStringList shown;
+    };
     const Case cases[] = {
         {AlertMetric::cpu, {0.7, 0.8, 0.85, 0.9, 0.95}, {"70%", "80%", "85%", "90%", "95%"}},
         {AlertMetric::gpu, {0.7, 0.8, 0.85, 0.9, 0.95}, {"70%", "80%", "85%", "90%", "95%"}},
@@ -121,7 +131,7 @@ TEST_F(SettingsAlertsTest, ThresholdMenusOfferTheirMetricsChoices) {
 
 TEST_F(SettingsAlertsTest, ChangesReachTheModelTheStoreAndTheRunningEvaluation) {
     auto page = makePage();
-    fx.machine->next.diskTotal = 1000;  // the disk is 90 % full
+    fx.machine->next.diskTotal = 1000; // the disk is 90 % full
     fx.machine->next.diskFree = 100;
     const std::string diskID = model->alertRules()[2].id;
 
@@ -180,10 +190,12 @@ TEST_F(SettingsAlertsTest, RowsFollowTheModelsListIncludingAnEmptyOne) {
 // ---- rule library -------------------------------------------------------------------------------
 
 std::string libraryJson(std::int64_t version) {
-    return nlohmann::json{{"version", version},
-                          {"definitions", nlohmann::json::array({{{"id", "caches"}, {"category", "system"}, {"title", "缓存"},
-                                                                  {"description", "d"}, {"paths", {"~/.cache/x"}}}})},
-                          {"threatSignatures", {"evil"}}}
+    return nlohmann::json{
+        {"version", version},
+        {"definitions",
+         nlohmann::json::array(
+             {{{"id", "caches"}, {"category", "system"}, {"title", "缓存"}, {"description", "d"}, {"paths", {"~/.cache/x"}}}})},
+        {"threatSignatures", {"evil"}}}
         .dump();
 }
 
@@ -207,15 +219,13 @@ protected:
         parts.defaults = fx.defaults;
         parts.home = fx.dir.path();
         parts.definitions = DefinitionsLibrary::bundled();
-        parts.definitionsUpdater = std::make_shared<DefinitionsUpdateService>(bundled, "file://" + feed.string(), std::move(keys),
-                                                                              fx.dir / "cache");
+        parts.definitionsUpdater =
+            std::make_shared<DefinitionsUpdateService>(bundled, "file://" + feed.string(), std::move(keys), fx.dir / "cache");
         return std::make_shared<OvraEnvironment>(std::move(parts));
     }
     void publish(const std::string& body) { std::ofstream(feed, std::ios::trunc) << body; }
 
-    static QString subtitle(SettingsPage& page) {
-        return shown<QLabel>(page, QStringLiteral("rowSubtitle"))->text();
-    }
+    static QString subtitle(SettingsPage& page) { return shown<QLabel>(page, QStringLiteral("rowSubtitle"))->text(); }
     // The card's current content only (content drawn over is hidden until deleted).
     template <class T>
     static T* shown(SettingsPage& page, const QString& name = {}) {
@@ -226,9 +236,7 @@ protected:
     static QAbstractButton* button(SettingsPage& page) {
         return shown<QAbstractButton>(page, QStringLiteral("refreshDefinitionsButton"));
     }
-    static OIconTile* tile(SettingsPage& page) {
-        return shown<OIconTile>(page);
-    }
+    static OIconTile* tile(SettingsPage& page) { return shown<OIconTile>(page); }
     static void refresh(SettingsPage& page) {
         button(page)->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !page.definitionsUpdating(); }, 20000));
@@ -275,7 +283,8 @@ TEST_F(SettingsRuleLibraryTest, ASignedFeedUpdatesTheStatusAndABadSignatureIsRef
     EXPECT_EQ(texts(&page, QStringLiteral("definitionsMessage")), QStringList{QStringLiteral("规则库签名密钥不受信任：k2")});
     publish(envelope(key, "k1", libraryJson(8)));
     refresh(page);
-    EXPECT_EQ(texts(&page, QStringLiteral("definitionsMessage")), QStringList{QStringLiteral("远端规则库版本 8 不高于当前版本 8")});
+    EXPECT_EQ(texts(&page, QStringLiteral("definitionsMessage")),
+              QStringList{QStringLiteral("远端规则库版本 8 不高于当前版本 8")});
     EXPECT_EQ(subtitle(page), QStringLiteral("当前 v8 · 已缓存 v8 · 在线更新已启用"));
 }
 
@@ -316,11 +325,22 @@ protected:
 };
 
 TEST_F(SettingsPreviewTest, InstalledTrayPainterDrawsEveryTileInsideItsBox) {
-    struct Case { const char* style; const char* icon; };
+    struct Case {
+        const char* style;
+        const char* icon;
+    };
     const Case cases[] = {
-        {"iconValue", "cpu"}, {"valueOnly", "cpu"}, {"graph", "cpu"}, {"rich", "cpu"}, {"ring", "cpu"},
-        {"graph", "memorychip"}, {"rich", "memorychip"}, {"ring", "cpu.fill"}, {"rich", "internaldrive"},
-        {"graph", "antenna.radiowaves.left.and.right"}, {"iconValue", "thermometer.medium"},
+        {"iconValue", "cpu"},
+        {"valueOnly", "cpu"},
+        {"graph", "cpu"},
+        {"rich", "cpu"},
+        {"ring", "cpu"},
+        {"graph", "memorychip"},
+        {"rich", "memorychip"},
+        {"ring", "cpu.fill"},
+        {"rich", "internaldrive"},
+        {"graph", "antenna.radiowaves.left.and.right"},
+        {"iconValue", "thermometer.medium"},
     };
     std::vector<QImage> builtIn;
     for (const auto& c : cases) builtIn.push_back(preview(c.style, c.icon));
@@ -330,7 +350,7 @@ TEST_F(SettingsPreviewTest, InstalledTrayPainterDrawsEveryTileInsideItsBox) {
         const QImage tray = preview(cases[i].style, cases[i].icon);
         const QRect ink = inkBounds(tray);
         ASSERT_FALSE(ink.isEmpty());
-        EXPECT_NE(tray, builtIn[i]);  // the tray's drawing, not the page's own
+        EXPECT_NE(tray, builtIn[i]); // the tray's drawing, not the page's own
         // Centred across the tile and no taller than the preview's box.
         EXPECT_NEAR((ink.left() + ink.right() + 1) / 2.0, 60.0, 2.0);
         EXPECT_LE(ink.height(), 15);
@@ -351,7 +371,7 @@ TEST_F(SettingsPreviewTest, EverySymbolOfThePageIsDrawnNotAPlaceholder) {
     test::AppModelFixture fx;
     auto model = fx.makeModel();
     SettingsPage page(PageContext{model->env(), fx.defaults, model.get()});
-    std::set<std::string> names{"gauge.with.dots.needle.50percent"};  // the combined panel's row glyph
+    std::set<std::string> names{"gauge.with.dots.needle.50percent"}; // the combined panel's row glyph
     for (const OIconTile* tile : page.findChildren<OIconTile*>()) names.insert(tile->systemImage());
     EXPECT_TRUE(names.count("globe") && names.count("clock.arrow.circlepath") && names.count("hand.raised.slash"));
     const auto draw = [](std::string_view name) {
@@ -400,7 +420,7 @@ TEST_F(SettingsPreviewTest, PickersFollowTheAppearance) {
         picker.showPopup();
         EXPECT_EQ(picker.view()->palette().color(QPalette::Base), OColor::surface.resolve(dark));
         picker.view()->window()->grab().save(artifacts() + (dark ? QStringLiteral("/settings-picker-open-dark.png")
-                                                                  : QStringLiteral("/settings-picker-open-light.png")));
+                                                                 : QStringLiteral("/settings-picker-open-light.png")));
         picker.hidePopup();
     }
 }
@@ -415,7 +435,8 @@ TEST_F(SettingsPreviewTest, TileSheetLightAndDark) {
         pal.setColor(QPalette::Window, OColor::surface.resolve(dark));
         sheet.setPalette(pal);
         auto* grid = new QGridLayout(&sheet);
-        const char* icons[] = {"cpu", "memorychip", "antenna.radiowaves.left.and.right", "thermometer.medium", "cpu.fill", "internaldrive"};
+        const char* icons[] = {"cpu",      "memorychip",   "antenna.radiowaves.left.and.right", "thermometer.medium",
+                               "cpu.fill", "internaldrive"};
         const char* styles[] = {"iconValue", "valueOnly", "graph", "rich", "ring"};
         int r = 0;
         for (const char* icon : icons) {

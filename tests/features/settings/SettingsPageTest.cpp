@@ -1,5 +1,3 @@
-#include "features/settings/SettingsPage.h"
-
 #include "../AppModelFixture.h"
 #include "app/TrayStylePreviews.h"
 #include "design/AppAppearance.h"
@@ -7,6 +5,7 @@
 #include "design/core/OLocale.h"
 #include "domain/FileSystemService.h"
 #include "features/model/SettingsKeys.h"
+#include "features/settings/SettingsPage.h"
 #include "features/settings/SettingsStylePreview.h"
 #include "features/settings/SettingsWidgets.h"
 #include "infrastructure/cleaning/HistoryStore.h"
@@ -18,9 +17,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include <gtest/gtest.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 
 namespace ovra {
 namespace {
@@ -61,12 +59,15 @@ TEST_F(SettingsPageTest, MenuBarKeysReadTheirDefaultsAndWriteOnChange) {
         ASSERT_TRUE(fx.defaults->contains(k(key.name)));
         EXPECT_EQ(fx.defaults->boolValue(k(key.name), key.fallback), !key.fallback);
         sw->click();
-        EXPECT_EQ(fx.defaults->boolValue(k(key.name), !key.fallback), key.fallback);  // stored false stays stored
+        EXPECT_EQ(fx.defaults->boolValue(k(key.name), !key.fallback), key.fallback); // stored false stays stored
     }
 
     // Show every item so that every style line is on screen.
     for (const auto key : {mbCPU, mbMemory, mbNetwork, mbTemp, mbGPU, mbDisk}) fx.defaults->setValue(k(key.name), true);
-    struct StyleCase { Key<std::string_view> key; const char* pick; };
+    struct StyleCase {
+        Key<std::string_view> key;
+        const char* pick;
+    };
     for (const auto& c : {StyleCase{cpuStyle, "ring"}, StyleCase{memStyle, "valueOnly"}, StyleCase{netStyle, "rich"},
                           StyleCase{tempStyle, "graph"}, StyleCase{gpuStyle, "iconValue"}, StyleCase{diskStyle, "ring"}}) {
         SCOPED_TRACE(std::string(c.key.name));
@@ -140,7 +141,7 @@ TEST_F(SettingsPageTest, UndoFromHistoryPutsItemsBackFullyOrPartly) {
     };
     page->undoRecord(recordOf(*partial));
     ASSERT_TRUE(page->undoingID().has_value());
-    page->undoRecord(recordOf(*full));  // one undo at a time
+    page->undoRecord(recordOf(*full)); // one undo at a time
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page->undoingID(); }));
     EXPECT_TRUE(std::filesystem::exists(b));
     EXPECT_FALSE(std::filesystem::exists(c));
@@ -153,13 +154,13 @@ TEST_F(SettingsPageTest, UndoFromHistoryPutsItemsBackFullyOrPartly) {
     page->undoRecord(recordOf(*full));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page->undoingID(); }));
     EXPECT_TRUE(std::filesystem::exists(a));
-    ASSERT_EQ(page->history().size(), 1u);  // the fully undone record is gone
+    ASSERT_EQ(page->history().size(), 1u); // the fully undone record is gone
     EXPECT_EQ(page->history().front().id, *partial);
 
     page->clearHistory();
     EXPECT_TRUE(page->history().empty());
     EXPECT_EQ(page->totalCleanups(), 0);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // cards drop their old content later
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // cards drop their old content later
     EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("clearHistoryButton")), nullptr);
 }
 
@@ -176,7 +177,10 @@ TEST_F(SettingsPageTest, ResetWritesFalseUnderBothKeysOnly) {
 }
 
 TEST_F(SettingsPageTest, VersionTextFallsBackPerEntry) {
-    struct Case { PlistDictionary info; const char* expected; };
+    struct Case {
+        PlistDictionary info;
+        const char* expected;
+    };
     const std::vector<Case> cases{
         {{}, "0.2.0 (1)"},
         {{{"CFBundleShortVersionString", PlistValue(std::string("1.4.0"))}}, "1.4.0 (1)"},
@@ -200,7 +204,8 @@ TEST_F(SettingsPageTest, LanguagePickerSwitchesTheInterfaceAtOnce) {
 }
 
 TEST_F(SettingsPageTest, Screenshots) {
-    const QString folder = qEnvironmentVariableIsSet("OVRA_ARTIFACTS") ? qEnvironmentVariable("OVRA_ARTIFACTS") : QStringLiteral(".");
+    const QString folder =
+        qEnvironmentVariableIsSet("OVRA_ARTIFACTS") ? qEnvironmentVariable("OVRA_ARTIFACTS") : QStringLiteral(".");
     model->env()->history()->record("系统垃圾", 3'400'000'000, 1240, {});
     model->env()->history()->record("邮件附件", 120'000'000, 32, {});
     model->env()->ignoreList()->add(fx.dir / "Projects" / "keep-me");
@@ -218,9 +223,10 @@ TEST_F(SettingsPageTest, Screenshots) {
             page->load();
             page->show();
             QCoreApplication::processEvents();
-            const QString name = QStringLiteral("%1/settings-page-%2-%3.png")
-                                     .arg(folder, QString::fromUtf8(lang.rawValue().data(), static_cast<int>(lang.rawValue().size())),
-                                          appearance == AppAppearance::dark ? QStringLiteral("dark") : QStringLiteral("light"));
+            const QString name =
+                QStringLiteral("%1/settings-page-%2-%3.png")
+                    .arg(folder, QString::fromUtf8(lang.rawValue().data(), static_cast<int>(lang.rawValue().size())),
+                         appearance == AppAppearance::dark ? QStringLiteral("dark") : QStringLiteral("light"));
             // The window paints the backdrop behind pages: stand in for it with a plain fill.
             QPixmap shot(page->size());
             shot.fill(appearance == AppAppearance::dark ? QColor(0x12, 0x14, 0x20) : QColor(0xF4, 0xF5, 0xFA));

@@ -1,9 +1,7 @@
 // The language picker of the settings page inside the real main window: the whole window is
 // built again in the new language.
 #include "../WindowTestBase.h"
-
 #include "app/PageFactory.h"
-
 #include "design/core/OLocale.h"
 #include "design/core/StringsBundle.h"
 #include "features/shell/DetailView.h"

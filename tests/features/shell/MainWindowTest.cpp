@@ -1,5 +1,4 @@
 #include "WindowTestBase.h"
-
 #include "design/AppAppearance.h"
 #include "design/OBrandMark.h"
 #include "design/OColor.h"
@@ -20,8 +19,6 @@
 #include "features/shell/SidebarView.h"
 #include "infrastructure/ModuleCatalog.h"
 
-#include <gtest/gtest.h>
-
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -34,6 +31,7 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 using namespace ovra;
 using namespace ovra::test;
@@ -138,8 +136,7 @@ TEST_F(MainWindowTest, SectionsFollowTheCatalogueGrouping) {
     ASSERT_EQ(sidebar.sectionTitles().size(), static_cast<int>(groups.size()));
     const QString expected[] = {QStringLiteral("清理"), QStringLiteral("应用"), QStringLiteral("文件与空间"),
                                 QStringLiteral("性能与安全")};
-    for (int i = 0; i < sidebar.sectionTitles().size(); ++i)
-        EXPECT_EQ(sidebar.sectionTitles()[i]->text(), expected[i]);
+    for (int i = 0; i < sidebar.sectionTitles().size(); ++i) EXPECT_EQ(sidebar.sectionTitles()[i]->text(), expected[i]);
     EXPECT_EQ(sidebar.scrollArea(), nullptr);
 }
 
@@ -364,8 +361,7 @@ TEST_F(MainWindowTest, FooterShowsTheHomeVolumeAndTheAppearanceSwitch) {
     auto m = model();
     SidebarView sidebar(*m, true);
     EXPECT_FALSE(sidebar.diskBox()->isHidden());
-    EXPECT_EQ(sidebar.availableLabel()->text(),
-              oLocF(QStringLiteral("%@ 可用"), QString::fromStdString(formattedBytes(400))));
+    EXPECT_EQ(sidebar.availableLabel()->text(), oLocF(QStringLiteral("%@ 可用"), QString::fromStdString(formattedBytes(400))));
     EXPECT_DOUBLE_EQ(sidebar.diskBar()->usedFraction(), 0.6);
 
     f.machine->capacity = VolumeCapacity(0, 0);
@@ -418,7 +414,7 @@ TEST_F(MainWindowTest, BrandGlowsFollowTheAppearance) {
     window.show();
     settle();
     const auto marks = window.findChildren<OBrandMark*>();
-    ASSERT_EQ(marks.size(), 2);  // the sidebar's and the welcome overlay's
+    ASSERT_EQ(marks.size(), 2); // the sidebar's and the welcome overlay's
     const auto expected = [](bool dark) { return oGlow(OColor::brand().resolve(dark), 12, 0.28).color; };
     ASSERT_NE(expected(false), expected(true));
     for (const auto a : {AppAppearance::light, AppAppearance::dark}) {

@@ -1,11 +1,9 @@
 #include "SpaceMapTree.h"
-
 #include "features/spacemap/SunburstLayout.h"
 #include "features/spacemap/TreemapLayout.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <random>
 
 using namespace ovra;
@@ -43,22 +41,24 @@ void expectArcs(const std::vector<SunburstArc>& arcs, const std::vector<ArcRow>&
 
 TEST(SunburstArcs, AnglesDepthsAndColoursFollowSizes) {
     // Children out of order, a nested folder taking half of its parent, and the pooled "其他".
-    const auto tree = buildTree(folder("root", 1000, {
-        file("small", 100),
-        folder("big", 600, {file("a", 300), folder("b", 200, {file("deep", 200)}), file("c", 100)}),
-        folder("其他", 300, {file("x", 150), file("y", 150)}),
-    }));
+    const auto tree =
+        buildTree(folder("root", 1000,
+                         {
+                             file("small", 100),
+                             folder("big", 600, {file("a", 300), folder("b", 200, {file("deep", 200)}), file("c", 100)}),
+                             folder("其他", 300, {file("x", 150), file("y", 150)}),
+                         }));
     expectArcs(buildSunburstArcs(*tree), {
-        {"big", 1, 0, 216, 0},
-        {"a", 2, 0, 108, 0},
-        {"b", 2, 108, 180, 0},
-        {"deep", 3, 108, 180, 0},
-        {"c", 2, 180, 216, 0},
-        {"其他", 1, 216, 324, 1},
-        {"x", 2, 216, 270, 1},
-        {"y", 2, 270, 324, 1},
-        {"small", 1, 324, 360, 2},
-    });
+                                             {"big", 1, 0, 216, 0},
+                                             {"a", 2, 0, 108, 0},
+                                             {"b", 2, 108, 180, 0},
+                                             {"deep", 3, 108, 180, 0},
+                                             {"c", 2, 180, 216, 0},
+                                             {"其他", 1, 216, 324, 1},
+                                             {"x", 2, 216, 270, 1},
+                                             {"y", 2, 270, 324, 1},
+                                             {"small", 1, 324, 360, 2},
+                                         });
 }
 
 TEST(SunburstArcs, MinimumShareAndEdgeCases) {
@@ -75,10 +75,19 @@ TEST(SunburstArcs, MinimumShareAndEdgeCases) {
         {"no children", flatFolder({}, 10), {}},
         {"size below one counts as one", flatFolder({1}, 0), {{"f0", 1, 0, 360, 0}}},
         {"child larger than its parent", flatFolder({20}, 10), {{"f0", 1, 0, 720, 0}}},
-        {"equal sizes keep their order", flatFolder({5, 5, 5}, 15), {{"f0", 1, 0, 120, 0}, {"f1", 1, 120, 240, 1}, {"f2", 1, 240, 360, 2}}},
-        {"ninth child reuses the first colour", flatFolder({9, 9, 9, 9, 9, 9, 9, 9, 9}, 81),
-         {{"f0", 1, 0, 40, 0}, {"f1", 1, 40, 80, 1}, {"f2", 1, 80, 120, 2}, {"f3", 1, 120, 160, 3},
-          {"f4", 1, 160, 200, 4}, {"f5", 1, 200, 240, 5}, {"f6", 1, 240, 280, 6}, {"f7", 1, 280, 320, 7},
+        {"equal sizes keep their order",
+         flatFolder({5, 5, 5}, 15),
+         {{"f0", 1, 0, 120, 0}, {"f1", 1, 120, 240, 1}, {"f2", 1, 240, 360, 2}}},
+        {"ninth child reuses the first colour",
+         flatFolder({9, 9, 9, 9, 9, 9, 9, 9, 9}, 81),
+         {{"f0", 1, 0, 40, 0},
+          {"f1", 1, 40, 80, 1},
+          {"f2", 1, 80, 120, 2},
+          {"f3", 1, 120, 160, 3},
+          {"f4", 1, 160, 200, 4},
+          {"f5", 1, 200, 240, 5},
+          {"f6", 1, 240, 280, 6},
+          {"f7", 1, 280, 320, 7},
           {"f8", 1, 320, 360, 0}}},
     };
     for (const auto& c : cases) {
@@ -99,7 +108,7 @@ TEST(SunburstArcs, StopsAtFourRings) {
 TEST(SunburstArcs, HitTestingInvertsTheLayout) {
     const auto tree = buildTree(folder("root", 100, {folder("a", 50, {file("a1", 50)}), file("b", 50)}));
     const auto arcs = buildSunburstArcs(*tree);
-    const RingGeometry g{400, 4};  // hole 80, band 30
+    const RingGeometry g{400, 4}; // hole 80, band 30
     struct Case {
         double dx, dy;
         SunburstHitKind kind;
@@ -107,14 +116,14 @@ TEST(SunburstArcs, HitTestingInvertsTheLayout) {
     };
     const Case cases[] = {
         {0, 0, SunburstHitKind::centre, nullptr},
-        {0, -76, SunburstHitKind::centre, nullptr},   // inside the disc (radius hole - 3)
-        {0, -78.5, SunburstHitKind::none, nullptr},   // the gap around the disc
-        {10, -95, SunburstHitKind::arc, "a"},         // ring 1, right of 12 o'clock
-        {10, -125, SunburstHitKind::arc, "a1"},       // ring 2
-        {-10, -95, SunburstHitKind::arc, "b"},        // ring 1, left of 12 o'clock
-        {-10, -125, SunburstHitKind::none, nullptr},  // "b" is a file: nothing outside it
-        {0, 109, SunburstHitKind::none, nullptr},     // the 1.5-point gap between rings 1 and 2
-        {0, -210, SunburstHitKind::none, nullptr},    // outside the rings
+        {0, -76, SunburstHitKind::centre, nullptr},  // inside the disc (radius hole - 3)
+        {0, -78.5, SunburstHitKind::none, nullptr},  // the gap around the disc
+        {10, -95, SunburstHitKind::arc, "a"},        // ring 1, right of 12 o'clock
+        {10, -125, SunburstHitKind::arc, "a1"},      // ring 2
+        {-10, -95, SunburstHitKind::arc, "b"},       // ring 1, left of 12 o'clock
+        {-10, -125, SunburstHitKind::none, nullptr}, // "b" is a file: nothing outside it
+        {0, 109, SunburstHitKind::none, nullptr},    // the 1.5-point gap between rings 1 and 2
+        {0, -210, SunburstHitKind::none, nullptr},   // outside the rings
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
@@ -162,7 +171,9 @@ TEST(Squarify, BisectsByWeight) {
     const Case cases[] = {
         {"5 3 2 in a wide area", flatFolder({5, 3, 2}), {0, 0, 100, 50}, {{0, 0, 50, 50}, {50, 0, 30, 50}, {80, 0, 20, 50}}},
         {"1 1 8: no early split", flatFolder({1, 1, 8}), {0, 0, 100, 100}, {{0, 0, 20, 50}, {0, 50, 20, 50}, {20, 0, 80, 100}}},
-        {"four equal", flatFolder({1, 1, 1, 1}), {0, 0, 100, 100},
+        {"four equal",
+         flatFolder({1, 1, 1, 1}),
+         {0, 0, 100, 100},
          {{0, 0, 50, 50}, {0, 50, 50, 50}, {50, 0, 50, 50}, {50, 50, 50, 50}}},
         {"one zero-size child fills the area", flatFolder({0}), {0, 0, 100, 50}, {{0, 0, 100, 50}}},
         {"two zero-size children draw nothing", flatFolder({0, 0}), {0, 0, 100, 50}, {}},
@@ -185,7 +196,7 @@ TEST(Squarify, AreasProportionalWithoutOverlapOnRealisticSizes) {
         std::int64_t total = 0;
         const int n = 2 + round * 3;
         for (int i = 0; i < n; ++i) {
-            const auto s = size(rng) * (i < 3 ? 40 : 1);  // a few large items, as in a real folder
+            const auto s = size(rng) * (i < 3 ? 40 : 1); // a few large items, as in a real folder
             total += s;
             items.push_back(DiskNode::make("/x/" + std::to_string(i), std::to_string(i), false, s));
         }
@@ -226,7 +237,7 @@ TEST(Squarify, BlocksKeepAGapAndAMinimumSize) {
     const auto node = flatFolder({5, 3, 2});
     const auto tiles = squarify(node->children, {0, 0, 100, 50});
     EXPECT_EQ(hitTestTreemap(tiles, 10, 10), 0);
-    EXPECT_EQ(hitTestTreemap(tiles, 48, 10), -1);  // the gap right of the first block
+    EXPECT_EQ(hitTestTreemap(tiles, 48, 10), -1); // the gap right of the first block
     EXPECT_EQ(hitTestTreemap(tiles, 85, 40), 2);
     EXPECT_EQ(hitTestTreemap(tiles, 500, 40), -1);
 }

@@ -1,13 +1,11 @@
 #include "SpaceMapTree.h"
-
 #include "features/spacemap/SpaceMapModel.h"
-
-#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <condition_variable>
+#include <gtest/gtest.h>
 #include <mutex>
 
 using namespace ovra;
@@ -96,9 +94,9 @@ TEST(SpaceMapModel, DrillStackAndPop) {
     ASSERT_TRUE(m.root());
     // Replace the scanned tree by a deeper one through a second scan is not needed: drill uses
     // the nodes of the root's tree, so graft a known tree in its place.
-    const auto tree = buildTree(folder("home", 100, {
-        folder("a", 60, {folder("b", 40, {folder("c", 30, {file("x", 30)})}), file("y", 20)}),
-        folder("empty", 0), file("z", 40)}));
+    const auto tree = buildTree(folder("home", 100,
+                                       {folder("a", 60, {folder("b", 40, {folder("c", 30, {file("x", 30)})}), file("y", 20)}),
+                                        folder("empty", 0), file("z", 40)}));
     m.root()->children = tree->children;
     const auto* a = m.root()->children[0].get();
     const auto* b = a->children[0].get();
@@ -147,7 +145,7 @@ TEST(SpaceMapModel, ProgressOfAnEarlierOrEndedScanIsDropped) {
     ASSERT_TRUE(settleUntil([&] { return m.scannedBytes() == 100; }));
     EXPECT_EQ(m.scanMessage(), "Documents");
 
-    scanner.progress(0)(ScanProgress{std::nullopt, "", 150});  // an empty message keeps the last one
+    scanner.progress(0)(ScanProgress{std::nullopt, "", 150}); // an empty message keeps the last one
     ASSERT_TRUE(settleUntil([&] { return m.scannedBytes() == 150; }));
     EXPECT_EQ(m.scanMessage(), "Documents");
 

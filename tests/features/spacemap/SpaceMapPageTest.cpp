@@ -1,5 +1,4 @@
 #include "SpaceMapTree.h"
-
 #include "design/AppAppearance.h"
 #include "design/OColor.h"
 #include "design/OHeaderBar.h"
@@ -10,8 +9,6 @@
 #include "platform/settings/Defaults.h"
 #include "testkit/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -20,6 +17,7 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 using namespace ovra;
 using namespace ovra::test;
@@ -30,24 +28,35 @@ constexpr std::int64_t GB = 1'000'000'000, MB = 1'000'000;
 
 // A home folder as a user might have it, with the scanner's pooled entries.
 std::shared_ptr<DiskNode> demoHome() {
-    return buildTree(folder("me", 182 * GB, {
-        folder("Videos", 64 * GB, {
-            folder("Holidays", 31 * GB, {file("iceland-2024.mov", 18 * GB), file("norway.mov", 9 * GB), file("beach.mp4", 4 * GB)}),
-            folder("Courses", 21 * GB, {folder("rust", 12 * GB, {file("week1.mkv", 7 * GB), file("week2.mkv", 5 * GB)}), file("cpp.mkv", 9 * GB)}),
-            file("wedding.mov", 12 * GB)}),
-        folder("Projects", 41 * GB, {
-            folder("ovra", 17 * GB, {folder("build", 12 * GB, {file("ccache", 9 * GB), file("objects", 3 * GB)}), file("src", 5 * GB)}),
-            folder("kernel", 14 * GB, {file(".git", 9 * GB), file("drivers", 5 * GB)}),
-            folder("其他", 10 * GB, {file("a", 6 * GB), file("b", 4 * GB)})}),
-        folder(".cache", 27 * GB, {folder("thumbnails", 4 * GB, {file("large", 4 * GB)}), folder("pip", 9 * GB, {file("wheels", 9 * GB)}),
-                                   folder("mozilla", 14 * GB, {file("cache2", 14 * GB)})}),
-        folder("Pictures", 22 * GB, {folder("2023", 12 * GB, {file("raw", 12 * GB)}), folder("2024", 10 * GB, {file("raw", 10 * GB)})}),
-        folder("Downloads", 14 * GB, {file("debian-12.iso", 4 * GB), file("dataset.tar", 7 * GB), folder("其他文件", 3 * GB)}),
-        folder("Music", 9 * GB, {file("flac", 9 * GB)}),
-        folder("Documents", 4 * GB, {file("thesis.pdf", 900 * MB), file("scans", 3100 * MB)}),
-        file(".bash_history", 2 * MB),
-        folder("其他", 1 * GB - 2 * MB),
-    }), "/home");
+    return buildTree(
+        folder("me", 182 * GB,
+               {
+                   folder("Videos", 64 * GB,
+                          {folder("Holidays", 31 * GB,
+                                  {file("iceland-2024.mov", 18 * GB), file("norway.mov", 9 * GB), file("beach.mp4", 4 * GB)}),
+                           folder("Courses", 21 * GB,
+                                  {folder("rust", 12 * GB, {file("week1.mkv", 7 * GB), file("week2.mkv", 5 * GB)}),
+                                   file("cpp.mkv", 9 * GB)}),
+                           file("wedding.mov", 12 * GB)}),
+                   folder("Projects", 41 * GB,
+                          {folder("ovra", 17 * GB,
+                                  {folder("build", 12 * GB, {file("ccache", 9 * GB), file("objects", 3 * GB)}),
+                                   file("src", 5 * GB)}),
+                           folder("kernel", 14 * GB, {file(".git", 9 * GB), file("drivers", 5 * GB)}),
+                           folder("其他", 10 * GB, {file("a", 6 * GB), file("b", 4 * GB)})}),
+                   folder(".cache", 27 * GB,
+                          {folder("thumbnails", 4 * GB, {file("large", 4 * GB)}), folder("pip", 9 * GB, {file("wheels", 9 * GB)}),
+                           folder("mozilla", 14 * GB, {file("cache2", 14 * GB)})}),
+                   folder("Pictures", 22 * GB,
+                          {folder("2023", 12 * GB, {file("raw", 12 * GB)}), folder("2024", 10 * GB, {file("raw", 10 * GB)})}),
+                   folder("Downloads", 14 * GB,
+                          {file("debian-12.iso", 4 * GB), file("dataset.tar", 7 * GB), folder("其他文件", 3 * GB)}),
+                   folder("Music", 9 * GB, {file("flac", 9 * GB)}),
+                   folder("Documents", 4 * GB, {file("thesis.pdf", 900 * MB), file("scans", 3100 * MB)}),
+                   file(".bash_history", 2 * MB),
+                   folder("其他", 1 * GB - 2 * MB),
+               }),
+        "/home");
 }
 
 QString artifactsDir() {
@@ -94,7 +103,8 @@ protected:
 
     static QPoint tileCentre(const TreemapView& view, const std::string& name) {
         for (const auto& t : view.tiles())
-            if (t.node->name == name) return QPoint(static_cast<int>(t.rect.x + t.rect.width / 3), static_cast<int>(t.rect.y + t.rect.height / 3));
+            if (t.node->name == name)
+                return QPoint(static_cast<int>(t.rect.x + t.rect.width / 3), static_cast<int>(t.rect.y + t.rect.height / 3));
         return {-1, -1};
     }
 
@@ -141,7 +151,7 @@ TEST_F(SpaceMapPageTest, SunburstClickDrillsAndTheCentreGoesBack) {
     EXPECT_EQ(view->node()->name, "Videos");
     EXPECT_TRUE(view->canGoUp());
 
-    const int rust = arcIndex(*view, "rust");  // a second-ring segment drills straight to it
+    const int rust = arcIndex(*view, "rust"); // a second-ring segment drills straight to it
     ASSERT_GE(rust, 0);
     QTest::mouseClick(view->ring(), Qt::LeftButton, {}, view->ringPoint(rust));
     ASSERT_EQ(page->model().stack().size(), 2u);
@@ -160,7 +170,7 @@ TEST_F(SpaceMapPageTest, SunburstClickDrillsAndTheCentreGoesBack) {
     QTest::mouseClick(view->ring(), Qt::LeftButton, {}, view->ringPoint(-1));
     EXPECT_TRUE(page->model().stack().empty());
     EXPECT_FALSE(view->canGoUp());
-    QTest::mouseClick(view->ring(), Qt::LeftButton, {}, view->ringPoint(-1));  // at the top: nothing
+    QTest::mouseClick(view->ring(), Qt::LeftButton, {}, view->ringPoint(-1)); // at the top: nothing
     EXPECT_TRUE(page->model().stack().empty());
 }
 
@@ -173,12 +183,12 @@ TEST_F(SpaceMapPageTest, HoverSharesAndLegendRows) {
     QTest::mouseMove(view->ring(), view->ringPoint(projects));
     ASSERT_TRUE(view->hovered());
     EXPECT_EQ(view->hovered()->name, "Projects");
-    EXPECT_EQ(view->share(), 23);  // 41 of 182 GB
+    EXPECT_EQ(view->share(), 23); // 41 of 182 GB
     EXPECT_FALSE(view->backMode());
 
     // The legend lists every child, the smallest too; a click on a folder row drills.
     auto* rows = view->legend();
-    QTest::mouseClick(rows, Qt::LeftButton, {}, QPoint(100, 17 + 36 * 1));  // row 2: Projects
+    QTest::mouseClick(rows, Qt::LeftButton, {}, QPoint(100, 17 + 36 * 1)); // row 2: Projects
     ASSERT_EQ(page->model().stack().size(), 1u);
     EXPECT_EQ(page->model().stack()[0]->name, "Projects");
 
@@ -204,7 +214,7 @@ TEST_F(SpaceMapPageTest, TreemapClickDrillsAndChipsGoBack) {
     QTest::mouseClick(map, Qt::LeftButton, {}, tileCentre(*map, "Documents"));
     ASSERT_EQ(page->model().stack().size(), 1u);
     EXPECT_EQ(map->node()->name, "Documents");
-    QTest::mouseClick(map, Qt::LeftButton, {}, tileCentre(*map, "thesis.pdf"));  // a file: nothing
+    QTest::mouseClick(map, Qt::LeftButton, {}, tileCentre(*map, "thesis.pdf")); // a file: nothing
     EXPECT_EQ(page->model().stack().size(), 1u);
     page->chips().front()->click();
     EXPECT_TRUE(page->model().stack().empty());
@@ -246,7 +256,7 @@ TEST_F(SpaceMapPageTest, ScreenshotsOfBothChartsLightAndDark) {
     // Hover one wedge so the shots show the dimming and the centre's share.
     auto* view = page->sunburst();
     const auto hover = [&] {
-        QTest::mouseMove(view->ring(), QPoint(1, 1));  // a move to where the pointer is already sends nothing
+        QTest::mouseMove(view->ring(), QPoint(1, 1)); // a move to where the pointer is already sends nothing
         QTest::mouseMove(view->ring(), view->ringPoint(arcIndex(*view, "Projects")));
         EXPECT_EQ(view->share(), 23);
     };

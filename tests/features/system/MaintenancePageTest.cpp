@@ -1,14 +1,10 @@
-#include "features/system/MaintenancePage.h"
-#include "features/system/MaintenanceViewModel.h"
-
-#include "features/hardware/HardwareShots.h"
-#include "features/kit/TaskCompletionView.h"
-#include "infrastructure/SourceLanguage.h"
-
 #include "design/OButton.h"
 #include "design/core/Localization.h"
-
-#include <gtest/gtest.h>
+#include "features/hardware/HardwareShots.h"
+#include "features/kit/TaskCompletionView.h"
+#include "features/system/MaintenancePage.h"
+#include "features/system/MaintenanceViewModel.h"
+#include "infrastructure/SourceLanguage.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -16,6 +12,7 @@
 #include <QMessageBox>
 
 #include <atomic>
+#include <gtest/gtest.h>
 #include <map>
 #include <mutex>
 #include <set>
@@ -43,7 +40,7 @@ struct FakeTools {
     std::vector<std::string> userRuns, rootRuns;
     std::map<UserMaintenanceTask, std::pair<bool, std::string>> userAnswers;
     std::map<std::string, std::pair<bool, std::optional<std::string>>> rootAnswers;
-    std::set<UserMaintenanceTask> missing;  // tasks this system has no tool for
+    std::set<UserMaintenanceTask> missing; // tasks this system has no tool for
     std::atomic<S> status{S::notInstalled};
     S statusAfterInstall = S::installed;
     std::optional<std::string> installFailure;
@@ -113,7 +110,7 @@ TEST_F(MaintenancePageTest, BannerAndAdministratorButtonsFollowEachHelperState) 
             EXPECT_EQ(page->runButton(MaintenanceViewModel::rootRunKey(task))->isEnabled(), c.status == S::installed);
         for (const auto task : UserMaintenanceTasks::allCases())
             EXPECT_TRUE(page->runButton(MaintenanceViewModel::userRunKey(task))->isEnabled());
-        const char* names[] = {"notInstalled", "requiresApproval", "installed", "unavailable"};  // in the enum's order
+        const char* names[] = {"notInstalled", "requiresApproval", "installed", "unavailable"}; // in the enum's order
         test::shootLightAndDark(page.get(), {760, 1300},
                                 QStringLiteral("maintenance-%1").arg(QLatin1String(names[static_cast<int>(c.status)])));
     }
@@ -124,7 +121,7 @@ TEST_F(MaintenancePageTest, RunAllGoesOnPastAFailureAndCountsEveryTask) {
     auto page = shown(S::installed);
     page->runAllButton()->click();
     EXPECT_TRUE(page->runAllSpinning());
-    page->runAllButton()->click();  // hidden behind the spinner; a second series never starts
+    page->runAllButton()->click(); // hidden behind the spinner; a second series never starts
     ASSERT_TRUE(waitUntil([&] { return page->viewModel().maintDone().has_value(); }));
     EXPECT_EQ(*page->viewModel().maintDone(), 6);
     EXPECT_EQ(tools.userRuns, (std::vector<std::string>{"flushQuickLook", "flushFontCache", "flushDNS", "rebuildLaunchServices",
@@ -139,7 +136,7 @@ TEST_F(MaintenancePageTest, RunAllGoesOnPastAFailureAndCountsEveryTask) {
     EXPECT_FALSE(page->viewModel().maintDone());
     EXPECT_EQ(page->resultText("u-flushFontCache"), QStringLiteral("退出码 1"));
     EXPECT_EQ(page->resultText("u-restartDock"), QStringLiteral("完成"));
-    EXPECT_TRUE(page->resultText("r-flushDNS").isEmpty());  // the two flushDNS keep separate results
+    EXPECT_TRUE(page->resultText("r-flushDNS").isEmpty()); // the two flushDNS keep separate results
 }
 
 TEST_F(MaintenancePageTest, AdministratorRunsConfirmationAndResults) {
@@ -150,7 +147,7 @@ TEST_F(MaintenancePageTest, AdministratorRunsConfirmationAndResults) {
     page->runButton("r-freeMemory")->click();
     EXPECT_TRUE(page->showsSpinner("r-freeMemory"));
     ASSERT_TRUE(waitUntil([&] { return !page->resultText("r-freeMemory").isEmpty(); }));
-    EXPECT_EQ(page->resultText("r-freeMemory"), QStringLiteral("完成"));  // never the daemon's output
+    EXPECT_EQ(page->resultText("r-freeMemory"), QStringLiteral("完成")); // never the daemon's output
     EXPECT_FALSE(page->showsSpinner("r-freeMemory"));
 
     page->runButton("r-flushDNS")->click();
@@ -186,7 +183,7 @@ TEST_F(MaintenancePageTest, InstallingEndsInApprovalOrInTheErrorAlert) {
     auto page = shown(S::notInstalled);
     page->bannerButton()->click();
     ASSERT_TRUE(waitUntil([&] { return page->viewModel().status() == S::requiresApproval; }));
-    EXPECT_EQ(tools.approvals.load(), 1);  // the approval settings open by themselves
+    EXPECT_EQ(tools.approvals.load(), 1); // the approval settings open by themselves
     EXPECT_EQ(page->bannerButton()->text(), oLoc(QStringLiteral("去系统设置批准")));
     page->bannerButton()->click();
     EXPECT_EQ(tools.approvals.load(), 2);

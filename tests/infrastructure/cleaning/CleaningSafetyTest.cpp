@@ -7,17 +7,16 @@
 #include "domain/DefinitionsLibrary.h"
 #include "infrastructure/cleaning/LocalFileSystemService.h"
 #include "infrastructure/cleaning/SystemErrorText.h"
-#include "platform/files/FreedesktopTrash.h"
 #include "infrastructure/scanning/PrivacyScanner.h"
 #include "infrastructure/scanning/SystemJunkScanner.h"
 #include "infrastructure/system/ShredderService.h"
 #include "platform/files/FileStatus.h"
+#include "platform/files/FreedesktopTrash.h"
 #include "testkit/TempDir.h"
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -38,8 +37,7 @@ struct Home {
     fs::path projects = dir.mkdir("home/projects");
     fs::path cache = dir.mkdir("home/.cache");
     fs::path trash = home / ".local/share/Trash";
-    std::shared_ptr<DefaultSafetyEngine> safety =
-        std::make_shared<DefaultSafetyEngine>(home, std::vector<fs::path>{});
+    std::shared_ptr<DefaultSafetyEngine> safety = std::make_shared<DefaultSafetyEngine>(home, std::vector<fs::path>{});
     std::shared_ptr<LocalFileSystemService> fs = std::make_shared<LocalFileSystemService>(
         FreedesktopTrash({trash, ::getuid(), [this](const fs::path&) { return dir.path(); }}));
     CleaningEngine engine{safety, fs, nullptr};
@@ -117,7 +115,7 @@ constexpr int kRounds = 2000;
 
 struct RaceHome : Home {
     fs::path realFolder = dir.mkdir("home/.cache/swap");
-    int realFd = ::open(realFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);  // follows it wherever it is renamed
+    int realFd = ::open(realFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); // follows it wherever it is renamed
     fs::path item = cache / "swap/item";
     fs::path decoy;
 
@@ -234,7 +232,7 @@ TEST(CleaningSafety, OnlyRealTrashFoldersMakeADeletionPermanent) {
         EXPECT_FALSE(h.fs->isInTrash(h.home / r));
         const auto report = h.clean(h.home / r, DeleteIntent::trash);
         EXPECT_EQ(report.removedCount, 1);
-        ASSERT_EQ(report.restorable.size(), 1u);  // went to the Trash: it can come back
+        ASSERT_EQ(report.restorable.size(), 1u); // went to the Trash: it can come back
         EXPECT_TRUE(isStrictlyInside(report.restorable[0].trashedURL, h.trash / "files"));
     }
     // The home Trash is one.
@@ -248,7 +246,7 @@ TEST(CleaningSafety, OnlyRealTrashFoldersMakeADeletionPermanent) {
 TEST(CleaningSafety, ErrorsReachTheUserInTheirLanguage) {
     Home h;
     const auto report = h.clean(h.cache / "gone-after-check", DeleteIntent::permanent);
-    EXPECT_TRUE(report.failures.empty());  // already gone: skipped
+    EXPECT_TRUE(report.failures.empty()); // already gone: skipped
     const auto removed = h.fs->remove(h.cache / "missing");
     ASSERT_FALSE(removed);
     EXPECT_EQ(removed.error().localizedDescription, "项目不存在");

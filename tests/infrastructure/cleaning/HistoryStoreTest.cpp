@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
 #include <set>
 
 namespace ovra {
@@ -37,7 +36,7 @@ TEST(HistoryStore, RecordsNewestFirstAndOnlyRunsThatDidSomething) {
     ASSERT_TRUE(a && b);
     const auto recent = store.recent(10);
     ASSERT_EQ(recent.size(), 2u);
-    EXPECT_EQ(recent[0].id, *b);  // insertion order, not date order
+    EXPECT_EQ(recent[0].id, *b); // insertion order, not date order
     EXPECT_TRUE(recent[0].canUndo());
     EXPECT_FALSE(recent[1].canUndo());
     EXPECT_EQ(store.recent(1).size(), 1u);
@@ -70,7 +69,8 @@ TEST(HistoryStore, KeepsAtMost500AndReloadsExactly) {
     const auto records = reloaded.recent(1000);
     ASSERT_EQ(records.size(), 500u);
     EXPECT_EQ(records.front().id, *last);
-    EXPECT_EQ(records.front().restorable, std::vector<RestorableItem>{item("f \xff" "500")});
+    EXPECT_EQ(records.front().restorable, std::vector<RestorableItem>{item("f \xff"
+                                                                           "500")});
     for (const auto& r : records) EXPECT_NE(r.id, *first);
 }
 
@@ -126,14 +126,21 @@ TEST(HistoryStore, BadRecordsAreSkippedAndTheFileKeptAside) {
     TempDir t;
     const Uuid good = Uuid::random();
     const json doc = json::array({
-        {{"id", good.text()}, {"date", 1.5}, {"module", "ok"}, {"reclaimedBytes", 5}, {"removedCount", 1},
-         {"extra", true}},
-        {{"id", Uuid::random().text()}, {"date", 2}, {"reclaimedBytes", 5}, {"removedCount", 1}},  // no module
+        {{"id", good.text()}, {"date", 1.5}, {"module", "ok"}, {"reclaimedBytes", 5}, {"removedCount", 1}, {"extra", true}},
+        {{"id", Uuid::random().text()}, {"date", 2}, {"reclaimedBytes", 5}, {"removedCount", 1}}, // no module
         {{"id", "not-a-uuid"}, {"date", 2}, {"module", "x"}, {"reclaimedBytes", 5}, {"removedCount", 1}},
-        {{"id", Uuid::random().text()}, {"date", 3}, {"module", "null list"}, {"reclaimedBytes", 1},
-         {"removedCount", 1}, {"restorable", nullptr}},
-        {{"id", Uuid::random().text()}, {"date", 3}, {"module", "bad url"}, {"reclaimedBytes", 1},
-         {"removedCount", 1}, {"restorable", {{{"originalURL", "file:///a"}}}}},
+        {{"id", Uuid::random().text()},
+         {"date", 3},
+         {"module", "null list"},
+         {"reclaimedBytes", 1},
+         {"removedCount", 1},
+         {"restorable", nullptr}},
+        {{"id", Uuid::random().text()},
+         {"date", 3},
+         {"module", "bad url"},
+         {"reclaimedBytes", 1},
+         {"removedCount", 1},
+         {"restorable", {{{"originalURL", "file:///a"}}}}},
     });
     const std::string original = doc.dump();
     ASSERT_TRUE(writeFileAtomically(t / "history.json", original));
@@ -146,7 +153,7 @@ TEST(HistoryStore, BadRecordsAreSkippedAndTheFileKeptAside) {
     EXPECT_EQ(toReferenceSeconds(records[0].date), 1.5);
     EXPECT_EQ(records[1].module, "null list");
     EXPECT_TRUE(records[1].restorable.empty());
-    EXPECT_TRUE(asideFiles(t).empty());  // nothing is moved until the first write
+    EXPECT_TRUE(asideFiles(t).empty()); // nothing is moved until the first write
 
     store.record("new", 1, 1, {});
     const auto aside = asideFiles(t);
@@ -189,7 +196,7 @@ TEST(HistoryStore, UndoKeepsRecordsOfPermanentDeletions) {
     Uuid mixed, trashedOnly;
     {
         HistoryStore store(t.path());
-        mixed = *store.record("智能扫描", 300, 3, {item("a")});  // two of three went for good
+        mixed = *store.record("智能扫描", 300, 3, {item("a")}); // two of three went for good
         trashedOnly = *store.record("系统垃圾", 100, 1, {item("b")});
         store.remove(trashedOnly);
         store.remove(mixed);
@@ -208,9 +215,13 @@ TEST(HistoryStore, UndoKeepsRecordsOfPermanentDeletions) {
     HistoryStore again(t.path());
     ASSERT_EQ(again.recent(10).size(), 1u);
     EXPECT_TRUE(again.recent(10)[0].undone);
-    json old = json::array({{{"id", Uuid::random().text()}, {"date", 1.0}, {"module", "m"}, {"reclaimedBytes", 5},
-                             {"removedCount", 4}, {"restorable", json::array({{{"originalURL", "file:///home/u/a"},
-                                                                                {"trashedURL", "file:///t/a"}}})}}});
+    json old =
+        json::array({{{"id", Uuid::random().text()},
+                      {"date", 1.0},
+                      {"module", "m"},
+                      {"reclaimedBytes", 5},
+                      {"removedCount", 4},
+                      {"restorable", json::array({{{"originalURL", "file:///home/u/a"}, {"trashedURL", "file:///t/a"}}})}}});
     ASSERT_TRUE(writeFileAtomically(t / "history.json", old.dump(), nullptr, 0600));
     HistoryStore legacy(t.path());
     ASSERT_EQ(legacy.recent(1).size(), 1u);

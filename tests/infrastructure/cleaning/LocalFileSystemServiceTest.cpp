@@ -3,10 +3,9 @@
 #include "infrastructure/cleaning/LocalFileSystemService.h"
 #include "testkit/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <set>
 #include <unistd.h>
 
@@ -23,18 +22,19 @@ struct ServiceFixture {
     TempDir dir;
     fs::path home = dir.mkdir("home");
     fs::path volume = dir.mkdir("volume");
-    LocalFileSystemService service{FreedesktopTrash({dir / "home/.local/share/Trash", ::getuid(),
-                                                     [this](const fs::path& p) {
+    LocalFileSystemService service{FreedesktopTrash({dir / "home/.local/share/Trash", ::getuid(), [this](const fs::path& p) {
                                                          return isSameOrInside(p, volume) ? volume : dir.path();
                                                      }})};
 };
 
 std::set<std::string> walk(LocalFileSystemService& s, const fs::path& root, bool includeFiles) {
     std::set<std::string> out;
-    s.deepEnumerate(root, includeFiles, [&](const FileEntry& e) {
-        out.insert(e.url.lexically_relative(root).native());
-        return true;
-    }, {});
+    s.deepEnumerate(root, includeFiles,
+                    [&](const FileEntry& e) {
+                        out.insert(e.url.lexically_relative(root).native());
+                        return true;
+                    },
+                    {});
     return out;
 }
 
@@ -82,10 +82,12 @@ TEST(LocalFileSystemService, SizesCountBlocksOnDiskOnceEach) {
 
     // The deep walk reports logical sizes and a folder's own size, never a recursive sum.
     std::map<std::string, FileEntry> entries;
-    f.service.deepEnumerate(f.dir.path(), true, [&](const FileEntry& e) {
-        entries.emplace(e.url.lexically_relative(f.dir.path()).native(), e);
-        return true;
-    }, {});
+    f.service.deepEnumerate(f.dir.path(), true,
+                            [&](const FileEntry& e) {
+                                entries.emplace(e.url.lexically_relative(f.dir.path()).native(), e);
+                                return true;
+                            },
+                            {});
     EXPECT_EQ(entries.at("tree/sparse.bin").size, 64 << 20);
     EXPECT_LT(entries.at("tree").size, 1 << 20);
     EXPECT_TRUE(entries.at("tree").modificationDate.has_value());
@@ -94,8 +96,7 @@ TEST(LocalFileSystemService, SizesCountBlocksOnDiskOnceEach) {
 TEST(LocalFileSystemService, DeepWalkSkipsHiddenAndBuildFolders) {
     TempDir t;
     for (const char* p : {"a.txt", ".hidden.txt", ".git/config", "node_modules/x/y.js", "Pods/p", "Carthage/c",
-                          "__pycache__/m.pyc", "DerivedData/d", ".build/b", "pods/kept", "src/node_modules",
-                          "src/deep/f"})
+                          "__pycache__/m.pyc", "DerivedData/d", ".build/b", "pods/kept", "src/node_modules", "src/deep/f"})
         t.write(p, "x");
     LocalFileSystemService service;
     const std::set<std::string> files{"a.txt", "pods/kept", "src/node_modules", "src/deep/f"};
@@ -115,10 +116,13 @@ TEST(LocalFileSystemService, DeepWalkStopsWhenTheConsumerDoes) {
 
     std::stop_source source;
     seen = 0;
-    service.deepEnumerate(t.path(), false, [&](const FileEntry&) {
-        if (++seen == 5) source.request_stop();
-        return true;
-    }, source.get_token());
+    service.deepEnumerate(
+        t.path(), false,
+        [&](const FileEntry&) {
+            if (++seen == 5) source.request_stop();
+            return true;
+        },
+        source.get_token());
     EXPECT_EQ(seen, 5);
 }
 
@@ -142,8 +146,7 @@ TEST(LocalFileSystemService, RestoredNamesKeepTheLastExtension) {
         {"/d/notes", 1, "notes (恢复 1)"},           {"/d/archive.tar.gz", 1, "archive.tar (恢复 1).gz"},
         {"/d/.bashrc", 3, ".bashrc (恢复 3)"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(LocalFileSystemService::restoredName(c.original, c.n), c.expected) << c.original;
+    for (const auto& c : cases) EXPECT_EQ(LocalFileSystemService::restoredName(c.original, c.n), c.expected) << c.original;
 }
 
 TEST(LocalFileSystemService, TrashAndRestoreRoundTrips) {
@@ -159,7 +162,7 @@ TEST(LocalFileSystemService, TrashAndRestoreRoundTrips) {
         ASSERT_TRUE(trashed) << trashed.error().localizedDescription;
         EXPECT_FALSE(f.service.exists(original));
         EXPECT_TRUE(f.service.isInTrash(trashed.value()));
-        if (original == odd) fs::remove_all(odd.parent_path());  // the parent chain comes back
+        if (original == odd) fs::remove_all(odd.parent_path()); // the parent chain comes back
         ASSERT_TRUE(f.service.restore({original, trashed.value()}));
         EXPECT_TRUE(f.service.exists(original));
     }

@@ -4,7 +4,6 @@
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 #include <unistd.h>
 
@@ -38,7 +37,7 @@ TEST(ThreatRemediation, BootsOutQualifyingItemsInOrderWithExactArguments) {
     std::vector<std::vector<std::string>> runs;
     int active = 0;
     ThreatRemediation remediation(safety, [&](const std::vector<std::string>& argv, const ChildOptions& options) {
-        EXPECT_EQ(active++, 0);  // never two at once
+        EXPECT_EQ(active++, 0); // never two at once
         EXPECT_GT(options.timeout.count(), 0);
         runs.push_back(argv);
         --active;
@@ -64,8 +63,8 @@ TEST(ThreatRemediation, BootsOutQualifyingItemsInOrderWithExactArguments) {
 TEST(ThreatRemediation, UnitNamesFollowSystemdRules) {
     for (const char* ok : {"a.service", "foo-bar_baz.service", "tmpl@inst.service", "x:y.service"})
         EXPECT_TRUE(ThreatRemediation::isValidServiceUnitName(ok)) << ok;
-    for (const char* bad : {".service", "-x.service", "a b.service", "a;b.service", "a.timer", "a@b@c.service",
-                            "@x.service", "../a.service", "a/b.service"})
+    for (const char* bad : {".service", "-x.service", "a b.service", "a;b.service", "a.timer", "a@b@c.service", "@x.service",
+                            "../a.service", "a/b.service"})
         EXPECT_FALSE(ThreatRemediation::isValidServiceUnitName(bad)) << bad;
     EXPECT_FALSE(ThreatRemediation::isValidServiceUnitName(std::string(250, 'a') + ".service"));
 }

@@ -4,11 +4,10 @@
 #include "platform/files/FileLock.h"
 #include "testkit/TempDir.h"
 
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 #include <filesystem>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <set>
 
 namespace ovra {
@@ -23,9 +22,9 @@ class FakeIo : public LinuxDiskBenchmarkIo {
 public:
     std::int64_t available = 100 * kChunk;
     std::set<fs::path> memoryBacked;
-    std::set<fs::path> readOnly;  // folders whose file system refuses new files (EROFS)
+    std::set<fs::path> readOnly; // folders whose file system refuses new files (EROFS)
     std::vector<fs::path> refused;
-    std::int64_t diskFullAfter = -1;  // bytes
+    std::int64_t diskFullAfter = -1; // bytes
     std::int64_t bytesWritten = 0;
     std::int64_t bytesRead = 0;
     std::vector<fs::path> created;
@@ -47,8 +46,7 @@ private:
     struct File : BenchmarkFile {
         File(FakeIo& io, std::unique_ptr<BenchmarkFile> real) : io(io), real(std::move(real)) {}
         std::int64_t write(std::span<const std::byte> d) override {
-            if (io.diskFullAfter >= 0 && io.bytesWritten + static_cast<std::int64_t>(d.size()) > io.diskFullAfter)
-                return -1;
+            if (io.diskFullAfter >= 0 && io.bytesWritten + static_cast<std::int64_t>(d.size()) > io.diskFullAfter) return -1;
             const auto n = real->write(d);
             io.bytesWritten += std::max<std::int64_t>(n, 0);
             return n;
@@ -70,7 +68,7 @@ struct Bench {
     test::TempDir dir;
     std::shared_ptr<FakeIo> io = std::make_shared<FakeIo>();
     double clock = 0;
-    double step = 0.05;  // every clock reading advances the fake time
+    double step = 0.05; // every clock reading advances the fake time
     DiskBenchmarkLimits limits{kChunk, 16 * kChunk, 15.0, 0, kChunk, 0.1, 0.2};
     std::vector<DiskBenchmarkPhase> phases;
 
@@ -96,10 +94,13 @@ struct Bench {
 };
 
 TEST(DiskBenchmarkService, BudgetKeepsTheMarginAndTheCap) {
-    struct Case { std::int64_t free; std::optional<std::int64_t> budget; };
+    struct Case {
+        std::int64_t free;
+        std::optional<std::int64_t> budget;
+    };
     const Case cases[] = {
         {5 * GiB, 1 * GiB}, {5 * GiB - 1, std::nullopt}, {20 * GiB, 10 * GiB},
-        {0, std::nullopt}, {-1, std::nullopt}, {14 * GiB + 1, 10 * GiB},
+        {0, std::nullopt},  {-1, std::nullopt},          {14 * GiB + 1, 10 * GiB},
     };
     for (const auto& c : cases) EXPECT_EQ(DiskBenchmarkService::targetBytes(c.free), c.budget) << c.free;
     EXPECT_EQ(10 * GiB / DiskBenchmarkService::chunkBytes, 320);
@@ -107,7 +108,7 @@ TEST(DiskBenchmarkService, BudgetKeepsTheMarginAndTheCap) {
 
 TEST(DiskBenchmarkService, RunWritesTheBudgetInWholeChunksReadsItBackAndStoresTheResult) {
     Bench b;
-    b.limits.maxBytes = 16 * kChunk + 1;  // one byte over whole chunks: one more chunk is written
+    b.limits.maxBytes = 16 * kChunk + 1; // one byte over whole chunks: one more chunk is written
     auto service = b.make();
     const auto result = b.run(service);
     ASSERT_TRUE(result);
@@ -122,8 +123,10 @@ TEST(DiskBenchmarkService, RunWritesTheBudgetInWholeChunksReadsItBackAndStoresTh
     EXPECT_EQ(b.phases.front().kind, DiskBenchmarkPhase::Kind::writing);
     bool sawReading = false;
     for (std::size_t i = 0; i + 1 < b.phases.size(); ++i) {
-        if (b.phases[i].kind == DiskBenchmarkPhase::Kind::reading) sawReading = true;
-        else EXPECT_FALSE(sawReading) << "a writing report after reading began";
+        if (b.phases[i].kind == DiskBenchmarkPhase::Kind::reading)
+            sawReading = true;
+        else
+            EXPECT_FALSE(sawReading) << "a writing report after reading began";
     }
     EXPECT_TRUE(sawReading);
 
@@ -230,7 +233,7 @@ TEST(DiskBenchmarkService, OneRunAtATime) {
     Bench b;
     auto service = b.make();
     {
-        const auto other = FileLock::tryAcquire(service.lockFile());  // as another process would hold it
+        const auto other = FileLock::tryAcquire(service.lockFile()); // as another process would hold it
         ASSERT_TRUE(other);
         EXPECT_FALSE(b.run(service));
         EXPECT_EQ(b.phases.back(), DiskBenchmarkPhase::failed());
@@ -262,7 +265,8 @@ TEST(DiskBenchmarkHistoryStore, KeepsTheNewest24) {
     DiskBenchmarkHistoryStore store(dir / "disk-benchmarks.json");
     nlohmann::json thirty = nlohmann::json::array();
     for (int i = 0; i < 30; ++i)
-        thirty.push_back({{"id", Uuid::random().text()}, {"date", 1.0 * i}, {"readMBps", 1}, {"writeMBps", 2}, {"device", "old"}});
+        thirty.push_back(
+            {{"id", Uuid::random().text()}, {"date", 1.0 * i}, {"readMBps", 1}, {"writeMBps", 2}, {"device", "old"}});
     ASSERT_TRUE(writeFileAtomically(store.file(), thirty.dump()));
     EXPECT_EQ(store.history().size(), 30u);
     const auto fresh = sample(1);
@@ -278,9 +282,12 @@ TEST(DiskBenchmarkHistoryStore, SkipsBadRecordsAndKeepsAnUnreadableFileAside) {
     DiskBenchmarkHistoryStore store(dir / "disk-benchmarks.json");
     const auto good = sample(2);
     nlohmann::json doc = nlohmann::json::array();
-    doc.push_back({{"id", good.id.text()}, {"date", toReferenceSeconds(good.date)}, {"readMBps", good.readMBps},
-                   {"writeMBps", good.writeMBps}, {"device", good.device}});
-    doc.push_back({{"id", Uuid::random().text()}, {"date", 1}, {"readMBps", 1}, {"writeMBps", 2}});  // no device
+    doc.push_back({{"id", good.id.text()},
+                   {"date", toReferenceSeconds(good.date)},
+                   {"readMBps", good.readMBps},
+                   {"writeMBps", good.writeMBps},
+                   {"device", good.device}});
+    doc.push_back({{"id", Uuid::random().text()}, {"date", 1}, {"readMBps", 1}, {"writeMBps", 2}}); // no device
     doc.push_back({{"id", "not-a-uuid"}, {"date", 1}, {"readMBps", 1}, {"writeMBps", 2}, {"device", "x"}});
     doc.push_back("text");
     ASSERT_TRUE(writeFileAtomically(store.file(), doc.dump()));
@@ -309,7 +316,7 @@ TEST(DiskBenchmarkHistoryStore, SkipsBadRecordsAndKeepsAnUnreadableFileAside) {
 
     store.clear();
     EXPECT_FALSE(fs::exists(store.file()));
-    store.clear();  // a missing file is fine
+    store.clear(); // a missing file is fine
     EXPECT_TRUE(store.history().empty());
 }
 

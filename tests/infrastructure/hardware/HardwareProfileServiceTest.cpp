@@ -1,14 +1,13 @@
+#include "MachineFixture.h"
 #include "infrastructure/hardware/HardwareProfileService.h"
 #include "infrastructure/monitoring/SensorReader.h"
-#include "MachineFixture.h"
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <map>
+#include <nlohmann/json.hpp>
 
 using namespace ovra;
 using namespace ovra::test;
@@ -64,7 +63,7 @@ TEST(SensorReader, BareMachineAndNameRules) {
     d.write("sys/class/hwmon/hwmon0/temp1_input", "45000\n");
     d.write("sys/class/hwmon/hwmon0/temp1_label", "PMU tdie3\n");
     d.write("sys/class/hwmon/hwmon0/temp2_input", "0\n");  // no reading: dropped
-    d.write("sys/class/hwmon/hwmon0/fan1_input", "100\n");  // stopped or bogus: not a valid speed
+    d.write("sys/class/hwmon/hwmon0/fan1_input", "100\n"); // stopped or bogus: not a valid speed
     SensorReader reader(d.path());
     const auto temps = reader.temperatures();
     ASSERT_EQ(temps.size(), 1u);
@@ -73,7 +72,10 @@ TEST(SensorReader, BareMachineAndNameRules) {
     EXPECT_EQ(temps[0].category, Cat::cpu);
     EXPECT_TRUE(reader.fans().empty());
 
-    struct Case { const char* name; Cat category; };
+    struct Case {
+        const char* name;
+        Cat category;
+    };
     for (const auto& c : {Case{"htpc gpu", Cat::cpu}, Case{"gpu nand", Cat::gpu}, Case{"NAND flash", Cat::ssd},
                           Case{"Battery gas gauge", Cat::battery}, Case{"SKIN", Cat::ambient}, Case{"Composite", Cat::other}})
         EXPECT_EQ(SensorReader::classify(c.name), c.category) << c.name;
@@ -97,13 +99,13 @@ TEST(HardwareProfile, BatteryHealthFromPowerSupply) {
     writeLaptop(d);
     auto b = HardwareProfileService(d.path()).battery();
     ASSERT_TRUE(b);
-    EXPECT_EQ(b->designCapacity, 3701);  // 57 Wh at 15.4 V
+    EXPECT_EQ(b->designCapacity, 3701); // 57 Wh at 15.4 V
     EXPECT_EQ(b->fullChargeCapacity, 3331);
     EXPECT_EQ(b->healthPercent, 90);
     EXPECT_EQ(b->condition, "正常");
     EXPECT_EQ(b->currentChargePercent, 57);
     EXPECT_EQ(b->cycleCount, 212);
-    EXPECT_FALSE(b->temperature);  // no sensor: absent, not 0 °C
+    EXPECT_FALSE(b->temperature); // no sensor: absent, not 0 °C
     EXPECT_DOUBLE_EQ(*b->voltage, 16.5);
     EXPECT_DOUBLE_EQ(*b->powerWatts, 12.0);
     EXPECT_TRUE(b->isCharging);
@@ -117,16 +119,18 @@ TEST(HardwareProfile, BatteryHealthFromPowerSupply) {
 
 TEST(HardwareProfile, BatteryHealthCases) {
     struct Case {
-        const char* design; const char* full; const char* capacity; const char* now;
-        std::optional<std::int64_t> health; const char* condition; std::int64_t charge;
+        const char* design;
+        const char* full;
+        const char* capacity;
+        const char* now;
+        std::optional<std::int64_t> health;
+        const char* condition;
+        std::int64_t charge;
     };
     const Case cases[] = {
-        {"5000000", "4025000", nullptr, "2150000", 81, "正常", 53},
-        {"5000000", "3950000", "105", nullptr, 79, "建议维修", 100},
-        {"5000000", "5200000", "-3", nullptr, 100, "正常", 0},
-        {"5000000", "4300000", nullptr, "2149000", 86, "正常", 49},
-        {"0", "4300000", nullptr, nullptr, std::nullopt, "", 0},
-        {nullptr, "4300000", nullptr, nullptr, std::nullopt, "", 0},
+        {"5000000", "4025000", nullptr, "2150000", 81, "正常", 53}, {"5000000", "3950000", "105", nullptr, 79, "建议维修", 100},
+        {"5000000", "5200000", "-3", nullptr, 100, "正常", 0},      {"5000000", "4300000", nullptr, "2149000", 86, "正常", 49},
+        {"0", "4300000", nullptr, nullptr, std::nullopt, "", 0},    {nullptr, "4300000", nullptr, nullptr, std::nullopt, "", 0},
     };
     for (const auto& c : cases) {
         TempDir d;
@@ -145,7 +149,7 @@ TEST(HardwareProfile, BatteryHealthCases) {
         EXPECT_EQ(b->healthPercent, *c.health) << c.full;
         EXPECT_EQ(b->condition, c.condition) << c.full;
         EXPECT_EQ(b->currentChargePercent, c.charge) << c.full;
-        EXPECT_DOUBLE_EQ(*b->powerWatts, -18.0);  // discharging: negative whatever the driver's sign
+        EXPECT_DOUBLE_EQ(*b->powerWatts, -18.0); // discharging: negative whatever the driver's sign
         EXPECT_DOUBLE_EQ(*b->temperature, 30.5);
         EXPECT_FALSE(b->externalConnected);
     }
@@ -166,13 +170,13 @@ TEST(HardwareProfile, GpuAndAccelerators) {
 
     d.write("sys/class/drm/card0/device/gpu_busy_percent", "30\n");
     d.write("sys/class/drm/card0/device/mem_info_vram_used", "1000000\n");
-    const auto live = laptop.acceleratorPerformance();  // the figures are read afresh
+    const auto live = laptop.acceleratorPerformance(); // the figures are read afresh
     EXPECT_EQ(live.utilization, 30.0);
     EXPECT_EQ(live.inUseMemory, 1000000);
     d.write("sys/class/drm/card1/device/uevent", "DRIVER=i915\n");
     d.write("sys/class/drm/card1/device/gpu_busy_percent", "5\n");
-    auto perf = HardwareProfileService(d.path()).acceleratorPerformance();  // cards are found once per instance
-    EXPECT_EQ(perf.utilization, 5.0);  // the last card that reports a value wins
+    auto perf = HardwareProfileService(d.path()).acceleratorPerformance(); // cards are found once per instance
+    EXPECT_EQ(perf.utilization, 5.0);                                      // the last card that reports a value wins
     EXPECT_EQ(perf.inUseMemory, 1000000);
 
     TempDir vm;
@@ -195,11 +199,11 @@ TEST(HardwareProfile, StorageVolumesInternalFirst) {
     ASSERT_EQ(volumes.size(), 3u);
     EXPECT_EQ(volumes[0].id, "/mnt/big");
     EXPECT_TRUE(volumes[0].isInternal);
-    EXPECT_LT(volumes[0].usedFraction(), 0.0);  // more free than total is passed on
+    EXPECT_LT(volumes[0].usedFraction(), 0.0); // more free than total is passed on
     EXPECT_EQ(volumes[1].id, "/");
     EXPECT_EQ(volumes[1].name, "root");
     EXPECT_EQ(volumes[1].model, "Samsung SSD 980 PRO 1TB");
-    EXPECT_EQ(volumes[1].smartStatus, "—");  // the log cannot be read from a fixture
+    EXPECT_EQ(volumes[1].smartStatus, "—"); // the log cannot be read from a fixture
     EXPECT_EQ(volumes[1].trimEnabled, true);
     EXPECT_DOUBLE_EQ(volumes[1].usedFraction(), 0.8);
     EXPECT_EQ(volumes[2].id, "/media/user/USB Stick");
@@ -224,33 +228,42 @@ TEST(HardwareProfile, StorageVolumesInternalFirst) {
 
 TEST(HardwareProfile, NvmeInfoWorstStatusWins) {
     auto item = [](json fields) { return fields; };
-    json digest = {{"SPNVMeDataType", json::array({
-        {{"_items", json::array({item({{"device_model", "A"}, {"smart_status", "Failing"}, {"spnvme_trim_support", "Yes"}})})}},
-        {{"_items", json::array()}},
-        {{"_items", json::array({item({{"device_serial", "S2"}, {"smart_status", "Verified"}, {"spnvme_trim_support", "yes"}})})}},
-    })}};
+    json digest = {
+        {"SPNVMeDataType",
+         json::array({
+             {{"_items",
+               json::array({item({{"device_model", "A"}, {"smart_status", "Failing"}, {"spnvme_trim_support", "Yes"}})})}},
+             {{"_items", json::array()}},
+             {{"_items",
+               json::array({item({{"device_serial", "S2"}, {"smart_status", "Verified"}, {"spnvme_trim_support", "yes"}})})}},
+         })}};
     auto info = HardwareProfileService::nvmeInfo(digest);
-    EXPECT_FALSE(info.model);  // the last item has neither a model nor a name
+    EXPECT_FALSE(info.model); // the last item has neither a model nor a name
     EXPECT_EQ(info.serial, "S2");
     EXPECT_EQ(info.smartStatus, "Failing");
     EXPECT_EQ(info.trim, false);
     EXPECT_FALSE(HardwareProfileService::nvmeInfo(json::object()).smartStatus);
     EXPECT_FALSE(HardwareProfileService::nvmeInfo(json{{"SPNVMeDataType", "x"}}).model);
 
-    struct Case { const char* in; const char* out; };
-    for (const auto& c : {Case{"verified", "正常"}, Case{"VERIFIED", "正常"}, Case{"Failing", "警告"}, Case{"Not Verified", "警告"},
-                          Case{"Unknown", "Unknown"}})
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    for (const auto& c : {Case{"verified", "正常"}, Case{"VERIFIED", "正常"}, Case{"Failing", "警告"},
+                          Case{"Not Verified", "警告"}, Case{"Unknown", "Unknown"}})
         EXPECT_EQ(HardwareProfileService::localizedSMART(c.in), c.out);
 }
 
 TEST(HardwareProfile, NvmeSmartMapping) {
     std::array<std::uint8_t, 512> log{};
     log[0] = 1;
-    log[1] = 0x2C;  // 300 K
+    log[1] = 0x2C; // 300 K
     log[2] = 0x01;
     log[5] = 120;
-    log[48] = 0x80; log[49] = 0x84; log[50] = 0x1E;
-    for (int i = 128; i < 136; ++i) log[static_cast<std::size_t>(i)] = 0xFF;  // beyond the signed range
+    log[48] = 0x80;
+    log[49] = 0x84;
+    log[50] = 0x1E;
+    for (int i = 128; i < 136; ++i) log[static_cast<std::size_t>(i)] = 0xFF; // beyond the signed range
     auto s = HardwareProfileService::nvmeSMARTFromLog(log);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->temperature, 27);
@@ -264,7 +277,8 @@ TEST(HardwareProfile, NvmeSmartMapping) {
 
 TEST(HardwareProfile, MemoryParsers) {
     using H = HardwareProfileService;
-    EXPECT_EQ(H::parseMemorySpec(json{{"_items", json::array({{{"dimm_type", "Empty"}}, {{"dimm_type", "ddr4"}, {"dimm_speed", " 3200 MT/s "}}})}}),
+    EXPECT_EQ(H::parseMemorySpec(json{
+                  {"_items", json::array({{{"dimm_type", "Empty"}}, {{"dimm_type", "ddr4"}, {"dimm_speed", " 3200 MT/s "}}})}}),
               std::make_pair(std::string("DDR4"), std::string("3200 MT/s")));
     EXPECT_EQ(H::parseMemorySpec(json{{"_items", json::array({{{"dimm_type", "DDR4_SDRAM"}}})}}).first, "DDR4SDRAM");
     EXPECT_EQ(H::parseMemorySpec(json{{"dimm_type", "LPDDR5"}, {"dimm_speed", "6400 MT/s"}}),
@@ -273,11 +287,11 @@ TEST(HardwareProfile, MemoryParsers) {
     EXPECT_EQ(H::parseMemorySpec(json::object()), std::make_pair(std::string(), std::string()));
 
     const json four = {{"_items", json::array({
-        {{"dimm_status", "ok"}, {"dimm_size", "16 GB"}, {"dimm_manufacturer", "  Samsung  "}},
-        {{"dimm_status", "empty"}, {"dimm_size", "16 GB"}, {"dimm_manufacturer", "Hynix"}},
-        {{"dimm_status", "ok"}, {"dimm_size", "0 GB"}},
-        {{"dimm_status", "ok"}, {"dimm_size", "8 GB"}, {"dimm_manufacturer", "Micron"}},
-    })}};
+                                      {{"dimm_status", "ok"}, {"dimm_size", "16 GB"}, {"dimm_manufacturer", "  Samsung  "}},
+                                      {{"dimm_status", "empty"}, {"dimm_size", "16 GB"}, {"dimm_manufacturer", "Hynix"}},
+                                      {{"dimm_status", "ok"}, {"dimm_size", "0 GB"}},
+                                      {{"dimm_status", "ok"}, {"dimm_size", "8 GB"}, {"dimm_manufacturer", "Micron"}},
+                                  })}};
     EXPECT_EQ(H::parseMemoryExtras(four, false), std::make_pair(std::string("Samsung"), std::string("已用 2 / 共 4")));
     EXPECT_EQ(H::parseMemoryExtras(json{{"_items", json::array()}}, true).second, "板载");
     EXPECT_EQ(H::parseMemoryExtras(json{{"dimm_manufacturer", "0x80CE"}}, false), std::make_pair(std::string(), std::string()));
@@ -292,9 +306,11 @@ TEST(HardwareProfile, DigestAndDetailsFromLinuxSources) {
     std::string raw(0x28, '\0');
     raw[0] = 17;
     raw[1] = 0x28;
-    raw[0x0C] = 0x00; raw[0x0D] = 0x40;  // 16384 MB
+    raw[0x0C] = 0x00;
+    raw[0x0D] = 0x40; // 16384 MB
     raw[0x12] = 0x23;
-    raw[0x15] = static_cast<char>(6400 & 0xFF); raw[0x16] = static_cast<char>(6400 >> 8);
+    raw[0x15] = static_cast<char>(6400 & 0xFF);
+    raw[0x16] = static_cast<char>(6400 >> 8);
     raw[0x17] = 1;
     raw += std::string("Samsung\0", 8) + '\0';
     d.write("sys/firmware/dmi/entries/17-0/raw", raw);
@@ -354,17 +370,20 @@ TEST(HardwareProfile, DisplayFacts) {
     EXPECT_EQ(d.refreshHz, 60);
     EXPECT_FALSE(d.proMotion);
     EXPECT_EQ(d.pixelWidth, 1500);
-    EXPECT_TRUE(HardwareProfileService().displays().empty());  // no GUI application in this binary
+    EXPECT_TRUE(HardwareProfileService().displays().empty()); // no GUI application in this binary
 }
 
 TEST(HardwareProfile, StaticProfileRulesAndCaches) {
     using H = HardwareProfileService;
-    struct Case { const char* id; const char* name; };
+    struct Case {
+        const char* id;
+        const char* name;
+    };
     for (const auto& c : {Case{"MacBookAir10,1", "MacBook Air"}, Case{"Mac14,2", "Mac"}, Case{"iMac20,1", "iMac"},
                           Case{"iMacPro1,1", "Mac Pro"}, Case{"", "Mac"}, Case{"20XW0055US", "20XW0055US"}})
         EXPECT_EQ(H::friendlyModel(c.id), c.name) << c.id;
     EXPECT_EQ(H::memoryText(17'179'869'184), "16 GB");
-    EXPECT_EQ(H::memoryText(9'126'805'504), "9 GB");  // 8.5 GiB rounds up
+    EXPECT_EQ(H::memoryText(9'126'805'504), "9 GB"); // 8.5 GiB rounds up
 
     // big.LITTLE by cpu capacity: CPUs 0,1 small, 2,3 big.
     TempDir d;
@@ -401,7 +420,8 @@ TEST(RealMachine, ProbePrintsTheProfile) {
                 (long long)p.performanceCores, (long long)p.efficiencyCores, p.macOS.c_str());
     const auto g = service.gpu();
     std::printf("gpu '%s' utilisation %s\n", g.name.c_str(), g.utilizationPercent ? "yes" : "absent");
-    std::printf("battery %s, nvme smart %s\n", service.battery() ? "present" : "absent", service.nvmeSMART() ? "read" : "unavailable");
+    std::printf("battery %s, nvme smart %s\n", service.battery() ? "present" : "absent",
+                service.nvmeSMART() ? "read" : "unavailable");
     for (const auto& v : service.storageHealth())
         std::printf("volume %s '%s' %s %lld/%lld %s\n", v.id.c_str(), v.name.c_str(), v.model.c_str(), (long long)v.freeBytes,
                     (long long)v.totalBytes, v.smartStatus.c_str());
@@ -409,7 +429,8 @@ TEST(RealMachine, ProbePrintsTheProfile) {
     std::printf("model number '%s' memory '%s' '%s' '%s' '%s'\n", details.modelNumber.c_str(), details.memoryType.c_str(),
                 details.memorySpeed.c_str(), details.memoryManufacturer.c_str(), details.memorySlots.c_str());
     SensorReader sensors;
-    for (const auto& t : sensors.temperatures()) std::printf("sensor %s %.1f %s\n", t.id.c_str(), t.celsius, std::string(rawValue(t.category)).c_str());
+    for (const auto& t : sensors.temperatures())
+        std::printf("sensor %s %.1f %s\n", t.id.c_str(), t.celsius, std::string(rawValue(t.category)).c_str());
     EXPECT_GE(p.totalCores, 1);
     EXPECT_FALSE(p.macOS.empty());
     EXPECT_NE(p.memoryDescription, "0 GB");

@@ -1,9 +1,8 @@
+#include "SourceLanguage.h"
 #include "infrastructure/monitoring/AlertEvaluator.h"
 
-#include "SourceLanguage.h"
-
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <map>
 
 using namespace ovra;
@@ -27,8 +26,8 @@ struct Harness {
 
     void tick(const std::vector<AlertRule>& rules, double at) {
         now = at;
-        const auto tp = AlertEvaluator::TimePoint(std::chrono::duration_cast<AlertEvaluator::TimePoint::duration>(
-            std::chrono::duration<double>(at)));
+        const auto tp = AlertEvaluator::TimePoint(
+            std::chrono::duration_cast<AlertEvaluator::TimePoint::duration>(std::chrono::duration<double>(at)));
         evaluator.evaluate(rules, tp, [this](AlertMetric m) {
             reads.push_back(m);
             return values[m];
@@ -86,9 +85,9 @@ TEST(AlertEvaluator, ALastingBreachRepeatsEveryCooldown) {
 TEST(AlertEvaluator, ANewBreachWaitsForTheCooldownOfTheLastFiring) {
     Harness h;
     h.values[AlertMetric::cpu] = 0.95;
-    h.tick({cpuRule(0)}, 0);  // fires
+    h.tick({cpuRule(0)}, 0); // fires
     h.values[AlertMetric::cpu] = 0.5;
-    h.tick({cpuRule(0)}, 100);  // recovered
+    h.tick({cpuRule(0)}, 100); // recovered
     h.values[AlertMetric::cpu] = 0.95;
     for (double t = 150; t <= 310; t += 2) h.tick({cpuRule(0)}, t);
     EXPECT_EQ(h.firingTimes(), (std::vector<double>{0, 300}));
@@ -97,9 +96,9 @@ TEST(AlertEvaluator, ANewBreachWaitsForTheCooldownOfTheLastFiring) {
 TEST(AlertEvaluator, DisabledRulesAreNotReadAndForgetTheirBreach) {
     Harness h;
     h.values[AlertMetric::cpu] = 0.95;
-    h.tick({cpuRule(20)}, 0);  // breach starts
+    h.tick({cpuRule(20)}, 0); // breach starts
     h.tick({cpuRule(20, false)}, 10);
-    EXPECT_EQ(h.reads.size(), 1u);  // not read while disabled
+    EXPECT_EQ(h.reads.size(), 1u); // not read while disabled
     // Switched on again while still breaching: the breach counts from now, not from 0.
     h.tick({cpuRule(20)}, 22);
     EXPECT_TRUE(h.fired.empty());
@@ -120,7 +119,7 @@ TEST(AlertEvaluator, RulesWithOneIdentifierShareTheirState) {
     AlertRule b = a;
     b.metric = AlertMetric::memory;
     h.tick({a, b}, 0);
-    EXPECT_EQ(h.fired.size(), 1u);  // the second is within the first one's cooldown
+    EXPECT_EQ(h.fired.size(), 1u); // the second is within the first one's cooldown
     EXPECT_EQ(h.reads, (std::vector<AlertMetric>{AlertMetric::cpu, AlertMetric::memory}));
 }
 
@@ -130,7 +129,8 @@ TEST(AlertEvaluator, NotificationTexts) {
     h.values[AlertMetric::cpu] = 0.934;
     h.values[AlertMetric::cpuTemp] = 96.6;
     h.values[AlertMetric::battery] = 0.29;
-    h.tick({cpuRule(0), {"T", AlertMetric::cpuTemp, AlertComparison::above, 95.0, 0, true},
+    h.tick({cpuRule(0),
+            {"T", AlertMetric::cpuTemp, AlertComparison::above, 95.0, 0, true},
             {"B", AlertMetric::battery, AlertComparison::below, 0.3, 0, true}},
            0);
     ASSERT_EQ(h.fired.size(), 3u);

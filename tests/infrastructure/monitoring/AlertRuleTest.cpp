@@ -1,7 +1,6 @@
 #include "infrastructure/monitoring/AlertRule.h"
 #include "infrastructure/monitoring/AlertRuleStore.h"
 #include "infrastructure/monitoring/AlertValues.h"
-
 #include "platform/settings/Defaults.h"
 #include "testkit/TempDir.h"
 
@@ -38,7 +37,7 @@ TEST(AlertRule, ThresholdTextsRoundToTheNearestUnit) {
         {AlertMetric::cpu, AlertComparison::above, 0.9, "＞ 90%"},
         {AlertMetric::disk, AlertComparison::above, 0.92, "＞ 92%"},
         {AlertMetric::battery, AlertComparison::below, 0.2, "＜ 20%"},
-        {AlertMetric::memory, AlertComparison::above, 0.29, "＞ 29%"},  // 28.999… in binary
+        {AlertMetric::memory, AlertComparison::above, 0.29, "＞ 29%"}, // 28.999… in binary
         {AlertMetric::gpu, AlertComparison::above, 0.576, "＞ 58%"},
         {AlertMetric::cpu, AlertComparison::below, -0.001, "＜ 0%"},
         {AlertMetric::cpuTemp, AlertComparison::above, 95.0, "＞ 95°C"},
@@ -83,12 +82,7 @@ TEST(AlertRule, JsonNeedsEveryKeyWithItsType) {
     EXPECT_EQ(AlertRule::fromJson(rule->toJson()), rule);
 
     const std::pair<const char*, nlohmann::json> broken[] = {
-        {"id", 7},
-        {"metric", "temp"},
-        {"comparison", "over"},
-        {"threshold", "0.5"},
-        {"durationSeconds", 1.5},
-        {"enabled", 1},
+        {"id", 7}, {"metric", "temp"}, {"comparison", "over"}, {"threshold", "0.5"}, {"durationSeconds", 1.5}, {"enabled", 1},
     };
     for (const auto& [key, value] : broken) {
         auto wrong = good;
@@ -127,14 +121,14 @@ const char* kGoodRule = R"({"id":"R1","metric":"cpu","comparison":"above","thres
 
 TEST(AlertRuleStore, FallsBackToTheDefaults) {
     StoreFixture f;
-    EXPECT_EQ(f.store.load(), AlertRule::defaults());  // nothing stored
+    EXPECT_EQ(f.store.load(), AlertRule::defaults()); // nothing stored
     f.put("[]");
     EXPECT_EQ(f.store.load(), AlertRule::defaults());
     f.put("{not json");
     EXPECT_EQ(f.store.load(), AlertRule::defaults());
     f.put(R"([{"id":"R2","metric":"temp","comparison":"above","threshold":1,"durationSeconds":0,"enabled":true}])");
     EXPECT_EQ(f.store.load(), AlertRule::defaults());
-    EXPECT_TRUE(f.asideKeys().isEmpty());  // loading never writes
+    EXPECT_TRUE(f.asideKeys().isEmpty()); // loading never writes
 }
 
 TEST(AlertRuleStore, SkipsBadRecordsAndKeepsTheGoodOnes) {
@@ -188,7 +182,8 @@ TEST(AlertRuleStore, NonFiniteThresholdsAreRefusedAndSkipped) {
 
     StoreFixture f;
     const AlertRule good{"G", AlertMetric::gpu, AlertComparison::above, 0.75, 60, true};
-    f.store.save({{"N", AlertMetric::cpu, AlertComparison::above, inf, 0, true}, good,
+    f.store.save({{"N", AlertMetric::cpu, AlertComparison::above, inf, 0, true},
+                  good,
                   {"Q", AlertMetric::disk, AlertComparison::above, nan, 0, true}});
     EXPECT_EQ(f.store.load(), std::vector<AlertRule>{good});
     f.store.save({{"N", AlertMetric::cpu, AlertComparison::above, nan, 0, true}});

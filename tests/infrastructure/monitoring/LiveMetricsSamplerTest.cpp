@@ -1,10 +1,9 @@
-#include "infrastructure/monitoring/LiveMetricsSampler.h"
 #include "MachineFixture.h"
-
-#include <gtest/gtest.h>
+#include "infrastructure/monitoring/LiveMetricsSampler.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <thread>
 
 using namespace ovra;
@@ -38,7 +37,7 @@ TEST(LiveMetricsSampler, FirstSampleHasZeroRatesAndOneZeroPerCore) {
     EXPECT_EQ(s.netDownBytesPerSec, 0);
     EXPECT_EQ(s.diskReadBytesPerSec, 0);
     ASSERT_TRUE(s.gpuUsage);
-    EXPECT_DOUBLE_EQ(*s.gpuUsage, 0.4);  // unsmoothed on the first reading
+    EXPECT_DOUBLE_EQ(*s.gpuUsage, 0.4); // unsmoothed on the first reading
     // The static figures of the laptop.
     EXPECT_EQ(s.memoryTotal, 16000000LL * 1024);
     EXPECT_EQ(s.memoryApp, 3500000LL * 1024);
@@ -129,9 +128,9 @@ TEST(LiveMetricsSampler, OnlyPhysicalLinksCountTowardTheRates) {
         // tunnel (seen on tailscale0 and again on wlp2s0), 7 over a link the system does not
         // describe (counted by its name), 3 on a container link.
         return netRow("lo", 900 * k, 900 * k) + netRow("enp3s0", 50 * k, 5 * k) + netRow("br0", 50 * k, 5 * k) +
-               netRow("lxdbr0", 50 * k, 5 * k) + netRow("bond0", 50 * k, 5 * k) +
-               netRow("tailscale0", 10 * k, 1 * k) + netRow("wlp2s0", 10 * k, 1 * k) + netRow("eno9", 7 * k, 0) +
-               netRow("tun7", 7 * k, 0) + netRow("vethab12", 3 * k, 3 * k);
+               netRow("lxdbr0", 50 * k, 5 * k) + netRow("bond0", 50 * k, 5 * k) + netRow("tailscale0", 10 * k, 1 * k) +
+               netRow("wlp2s0", 10 * k, 1 * k) + netRow("eno9", 7 * k, 0) + netRow("tun7", 7 * k, 0) +
+               netRow("vethab12", 3 * k, 3 * k);
     };
     writeNetDev(d, rows(1000));
     FakeClock clock;
@@ -170,7 +169,7 @@ TEST(LiveMetricsSampler, FailedReadsAndResetsNeverSpike) {
     writeCpuStat(d, {1000, 0, 1000, 8000}, 4, {250, 0, 250, 2000});
     clock.advance(2s);
     s = sampler.sample();
-    EXPECT_DOUBLE_EQ(s.netDownBytesPerSec, 1000);  // 3000 bytes over 3 s
+    EXPECT_DOUBLE_EQ(s.netDownBytesPerSec, 1000); // 3000 bytes over 3 s
 
     // A counter that went back (driver reload) gives 0 for that direction only.
     writeNetDev(d, netRow("wlan0", 100, 8000));
@@ -238,12 +237,15 @@ TEST(LiveMetricsSampler, BareVirtualMachineHasNoHardwareFigures) {
 }
 
 TEST(LiveMetricsSampler, BatteryPercentFromCapacitiesAndSources) {
-    struct Case { const char* capacity; const char* now; const char* full; std::optional<int> percent; };
+    struct Case {
+        const char* capacity;
+        const char* now;
+        const char* full;
+        std::optional<int> percent;
+    };
     const Case cases[] = {
-        {nullptr, "1", "3", 33},
-        {nullptr, "1", "8", 13},  // 12.5 rounds half away from zero
-        {nullptr, "5", "0", std::nullopt},
-        {nullptr, nullptr, nullptr, std::nullopt},
+        {nullptr, "1", "3", 33},           {nullptr, "1", "8", 13}, // 12.5 rounds half away from zero
+        {nullptr, "5", "0", std::nullopt}, {nullptr, nullptr, nullptr, std::nullopt},
         {"57", nullptr, nullptr, 57},
     };
     for (const auto& c : cases) {
@@ -311,7 +313,7 @@ TEST(LiveMetricsSampler, MacInfoOfAHybridLaptop) {
     EXPECT_EQ(info.model, "Lenovo ThinkPad X1 Carbon Gen 10");
     EXPECT_EQ(info.chip, "12th Gen Intel(R) Core(TM) i7-1260P");
     EXPECT_EQ(info.macOS, "Debian GNU/Linux 12 (bookworm)");
-    EXPECT_EQ(info.memory, "15 GB");  // MemTotal 16,000,000 KiB = 15.26 GiB
+    EXPECT_EQ(info.memory, "15 GB"); // MemTotal 16,000,000 KiB = 15.26 GiB
     EXPECT_EQ(info.cores, 4);
     EXPECT_EQ(info.performanceCores, 2);
     EXPECT_EQ(info.efficiencyCores, 2);
@@ -323,8 +325,10 @@ TEST(LiveMetricsSampler, UptimeTextsAndInterfaceRules) {
     EXPECT_EQ(LiveMetricsSampler::formatUptime(59), "0 分");
     EXPECT_EQ(LiveMetricsSampler::formatUptime(3600), "1 小时 0 分");
     EXPECT_EQ(LiveMetricsSampler::formatUptime(90061), "1 天 1 小时");
-    for (auto name : {"en0", "wlan0", "eth0", "enp3s0", "En0", "wlp2s0"}) EXPECT_TRUE(LiveMetricsSampler::includeInterface(name)) << name;
-    for (auto name : {"lo", "docker0", "veth12ab", "br-1234", "virbr0", "tun0", "tap1", "wg0", "utun3", "awdl0", "llw0", "bridge100", "ap1", "anpi0", "gif0", "stf0", "XHC20"})
+    for (auto name : {"en0", "wlan0", "eth0", "enp3s0", "En0", "wlp2s0"})
+        EXPECT_TRUE(LiveMetricsSampler::includeInterface(name)) << name;
+    for (auto name : {"lo", "docker0", "veth12ab", "br-1234", "virbr0", "tun0", "tap1", "wg0", "utun3", "awdl0", "llw0",
+                      "bridge100", "ap1", "anpi0", "gif0", "stf0", "XHC20"})
         EXPECT_FALSE(LiveMetricsSampler::includeInterface(name)) << name;
 }
 

@@ -1,12 +1,11 @@
 #include "infrastructure/monitoring/MetricsEngine.h"
 
-#include <gtest/gtest.h>
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <atomic>
 #include <functional>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <stdexcept>
 
@@ -60,7 +59,7 @@ TEST(MetricsEngine, RetainTicksAtOnceAndAlternatesProcessesAndFrequencies) {
     MetricsEngine engine(source);
     int changes = 0;
     QObject::connect(&engine, &MetricsEngine::changed, &engine, [&] { ++changes; });
-    engine.setInterval(3600);  // ticks are driven by hand below
+    engine.setInterval(3600); // ticks are driven by hand below
     engine.retain();
     EXPECT_TRUE(engine.isRunning());
     ASSERT_TRUE(waitFor([&] { return changes == 1; }));
@@ -80,9 +79,9 @@ TEST(MetricsEngine, RetainTicksAtOnceAndAlternatesProcessesAndFrequencies) {
         std::lock_guard g(source->mutex);
         source->frequency.reset();
     }
-    engine.tick();  // processes
+    engine.tick(); // processes
     ASSERT_TRUE(waitFor([&] { return changes == 3; }));
-    engine.tick();  // frequencies (fail)
+    engine.tick(); // frequencies (fail)
     ASSERT_TRUE(waitFor([&] { return changes == 4; }));
     EXPECT_EQ(engine.cpuFreqP(), 3000.0);
     // A measurement of the performance cluster alone keeps the efficiency value.
@@ -131,10 +130,10 @@ TEST(MetricsEngine, ReferenceCountAndParityAcrossRestarts) {
     EXPECT_FALSE(engine.isRunning());
     engine.release();
     EXPECT_EQ(engine.refCount(), 0);
-    ASSERT_TRUE(waitFor([&] { return changes == 3; }));  // work submitted before the stop still publishes
+    ASSERT_TRUE(waitFor([&] { return changes == 3; })); // work submitted before the stop still publishes
     EXPECT_EQ(source->processCalls, 2);
     EXPECT_EQ(source->frequencyCalls, 1);
-    engine.retain();  // the fourth tick: a frequency tick
+    engine.retain(); // the fourth tick: a frequency tick
     ASSERT_TRUE(waitFor([&] { return changes == 4; }));
     EXPECT_EQ(source->frequencyCalls, 2);
     EXPECT_EQ(source->processCalls, 2);
@@ -146,7 +145,7 @@ TEST(MetricsEngine, HistoriesAreCappedAndFallBackToZero) {
         SystemSnapshot s;
         s.cpuUsage = n;
         s.perCore = {static_cast<double>(n)};
-        return s;  // no GPU, no memory total
+        return s; // no GPU, no memory total
     };
     MetricsEngine engine(source);
     int changes = 0;
@@ -189,10 +188,10 @@ TEST(MetricsEngine, TimerTicksAndIntervalChanges) {
     slow.setInterval(7200);
     EXPECT_TRUE(slow.isRunning());
     EXPECT_DOUBLE_EQ(slow.interval(), 7200);
-    waitFor([] { return false; }, 100);  // let anything that was wrongly queued arrive
+    waitFor([] { return false; }, 100); // let anything that was wrongly queued arrive
     EXPECT_EQ(quiet->samples, 1);
     slow.release();
-    slow.setInterval(1);  // while idle: only stored
+    slow.setInterval(1); // while idle: only stored
     EXPECT_FALSE(slow.isRunning());
 }
 
@@ -202,7 +201,7 @@ TEST(MetricsEngine, LateResultsOfADestroyedEngineAreDropped) {
         MetricsEngine engine(source);
         engine.retain();
         ASSERT_TRUE(waitFor([&] { return !engine.isSampling(); }));
-        engine.tick();  // still on its way when the engine goes
+        engine.tick(); // still on its way when the engine goes
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(source->samples, 2);
@@ -213,7 +212,7 @@ TEST(MetricsEngine, TicksWhileASampleIsOnItsWayAreSkippedNotQueued) {
     std::mutex gate;
     std::unique_lock hold(gate);
     source->makeSnapshot = [&gate](int n) {
-        std::lock_guard wait(gate);  // a slow read: blocks until the test lets it go
+        std::lock_guard wait(gate); // a slow read: blocks until the test lets it go
         SystemSnapshot s;
         s.cpuUsage = n;
         return s;

@@ -1,18 +1,17 @@
-#include "infrastructure/monitoring/MetricsHistoryStore.h"
 #include "common/AtomicFile.h"
+#include "infrastructure/monitoring/MetricsHistoryStore.h"
 #include "testkit/TempDir.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#include <cmath>
 
 using namespace ovra;
 using ovra::test::TempDir;
 
 namespace {
 MetricsHistoryPoint at(double t, double cpu = 0.5) { return {t, cpu, 0.4, 0.1, 100, 50}; }
-constexpr double kNow = 1'700'000'000;  // on a minute boundary
+constexpr double kNow = 1'700'000'000; // on a minute boundary
 } // namespace
 
 TEST(MetricsHistoryStore, OnePointPerMinuteLatestWins) {
@@ -39,11 +38,12 @@ TEST(MetricsHistoryStore, CapAndFlush) {
     const auto file = d / "sub/h.json";
     {
         MetricsHistoryStore store(file, [] { return kNow; });
-        store.flush();  // nothing recorded: nothing written
+        store.flush(); // nothing recorded: nothing written
         store.waitForWrites();
         EXPECT_FALSE(std::filesystem::exists(file));
         const double start = kNow - 60.0 * MetricsHistoryStore::maxPoints;
-        for (std::int64_t i = 0; i <= MetricsHistoryStore::maxPoints; ++i) store.record(at(start + 60.0 * static_cast<double>(i)), start + 60.0 * static_cast<double>(i));
+        for (std::int64_t i = 0; i <= MetricsHistoryStore::maxPoints; ++i)
+            store.record(at(start + 60.0 * static_cast<double>(i)), start + 60.0 * static_cast<double>(i));
         EXPECT_EQ(store.count(), static_cast<std::size_t>(MetricsHistoryStore::maxPoints));
         EXPECT_EQ(store.points(MetricsHistoryStore::Range::week, kNow).size(), 10081u);
         store.record({kNow + 1, NAN, INFINITY, 0, 0, 0}, kNow + 1);
@@ -53,7 +53,7 @@ TEST(MetricsHistoryStore, CapAndFlush) {
     auto doc = nlohmann::json::parse(*readFile(file));
     ASSERT_TRUE(doc.is_array());
     EXPECT_EQ(doc.size(), static_cast<std::size_t>(MetricsHistoryStore::maxPoints));
-    EXPECT_EQ(doc.back()["cpu"], 0.0);  // non-finite numbers are stored as 0
+    EXPECT_EQ(doc.back()["cpu"], 0.0); // non-finite numbers are stored as 0
     EXPECT_EQ(doc.back()["mem"], 0.0);
     MetricsHistoryStore reloaded(file, [] { return kNow + 2; });
     EXPECT_EQ(reloaded.count(), static_cast<std::size_t>(MetricsHistoryStore::maxPoints));

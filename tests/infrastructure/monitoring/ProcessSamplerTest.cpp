@@ -2,7 +2,6 @@
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 using namespace ovra;
@@ -30,21 +29,21 @@ TEST(ProcessSampler, SharesComeFromTheSecondCall) {
     writeProcess(d, 10, "idle-big", 0, big);
     writeProcess(d, 20, "busy", 100, 1);
     writeProcess(d, 30, "many", 100, big * 2);
-    writeProcess(d, 4242, "", 0, big);  // its name cannot be read
-    writeProcess(d, 50, "tiny", 0, 1);  // idle and small: left out
+    writeProcess(d, 4242, "", 0, big); // its name cannot be read
+    writeProcess(d, 50, "tiny", 0, 1); // idle and small: left out
     Clock clock;
     ProcessSampler sampler(d.path(), [&] { return clock.now; });
     auto first = sampler.sample(10);
-    ASSERT_EQ(first.byCPU.size(), 3u);  // listing order, all at 0: 10, 30, 4242
+    ASSERT_EQ(first.byCPU.size(), 3u); // listing order, all at 0: 10, 30, 4242
     EXPECT_EQ(first.byCPU[0].id, 10);
     EXPECT_EQ(first.byCPU[2].name, "PID 4242");
     for (const auto& p : first.byCPU) EXPECT_EQ(p.cpuPercent, 0);
     EXPECT_EQ(first.byMemory[0].id, 30);
 
     clock.now += 1s;
-    writeProcess(d, 20, "busy", 100 + kTicks / 2, 1);  // 0.5 s of CPU in 1 s
-    writeProcess(d, 30, "many", 100 + 3 * kTicks, big * 2);  // 3 s on several cores
-    writeProcess(d, 60, "new", 500, 1);                  // met for the first time
+    writeProcess(d, 20, "busy", 100 + kTicks / 2, 1);       // 0.5 s of CPU in 1 s
+    writeProcess(d, 30, "many", 100 + 3 * kTicks, big * 2); // 3 s on several cores
+    writeProcess(d, 60, "new", 500, 1);                     // met for the first time
     auto second = sampler.sample(2);
     ASSERT_EQ(second.byCPU.size(), 2u);
     EXPECT_EQ(second.byCPU[0].id, 30);
@@ -74,7 +73,7 @@ TEST(ProcessSampler, ThresholdsTopZeroAndEmptyListing) {
     writeProcess(d, 4, "d", 0, 2000000 / kPage + 1);
     Clock clock;
     ProcessSampler sampler(d.path(), [&] { return clock.now; });
-    EXPECT_TRUE(sampler.sample(0).byCPU.empty());  // history still recorded
+    EXPECT_TRUE(sampler.sample(0).byCPU.empty()); // history still recorded
     // One tick over 20 s is 0.05 % of a core (listed); over 25 s 0.04 % (left out), when tick = 10 ms.
     const double tickSeconds = 1.0 / static_cast<double>(kTicks);
     clock.now += std::chrono::duration_cast<ProcessSampler::Clock::duration>(std::chrono::duration<double>(tickSeconds / 0.0005));
@@ -95,7 +94,8 @@ TEST(ProcessSampler, ThresholdsTopZeroAndEmptyListing) {
     EXPECT_FALSE(sampler.memoryFootprint(99));
     // Pss from smaps_rollup wins over the resident size; a rollup without a readable Pss line
     // falls back to it.
-    d.write("proc/4/smaps_rollup", "55d0-7ffd ---p 00000000 00:00 0  [rollup]\nRss:  9000 kB\nPss:  1234 kB\nPss_Anon: 1000 kB\n");
+    d.write("proc/4/smaps_rollup",
+            "55d0-7ffd ---p 00000000 00:00 0  [rollup]\nRss:  9000 kB\nPss:  1234 kB\nPss_Anon: 1000 kB\n");
     EXPECT_EQ(sampler.memoryFootprint(4), 1234 * 1024);
     d.write("proc/4/smaps_rollup", "Rss: 9000 kB\nPss: lots\n");
     EXPECT_EQ(sampler.memoryFootprint(4), (2000000 / kPage + 1) * kPage);

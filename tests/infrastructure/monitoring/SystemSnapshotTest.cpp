@@ -2,9 +2,8 @@
 #include "domain/ByteCount.h"
 #include "infrastructure/monitoring/SystemSnapshot.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 using namespace ovra;
 
@@ -15,7 +14,11 @@ TEST(SystemSnapshot, DerivedFractionsAndPressure) {
     EXPECT_EQ(s.swapUsedFraction(), 0.0);
     s.memoryApp = 7;
     EXPECT_EQ(s.memoryActive(), 7);
-    struct Case { int level; double fraction; const char* label; };
+    struct Case {
+        int level;
+        double fraction;
+        const char* label;
+    };
     for (const auto& c : {Case{1, 0.25, "正常"}, Case{3, 0.25, "正常"}, Case{2, 0.6, "警告"}, Case{4, 0.9, "危险"}}) {
         s.memoryPressure = c.level;
         EXPECT_EQ(s.memoryPressureFraction(), c.fraction);
@@ -29,9 +32,12 @@ TEST(SystemSnapshot, RateTexts) {
     EXPECT_EQ(formattedRate(NAN), "0 KB/s");
     EXPECT_EQ(formattedRate(1.9), formattedBytes(1) + "/s");
     EXPECT_EQ(formattedRate(1'500'000), "1.5 MB/s");
-    struct Case { double v; const char* text; };
-    for (const auto& c : {Case{999.9, "0K"}, Case{1000, "1K"}, Case{999'999, "1000K"}, Case{1'500'000, "1.5M"},
-                          Case{0, "0K"}, Case{-5, "0K"}})
+    struct Case {
+        double v;
+        const char* text;
+    };
+    for (const auto& c :
+         {Case{999.9, "0K"}, Case{1000, "1K"}, Case{999'999, "1000K"}, Case{1'500'000, "1.5M"}, Case{0, "0K"}, Case{-5, "0K"}})
         EXPECT_EQ(compactRate(c.v), c.text) << c.v;
 }
 

@@ -1,14 +1,13 @@
-#include "infrastructure/network/NetworkInfoService.h"
-#include "platform/settings/Defaults.h"
-
 #include "LoopbackHttpServer.h"
 #include "SourceLanguage.h"
+#include "infrastructure/network/NetworkInfoService.h"
+#include "platform/settings/Defaults.h"
 #include "testkit/TempDir.h"
 
 #include <QTcpServer>
-#include <gtest/gtest.h>
 
 #include <atomic>
+#include <gtest/gtest.h>
 
 using namespace ovra;
 using Kind = NetworkInterfaceInfo::Kind;
@@ -27,9 +26,7 @@ struct FakeClock {
     void advance(double by) { seconds->store(seconds->load() + by); }
 };
 
-InterfaceAddressEntry ip(const char* name, Family f, const char* text) {
-    return InterfaceAddressEntry{name, f, text, {}};
-}
+InterfaceAddressEntry ip(const char* name, Family f, const char* text) { return InterfaceAddressEntry{name, f, text, {}}; }
 
 InterfaceAddressEntry link(const char* name, std::array<std::uint8_t, 6> hw) {
     return InterfaceAddressEntry{name, Family::link, {}, hw};
@@ -90,8 +87,15 @@ TEST(NetworkInterfaces, ListsKindsNamesAddressesAndOrder) {
     m.addLink("veth9", "1", false);
     m.addLink("docker0", "1", false);
     m.addLink("wwan0", "519", true);
-    m.setCounters({{"lo", 1, 1}, {"wlp2s0", 1, 1}, {"enp5s0", 1, 1}, {"enp1s0", 1, 1}, {"tun4", 1, 1},
-                   {"wg0", 1, 1}, {"veth9", 1, 1}, {"docker0", 1, 1}, {"wwan0", 1, 1}});
+    m.setCounters({{"lo", 1, 1},
+                   {"wlp2s0", 1, 1},
+                   {"enp5s0", 1, 1},
+                   {"enp1s0", 1, 1},
+                   {"tun4", 1, 1},
+                   {"wg0", 1, 1},
+                   {"veth9", 1, 1},
+                   {"docker0", 1, 1},
+                   {"wwan0", 1, 1}});
     const std::vector<InterfaceAddressEntry> addresses = {
         ip("lo", Family::ipv4, "127.0.0.1"),
         ip("wlp2s0", Family::ipv6, "fe80::1%wlp2s0"),
@@ -102,7 +106,7 @@ TEST(NetworkInterfaces, ListsKindsNamesAddressesAndOrder) {
         link("wlp2s0", {0xA0, 0xB1, 0xC2, 0x0D, 0x0E, 0xFF}),
         ip("enp5s0", Family::ipv4, "10.0.0.2"),
         link("enp5s0", {0, 0, 0, 0, 0, 0}),
-        ip("enp1s0", Family::ipv6, "FE80::2%enp1s0"),  // link-local only: listed, inactive
+        ip("enp1s0", Family::ipv6, "FE80::2%enp1s0"), // link-local only: listed, inactive
         ip("tun4", Family::ipv4, "10.8.0.1"),
         ip("docker0", Family::ipv4, "172.17.0.1"),
         // wg0 and veth9 have no address: hidden
@@ -117,7 +121,7 @@ TEST(NetworkInterfaces, ListsKindsNamesAddressesAndOrder) {
     EXPECT_EQ(wifi->type, Kind::wifi);
     EXPECT_EQ(wifi->displayName, "Wi-Fi (wlp2s0)");
     EXPECT_EQ(wifi->ipv4, "192.168.1.20");
-    EXPECT_EQ(wifi->ipv6, "2001:db8::5");  // first global one, zone dropped
+    EXPECT_EQ(wifi->ipv6, "2001:db8::5"); // first global one, zone dropped
     EXPECT_EQ(wifi->macAddress, "a0:b1:c2:0d:0e:ff");
     EXPECT_TRUE(wifi->isActive);
 
@@ -125,7 +129,7 @@ TEST(NetworkInterfaces, ListsKindsNamesAddressesAndOrder) {
     ASSERT_TRUE(eth);
     EXPECT_EQ(eth->type, Kind::ethernet);
     EXPECT_EQ(eth->displayName, "以太网 (enp5s0)");
-    EXPECT_FALSE(eth->macAddress);  // all-zero hardware address
+    EXPECT_FALSE(eth->macAddress); // all-zero hardware address
 
     const auto* linkLocal = find(list, "enp1s0");
     ASSERT_TRUE(linkLocal);
@@ -152,7 +156,7 @@ TEST(NetworkInterfaces, RatesSpanTheTimeSinceThePreviousCallOfTheSameInstance) {
     m.setCounters({{"enp5s0", 1000, 5000}});
     auto first = service.interfaces();
     ASSERT_EQ(first.size(), 1u);
-    EXPECT_EQ(first[0].downBytesPerSec, 0);  // no previous sample
+    EXPECT_EQ(first[0].downBytesPerSec, 0); // no previous sample
     EXPECT_EQ(first[0].upBytesPerSec, 0);
 
     // Same instant: no interval, no rate.
@@ -160,13 +164,13 @@ TEST(NetworkInterfaces, RatesSpanTheTimeSinceThePreviousCallOfTheSameInstance) {
     EXPECT_EQ(service.interfaces()[0].downBytesPerSec, 0);
 
     clock.advance(2);
-    m.setCounters({{"enp5s0", 7000, 2000}, {"enp6s0", 900, 900}});  // sent counter reset
+    m.setCounters({{"enp5s0", 7000, 2000}, {"enp6s0", 900, 900}}); // sent counter reset
     auto second = service.interfaces();
     const auto* eth = find(second, "enp5s0");
     ASSERT_TRUE(eth);
     EXPECT_DOUBLE_EQ(eth->downBytesPerSec, 2000);
     EXPECT_EQ(eth->upBytesPerSec, 0);
-    const auto* fresh = find(second, "enp6s0");  // appeared since the previous call
+    const auto* fresh = find(second, "enp6s0"); // appeared since the previous call
     ASSERT_TRUE(fresh);
     EXPECT_EQ(fresh->downBytesPerSec, 0);
 
@@ -211,9 +215,9 @@ TEST(NetworkWifi, AssociationAndLabels) {
     sources.wifi = fake;
     NetworkInfoService service({}, sources);
 
-    EXPECT_FALSE(service.wifi());  // no Wi-Fi hardware
+    EXPECT_FALSE(service.wifi()); // no Wi-Fi hardware
     fake->reading = WifiReading{};
-    EXPECT_FALSE(service.wifi());  // on but not joined
+    EXPECT_FALSE(service.wifi()); // on but not joined
 
     fake->reading = WifiReading{std::nullopt, "AA:BB:CC:DD:EE:FF", -55, 36, 0, WifiSecurity::wpa2Personal};
     auto hidden = service.wifi();
@@ -240,14 +244,22 @@ TEST(NetworkWifi, AssociationAndLabels) {
     }
 
     const std::pair<WifiSecurity, std::optional<std::string>> labels[] = {
-        {WifiSecurity::none, "开放"},           {WifiSecurity::wep, "WEP"},
-        {WifiSecurity::wpaPersonal, "WPA"},     {WifiSecurity::wpaPersonalMixed, "WPA"},
-        {WifiSecurity::wpa2Personal, "WPA2"},   {WifiSecurity::personal, std::nullopt},
-        {WifiSecurity::dynamicWep, std::nullopt}, {WifiSecurity::wpaEnterprise, "企业级"},
-        {WifiSecurity::wpaEnterpriseMixed, std::nullopt}, {WifiSecurity::wpa2Enterprise, "企业级"},
-        {WifiSecurity::enterprise, "企业级"},   {WifiSecurity::wpa3Personal, "WPA3"},
-        {WifiSecurity::wpa3Enterprise, "企业级"}, {WifiSecurity::wpa3Transition, std::nullopt},
-        {WifiSecurity::owe, std::nullopt},      {WifiSecurity::unknown, std::nullopt},
+        {WifiSecurity::none, "开放"},
+        {WifiSecurity::wep, "WEP"},
+        {WifiSecurity::wpaPersonal, "WPA"},
+        {WifiSecurity::wpaPersonalMixed, "WPA"},
+        {WifiSecurity::wpa2Personal, "WPA2"},
+        {WifiSecurity::personal, std::nullopt},
+        {WifiSecurity::dynamicWep, std::nullopt},
+        {WifiSecurity::wpaEnterprise, "企业级"},
+        {WifiSecurity::wpaEnterpriseMixed, std::nullopt},
+        {WifiSecurity::wpa2Enterprise, "企业级"},
+        {WifiSecurity::enterprise, "企业级"},
+        {WifiSecurity::wpa3Personal, "WPA3"},
+        {WifiSecurity::wpa3Enterprise, "企业级"},
+        {WifiSecurity::wpa3Transition, std::nullopt},
+        {WifiSecurity::owe, std::nullopt},
+        {WifiSecurity::unknown, std::nullopt},
     };
     for (const auto& [security, label] : labels)
         EXPECT_EQ(WiFiInfo::securityString(security), label) << static_cast<int>(security);

@@ -1,10 +1,9 @@
-#include "infrastructure/scanning/DeepScanner.h"
-#include "infrastructure/cleaning/LocalFileSystemService.h"
 #include "FakeSafetyEngine.h"
 #include "ScannerFixture.h"
+#include "infrastructure/cleaning/LocalFileSystemService.h"
+#include "infrastructure/scanning/DeepScanner.h"
 
 #include <gtest/gtest.h>
-
 #include <map>
 
 namespace ovra {

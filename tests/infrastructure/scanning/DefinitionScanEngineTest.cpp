@@ -1,15 +1,14 @@
+#include "FakeSafetyEngine.h"
+#include "infrastructure/cleaning/LocalFileSystemService.h"
 #include "infrastructure/scanning/DefinitionScanEngine.h"
 #include "infrastructure/scanning/FriendlyName.h"
-#include "infrastructure/cleaning/LocalFileSystemService.h"
 #include "infrastructure/scanning/PathExpander.h"
-#include "FakeSafetyEngine.h"
 #include "testkit/TempDir.h"
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 
 namespace ovra {
 namespace {
@@ -23,10 +22,10 @@ struct Engine {
     test::FakeSafetyEngine safety;
     std::vector<ScanProgress> reports;
 
-    ScanResult run(const std::vector<CleanupDefinition>& defs, std::set<std::string> running = {},
-                   std::stop_token stop = {}) {
-        return scanDefinitions(defs, ModuleID::systemJunk, *fs, safety, home.path(),
-                               [&](const ScanProgress& p) { reports.push_back(p); }, running, stop);
+    ScanResult run(const std::vector<CleanupDefinition>& defs, std::set<std::string> running = {}, std::stop_token stop = {}) {
+        return scanDefinitions(
+            defs, ModuleID::systemJunk, *fs, safety, home.path(), [&](const ScanProgress& p) { reports.push_back(p); }, running,
+            stop);
     }
     std::vector<std::string> rel(const std::vector<fs::path>& urls) const {
         std::vector<std::string> out;
@@ -57,9 +56,12 @@ TEST(PathExpander, GlobsLiteralsAndHiddenChildren) {
     e.home.write("c/q?/x", "1");
     e.home.write("c/qa/x", "1");
     auto expand = [&](const std::string& p) { return e.rel(PathExpander::expand(p, e.home.path(), *e.fs)); };
-    auto sorted = [](std::vector<std::string> v) { std::sort(v.begin(), v.end()); return v; };
+    auto sorted = [](std::vector<std::string> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
     EXPECT_EQ(sorted(expand("~/c/*/x")), (std::vector<std::string>{"c/.hid/x", "c/a/x", "c/q?/x", "c/qa/x"}));
-    EXPECT_EQ(expand("~/c/q?/x"), (std::vector<std::string>{"c/q?/x"}));  // no "*": literal
+    EXPECT_EQ(expand("~/c/q?/x"), (std::vector<std::string>{"c/q?/x"})); // no "*": literal
     EXPECT_TRUE(expand("~/c/nomatch*/a/x").empty());
     EXPECT_TRUE(expand("~/c/a/missing").empty());
     EXPECT_EQ(PathExpander::expand("/", e.home.path(), *e.fs), (std::vector<fs::path>{"/"}));
@@ -83,19 +85,18 @@ TEST(DefinitionScanEngine, GroupsNotesSelectionAndOrder) {
     e.home.write(".cache/big/f", std::string(20000, 'a'));
     e.home.write(".cache/org.example.Running/f", std::string(5000, 'a'));
     e.home.write(".cache/skip/f", std::string(50000, 'a'));
-    e.home.write(".cache/skip2/f", std::string(4000, 'a'));  // extends the excluded name
+    e.home.write(".cache/skip2/f", std::string(4000, 'a')); // extends the excluded name
     e.home.write(".cache/denied/f", std::string(9000, 'a'));
     e.home.mkdir(".cache/empty");
-    e.home.write("logs/org.example.Running/f", std::string(16384, 'b'));  // as large as the two below
+    e.home.write("logs/org.example.Running/f", std::string(16384, 'b')); // as large as the two below
     e.home.write("logs2/a", std::string(5000, 'b'));
     e.safety.denied.insert(e.home / ".cache/denied");
 
-    const auto result = e.run(
-        {def("caches", {"~/.cache/*"}, SafetyLevel::safe, {"~/.cache/skip"}),
-         def("helper", {"~/logs/*"}, SafetyLevel::safe, {}, true),
-         def("caution", {"~/logs2/*", "relative/*", (e.home / "logs2/*").native()}, SafetyLevel::caution),
-         def("nothing", {"~/missing/*"})},
-        {"org.example.Running"});
+    const auto result = e.run({def("caches", {"~/.cache/*"}, SafetyLevel::safe, {"~/.cache/skip"}),
+                               def("helper", {"~/logs/*"}, SafetyLevel::safe, {}, true),
+                               def("caution", {"~/logs2/*", "relative/*", (e.home / "logs2/*").native()}, SafetyLevel::caution),
+                               def("nothing", {"~/missing/*"})},
+                              {"org.example.Running"});
 
     ASSERT_EQ(result.groups.size(), 3u);
     EXPECT_EQ(result.moduleID, ModuleID::systemJunk);
@@ -133,9 +134,9 @@ TEST(DefinitionScanEngine, StopReturnsWhatWasFound) {
     e.home.write("a/x", "1");
     e.home.write("b/y", "1");
     std::stop_source source;
-    const auto result = scanDefinitions({def("a", {"~/a/*"}), def("b", {"~/b/*"})}, ModuleID::privacy, *e.fs,
-                                        e.safety, e.home.path(),
-                                        [&](const ScanProgress&) { source.request_stop(); }, {}, source.get_token());
+    const auto result = scanDefinitions(
+        {def("a", {"~/a/*"}), def("b", {"~/b/*"})}, ModuleID::privacy, *e.fs, e.safety, e.home.path(),
+        [&](const ScanProgress&) { source.request_stop(); }, {}, source.get_token());
     ASSERT_EQ(result.groups.size(), 1u);
     EXPECT_EQ(result.groups[0].id, "a");
     EXPECT_EQ(result.moduleID, ModuleID::privacy);
@@ -147,11 +148,12 @@ TEST(FriendlyName, InstalledThenKnownThenItself) {
     const auto apps = data / "applications";
     fs::create_directories(apps);
     {
-        std::ofstream(apps / "org.example.Viewer.desktop") << "[Desktop Entry]\nName[de]=Betrachter\nName=Viewer.app Pro\n[Other]\nName=x\n";
+        std::ofstream(apps / "org.example.Viewer.desktop")
+            << "[Desktop Entry]\nName[de]=Betrachter\nName=Viewer.app Pro\n[Other]\nName=x\n";
     }
     EXPECT_EQ(FriendlyName::displayName("org.example.Viewer"), "Viewer Pro");
     fs::remove(apps / "org.example.Viewer.desktop");
-    EXPECT_EQ(FriendlyName::displayName("org.example.Viewer"), "Viewer Pro");  // cached
+    EXPECT_EQ(FriendlyName::displayName("org.example.Viewer"), "Viewer Pro"); // cached
     EXPECT_EQ(FriendlyName::displayName("com.openai.chat"), "ChatGPT");
     EXPECT_EQ(FriendlyName::displayName("org.nothing"), "org.nothing");
     EXPECT_EQ(FriendlyName::displayName("My App.v2"), "My App.v2");

@@ -1,13 +1,12 @@
 #include "common/ChildProcess.h"
 #include "common/Format.h"
-#include "infrastructure/scanning/DiskTreeScanner.h"
 #include "infrastructure/cleaning/LocalFileSystemService.h"
+#include "infrastructure/scanning/DiskTreeScanner.h"
 #include "platform/files/FileStatus.h"
 #include "testkit/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace ovra {
@@ -45,7 +44,7 @@ TEST(DiskTreeScannerCollapse, KeepsTwelveLargestThenTheRest) {
     auto root = node("root", 2000 * MiB, true, kids);
     scanner().collapse(*root, root->size);
     ASSERT_EQ(root->children.size(), 13u);
-    EXPECT_EQ(root->children[0]->name, "d0");  // equal sizes keep their order
+    EXPECT_EQ(root->children[0]->name, "d0"); // equal sizes keep their order
     EXPECT_EQ(root->children[11]->name, "d11");
     EXPECT_EQ(root->children[12]->name, "其他");
     EXPECT_EQ(root->children[12]->size, 800 * MiB);
@@ -60,7 +59,7 @@ TEST(DiskTreeScannerCollapse, PoolsTinyShareAndOtherFilesButNotOther) {
     // Below 0.5 % of 10000 MiB (50 MiB) goes, and so does any "其他文件".
     EXPECT_EQ(names(*root), (std::vector<std::string>{"big", "其他", "其他"}));
     EXPECT_EQ(root->children[2]->size, 669 * MiB);
-    EXPECT_EQ(root->children[1]->children.size(), 2u);  // a real "其他" stays as it was
+    EXPECT_EQ(root->children[1]->children.size(), 2u); // a real "其他" stays as it was
     auto leaf = node("leaf", 5);
     scanner().collapse(*leaf, 0);
     EXPECT_TRUE(leaf->children.empty());

@@ -1,12 +1,11 @@
-#include "domain/ByteCount.h"
-#include "infrastructure/scanning/DuplicatesScanner.h"
-#include "infrastructure/cleaning/LocalFileSystemService.h"
 #include "FakeSafetyEngine.h"
+#include "domain/ByteCount.h"
+#include "infrastructure/cleaning/LocalFileSystemService.h"
+#include "infrastructure/scanning/DuplicatesScanner.h"
 #include "testkit/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,7 +25,11 @@ struct Scan {
     ScanResult run(std::int64_t minSize, int maxGroups = 200, std::vector<ScanProgress>* reports = nullptr,
                    std::stop_token stop = {}) {
         DuplicatesScanner scanner(fs, safety, dir.path(), minSize, maxGroups);
-        return scanner.scan([&](const ScanProgress& p) { if (reports) reports->push_back(p); }, stop);
+        return scanner.scan(
+            [&](const ScanProgress& p) {
+                if (reports) reports->push_back(p);
+            },
+            stop);
     }
     std::vector<std::string> names(const ScanResultGroup& g) const {
         std::vector<std::string> out;
@@ -39,7 +42,7 @@ TEST(DuplicatesScanner, GroupsOnlyIdenticalContent) {
     Scan s;
     const std::string big = bytes(100000, 'a');
     std::string middle = big;
-    middle[50000] = 'b';  // same head and tail: only the full hash tells them apart
+    middle[50000] = 'b'; // same head and tail: only the full hash tells them apart
     std::string head = big;
     head[10] = 'c';
     std::string tail = big;
@@ -80,14 +83,14 @@ TEST(DuplicatesScanner, GroupsOnlyIdenticalContent) {
 TEST(DuplicatesScanner, HardLinksCountOnceAndAnotherNameStandsInForARefusedOne) {
     struct Case {
         std::vector<std::string> denied;
-        std::vector<std::vector<std::string>> expected;  // "a/x|b/x": either name
+        std::vector<std::vector<std::string>> expected; // "a/x|b/x": either name
     };
     const Case cases[] = {
         {{}, {{"a/x|b/x", "c/y"}}},
         {{"a/x"}, {{"b/x", "c/y"}}},
         {{"b/x"}, {{"a/x", "c/y"}}},
         {{"a/x", "b/x"}, {}},
-        {{"c/y"}, {}},  // what is left are names of one file
+        {{"c/y"}, {}}, // what is left are names of one file
     };
     for (const auto& c : cases) {
         Scan s;
@@ -95,7 +98,7 @@ TEST(DuplicatesScanner, HardLinksCountOnceAndAnotherNameStandsInForARefusedOne) 
         fs::create_directories(s.dir / "b");
         fs::create_hard_link(s.dir / "a/x", s.dir / "b/x");
         s.dir.write("c/y", bytes(5000, 'h'));
-        s.dir.write("d/one", bytes(8000, 'j'));  // two names of one file, nothing else
+        s.dir.write("d/one", bytes(8000, 'j')); // two names of one file, nothing else
         fs::create_hard_link(s.dir / "d/one", s.dir / "d/two");
         for (const auto& d : c.denied) s.safety->denied.insert(s.dir / d);
         const auto result = s.run(1);
@@ -145,7 +148,7 @@ TEST(DuplicatesScanner, HelpersHashWholeContentAndTellHeadsAndTailsApart) {
     EXPECT_EQ(one, DuplicatesScanner::fullHash(s.dir / "two", 1 << 20));
     EXPECT_NE(one, DuplicatesScanner::fullHash(s.dir / "middle", 4096));
     EXPECT_EQ(DuplicatesScanner::partialHash(s.dir / "one", 100000), DuplicatesScanner::partialHash(s.dir / "middle", 100000));
-    EXPECT_FALSE(DuplicatesScanner::partialHash(s.dir / "one", 99999));  // no longer the size the walk saw
+    EXPECT_FALSE(DuplicatesScanner::partialHash(s.dir / "one", 99999)); // no longer the size the walk saw
     EXPECT_FALSE(DuplicatesScanner::fullHash(s.dir / "missing", 4096));
 }
 
@@ -159,7 +162,7 @@ TEST(DuplicatesScanner, EqualPathLengthsBreakOnTheText) {
 
 TEST(DuplicatesScanner, PathLengthCountsCharactersNotBytes) {
     EXPECT_EQ(DuplicatesScanner::perceivedLength("/文件"), 3u);
-    EXPECT_EQ(DuplicatesScanner::perceivedLength("/e\xcc\x81"), 2u);  // e + combining accent
+    EXPECT_EQ(DuplicatesScanner::perceivedLength("/e\xcc\x81"), 2u); // e + combining accent
     EXPECT_EQ(DuplicatesScanner::perceivedLength("/abc"), 4u);
 }
 
@@ -206,13 +209,15 @@ TEST(DuplicatesScanner, StopsEarlyWithoutError) {
     std::stop_source during;
     std::vector<ScanProgress> reports;
     DuplicatesScanner scanner(s.fs, s.safety, s.dir.path(), 1, 200);
-    const auto result = scanner.scan([&](const ScanProgress& p) {
-        reports.push_back(p);
-        if (p.fraction) during.request_stop();
-    }, during.get_token());
+    const auto result = scanner.scan(
+        [&](const ScanProgress& p) {
+            reports.push_back(p);
+            if (p.fraction) during.request_stop();
+        },
+        during.get_token());
     ASSERT_LE(result.groups.size(), 1u);
     if (!result.groups.empty()) EXPECT_LT(result.groups[0].items.size(), 20u);
-    EXPECT_EQ(reports.back().fraction, 1.0);  // every started hash still reports
+    EXPECT_EQ(reports.back().fraction, 1.0); // every started hash still reports
 }
 
 TEST(DuplicatesScanner, SparseCopiesGetTheNoteAndSpecialFilesNeverBlock) {

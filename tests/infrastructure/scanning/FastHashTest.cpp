@@ -1,7 +1,6 @@
 #include "infrastructure/scanning/FastHash.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace ovra {
@@ -16,7 +15,7 @@ TEST(FastHash, MatchesTheReferenceValues) {
         {"", 0xef46db3751d8e999ULL},
         {"a", 0xd24ec4f1a98c6e5bULL},
         {"abc", 0x44bc2cf5ad770999ULL},
-        {"Nobody inspects the spammish repetition", 0xfbcea83c8a378bf1ULL},  // the 32-byte lanes
+        {"Nobody inspects the spammish repetition", 0xfbcea83c8a378bf1ULL}, // the 32-byte lanes
         {std::string(100000, 'q'), 0x5e86eb74e0567f9eULL},
     };
     for (const auto& c : cases) EXPECT_EQ(fastHash64(c.text.data(), c.text.size()), c.expected) << c.text.size();

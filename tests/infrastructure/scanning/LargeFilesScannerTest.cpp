@@ -1,12 +1,11 @@
-#include "domain/ByteCount.h"
-#include "infrastructure/scanning/LargeFilesScanner.h"
-#include "infrastructure/cleaning/LocalFileSystemService.h"
 #include "FakeSafetyEngine.h"
 #include "ScannerFixture.h"
-
-#include <gtest/gtest.h>
+#include "domain/ByteCount.h"
+#include "infrastructure/cleaning/LocalFileSystemService.h"
+#include "infrastructure/scanning/LargeFilesScanner.h"
 
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <mutex>
 
 namespace ovra {
@@ -24,7 +23,12 @@ struct Large {
 
     ScanResult run(std::int64_t threshold, int maxItems = 200, std::stop_token stop = {}) {
         LargeFilesScanner scanner(fs, safety, home.path(), threshold, maxItems);
-        auto r = scanner.scan([&](const ScanProgress& p) { std::lock_guard g(lock); reports.push_back(p); }, stop);
+        auto r = scanner.scan(
+            [&](const ScanProgress& p) {
+                std::lock_guard g(lock);
+                reports.push_back(p);
+            },
+            stop);
         EXPECT_TRUE(r.hasValue());
         return r.value();
     }
@@ -50,8 +54,8 @@ TEST(LargeFilesScanner, ThresholdRootsAndHiddenItems) {
     s.home.write("top", std::string(t + 5, 'a'));
     s.home.write("Documents/denied", std::string(t, 'a'));
     s.safety->denied.insert(s.home / "Documents/denied");
-    test::writeSparse(s.home, "Videos/sparse", t);  // listed by its logical size below a root
-    test::writeSparse(s.home, "sparse-top", t);     // but not directly in the home folder
+    test::writeSparse(s.home, "Videos/sparse", t); // listed by its logical size below a root
+    test::writeSparse(s.home, "sparse-top", t);    // but not directly in the home folder
     s.home.mkdir("Folder");
     s.home.write("Folder/a", std::string(t / 2, 'a'));
     s.home.write("Folder/b", std::string(t / 2, 'a'));
@@ -59,8 +63,8 @@ TEST(LargeFilesScanner, ThresholdRootsAndHiddenItems) {
     const auto r = s.run(t);
     ASSERT_EQ(r.groups.size(), 1u);
     EXPECT_EQ(r.moduleID, ModuleID::largeFiles);
-    EXPECT_EQ(s.names(r), (std::vector<std::string>{".top-hidden", "Documents/at", "Library/Caches/big",
-                                                     "Videos/sparse", "top"}));
+    EXPECT_EQ(s.names(r),
+              (std::vector<std::string>{".top-hidden", "Documents/at", "Library/Caches/big", "Videos/sparse", "top"}));
     const auto& g = r.groups[0];
     EXPECT_EQ(g.id, "large-files");
     EXPECT_EQ(g.systemImage, "doc.viewfinder");
@@ -69,7 +73,7 @@ TEST(LargeFilesScanner, ThresholdRootsAndHiddenItems) {
         EXPECT_FALSE(i.isSelected);
         EXPECT_EQ(i.safety, SafetyLevel::caution);
     }
-    EXPECT_EQ(g.items.back().url.filename(), "sparse");  // allocated size travels with the item
+    EXPECT_EQ(g.items.back().url.filename(), "sparse"); // allocated size travels with the item
     EXPECT_EQ(g.items.back().size, 0);
     for (std::size_t i = 1; i < g.items.size(); ++i) EXPECT_GE(g.items[i - 1].size, g.items[i].size);
     std::int64_t maxReported = 0;

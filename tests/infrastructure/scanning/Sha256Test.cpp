@@ -1,7 +1,6 @@
 #include "infrastructure/scanning/Sha256.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace ovra {

@@ -6,16 +6,16 @@
 #include "platform/files/PerceptualHash.h"
 #include "testkit/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <QImage>
+
+#include <gtest/gtest.h>
 
 namespace ovra {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TempDir;
 using test::makePicture;
+using test::TempDir;
 
 void save(const QImage& img, const fs::path& p, const char* format, int quality = -1) {
     fs::create_directories(p.parent_path());
@@ -29,7 +29,11 @@ struct Fixture {
     ScanResult run(std::vector<fs::path> roots, std::int64_t minSize = 1, std::vector<ScanProgress>* reports = nullptr,
                    std::stop_token stop = {}) {
         SimilarImagesScanner scanner(fs, safety, roots, minSize, 0.28f);
-        return scanner.scan([&](const ScanProgress& p) { if (reports) reports->push_back(p); }, stop);
+        return scanner.scan(
+            [&](const ScanProgress& p) {
+                if (reports) reports->push_back(p);
+            },
+            stop);
     }
     std::vector<std::string> names(const ScanResultGroup& g) {
         std::vector<std::string> out;
@@ -88,8 +92,8 @@ TEST(SimilarImagesScanner, AChainOfLookAlikesIsNotOneSet) {
         for (int y = 0; y < out.height(); ++y) {
             auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
             for (int x = 0; x < out.width(); ++x)
-                line[x] = qRgb(std::clamp(qRed(line[x]) + by, 0, 255), std::clamp(qGreen(line[x]) + by / 2, 0, 255),
-                               qBlue(line[x]));
+                line[x] =
+                    qRgb(std::clamp(qRed(line[x]) + by, 0, 255), std::clamp(qGreen(line[x]) + by / 2, 0, 255), qBlue(line[x]));
         }
         return out;
     };

@@ -1,16 +1,15 @@
+#include "FakeSafetyEngine.h"
+#include "ScannerFixture.h"
 #include "common/Paths.h"
 #include "domain/DefaultSafetyEngine.h"
 #include "domain/DefinitionsLibrary.h"
-#include "infrastructure/scanning/DefinitionScanEngine.h"
 #include "infrastructure/cleaning/LocalFileSystemService.h"
+#include "infrastructure/scanning/DefinitionScanEngine.h"
 #include "infrastructure/scanning/PrivacyScanner.h"
 #include "infrastructure/scanning/SystemJunkScanner.h"
-#include "FakeSafetyEngine.h"
-#include "ScannerFixture.h"
-
-#include <gtest/gtest.h>
 
 #include <fstream>
+#include <gtest/gtest.h>
 
 namespace ovra {
 namespace {
@@ -80,8 +79,7 @@ TEST(SystemJunkScanner, DefinitionsRunningNoteLeftoversAndDarwinCache) {
         def("other", "elsewhere", {"~/.cache/*"}),
     };
     SystemJunkScanner::Sources sources{[] { return std::set<std::string>{"org.example.Editor"}; },
-                                       [](const std::string& id) { return id == "org.example.Editor"; },
-                                       home / "darwin"};
+                                       [](const std::string& id) { return id == "org.example.Editor"; }, home / "darwin"};
     SystemJunkScanner scanner(library, fsvc, safety, home.path(), sources);
     EXPECT_EQ(scanner.metadata().id, ModuleID::systemJunk);
     ASSERT_EQ(scanner.definitions().size(), 2u);
@@ -89,7 +87,8 @@ TEST(SystemJunkScanner, DefinitionsRunningNoteLeftoversAndDarwinCache) {
     std::vector<ScanProgress> reports;
     const auto r = scanner.scan([&](const ScanProgress& p) { reports.push_back(p); }, {});
     ASSERT_TRUE(r.hasValue());
-    EXPECT_EQ(ids(r.value()), (std::vector<std::string>{"darwin-temp-cache", "app-leftovers", "user-caches", "containers-caches"}));
+    EXPECT_EQ(ids(r.value()),
+              (std::vector<std::string>{"darwin-temp-cache", "app-leftovers", "user-caches", "containers-caches"}));
 
     const auto* caches = group(r.value(), "user-caches");
     for (auto& item : caches->items)
@@ -112,7 +111,8 @@ TEST(SystemJunkScanner, DefinitionsRunningNoteLeftoversAndDarwinCache) {
     const auto* darwin = group(r.value(), "darwin-temp-cache");
     ASSERT_EQ(darwin->items.size(), 1u);
     EXPECT_EQ(darwin->items[0].note, kRunningAppNote);
-    EXPECT_EQ(reports.back().bytesFound, r.value().totalReclaimable() + fsvc->allocatedSize(home / ".var/app/org.gone.App/cache/blob"));
+    EXPECT_EQ(reports.back().bytesFound,
+              r.value().totalReclaimable() + fsvc->allocatedSize(home / ".var/app/org.gone.App/cache/blob"));
     for (std::size_t i = 1; i < reports.size(); ++i) EXPECT_GT(reports[i].bytesFound, reports[i - 1].bytesFound);
 }
 
@@ -120,8 +120,7 @@ TEST(PrivacyScanner, OwnCategoryWithoutRunningNote) {
     TempDir home;
     home.write(".cache/org.example.Browser/x", std::string(3000, 'a'));
     PrivacyScanner scanner({def("junk", "system-junk", {"~/.cache/*"}), def("browser", "privacy", {"~/.cache/*"})},
-                           std::make_shared<LocalFileSystemService>(), std::make_shared<test::FakeSafetyEngine>(),
-                           home.path());
+                           std::make_shared<LocalFileSystemService>(), std::make_shared<test::FakeSafetyEngine>(), home.path());
     EXPECT_EQ(scanner.metadata().title, "隐私");
     const auto r = scanner.scan({}, {});
     ASSERT_EQ(ids(r.value()), (std::vector<std::string>{"browser"}));
@@ -130,7 +129,7 @@ TEST(PrivacyScanner, OwnCategoryWithoutRunningNote) {
 }
 
 TEST(SystemJunkScanner, BuiltInLibraryOffersOnlyWhatTheSafetyEngineAllows) {
-    const auto home = homeFolder();  // the test's private home
+    const auto home = homeFolder(); // the test's private home
     fs::create_directories(home / ".cache/fontconfig");
     std::ofstream(home / ".cache/fontconfig/cache-1") << std::string(5000, 'c');
     fs::create_directories(home / ".cache/thumbnails/large");
@@ -166,9 +165,9 @@ struct LinuxHome {
     std::shared_ptr<DefaultSafetyEngine> safety = std::make_shared<DefaultSafetyEngine>(home, std::vector<fs::path>{});
 
     ScanResult junk(std::set<std::string> running = {}) const {
-        SystemJunkScanner scanner(DefinitionsLibrary::bundled().definitions, fs, safety, home,
-                                  SystemJunkScanner::Sources{[running] { return running; },
-                                                             [](const std::string&) { return true; }, std::nullopt});
+        SystemJunkScanner scanner(
+            DefinitionsLibrary::bundled().definitions, fs, safety, home,
+            SystemJunkScanner::Sources{[running] { return running; }, [](const std::string&) { return true; }, std::nullopt});
         return scanner.scan({}).value();
     }
     ScanResult privacy() const {
@@ -188,20 +187,19 @@ const CleanableItem* itemAt(const ScanResult& r, const fs::path& url) {
 TEST(BuiltInDefinitions, CoverLinuxJunkOfARealHome) {
     LinuxHome h;
     const std::string blob(8192, 'x');
-    for (const char* rel : {"Downloads/tool_1.0_amd64.deb", "Downloads/tool.rpm", "Downloads/Tool.AppImage",
-                            "Downloads/app.flatpakref", "Downloads/app.snap", "Downloads/setup.run",
-                            ".config/chromium/Default/GPUCache/data_0", ".config/chromium/Default/Code Cache/js/a",
-                            ".config/google-chrome/Profile 1/Service Worker/CacheStorage/x",
-                            ".config/chromium/Default/DawnCache/data_1", ".npm/_logs/2025-debug.log"})
+    for (const char* rel :
+         {"Downloads/tool_1.0_amd64.deb", "Downloads/tool.rpm", "Downloads/Tool.AppImage", "Downloads/app.flatpakref",
+          "Downloads/app.snap", "Downloads/setup.run", ".config/chromium/Default/GPUCache/data_0",
+          ".config/chromium/Default/Code Cache/js/a", ".config/google-chrome/Profile 1/Service Worker/CacheStorage/x",
+          ".config/chromium/Default/DawnCache/data_1", ".npm/_logs/2025-debug.log"})
         h.dir.write(std::string("home/") + rel, blob);
     h.dir.write("home/Downloads/notes.txt", blob);
     h.dir.write("home/.config/mozilla/firefox/abc.default/places.sqlite", blob);
     const auto junk = h.junk();
-    for (const char* rel : {"Downloads/tool_1.0_amd64.deb", "Downloads/tool.rpm", "Downloads/Tool.AppImage",
-                            "Downloads/app.flatpakref", "Downloads/app.snap", "Downloads/setup.run",
-                            ".config/chromium/Default/GPUCache", ".config/chromium/Default/Code Cache",
-                            ".config/google-chrome/Profile 1/Service Worker/CacheStorage",
-                            ".config/chromium/Default/DawnCache", ".npm/_logs"})
+    for (const char* rel :
+         {"Downloads/tool_1.0_amd64.deb", "Downloads/tool.rpm", "Downloads/Tool.AppImage", "Downloads/app.flatpakref",
+          "Downloads/app.snap", "Downloads/setup.run", ".config/chromium/Default/GPUCache", ".config/chromium/Default/Code Cache",
+          ".config/google-chrome/Profile 1/Service Worker/CacheStorage", ".config/chromium/Default/DawnCache", ".npm/_logs"})
         EXPECT_TRUE(itemAt(junk, h.home / rel)) << rel;
     EXPECT_FALSE(itemAt(junk, h.home / "Downloads/notes.txt"));
     EXPECT_TRUE(itemAt(h.privacy(), h.home / ".config/mozilla/firefox/abc.default/places.sqlite"));

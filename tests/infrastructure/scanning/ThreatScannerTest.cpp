@@ -2,9 +2,8 @@
 #include "infrastructure/scanning/ThreatScanner.h"
 #include "testkit/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <map>
 #include <set>
 
@@ -149,14 +148,14 @@ TEST(ThreatScanner, PureHelpers) {
 TEST(ThreatScanner, FindsThreatsAndSuspiciousItemsWithTheirPayloads) {
     Fixture f;
     const auto hidden = f.executable(f.home / ".local/lib/helper");
-    f.agent("com.genieo.plist", plist("com.plain.job", hidden.string(), {hidden.string()}));  // both name it once
-    f.agent("com.other.plist", plist("MyAdware.Updater", "/opt/nothing"));                    // extra signature
+    f.agent("com.genieo.plist", plist("com.plain.job", hidden.string(), {hidden.string()})); // both name it once
+    f.agent("com.other.plist", plist("MyAdware.Updater", "/opt/nothing"));                   // extra signature
     f.agent("com.apple.fake.plist", plist("x", ""));                                         // imitation by name
     f.agent("org.example.plist", plist("Com.Apple.Sneaky", ""));                             // imitation by label
     f.agent("com.apple.ok.plist", plist("x", ""), true);                                     // system folder: no
     f.agent("org.shared.plist", plist("shared", "/Users/Shared/run"));
     f.agent("org.dl.plist", plist("dl", "/home/u/DownLoads/run"));
-    f.agent("org.tmp.plist", plist("tmp", "/tmp"));  // the folder itself is no throw-away place
+    f.agent("org.tmp.plist", plist("tmp", "/tmp")); // the folder itself is no throw-away place
     const auto unsignedBin = f.executable(f.home / "bin/unsigned");
     f.agent("org.unsigned.plist", plist("u", "", {unsignedBin.string(), "/usr/bin/x"}));
     const auto brokenBin = f.executable(f.home / "bin/broken");
@@ -165,8 +164,8 @@ TEST(ThreatScanner, FindsThreatsAndSuspiciousItemsWithTheirPayloads) {
     const auto intact = f.executable(f.home / "bin/intact");
     f.packages->known[intact] = PackageIntegrity::intact;
     f.agent("org.intact.plist", plist("i", intact.string()));
-    f.agent("org.libexec.plist", plist("l", "/usr/libexec/tool", {unsignedBin.string()}));  // never signature-tested
-    f.agent("org.upper.PLIST", plist("genieo", ""));                                         // wrong extension
+    f.agent("org.libexec.plist", plist("l", "/usr/libexec/tool", {unsignedBin.string()})); // never signature-tested
+    f.agent("org.upper.PLIST", plist("genieo", ""));                                       // wrong extension
     f.agent("org.garbage.plist", "not a plist");
     f.agent("org.binary.plist", std::string("bplist00garbage"));
 
@@ -194,7 +193,7 @@ TEST(ThreatScanner, FindsThreatsAndSuspiciousItemsWithTheirPayloads) {
             EXPECT_EQ(i.safety, SafetyLevel::risky);
             EXPECT_GE(i.size, 1);
         }
-    EXPECT_EQ(f.reports.size(), 9u);  // one per launch item
+    EXPECT_EQ(f.reports.size(), 9u); // one per launch item
 }
 
 TEST(ThreatScanner, PayloadsAreOfferedOnlyWhenTheyAreLooseExecutables) {

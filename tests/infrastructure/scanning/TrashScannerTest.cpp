@@ -1,9 +1,8 @@
+#include "ScannerFixture.h"
 #include "infrastructure/cleaning/LocalFileSystemService.h"
 #include "infrastructure/scanning/TrashScanner.h"
-#include "ScannerFixture.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,7 +26,7 @@ TEST(TrashScanner, ListsTopLevelEntriesOfHomeAndExternalTrashes) {
     d.write("usb/.Trash/" + uid + "/files/old", std::string(5000, 'a'));
     ASSERT_EQ(::chmod((d / "usb/.Trash").c_str(), 01777), 0);
     d.write("other-user-usb/.Trash-" + std::to_string(::getuid() + 999) + "/files/x", std::string(5000, 'a'));
-    d.write("unsticky-usb/.Trash/" + uid + "/files/z", std::string(5000, 'a'));  // not sticky: no Trash
+    d.write("unsticky-usb/.Trash/" + uid + "/files/z", std::string(5000, 'a')); // not sticky: no Trash
     d.write("internal/.Trash-" + uid + "/files/y", std::string(5000, 'a'));
     std::vector<MountedVolume> volumes{{d / "usb", "/dev/sdb1", "vfat", "", "sdb", false},
                                        {d / "other-user-usb", "/dev/sdc1", "vfat", "", "sdc", false},

@@ -1,8 +1,7 @@
 #include "infrastructure/system/MaintenanceRunner.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 
 namespace ovra {
 namespace {
@@ -10,10 +9,9 @@ namespace {
 using Tasks = std::vector<UserMaintenanceTask>;
 
 TEST(MaintenanceRunnerTest, CasesAndRawValues) {
-    EXPECT_EQ(UserMaintenanceTasks::allCases(),
-              (Tasks{UserMaintenanceTask::flushQuickLook, UserMaintenanceTask::flushFontCache, UserMaintenanceTask::flushDNS,
-                     UserMaintenanceTask::rebuildLaunchServices, UserMaintenanceTask::restartFinder,
-                     UserMaintenanceTask::restartDock}));
+    EXPECT_EQ(UserMaintenanceTasks::allCases(), (Tasks{UserMaintenanceTask::flushQuickLook, UserMaintenanceTask::flushFontCache,
+                                                       UserMaintenanceTask::flushDNS, UserMaintenanceTask::rebuildLaunchServices,
+                                                       UserMaintenanceTask::restartFinder, UserMaintenanceTask::restartDock}));
     for (auto task : UserMaintenanceTasks::allCases())
         EXPECT_EQ(UserMaintenanceTasks::fromRawValue(UserMaintenanceTasks::rawValue(task)), task);
     EXPECT_EQ(UserMaintenanceTasks::fromRawValue("flushDNS"), UserMaintenanceTask::flushDNS);
@@ -28,9 +26,9 @@ TEST(MaintenanceRunnerTest, AvailabilityNeedsACounterpartAndItsProgram) {
         asked.push_back(program);
         return program != "nautilus";
     });
-    EXPECT_FALSE(runner.isAvailable(UserMaintenanceTask::flushQuickLook));  // no counterpart: nothing looked up
+    EXPECT_FALSE(runner.isAvailable(UserMaintenanceTask::flushQuickLook)); // no counterpart: nothing looked up
     EXPECT_FALSE(runner.isAvailable(UserMaintenanceTask::restartDock));
-    EXPECT_FALSE(runner.isAvailable(UserMaintenanceTask::restartFinder));  // not installed
+    EXPECT_FALSE(runner.isAvailable(UserMaintenanceTask::restartFinder)); // not installed
     EXPECT_TRUE(runner.isAvailable(UserMaintenanceTask::flushFontCache));
     EXPECT_EQ(asked, (std::vector<std::string>{"nautilus", "fc-cache"}));
     EXPECT_TRUE(MaintenanceRunner().isAvailable(UserMaintenanceTask::flushFontCache) ||

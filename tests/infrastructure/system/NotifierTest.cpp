@@ -2,7 +2,6 @@
 #include "infrastructure/system/Notifier.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace ovra {
@@ -54,17 +53,13 @@ TEST_F(NotifierTest, PermissionIsAskedWhenUndeterminedAndRespected) {
     struct Case {
         S status;
         bool grants;
-        bool alert;  // else the cleaning note
+        bool alert; // else the cleaning note
         std::vector<unsigned> asked;
         std::size_t posted;
     };
     const Case cases[] = {
-        {S::notDetermined, true, false, {4}, 1},
-        {S::notDetermined, true, true, {6}, 1},
-        {S::notDetermined, false, false, {4}, 0},
-        {S::denied, true, true, {}, 0},
-        {S::ephemeral, true, false, {}, 0},
-        {static_cast<S>(9), true, false, {}, 0},
+        {S::notDetermined, true, false, {4}, 1}, {S::notDetermined, true, true, {6}, 1}, {S::notDetermined, false, false, {4}, 0},
+        {S::denied, true, true, {}, 0},          {S::ephemeral, true, false, {}, 0},     {static_cast<S>(9), true, false, {}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << static_cast<int>(c.status) << " alert=" << c.alert);
@@ -72,8 +67,10 @@ TEST_F(NotifierTest, PermissionIsAskedWhenUndeterminedAndRespected) {
         fake->status = c.status;
         fake->grants = c.grants;
         Notifier n(fake);
-        if (c.alert) n.notifyAlert("t", "b", "id");
-        else n.notifyCleaningDone("1 KB", 1);
+        if (c.alert)
+            n.notifyAlert("t", "b", "id");
+        else
+            n.notifyCleaningDone("1 KB", 1);
         EXPECT_EQ(fake->requested, c.asked);
         EXPECT_EQ(fake->posted.size(), c.posted);
     }

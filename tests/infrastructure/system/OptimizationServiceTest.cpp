@@ -1,12 +1,10 @@
-#include "infrastructure/system/OptimizationService.h"
-
-#include "common/AtomicFile.h"
 #include "SourceLanguage.h"
+#include "common/AtomicFile.h"
+#include "infrastructure/system/OptimizationService.h"
 #include "testkit/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <csignal>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,7 +62,7 @@ TEST_F(OptimizationServiceTest, ListsByNameRulesAndOrder) {
     home.mkdir("Library/LaunchAgents/folder.plist");
     home.write("Library/LaunchAgents/beta.plist", "x");
     home.write("Library/LaunchAgents/Alpha.plist", "x");
-    system.write("LaunchAgents/alpha.plist", "x");  // LaunchDaemons is missing
+    system.write("LaunchAgents/alpha.plist", "x"); // LaunchDaemons is missing
     home.write(".config/autostart/tray.desktop", "[Desktop Entry]\n");
     home.write(".config/autostart/old.desktop.disabled", "[Desktop Entry]\n");
     home.write(".config/systemd/user/sync.service", "[Service]\n");
@@ -73,8 +71,8 @@ TEST_F(OptimizationServiceTest, ListsByNameRulesAndOrder) {
     const auto items = service().launchAgents();
     std::vector<std::string> labels;
     for (const auto& item : items) labels.push_back(item.label);
-    EXPECT_EQ(labels, (std::vector<std::string>{"Alpha", "alpha", "beta", "com.example.off", "com.example.sync", "folder",
-                                                "old", "sync", "tray", "x.disabled"}));
+    EXPECT_EQ(labels, (std::vector<std::string>{"Alpha", "alpha", "beta", "com.example.off", "com.example.sync", "folder", "old",
+                                                "sync", "tray", "x.disabled"}));
     const auto& sync = find(items, "com.example.sync");
     EXPECT_EQ(sync.id, (home / "Library/LaunchAgents/com.example.sync.plist").string());
     EXPECT_TRUE(sync.isEnabled);
@@ -86,8 +84,9 @@ TEST_F(OptimizationServiceTest, ListsByNameRulesAndOrder) {
 }
 
 TEST_F(OptimizationServiceTest, TogglesLaunchdAgentBothWaysAndTwice) {
-    home.write("Library/LaunchAgents/agent.plist",
-               "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Label</key><string>com.example.job</string></dict></plist>");
+    home.write(
+        "Library/LaunchAgents/agent.plist",
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Label</key><string>com.example.job</string></dict></plist>");
     auto s = service();
     auto item = s.launchAgents().front();
     const std::string domain = "gui/" + std::to_string(::getuid());
@@ -103,8 +102,8 @@ TEST_F(OptimizationServiceTest, TogglesLaunchdAgentBothWaysAndTwice) {
 
     result = s.setEnabledNow(s.launchAgents().front(), true);
     EXPECT_EQ(result.url, home / "Library/LaunchAgents/agent.plist");
-    EXPECT_EQ(runner.calls.back(),
-              (std::vector<std::string>{"/bin/launchctl", "bootstrap", domain, (home / "Library/LaunchAgents/agent.plist").string()}));
+    EXPECT_EQ(runner.calls.back(), (std::vector<std::string>{"/bin/launchctl", "bootstrap", domain,
+                                                             (home / "Library/LaunchAgents/agent.plist").string()}));
     EXPECT_TRUE(std::filesystem::exists(home / "Library/LaunchAgents/agent.plist"));
     EXPECT_EQ(runner.calls.size(), 2u);
     EXPECT_EQ(s.setEnabledNow(s.launchAgents().front(), true).warning, std::nullopt);
@@ -131,8 +130,9 @@ TEST_F(OptimizationServiceTest, ToggleFailures) {
     EXPECT_EQ(runner.calls.back().back(), "gui/" + std::to_string(::getuid()) + "/nolabel");
 
     runner.answer.standardError = "  Boot-out failed: 3: No such process\n";
-    result = s.setEnabledNow(s.launchAgents()[0], true);  // "nolabel", disabled now
-    EXPECT_EQ(result.warning, std::optional<std::string>("已启用（将在下次登录完全生效）。systemctl：Boot-out failed: 3: No such process"));
+    result = s.setEnabledNow(s.launchAgents()[0], true); // "nolabel", disabled now
+    EXPECT_EQ(result.warning,
+              std::optional<std::string>("已启用（将在下次登录完全生效）。systemctl：Boot-out failed: 3: No such process"));
 
     // The target exists: nothing is overwritten and no command runs.
     const auto before = runner.calls.size();
@@ -169,9 +169,9 @@ TEST_F(OptimizationServiceTest, SystemdUnitsAndAutostartEntries) {
 }
 
 void writeProcess(const test::TempDir& home, int pid, int parent, const std::string& exe, const std::string& extraEnv = {}) {
-    home.write("proc/" + std::to_string(pid) + "/stat",
-               std::to_string(pid) + " (x y) S " + std::to_string(parent) +
-                   " 1 1 0 -1 4194304 100 0 0 0 10 5 0 0 20 0 1 0 " + std::to_string(1000 + pid) + " 1000 50\n");
+    home.write("proc/" + std::to_string(pid) + "/stat", std::to_string(pid) + " (x y) S " + std::to_string(parent) +
+                                                            " 1 1 0 -1 4194304 100 0 0 0 10 5 0 0 20 0 1 0 " +
+                                                            std::to_string(1000 + pid) + " 1000 50\n");
     home.write("proc/" + std::to_string(pid) + "/cmdline", exe + std::string("\0--flag\0", 8));
     home.write("proc/" + std::to_string(pid) + "/environ", "HOME=/x" + std::string(1, '\0') + extraEnv);
 }
@@ -182,12 +182,13 @@ TEST_F(OptimizationServiceTest, RunningAppsFromProcessesAndDesktopEntries) {
     home.write(".local/share/applications/org.example.Viewer.desktop",
                "[Desktop Entry]\nType=Application\nName=Viewer\nExec=env GDK_BACKEND=x11 viewer %u\n");
     system.write("applications/org.example.Viewer.desktop", "[Desktop Entry]\nType=Application\nName=Shadowed\nExec=viewer\n");
-    system.write("applications/hidden.desktop", "[Desktop Entry]\nType=Application\nName=Hidden\nNoDisplay=true\nExec=hiddenapp\n");
+    system.write("applications/hidden.desktop",
+                 "[Desktop Entry]\nType=Application\nName=Hidden\nNoDisplay=true\nExec=hiddenapp\n");
     system.write("applications/shell.desktop", "[Desktop Entry]\nType=Application\nName=Shell\nExec=bash -c x\n");
     system.write("applications/com.example.Flat.desktop",
                  "[Desktop Entry]\nType=Application\nName=Flat App\nExec=/usr/bin/flatpak run com.example.Flat\n");
     writeProcess(home, 100, 1, "/opt/editor/bin/editor");
-    writeProcess(home, 101, 100, "/opt/editor/bin/editor");  // helper of 100
+    writeProcess(home, 101, 100, "/opt/editor/bin/editor"); // helper of 100
     writeProcess(home, 200, 1, "/usr/bin/viewer");
     writeProcess(home, 300, 1, "/usr/bin/hiddenapp");
     writeProcess(home, 400, 1, "/bin/bash");
@@ -219,7 +220,7 @@ TEST(OptimizationServiceQuitTest, QuitChecksStartTimeAndIgnoresVanishedProcesses
     }
     const auto process = UserProcesses().read(child);
     ASSERT_TRUE(process);
-    service.quit(child, process->startTicks + 1);  // another process's start time: left alone
+    service.quit(child, process->startTicks + 1); // another process's start time: left alone
     int status = 0;
     EXPECT_EQ(::waitpid(child, &status, WNOHANG), 0);
     service.quit(child, process->startTicks);
@@ -227,7 +228,7 @@ TEST(OptimizationServiceQuitTest, QuitChecksStartTimeAndIgnoresVanishedProcesses
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
 
-    service.quit(child, process->startTicks);  // reaped: nothing happens
+    service.quit(child, process->startTicks); // reaped: nothing happens
     EXPECT_FALSE(UserProcesses().read(child));
 }
 

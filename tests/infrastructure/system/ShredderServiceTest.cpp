@@ -2,9 +2,8 @@
 #include "infrastructure/system/ShredderService.h"
 #include "testkit/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
@@ -48,7 +47,8 @@ struct Shred {
     ShredderService::Result run(const std::vector<fs::path>& items, int passes = 3, ShredderService::CheckHook hook = {},
                                 std::stop_token stop = {}) {
         ShredderService service(safety, passes, std::move(hook));
-        return service.shred(items, [this](const ScanProgress& p) { reports.push_back(p); }, stop);
+        return service.shred(
+            items, [this](const ScanProgress& p) { reports.push_back(p); }, stop);
     }
 };
 
@@ -93,7 +93,8 @@ TEST(ShredderService, ShredsFilesLinksAndFoldersAndCountsHonestly) {
         EXPECT_EQ(intent, DeleteIntent::permanent) << path;
         judged.insert(path);
     }
-    for (const char* rel : {"work/tree/a.txt", "work/tree/.hidden", "work/tree/sub", "work/tree/sub/b.txt", "work/tree/sub/dirlink"})
+    for (const char* rel :
+         {"work/tree/a.txt", "work/tree/.hidden", "work/tree/sub", "work/tree/sub/b.txt", "work/tree/sub/dirlink"})
         EXPECT_TRUE(judged.count(s.dir / rel)) << rel;
 }
 
@@ -124,13 +125,18 @@ TEST(ShredderService, HardLinkedFileIsRefusedUntouched) {
 }
 
 TEST(ShredderService, FileSwappedAfterTheCheckIsNotWritten) {
-    struct Case { const char* name; std::function<void(const fs::path& item, const fs::path& outside)> swap; };
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& item, const fs::path& outside)> swap;
+    };
     const Case cases[] = {
-        {"link to an outside file", [](const fs::path& item, const fs::path& outside) {
+        {"link to an outside file",
+         [](const fs::path& item, const fs::path& outside) {
              fs::remove(item);
              fs::create_symlink(outside, item);
          }},
-        {"another file", [](const fs::path& item, const fs::path&) {
+        {"another file",
+         [](const fs::path& item, const fs::path&) {
              fs::rename(item, item.string() + ".moved");
              writeFileAtomically(item, "newcomer");
          }},
@@ -215,8 +221,10 @@ TEST(ShredderService, StopLeavesUnwrittenFilesAndLaterItemsAlone) {
     fs::path shreddedFirst;
     s.safety->onVerify = [&](const fs::path& p) {
         // Stop once the first entry of the folder is gone.
-        if (p.parent_path() == tree && shreddedFirst.empty()) shreddedFirst = p;
-        else if (p.parent_path() == tree) stop.request_stop();
+        if (p.parent_path() == tree && shreddedFirst.empty())
+            shreddedFirst = p;
+        else if (p.parent_path() == tree)
+            stop.request_stop();
     };
     const auto r = s.run({tree, later}, 2, {}, stop.get_token());
     EXPECT_EQ(r.shredded, 0);
@@ -232,7 +240,8 @@ TEST(ShredderService, StopBeforeTheFirstPassKeepsTheFile) {
     Shred s;
     const auto file = s.dir.write("f.bin", pattern(3000));
     std::stop_source stop;
-    const auto r = s.run({file}, 3, [&](const fs::path&) { stop.request_stop(); }, stop.get_token());
+    const auto r = s.run(
+        {file}, 3, [&](const fs::path&) { stop.request_stop(); }, stop.get_token());
     EXPECT_EQ(r.shredded, 0);
     EXPECT_EQ(r.failed, std::vector<fs::path>{file});
     EXPECT_EQ(content(file), pattern(3000));
@@ -259,7 +268,7 @@ TEST(ShredderService, SparseFileKeepsItsHoles) {
     }
     struct stat before {};
     ASSERT_EQ(::stat(file.c_str(), &before), 0);
-    int held = -1;  // keeps the inode readable after the shredder unlinks it
+    int held = -1; // keeps the inode readable after the shredder unlinks it
     const auto result = s.run({file}, 2, [&](const fs::path& p) {
         if (p == file && held < 0) held = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     });
@@ -267,10 +276,10 @@ TEST(ShredderService, SparseFileKeepsItsHoles) {
     EXPECT_EQ(result.shredded, 1);
     struct stat after {};
     ASSERT_EQ(::fstat(held, &after), 0);
-    EXPECT_LE(after.st_blocks, before.st_blocks + 64);  // no hole was written
+    EXPECT_LE(after.st_blocks, before.st_blocks + 64); // no hole was written
     std::string data(4096, '\0');
     ASSERT_EQ(::pread(held, data.data(), data.size(), 32 << 20), 4096);
-    EXPECT_NE(data, pattern(4096));  // the data itself was overwritten
+    EXPECT_NE(data, pattern(4096)); // the data itself was overwritten
     ::close(held);
     EXPECT_FALSE(fs::exists(file));
 }

@@ -1,7 +1,6 @@
-#include "infrastructure/system/UninstallerService.h"
-
 #include "FakeSafetyEngine.h"
 #include "infrastructure/cleaning/LocalFileSystemService.h"
+#include "infrastructure/system/UninstallerService.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -17,13 +16,13 @@ std::string binaryPlist(const std::vector<std::pair<std::string, std::string>>& 
     const std::size_t count = entries.size();
     offsets.push_back(out.size());
     out += static_cast<char>(0xD0 | count);
-    for (std::size_t i = 0; i < count; ++i) out += static_cast<char>(1 + i);          // key refs
-    for (std::size_t i = 0; i < count; ++i) out += static_cast<char>(1 + count + i);  // value refs
+    for (std::size_t i = 0; i < count; ++i) out += static_cast<char>(1 + i);         // key refs
+    for (std::size_t i = 0; i < count; ++i) out += static_cast<char>(1 + count + i); // value refs
     auto text = [&](const std::string& s) {
         offsets.push_back(out.size());
         if (s.size() < 15) {
             out += static_cast<char>(0x50 | s.size());
-        } else {  // the length follows as a one-byte integer
+        } else { // the length follows as a one-byte integer
             out += static_cast<char>(0x5F);
             out += static_cast<char>(0x10);
             out += static_cast<char>(s.size());
@@ -73,9 +72,11 @@ protected:
 };
 
 TEST_F(UninstallerServiceTest, ListsBundlesAndDesktopApps) {
-    system.write("Applications/Tool.app/Contents/Info.plist",
-                 xmlPlist({{"CFBundleIdentifier", "com.example.tool"}, {"CFBundleDisplayName", "apple"}, {"CFBundleName", "Bar"}}));
-    home.write("Applications/Tool.app/Contents/Info.plist", binaryPlist({{"CFBundleIdentifier", "com.b.tool"}, {"CFBundleName", "Banana"}}));
+    system.write(
+        "Applications/Tool.app/Contents/Info.plist",
+        xmlPlist({{"CFBundleIdentifier", "com.example.tool"}, {"CFBundleDisplayName", "apple"}, {"CFBundleName", "Bar"}}));
+    home.write("Applications/Tool.app/Contents/Info.plist",
+               binaryPlist({{"CFBundleIdentifier", "com.b.tool"}, {"CFBundleName", "Banana"}}));
     system.write("Applications/Suite/Deep.app/Contents/Info.plist", xmlPlist({{"CFBundleName", "Deep"}}));
     system.mkdir("Applications/Utilities/Baz.app");
     system.mkdir("Applications/Caps.APP");
@@ -96,22 +97,30 @@ TEST_F(UninstallerServiceTest, ListsBundlesAndDesktopApps) {
         EXPECT_EQ(app.size, 0);
     }
     EXPECT_EQ(names, (std::vector<std::string>{"apple", "Banana", "Baz", "cherry", "Flat App", "Notes-1.2"}));
-    EXPECT_EQ(ids, (std::vector<std::string>{"com.example.tool", "com.b.tool", (system / "Applications/Utilities/Baz.app").string(),
-                                             "org.example.Editor", "org.example.Flat",
-                                             (home / "Applications/Notes-1.2.AppImage").string()}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"com.example.tool", "com.b.tool",
+                                             (system / "Applications/Utilities/Baz.app").string(), "org.example.Editor",
+                                             "org.example.Flat", (home / "Applications/Notes-1.2.AppImage").string()}));
 }
 
 TEST_F(UninstallerServiceTest, TokensAndIdentifierMatching) {
-    struct Token { const char* text; bool valid; };
+    struct Token {
+        const char* text;
+        bool valid;
+    };
     for (const auto& t : {Token{"a", false}, Token{" ab ", true}, Token{".hidden", false}, Token{"a/b", false},
                           Token{"a\\b", false}, Token{"..", false}, Token{"com.example.app", true}, Token{" \n", false}})
         EXPECT_EQ(UninstallerService::isValidPathToken(t.text), t.valid) << t.text;
 
-    struct Match { const char* name; const char* id; bool matches; };
-    for (const auto& m : {Match{"com.example.app", "com.example.app", true}, Match{"ABCDE12345.com.example.app", "com.example.app", true},
-                          Match{"com.example.app.plist", "com.example.app", true}, Match{"com.example.application", "com.example.app", false},
-                          Match{"com.Example.app", "com.example.app", false}, Match{"xcom.example.app", "com.example.app", false},
-                          Match{"code", "code", true}, Match{"code.desktop", "code", false}, Match{"vscode", "code", false}})
+    struct Match {
+        const char* name;
+        const char* id;
+        bool matches;
+    };
+    for (const auto& m :
+         {Match{"com.example.app", "com.example.app", true}, Match{"ABCDE12345.com.example.app", "com.example.app", true},
+          Match{"com.example.app.plist", "com.example.app", true}, Match{"com.example.application", "com.example.app", false},
+          Match{"com.Example.app", "com.example.app", false}, Match{"xcom.example.app", "com.example.app", false},
+          Match{"code", "code", true}, Match{"code.desktop", "code", false}, Match{"vscode", "code", false}})
         EXPECT_EQ(UninstallerService::nameMatchesIdentifier(m.name, m.id), m.matches) << m.name << " / " << m.id;
 }
 
@@ -121,8 +130,8 @@ TEST_F(UninstallerServiceTest, TargetsInTableOrderWithSelection) {
                             "Library/Preferences/com.example.app.plist", "Library/Logs/com.example.app/a",
                             "Library/Application Support/Example/a", "Library/Group Containers/ABCDE12345.com.example.app/a",
                             "Library/Group Containers/com.example.application/a", "Library/Group Containers/com.Example.app/a",
-                            "Library/LaunchAgents/com.example.app.helper.plist", ".config/com.example.app/a", ".var/app/com.example.app/a",
-                            ".config/Example/a", ".config/autostart/com.example.app.desktop"})
+                            "Library/LaunchAgents/com.example.app.helper.plist", ".config/com.example.app/a",
+                            ".var/app/com.example.app/a", ".config/Example/a", ".config/autostart/com.example.app.desktop"})
         home.write(rel, "data");
     safety->denied.insert(home / "Library/Logs/com.example.app");
 

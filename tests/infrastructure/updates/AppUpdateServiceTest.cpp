@@ -1,11 +1,9 @@
-#include "infrastructure/updates/AppUpdateService.h"
-
 #include "FakeSafetyEngine.h"
 #include "infrastructure/cleaning/LocalFileSystemService.h"
+#include "infrastructure/updates/AppUpdateService.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
-
 #include <map>
 #include <mutex>
 
@@ -59,7 +57,8 @@ protected:
 TEST_F(AppUpdateServiceTest, CandidatesFromBundleInformation) {
     app("Short", "<key>CFBundleShortVersionString</key><string>2.0</string><key>CFBundleVersion</key><string>200</string>"
                  "<key>SUFeedURL</key><string>https://feeds.example/short.xml</string>");
-    app("Build", "<key>CFBundleVersion</key><string>1234</string><key>SUFeedURL</key><string>https://feeds.example/b.xml</string>");
+    app("Build",
+        "<key>CFBundleVersion</key><string>1234</string><key>SUFeedURL</key><string>https://feeds.example/b.xml</string>");
     app("Bare", "<key>SUFeedURL</key><string>https://feeds.example/bare.xml</string>");
     app("Number", "<key>SUFeedURL</key><integer>3</integer>");
     app("Empty", "<key>SUFeedURL</key><string></string>");
@@ -97,7 +96,7 @@ TEST_F(AppUpdateServiceTest, DesktopLaunchersNameTheirFeedAndVersion) {
 TEST_F(AppUpdateServiceTest, ChecksAllFeedsAndSortsByName) {
     feeds->serve("https://f/beta", 200, appcast("2.0"));
     feeds->serve("https://f/alpha", 200, appcast("1.0"));
-    feeds->serve("https://f/gamma", 500, appcast("0.0.1"));  // a readable feed counts whatever the status
+    feeds->serve("https://f/gamma", 500, appcast("0.0.1")); // a readable feed counts whatever the status
     feeds->serve("https://f/build", 200, appcast("1.5"));
     feeds->serve("https://f/same", 200, appcast("3.0"));
     feeds->serve("https://f/html", 404, "<html><body>Not found</body></html>");
@@ -107,10 +106,14 @@ TEST_F(AppUpdateServiceTest, ChecksAllFeedsAndSortsByName) {
     already.latestVersion = "3.1";
     already.downloadURL = "https://dl.example/3.1.zip";
     const std::vector<AppUpdateCandidate> input{
-        candidate("beta", "1.0", "https://f/beta"),   candidate("Alpha", "—", "https://f/alpha"),
-        candidate("gamma", "—", "https://f/gamma"),   candidate("build", "1234", "https://f/build"),
-        candidate("html", "1.0", "https://f/html"),   candidate("zero", "—", "https://f/zero"),
-        candidate("nofeed", "1.0", std::nullopt),     candidate("offline", "1.0", "https://f/offline"),
+        candidate("beta", "1.0", "https://f/beta"),
+        candidate("Alpha", "—", "https://f/alpha"),
+        candidate("gamma", "—", "https://f/gamma"),
+        candidate("build", "1234", "https://f/build"),
+        candidate("html", "1.0", "https://f/html"),
+        candidate("zero", "—", "https://f/zero"),
+        candidate("nofeed", "1.0", std::nullopt),
+        candidate("offline", "1.0", "https://f/offline"),
         already,
     };
     std::vector<std::pair<int, int>> progress;

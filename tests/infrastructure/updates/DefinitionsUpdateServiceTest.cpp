@@ -1,15 +1,14 @@
+#include "LoopbackHttpServer.h"
+#include "TestSigningKey.h"
 #include "common/AtomicFile.h"
 #include "design/core/OLocale.h"
 #include "infrastructure/updates/DefinitionsUpdateEnvelope.h"
 #include "infrastructure/updates/DefinitionsUpdateService.h"
-#include "LoopbackHttpServer.h"
-#include "TestSigningKey.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <random>
 
 namespace ovra {
@@ -19,8 +18,8 @@ using SigningKey = test::TestSigningKey;
 
 std::string libraryJson(std::int64_t version, nlohmann::json definitions = nullptr) {
     if (definitions.is_null())
-        definitions = nlohmann::json::array({{{"id", "caches"}, {"category", "system"}, {"title", "缓存"},
-                                              {"description", "d"}, {"paths", {"~/.cache/x"}}}});
+        definitions = nlohmann::json::array(
+            {{{"id", "caches"}, {"category", "system"}, {"title", "缓存"}, {"description", "d"}, {"paths", {"~/.cache/x"}}}});
     return nlohmann::json{{"version", version}, {"definitions", definitions}, {"threatSignatures", {"evil"}}}.dump();
 }
 
@@ -50,7 +49,8 @@ struct Rig {
 
     DefinitionsUpdateService make(std::optional<std::string> endpoint = "https://example.invalid/defs.json",
                                   std::optional<DefinitionsUpdateService::TrustedKeys> keys = std::nullopt) {
-        return DefinitionsUpdateService(bundled, endpoint, keys.value_or(DefinitionsUpdateService::TrustedKeys{{"k1", key.publicKey()}}),
+        return DefinitionsUpdateService(bundled, endpoint,
+                                        keys.value_or(DefinitionsUpdateService::TrustedKeys{{"k1", key.publicKey()}}),
                                         dir / "cache", fetcher);
     }
     void serve(const std::string& body, int status = 200) { fetcher->answer = {true, status, body, {}}; }
@@ -96,32 +96,51 @@ TEST_F(DefinitionsUpdateServiceTest, RefusalsLeaveTheCacheAlone) {
     };
     const Case cases[] = {
         {"404", [](Rig& s) { s.serve("missing", 404); }, "bad server response"},
-        {"transport", [](Rig& s) { s.fetcher->answer = {false, 0, {}, "Connection refused"}; }, "Connection refused"},
+        {"transport",
+         [](Rig& s) {
+             s.fetcher->answer = {false, 0, {}, "Connection refused"};
+         },
+         "Connection refused"},
         {"older", [](Rig& s) { s.serve(envelope(s.key, "k1", libraryJson(6))); }, "远端规则库版本 6 不高于当前版本 7"},
-        {"altered", [](Rig& s) {
+        {"altered",
+         [](Rig& s) {
              auto e = *DefinitionsUpdateEnvelope::decode(envelope(s.key, "k1", libraryJson(9)));
              e.payloadBase64 = encodeBase64(libraryJson(99));
              s.serve(e.encode());
-         }, "规则库签名校验失败"},
+         },
+         "规则库签名校验失败"},
         {"untrusted", [&stranger](Rig& s) { s.serve(envelope(stranger, "k2", libraryJson(9))); }, "规则库签名密钥不受信任：k2"},
         {"wrong key for id", [&stranger](Rig& s) { s.serve(envelope(stranger, "k1", libraryJson(9))); }, "规则库签名校验失败"},
         {"version 0", [](Rig& s) { s.serve(envelope(s.key, "k1", libraryJson(0))); }, "规则库内容无效：version 必须大于 0"},
         {"empty", [](Rig& s) { s.serve(envelope(s.key, "k1", libraryJson(9, nlohmann::json::array()))); },
          "规则库内容无效：definitions 不能为空"},
-        {"duplicate ids", [](Rig& s) {
-             const nlohmann::json d = {{"id", "dup"}, {"category", "c"}, {"title", "t"}, {"description", "d"}, {"paths", {"~/a"}}};
+        {"duplicate ids",
+         [](Rig& s) {
+             const nlohmann::json d = {
+                 {"id", "dup"}, {"category", "c"}, {"title", "t"}, {"description", "d"}, {"paths", {"~/a"}}};
              s.serve(envelope(s.key, "k1", libraryJson(9, nlohmann::json::array({d, d}))));
-         }, "规则库内容无效：重复定义 id：dup"},
-        {"no paths", [](Rig& s) {
-             const nlohmann::json d = {{"id", "np"}, {"category", "c"}, {"title", "t"}, {"description", "d"}, {"paths", nlohmann::json::array()}};
+         },
+         "规则库内容无效：重复定义 id：dup"},
+        {"no paths",
+         [](Rig& s) {
+             const nlohmann::json d = {
+                 {"id", "np"}, {"category", "c"}, {"title", "t"}, {"description", "d"}, {"paths", nlohmann::json::array()}};
              s.serve(envelope(s.key, "k1", libraryJson(9, nlohmann::json::array({d}))));
-         }, "规则库内容无效：np 缺少 paths"},
-        {"blank id", [](Rig& s) {
-             const nlohmann::json d = {{"id", " \n"}, {"category", "c"}, {"title", "t"}, {"description", "d"}, {"paths", {"~/a"}}};
+         },
+         "规则库内容无效：np 缺少 paths"},
+        {"blank id",
+         [](Rig& s) {
+             const nlohmann::json d = {
+                 {"id", " \n"}, {"category", "c"}, {"title", "t"}, {"description", "d"}, {"paths", {"~/a"}}};
              s.serve(envelope(s.key, "k1", libraryJson(9, nlohmann::json::array({d}))));
-         }, "规则库内容无效：定义 id 不能为空"},
+         },
+         "规则库内容无效：定义 id 不能为空"},
         {"not an envelope", [](Rig& s) { s.serve("{\"keyID\": 1}"); }, "规则库更新包格式无效"},
-        {"bad base64", [](Rig& s) { s.serve(DefinitionsUpdateEnvelope{"k1", "a b=", "AAAA"}.encode()); }, "规则库更新包格式无效"},
+        {"bad base64",
+         [](Rig& s) {
+             s.serve(DefinitionsUpdateEnvelope{"k1", "a b=", "AAAA"}.encode());
+         },
+         "规则库更新包格式无效"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,8 +177,8 @@ TEST_F(DefinitionsUpdateServiceTest, EndpointRules) {
 }
 
 TEST_F(DefinitionsUpdateServiceTest, TrustedKeyListParsing) {
-    const auto keys = DefinitionsUpdateService::parsePublicKeys(
-        std::string("  good:") + encodeBase64(std::string(32, 'k')) + ",,bad:%%%, spaced:" + encodeBase64("x") + ",noKey:,:noId\n");
+    const auto keys = DefinitionsUpdateService::parsePublicKeys(std::string("  good:") + encodeBase64(std::string(32, 'k')) +
+                                                                ",,bad:%%%, spaced:" + encodeBase64("x") + ",noKey:,:noId\n");
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_EQ(keys.at("good"), std::string(32, 'k'));
     EXPECT_TRUE(keys.count(" spaced"));
@@ -173,7 +192,8 @@ TEST_F(DefinitionsUpdateServiceTest, TrustedKeyListParsing) {
 
     test::TempDir dir;
     const auto conf = dir.write("definitions.conf", "# deployment\nOvraDefinitionsURL = https://defs.example/x.json\n"
-                                                     "OvraDefinitionsPublicKeys=a:" + encodeBase64(std::string(32, 'a')) + "\n");
+                                                    "OvraDefinitionsPublicKeys=a:" +
+                                                        encodeBase64(std::string(32, 'a')) + "\n");
     const auto config = DefinitionsUpdateService::configuration(conf);
     EXPECT_EQ(config.endpoint, std::optional<std::string>("https://defs.example/x.json"));
     EXPECT_EQ(DefinitionsUpdateService::parsePublicKeys(config.publicKeys).size(), 1u);
@@ -189,8 +209,7 @@ TEST_F(DefinitionsUpdateServiceTest, UnknownEnvelopeMembersAreIgnoredAndBase64Is
     EXPECT_EQ(decodeStrictBase64(""), std::optional<std::string>(""));
     // Non-canonical: bits set under the padding ("aGVsbG9=" and "QR==" also decode to "hello"
     // and "A" in lenient decoders).
-    for (const char* bad : {"aGVsbG8", "aGV sbG8=", "aGVs\nbG8=", "a=GV", "aGVsbG8==", "aGVsbG9=", "QR==",
-                            "QX==", "Q/=="})
+    for (const char* bad : {"aGVsbG8", "aGV sbG8=", "aGVs\nbG8=", "a=GV", "aGVsbG8==", "aGVsbG9=", "QR==", "QX==", "Q/=="})
         EXPECT_FALSE(decodeStrictBase64(bad)) << bad;
 }
 

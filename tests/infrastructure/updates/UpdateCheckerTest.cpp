@@ -1,8 +1,7 @@
-#include "infrastructure/updates/AppcastParser.h"
-#include "infrastructure/updates/UpdateChecker.h"
-
 #include "LoopbackHttpServer.h"
 #include "SourceLanguage.h"
+#include "infrastructure/updates/AppcastParser.h"
+#include "infrastructure/updates/UpdateChecker.h"
 
 #include <gtest/gtest.h>
 
@@ -10,17 +9,35 @@ namespace ovra {
 namespace {
 
 TEST(UpdateCheckerTest, VersionComparison) {
-    struct Case { const char* a; const char* b; bool newer; };
-    const Case cases[] = {
-        {"1.10", "1.9", true},   {"1.9", "1.10", false}, {"1.2", "1.2.0", false}, {"1.2.0", "1.2", false},
-        {"1.0.1", "1.0", true},  {"1.0", "1.0.1", false}, {"2.0b1", "1.9", true}, {"1.0b2", "1.0b1", false},
-        {"rc1", "1", false},     {"", "0.0.0", false},    {"1", "", true},        {"1..2", "1.2", false},
-        {"1.2", "1..2", false},  {".1.2", "1.2.", false}, {"+3", "2", true},      {"-1", "0", false},
-        {"99999999999999999999", "1", false}, {"1 ", "0", false}, {"-", "0", false},
-        {"9223372036854775807", "9223372036854775806", true}, {"-9223372036854775808", "-1", false},
+    struct Case {
+        const char* a;
+        const char* b;
+        bool newer;
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(UpdateChecker::isVersionNewerThan(c.a, c.b), c.newer) << c.a << " vs " << c.b;
+    const Case cases[] = {
+        {"1.10", "1.9", true},
+        {"1.9", "1.10", false},
+        {"1.2", "1.2.0", false},
+        {"1.2.0", "1.2", false},
+        {"1.0.1", "1.0", true},
+        {"1.0", "1.0.1", false},
+        {"2.0b1", "1.9", true},
+        {"1.0b2", "1.0b1", false},
+        {"rc1", "1", false},
+        {"", "0.0.0", false},
+        {"1", "", true},
+        {"1..2", "1.2", false},
+        {"1.2", "1..2", false},
+        {".1.2", "1.2.", false},
+        {"+3", "2", true},
+        {"-1", "0", false},
+        {"99999999999999999999", "1", false},
+        {"1 ", "0", false},
+        {"-", "0", false},
+        {"9223372036854775807", "9223372036854775806", true},
+        {"-9223372036854775808", "-1", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(UpdateChecker::isVersionNewerThan(c.a, c.b), c.newer) << c.a << " vs " << c.b;
 }
 
 std::string item(const std::string& inner) { return "<item>" + inner + "</item>"; }
@@ -29,8 +46,8 @@ std::string enclosure(const std::string& version, const std::string& url = "http
 }
 std::string feed(const std::string& items, const std::string& prefix = "sparkle") {
     return "<?xml version=\"1.0\"?><rss xmlns:" + prefix +
-           "=\"http://www.andymatuschak.org/xml-namespaces/sparkle\"><channel><link>https://channel.example/</link>" +
-           items + "</channel></rss>";
+           "=\"http://www.andymatuschak.org/xml-namespaces/sparkle\"><channel><link>https://channel.example/</link>" + items +
+           "</channel></rss>";
 }
 std::optional<UpdateInfo> parse(const std::string& bytes) { return AppcastParser().parse(bytes); }
 
@@ -54,7 +71,8 @@ TEST(UpdateCheckerTest, ParserVersionSourcesAndNotes) {
         EXPECT_EQ(info->version, "1.5");
     }
     // An attribute short version is taken before sparkle:version.
-    auto info = parse(feed(item("<enclosure url=\"https://d.example/x\" sparkle:version=\"7\" sparkle:shortVersionString=\"1.7\"/>")));
+    auto info =
+        parse(feed(item("<enclosure url=\"https://d.example/x\" sparkle:version=\"7\" sparkle:shortVersionString=\"1.7\"/>")));
     ASSERT_TRUE(info);
     EXPECT_EQ(info->version, "1.7");
 
@@ -76,15 +94,15 @@ TEST(UpdateCheckerTest, ParserVersionSourcesAndNotes) {
 
 TEST(UpdateCheckerTest, UnreadableFeeds) {
     const std::string cases[] = {
-        "<html><body><p>Not found</body></html>",                                   // not well-formed
-        "<rss><channel><item><enclosure url=\"https://d.example/x\"",            // truncated
-        feed(""),                                                                  // no item
-        feed(item("<enclosure url=\"https://d.example/x\"/>")),                    // no version anywhere
-        feed(item(enclosure("1.0")) + item("<enclosure sparkle:version=\"2.0\"/>")),  // newest without url
-        feed(item(enclosure("1.0", "http://d.example/plain"))),                    // plain-http download
-        feed(item("<enclosure url=\"https://d.example/x\" sv:version=\"2\"/>"), "sv"),  // other prefix
+        "<html><body><p>Not found</body></html>",                                      // not well-formed
+        "<rss><channel><item><enclosure url=\"https://d.example/x\"",                  // truncated
+        feed(""),                                                                      // no item
+        feed(item("<enclosure url=\"https://d.example/x\"/>")),                        // no version anywhere
+        feed(item(enclosure("1.0")) + item("<enclosure sparkle:version=\"2.0\"/>")),   // newest without url
+        feed(item(enclosure("1.0", "http://d.example/plain"))),                        // plain-http download
+        feed(item("<enclosure url=\"https://d.example/x\" sv:version=\"2\"/>"), "sv"), // other prefix
         feed(item("<![CDATA[x]]><sparkle:shortVersionString><![CDATA[3.0]]></sparkle:shortVersionString>"
-                  "<enclosure url=\"https://d.example/x\"/>")),                    // CDATA is not read
+                  "<enclosure url=\"https://d.example/x\"/>")), // CDATA is not read
     };
     for (const auto& bytes : cases) EXPECT_FALSE(parse(bytes)) << bytes;
 }
@@ -93,10 +111,14 @@ TEST(UpdateCheckerTest, UnreadableFeeds) {
 // parser looks at each byte of text once, whatever the depth.
 TEST(UpdateCheckerTest, DeeplyNestedFeedIsReadInOnePass) {
     const std::string text(1'000'000, 'w');
-    struct Case { const char* open; const char* close; int depth; };
+    struct Case {
+        const char* open;
+        const char* close;
+        int depth;
+    };
     const Case cases[] = {
-        {"<x>", "</x>", 100'000},                                  // elements the parser ignores
-        {"<link>", "</link>", 60'000},                             // the notes element itself
+        {"<x>", "</x>", 100'000},      // elements the parser ignores
+        {"<link>", "</link>", 60'000}, // the notes element itself
         {"<sparkle:shortVersionString>", "</sparkle:shortVersionString>", 12'000},
     };
     for (const auto& c : cases) {
@@ -138,8 +160,8 @@ TEST(UpdateCheckerTest, ConstructionFromBundleInformation) {
     EXPECT_EQ(fromBundle.currentVersion(), "2.1");
     EXPECT_EQ(UpdateChecker(std::nullopt, std::string(), fetcher, PlistValue(info)).currentVersion(), "");
 
-    for (const PlistValue& bad : {PlistValue(std::int64_t{3}), PlistValue(""), PlistValue("http://feed.example/a"),
-                                  PlistValue("no location")}) {
+    for (const PlistValue& bad :
+         {PlistValue(std::int64_t{3}), PlistValue(""), PlistValue("http://feed.example/a"), PlistValue("no location")}) {
         PlistDictionary badInfo{{"SUFeedURL", bad}};
         EXPECT_EQ(UpdateChecker(std::nullopt, "1", fetcher, PlistValue(badInfo)).feedURL(), std::nullopt);
     }

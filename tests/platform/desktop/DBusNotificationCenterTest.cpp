@@ -1,14 +1,13 @@
 #include "PrivateSessionBus.h"
 #include "platform/desktop/DBusNotificationCenter.h"
 
-#include <gtest/gtest.h>
-
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 
 #include <future>
+#include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -36,13 +35,14 @@ public:
         const auto args = message.arguments();
         QDBusMessage reply;
         if (message.member() == QStringLiteral("GetServerInformation")) {
-            reply = message.createReply({QStringLiteral("fake"), QStringLiteral("test"), QStringLiteral("1"), QStringLiteral("1.2")});
+            reply =
+                message.createReply({QStringLiteral("fake"), QStringLiteral("test"), QStringLiteral("1"), QStringLiteral("1.2")});
         } else if (message.member() == QStringLiteral("GetCapabilities")) {
             reply = message.createReply(QVariant(capabilities));
         } else if (message.member() == QStringLiteral("Notify") && args.size() == 8) {
             std::lock_guard lock(mutex);
-            received.push_back({args[0].toString(), args[1].toUInt(), args[3].toString(), args[4].toString(),
-                                qdbus_cast<QVariantMap>(args[6])});
+            received.push_back(
+                {args[0].toString(), args[1].toUInt(), args[3].toString(), args[4].toString(), qdbus_cast<QVariantMap>(args[6])});
             reply = message.createReply(QVariant::fromValue(static_cast<uint>(100 + received.size())));
         } else {
             return false;
@@ -60,8 +60,8 @@ protected:
     }
     void TearDown() override { bus_.reset(); }
     void serve() {
-        ASSERT_TRUE(bus_->serve(QStringLiteral("org.freedesktop.Notifications"),
-                                QStringLiteral("/org/freedesktop/Notifications"), &server_));
+        ASSERT_TRUE(bus_->serve(QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+                                &server_));
     }
     NotificationAuthorizationStatus status(DBusNotificationCenter& center) {
         std::promise<NotificationAuthorizationStatus> p;
@@ -91,7 +91,7 @@ TEST_F(DBusNotificationCenterTest, PermissionMeansAServerAnswers) {
 
     DBusNotificationCenter nowhere("unix:path=/nonexistent/ovra-bus", 2000);
     EXPECT_EQ(status(nowhere), NotificationAuthorizationStatus::denied);
-    nowhere.add({"x", "t", "b", false});  // must not hang or crash
+    nowhere.add({"x", "t", "b", false}); // must not hang or crash
     nowhere.drain();
 }
 
@@ -114,7 +114,7 @@ TEST_F(DBusNotificationCenterTest, SameIdentifierReplacesTheEarlierNotification)
     EXPECT_EQ(alert.replacesId, 0u);
     EXPECT_FALSE(alert.hints.contains(QStringLiteral("suppress-sound")));
     EXPECT_FALSE(alert.hints.value(QStringLiteral("sound-name")).toString().isEmpty());
-    EXPECT_EQ(server_.received[2].replacesId, 101u);  // the id the server gave the first
+    EXPECT_EQ(server_.received[2].replacesId, 101u); // the id the server gave the first
 }
 
 TEST_F(DBusNotificationCenterTest, BodyShowsAsPlainTextOnMarkupServers) {

@@ -1,10 +1,8 @@
-#include "platform/desktop/DBusThumbnailer.h"
-#include "platform/desktop/DesktopThumbnailSource.h"
 #include "PrivateSessionBus.h"
 #include "common/Format.h"
+#include "platform/desktop/DBusThumbnailer.h"
+#include "platform/desktop/DesktopThumbnailSource.h"
 #include "testkit/TempDir.h"
-
-#include <gtest/gtest.h>
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -15,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
@@ -164,14 +163,14 @@ TEST_F(DBusThumbnailerTest, TheServiceMakesTheThumbnailAndTheCacheKeepsIt) {
         EXPECT_EQ(q.scheduler, "default");
     }
     EXPECT_TRUE(desktop.thumbnail(clip, 64).has_value());
-    EXPECT_EQ(fake_.queueCount(), 1u);  // the second time from the cache
+    EXPECT_EQ(fake_.queueCount(), 1u); // the second time from the cache
 
     const fs::path doc = dir_.write("scan.pdf", "%PDF-1.4 junk");
     ASSERT_TRUE(desktop.thumbnail(doc, 400).has_value());
     std::lock_guard lock(fake_.mutex);
     ASSERT_EQ(fake_.queued.size(), 2u);
     EXPECT_EQ(fake_.queued[1].mimeTypes, QStringList{"application/pdf"});
-    EXPECT_EQ(fake_.queued[1].flavor, "large");  // the largest the service offers
+    EXPECT_EQ(fake_.queued[1].flavor, "large"); // the largest the service offers
 }
 
 TEST_F(DBusThumbnailerTest, AnswersThatOvertakeTheQueueReplyAreKept) {
@@ -260,9 +259,9 @@ TEST_F(DBusThumbnailerTest, NoServiceOnTheBusIsQuietQuickAndRemembered) {
     EXPECT_FALSE(desktop.thumbnail(clip, 64));
     EXPECT_EQ(thumbnailer->request(DesktopThumbnailCache::uriFor(clip), "video/mp4", "normal"),
               DBusThumbnailer::Outcome::unavailable);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));  // never waited for a time-out
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)); // never waited for a time-out
 
-    serve();  // a service that turns up later is not asked by this client
+    serve(); // a service that turns up later is not asked by this client
     EXPECT_FALSE(thumbnailer->available());
     EXPECT_FALSE(desktop.thumbnail(clip, 64));
     EXPECT_EQ(fake_.queueCount(), 0u);

@@ -1,14 +1,13 @@
-#include "platform/desktop/DesktopThumbnailCache.h"
 #include "common/Format.h"
+#include "platform/desktop/DesktopThumbnailCache.h"
 #include "testkit/TempDir.h"
-
-#include <gtest/gtest.h>
 
 #include <QColor>
 #include <QImage>
 #include <QString>
 
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <optional>
 #include <sys/stat.h>
 #include <vector>
@@ -38,11 +37,14 @@ void writeThumbnail(const fs::path& png, const std::string& uri, long long mtime
 
 TEST(DesktopThumbnailCache, NamesFollowTheDesktopConvention) {
     EXPECT_EQ(DesktopThumbnailCache::fileNameFor("file:///home/jens/photos/me.png"), "c6ee772d9e49320e97ec29a7eb5b1697.png");
-    EXPECT_EQ(DesktopThumbnailCache::uriFor("/home/a b/Ünï;x#y%?.png"),
-              "file:///home/a%20b/%C3%9Cn%C3%AF%3Bx%23y%25%3F.png");
+    EXPECT_EQ(DesktopThumbnailCache::uriFor("/home/a b/Ünï;x#y%?.png"), "file:///home/a%20b/%C3%9Cn%C3%AF%3Bx%23y%25%3F.png");
     EXPECT_EQ(DesktopThumbnailCache::uriFor("/t/a+b(1)&c=d@e,f$g~h!i'j*k:l.png"), "file:///t/a+b(1)&c=d@e,f$g~h!i'j*k:l.png");
 
-    struct Size { int side; ThumbnailFlavor flavor; const char* folder; };
+    struct Size {
+        int side;
+        ThumbnailFlavor flavor;
+        const char* folder;
+    };
     for (const auto& s : {Size{1, ThumbnailFlavor::normal, "normal"}, Size{128, ThumbnailFlavor::normal, "normal"},
                           Size{129, ThumbnailFlavor::large, "large"}, Size{416, ThumbnailFlavor::xLarge, "x-large"},
                           Size{1024, ThumbnailFlavor::xxLarge, "xx-large"}, Size{5000, ThumbnailFlavor::xxLarge, "xx-large"}}) {
@@ -58,7 +60,14 @@ TEST(DesktopThumbnailCache, OnlyAThumbnailOfTheFileAsItIsNowCounts) {
     const long long mtime = mtimeOf(file);
     const std::string name = DesktopThumbnailCache::fileNameFor(uri);
 
-    struct Thumb { const char* folder; std::string uri; long long mtime; QColor color; int side; const char* fraction = ""; };
+    struct Thumb {
+        const char* folder;
+        std::string uri;
+        long long mtime;
+        QColor color;
+        int side;
+        const char* fraction = "";
+    };
     struct Case {
         const char* what;
         std::vector<Thumb> thumbs;
@@ -75,12 +84,19 @@ TEST(DesktopThumbnailCache, OnlyAThumbnailOfTheFileAsItIsNowCounts) {
         {"mtime not a number", {{"normal", uri, mtime, Qt::red, 128, "x"}}, 64, Match::anySize, std::nullopt},
         {"other uri", {{"normal", uri + "x", mtime, Qt::red, 128}}, 64, Match::anySize, std::nullopt},
         {"no uri", {{"normal", "", mtime, Qt::red, 128}}, 64, Match::anySize, std::nullopt},
-        {"differently escaped uri", {{"normal", "file://" + file.string(), mtime, Qt::red, 128}}, 128,
-         Match::atLeastRequested, QColor(Qt::red), 128},
+        {"differently escaped uri",
+         {{"normal", "file://" + file.string(), mtime, Qt::red, 128}},
+         128,
+         Match::atLeastRequested,
+         QColor(Qt::red),
+         128},
         {"larger flavour answers", {{"large", uri, mtime, Qt::blue, 256}}, 100, Match::atLeastRequested, QColor(Qt::blue), 100},
         {"fitting flavour first",
          {{"normal", uri, mtime, Qt::red, 128}, {"large", uri, mtime, Qt::blue, 256}, {"x-large", uri, mtime, Qt::green, 512}},
-         200, Match::atLeastRequested, QColor(Qt::blue), 200},
+         200,
+         Match::atLeastRequested,
+         QColor(Qt::blue),
+         200},
         {"smaller only when asked", {{"normal", uri, mtime, Qt::red, 128}}, 300, Match::atLeastRequested, std::nullopt},
         {"smaller as a last resort", {{"normal", uri, mtime, Qt::red, 128}}, 300, Match::anySize, QColor(Qt::red), 128},
         {"xx-large", {{"xx-large", uri, mtime, Qt::green, 1024}}, 900, Match::atLeastRequested, QColor(Qt::green), 900},
@@ -104,8 +120,8 @@ TEST(DesktopThumbnailCache, JunkMissingAndNonLocalFilesGiveNothing) {
     dir.write("cache/normal/" + name, "#!/bin/sh\necho not a picture\n");
     EXPECT_FALSE(cache.find(file, 64, Match::anySize));
     EXPECT_FALSE(cache.find(dir.path() / "missing.mp4", 64, Match::anySize));
-    EXPECT_FALSE(cache.find("clip.mp4", 64, Match::anySize));  // relative
-    EXPECT_FALSE(cache.find(dir.path(), 64, Match::anySize));  // a folder
+    EXPECT_FALSE(cache.find("clip.mp4", 64, Match::anySize)); // relative
+    EXPECT_FALSE(cache.find(dir.path(), 64, Match::anySize)); // a folder
 }
 
 TEST(DesktopThumbnailCache, RecordedFailuresCountWhileTheFileIsUnchanged) {
@@ -116,10 +132,10 @@ TEST(DesktopThumbnailCache, RecordedFailuresCountWhileTheFileIsUnchanged) {
     const DesktopThumbnailCache cache(dir.path() / "cache");
     EXPECT_FALSE(cache.hasFailure(file));
     writeThumbnail(dir.path() / "cache/fail/some-factory" / name, uri, mtimeOf(file) - 5, Qt::black, 2);
-    EXPECT_FALSE(cache.hasFailure(file));  // the file changed since
+    EXPECT_FALSE(cache.hasFailure(file)); // the file changed since
     writeThumbnail(dir.path() / "cache/fail/other-factory" / name, uri, mtimeOf(file), Qt::black, 2);
     EXPECT_TRUE(cache.hasFailure(file));
-    EXPECT_FALSE(cache.find(file, 64, Match::anySize));  // a failure is no thumbnail
+    EXPECT_FALSE(cache.find(file, 64, Match::anySize)); // a failure is no thumbnail
 }
 
 } // namespace

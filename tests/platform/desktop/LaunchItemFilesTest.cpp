@@ -42,7 +42,8 @@ TEST(DpkgPackageOwnership, OwnedIntactModifiedOrNotOwned) {
     const auto config = dir.write("root/etc/tool.conf", "x");
     const auto loose = dir.write("root/usr/local/bin/loose", "x");
     // md5("hello\n") = b1946ac92492d2347c6235b4d2611184
-    dir.write("info/tool.list", "/.\n/usr\n/usr/bin\n" + shipped.string() + "\n" + changed.string() + "\n" + config.string() + "\n");
+    dir.write("info/tool.list",
+              "/.\n/usr\n/usr/bin\n" + shipped.string() + "\n" + changed.string() + "\n" + config.string() + "\n");
     dir.write("info/tool.md5sums", "b1946ac92492d2347c6235b4d2611184  " + shipped.string().substr(1) + "\n" +
                                        "b1946ac92492d2347c6235b4d2611184  " + changed.string().substr(1) + "\n");
     DpkgPackageOwnership dpkg(dir / "info");

@@ -2,7 +2,6 @@
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,13 +13,12 @@ TEST(PermissionsManager, AccessFollowsWhetherTheHomeFolderCanBeListed) {
     dir.mkdir("empty-home");
     dir.write("full-home/Documents/a.txt", "x");
     const auto notAFolder = dir.write("file-home", "x");
-    struct Case { std::filesystem::path home; bool granted; };
+    struct Case {
+        std::filesystem::path home;
+        bool granted;
+    };
     const Case cases[] = {
-        {dir / "empty-home", true},
-        {dir / "full-home", true},
-        {dir / "missing-home", false},
-        {notAFolder, false},
-        {{}, false},
+        {dir / "empty-home", true}, {dir / "full-home", true}, {dir / "missing-home", false}, {notAFolder, false}, {{}, false},
     };
     for (const auto& c : cases) EXPECT_EQ(PermissionsManager(c.home).hasFullDiskAccess(), c.granted) << c.home;
 }

@@ -2,8 +2,6 @@
 #include "platform/desktop/SniHost.h"
 #include "platform/desktop/SniItem.h"
 
-#include <gtest/gtest.h>
-
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -12,6 +10,7 @@
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
 
+#include <gtest/gtest.h>
 #include <mutex>
 #include <vector>
 
@@ -30,8 +29,7 @@ public:
 
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-        if (message.member() != QStringLiteral("RegisterStatusNotifierItem") || message.arguments().size() != 1)
-            return false;
+        if (message.member() != QStringLiteral("RegisterStatusNotifierItem") || message.arguments().size() != 1) return false;
         {
             std::lock_guard lock(mutex);
             registered.push_back({message.service(), message.arguments().front().toString()});
@@ -69,14 +67,13 @@ protected:
         bus_.reset();
     }
     void serveWatcher() {
-        ASSERT_TRUE(bus_->serve(QString::fromLatin1(SniHost::watcherService), QString::fromLatin1(SniHost::watcherPath),
-                                &watcher_));
+        ASSERT_TRUE(
+            bus_->serve(QString::fromLatin1(SniHost::watcherService), QString::fromLatin1(SniHost::watcherPath), &watcher_));
     }
     QString address() const { return QString::fromStdString(bus_->address()); }
 
     // Calls the item while the GUI thread keeps serving it.
-    QDBusMessage callItem(const QString& service, const QString& interface, const QString& member,
-                          const QVariantList& args) {
+    QDBusMessage callItem(const QString& service, const QString& interface, const QString& member, const QVariantList& args) {
         auto m = QDBusMessage::createMethodCall(service, QString::fromLatin1(SniHost::itemPath), interface, member);
         m.setArguments(args);
         return client_->call(m, QDBus::BlockWithGui, 5000);
@@ -98,7 +95,7 @@ TEST_F(SniHostTest, ItemsRegisterWithUniqueNamesAndIds) {
     SniHost host({.busAddress = address()});
     host.add(QStringLiteral("cpu"));
     host.add(QStringLiteral("memory"));
-    host.add(QStringLiteral("cpu"));  // already there
+    host.add(QStringLiteral("cpu")); // already there
     ASSERT_TRUE(spinUntil([&] { return host.registrations() == 2; }));
     ASSERT_EQ(watcher_.count(), 2u);
 
@@ -178,7 +175,9 @@ TEST_F(SniHostTest, ActivateAndContextMenuComeBackAsAnchoredClicks) {
     };
     std::vector<Click> clicks;
     QObject::connect(&host, &StatusItemHost::clicked, &host,
-                     [&](const QString& id, StatusClick kind, std::optional<QPoint> anchor) { clicks.push_back({id, kind, anchor}); });
+                     [&](const QString& id, StatusClick kind, std::optional<QPoint> anchor) {
+                         clicks.push_back({id, kind, anchor});
+                     });
     const QString service = host.serviceName(QStringLiteral("cpu"));
     const QString iface = QStringLiteral("org.kde.StatusNotifierItem");
     EXPECT_EQ(callItem(service, iface, QStringLiteral("Activate"), {10, 20}).type(), QDBusMessage::ReplyMessage);
@@ -215,7 +214,7 @@ TEST_F(SniHostTest, UnchangedIconBytesSendNoNewIcon) {
     b.setPixelColor(0, 0, Qt::white);
     host.setImage(QStringLiteral("cpu"), {a, {}});
     ASSERT_TRUE(spinUntil([&] { return counter.count == 1; }));
-    host.setImage(QStringLiteral("cpu"), {a.copy(), {}});  // same bytes
+    host.setImage(QStringLiteral("cpu"), {a.copy(), {}}); // same bytes
     host.setImage(QStringLiteral("cpu"), {b, {}});
     ASSERT_TRUE(spinUntil([&] { return counter.count >= 2; }));
     // Round trip so any stray signal would have arrived.

@@ -1,8 +1,8 @@
 #include "platform/desktop/SystemAppearance.h"
 
-#include <gtest/gtest.h>
-
 #include <QDBusVariant>
+
+#include <gtest/gtest.h>
 
 using namespace ovra;
 

@@ -1,9 +1,8 @@
 #include "platform/files/DirectoryWalker.h"
 #include "testkit/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -57,9 +56,8 @@ TEST(DirectoryWalker, StopsOnRequest) {
     TempDir t;
     for (int i = 0; i < 50; ++i) t.write("f" + std::to_string(i), "x");
     int visited = 0;
-    EXPECT_FALSE(walkDirectory(t.path(), {}, [&](const WalkEntry&) {
-        return ++visited == 10 ? WalkAction::stop : WalkAction::proceed;
-    }));
+    EXPECT_FALSE(
+        walkDirectory(t.path(), {}, [&](const WalkEntry&) { return ++visited == 10 ? WalkAction::stop : WalkAction::proceed; }));
     EXPECT_EQ(visited, 10);
 
     std::stop_source source;

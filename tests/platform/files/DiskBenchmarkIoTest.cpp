@@ -2,11 +2,10 @@
 #include "platform/files/FileLock.h"
 #include "testkit/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <vector>
 

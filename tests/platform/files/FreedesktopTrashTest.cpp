@@ -5,9 +5,8 @@
 #include "platform/files/TrashInfo.h"
 #include "testkit/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,10 +25,9 @@ struct TrashFixture {
     TempDir dir;
     fs::path home = dir / "home";
     fs::path volume = dir / "media/stick";
-    FreedesktopTrash trash{FreedesktopTrash::Options{
-        dir / "home/.local/share/Trash", ::getuid(), [this](const fs::path& p) {
-            return isSameOrInside(p, volume) ? volume : dir.path();
-        }}};
+    FreedesktopTrash trash{FreedesktopTrash::Options{dir / "home/.local/share/Trash", ::getuid(), [this](const fs::path& p) {
+                                                         return isSameOrInside(p, volume) ? volume : dir.path();
+                                                     }}};
     TrashFixture() {
         fs::create_directories(home);
         fs::create_directories(volume);
@@ -74,8 +72,7 @@ TEST(FreedesktopTrash, HomeTrashRoundTripKeepsOddNamesByteForByte) {
         EXPECT_EQ(trashed, f.trash.homeTrash() / "files" / name);
         const fs::path infoFile = f.trash.homeTrash() / "info" / (name + ".trashinfo");
         const std::string text = slurp(infoFile);
-        EXPECT_EQ(text.rfind("[Trash Info]\nPath=" + percentEncodePath(item.native()) + "\nDeletionDate=", 0), 0u)
-            << text;
+        EXPECT_EQ(text.rfind("[Trash Info]\nPath=" + percentEncodePath(item.native()) + "\nDeletionDate=", 0), 0u) << text;
         EXPECT_EQ(TrashInfo::parse(text)->path, item);
 
         fs::path back;
@@ -259,7 +256,6 @@ TEST(FreedesktopTrash, FailedMoveLeavesNoInfoBehind) {
     EXPECT_TRUE(fs::is_empty(dataHome / "Trash/info"));
 }
 
-
 // Only real Trash folders at the top of the item's own mount count; a folder merely named
 // like one (anywhere else, a link, not the user's, a shared .Trash without the sticky bit) is
 // an ordinary folder whose contents go to the Trash like anything else.
@@ -279,17 +275,16 @@ TEST(FreedesktopTrash, OnlyRealVolumeTrashFoldersCount) {
     dir.mkdir("vol/work/.Trash-" + u + "/files");
     dir.mkdir("vol/work/.Trash-old");
     EXPECT_TRUE(trash.isInTrash(top / (".Trash-" + u) / "files/a/b"));
-    EXPECT_FALSE(trash.isInTrash(top / ".Trash" / u / "files/a"));  // .Trash is not sticky
+    EXPECT_FALSE(trash.isInTrash(top / ".Trash" / u / "files/a")); // .Trash is not sticky
     ASSERT_EQ(::chmod((top / ".Trash").c_str(), 01777), 0);
     EXPECT_TRUE(trash.isInTrash(top / ".Trash" / u / "files/a"));
-    EXPECT_FALSE(trash.isInTrash(top / "work" / (".Trash-" + u) / "files/a"));  // not the mount's top
+    EXPECT_FALSE(trash.isInTrash(top / "work" / (".Trash-" + u) / "files/a")); // not the mount's top
     EXPECT_FALSE(trash.isInTrash(top / "work/.Trash-old/notes.txt"));
     // A link named like a Trash leads elsewhere: no Trash.
     dir.mkdir("elsewhere/files");
     fs::create_symlink(dir / "elsewhere", other / (".Trash-" + u));
     EXPECT_FALSE(trash.isInTrash(other / (".Trash-" + u) / "files/a"));
-    EXPECT_EQ(FreedesktopTrash::volumeTrashFolders(top, uid),
-              (std::vector<fs::path>{top / ".Trash" / u, top / (".Trash-" + u)}));
+    EXPECT_EQ(FreedesktopTrash::volumeTrashFolders(top, uid), (std::vector<fs::path>{top / ".Trash" / u, top / (".Trash-" + u)}));
     EXPECT_TRUE(FreedesktopTrash::volumeTrashFolders(other, uid).empty());
 }
 
@@ -300,7 +295,9 @@ TEST(FreedesktopTrash, BindMountedItemsUseTheirMountsTrash) {
     const fs::path bind = dir.mkdir("home/bound");
     dir.write("home/bound/report.txt", "r");
     const std::string info = "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
-                             "40 22 8:1 /data/x " + bind.native() + " rw - ext4 /dev/sda1 rw\n"
+                             "40 22 8:1 /data/x " +
+                             bind.native() +
+                             " rw - ext4 /dev/sda1 rw\n"
                              "41 22 8:1 /data/y /some/other\\040place rw - ext4 /dev/sda1 rw\n";
     const fs::path mountInfo = dir.write("mountinfo", info);
     FreedesktopTrash::Options options{dir / "home/.local/share/Trash", ::getuid(), {}};

@@ -2,9 +2,8 @@
 #include "platform/files/ParentFolder.h"
 #include "testkit/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace ovra {

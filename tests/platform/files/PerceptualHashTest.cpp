@@ -1,12 +1,12 @@
 #include "platform/files/PerceptualHash.h"
 #include "testkit/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <QBuffer>
 #include <QImage>
+
 #include <cmath>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <random>
 #include <sys/stat.h>
 
@@ -26,8 +26,8 @@ QImage makePicture(unsigned seed, int w = 320, int h = 240) {
     };
     std::vector<Blob> blobs;
     for (int i = 0; i < 7; ++i)
-        blobs.push_back({unit(rng) * w, unit(rng) * h, (0.08 + unit(rng) * 0.25) * w, unit(rng) * 255,
-                         unit(rng) * 255, unit(rng) * 255});
+        blobs.push_back(
+            {unit(rng) * w, unit(rng) * h, (0.08 + unit(rng) * 0.25) * w, unit(rng) * 255, unit(rng) * 255, unit(rng) * 255});
     const double gx = unit(rng) - 0.5, gy = unit(rng) - 0.5;
     QImage img(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y) {
@@ -68,7 +68,7 @@ TEST(PerceptualHash, CopiesMatchAndOtherPicturesDoNot) {
             original.scaled(640, 480, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
             reencoded(original, "JPG", 30),
             reencoded(original.scaled(200, 150, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), "JPG", 70),
-            original.copy(8, 6, 304, 228),  // 5 % cropped
+            original.copy(8, 6, 304, 228), // 5 % cropped
         };
         for (const auto& v : variants) {
             const float d = hash.distance(*PerceptualHash::ofImage(v));
@@ -102,8 +102,8 @@ TEST(PerceptualHash, FilesDecodeBoundedAndBadOnesYieldNothing) {
     EXPECT_FALSE(PerceptualHash::ofFile(t / "broken.jpg", &error));
     EXPECT_FALSE(error.empty());
     // A PNG header that claims 60000 x 60000 pixels: refused by the allocation limit.
-    const unsigned char header[] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                    0, 0, 0xea, 0x60, 0, 0, 0xea, 0x60, 8, 2, 0, 0, 0, 0x00, 0x00, 0x00, 0x00};
+    const unsigned char header[] = {0x89, 'P',  'N',  'G', 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 'I',  'H',  'D',  'R', 0,
+                                    0,    0xea, 0x60, 0,   0,    0xea, 0x60, 8,    2, 0, 0, 0,  0x00, 0x00, 0x00, 0x00};
     t.write("huge.png", std::string(reinterpret_cast<const char*>(header), sizeof header));
     EXPECT_FALSE(PerceptualHash::ofFile(t / "huge.png"));
     ASSERT_EQ(::mkfifo((t / "fifo.jpg").c_str(), 0644), 0);

@@ -1,13 +1,11 @@
 // The render folder as another local user would attack it: links in place of the folder or
 // of a file, a folder left open to others, names that leave the folder.
-#include "platform/files/PrivateFolder.h"
-
 #include "common/AtomicFile.h"
+#include "platform/files/PrivateFolder.h"
 #include "testkit/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,9 +53,9 @@ TEST(PrivateFolder, RefusesALinkInPlaceOfTheFolder) {
     const auto folder = PrivateFolder::open(base.path(), {"ovra-icon"}, error);
     EXPECT_FALSE(folder.valid());
     EXPECT_TRUE(error);
-    EXPECT_TRUE(folder.write("icon-master.png", "x"));  // an error: nothing is written
+    EXPECT_TRUE(folder.write("icon-master.png", "x")); // an error: nothing is written
     EXPECT_TRUE(fs::is_empty(elsewhere));
-    EXPECT_EQ(modeOf(elsewhere), before);  // the link's target keeps its mode
+    EXPECT_EQ(modeOf(elsewhere), before); // the link's target keeps its mode
 }
 
 TEST(PrivateFolder, ALinkInPlaceOfAFileIsReplacedNotFollowed) {

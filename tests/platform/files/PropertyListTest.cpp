@@ -1,8 +1,7 @@
-#include "platform/files/PropertyList.h"
 #include "common/AtomicFile.h"
+#include "platform/files/PropertyList.h"
 
 #include <gtest/gtest.h>
-
 #include <random>
 
 namespace ovra {
@@ -72,11 +71,11 @@ TEST(PropertyList, RefusesHostileInput) {
     const std::string bad[] = {
         "",
         "bplist00",
-        bplist(std::string{char(0xA1), char(0)}, std::string{char(8)}, 1, 1, 0),  // an array holding itself
-        bplist(std::string{char(0xA1), char(5)}, std::string{char(8)}, 1, 1, 0),  // reference out of range
-        bplist(std::string{char(0x5F), char(0x10), char(0x7F)}, std::string{char(8)}, 1, 1, 0),  // string past the end
-        bplist(std::string{char(0x09)}, std::string{char(200)}, 1, 1, 0),  // offset outside the objects
-        bplist(std::string{char(0x09)}, std::string{char(8)}, 1, 1000000, 0),  // table larger than the file
+        bplist(std::string{char(0xA1), char(0)}, std::string{char(8)}, 1, 1, 0),                // an array holding itself
+        bplist(std::string{char(0xA1), char(5)}, std::string{char(8)}, 1, 1, 0),                // reference out of range
+        bplist(std::string{char(0x5F), char(0x10), char(0x7F)}, std::string{char(8)}, 1, 1, 0), // string past the end
+        bplist(std::string{char(0x09)}, std::string{char(200)}, 1, 1, 0),                       // offset outside the objects
+        bplist(std::string{char(0x09)}, std::string{char(8)}, 1, 1000000, 0),                   // table larger than the file
         bplist(objects, offsets, 1, 41, 0),
         deepXml,
         "<plist><dict><key>a</key></dict></plist>",
@@ -89,9 +88,9 @@ TEST(PropertyList, RefusesHostileInput) {
     };
     for (const auto& bytes : bad) EXPECT_FALSE(parsePropertyList(bytes)) << testing::PrintToString(bytes.substr(0, 60));
 
-    const auto shared = parsePropertyList(bplist(std::string{char(0xA2), 1, 1, char(0xA2), 2, 2, char(0x09)},
-                                                 std::string{char(8), char(11), char(14)}, 1, 3, 0));
-    ASSERT_TRUE(shared);  // a value referenced twice is fine
+    const auto shared = parsePropertyList(
+        bplist(std::string{char(0xA2), 1, 1, char(0xA2), 2, 2, char(0x09)}, std::string{char(8), char(11), char(14)}, 1, 3, 0));
+    ASSERT_TRUE(shared); // a value referenced twice is fine
     EXPECT_TRUE(*(*(*shared->array())[1].array())[0].boolean());
     auto ok = parsePropertyList("<plist><string>a &amp; b</string></plist>");
     ASSERT_TRUE(ok);

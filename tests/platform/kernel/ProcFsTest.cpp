@@ -3,26 +3,23 @@
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
-
 #include <limits>
-
 #include <unistd.h>
 
 using namespace ovra;
 using ovra::test::TempDir;
 
 TEST(ProcFs, CpuStatSplitsTotalAndCoresAndFoldsStates) {
-    auto stat = ProcFs::parseCpuStat(
-        "cpu  100 5 30 800 20 3 2 7 0 0\n"
-        "cpu0 50 5 15 400 10 1 1 3 0 0\n"
-        "cpu1 50 0 15 400 10 2 1 4 0 0\n"
-        "intr 12345 0 0\n"
-        "cpu2 garbage here\n");
+    auto stat = ProcFs::parseCpuStat("cpu  100 5 30 800 20 3 2 7 0 0\n"
+                                     "cpu0 50 5 15 400 10 1 1 3 0 0\n"
+                                     "cpu1 50 0 15 400 10 2 1 4 0 0\n"
+                                     "intr 12345 0 0\n"
+                                     "cpu2 garbage here\n");
     ASSERT_TRUE(stat);
     EXPECT_EQ(stat->total.user, 100u);
     EXPECT_EQ(stat->total.nice, 5u);
-    EXPECT_EQ(stat->total.system, 35u);  // system + irq + softirq
-    EXPECT_EQ(stat->total.idle, 820u);   // idle + iowait; steal left out
+    EXPECT_EQ(stat->total.system, 35u); // system + irq + softirq
+    EXPECT_EQ(stat->total.idle, 820u);  // idle + iowait; steal left out
     ASSERT_EQ(stat->perCore.size(), 2u);
     EXPECT_EQ(stat->perCore[1].system, 18u);
     EXPECT_FALSE(ProcFs::parseCpuStat("nothing useful\n"));
@@ -30,7 +27,10 @@ TEST(ProcFs, CpuStatSplitsTotalAndCoresAndFoldsStates) {
 }
 
 TEST(ProcFs, PressureLevels) {
-    struct Case { const char* text; std::optional<int> level; };
+    struct Case {
+        const char* text;
+        std::optional<int> level;
+    };
     const Case cases[] = {
         {"some avg10=0.00 avg60=0.00 avg300=0.00 total=0\nfull avg10=0.00 avg60=0.00 avg300=0.00 total=0\n", 1},
         {"some avg10=12.50 avg60=1.00 avg300=0.00 total=9\nfull avg10=3.00 avg60=0 avg300=0 total=1\n", 2},
@@ -67,12 +67,11 @@ TEST(ProcFs, NetDevAndProcessTimes) {
 
 TEST(ProcFs, DiskTotalsCountWholeDisksOnly) {
     TempDir d;
-    d.write("proc/diskstats",
-            "   8       0 sda 100 0 2000 0 50 0 4000 0 0 0 0\n"
-            "   8       1 sda1 90 0 1800 0 40 0 3000 0 0 0 0\n"
-            " 259       0 nvme0n1 10 0 100 0 5 0 300 0 0 0 0\n"
-            "   7       0 loop0 10 0 9999 0 0 0 0 0 0 0 0\n"
-            " 253       0 dm-0 10 0 9999 0 0 0 9999 0 0 0 0\n");
+    d.write("proc/diskstats", "   8       0 sda 100 0 2000 0 50 0 4000 0 0 0 0\n"
+                              "   8       1 sda1 90 0 1800 0 40 0 3000 0 0 0 0\n"
+                              " 259       0 nvme0n1 10 0 100 0 5 0 300 0 0 0 0\n"
+                              "   7       0 loop0 10 0 9999 0 0 0 0 0 0 0 0\n"
+                              " 253       0 dm-0 10 0 9999 0 0 0 9999 0 0 0 0\n");
     d.mkdir("sys/block/sda/device");
     d.mkdir("sys/block/nvme0n1/device");
     d.mkdir("sys/block/loop0");

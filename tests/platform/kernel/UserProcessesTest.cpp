@@ -1,7 +1,6 @@
 #include "platform/kernel/UserProcesses.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 namespace ovra {

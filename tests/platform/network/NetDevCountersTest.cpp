@@ -1,5 +1,4 @@
 #include "platform/network/NetDevCounters.h"
-
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +12,7 @@ constexpr const char* kNetDev =
     " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs drop fifo colls carrier compressed\n"
     "    lo:  123456     100    0    0    0     0          0         0   123456     100    0    0    0     0       0          0\n"
     "enp3s0:8589934592 5000000  0    0    0     0          0         7 42         3    0    0    0     0       0          0\n"
-    "wlp2s0: 10 1 0 0 0 0 0 0\n"  // truncated line: skipped
+    "wlp2s0: 10 1 0 0 0 0 0 0\n" // truncated line: skipped
     "  bad0: x 1 0 0 0 0 0 0 20 2 0 0 0 0 0 0\n";
 
 } // namespace

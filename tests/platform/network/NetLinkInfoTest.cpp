@@ -1,5 +1,4 @@
 #include "platform/network/NetLinkInfo.h"
-
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +12,7 @@ struct Link {
     const char* type;
     const char* uevent;
     bool device;
-    const char* marker;  // extra entry such as "wireless" or "tun_flags"
+    const char* marker; // extra entry such as "wireless" or "tun_flags"
 };
 
 void build(const test::TempDir& root, const Link& l) {
@@ -47,12 +46,10 @@ TEST(NetLinkInfo, KindAndVirtualityFromSysfs) {
         NetLinkKind kind;
         bool isVirtual;
     } const cases[] = {
-        {"lo", NetLinkKind::loopback, true},      {"wlp2s0", NetLinkKind::wifi, false},
-        {"wlan1", NetLinkKind::wifi, false},      {"enp3s0", NetLinkKind::ethernet, false},
-        {"wwan0", NetLinkKind::cellular, false},  {"wg0", NetLinkKind::vpn, true},
-        {"tun0", NetLinkKind::vpn, true},         {"ppp0", NetLinkKind::vpn, true},
-        {"docker0", NetLinkKind::other, true},    {"veth12ab", NetLinkKind::other, true},
-        {"missing0", NetLinkKind::other, true},   {"..", NetLinkKind::other, true},
+        {"lo", NetLinkKind::loopback, true},      {"wlp2s0", NetLinkKind::wifi, false},    {"wlan1", NetLinkKind::wifi, false},
+        {"enp3s0", NetLinkKind::ethernet, false}, {"wwan0", NetLinkKind::cellular, false}, {"wg0", NetLinkKind::vpn, true},
+        {"tun0", NetLinkKind::vpn, true},         {"ppp0", NetLinkKind::vpn, true},        {"docker0", NetLinkKind::other, true},
+        {"veth12ab", NetLinkKind::other, true},   {"missing0", NetLinkKind::other, true},  {"..", NetLinkKind::other, true},
         {"../../etc", NetLinkKind::other, true},
     };
     for (const auto& c : cases) {

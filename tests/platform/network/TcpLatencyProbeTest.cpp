@@ -1,15 +1,14 @@
 #include "platform/network/TcpLatencyProbe.h"
 
 #include <QTcpServer>
-#include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
 #include <vector>
 
 using namespace ovra;
@@ -75,7 +74,7 @@ TEST(TcpLatencyProbe, AHandshakeThatNeverCompletesTimesOut) {
         fillers.push_back(std::move(f));
     }
     pollfd p{fillers.front()->fd, POLLOUT, 0};
-    ASSERT_EQ(::poll(&p, 1, 2000), 1);  // the first filler took the only place
+    ASSERT_EQ(::poll(&p, 1, 2000), 1); // the first filler took the only place
 
     EXPECT_FALSE(probeTcpLatency("127.0.0.1", port, 250ms));
 }

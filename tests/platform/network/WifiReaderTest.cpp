@@ -1,5 +1,4 @@
 #include "platform/network/WifiReader.h"
-
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -8,14 +7,23 @@ using namespace ovra;
 
 TEST(WifiReader, ChannelsOfTheThreeBands) {
     const std::pair<std::uint32_t, std::optional<int>> cases[] = {
-        {2412, 1}, {2437, 6}, {2472, 13}, {2484, 14}, {5180, 36}, {5825, 165},
-        {5955, 1}, {6115, 33}, {0, std::nullopt}, {2400, std::nullopt}, {60480, std::nullopt},
+        {2412, 1},
+        {2437, 6},
+        {2472, 13},
+        {2484, 14},
+        {5180, 36},
+        {5825, 165},
+        {5955, 1},
+        {6115, 33},
+        {0, std::nullopt},
+        {2400, std::nullopt},
+        {60480, std::nullopt},
     };
     for (const auto& [mhz, channel] : cases) EXPECT_EQ(wifiChannelFromFrequency(mhz), channel) << mhz;
 }
 
 TEST(WifiReader, StrengthBackToDbm) {
-    EXPECT_EQ(wifiRssiFromStrength(0), 0);    // unknown stays unknown
+    EXPECT_EQ(wifiRssiFromStrength(0), 0); // unknown stays unknown
     EXPECT_EQ(wifiRssiFromStrength(100), -20);
     EXPECT_EQ(wifiRssiFromStrength(65), -55);
     EXPECT_EQ(wifiRssiFromStrength(30), -90);
@@ -48,19 +56,20 @@ TEST(WifiReader, SecuritySchemeFromAccessPointFlags) {
 }
 
 TEST(WifiReader, ProcNetWirelessGivesTheSignalLevelOnly) {
-    const std::string header =
-        "Inter-| sta-|   Quality        |   Discarded packets               | Missed | WE\n"
-        " face | tus | link level noise |  nwid  crypt   frag  retry   misc | beacon | 22\n";
+    const std::string header = "Inter-| sta-|   Quality        |   Discarded packets               | Missed | WE\n"
+                               " face | tus | link level noise |  nwid  crypt   frag  retry   misc | beacon | 22\n";
     EXPECT_FALSE(parseProcNetWireless(header));
 
-    const auto joined = parseProcNetWireless(header + "wlan0: 0000   54.  -56.  -256        0      0      0      0     12        0\n");
+    const auto joined =
+        parseProcNetWireless(header + "wlan0: 0000   54.  -56.  -256        0      0      0      0     12        0\n");
     ASSERT_TRUE(joined);
     EXPECT_EQ(joined->rssi, -56);
     EXPECT_FALSE(joined->ssid);
     EXPECT_FALSE(joined->channel);
 
     // Not joined: the level is no dBm figure.
-    const auto idle = parseProcNetWireless(header + "wlan0: 0000    0.     0.     0        0      0      0      0      0        0\n");
+    const auto idle =
+        parseProcNetWireless(header + "wlan0: 0000    0.     0.     0        0      0      0      0      0        0\n");
     ASSERT_TRUE(idle);
     EXPECT_EQ(idle->rssi, 0);
 }
@@ -68,11 +77,10 @@ TEST(WifiReader, ProcNetWirelessGivesTheSignalLevelOnly) {
 TEST(WifiReader, FallsBackToProcWhenNoBusIsUsed) {
     test::TempDir proc;
     LinuxWifiReader reader(proc.path(), QString());
-    EXPECT_FALSE(reader.read());  // no Wi-Fi at all
-    proc.write("net/wireless",
-               "Inter-| sta-|   Quality        |   Discarded packets               | Missed | WE\n"
-               " face | tus | link level noise |  nwid  crypt   frag  retry   misc | beacon | 22\n"
-               "wlp3s0: 0000   40.  -70.  -256        0      0      0      0      0        0\n");
+    EXPECT_FALSE(reader.read()); // no Wi-Fi at all
+    proc.write("net/wireless", "Inter-| sta-|   Quality        |   Discarded packets               | Missed | WE\n"
+                               " face | tus | link level noise |  nwid  crypt   frag  retry   misc | beacon | 22\n"
+                               "wlp3s0: 0000   40.  -70.  -256        0      0      0      0      0        0\n");
     const auto reading = reader.read();
     ASSERT_TRUE(reading);
     EXPECT_EQ(reading->rssi, -70);

@@ -3,6 +3,7 @@
 #include "testkit/TempDir.h"
 
 #include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 using namespace ovra;
@@ -35,7 +36,7 @@ TEST(Defaults, ChangedSignalNamesTheKey) {
     QSignalSpy spy(&d, &Defaults::changed);
     d.setValue("ovra.lang", "en");
     d.remove("ovra.lang");
-    d.remove("ovra.lang");  // nothing to remove: no signal
+    d.remove("ovra.lang"); // nothing to remove: no signal
     ASSERT_EQ(spy.count(), 2);
     EXPECT_EQ(spy.at(0).at(0).toString(), "ovra.lang");
 }
