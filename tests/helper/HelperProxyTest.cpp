@@ -37,7 +37,7 @@ public:
 // (or stays silent) and keeps the connection open until the client closes it.
 HelperProxy::Connector fakeDaemon(std::optional<std::string> reply, std::chrono::milliseconds delay,
                                   std::shared_ptr<std::atomic<int>> connections) {
-    return [=]() -> std::variant<UniqueFd, std::string> {
+    return [=]() -> std::variant<OwnedFd, std::string> {
         ++*connections;
         int sv[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return std::string("socketpair");
@@ -50,7 +50,7 @@ HelperProxy::Connector fakeDaemon(std::optional<std::string> reply, std::chrono:
             }
             ::close(fd);
         }).detach();
-        return UniqueFd(sv[0]);
+        return OwnedFd(sv[0]);
     };
 }
 

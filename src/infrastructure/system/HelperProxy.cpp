@@ -44,7 +44,7 @@ HelperProxy::Outcome HelperProxy::call(const HelperRequest& request, std::chrono
         out.error = *error;
         return out;
     }
-    const UniqueFd fd = std::move(std::get<UniqueFd>(connected));
+    const OwnedFd fd = std::move(std::get<OwnedFd>(connected));
     if (!HelperFrame::write(fd.get(), HelperProtocol::encodeRequest(request), deadline)) {
         out.kind = std::chrono::steady_clock::now() >= deadline ? Outcome::Kind::timedOut : Outcome::Kind::connectionError;
         out.error = "连接已断开";

@@ -5,8 +5,8 @@
 // calling thread, the registration ones (status, install, uninstall, the approval settings)
 // included: run them on a worker, never on the GUI thread. No state is kept between calls, so
 // any thread may call at any time.
+#include "common/OwnedFd.h"
 #include "domain/PrivilegedCleaningService.h"
-#include "platform/files/UniqueFd.h"
 #include "platform/privileged/HelperRegistration.h"
 #include "shared/HelperProtocol.h"
 #include "shared/MaintenanceTask.h"
@@ -36,7 +36,7 @@ public:
     };
 
     // Opens one connection to the daemon (already checked to be root), or says why not.
-    using Connector = std::function<std::variant<UniqueFd, std::string>()>;
+    using Connector = std::function<std::variant<OwnedFd, std::string>()>;
 
     HelperProxy(std::shared_ptr<HelperRegistration> registration, Connector connector, Timeouts timeouts);
     // The system's daemon: its socket, checked to belong to root, and its systemd units.

@@ -1,9 +1,10 @@
 #include "infrastructure/system/ShredderService.h"
 
 #include "common/OvraLog.h"
+#include "common/OwnedFd.h"
 #include "common/Paths.h"
+#include "platform/files/OwnedDir.h"
 #include "platform/files/ParentFolder.h"
-#include "platform/files/UniqueFd.h"
 #include "platform/kernel/SecureRandom.h"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ std::vector<std::string> entryNames(int dirFd) {
     std::vector<std::string> names;
     OwnedFd listFd(::dup(dirFd));
     if (!listFd) return names;
-    const UniqueDir dir(::fdopendir(listFd.get()));
+    const OwnedDir dir(::fdopendir(listFd.get()));
     if (!dir) return names;
     listFd.release(); // the stream owns it now
     while (const dirent* e = ::readdir(dir.get())) {

@@ -1,6 +1,7 @@
 #include "platform/files/DirectoryWalker.h"
 
-#include "platform/files/UniqueFd.h"
+#include "common/OwnedFd.h"
+#include "platform/files/OwnedDir.h"
 
 #include <cerrno>
 #include <cstring>
@@ -36,12 +37,12 @@ void forEachName(DIR* dir, std::error_code& error, Each&& each) {
 bool readFolder(const std::filesystem::path& folder, bool followRootLink, std::vector<Child>& out, std::error_code& error) {
     int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
     if (!followRootLink) flags |= O_NOFOLLOW;
-    UniqueFd fd(::open(folder.c_str(), flags));
+    OwnedFd fd(::open(folder.c_str(), flags));
     if (!fd) {
         error.assign(errno, std::generic_category());
         return false;
     }
-    UniqueDir dir(::fdopendir(fd.get()));
+    OwnedDir dir(::fdopendir(fd.get()));
     if (!dir) {
         error.assign(errno, std::generic_category());
         return false;
@@ -101,7 +102,7 @@ bool walkDirectory(const std::filesystem::path& root, const WalkOptions& options
 std::vector<std::filesystem::path> listDirectory(const std::filesystem::path& folder, std::error_code& error) {
     error.clear();
     std::vector<std::filesystem::path> out;
-    UniqueDir dir(::opendir(folder.c_str()));
+    OwnedDir dir(::opendir(folder.c_str()));
     if (!dir) {
         error.assign(errno, std::generic_category());
         return out;

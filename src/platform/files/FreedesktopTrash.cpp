@@ -2,12 +2,12 @@
 
 #include "common/AtomicFile.h"
 #include "common/Format.h"
+#include "common/OwnedFd.h"
 #include "common/Paths.h"
 #include "common/Text.h"
 #include "platform/files/MountTable.h"
 #include "platform/files/ParentFolder.h"
 #include "platform/files/TrashInfo.h"
-#include "platform/files/UniqueFd.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -87,7 +87,7 @@ std::string candidateName(const std::string& name, int k) {
 }
 
 bool writeNewFile(int folderFd, const std::string& name, const std::string& data, std::error_code& ec) {
-    UniqueFd fd(::openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    OwnedFd fd(::openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!fd.valid()) {
         ec = lastError();
         return false;
@@ -192,8 +192,8 @@ std::error_code FreedesktopTrash::moveToTrash(const fs::path& item, fs::path& tr
     Location loc;
     if (auto e = trashFor(item, loc)) return e;
     if (isSameOrInside(loc.trashDir, item)) return make_error_code(TrashError::cannotTrashTrash);
-    const UniqueFd filesFd(::open((loc.trashDir / "files").c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    const UniqueFd infoFd(::open((loc.trashDir / "info").c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const OwnedFd filesFd(::open((loc.trashDir / "files").c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const OwnedFd infoFd(::open((loc.trashDir / "info").c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!filesFd || !infoFd) return lastError();
 
     TrashInfo info;
@@ -293,7 +293,7 @@ std::error_code FreedesktopTrash::restore(const fs::path& trashedPath, const fs:
     // The item goes back where it was when it was trashed (the recorded location, whose
     // folders held no link then), through folders opened without following links: a folder
     // swapped for a link meanwhile makes the restore fail instead of leading it elsewhere.
-    const UniqueFd filesFd(::open((loc.trashDir / "files").c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const OwnedFd filesFd(::open((loc.trashDir / "files").c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!filesFd) return lastError();
     const std::string entryName = entry.filename().native();
     struct stat st;

@@ -1,7 +1,8 @@
 #include "platform/files/ParentFolder.h"
 
+#include "common/OwnedFd.h"
 #include "common/Paths.h"
-#include "platform/files/UniqueFd.h"
+#include "platform/files/OwnedDir.h"
 
 #include <cerrno>
 #include <cstring>
@@ -60,7 +61,7 @@ std::vector<std::string> namesIn(int folderFd) {
     std::vector<std::string> names;
     OwnedFd listFd(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!listFd) return names;
-    const UniqueDir dir(::fdopendir(listFd.get()));
+    const OwnedDir dir(::fdopendir(listFd.get()));
     if (!dir) return names;
     listFd.release(); // the stream owns it now
     while (const dirent* e = ::readdir(dir.get())) {

@@ -11,7 +11,7 @@ ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path, bool sequential) :
 
 ReadOnlyFile::ReadOnlyFile(const char* path, bool sequential) {
     // O_NONBLOCK keeps a FIFO from blocking the open; regular files ignore it for reads.
-    UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    OwnedFd fd(::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     if (!fd.valid()) return;
     struct stat st;
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return;

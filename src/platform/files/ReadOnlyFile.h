@@ -1,7 +1,7 @@
 #pragma once
 // A regular file opened for reading. Never follows a link at the last component and never
 // blocks on a FIFO or device: anything but a regular file fails to open.
-#include "platform/files/UniqueFd.h"
+#include "common/OwnedFd.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +27,7 @@ public:
     long readAt(void* buffer, std::size_t length, std::int64_t offset);
 
 private:
-    UniqueFd fd_;
+    OwnedFd fd_;
     std::int64_t size_ = 0;
     std::uint64_t device_ = 0;
     std::uint64_t inode_ = 0;

@@ -1,7 +1,8 @@
 #include "platform/kernel/ProcFs.h"
 
+#include "common/OwnedFd.h"
 #include "common/Text.h"
-#include "platform/files/UniqueFd.h"
+#include "platform/files/OwnedDir.h"
 #include "platform/kernel/SysFiles.h"
 
 #include <algorithm>
@@ -260,7 +261,7 @@ long pageBytes() {
 
 // Reads a small file below an open folder with one read call into `buf`.
 std::optional<std::string_view> readAt(int dirFd, const char* rel, char* buf, std::size_t size) {
-    const UniqueFd fd(::openat(dirFd, rel, O_RDONLY | O_CLOEXEC));
+    const OwnedFd fd(::openat(dirFd, rel, O_RDONLY | O_CLOEXEC));
     if (!fd) return std::nullopt;
     ssize_t n;
     do n = ::read(fd.get(), buf, size);
@@ -292,7 +293,7 @@ std::optional<ProcessCounters> countersFrom(std::optional<std::string_view> stat
 
 std::vector<std::pair<int, ProcessCounters>> ProcFs::allProcessCounters() const {
     std::vector<std::pair<int, ProcessCounters>> out;
-    const UniqueDir dir(::opendir(path("/proc").c_str()));
+    const OwnedDir dir(::opendir(path("/proc").c_str()));
     if (!dir) return out;
     const int dirFd = ::dirfd(dir.get());
     char statBuf[2048];

@@ -9,11 +9,11 @@
 
 namespace ovra {
 
-std::variant<UniqueFd, std::string> HelperSocketConnection::open(const std::filesystem::path& socketPath, uid_t expectedPeerUid) {
+std::variant<OwnedFd, std::string> HelperSocketConnection::open(const std::filesystem::path& socketPath, uid_t expectedPeerUid) {
     sockaddr_un addr{};
     if (socketPath.native().empty() || socketPath.native().size() >= sizeof addr.sun_path)
         return std::string("invalid socket path");
-    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    OwnedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd.valid()) return std::string(std::strerror(errno));
     addr.sun_family = AF_UNIX;
     std::memcpy(addr.sun_path, socketPath.c_str(), socketPath.native().size());

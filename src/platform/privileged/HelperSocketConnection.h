@@ -2,7 +2,7 @@
 // The app's end of the privileged daemon's Unix socket. Opening checks, through
 // SO_PEERCRED, that the process at the other end runs as the expected user (root), so a
 // socket planted by someone else is never talked to.
-#include "platform/files/UniqueFd.h"
+#include "common/OwnedFd.h"
 
 #include <filesystem>
 #include <string>
@@ -14,7 +14,7 @@ namespace ovra {
 class HelperSocketConnection {
 public:
     // The connected descriptor, or a readable reason why there is none.
-    static std::variant<UniqueFd, std::string> open(const std::filesystem::path& socketPath, uid_t expectedPeerUid = 0);
+    static std::variant<OwnedFd, std::string> open(const std::filesystem::path& socketPath, uid_t expectedPeerUid = 0);
 };
 
 } // namespace ovra
