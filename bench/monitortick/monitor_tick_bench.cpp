@@ -120,13 +120,13 @@ private:
 };
 
 std::shared_ptr<OvraEnvironment> environment() {
-    OvraEnvironment::Parts parts;
-    parts.defaults = std::make_shared<Defaults>(QString::fromStdString((tree().root / "Ovra.conf").string()));
-    parts.home = tree().root / "home";
-    parts.definitions = DefinitionsLibrary::bundled();
-    parts.metricsHistoryFile = tree().root / "env-history.json";
-    parts.historyDirectory = tree().root / "history";
-    return std::make_shared<OvraEnvironment>(std::move(parts));
+    OvraEnvironment::Components components;
+    components.defaults = std::make_shared<Defaults>(QString::fromStdString((tree().root / "Ovra.conf").string()));
+    components.home = tree().root / "home";
+    components.definitions = DefinitionsLibrary::bundled();
+    components.metricsHistoryFile = tree().root / "env-history.json";
+    components.historyDirectory = tree().root / "history";
+    return std::make_shared<OvraEnvironment>(std::move(components));
 }
 
 // Runs ticks of `model` until the benchmark is done; each iteration's time is the GUI

@@ -40,31 +40,31 @@ std::shared_ptr<ScannerModule> libraryScanner(const ModuleID& id, const Definiti
 std::shared_ptr<OvraEnvironment> OvraEnvironment::live() { return live(LiveOptions{}); }
 
 std::shared_ptr<OvraEnvironment> OvraEnvironment::live(const LiveOptions& options) {
-    Parts parts;
-    parts.defaults = Defaults::openUserDefaults();
-    parts.definitionsUpdater = DefinitionsUpdateService::live(DefinitionsLibrary::bundled(), options.definitionsConfig);
-    parts.definitions = parts.definitionsUpdater->currentLibrary();
-    parts.home = homeFolder();
-    parts.safety = std::make_shared<DefaultSafetyEngine>(parts.home);
-    parts.fs = std::make_shared<LocalFileSystemService>();
-    parts.bundleInfo = AppBundleInfo::load(options.appConfig);
+    Components components;
+    components.defaults = Defaults::openUserDefaults();
+    components.definitionsUpdater = DefinitionsUpdateService::live(DefinitionsLibrary::bundled(), options.definitionsConfig);
+    components.definitions = components.definitionsUpdater->currentLibrary();
+    components.home = homeFolder();
+    components.safety = std::make_shared<DefaultSafetyEngine>(components.home);
+    components.fs = std::make_shared<LocalFileSystemService>();
+    components.bundleInfo = AppBundleInfo::load(options.appConfig);
     // The daemon admits only the installed program beside which its units lie.
     const QString program = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
-    if (!program.isEmpty()) parts.helper = HelperProxy::makeSystem(program.toStdString());
-    return std::make_shared<OvraEnvironment>(std::move(parts));
+    if (!program.isEmpty()) components.helper = HelperProxy::makeSystem(program.toStdString());
+    return std::make_shared<OvraEnvironment>(std::move(components));
 }
 
-OvraEnvironment::OvraEnvironment(Parts parts)
-    : defaults_(std::move(parts.defaults)),
-      home_(std::move(parts.home)),
-      fs_(std::move(parts.fs)),
-      safety_(std::move(parts.safety)),
-      definitions_(std::move(parts.definitions)),
-      definitionsUpdater_(std::move(parts.definitionsUpdater)),
-      helper_(std::move(parts.helper)),
-      scanners_(std::move(parts.scanners)),
-      bundleInfo_(parts.bundleInfo ? std::move(*parts.bundleInfo) : AppBundleInfo::compiled()),
-      feedSession_(parts.feedSession ? std::move(parts.feedSession) : makeFeedSession()) {
+OvraEnvironment::OvraEnvironment(Components components)
+    : defaults_(std::move(components.defaults)),
+      home_(std::move(components.home)),
+      fs_(std::move(components.fs)),
+      safety_(std::move(components.safety)),
+      definitions_(std::move(components.definitions)),
+      definitionsUpdater_(std::move(components.definitionsUpdater)),
+      helper_(std::move(components.helper)),
+      scanners_(std::move(components.scanners)),
+      bundleInfo_(components.bundleInfo ? std::move(*components.bundleInfo) : AppBundleInfo::compiled()),
+      feedSession_(components.feedSession ? std::move(components.feedSession) : makeFeedSession()) {
     if (!defaults_) defaults_ = Defaults::openUserDefaults();
     if (home_.empty()) home_ = homeFolder();
     if (!definitionsUpdater_)
@@ -81,12 +81,12 @@ OvraEnvironment::OvraEnvironment(Parts parts)
     permissions_ = std::make_shared<PermissionsManager>(home_);
     liveMetrics_ = std::make_shared<LiveMetricsSampler>();
     history_ = std::make_shared<HistoryStore>(
-        parts.historyDirectory.empty() ? std::nullopt : std::optional<std::filesystem::path>(parts.historyDirectory));
+        components.historyDirectory.empty() ? std::nullopt : std::optional<std::filesystem::path>(components.historyDirectory));
     ignoreList_ = std::make_shared<IgnoreListStore>(defaults_);
     hardware_ = std::make_shared<HardwareProfileService>();
     sensors_ = std::make_shared<SensorReader>();
     network_ = std::make_shared<NetworkInfoService>(NetworkEndpoints::fromDefaults(*defaults_));
-    metricsHistory_ = std::make_shared<MetricsHistoryStore>(parts.metricsHistoryFile);
+    metricsHistory_ = std::make_shared<MetricsHistoryStore>(components.metricsHistoryFile);
     alertRuleStore_ = std::make_shared<AlertRuleStore>(defaults_);
     for (auto& [id, scanner] : fixedScanners(fs_, safety_, home_)) scanners_.try_emplace(id, std::move(scanner));
 }

@@ -43,7 +43,7 @@ namespace ovra {
 
 class OvraEnvironment {
 public:
-    struct Parts {
+    struct Components {
         std::shared_ptr<Defaults> defaults; // the user's settings store
         std::filesystem::path home;         // the signed-in user's home folder
         DefinitionsLibrary definitions;     // the library active at start-up
@@ -79,7 +79,7 @@ public:
     // The user's settings, home folder and active definitions, every service wired.
     static std::shared_ptr<OvraEnvironment> live();
     static std::shared_ptr<OvraEnvironment> live(const LiveOptions& options);
-    explicit OvraEnvironment(Parts parts);
+    explicit OvraEnvironment(Components components);
     ~OvraEnvironment();
 
     const std::shared_ptr<Defaults>& defaults() const { return defaults_; }

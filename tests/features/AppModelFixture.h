@@ -87,11 +87,11 @@ public:
     }
 
     std::shared_ptr<OvraEnvironment> environment() {
-        OvraEnvironment::Parts parts;
-        parts.defaults = defaults;
-        parts.home = dir.path();
-        parts.definitions = DefinitionsLibrary::bundled();
-        return std::make_shared<OvraEnvironment>(std::move(parts));
+        OvraEnvironment::Components components;
+        components.defaults = defaults;
+        components.home = dir.path();
+        components.definitions = DefinitionsLibrary::bundled();
+        return std::make_shared<OvraEnvironment>(std::move(components));
     }
 
     std::unique_ptr<AppModel> makeModel(QStringList arguments = {}) {

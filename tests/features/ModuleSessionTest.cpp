@@ -53,11 +53,11 @@ private:
 
 std::shared_ptr<OvraEnvironment> environmentWith(AppModelFixture& f,
                                                  std::unordered_map<ModuleID, std::shared_ptr<ScannerModule>> scanners) {
-    OvraEnvironment::Parts parts;
-    parts.defaults = f.defaults;
-    parts.home = f.dir.path();
-    parts.scanners = std::move(scanners);
-    return std::make_shared<OvraEnvironment>(std::move(parts));
+    OvraEnvironment::Components components;
+    components.defaults = f.defaults;
+    components.home = f.dir.path();
+    components.scanners = std::move(scanners);
+    return std::make_shared<OvraEnvironment>(std::move(components));
 }
 
 } // namespace

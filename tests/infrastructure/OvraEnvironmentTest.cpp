@@ -20,13 +20,13 @@ using namespace ovra;
 namespace {
 
 std::shared_ptr<OvraEnvironment> makeEnvironment(const test::TempDir& dir) {
-    OvraEnvironment::Parts parts;
-    parts.defaults = std::make_shared<Defaults>(QString::fromStdString((dir / "Ovra.conf").string()));
-    parts.home = dir.path();
-    parts.definitions = DefinitionsLibrary::bundled();
-    parts.historyDirectory = dir / "data";
-    parts.metricsHistoryFile = dir / "data/metrics-history.json";
-    return std::make_shared<OvraEnvironment>(std::move(parts));
+    OvraEnvironment::Components components;
+    components.defaults = std::make_shared<Defaults>(QString::fromStdString((dir / "Ovra.conf").string()));
+    components.home = dir.path();
+    components.definitions = DefinitionsLibrary::bundled();
+    components.historyDirectory = dir / "data";
+    components.metricsHistoryFile = dir / "data/metrics-history.json";
+    return std::make_shared<OvraEnvironment>(std::move(components));
 }
 
 } // namespace
@@ -124,16 +124,16 @@ TEST(OvraEnvironment, DefinitionScannersTakeTheirCategoriesOfTheBuiltInLibraryAn
 
 TEST(OvraEnvironment, LargeFilesAndTrashScannersAreSharedForTheLifeOfTheEnvironment) {
     test::TempDir dir;
-    OvraEnvironment::Parts parts;
-    parts.defaults = std::make_shared<Defaults>(QString::fromStdString((dir / "Ovra.conf").string()));
-    parts.home = dir.path();
-    parts.definitions = DefinitionsLibrary::bundled();
-    parts.historyDirectory = dir / "data";
-    parts.metricsHistoryFile = dir / "data/metrics-history.json";
-    parts.fs = std::make_shared<LocalFileSystemService>();
-    parts.safety = std::make_shared<DefaultSafetyEngine>(dir.path());
-    parts.scanners = OvraEnvironment::fixedScanners(parts.fs, parts.safety, parts.home);
-    auto env = std::make_shared<OvraEnvironment>(std::move(parts));
+    OvraEnvironment::Components components;
+    components.defaults = std::make_shared<Defaults>(QString::fromStdString((dir / "Ovra.conf").string()));
+    components.home = dir.path();
+    components.definitions = DefinitionsLibrary::bundled();
+    components.historyDirectory = dir / "data";
+    components.metricsHistoryFile = dir / "data/metrics-history.json";
+    components.fs = std::make_shared<LocalFileSystemService>();
+    components.safety = std::make_shared<DefaultSafetyEngine>(dir.path());
+    components.scanners = OvraEnvironment::fixedScanners(components.fs, components.safety, components.home);
+    auto env = std::make_shared<OvraEnvironment>(std::move(components));
     auto large = env->scanner(ModuleID::largeFiles);
     ASSERT_TRUE(std::dynamic_pointer_cast<LargeFilesScanner>(large));
     EXPECT_EQ(env->scanner(ModuleID::largeFiles), large);
@@ -248,14 +248,14 @@ TEST(OvraEnvironment, PerUseToolsAreNewOnEveryCallWhileServicesAreShared) {
 
 TEST(OvraEnvironment, HandedInScannersTakeThePlaceOfTheFixedOnesAndTheRestAreBuilt) {
     test::TempDir dir;
-    OvraEnvironment::Parts parts;
-    parts.defaults = std::make_shared<Defaults>(QString::fromStdString((dir / "Ovra.conf").string()));
-    parts.home = dir.path();
-    parts.historyDirectory = dir / "data";
-    parts.metricsHistoryFile = dir / "data/metrics-history.json";
+    OvraEnvironment::Components components;
+    components.defaults = std::make_shared<Defaults>(QString::fromStdString((dir / "Ovra.conf").string()));
+    components.home = dir.path();
+    components.historyDirectory = dir / "data";
+    components.metricsHistoryFile = dir / "data/metrics-history.json";
     auto trash = std::make_shared<TrashScanner>(std::make_shared<LocalFileSystemService>(), dir.path());
-    parts.scanners = {{ModuleID::trash, trash}};
-    auto env = std::make_shared<OvraEnvironment>(std::move(parts));
+    components.scanners = {{ModuleID::trash, trash}};
+    auto env = std::make_shared<OvraEnvironment>(std::move(components));
     EXPECT_EQ(env->scanner(ModuleID::trash), trash);
     EXPECT_TRUE(std::dynamic_pointer_cast<LargeFilesScanner>(env->scanner(ModuleID::largeFiles)));
     EXPECT_EQ(env->scanners().size(), 2u);
@@ -265,15 +265,15 @@ TEST(OvraEnvironment, DefinitionScannersFollowTheVerifiedCacheOnDiskWhileDefinit
     test::TempDir dir;
     const test::TestSigningKey key, stranger;
     const auto bundled = DefinitionsLibrary::bundled();
-    OvraEnvironment::Parts parts;
-    parts.defaults = std::make_shared<Defaults>(QString::fromStdString((dir / "Ovra.conf").string()));
-    parts.home = dir.path();
-    parts.historyDirectory = dir / "data";
-    parts.metricsHistoryFile = dir / "data/metrics-history.json";
-    parts.definitionsUpdater = std::make_shared<DefinitionsUpdateService>(
+    OvraEnvironment::Components components;
+    components.defaults = std::make_shared<Defaults>(QString::fromStdString((dir / "Ovra.conf").string()));
+    components.home = dir.path();
+    components.historyDirectory = dir / "data";
+    components.metricsHistoryFile = dir / "data/metrics-history.json";
+    components.definitionsUpdater = std::make_shared<DefinitionsUpdateService>(
         bundled, std::nullopt, DefinitionsUpdateService::TrustedKeys{{"k1", key.publicKey()}}, dir / "cache");
-    parts.definitions = parts.definitionsUpdater->currentLibrary();
-    auto env = std::make_shared<OvraEnvironment>(std::move(parts));
+    components.definitions = components.definitionsUpdater->currentLibrary();
+    auto env = std::make_shared<OvraEnvironment>(std::move(components));
 
     const auto junkIDs = [&] {
         std::vector<std::string> ids;

@@ -49,11 +49,11 @@ struct UninstallerHomeTest : ::testing::Test {
         write(config / "org.example.Mail/accounts", "x\n");
         write(cache / "org.example.Mail/c1", std::string(3000, 'c'));
 
-        OvraEnvironment::Parts parts;
-        parts.defaults = std::make_shared<Defaults>(settingsDir.path() + "/Ovra.conf");
-        parts.home = home;
-        parts.historyDirectory = settingsDir.path().toStdString();
-        environment = std::make_shared<OvraEnvironment>(std::move(parts));
+        OvraEnvironment::Components components;
+        components.defaults = std::make_shared<Defaults>(settingsDir.path() + "/Ovra.conf");
+        components.home = home;
+        components.historyDirectory = settingsDir.path().toStdString();
+        environment = std::make_shared<OvraEnvironment>(std::move(components));
     }
 
     // The Trash entries whose .trashinfo names a location inside `folder`.

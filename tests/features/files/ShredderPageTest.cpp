@@ -169,11 +169,11 @@ TEST(ShredderRealTest, ShredsADroppedTreeAndLeavesHardLinksAndLinkTargetsAlone) 
     fs::create_symlink(keep / "target.txt", root / "toplink");
 
     QTemporaryDir settings;
-    OvraEnvironment::Parts parts;
-    parts.defaults = std::make_shared<Defaults>(settings.path() + "/Ovra.conf");
-    parts.home = home;
-    parts.historyDirectory = settings.path().toStdString();
-    auto env = std::make_shared<OvraEnvironment>(std::move(parts));
+    OvraEnvironment::Components components;
+    components.defaults = std::make_shared<Defaults>(settings.path() + "/Ovra.conf");
+    components.home = home;
+    components.historyDirectory = settings.path().toStdString();
+    auto env = std::make_shared<OvraEnvironment>(std::move(components));
     ShredderPage page(std::make_shared<ShredderModel>(ShredderServices::live(env)));
     page.show();
     ASSERT_TRUE(dropOnto(&page, {url(tree), url(root / "plain.txt"), url(root / "hardlinked.txt"), url(root / "toplink")}));

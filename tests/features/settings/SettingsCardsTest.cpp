@@ -215,13 +215,13 @@ protected:
         std::filesystem::create_directories(feed.parent_path());
         DefinitionsLibrary bundled;
         bundled.version = 7;
-        OvraEnvironment::Parts parts;
-        parts.defaults = fx.defaults;
-        parts.home = fx.dir.path();
-        parts.definitions = DefinitionsLibrary::bundled();
-        parts.definitionsUpdater =
+        OvraEnvironment::Components components;
+        components.defaults = fx.defaults;
+        components.home = fx.dir.path();
+        components.definitions = DefinitionsLibrary::bundled();
+        components.definitionsUpdater =
             std::make_shared<DefinitionsUpdateService>(bundled, "file://" + feed.string(), std::move(keys), fx.dir / "cache");
-        return std::make_shared<OvraEnvironment>(std::move(parts));
+        return std::make_shared<OvraEnvironment>(std::move(components));
     }
     void publish(const std::string& body) { std::ofstream(feed, std::ios::trunc) << body; }
 
