@@ -184,8 +184,7 @@ bool SelfTest::run(const OvraEnvironment& env, const Cleaner& cleaner, std::ostr
         const auto info = sampler->macInfo();
         log(err, "  " + info.chip + " · " + info.macOS + " · " + info.memory + " · " + formatInt(info.cores) + "核 · 已运行 " +
                      info.uptime);
-        const double memory =
-            s.memoryTotal > 0 ? static_cast<double>(s.memoryUsed) / static_cast<double>(s.memoryTotal) * 100 : 0;
+        const double memory = s.memoryUsedFraction() * 100;
         log(err, cformat("  CPU=%.0f%%  内存=%.0f%%  网络↓%@ ↑%@  温度=%@  风扇=%@",
                          {s.cpuUsage * 100, memory, formattedRate(s.netDownBytesPerSec), formattedRate(s.netUpBytesPerSec),
                           std::string(rawValue(s.thermal)), s.fanRPM ? formatInt(*s.fanRPM) + " RPM" : std::string("—")}));

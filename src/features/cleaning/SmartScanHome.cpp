@@ -206,9 +206,7 @@ void SmartScanDashboard::redraw() {
     const double d =
         capacity_ && capacity_->total > 0 ? static_cast<double>(capacity_->used) / static_cast<double>(capacity_->total) : 0.0;
     const double f = std::max(0.0, 1 - d);
-    const double m = metrics_ && metrics_->memoryTotalBytes > 0
-                         ? static_cast<double>(metrics_->memoryUsedBytes) / static_cast<double>(metrics_->memoryTotalBytes)
-                         : 0.0;
+    const double m = metrics_ ? metrics_->memoryUsedFraction() : 0.0;
     score_ = healthScore(d, m);
     const ODynColors colors = healthColors(score_);
 

@@ -175,9 +175,7 @@ std::vector<QWidget*> memory(const std::optional<SystemSnapshot>& snapshot, cons
     h->setSpacing(8);
     h->addWidget(line, 1);
     if (snapshot) {
-        const double used = snapshot->memoryTotal > 0
-                                ? static_cast<double>(snapshot->memoryUsed) / static_cast<double>(snapshot->memoryTotal)
-                                : 0.0;
+        const double used = snapshot->memoryUsedFraction();
         h->addWidget(label(q(hw::truncatedPercent(used)), OFont::mono, OColor::memApp()));
     }
     rows.push_back(header);

@@ -148,7 +148,7 @@ std::optional<GlyphRequest> MenuBarController::request(const QString& id, const 
         r.history = model_.cpuHistory();
     } else if (id == u"memory") {
         r.metric = GlyphMetric::memory;
-        r.fraction = s && s->memoryTotal > 0 ? static_cast<double>(s->memoryUsed) / static_cast<double>(s->memoryTotal) : 0;
+        r.fraction = s ? s->memoryUsedFraction() : 0;
         r.history = model_.memHistory();
     } else if (id == u"network") {
         r.metric = GlyphMetric::network;

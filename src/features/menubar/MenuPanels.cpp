@@ -488,7 +488,7 @@ QWidget* MenuMetricPanel::memoryContent(const SystemSnapshot& s) {
     pressure->setAccessibleName(loc("内存压力"));
     pressure->setAccessibleDescription(level);
     h->addWidget(pressure);
-    const double used = s.memoryTotal > 0 ? static_cast<double>(s.memoryUsed) / static_cast<double>(s.memoryTotal) : 0;
+    const double used = s.memoryUsedFraction();
     h->addWidget(ringGauge(used));
     QWidget* amounts;
     auto* a = vcol(amounts, 2);

@@ -16,10 +16,6 @@ namespace ovra {
 
 namespace {
 
-double memoryFraction(const SystemSnapshot& s) {
-    return s.memoryTotal > 0 ? static_cast<double>(s.memoryUsed) / static_cast<double>(s.memoryTotal) : 0.0;
-}
-
 // Adds rate x seconds to a byte total; a product that is not a finite, non-negative number
 // adds nothing, and the total saturates instead of overflowing.
 void addBytes(std::int64_t& total, double rate, double seconds) {
@@ -84,7 +80,7 @@ void AppModel::publishTick(TickSample sample) {
     capacity_ = std::move(sample.capacity);
     if (!macInfo_ && sample.macInfo) macInfo_ = std::move(sample.macInfo);
 
-    const double mem = memoryFraction(snapshot);
+    const double mem = snapshot.memoryUsedFraction();
     const double gpu = snapshot.gpuUsage.value_or(0.0);
     push(cpuHistory_, snapshot.cpuUsage);
     push(memHistory_, mem);

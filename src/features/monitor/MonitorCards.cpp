@@ -20,11 +20,6 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 QString L(const char* key) { return oLoc(QString::fromUtf8(key)); }
 const QString kDash = QStringLiteral("—");
 
-double memoryFraction(const SystemSnapshot& s) {
-    if (s.memoryTotal <= 0) return 0;
-    return oFinite(static_cast<double>(s.memoryUsed) / static_cast<double>(s.memoryTotal));
-}
-
 } // namespace
 
 // ---- Shared ----------------------------------------------------------------------------------
@@ -70,7 +65,7 @@ OverviewData overviewData(const EngineState& e, const std::optional<MacInfo>& in
 
     const auto& s = e.snapshot;
     const double cpu = s ? oUnit(s->cpuUsage) : 0.0;
-    const double mem = s ? memoryFraction(*s) : 0.0;
+    const double mem = s ? s->memoryUsedFraction() : 0.0;
     const bool hasGPU = s && s->gpuUsage.has_value();
     const double gpu = hasGPU ? *s->gpuUsage : 0.0;
     double disk = 0;
@@ -151,7 +146,7 @@ std::array<ChartRowData, 4> historyRows(MetricsHistoryStore::Range range, const 
     std::array<ChartRowData, 4> rows;
     rows[0] = {L("处理器"), series.cpu, OColor::brandGradientColors(), percentText(s ? s->cpuUsage : 0.0),
                hover(&HistorySeries::cpu, [](double v) { return percentText(v); })};
-    rows[1] = {L("内存"), series.mem, OColor::metricMemory(), percentText(s ? memoryFraction(*s) : 0.0),
+    rows[1] = {L("内存"), series.mem, OColor::metricMemory(), percentText(s ? s->memoryUsedFraction() : 0.0),
                hover(&HistorySeries::mem, [](double v) { return percentText(v); })};
     rows[2] = {QStringLiteral("GPU"), series.gpu, OColor::metricGPU(), s && s->gpuUsage ? percentText(*s->gpuUsage) : kDash,
                hover(&HistorySeries::gpu, [](double v) { return percentText(v); })};
@@ -175,7 +170,7 @@ MemoryData memoryData(const EngineState& e) {
         d.pressure = {0.25, {OColor::success, OColor::accentTeal}, L("正常")};
     }
 
-    const double u = s ? memoryFraction(*s) : 0.0;
+    const double u = s ? s->memoryUsedFraction() : 0.0;
     d.usage.fraction = oUnit(u);
     d.usage.colors = OColor::gauge(u);
     d.usage.centre = percentText(u);

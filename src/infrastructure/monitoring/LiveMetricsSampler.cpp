@@ -5,6 +5,9 @@
 #include "design/core/Localization.h"
 #include "domain/FileSystemService.h"
 #include "platform/kernel/CpuFreq.h"
+#include "platform/kernel/MemoryUse.h"
+#include "platform/kernel/SysFiles.h"
+#include "platform/network/NetDevCounters.h"
 #include "platform/network/NetLinkInfo.h"
 #include "sensors/ClusterFrequency.h"
 
@@ -133,14 +136,12 @@ void LiveMetricsSampler::sampleMemory(SystemSnapshot& s) {
     s.memoryTotal = mem && key(*mem, "MemTotal") > 0 ? key(*mem, "MemTotal") : physicalMemory();
     if (mem) {
         const auto& m = *mem;
-        // App memory is anonymous and shared-memory pages; wired is what the kernel cannot
-        // reclaim for itself; compressed is what zswap holds.
-        s.memoryApp = key(m, "AnonPages") + key(m, "Shmem");
-        s.memoryWired = key(m, "SUnreclaim") + key(m, "KernelStack") + key(m, "PageTables") + key(m, "SecPageTables");
-        s.memoryCompressed = key(m, "Zswap");
-        s.memoryCached =
-            std::max<std::int64_t>(key(m, "Buffers") + key(m, "Cached") - key(m, "Shmem") + key(m, "SReclaimable"), 0);
-        s.memoryUsed = s.memoryApp + s.memoryWired + s.memoryCompressed;
+        const MemoryUse use = memoryUse(m);
+        s.memoryApp = use.app;
+        s.memoryWired = use.wired;
+        s.memoryCompressed = use.compressed;
+        s.memoryCached = use.cached;
+        s.memoryUsed = use.used();
         s.swapTotal = key(m, "SwapTotal");
         s.swapUsed = std::max<std::int64_t>(key(m, "SwapTotal") - key(m, "SwapFree"), 0);
     }
@@ -352,9 +353,7 @@ std::optional<CpuFrequencyPair> LiveMetricsSampler::cpuFrequency() {
     return std::nullopt;
 }
 
-double SystemMetrics::memoryUsedFraction() const {
-    return memoryTotalBytes > 0 ? static_cast<double>(memoryUsedBytes) / static_cast<double>(memoryTotalBytes) : 0.0;
-}
+double SystemMetrics::memoryUsedFraction() const { return ovra::memoryUsedFraction(memoryUsedBytes, memoryTotalBytes); }
 
 double SystemMetrics::diskUsedFraction() const {
     return diskTotalBytes > 0 ? static_cast<double>(diskTotalBytes - diskFreeBytes) / static_cast<double>(diskTotalBytes) : 0.0;
@@ -372,9 +371,7 @@ SystemMetrics MetricsSampler::sample() const {
     SystemMetrics m;
     auto mem = proc.memInfo();
     m.memoryTotalBytes = mem && key(*mem, "MemTotal") > 0 ? key(*mem, "MemTotal") : physicalMemory();
-    if (mem)
-        m.memoryUsedBytes = key(*mem, "Active") + key(*mem, "SUnreclaim") + key(*mem, "KernelStack") + key(*mem, "PageTables") +
-                            key(*mem, "Zswap");
+    if (mem) m.memoryUsedBytes = memoryUse(*mem).used();
     if (auto vol = options_.volume(options_.home)) {
         m.diskFreeBytes = vol->available;
         m.diskTotalBytes = vol->total;

@@ -4,6 +4,7 @@
 #include "common/Text.h"
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
+#include "platform/kernel/MemoryUse.h"
 
 #include <cmath>
 #include <limits>
@@ -26,9 +27,7 @@ std::optional<ThermalLevel> thermalLevelFromRaw(std::string_view raw) {
     return std::nullopt;
 }
 
-double SystemSnapshot::memoryUsedFraction() const {
-    return memoryTotal < 1 ? 0.0 : static_cast<double>(memoryUsed) / static_cast<double>(memoryTotal);
-}
+double SystemSnapshot::memoryUsedFraction() const { return ovra::memoryUsedFraction(memoryUsed, memoryTotal); }
 
 double SystemSnapshot::diskUsedFraction() const {
     return diskTotal < 1 ? 0.0 : static_cast<double>(diskTotal - diskFree) / static_cast<double>(diskTotal);

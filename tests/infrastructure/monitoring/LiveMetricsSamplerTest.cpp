@@ -340,7 +340,10 @@ TEST(MetricsSampler, LightFigures) {
     o.home = d.path();
     o.volume = [](const std::filesystem::path&) { return std::optional<VolumeSpace>(VolumeSpace{400, 100}); };
     const auto m = MetricsSampler(o).sample();
-    EXPECT_EQ(m.memoryUsedBytes, (5000000LL + 200000 + 20000 + 50000 + 10000) * 1024);
+    // Used memory reads as the monitor shows it: app (anon + shmem) + wired + compressed.
+    EXPECT_EQ(m.memoryUsedBytes, (3000000LL + 500000 + 200000 + 20000 + 50000 + 10000) * 1024);
+    FakeClock clock;
+    EXPECT_EQ(m.memoryUsedBytes, LiveMetricsSampler(optionsFor(d, clock)).sample().memoryUsed);
     EXPECT_EQ(m.memoryTotalBytes, 16000000LL * 1024);
     EXPECT_DOUBLE_EQ(m.diskUsedFraction(), 0.75);
     EXPECT_EQ(SystemMetrics{}.memoryUsedFraction(), 0.0);
