@@ -47,8 +47,8 @@ HelperServerOptions HelperServer::productionOptions() {
     return options;
 }
 
-std::optional<std::filesystem::path> HelperServer::executableOfProcess(pid_t pid, const std::filesystem::path& procRoot) {
-    const auto link = procRoot / formatInt(pid) / "exe";
+std::optional<std::filesystem::path> HelperServer::executableOfProcess(pid_t pid, const std::filesystem::path& root) {
+    const auto link = root / "proc" / formatInt(pid) / "exe";
     char buf[PATH_MAX];
     const ssize_t n = ::readlink(link.c_str(), buf, sizeof buf);
     if (n <= 0 || n >= static_cast<ssize_t>(sizeof buf)) return std::nullopt;

@@ -61,7 +61,7 @@ public:
 
     // The production pieces.
     static HelperServerOptions productionOptions();
-    static std::optional<std::filesystem::path> executableOfProcess(pid_t pid, const std::filesystem::path& procRoot = "/proc");
+    static std::optional<std::filesystem::path> executableOfProcess(pid_t pid, const std::filesystem::path& root = "/");
     // The listening socket handed over by systemd (LISTEN_PID/LISTEN_FDS, descriptor 3).
     static OwnedFd socketFromSystemd();
     // A listening socket at `path` (tests and manual runs), with the given mode.

@@ -18,9 +18,9 @@ constexpr std::size_t kOutputCap = 2u << 20; // per stream; keeps every reply wi
 
 MaintenanceReply unsupported(const std::string& tool) { return {false, cformat("此系统不支持该维护任务：未找到 %@", {tool})}; }
 
-MaintenanceReply dropCaches(const std::filesystem::path& procRoot) {
+MaintenanceReply dropCaches(const std::filesystem::path& root) {
     ::sync();
-    const auto file = procRoot / "sys/vm/drop_caches";
+    const auto file = root / "proc/sys/vm/drop_caches";
     const OwnedFd fd(::open(file.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
     if (!fd || ::write(fd.get(), "3\n", 2) != 2)
         return {false, cformat("%@: %@", {file.native(), std::string(std::strerror(errno))})};
@@ -48,10 +48,9 @@ MaintenanceReply deleteSnapshots(const std::string& snapper) {
 
 } // namespace
 
-std::string MaintenanceCommands::findExecutable(const std::vector<std::string>& candidates,
-                                                const std::filesystem::path& systemRoot) {
+std::string MaintenanceCommands::findExecutable(const std::vector<std::string>& candidates, const std::filesystem::path& root) {
     for (const auto& c : candidates) {
-        const auto p = systemRoot / std::filesystem::path(c).relative_path();
+        const auto p = root / std::filesystem::path(c).relative_path();
         struct stat st;
         if (::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0) return p.native();
     }
@@ -77,22 +76,21 @@ MaintenanceReply MaintenanceCommands::run(const CommandRun& command) {
     return reply;
 }
 
-MaintenanceCommandTable MaintenanceCommands::linuxTable(const std::filesystem::path& procRoot,
-                                                        const std::filesystem::path& systemRoot) {
+MaintenanceCommandTable MaintenanceCommands::linuxTable(const std::filesystem::path& root) {
     MaintenanceCommandTable table;
-    table[MaintenanceTask::freeMemory] = [procRoot] { return dropCaches(procRoot); };
-    table[MaintenanceTask::flushDNS] = [systemRoot] {
-        const auto exe = findExecutable({"/usr/bin/resolvectl", "/bin/resolvectl"}, systemRoot);
+    table[MaintenanceTask::freeMemory] = [root] { return dropCaches(root); };
+    table[MaintenanceTask::flushDNS] = [root] {
+        const auto exe = findExecutable({"/usr/bin/resolvectl", "/bin/resolvectl"}, root);
         if (exe.empty()) return unsupported("resolvectl");
         return run({exe, {"flush-caches"}, std::chrono::seconds(30)});
     };
-    table[MaintenanceTask::rebuildSpotlight] = [systemRoot] {
-        const auto exe = findExecutable({"/usr/bin/updatedb", "/usr/sbin/updatedb"}, systemRoot);
+    table[MaintenanceTask::rebuildSpotlight] = [root] {
+        const auto exe = findExecutable({"/usr/bin/updatedb", "/usr/sbin/updatedb"}, root);
         if (exe.empty()) return unsupported("updatedb");
         return run({exe, {}, longestCommand});
     };
-    table[MaintenanceTask::deleteLocalSnapshots] = [systemRoot] {
-        const auto exe = findExecutable({"/usr/bin/snapper"}, systemRoot);
+    table[MaintenanceTask::deleteLocalSnapshots] = [root] {
+        const auto exe = findExecutable({"/usr/bin/snapper"}, root);
         if (exe.empty()) return unsupported("snapper");
         return deleteSnapshots(exe);
     };

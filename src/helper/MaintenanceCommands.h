@@ -28,16 +28,15 @@ struct MaintenanceCommands {
     // The longest time any command of the production table may run.
     static constexpr std::chrono::seconds longestCommand{900};
 
-    // freeMemory: sync, then "3" into <procRoot>/sys/vm/drop_caches; flushDNS: resolvectl
-    // flush-caches; rebuildSpotlight: updatedb; deleteLocalSnapshots: snapper. A missing tool
-    // is a clear "unsupported" failure.
-    static MaintenanceCommandTable linuxTable(const std::filesystem::path& procRoot = "/proc",
-                                              const std::filesystem::path& systemRoot = "/");
+    // freeMemory: sync, then "3" into <root>/proc/sys/vm/drop_caches; flushDNS: resolvectl
+    // flush-caches; rebuildSpotlight: updatedb; deleteLocalSnapshots: snapper (each tool found
+    // below <root>). A missing tool is a clear "unsupported" failure.
+    static MaintenanceCommandTable linuxTable(const std::filesystem::path& root = "/");
 
     // Runs one command with a minimal environment and no shell.
     static MaintenanceReply run(const CommandRun& command);
     // The first of `candidates` that is an executable file, or empty.
-    static std::string findExecutable(const std::vector<std::string>& candidates, const std::filesystem::path& systemRoot = "/");
+    static std::string findExecutable(const std::vector<std::string>& candidates, const std::filesystem::path& root = "/");
 };
 
 } // namespace ovra

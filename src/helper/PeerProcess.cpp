@@ -44,10 +44,10 @@ std::optional<std::string> readSmall(const std::filesystem::path& file) {
 
 } // namespace
 
-PeerProcess::PeerProcess(OwnedFd pidfd, pid_t pid, uid_t uid, std::uint64_t startTime, std::filesystem::path procRoot)
-    : pidfd_(std::move(pidfd)), pid_(pid), uid_(uid), startTime_(startTime), procRoot_(std::move(procRoot)) {}
+PeerProcess::PeerProcess(OwnedFd pidfd, pid_t pid, uid_t uid, std::uint64_t startTime, std::filesystem::path root)
+    : pidfd_(std::move(pidfd)), pid_(pid), uid_(uid), startTime_(startTime), root_(std::move(root)) {}
 
-std::optional<PeerProcess> PeerProcess::pin(int socketFD, const std::filesystem::path& procRoot) {
+std::optional<PeerProcess> PeerProcess::pin(int socketFD, const std::filesystem::path& root) {
     ucred cred{};
     socklen_t len = sizeof cred;
     if (::getsockopt(socketFD, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.pid <= 0) return std::nullopt;
@@ -55,9 +55,9 @@ std::optional<PeerProcess> PeerProcess::pin(int socketFD, const std::filesystem:
     if (!pidfd) return std::nullopt;
     // Read after taking the pidfd and confirmed by it afterwards: the start time belongs to
     // the pinned process, not to a later one that inherited its pid.
-    const auto start = startTimeOf(cred.pid, procRoot);
+    const auto start = startTimeOf(cred.pid, root);
     if (!start) return std::nullopt;
-    PeerProcess peer(std::move(pidfd), cred.pid, cred.uid, *start, procRoot);
+    PeerProcess peer(std::move(pidfd), cred.pid, cred.uid, *start, root);
     if (!peer.pidfdAlive()) return std::nullopt;
     return peer;
 }
@@ -66,7 +66,7 @@ bool PeerProcess::pidfdAlive() const { return ::syscall(SYS_pidfd_send_signal, p
 
 bool PeerProcess::stillRunning() const {
     if (!pidfdAlive()) return false;
-    const auto start = startTimeOf(pid_, procRoot_);
+    const auto start = startTimeOf(pid_, root_);
     return start && *start == startTime_ && pidfdAlive();
 }
 
@@ -95,8 +95,8 @@ std::optional<std::uint64_t> PeerProcess::startTimeFromStat(std::string_view sta
     return std::nullopt;
 }
 
-std::optional<std::uint64_t> PeerProcess::startTimeOf(pid_t pid, const std::filesystem::path& procRoot) {
-    const auto text = readSmall(procRoot / formatInt(pid) / "stat");
+std::optional<std::uint64_t> PeerProcess::startTimeOf(pid_t pid, const std::filesystem::path& root) {
+    const auto text = readSmall(root / "proc" / formatInt(pid) / "stat");
     if (!text) return std::nullopt;
     return startTimeFromStat(*text);
 }

@@ -17,7 +17,7 @@ namespace ovra {
 class PeerProcess {
 public:
     // Nothing when the peer cannot be pinned (gone already, no pidfd support): fail closed.
-    static std::optional<PeerProcess> pin(int socketFD, const std::filesystem::path& procRoot = "/proc");
+    static std::optional<PeerProcess> pin(int socketFD, const std::filesystem::path& root = "/");
 
     pid_t pid() const { return pid_; }
     uid_t uid() const { return uid_; }
@@ -30,17 +30,17 @@ public:
     // Field 22 of a /proc/<pid>/stat text, split after the last ")" so a command name with
     // spaces or parentheses cannot shift the fields.
     static std::optional<std::uint64_t> startTimeFromStat(std::string_view statText);
-    static std::optional<std::uint64_t> startTimeOf(pid_t pid, const std::filesystem::path& procRoot = "/proc");
+    static std::optional<std::uint64_t> startTimeOf(pid_t pid, const std::filesystem::path& root = "/");
 
 private:
-    PeerProcess(OwnedFd pidfd, pid_t pid, uid_t uid, std::uint64_t startTime, std::filesystem::path procRoot);
+    PeerProcess(OwnedFd pidfd, pid_t pid, uid_t uid, std::uint64_t startTime, std::filesystem::path root);
     bool pidfdAlive() const;
 
     OwnedFd pidfd_;
     pid_t pid_ = 0;
     uid_t uid_ = 0;
     std::uint64_t startTime_ = 0;
-    std::filesystem::path procRoot_;
+    std::filesystem::path root_;
 };
 
 } // namespace ovra

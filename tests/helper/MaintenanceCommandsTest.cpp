@@ -24,23 +24,23 @@ void writeScript(const test::TempDir& t, const std::string& rel, const std::stri
 }
 
 TEST(MaintenanceCommands, LinuxTableRunsItsFixedCommands) {
-    test::TempDir proc, sys;
-    proc.write("sys/vm/drop_caches", "");
+    test::TempDir sys;
+    sys.write("proc/sys/vm/drop_caches", "");
     writeScript(sys, "usr/bin/resolvectl", "echo \"resolvectl $*\"\n");
     writeScript(sys, "usr/bin/snapper",
                 "if [ \"$2\" = list ]; then printf 'number\\n0\\n12\\n13\\n'; else echo \"snapper $*\"; fi\n");
-    const auto table = MaintenanceCommands::linuxTable(proc.path(), sys.path());
+    const auto table = MaintenanceCommands::linuxTable(sys.path());
 
     const auto freed = table.at(MaintenanceTask::freeMemory)();
     EXPECT_TRUE(freed.ok);
-    EXPECT_EQ(readAll(proc / "sys/vm/drop_caches"), "3\n");
+    EXPECT_EQ(readAll(sys / "proc/sys/vm/drop_caches"), "3\n");
     EXPECT_EQ(table.at(MaintenanceTask::flushDNS)(), (MaintenanceReply{true, "resolvectl flush-caches\n"}));
     EXPECT_EQ(table.at(MaintenanceTask::deleteLocalSnapshots)(), (MaintenanceReply{true, "snapper delete -- 12 13\n"}));
 
     const auto missing = table.at(MaintenanceTask::rebuildSpotlight)();
     EXPECT_FALSE(missing.ok);
     EXPECT_EQ(missing.message, "此系统不支持该维护任务：未找到 updatedb");
-    const auto noProc = MaintenanceCommands::linuxTable(proc / "missing", sys.path()).at(MaintenanceTask::freeMemory)();
+    const auto noProc = MaintenanceCommands::linuxTable(sys / "missing").at(MaintenanceTask::freeMemory)();
     EXPECT_FALSE(noProc.ok);
 }
 

@@ -11,12 +11,12 @@ namespace ovra {
 
 LiveHardwareSources::LiveHardwareSources(std::shared_ptr<HardwareProfileService> hw, std::shared_ptr<SensorReader> sensors,
                                          std::shared_ptr<LiveMetricsSampler> metrics, std::shared_ptr<NetworkInfoService> network,
-                                         std::filesystem::path procRoot)
+                                         std::filesystem::path root)
     : hw_(std::move(hw)),
       sensors_(std::move(sensors)),
       metrics_(std::move(metrics)),
       network_(std::move(network)),
-      proc_(std::make_unique<ProcFs>(std::move(procRoot))) {}
+      proc_(std::make_unique<ProcFs>(std::move(root))) {}
 
 LiveHardwareSources::~LiveHardwareSources() = default;
 

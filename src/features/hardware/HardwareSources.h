@@ -57,7 +57,7 @@ class LiveHardwareSources final : public HardwareSources {
 public:
     LiveHardwareSources(std::shared_ptr<HardwareProfileService> hw, std::shared_ptr<SensorReader> sensors,
                         std::shared_ptr<LiveMetricsSampler> metrics, std::shared_ptr<NetworkInfoService> network,
-                        std::filesystem::path procRoot = "/");
+                        std::filesystem::path root = "/");
     // Over the app's services, with a network service of the page's own.
     static std::shared_ptr<LiveHardwareSources> of(const OvraEnvironment& env);
     ~LiveHardwareSources() override;

@@ -160,12 +160,12 @@ bool LiveMetricsSampler::includeInterface(std::string_view name) {
     return true;
 }
 
-bool LiveMetricsSampler::countsTowardRates(const std::filesystem::path& sysRoot, const std::string& name) {
+bool LiveMetricsSampler::countsTowardRates(const std::filesystem::path& root, const std::string& name) {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return false;
     std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(sysRoot / "class/net" / name, ec)))
+    if (!std::filesystem::exists(std::filesystem::symlink_status(sysfiles::under(root, "/sys/class/net") / name, ec)))
         return includeInterface(name);
-    const NetLinkInfo link = readNetLinkInfo(sysRoot, name);
+    const NetLinkInfo link = readNetLinkInfo(root, name);
     return !link.isVirtual && link.kind != NetLinkKind::loopback;
 }
 
@@ -181,7 +181,7 @@ std::pair<double, double> LiveMetricsSampler::rates(const ByName& prev, const By
 }
 
 std::pair<double, double> LiveMetricsSampler::sampleNetwork() {
-    auto ifaces = proc_.networkInterfaces();
+    auto ifaces = readNetDevCounters(options_.root);
     // A failed read keeps the baseline, so the next good read measures the whole interval.
     if (!ifaces) return {0, 0};
     // The kind of a link does not change while its name stays: sysfs is read once per name.
@@ -192,11 +192,11 @@ std::pair<double, double> LiveMetricsSampler::sampleNetwork() {
     }
     std::map<std::string, bool> counted;
     ByName now;
-    for (const auto& i : *ifaces) {
-        const auto it = known.find(i.name);
-        const bool counts = it != known.end() ? it->second : countsTowardRates(options_.root / "sys", i.name);
-        counted[i.name] = counts;
-        if (counts) now[i.name] = {i.received, i.sent};
+    for (const auto& [name, bytes] : *ifaces) {
+        const auto it = known.find(name);
+        const bool counts = it != known.end() ? it->second : countsTowardRates(options_.root, name);
+        counted[name] = counts;
+        if (counts) now[name] = {bytes.received, bytes.sent};
     }
     const auto t = options_.clock();
     std::lock_guard g(stateLock_);

@@ -62,7 +62,7 @@ public:
     // with a device behind it, not loopback) when <root>/sys/class/net describes it, so
     // traffic relayed over bridges, bonds, tunnels and container links is counted once;
     // the name rule otherwise.
-    static bool countsTowardRates(const std::filesystem::path& sysRoot, const std::string& name);
+    static bool countsTowardRates(const std::filesystem::path& root, const std::string& name);
     static std::string formatUptime(double seconds);
 
 private:

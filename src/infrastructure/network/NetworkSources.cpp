@@ -2,12 +2,12 @@
 
 namespace ovra {
 
-NetworkSources NetworkSources::system(const std::filesystem::path& procRoot, const std::filesystem::path& sysRoot) {
+NetworkSources NetworkSources::system(const std::filesystem::path& root) {
     NetworkSources s;
-    s.counters = [procRoot] { return readNetDevCounters(procRoot); };
+    s.counters = [root] { return readNetDevCounters(root); };
     s.addresses = [] { return listInterfaceAddresses(); };
-    s.linkInfo = [sysRoot](const std::string& name) { return readNetLinkInfo(sysRoot, name); };
-    s.wifi = std::make_shared<LinuxWifiReader>(procRoot);
+    s.linkInfo = [root](const std::string& name) { return readNetLinkInfo(root, name); };
+    s.wifi = std::make_shared<LinuxWifiReader>(root);
     return s;
 }
 

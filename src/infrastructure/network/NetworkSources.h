@@ -21,7 +21,7 @@ struct NetworkSources {
     std::shared_ptr<WifiReader> wifi;
 
     // The running system: /proc/net/dev, getifaddrs, /sys/class/net, NetworkManager.
-    static NetworkSources system(const std::filesystem::path& procRoot = "/proc", const std::filesystem::path& sysRoot = "/sys");
+    static NetworkSources system(const std::filesystem::path& root = "/");
 };
 
 } // namespace ovra

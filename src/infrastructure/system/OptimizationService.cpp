@@ -203,7 +203,7 @@ std::vector<RunningAppItem> OptimizationService::runningApps() const {
         const std::string program = std::filesystem::path(entry.program()).filename().string();
         if (!program.empty() && !isGenericProgram(program)) byProgram.emplace(program, &entry);
     }
-    const auto processes = UserProcesses(sources_.procRoot).list();
+    const auto processes = UserProcesses(sources_.root).list();
     std::map<int, const DesktopEntry*> matched;
     for (const auto& process : processes) {
         const DesktopEntry* entry = nullptr;
@@ -239,7 +239,7 @@ void OptimizationService::quit(std::int32_t pid, std::uint64_t startTicks) const
     if (pid == static_cast<std::int32_t>(::getpid())) return;
     // The signal reaches a real process, so its identity is read from the real /proc whatever
     // folder the list was read from.
-    UserProcesses("/proc").terminate(pid, startTicks);
+    UserProcesses("/").terminate(pid, startTicks);
 }
 
 void OptimizationService::reveal(const std::filesystem::path& file) const { revealInFileManager(file); }

@@ -29,7 +29,7 @@ public:
     struct Sources {
         std::vector<LaunchFolder> launchFolders;
         std::vector<std::filesystem::path> applicationFolders;
-        std::filesystem::path procRoot = "/proc";
+        std::filesystem::path root = "/"; // where /proc is read below
         CommandRunner run;
     };
     static Sources defaultSources(const std::filesystem::path& home);

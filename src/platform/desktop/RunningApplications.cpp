@@ -33,8 +33,8 @@ std::string flatpakIdOf(const fs::path& pidDir) {
 
 } // namespace
 
-RunningApplications::RunningApplications(fs::path procRoot, std::vector<fs::path> desktopFolders)
-    : procRoot_(std::move(procRoot)),
+RunningApplications::RunningApplications(fs::path root, std::vector<fs::path> desktopFolders)
+    : root_(std::move(root)),
       desktopFolders_(desktopFolders.empty() ? DesktopApplications::defaultFolders() : std::move(desktopFolders)) {}
 
 std::string RunningApplications::programOf(const std::string& exec) {
@@ -63,7 +63,7 @@ std::set<std::string> RunningApplications::identifiers() const {
     }
     std::set<std::string> out;
     std::error_code ec;
-    for (fs::directory_iterator it(procRoot_, ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(sysfiles::under(root_, "/proc"), ec), end; !ec && it != end; it.increment(ec)) {
         const std::string pid = it->path().filename().native();
         if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
         std::vector<std::string> names{sysfiles::readLine(it->path() / "comm").value_or("")};

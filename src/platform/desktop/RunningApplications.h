@@ -11,7 +11,7 @@ namespace ovra {
 
 class RunningApplications {
 public:
-    RunningApplications(std::filesystem::path procRoot = "/proc", std::vector<std::filesystem::path> desktopFolders = {});
+    RunningApplications(std::filesystem::path root = "/", std::vector<std::filesystem::path> desktopFolders = {});
 
     std::set<std::string> identifiers() const;
 
@@ -20,7 +20,7 @@ public:
     static std::string programOf(const std::string& exec);
 
 private:
-    std::filesystem::path procRoot_;
+    std::filesystem::path root_;
     std::vector<std::filesystem::path> desktopFolders_;
 };
 

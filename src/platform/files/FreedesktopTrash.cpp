@@ -120,7 +120,7 @@ std::error_code make_error_code(TrashError e) { return {static_cast<int>(e), tra
 FreedesktopTrash::FreedesktopTrash(Options options) : options_(std::move(options)) {
     options_.homeTrash = standardized(options_.homeTrash);
     if (!options_.topDirectoryOf)
-        options_.topDirectoryOf = [info = options_.mountInfo](const fs::path& p) { return MountTable(info).mountPointOf(p); };
+        options_.topDirectoryOf = [root = options_.root](const fs::path& p) { return MountTable(root).mountPointOf(p); };
 }
 
 FreedesktopTrash FreedesktopTrash::forCurrentUser() {

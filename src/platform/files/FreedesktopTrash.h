@@ -28,9 +28,10 @@ public:
         uid_t uid = 0;
         // The top folder of the mount that holds a path (its mount point). Injectable so
         // tests can present a folder as another volume; by default the longest mount point of
-        // `mountInfo` that the path lies below, so a bind-mounted folder uses its own Trash.
+        // the mount table below `root` that the path lies below, so a bind-mounted folder uses
+        // its own Trash.
         std::function<std::filesystem::path(const std::filesystem::path&)> topDirectoryOf;
-        std::filesystem::path mountInfo = "/proc/self/mountinfo";
+        std::filesystem::path root = "/"; // where /proc/self/mountinfo is read below
     };
 
     explicit FreedesktopTrash(Options options);

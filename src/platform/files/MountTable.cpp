@@ -3,13 +3,14 @@
 #include "common/AtomicFile.h"
 #include "common/Paths.h"
 #include "platform/files/MountedVolumes.h"
+#include "platform/kernel/SysFiles.h"
 
 namespace ovra {
 
 namespace fs = std::filesystem;
 
-MountTable::MountTable(const fs::path& mountInfo) {
-    const auto text = readFile(mountInfo, 4 << 20);
+MountTable::MountTable(const fs::path& root) {
+    const auto text = readFile(sysfiles::under(root, "/proc/self/mountinfo"), 4 << 20);
     *this = fromText(text ? std::string_view(*text) : std::string_view());
 }
 

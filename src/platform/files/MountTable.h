@@ -1,7 +1,7 @@
 #pragma once
 // The mounts the process sees, from /proc/self/mountinfo: bind mounts included, since a bind
 // mount is a mount of its own for rename(2), and so for which Trash an item belongs to.
-// The file is injectable so tests can present any folder as a mount.
+// The root is injectable so tests can present any folder as a mount.
 #include <filesystem>
 #include <string_view>
 #include <vector>
@@ -10,8 +10,8 @@ namespace ovra {
 
 class MountTable {
 public:
-    // Reads the table now; an unreadable file gives a table holding only "/".
-    explicit MountTable(const std::filesystem::path& mountInfo = "/proc/self/mountinfo");
+    // Reads <root>/proc/self/mountinfo now; an unreadable file gives a table holding only "/".
+    explicit MountTable(const std::filesystem::path& root = "/");
     // Parses the text of a mountinfo file.
     static MountTable fromText(std::string_view text);
 

@@ -165,33 +165,6 @@ std::optional<int> ProcFs::thermalState() const {
     return state;
 }
 
-std::optional<std::vector<InterfaceBytes>> ProcFs::parseNetDev(std::string_view text) {
-    std::vector<InterfaceBytes> out;
-    bool sawHeader = false;
-    for (auto line : lines(text)) {
-        // The two header rows carry the "|" column separators; counter rows never do.
-        if (line.find('|') != std::string_view::npos) {
-            sawHeader = true;
-            continue;
-        }
-        const auto colon = line.find(':');
-        if (colon == std::string_view::npos) continue;
-        const auto f = fields(line.substr(colon + 1));
-        if (f.size() < 9) continue;
-        auto rx = parseUInt(f[0]);
-        auto tx = parseUInt(f[8]);
-        if (!rx || !tx) continue;
-        out.push_back({std::string(trimAscii(line.substr(0, colon))), *rx, *tx});
-    }
-    if (!sawHeader && out.empty()) return std::nullopt;
-    return out;
-}
-
-std::optional<std::vector<InterfaceBytes>> ProcFs::networkInterfaces() const {
-    auto text = readSmall(path("/proc/net/dev"));
-    return text ? parseNetDev(*text) : std::nullopt;
-}
-
 std::optional<std::vector<DiskBytes>> ProcFs::diskTotals() const {
     auto text = readSmall(path("/proc/diskstats"));
     if (!text) return std::nullopt;

@@ -28,13 +28,6 @@ struct LoadAverage {
     double one = 0, five = 0, fifteen = 0;
 };
 
-// Received and sent bytes of one network interface.
-struct InterfaceBytes {
-    std::string name;
-    std::uint64_t received = 0;
-    std::uint64_t sent = 0;
-};
-
 // Bytes read and written by one whole disk.
 struct DiskBytes {
     std::string name;
@@ -68,7 +61,6 @@ public:
     std::optional<int> memoryPressureLevel() const;
     // Thermal state 0..3 from the thermal zones' temperatures against their trip points.
     std::optional<int> thermalState() const;
-    std::optional<std::vector<InterfaceBytes>> networkInterfaces() const;
     // Whole physical disks only: no partitions, loop, device-mapper, zram or ram disks.
     std::optional<std::vector<DiskBytes>> diskTotals() const;
 
@@ -86,7 +78,6 @@ public:
     // Parsers over text, exposed for other readers of the same files and for tests of odd inputs.
     static std::optional<CpuStat> parseCpuStat(std::string_view text);
     static std::optional<int> parsePressure(std::string_view text);
-    static std::optional<std::vector<InterfaceBytes>> parseNetDev(std::string_view text);
     // Splits /proc/<pid>/stat after the last ')' (names may hold spaces and parentheses):
     // the name, user and system ticks, resident pages, the parent and the start time.
     struct ProcessStatFields {

@@ -32,7 +32,11 @@ std::vector<std::string> listNames(const std::filesystem::path& folder);
 // A CPU list such as "0-3,8,10-11".
 std::vector<int> parseCpuList(std::string_view text);
 
-// Joins an absolute system path ("/proc/stat") below an injectable root.
+// Every reader of /proc, /sys, /run or /dev takes one injectable root: the folder that stands
+// for "/" (a constructor parameter or option named `root`, defaulting to "/", kept as `root_`).
+// Readers join the absolute system path below it ("<root>/proc/net/dev") with `under`, never
+// take a /proc or /sys folder of their own, so one fixture tree with proc/ and sys/ serves them
+// all.
 std::filesystem::path under(const std::filesystem::path& root, std::string_view absolute);
 
 } // namespace ovra::sysfiles

@@ -4,6 +4,7 @@
 #include "common/Format.h"
 #include "common/OwnedFd.h"
 #include "platform/kernel/ProcFs.h"
+#include "platform/kernel/SysFiles.h"
 
 #include <algorithm>
 #include <charconv>
@@ -25,7 +26,7 @@ std::string fileName(std::string path) {
 
 } // namespace
 
-UserProcesses::UserProcesses(std::filesystem::path procRoot, uid_t uid) : root_(std::move(procRoot)), uid_(uid) {}
+UserProcesses::UserProcesses(std::filesystem::path root, uid_t uid) : root_(std::move(root)), uid_(uid) {}
 
 std::optional<std::pair<int, std::uint64_t>> UserProcesses::parseStat(std::string_view text) {
     const auto fields = ProcFs::parseProcessStat(text);
@@ -34,7 +35,7 @@ std::optional<std::pair<int, std::uint64_t>> UserProcesses::parseStat(std::strin
 }
 
 std::optional<UserProcess> UserProcesses::read(int pid) const {
-    const auto dir = root_ / formatInt(pid);
+    const auto dir = sysfiles::under(root_, "/proc") / formatInt(pid);
     struct stat st {};
     if (::stat(dir.c_str(), &st) != 0 || st.st_uid != uid_) return std::nullopt;
     const auto stat = readFile(dir / "stat", 4096);
@@ -64,7 +65,7 @@ std::optional<UserProcess> UserProcesses::read(int pid) const {
 std::vector<UserProcess> UserProcesses::list() const {
     std::vector<int> pids;
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(root_, ec), end; !ec && it != end; it.increment(ec)) {
+    for (std::filesystem::directory_iterator it(sysfiles::under(root_, "/proc"), ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         int pid = 0;
         const auto [ptr, err] = std::from_chars(name.data(), name.data() + name.size(), pid);

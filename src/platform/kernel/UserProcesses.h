@@ -22,7 +22,7 @@ struct UserProcess {
 
 class UserProcesses {
 public:
-    explicit UserProcesses(std::filesystem::path procRoot = "/proc", uid_t uid = ::getuid());
+    explicit UserProcesses(std::filesystem::path root = "/", uid_t uid = ::getuid());
 
     // Ascending identifiers; processes of other users and ones that ended meanwhile are left out.
     std::vector<UserProcess> list() const;

@@ -47,10 +47,10 @@ bool startsWithAny(std::string_view name, std::initializer_list<std::string_view
 
 } // namespace
 
-NetLinkInfo readNetLinkInfo(const std::filesystem::path& sysRoot, const std::string& name) {
+NetLinkInfo readNetLinkInfo(const std::filesystem::path& root, const std::string& name) {
     NetLinkInfo info;
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return info;
-    const auto dir = sysRoot / "class/net" / name;
+    const auto dir = sysfiles::under(root, "/sys/class/net") / name;
     if (!entryExists(dir)) return info;
 
     const int type = readType(dir);

@@ -14,9 +14,9 @@ struct NetLinkInfo {
     bool isVirtual = true;
 };
 
-// Reads <sysRoot>/class/net/<name>: the ARP hardware "type", "uevent" DEVTYPE, the
+// Reads <root>/sys/class/net/<name>: the ARP hardware "type", "uevent" DEVTYPE, the
 // "wireless" / "phy80211" entries and the "device" link. A missing folder gives an `other`
 // virtual link; a name that would leave the folder is treated the same. Any thread.
-NetLinkInfo readNetLinkInfo(const std::filesystem::path& sysRoot, const std::string& name);
+NetLinkInfo readNetLinkInfo(const std::filesystem::path& root, const std::string& name);
 
 } // namespace ovra

@@ -81,12 +81,12 @@ QString objectPath(const std::optional<QVariant>& v) {
 
 } // namespace
 
-LinuxWifiReader::LinuxWifiReader(std::filesystem::path procRoot, QString busService)
-    : procRoot_(std::move(procRoot)), busService_(std::move(busService)) {}
+LinuxWifiReader::LinuxWifiReader(std::filesystem::path root, QString busService)
+    : root_(std::move(root)), busService_(std::move(busService)) {}
 
 std::optional<WifiReading> LinuxWifiReader::read() {
     if (auto fromBus = readNetworkManager()) return fromBus;
-    const auto text = readFile(procRoot_ / "net/wireless", 64 * 1024);
+    const auto text = readFile(sysfiles::under(root_, "/proc/net/wireless"), 64 * 1024);
     if (!text) return std::nullopt;
     return parseProcNetWireless(*text);
 }

@@ -21,13 +21,13 @@ public:
 class LinuxWifiReader final : public WifiReader {
 public:
     // `busService` empty skips NetworkManager (tests, machines without a system bus).
-    explicit LinuxWifiReader(std::filesystem::path procRoot = "/proc",
+    explicit LinuxWifiReader(std::filesystem::path root = "/",
                              QString busService = QStringLiteral("org.freedesktop.NetworkManager"));
     std::optional<WifiReading> read() override;
 
 private:
     std::optional<WifiReading> readNetworkManager() const;
-    std::filesystem::path procRoot_;
+    std::filesystem::path root_;
     QString busService_;
 };
 

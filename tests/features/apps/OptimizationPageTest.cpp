@@ -71,7 +71,7 @@ protected:
         std::erase_if(sources.launchFolders, [](const LaunchFolder& f) { return f.isSystem; });
         sources.launchFolders.push_back({system / "autostart", true, LaunchItemKind::autostart});
         sources.applicationFolders = {root / "applications"};
-        sources.procRoot = root / "proc";
+        sources.root = root.path();
         sources.run = [this](const std::vector<std::string>& argv, const ChildOptions&) {
             std::lock_guard g(lock);
             toolCalls.push_back(argv);

@@ -143,9 +143,9 @@ TEST(LiveMetricsSampler, OnlyPhysicalLinksCountTowardTheRates) {
     EXPECT_DOUBLE_EQ(s.netUpBytesPerSec, (5 + 1) * 1000.0);
 
     using L = LiveMetricsSampler;
-    for (auto name : {"enp3s0", "wlp2s0", "eno9"}) EXPECT_TRUE(L::countsTowardRates(d / "sys", name)) << name;
+    for (auto name : {"enp3s0", "wlp2s0", "eno9"}) EXPECT_TRUE(L::countsTowardRates(d.path(), name)) << name;
     for (auto name : {"lo", "br0", "lxdbr0", "bond0", "tailscale0", "vethab12", "tun7", "", "..", "../net"})
-        EXPECT_FALSE(L::countsTowardRates(d / "sys", name)) << name;
+        EXPECT_FALSE(L::countsTowardRates(d.path(), name)) << name;
 }
 
 TEST(LiveMetricsSampler, FailedReadsAndResetsNeverSpike) {

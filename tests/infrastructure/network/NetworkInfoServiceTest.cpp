@@ -51,7 +51,7 @@ public:
     void breakCounters() { std::filesystem::remove(root_ / "proc/net/dev"); }
 
     NetworkSources sources(std::vector<InterfaceAddressEntry> addresses) const {
-        auto s = NetworkSources::system(root_ / "proc", root_ / "sys");
+        auto s = NetworkSources::system(root_.path());
         s.addresses = [addresses] { return addresses; };
         s.wifi.reset();
         return s;

@@ -42,7 +42,7 @@ protected:
                                  {home / ".config/autostart", false, LaunchItemKind::autostart},
                                  {home / ".config/systemd/user", false, LaunchItemKind::systemdUser}};
         sources.applicationFolders = {home / ".local/share/applications", system / "applications"};
-        sources.procRoot = home / "proc";
+        sources.root = home.path();
         sources.run = runner.runner();
         return OptimizationService(sources);
     }

@@ -33,7 +33,7 @@ TEST(RunningApplications, ProcessesMatchedToDesktopEntries) {
     d.write("proc/200/root/.flatpak-info", "[Application]\nname=org.example.Boxed\n");
     d.write("proc/self/comm", "idle\n");
     fs::create_symlink("/usr/bin/nothing", d / "proc/100/exe");
-    RunningApplications running(d / "proc", {d / "apps"});
+    RunningApplications running(d.path(), {d / "apps"});
     EXPECT_EQ(running.identifiers(), (std::set<std::string>{"org.example.Boxed", "org.example.Editor"}));
     EXPECT_EQ(RunningApplications::programOf("\"/opt/My App/run\" --x"), "run");
     EXPECT_EQ(RunningApplications::programOf("flatpak run x.y.Z"), "");

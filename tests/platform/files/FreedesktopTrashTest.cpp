@@ -299,9 +299,9 @@ TEST(FreedesktopTrash, BindMountedItemsUseTheirMountsTrash) {
                              bind.native() +
                              " rw - ext4 /dev/sda1 rw\n"
                              "41 22 8:1 /data/y /some/other\\040place rw - ext4 /dev/sda1 rw\n";
-    const fs::path mountInfo = dir.write("mountinfo", info);
+    dir.write("proc/self/mountinfo", info);
     FreedesktopTrash::Options options{dir / "home/.local/share/Trash", ::getuid(), {}};
-    options.mountInfo = mountInfo;
+    options.root = dir.path();
     FreedesktopTrash trash(options);
     fs::path trashed;
     ASSERT_FALSE(trash.moveToTrash(bind / "report.txt", trashed));

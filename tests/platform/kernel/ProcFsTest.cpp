@@ -41,19 +41,7 @@ TEST(ProcFs, PressureLevels) {
     for (const auto& c : cases) EXPECT_EQ(ProcFs::parsePressure(c.text), c.level) << c.text;
 }
 
-TEST(ProcFs, NetDevAndProcessTimes) {
-    auto ifs = ProcFs::parseNetDev(
-        "Inter-|   Receive                                                |  Transmit\n"
-        " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs drop fifo colls carrier compressed\n"
-        "    lo: 1000 10 0 0 0 0 0 0 1000 10 0 0 0 0 0 0\n"
-        "  eth0: 5000 50 0 0 0 0 0 0 7000 70 0 0 0 0 0 0\n"
-        "broken: 1 2\n");
-    ASSERT_TRUE(ifs);
-    ASSERT_EQ(ifs->size(), 2u);
-    EXPECT_EQ((*ifs)[1].name, "eth0");
-    EXPECT_EQ((*ifs)[1].received, 5000u);
-    EXPECT_EQ((*ifs)[1].sent, 7000u);
-
+TEST(ProcFs, ProcessTimes) {
     // A name with spaces and parentheses must not shift the fields.
     auto t = ProcFs::parseProcessStat("42 (my (odd) name) S 1 42 42 0 -1 4194560 100 0 0 0 250 75 0 0 20 0 1 0 100 8192 33 999");
     ASSERT_TRUE(t);

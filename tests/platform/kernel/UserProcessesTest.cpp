@@ -21,7 +21,7 @@ TEST(UserProcessesTest, ReadsOwnProcessAndNotOthers) {
     EXPECT_EQ(self->parentPid, static_cast<int>(::getppid()));
     EXPECT_FALSE(self->executableName.empty());
     // Another user's view of the same process.
-    EXPECT_FALSE(UserProcesses("/proc", ::getuid() + 1).read(static_cast<int>(::getpid())));
+    EXPECT_FALSE(UserProcesses("/", ::getuid() + 1).read(static_cast<int>(::getpid())));
     EXPECT_FALSE(UserProcesses().terminate(static_cast<int>(::getpid()), self->startTicks + 1));
 }
 

@@ -27,13 +27,27 @@ TEST(NetDevCounters, ParsesReceivedAndSentBytesAndSkipsBrokenLines) {
     EXPECT_EQ(map->at("enp3s0").sent, 42u);
 }
 
+TEST(NetDevCounters, ParsesRowsWithBlanksAfterTheColon) {
+    const auto map = parseNetDev(
+        "Inter-|   Receive                                                |  Transmit\n"
+        " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs drop fifo colls carrier compressed\n"
+        "    lo: 1000 10 0 0 0 0 0 0 1000 10 0 0 0 0 0 0\n"
+        "  eth0: 5000 50 0 0 0 0 0 0 7000 70 0 0 0 0 0 0\n"
+        "broken: 1 2\n");
+    ASSERT_TRUE(map);
+    ASSERT_EQ(map->size(), 2u);
+    ASSERT_TRUE(map->contains("eth0"));
+    EXPECT_EQ(map->at("eth0").received, 5000u);
+    EXPECT_EQ(map->at("eth0").sent, 7000u);
+}
+
 TEST(NetDevCounters, ReadsBelowAnInjectedRootAndReportsAMissingFile) {
     test::TempDir root;
     EXPECT_FALSE(readNetDevCounters(root.path()));
-    root.write("net/dev", kNetDev);
+    root.write("proc/net/dev", kNetDev);
     const auto map = readNetDevCounters(root.path());
     ASSERT_TRUE(map);
     EXPECT_EQ(map->size(), 2u);
-    root.write("net/dev", "not the counters file\n");
+    root.write("proc/net/dev", "not the counters file\n");
     EXPECT_FALSE(readNetDevCounters(root.path()));
 }

@@ -16,7 +16,7 @@ struct Link {
 };
 
 void build(const test::TempDir& root, const Link& l) {
-    const std::string dir = std::string("class/net/") + l.name + "/";
+    const std::string dir = std::string("sys/class/net/") + l.name + "/";
     if (l.type) root.write(dir + "type", std::string(l.type) + "\n");
     root.write(dir + "uevent", l.uevent ? l.uevent : "");
     if (l.device) root.mkdir(dir + "device");

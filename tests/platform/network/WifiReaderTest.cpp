@@ -75,12 +75,12 @@ TEST(WifiReader, ProcNetWirelessGivesTheSignalLevelOnly) {
 }
 
 TEST(WifiReader, FallsBackToProcWhenNoBusIsUsed) {
-    test::TempDir proc;
-    LinuxWifiReader reader(proc.path(), QString());
+    test::TempDir root;
+    LinuxWifiReader reader(root.path(), QString());
     EXPECT_FALSE(reader.read()); // no Wi-Fi at all
-    proc.write("net/wireless", "Inter-| sta-|   Quality        |   Discarded packets               | Missed | WE\n"
-                               " face | tus | link level noise |  nwid  crypt   frag  retry   misc | beacon | 22\n"
-                               "wlp3s0: 0000   40.  -70.  -256        0      0      0      0      0        0\n");
+    root.write("proc/net/wireless", "Inter-| sta-|   Quality        |   Discarded packets               | Missed | WE\n"
+                                    " face | tus | link level noise |  nwid  crypt   frag  retry   misc | beacon | 22\n"
+                                    "wlp3s0: 0000   40.  -70.  -256        0      0      0      0      0        0\n");
     const auto reading = reader.read();
     ASSERT_TRUE(reading);
     EXPECT_EQ(reading->rssi, -70);
