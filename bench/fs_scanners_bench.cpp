@@ -45,7 +45,7 @@ void BM_Duplicates(benchmark::State& state) {
     const char* root = std::getenv("OVRA_BENCH_DUPES");
     if (!root) return state.SkipWithError("OVRA_BENCH_DUPES is not set");
     // Every size and every set, as jdupes reports them.
-    DuplicatesScanner scanner(service(), safety(), root, 1, 1'000'000);
+    DuplicatesScanner scanner(service(), safety(), root, {.minSizeBytes = 1, .maxGroups = 1'000'000});
     ScanResult result;
     for (auto _ : state) result = scanner.scan({});
     state.counters["sets"] = static_cast<double>(result.groups.size());
@@ -127,7 +127,8 @@ fs::path pictureFolder() {
 
 void BM_SimilarImages(benchmark::State& state) {
     const fs::path dir = pictureFolder();
-    SimilarImagesScanner scanner(service(), safety(), std::vector<fs::path>{dir}, 1, 0.28f);
+    SimilarImagesScanner scanner(service(), safety(), std::vector<fs::path>{dir},
+                                 {.minSizeBytes = 1, .distanceThreshold = 0.28f});
     std::size_t pictures = 0, sets = 0;
     for (auto _ : state) {
         pictures = 0;

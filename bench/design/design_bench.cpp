@@ -33,7 +33,8 @@ void BM_LineChartFullPaint(benchmark::State& state) {
 BENCHMARK(BM_LineChartFullPaint)->Unit(benchmark::kMillisecond);
 
 void BM_LineChartWidgetRepaint(benchmark::State& state) {
-    ovra::OLineChart chart(week(), {}, true, true, true, 2, [](int) { return QStringLiteral("42%"); });
+    ovra::OLineChart chart(week(), {}, {.fill = true, .dot = true, .grid = true, .lineWidth = 2},
+                           [](int) { return QStringLiteral("42%"); });
     chart.resize(800, 240);
     QImage img(800, 240, QImage::Format_ARGB32_Premultiplied);
     chart.render(&img);

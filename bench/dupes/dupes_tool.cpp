@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (mode == "similar") {
         SimilarImagesScanner scanner(service, std::make_shared<DefaultSafetyEngine>(homeFolder()), std::vector<fs::path>{folder},
-                                     1, SimilarImagesScanner::defaultDistanceThreshold);
+                                     {.minSizeBytes = 1});
         print(scanner.scan({}));
         return 0;
     }

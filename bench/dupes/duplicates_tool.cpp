@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     DuplicatesScanner scanner(std::make_shared<LocalFileSystemService>(), std::make_shared<DefaultSafetyEngine>(homeFolder()),
-                              argv[1], 1, 1'000'000'000);
+                              argv[1], {.minSizeBytes = 1, .maxGroups = 1'000'000'000});
     const ScanResult result = scanner.scan({});
     std::string out;
     for (const auto& g : result.groups) {

@@ -12,8 +12,8 @@
 
 namespace ovra {
 
-OCard::OCard(double padding, bool elevated, QWidget* content, QWidget* parent)
-    : QWidget(parent), padding_(std::max(0.0, oFinite(padding, 1e4))), elevated_(elevated) {
+OCard::OCard(Options options, QWidget* content, QWidget* parent)
+    : QWidget(parent), padding_(std::max(0.0, oFinite(options.padding, 1e4))), elevated_(options.elevated) {
     auto* layout = new QVBoxLayout(this);
     const int m = static_cast<int>(std::lround(padding_));
     layout->setContentsMargins(m, m, m, m);

@@ -14,7 +14,12 @@ class OShadowEffect;
 class OCard : public QWidget {
     Q_OBJECT
 public:
-    OCard(double padding, bool elevated, QWidget* content = nullptr, QWidget* parent = nullptr);
+    struct Options {
+        double padding = 16;  // between the border and the content
+        bool elevated = true; // casts a shadow
+    };
+
+    OCard(Options options, QWidget* content = nullptr, QWidget* parent = nullptr);
 
     void setContent(QWidget* content);
     QWidget* content() const { return content_; }

@@ -18,11 +18,11 @@
 
 namespace ovra {
 
-ODiskBar::ODiskBar(double usedFraction, QString label, double height, QWidget* parent)
+ODiskBar::ODiskBar(double usedFraction, QString label, Options options, QWidget* parent)
     : QWidget(parent),
       used_(usedFraction),
       label_(std::move(label)),
-      height_(std::clamp(oFinite(height), 0.0, 1e4)),
+      height_(std::clamp(oFinite(options.height), 0.0, 1e4)),
       shown_(std::clamp(oFinite(usedFraction), 0.0, 1.0), OAnimation::spring(0.6, 0.85)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TranslucentBackground);

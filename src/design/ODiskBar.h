@@ -13,7 +13,11 @@ class OTicker;
 class ODiskBar : public QWidget {
     Q_OBJECT
 public:
-    ODiskBar(double usedFraction, QString label, double height, QWidget* parent = nullptr);
+    struct Options {
+        double height = 8; // of the bar, without the caption
+    };
+
+    ODiskBar(double usedFraction, QString label, Options options, QWidget* parent = nullptr);
 
     // Springs over 0.6 s whatever the reduce-motion setting, when the fill changes by at least
     // one pixel; smaller changes only recolour.

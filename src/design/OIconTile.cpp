@@ -13,12 +13,12 @@
 
 namespace ovra {
 
-OIconTile::OIconTile(std::string systemImage, ODynColors colors, double size, bool flat, QWidget* parent)
+OIconTile::OIconTile(std::string systemImage, ODynColors colors, Options options, QWidget* parent)
     : QWidget(parent),
       systemImage_(std::move(systemImage)),
       colors_(OColor::orGradient(colors)),
-      size_(std::clamp(oFinite(size), 0.0, 4096.0)),
-      flat_(flat) {
+      size_(std::clamp(oFinite(options.size), 0.0, 4096.0)),
+      flat_(options.flat) {
     const int side = static_cast<int>(std::ceil(size_));
     setFixedSize(side, side);
     setAttribute(Qt::WA_TranslucentBackground);

@@ -15,7 +15,12 @@ class OIconTile : public QWidget {
     Q_OBJECT
 public:
     // An empty colour list takes the current theme's gradient.
-    OIconTile(std::string systemImage, ODynColors colors, double size, bool flat, QWidget* parent = nullptr);
+    struct Options {
+        double size = 36;  // the tile's side
+        bool flat = false; // a flat tint instead of the glossy gradient
+    };
+
+    OIconTile(std::string systemImage, ODynColors colors, Options options, QWidget* parent = nullptr);
 
     const std::string& systemImage() const { return systemImage_; }
     const ODynColors& colors() const { return colors_; }

@@ -23,12 +23,11 @@ namespace {
 constexpr double kMorph = 0.95;
 }
 
-OLineChart::OLineChart(std::vector<double> values, ODynColors colors, bool showFill, bool showDot, bool showGrid,
-                       double lineWidth, HoverLabel hoverLabel, QWidget* parent)
+OLineChart::OLineChart(std::vector<double> values, ODynColors colors, Options options, HoverLabel hoverLabel, QWidget* parent)
     : QWidget(parent),
       values_(std::move(values)),
       colors_(OColor::orGradient(colors)),
-      options_{showFill, showDot, showGrid, std::clamp(oFinite(lineWidth), 0.0, 100.0)},
+      options_{options.fill, options.dot, options.grid, std::clamp(oFinite(options.lineWidth), 0.0, 100.0)},
       hoverLabel_(std::move(hoverLabel)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);

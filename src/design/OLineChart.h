@@ -20,9 +20,16 @@ class OLineChart : public QWidget {
 public:
     using HoverLabel = std::function<QString(int)>;
 
-    // An empty colour list takes the current theme's gradient.
-    OLineChart(std::vector<double> values, ODynColors colors, bool showFill, bool showDot, bool showGrid, double lineWidth,
-               HoverLabel hoverLabel, QWidget* parent = nullptr);
+    struct Options {
+        bool fill = false; // area under the line
+        bool dot = false;  // marker on the newest value
+        bool grid = false;
+        double lineWidth = 2;
+    };
+
+    // An empty colour list takes the current theme's gradient; no hover label, no read-out.
+    OLineChart(std::vector<double> values, ODynColors colors, Options options, HoverLabel hoverLabel = {},
+               QWidget* parent = nullptr);
 
     // Morphs linearly over 0.95 s into the new series; at once with reduce motion on.
     void setValues(std::vector<double> values);
@@ -35,10 +42,6 @@ public:
     // Centre of the read-out label for point p in a chart of width w.
     static QPointF labelCentre(const QPointF& p, double w);
 
-    struct Options {
-        bool fill = false, dot = false, grid = false;
-        double lineWidth = 2;
-    };
     static void paintChart(QPainter& p, const QSizeF& size, const std::vector<double>& values, const QList<QColor>& colors,
                            const Options& o, bool dark);
 

@@ -27,7 +27,7 @@ OMetricCard::OMetricCard(QString value, QString label, double fraction, ODynColo
       colors_(OColor::orGradient(colors)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    ring_ = new OMiniRing(fraction, colors_, kRing, 5.5, nullptr, this);
+    ring_ = new OMiniRing(fraction, colors_, {.size = kRing, .lineWidth = 5.5}, nullptr, this);
     ring_->move(static_cast<int>(OSpacing::l), static_cast<int>(OSpacing::l));
     effect_ = new OShadowEffect(this);
     effect_->setShadow(oElevation(OElevation::raised));

@@ -15,12 +15,12 @@
 
 namespace ovra {
 
-OMiniRing::OMiniRing(double fraction, ODynColors colors, double size, double lineWidth, QWidget* center, QWidget* parent)
+OMiniRing::OMiniRing(double fraction, ODynColors colors, Options options, QWidget* center, QWidget* parent)
     : QWidget(parent),
       fraction_(fraction),
       colors_(OColor::orGradient(colors)),
-      size_(std::clamp(oFinite(size), 0.0, 4096.0)),
-      lineWidth_(std::clamp(oFinite(lineWidth), 0.0, 1024.0)),
+      size_(std::clamp(oFinite(options.size), 0.0, 4096.0)),
+      lineWidth_(std::clamp(oFinite(options.lineWidth), 0.0, 1024.0)),
       center_(center),
       shown_(arcEnd(fraction), OMotion::gauge) {
     const int side = static_cast<int>(std::ceil(size_));

@@ -16,8 +16,12 @@ class OMiniRing : public QWidget {
     Q_OBJECT
 public:
     // An empty colour list takes the current theme's gradient.
-    OMiniRing(double fraction, ODynColors colors, double size, double lineWidth, QWidget* center = nullptr,
-              QWidget* parent = nullptr);
+    struct Options {
+        double size = 46; // outer diameter
+        double lineWidth = 5.5;
+    };
+
+    OMiniRing(double fraction, ODynColors colors, Options options, QWidget* center = nullptr, QWidget* parent = nullptr);
 
     void setFraction(double fraction); // eases over 0.5 s, whatever the reduce-motion setting
     double fraction() const { return fraction_; }

@@ -19,21 +19,20 @@
 
 namespace ovra {
 
-ORingGauge::ORingGauge(double progress, bool spinning, ODynColors colors, double lineWidth, double size,
-                       std::optional<QString> a11yLabel, QWidget* center, QWidget* parent)
+ORingGauge::ORingGauge(double progress, ODynColors colors, Options options, QWidget* center, QWidget* parent)
     : QWidget(parent),
       progress_(progress),
-      spinning_(spinning),
+      spinning_(options.spinning),
       colors_(OColor::orGradient(colors)),
-      lineWidth_(std::clamp(oFinite(lineWidth), 0.0, 1024.0)),
-      size_(std::clamp(oFinite(size), 0.0, 4096.0)),
+      lineWidth_(std::clamp(oFinite(options.lineWidth), 0.0, 1024.0)),
+      size_(std::clamp(oFinite(options.size), 0.0, 4096.0)),
       center_(center),
       shown_(oFinite(progress), OMotion::gauge) {
     const int side = static_cast<int>(std::ceil(size_));
     setFixedSize(side, side);
     setAttribute(Qt::WA_TranslucentBackground);
     OAccessible::describe(this, QAccessible::ProgressBar);
-    setAccessibleName(a11yLabel.value_or(QString()));
+    setAccessibleName(options.a11yLabel.value_or(QString()));
     OAccessible::setValue(this, percentText(progress));
     ticker_ = new OTicker(this, [this] { return animating(); });
     if (center_) center_->setParent(this);

@@ -17,9 +17,15 @@ class OTicker;
 class ORingGauge : public QWidget {
     Q_OBJECT
 public:
+    struct Options {
+        double size = 100; // outer diameter
+        double lineWidth = 10;
+        bool spinning = false;            // a turning spinner arc over the progress
+        std::optional<QString> a11yLabel; // the accessible name; empty when none
+    };
+
     // An empty colour list takes the current theme's gradient (read now, not when drawn).
-    ORingGauge(double progress, bool spinning, ODynColors colors, double lineWidth, double size, std::optional<QString> a11yLabel,
-               QWidget* center = nullptr, QWidget* parent = nullptr);
+    ORingGauge(double progress, ODynColors colors, Options options, QWidget* center = nullptr, QWidget* parent = nullptr);
 
     void setProgress(double progress); // eases over 0.5 s; jumps with reduce motion on
     void setSpinning(bool spinning);

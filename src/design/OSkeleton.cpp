@@ -17,11 +17,11 @@
 
 namespace ovra {
 
-OSkeleton::OSkeleton(std::optional<double> width, double height, double cornerRadius, QWidget* parent)
+OSkeleton::OSkeleton(Options options, QWidget* parent)
     : QWidget(parent),
-      width_(width ? std::optional<double>(std::clamp(oFinite(*width), 0.0, 1e5)) : std::nullopt),
-      height_(std::clamp(oFinite(height), 0.0, 1e5)),
-      radius_(std::max(0.0, oFinite(cornerRadius, 1e5))) {
+      width_(options.width ? std::optional<double>(std::clamp(oFinite(*options.width), 0.0, 1e5)) : std::nullopt),
+      height_(std::clamp(oFinite(options.height), 0.0, 1e5)),
+      radius_(std::max(0.0, oFinite(options.cornerRadius, 1e5))) {
     setAttribute(Qt::WA_TranslucentBackground);
     const int h = static_cast<int>(std::ceil(height_));
     if (width_)
@@ -70,7 +70,7 @@ OSkeletonRows::OSkeletonRows(int count, QWidget* parent) : QWidget(parent) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(static_cast<int>(OSpacing::s));
     for (int i = 0; i < count; ++i) {
-        auto* line = new OSkeleton(std::nullopt, 11, ORadius::chip, this);
+        auto* line = new OSkeleton({.height = 11, .cornerRadius = ORadius::chip}, this);
         if (i == count - 1) line->setMaximumWidth(160);
         column->addWidget(line, 0, Qt::Alignment());
         lines_.push_back(line);

@@ -13,7 +13,13 @@ class OTicker;
 class OSkeleton : public QWidget {
     Q_OBJECT
 public:
-    OSkeleton(std::optional<double> width, double height, double cornerRadius, QWidget* parent = nullptr);
+    struct Options {
+        std::optional<double> width; // none: as wide as the layout makes it
+        double height = 11;
+        double cornerRadius = 4;
+    };
+
+    explicit OSkeleton(Options options, QWidget* parent = nullptr);
 
     static constexpr double sweepPeriod = 1.3;
     bool shimmering() const { return sweepStart_.has_value(); }

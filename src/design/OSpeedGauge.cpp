@@ -32,17 +32,16 @@ QConicalGradient gaugeGradient(const QPointF& centre, const QList<QColor>& color
 
 } // namespace
 
-OSpeedGauge::OSpeedGauge(double value, double maxValue, QString label, ODynColors colors, double size, bool active,
-                         QWidget* parent)
+OSpeedGauge::OSpeedGauge(double value, double maxValue, QString label, ODynColors colors, Options options, QWidget* parent)
     : QWidget(parent),
       value_(value),
       max_(std::isnan(maxValue) ? maxValue : std::max(maxValue, 1.0)),
       label_(std::move(label)),
       colors_(colors.isEmpty() ? ODynColors{OColor::brand()} : std::move(colors)),
-      size_(std::clamp(oFinite(size), 0.0, 4096.0)),
-      active_(active),
+      size_(std::clamp(oFinite(options.size), 0.0, 4096.0)),
+      active_(options.active),
       shown_(fraction(value, max_), OAnimation::linear(0.15)),
-      activeAmount_(active ? 1 : 0, OAnimation::easeOut(0.2)) {
+      activeAmount_(options.active ? 1 : 0, OAnimation::easeOut(0.2)) {
     const int side = static_cast<int>(std::ceil(size_));
     setFixedSize(side, side);
     setAttribute(Qt::WA_TranslucentBackground);

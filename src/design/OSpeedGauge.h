@@ -14,8 +14,12 @@ class OTicker;
 class OSpeedGauge : public QWidget {
     Q_OBJECT
 public:
-    OSpeedGauge(double value, double maxValue, QString label, ODynColors colors, double size, bool active,
-                QWidget* parent = nullptr);
+    struct Options {
+        double size = 160;  // the dial's side
+        bool active = true; // drawn at full strength; an inactive dial is faded
+    };
+
+    OSpeedGauge(double value, double maxValue, QString label, ODynColors colors, Options options, QWidget* parent = nullptr);
 
     void setValue(double value); // the arc's end moves linearly over 0.15 s (at once with reduce motion)
     void setActive(bool active); // fades over 0.2 s in any case

@@ -5,8 +5,9 @@
 
 namespace ovra {
 
-OSpinner::OSpinner(double size, double lineWidth, QWidget* parent)
-    : ORingGauge(0, true, OColor::brandGradientColors(), lineWidth, size, std::nullopt, nullptr, parent) {
+OSpinner::OSpinner(Options options, QWidget* parent)
+    : ORingGauge(0, OColor::brandGradientColors(), {.size = options.size, .lineWidth = options.lineWidth, .spinning = true},
+                 nullptr, parent) {
     setAccessibleName(oUiText("加载中"));
     setFollowsThemeGradient(true);
 }

@@ -9,7 +9,13 @@ namespace ovra {
 class OSpinner : public ORingGauge {
     Q_OBJECT
 public:
-    OSpinner(double size, double lineWidth, QWidget* parent = nullptr);
+    // The ring's outer diameter and line width.
+    struct Options {
+        double size = 16;
+        double lineWidth = 2.5;
+    };
+
+    explicit OSpinner(Options options, QWidget* parent = nullptr);
 };
 
 } // namespace ovra

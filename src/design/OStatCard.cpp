@@ -22,7 +22,7 @@ OStatCard::OStatCard(std::string icon, ODynColors iconColors, QString value, QSt
     : QWidget(parent), value_(std::move(value)), label_(std::move(label)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    tile_ = new OIconTile(std::move(icon), iconColors, kTile, false, this);
+    tile_ = new OIconTile(std::move(icon), iconColors, {.size = kTile, .flat = false}, this);
     tile_->move(static_cast<int>(OSpacing::l), static_cast<int>(OSpacing::l));
     auto* fx = new OShadowEffect(this);
     fx->setShadow(oElevation(OElevation::raised));

@@ -61,11 +61,11 @@ QThreadPool& pool() {
 
 } // namespace
 
-OThumbnail::OThumbnail(QString location, double side, double corner, QWidget* parent)
+OThumbnail::OThumbnail(QString location, Options options, QWidget* parent)
     : QWidget(parent),
       location_(std::move(location)),
-      side_(std::clamp(oFinite(side), 0.0, 4096.0)),
-      corner_(std::max(0.0, oFinite(corner, 4096.0))) {
+      side_(std::clamp(oFinite(options.side), 0.0, 4096.0)),
+      corner_(std::max(0.0, oFinite(options.corner, 4096.0))) {
     const int s = static_cast<int>(std::ceil(side_));
     setFixedSize(s, s);
     setAttribute(Qt::WA_TranslucentBackground);

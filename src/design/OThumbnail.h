@@ -17,7 +17,12 @@ class OThumbnail : public QWidget {
     Q_OBJECT
 public:
     // A location "marked as a directory" is one whose text ends with '/'.
-    OThumbnail(QString location, double side, double corner, QWidget* parent = nullptr);
+    struct Options {
+        double side = 30;  // of the square
+        double corner = 6; // radius of its corners
+    };
+
+    OThumbnail(QString location, Options options, QWidget* parent = nullptr);
 
     void setLocation(const QString& location);
     QString location() const { return location_; }

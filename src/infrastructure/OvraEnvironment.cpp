@@ -74,7 +74,8 @@ OvraEnvironment::OvraEnvironment(Components components)
     if (!safety_) safety_ = std::make_shared<DefaultSafetyEngine>(home_);
     cleaningEngine_ = std::make_shared<CleaningEngine>(safety_, fs_, helper_);
     metrics_ = std::make_shared<MetricsSampler>();
-    diskTreeScanner_ = std::make_shared<DiskTreeScanner>(fs_, 12, 0.005);
+    diskTreeScanner_ =
+        std::make_shared<DiskTreeScanner>(fs_, DiskTreeScanner::Limits{.maxChildrenPerNode = 12, .minVisibleFraction = 0.005});
     uninstaller_ = std::make_shared<UninstallerService>(fs_, safety_, home_);
     optimization_ = std::make_shared<OptimizationService>(home_);
     maintenanceRunner_ = std::make_shared<MaintenanceRunner>();
@@ -143,12 +144,14 @@ bool OvraEnvironment::isImplemented(const ModuleID& id) const {
 }
 
 std::shared_ptr<DuplicatesScanner> OvraEnvironment::duplicatesScanner(const std::filesystem::path& root) const {
-    return std::make_shared<DuplicatesScanner>(fs_, safety_, root, 1'048'576, 200);
+    return std::make_shared<DuplicatesScanner>(fs_, safety_, root,
+                                               DuplicatesScanner::Limits{.minSizeBytes = 1'048'576, .maxGroups = 200});
 }
 
 std::shared_ptr<SimilarImagesScanner> OvraEnvironment::similarImagesScanner() const {
     // No roots given: the scanner takes the user's folders as the desktop names them now.
-    return std::make_shared<SimilarImagesScanner>(fs_, safety_, std::nullopt, 51'200, 0.28f);
+    return std::make_shared<SimilarImagesScanner>(
+        fs_, safety_, std::nullopt, SimilarImagesScanner::Limits{.minSizeBytes = 51'200, .distanceThreshold = 0.28f});
 }
 
 std::shared_ptr<AppUpdateService> OvraEnvironment::appUpdateService() const {

@@ -56,8 +56,8 @@ TEST(DiskBar, FillWidthAndColoursFollowTheFraction) {
 }
 
 TEST(DiskBar, CaptionAddsARowOnlyWhenPresent) {
-    ODiskBar bare(0.5, QString(), 8);
-    ODiskBar captioned(0.5, QStringLiteral("已用 50%"), 8);
+    ODiskBar bare(0.5, QString(), {.height = 8});
+    ODiskBar captioned(0.5, QStringLiteral("已用 50%"), {.height = 8});
     EXPECT_EQ(bare.sizeHint().height(), 8);
     EXPECT_GT(captioned.sizeHint().height(), 8 + 8);
 }
@@ -66,7 +66,7 @@ TEST(DiskBar, CaptionAddsARowOnlyWhenPresent) {
 // drives it) runs only for changes a user can see.
 TEST(DiskBar, OnlyVisibleChangesAnimate) {
     OFrameClock::pin(1.0);
-    ODiskBar bar(0.5, QString(), 8);
+    ODiskBar bar(0.5, QString(), {.height = 8});
     bar.resize(200, 8);
     bar.show();
     auto* ticker = bar.findChild<OTicker*>();
@@ -127,7 +127,7 @@ TEST(IconTile, GeometryColoursAndShadow) {
     EXPECT_DOUBLE_EQ(OIconTile::cornerRadius(36), 10.8);
     EXPECT_DOUBLE_EQ(OIconTile::symbolSize(28), 14);
     ovra::test::ThemeGuard theme(OTheme::magenta());
-    OIconTile fallback("folder.fill", {}, 36, false);
+    OIconTile fallback("folder.fill", {}, {.size = 36, .flat = false});
     EXPECT_EQ(fallback.colors(), OTheme::magenta().gradient);
     QImage img(36, 36, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
@@ -139,7 +139,7 @@ TEST(IconTile, GeometryColoursAndShadow) {
     EXPECT_NEAR(bg.alphaF(), 0.14, 0.02);
     EXPECT_EQ(img.pixelColor(0, 0).alpha(), 0);
     QWidget host;
-    auto* tile = new OIconTile("doc.fill", {OColor::info}, 36, false, &host);
+    auto* tile = new OIconTile("doc.fill", {OColor::info}, {.size = 36, .flat = false}, &host);
     tile->move(20, 20);
     ovra::test::renderWidget(host, QSize(80, 80));
     const auto layers = qobject_cast<OShadowEffect*>(tile->graphicsEffect())->layers();
@@ -172,14 +172,14 @@ TEST(StatCardAndHeader, LayoutRules) {
 }
 
 TEST(Skeleton, SizesShimmerAndReduceMotion) {
-    OSkeleton fixed(120.0, 14, 6);
+    OSkeleton fixed({.width = 120.0, .height = 14, .cornerRadius = 6});
     ovra::test::renderWidget(fixed);
     EXPECT_EQ(fixed.size(), QSize(120, 14));
     EXPECT_TRUE(fixed.shimmering());
     EXPECT_DOUBLE_EQ(OSkeleton::bandOffset(100, 0), -60);
     EXPECT_DOUBLE_EQ(OSkeleton::bandOffset(100, 1), 100);
     ReduceMotion reduce(true);
-    OSkeleton still(120.0, 14, 6);
+    OSkeleton still({.width = 120.0, .height = 14, .cornerRadius = 6});
     const QImage img = ovra::test::renderWidget(still);
     EXPECT_FALSE(still.shimmering());
     EXPECT_LE(channelDistance(img.pixelColor(60, 7), OColor::surfaceAlt.resolve(false)), 2);

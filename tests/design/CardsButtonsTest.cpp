@@ -24,7 +24,7 @@ TEST(Card, SpansItsContainerWithContentAtTheLeadingEdge) {
     auto* layout = new QVBoxLayout(&host);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* label = new QLabel(QStringLiteral("短"));
-    auto* card = new OCard(16, false, label);
+    auto* card = new OCard({.padding = 16, .elevated = false}, label);
     layout->addWidget(card);
     const QImage img = ovra::test::renderWidget(host, QSize(400, 120));
     EXPECT_EQ(card->width(), 400);
@@ -38,7 +38,7 @@ TEST(Card, SpansItsContainerWithContentAtTheLeadingEdge) {
 }
 
 TEST(Card, ElevatedCardsCastTheRaisedShadow) {
-    OCard card(0, true);
+    OCard card({.padding = 0, .elevated = true});
     ASSERT_NE(card.shadowEffect(), nullptr);
     const auto layers = card.shadowEffect()->layers();
     ASSERT_EQ(layers.size(), 2);

@@ -59,7 +59,8 @@ QImage componentSheet(bool dark) {
     sheet.put(new OMetricCard(QStringLiteral("42%"), QStringLiteral("CPU"), 0.42, OColor::metricCPU()), 24, 90, 220);
     sheet.put(new OMetricCard(QStringLiteral("81%"), QStringLiteral("内存"), 0.81, OColor::gauge(0.81)), 260, 90, 220);
     sheet.put(new OStatCard("bolt.fill", {}, QStringLiteral("12.4 GB"), QStringLiteral("已释放")), 500, 90, 200);
-    auto* card = sheet.put(new OCard(16, true, new QLabel(QStringLiteral("卡片内容"))), 720, 90, 250, 80);
+    auto* card =
+        sheet.put(new OCard({.padding = 16, .elevated = true}, new QLabel(QStringLiteral("卡片内容"))), 720, 90, 250, 80);
     Q_UNUSED(card);
     int x = 24;
     for (const OButtonStyle& style :
@@ -75,22 +76,24 @@ QImage componentSheet(bool dark) {
         auto* b = sheet.put(new OBadge(QString::fromUtf8(text), color), x, 310);
         x += b->width() + 8;
     }
-    sheet.put(new ORingGauge(0.68, false, {}, 14, 160, QStringLiteral("健康"), new QLabel(QStringLiteral("68"))), 24, 360);
-    sheet.put(new ORingGauge(0.35, true, OColor::metricMemory(), 10, 110, std::nullopt), 210, 385);
-    sheet.put(new OSpinner(40, 4), 340, 420);
+    sheet.put(new ORingGauge(0.68, {}, {.size = 160, .lineWidth = 14, .a11yLabel = QStringLiteral("健康")},
+                             new QLabel(QStringLiteral("68"))),
+              24, 360);
+    sheet.put(new ORingGauge(0.35, OColor::metricMemory(), {.size = 110, .lineWidth = 10, .spinning = true}), 210, 385);
+    sheet.put(new OSpinner({.size = 40, .lineWidth = 4}), 340, 420);
     x = 400;
     for (double f : {0.0, 0.3, 0.8, 1.0}) {
-        sheet.put(new OMiniRing(f, OColor::gauge(f), 46, 5.5), x, 420);
+        sheet.put(new OMiniRing(f, OColor::gauge(f), {.size = 46, .lineWidth = 5.5}), x, 420);
         x += 60;
     }
     for (const char* name : {"folder.fill", "doc.fill", "film.fill", "music.note", "trash.fill", "gearshape.fill"}) {
-        sheet.put(new OIconTile(name, {}, 36, false), x + 20, 380);
-        sheet.put(new OIconTile(name, {OColor::info}, 36, true), x + 20, 430);
+        sheet.put(new OIconTile(name, {}, {.size = 36, .flat = false}), x + 20, 380);
+        sheet.put(new OIconTile(name, {OColor::info}, {.size = 36, .flat = true}), x + 20, 430);
         x += 48;
     }
-    sheet.put(new ODiskBar(0.45, QStringLiteral("已用 45%"), 8), 24, 560, 300);
-    sheet.put(new ODiskBar(0.8, QString(), 8), 24, 610, 300);
-    sheet.put(new ODiskBar(0.95, QString(), 8), 24, 630, 300);
+    sheet.put(new ODiskBar(0.45, QStringLiteral("已用 45%"), {.height = 8}), 24, 560, 300);
+    sheet.put(new ODiskBar(0.8, QString(), {.height = 8}), 24, 610, 300);
+    sheet.put(new ODiskBar(0.95, QString(), {.height = 8}), 24, 630, 300);
     sheet.put(new OSegmentBar({{1, 0.35, OColor::memApp()},
                                {2, 0.2, OColor::memWired()},
                                {3, 0.15, OColor::memCompressed},
@@ -102,12 +105,13 @@ QImage componentSheet(bool dark) {
     sheet.put(new OCheckbox(false, OColor::brandGradientColors(), [&] { ++toggles; }), 54, 700);
     sheet.put(new OLiveDot(OColor::success, 7), 94, 706);
     sheet.put(new OSkeletonRows(3), 360, 560, 280);
-    sheet.put(new OSkeleton(120.0, 14, 6), 360, 640);
+    sheet.put(new OSkeleton({.width = 120.0, .height = 14, .cornerRadius = 6}), 360, 640);
     std::vector<double> history;
     for (int i = 0; i < 60; ++i) history.push_back(0.45 + 0.3 * std::sin(i / 6.0));
-    auto* chart = sheet.put(
-        new OLineChart(history, OColor::metricCPU(), true, true, true, 2, [](int k) { return QStringLiteral("%1%").arg(k); }),
-        660, 540, 320, 160);
+    auto* chart =
+        sheet.put(new OLineChart(history, OColor::metricCPU(), {.fill = true, .dot = true, .grid = true, .lineWidth = 2},
+                                 [](int k) { return QStringLiteral("%1%").arg(k); }),
+                  660, 540, 320, 160);
     chart->setHoverFraction(0.6);
     sheet.put(new OEmptyState("checkmark.circle.fill", QStringLiteral("清理完成"),
                               QStringLiteral("已释放 12.4 GB 空间，系统运行更加流畅。"), OEmptyState::Kind::success),
@@ -116,19 +120,21 @@ QImage componentSheet(bool dark) {
                               OEmptyState::Kind::error),
               500, 740, 460, 300);
     sheet.put(new OScanOrb(QStringLiteral("3.2 GB"), QStringLiteral("已找到"), {}, 260, 0.42), 40, 1090);
-    sheet.put(new OSpeedGauge(1834, 3000, QStringLiteral("写入"), OColor::metricDisk(), 160, true), 340, 1100);
-    sheet.put(new OSpeedGauge(612, 3000, QStringLiteral("读取"), OColor::metricDisk(), 160, false), 520, 1100);
+    sheet.put(new OSpeedGauge(1834, 3000, QStringLiteral("写入"), OColor::metricDisk(), {.size = 160, .active = true}), 340,
+              1100);
+    sheet.put(new OSpeedGauge(612, 3000, QStringLiteral("读取"), OColor::metricDisk(), {.size = 160, .active = false}), 520,
+              1100);
     sheet.put(new OCometSpinner(28, OColor::metricDisk()), 700, 1100);
     QImage photo(64, 64, QImage::Format_ARGB32);
     photo.fill(QColor(0x46, 0xB3, 0xAC));
     ThumbnailCache::shared().insert(QStringLiteral("/sheet/photo.jpg"), photo);
     x = 700;
     for (const char* loc : {"/sheet/photo.jpg", "/sheet/folder/", "/sheet/song.mp3", "/sheet/a.zip", "/sheet/notes.txt"}) {
-        sheet.put(new OThumbnail(QString::fromUtf8(loc), 30, 6), x, 1160);
+        sheet.put(new OThumbnail(QString::fromUtf8(loc), {.side = 30, .corner = 6}), x, 1160);
         x += 40;
     }
-    sheet.put(new OThumbnail(QStringLiteral("/sheet/photo.jpg"), 104, 12), 700, 1210);
-    sheet.put(new OThumbnail(QStringLiteral("/sheet/movie.mp4"), 104, 12), 820, 1210);
+    sheet.put(new OThumbnail(QStringLiteral("/sheet/photo.jpg"), {.side = 104, .corner = 12}), 700, 1210);
+    sheet.put(new OThumbnail(QStringLiteral("/sheet/movie.mp4"), {.side = 104, .corner = 12}), 820, 1210);
     OFrameClock::pin(1000.0);
     sheet.put(new OCelebrationBurst({OColor::success, OColor::accentTeal, OColor::brand()}), 320, 1000, 360, 360);
     const QImage first = ovra::test::renderWidget(sheet, QSize(1000, 1380));

@@ -93,7 +93,7 @@ TEST(LineChart, HoverSnapsToTheNearestSampleAndKeepsTheLabelInside) {
 
 TEST(LineChart, PointerDrivesTheReadOutOnlyWithALabelFunction) {
     int asked = -1;
-    OLineChart chart({0.1, 0.4, 0.6, 0.9}, {}, true, true, true, 2, [&](int k) {
+    OLineChart chart({0.1, 0.4, 0.6, 0.9}, {}, {.fill = true, .dot = true, .grid = true, .lineWidth = 2}, [&](int k) {
         asked = k;
         return QStringLiteral("%1").arg(k);
     });
@@ -106,7 +106,7 @@ TEST(LineChart, PointerDrivesTheReadOutOnlyWithALabelFunction) {
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&chart, &leave);
     EXPECT_FALSE(chart.hoverFraction().has_value());
-    OLineChart silent({0.1, 0.2}, {}, false, false, false, 2, nullptr);
+    OLineChart silent({0.1, 0.2}, {}, {.lineWidth = 2}, nullptr);
     ovra::test::renderWidget(silent, QSize(200, 80));
     moveTo(silent, QPointF(100, 40));
     EXPECT_FALSE(silent.hoverFraction().has_value());
@@ -135,7 +135,7 @@ TEST(LineChart, DrawsLineGridAndAreaWhereTheyBelong) {
 }
 
 TEST(LineChart, NewSeriesMorphsUnlessReduceMotion) {
-    OLineChart chart({0, 0}, {OColor::info}, false, false, false, 2, nullptr);
+    OLineChart chart({0, 0}, {OColor::info}, {.lineWidth = 2}, nullptr);
     ovra::test::renderWidget(chart, QSize(200, 100));
     OFrameClock::pin(1.0);
     chart.setValues({1, 1});

@@ -110,13 +110,13 @@ TEST(SpeedGauge, FractionNumberAndAccessibility) {
                           {std::nan(""), 100, 0, "0"},
                           {-5, 100, 0, "0"}};
     for (const auto& c : cases) {
-        OSpeedGauge gauge(c.value, c.max, QStringLiteral("写入"), {OColor::info}, 160, true);
+        OSpeedGauge gauge(c.value, c.max, QStringLiteral("写入"), {OColor::info}, {.size = 160, .active = true});
         EXPECT_NEAR(OSpeedGauge::fraction(c.value, gauge.maxValue()), c.f, 1e-12) << c.value;
         EXPECT_EQ(OSpeedGauge::numberText(c.value), QString::fromLatin1(c.text)) << c.value;
     }
     EXPECT_EQ(OSpeedGauge::accessibilityValue(1234.5), QStringLiteral("1235 MB/s"));
     EXPECT_EQ(OSpeedGauge::accessibilityValue(std::numeric_limits<double>::infinity()).right(5), QStringLiteral(" MB/s"));
-    OSpeedGauge gauge(512, 1000, QStringLiteral("读取"), {OColor::info}, 160, false);
+    OSpeedGauge gauge(512, 1000, QStringLiteral("读取"), {OColor::info}, {.size = 160, .active = false});
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&gauge);
     EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("读取"));
     EXPECT_EQ(a->text(QAccessible::Value), QStringLiteral("512 MB/s"));
@@ -130,7 +130,8 @@ TEST(SpeedGauge, FractionNumberAndAccessibility) {
 
 TEST(SpeedGauge, DialOpensAtTheBottom) {
     QWidget host;
-    auto* gauge = new OSpeedGauge(100, 100, QStringLiteral("写入"), {ODynColor{0xFF0000, 0xFF0000}}, 160, true, &host);
+    auto* gauge =
+        new OSpeedGauge(100, 100, QStringLiteral("写入"), {ODynColor{0xFF0000, 0xFF0000}}, {.size = 160, .active = true}, &host);
     gauge->move(40, 40);
     const QImage img = ovra::test::renderWidget(host, QSize(240, 240), Qt::white);
     const double c = 120, r = 80;

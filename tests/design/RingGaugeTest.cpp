@@ -91,7 +91,7 @@ TEST(RingGauge, SpinnerArcRestsFromThreeOClockInTheLastColour) {
 TEST(RingGauge, WidgetFallsBackToThemeGradientAndExposesItsValue) {
     ovra::test::ThemeGuard theme(OTheme::sunset());
     auto* centre = new QLabel(QStringLiteral("42"));
-    ORingGauge gauge(0.42, false, {}, 10, 100, QStringLiteral("内存"), centre);
+    ORingGauge gauge(0.42, {}, {.size = 100, .lineWidth = 10, .a11yLabel = QStringLiteral("内存")}, centre);
     EXPECT_EQ(gauge.colors(), OTheme::sunset().gradient);
     ovra::test::renderWidget(gauge);
     EXPECT_EQ(gauge.size(), QSize(100, 100));
@@ -106,7 +106,7 @@ TEST(RingGauge, WidgetFallsBackToThemeGradientAndExposesItsValue) {
 }
 
 TEST(RingGauge, SpinRestartsOnShowAndStandsStillWithReduceMotion) {
-    ORingGauge gauge(0.6, true, {}, 8, 80, std::nullopt);
+    ORingGauge gauge(0.6, {}, {.size = 80, .lineWidth = 8, .spinning = true});
     ovra::test::renderWidget(gauge);
     EXPECT_TRUE(gauge.spinTurning());
     gauge.setSpinning(false);
@@ -125,7 +125,7 @@ TEST(MiniRing, ArcEndClampsAndStaysHidden) {
     EXPECT_DOUBLE_EQ(OMiniRing::arcEnd(0), 0.02);
     EXPECT_DOUBLE_EQ(OMiniRing::arcEnd(1.3), 1);
     EXPECT_DOUBLE_EQ(OMiniRing::arcEnd(kNaN), 0.02);
-    OMiniRing ring(0, {}, 40, 5, new QLabel(QStringLiteral("1")));
+    OMiniRing ring(0, {}, {.size = 40, .lineWidth = 5}, new QLabel(QStringLiteral("1")));
     const QImage img = ovra::test::renderWidget(ring);
     // A zero fraction still shows a dot of arc at 12 o'clock.
     const QColor twelve = img.pixelColor(20, 3);
@@ -138,7 +138,7 @@ TEST(MiniRing, ArcEndClampsAndStaysHidden) {
 
 TEST(Spinner, ThemeGradientNoProgressAndLoadingLabel) {
     ovra::test::ThemeGuard theme(OTheme::graphite());
-    OSpinner spinner(24, 3);
+    OSpinner spinner({.size = 24, .lineWidth = 3});
     EXPECT_TRUE(spinner.spinning());
     EXPECT_DOUBLE_EQ(spinner.progress(), 0);
     EXPECT_EQ(spinner.colors(), OTheme::graphite().gradient);
@@ -150,7 +150,7 @@ TEST(Spinner, ThemeGradientNoProgressAndLoadingLabel) {
 TEST(Spinner, LoadingLabelFollowsTheInterfaceLanguage) {
     const OLang saved = OLocale::current();
     OLocale::setCurrent(OLang::en);
-    OSpinner spinner(24, 3);
+    OSpinner spinner({.size = 24, .lineWidth = 3});
     EXPECT_EQ(QAccessible::queryAccessibleInterface(&spinner)->text(QAccessible::Name), QStringLiteral("Loading"));
     OLocale::setCurrent(saved);
 }
@@ -158,7 +158,7 @@ TEST(Spinner, LoadingLabelFollowsTheInterfaceLanguage) {
 TEST(Spinner, FollowsTheThemeWhenDrawn) {
     ovra::test::ThemeGuard aurora(OTheme::aurora());
     QWidget host;
-    auto* spinner = new OSpinner(60, 10, &host);
+    auto* spinner = new OSpinner({.size = 60, .lineWidth = 10}, &host);
     spinner->move(20, 20);
     OMotion::setReduceMotion(true); // the arc rests from 3 o'clock
     OThemeStore::setCurrent(OTheme::terminal());

@@ -54,14 +54,14 @@ TEST(Thumbnail, GeneratedOnceCachedByPathAndSharedAcrossSizes) {
         img.fill(Qt::red);
         return img;
     });
-    OThumbnail row(QStringLiteral("/photos/a.jpg"), 30, 6);
+    OThumbnail row(QStringLiteral("/photos/a.jpg"), {.side = 30, .corner = 6});
     QSignalSpy arrived(&row, &OThumbnail::imageChanged);
     ovra::test::renderWidget(row);
     ASSERT_TRUE(arrived.wait(5000));
     EXPECT_TRUE(row.hasImage());
     EXPECT_EQ(calls.load(), 1);
     EXPECT_EQ(lastSide.load(), OThumbnail::requestPixels(30, OThumbnail::screenScale()));
-    OThumbnail tile(QStringLiteral("/photos/a.jpg"), 104, 12);
+    OThumbnail tile(QStringLiteral("/photos/a.jpg"), {.side = 104, .corner = 12});
     ovra::test::renderWidget(tile);
     EXPECT_TRUE(tile.hasImage()); // straight from the cache
     EXPECT_EQ(calls.load(), 1);
@@ -78,11 +78,11 @@ TEST(Thumbnail, FailuresAreNotCachedAndKindsNeverReachTheGenerator) {
         return std::nullopt;
     });
     {
-        OThumbnail movie(QStringLiteral("/v/clip.mp4"), 30, 6);
+        OThumbnail movie(QStringLiteral("/v/clip.mp4"), {.side = 30, .corner = 6});
         ovra::test::renderWidget(movie);
-        OThumbnail folder(QStringLiteral("/v/clip.mp4/"), 30, 6);
+        OThumbnail folder(QStringLiteral("/v/clip.mp4/"), {.side = 30, .corner = 6});
         ovra::test::renderWidget(folder);
-        OThumbnail text(QStringLiteral("/v/notes.txt"), 30, 6);
+        OThumbnail text(QStringLiteral("/v/notes.txt"), {.side = 30, .corner = 6});
         ovra::test::renderWidget(text);
         for (int i = 0; i < 200 && calls.load() < 1; ++i) QTest::qWait(10);
         QTest::qWait(20);

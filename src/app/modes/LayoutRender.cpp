@@ -28,10 +28,14 @@ QWidget* componentSheet() {
 
     auto* tiles = new QHBoxLayout;
     tiles->setSpacing(14);
-    tiles->addWidget(new OIconTile("cpu", {OColor::auroraBlue, OColor::auroraViolet}, 28, true), 0, Qt::AlignVCenter);
-    tiles->addWidget(new OIconTile("memorychip", {OColor::accentTeal, OColor::auroraBlue}, 28, true), 0, Qt::AlignVCenter);
-    tiles->addWidget(new OIconTile("thermometer.medium", {OColor::warning, OColor::accentPink}, 28, true), 0, Qt::AlignVCenter);
-    tiles->addWidget(new OIconTile("internaldrive", OColor::brandGradientColors(), 52, false), 0, Qt::AlignVCenter);
+    tiles->addWidget(new OIconTile("cpu", {OColor::auroraBlue, OColor::auroraViolet}, {.size = 28, .flat = true}), 0,
+                     Qt::AlignVCenter);
+    tiles->addWidget(new OIconTile("memorychip", {OColor::accentTeal, OColor::auroraBlue}, {.size = 28, .flat = true}), 0,
+                     Qt::AlignVCenter);
+    tiles->addWidget(new OIconTile("thermometer.medium", {OColor::warning, OColor::accentPink}, {.size = 28, .flat = true}), 0,
+                     Qt::AlignVCenter);
+    tiles->addWidget(new OIconTile("internaldrive", OColor::brandGradientColors(), {.size = 52, .flat = false}), 0,
+                     Qt::AlignVCenter);
     tiles->addStretch(1);
     layout->addLayout(tiles);
 
@@ -41,7 +45,8 @@ QWidget* componentSheet() {
     rows->setSpacing(12);
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    header->addWidget(new OIconTile("waveform.path.ecg", OColor::brandGradientColors(), 28, true), 0, Qt::AlignVCenter);
+    header->addWidget(new OIconTile("waveform.path.ecg", OColor::brandGradientColors(), {.size = 28, .flat = true}), 0,
+                      Qt::AlignVCenter);
     QFont emphasis = OFont::captionEmphasis.font();
     emphasis.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     header->addWidget(new FeatureLabel(QStringLiteral("HISTORY"), emphasis, OColor::textSecondary), 0, Qt::AlignVCenter);
@@ -49,7 +54,7 @@ QWidget* componentSheet() {
     rows->addLayout(header);
     rows->addWidget(
         new FeatureLabel(QStringLiteral("扁平染色卡片头 · flat icon tile header"), OFont::caption.font(), OColor::textSecondary));
-    layout->addWidget(new OCard(16, true, content));
+    layout->addWidget(new OCard({.padding = 16, .elevated = true}, content));
     layout->addStretch(1);
     return column;
 }

@@ -125,7 +125,8 @@ bool SelfTest::run(const OvraEnvironment& env, const Cleaner& cleaner, std::ostr
         log(err, checkLine(title, ms, formatInt(items) + " 项 / " + formattedBytes(bytes)));
     }
     {
-        const DuplicatesScanner duplicates(env.fs(), env.safety(), env.home() / "Downloads", 1'048'576, 200);
+        const DuplicatesScanner duplicates(env.fs(), env.safety(), env.home() / "Downloads",
+                                           {.minSizeBytes = 1'048'576, .maxGroups = 200});
         std::size_t groups = 0;
         const auto ms = timed([&] { groups = duplicates.scan({}).groups.size(); });
         log(err, checkLine("重复文件", ms, count(groups) + " 组"));

@@ -41,7 +41,7 @@ AppUpdaterPage::AppUpdaterPage(std::shared_ptr<AppUpdaterModel> model, OpenLocat
     check->setObjectName(QStringLiteral("checkUpdatesButton"));
     connect(check, &QAbstractButton::clicked, this, [this] { model_->check(); });
     check_ = check;
-    spinner_ = new OSpinner(16, 2.5);
+    spinner_ = new OSpinner({.size = 16, .lineWidth = 2.5});
     t->addWidget(spinner_, 0, Qt::AlignVCenter);
     t->addWidget(check_, 0, Qt::AlignVCenter);
     header_ = new OHeaderBar(q(oLoc("应用更新")), q(oLocF("%d 个应用支持自更新", 0)), trailing);
@@ -153,7 +153,7 @@ QWidget* AppUpdaterPage::buildContent() {
             h->addWidget(download, 0, Qt::AlignVCenter);
         }
         row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred); // the card's full width
-        stack->addWidget(new OCard(16, true, row));
+        stack->addWidget(new OCard({.padding = 16, .elevated = true}, row));
     }
     stack->addStretch(1);
     return tools::scrollArea(list);

@@ -70,7 +70,7 @@ OptimizationPage::OptimizationPage(std::shared_ptr<OptimizationModel> model, QWi
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
-    tabs_ = new tools::SegmentedSwitch({q(oLoc("运行中的应用")), q(oLoc("启动项"))}, model_->tab(), 260);
+    tabs_ = new tools::SegmentedSwitch({q(oLoc("运行中的应用")), q(oLoc("启动项"))}, model_->tab(), {.width = 260});
     tabs_->setObjectName(QStringLiteral("tabSwitch"));
     connect(tabs_, &tools::SegmentedSwitch::changed, this, [this](int index) { model_->setTab(index); });
     column_->addWidget(new OHeaderBar(q(oLoc("优化")), q(oLoc("管理启动项与运行中的应用")), tabs_));
@@ -217,7 +217,7 @@ QWidget* OptimizationPage::runningSection() {
         if (memory) h->addWidget(memory, 0, Qt::AlignVCenter);
         h->addWidget(quit, 0, Qt::AlignVCenter);
         row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred); // the card's full width
-        auto* card = new OCard(12, true, row);
+        auto* card = new OCard({.padding = 12, .elevated = true}, row);
         card->setObjectName(QStringLiteral("appCard"));
         v->addWidget(card);
     }
@@ -235,7 +235,7 @@ QWidget* OptimizationPage::startupSection() {
         const ODynColors colors = !item.isEnabled ? ODynColors{OColor::textTertiary, OColor::textTertiary}
                                   : item.isSystem ? ODynColors{OColor::warning, OColor::accentPink}
                                                   : OColor::brandGradientColors();
-        auto* tile = new OIconTile("bolt.fill", colors, 30, false);
+        auto* tile = new OIconTile("bolt.fill", colors, {.size = 30, .flat = false});
         const QString status = item.isSystem    ? q(oLoc("系统级"))
                                : item.isEnabled ? q(oLoc("用户级 · 已启用"))
                                                 : q(oLoc("用户级 · 已停用"));
@@ -263,7 +263,7 @@ QWidget* OptimizationPage::startupSection() {
             h->addWidget(toggle, 0, Qt::AlignVCenter);
         }
         row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred); // the card's full width
-        auto* card = new OCard(12, true, row);
+        auto* card = new OCard({.padding = 12, .elevated = true}, row);
         card->setObjectName(QStringLiteral("agentCard"));
         card->setProperty("label", q(item.label));
         v->addWidget(card);

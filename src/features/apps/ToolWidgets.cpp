@@ -98,8 +98,8 @@ void AppIconView::paintEvent(QPaintEvent*) {
     OIconTile::paint(p, QRectF(rect()), "app.fill", oResolve(OColor::brandGradientColors(), OAppearance::isDark(this)), false);
 }
 
-SegmentedSwitch::SegmentedSwitch(QStringList segments, int selected, int width, QWidget* parent)
-    : QWidget(parent), segments_(std::move(segments)), selected_(selected), width_(width) {
+SegmentedSwitch::SegmentedSwitch(QStringList segments, int selected, Options options, QWidget* parent)
+    : QWidget(parent), segments_(std::move(segments)), selected_(selected), width_(options.width) {
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(segments_.join(QLatin1Char('/')));

@@ -42,7 +42,11 @@ private:
 class SegmentedSwitch : public QWidget {
     Q_OBJECT
 public:
-    SegmentedSwitch(QStringList segments, int selected, int width, QWidget* parent = nullptr);
+    struct Options {
+        int width = 260; // of the whole switch
+    };
+
+    SegmentedSwitch(QStringList segments, int selected, Options options, QWidget* parent = nullptr);
     int selected() const { return selected_; }
     void setSelected(int index);
     QSize sizeHint() const override;

@@ -137,7 +137,7 @@ UninstallerPage::UninstallerPage(std::shared_ptr<UninstallerModel> model, QWidge
     auto* trailing = new QWidget(column);
     auto* trailingRow = new QHBoxLayout(trailing);
     trailingRow->setContentsMargins(0, 0, 0, 0);
-    headerSpinner_ = new OSpinner(16, 2.5, trailing);
+    headerSpinner_ = new OSpinner({.size = 16, .lineWidth = 2.5}, trailing);
     headerSpinner_->setObjectName(QStringLiteral("loadingSpinner"));
     trailingRow->addWidget(headerSpinner_);
     header_ = new OHeaderBar(oLoc(QStringLiteral("卸载器")), oLocF(QStringLiteral("%d 个应用"), 0), trailing, column);
@@ -420,7 +420,7 @@ void UninstallerPage::refreshActionBar() {
     uninstallButton_ = nullptr;
     spinner_ = nullptr;
     if (model_->working()) {
-        spinner_ = new OSpinner(16, 2.5, trailing);
+        spinner_ = new OSpinner({.size = 16, .lineWidth = 2.5}, trailing);
         spinner_->setObjectName(QStringLiteral("workingSpinner"));
         row->addWidget(spinner_);
     } else {

@@ -167,7 +167,7 @@ TargetRow::TargetRow(const CleanableItem& item, std::function<void()> onToggle, 
     QString location = QString::fromStdString(item.url.string());
     std::error_code ec;
     if (fs::is_directory(fs::symlink_status(item.url, ec))) location += QLatin1Char('/'); // drawn as a folder
-    auto* thumb = new OThumbnail(location, 30, 7, this);
+    auto* thumb = new OThumbnail(location, {.side = 30, .corner = 7}, this);
     row->addWidget(thumb);
 
     auto* texts = new QVBoxLayout;

@@ -59,7 +59,7 @@ ModuleIdleHero::ModuleIdleHero(Content content, QWidget* parent) : QWidget(paren
     auto* column = new QVBoxLayout(this);
     column->setSpacing(16);
     column->addStretch(1);
-    auto* tile = new OIconTile(drawableSymbol(content_.icon), content_.colors, 88, false, this);
+    auto* tile = new OIconTile(drawableSymbol(content_.icon), content_.colors, {.size = 88, .flat = false}, this);
     tile_ = tile;
     column->addWidget(tile, 0, Qt::AlignHCenter);
     auto* title = new FeatureLabel(oLoc(content_.title), OFont::largeTitle.font(), OColor::textPrimary, this);

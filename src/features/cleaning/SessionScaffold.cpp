@@ -376,7 +376,8 @@ QWidget* SessionScaffold::makeResults() {
     auto* cleaningRow = new QHBoxLayout(cleaning_);
     cleaningRow->setContentsMargins(0, 0, 0, 0);
     cleaningRow->setSpacing(8);
-    cleaningRow->addWidget(new ORingGauge(0, true, OColor::brandGradientColors(), 2.5, 16, std::nullopt, nullptr, cleaning_));
+    cleaningRow->addWidget(
+        new ORingGauge(0, OColor::brandGradientColors(), {.size = 16, .lineWidth = 2.5, .spinning = true}, nullptr, cleaning_));
     cleaningRow->addWidget(
         new FeatureLabel(oLoc(QStringLiteral("清理中…")), OFont::caption.font(), OColor::textSecondary, cleaning_));
     barRow->addWidget(cleaning_);

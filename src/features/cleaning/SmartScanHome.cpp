@@ -276,7 +276,8 @@ void SmartScanDashboard::redraw() {
         centreColumn->addWidget(total);
     }
     centreColumn->addStretch(1);
-    auto* ring = new ORingGauge(f, false, OColor::ringColors(), 16, 296, oLoc(QStringLiteral("可用空间")), centre, content_);
+    auto* ring = new ORingGauge(f, OColor::ringColors(),
+                                {.size = 296, .lineWidth = 16, .a11yLabel = oLoc(QStringLiteral("可用空间"))}, centre, content_);
     ring->setObjectName(QStringLiteral("freeSpaceRing"));
     column->addWidget(ring, 0, Qt::AlignHCenter);
 
@@ -316,8 +317,8 @@ void SmartScanDashboard::redraw() {
         auto* row = new QHBoxLayout(card);
         row->setContentsMargins(12, 12, 12, 12);
         row->setSpacing(10);
-        row->addWidget(
-            new OIconTile(drawableSymbol("clock.arrow.circlepath"), {OColor::accentTeal, OColor::success}, 30, false, card));
+        row->addWidget(new OIconTile(drawableSymbol("clock.arrow.circlepath"), {OColor::accentTeal, OColor::success},
+                                     {.size = 30, .flat = false}, card));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(new FeatureLabel(

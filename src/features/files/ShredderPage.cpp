@@ -93,7 +93,7 @@ public:
         std::error_code ec;
         QString location = qs(path.string());
         if (fs::is_directory(fs::symlink_status(path, ec))) location += QLatin1Char('/');
-        row->addWidget(new OThumbnail(location, 24, 5, this));
+        row->addWidget(new OThumbnail(location, {.side = 24, .corner = 5}, this));
         auto* name = new FeatureLabel(qs(lastComponent(path)), OFont::body.font(), OColor::textPrimary, this);
         name->setObjectName(QStringLiteral("fileName"));
         name->setTextFormat(Qt::PlainText);
@@ -280,7 +280,7 @@ void ShredderPage::refreshActionBar() {
         progressLabel_->setTextFormat(Qt::PlainText);
         progressLabel_->setMaximumWidth(260);
         row->addWidget(progressLabel_);
-        spinner_ = new OSpinner(16, 2.5, trailing);
+        spinner_ = new OSpinner({.size = 16, .lineWidth = 2.5}, trailing);
         spinner_->setObjectName(QStringLiteral("workingSpinner"));
         row->addWidget(spinner_);
         cancelButton_ = new OButton(oLoc(QStringLiteral("取消")), OSecondaryButtonStyle{.compact = true}, trailing);

@@ -187,9 +187,10 @@ void DiskBenchmarkPage::rebuildGauges() {
             if (auto* w = item->widget()) w->deleteLater(), w->hide();
             delete item;
         }
-        readGauge_ = new OSpeedGauge(vm_->readMBps(), max, L("读取"), {OColor::ring(3), OColor::ring(2)}, gaugeSize, readActive);
-        writeGauge_ =
-            new OSpeedGauge(vm_->writeMBps(), max, L("写入"), {OColor::ring(0), OColor::ring(1)}, gaugeSize, writeActive);
+        readGauge_ = new OSpeedGauge(vm_->readMBps(), max, L("读取"), {OColor::ring(3), OColor::ring(2)},
+                                     {.size = gaugeSize, .active = readActive});
+        writeGauge_ = new OSpeedGauge(vm_->writeMBps(), max, L("写入"), {OColor::ring(0), OColor::ring(1)},
+                                      {.size = gaugeSize, .active = writeActive});
         readGauge_->setObjectName(QStringLiteral("readGauge"));
         writeGauge_->setObjectName(QStringLiteral("writeGauge"));
         // The arcs and their glow reach past the gauges' frames: room around each so nothing cuts

@@ -112,8 +112,8 @@ QWidget* netIDRow(const QString& text, const QString& value) {
 std::vector<QWidget*> battery(const BatteryHealth& b, const std::vector<double>& powerHistory) {
     std::vector<QWidget*> rows;
     const QString health = QString::number(b.healthPercent) + QLatin1Char('%');
-    auto* ring = new ORingGauge(static_cast<double>(b.healthPercent) / 100.0, false, hw::healthColors(b.healthPercent), 10, 104,
-                                std::nullopt, ringCenter(health, oTitle(), L("最大容量")));
+    auto* ring = new ORingGauge(static_cast<double>(b.healthPercent) / 100.0, hw::healthColors(b.healthPercent),
+                                {.size = 104, .lineWidth = 10}, ringCenter(health, oTitle(), L("最大容量")));
     ring->setFixedSize(104, 104);
     const auto state = hw::batteryState(b);
     auto* facts = hwColumn({metricRow(L("循环次数"), QString::number(b.cycleCount)),
@@ -147,7 +147,7 @@ std::vector<QWidget*> battery(const BatteryHealth& b, const std::vector<double>&
     if (powerHistory.size() >= 2) {
         const ODynColors colors =
             b.isCharging ? ODynColors{OColor::success, OColor::accentTeal} : ODynColors{OColor::warning, OColor::accentPink};
-        auto* chart = new OLineChart(hw::powerTrend(powerHistory), colors, true, false, false, 2, nullptr);
+        auto* chart = new OLineChart(hw::powerTrend(powerHistory), colors, {.fill = true});
         chart->setFixedHeight(28);
         chart->setAccessibleName(L("电池功率趋势"));
         chart->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -233,7 +233,7 @@ std::vector<QWidget*> storage(const HardwareViewModel& vm) {
             if (v.trimEnabled == true) header.push_back(new OBadge(QStringLiteral("TRIM"), OColor::accentTeal));
         }
         std::vector<QWidget*> block{hwRow(std::move(header), 6), label(q(oLoc(v.model)), OFont::caption, OColor::textSecondary),
-                                    new ODiskBar(v.usedFraction(), QString(), 8),
+                                    new ODiskBar(v.usedFraction(), QString(), {.height = 8}),
                                     label(q(oLocF("%@ 可用 / %@", {formattedBytes(v.freeBytes), formattedBytes(v.totalBytes)})),
                                           OFont::caption, OColor::textTertiary)};
         if (v.isInternal) {
@@ -291,7 +291,7 @@ std::vector<QWidget*> gpu(const std::optional<SystemSnapshot>& snapshot, const H
     const auto util = hw::gpuUtilisation(snapshot, vm.gpu());
     const double progress = util && std::isfinite(*util) ? *util : 0.0;
     const QString center = util ? q(hw::truncatedPercent(*util)) : QStringLiteral("—");
-    auto* ring = new ORingGauge(progress, false, OColor::gpuGauge(progress), 10, 96, std::nullopt,
+    auto* ring = new ORingGauge(progress, OColor::gpuGauge(progress), {.size = 96, .lineWidth = 10},
                                 ringCenter(center, oHeadline(), QString()));
     ring->setFixedSize(96, 96);
     std::vector<QWidget*> facts{metricRow(L("型号"), vm.gpu() ? q(vm.gpu()->name) : QStringLiteral("—"))};

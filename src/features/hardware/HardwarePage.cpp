@@ -61,7 +61,7 @@ HardwarePage::HardwarePage(std::shared_ptr<HardwareSources> sources, MetricsEngi
     auto* heroRowLayout = new QHBoxLayout(heroRow_);
     heroRowLayout->setContentsMargins(0, 0, 0, 0);
     heroRowLayout->setSpacing(16);
-    heroTile_ = new OIconTile("cpu", OColor::brandGradientColors(), 56, false);
+    heroTile_ = new OIconTile("cpu", OColor::brandGradientColors(), {.size = 56, .flat = false});
     heroRowLayout->addWidget(heroTile_, 0, Qt::AlignVCenter);
     const auto title = oTitle();
     heroName_ = new HwLabel(QStringLiteral("Mac"), title.resolved(), OColor::textPrimary);
@@ -72,11 +72,11 @@ HardwarePage::HardwarePage(std::shared_ptr<HardwareSources> sources, MetricsEngi
     heroRowLayout->addWidget(hwColumn({heroName_, heroSubtitle_}, 3), 1, Qt::AlignVCenter);
     heroColumn->addWidget(heroRow_);
     heroColumn->addWidget(new HwDivider);
-    factGrid_ = new AdaptiveGrid(150, 16, 12);
+    factGrid_ = new AdaptiveGrid({.minimumWidth = 150, .columnSpacing = 16, .rowSpacing = 12});
     factGrid_->setObjectName(QStringLiteral("factGrid"));
     heroColumn->addWidget(factGrid_);
     heroBody->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto* hero = new OCard(16, true, heroBody);
+    auto* hero = new OCard({.padding = 16, .elevated = true}, heroBody);
     hero->setObjectName(QStringLiteral("heroCard"));
     stack->addWidget(hero);
 
@@ -88,7 +88,7 @@ HardwarePage::HardwarePage(std::shared_ptr<HardwareSources> sources, MetricsEngi
     networkCard_ = new HardwareCard("network", L("网络"), {OColor::accentTeal, OColor::auroraBlue});
     displayCard_ = new HardwareCard("display", L("显示器"), {OColor::auroraBlue, OColor::auroraViolet});
     sensorsCard_ = new HardwareCard("sensor.tag.radiowaves.forward", L("传感器"), {OColor::warning, OColor::accentTeal});
-    cardGrid_ = new AdaptiveGrid(320, 12, 12);
+    cardGrid_ = new AdaptiveGrid({.minimumWidth = 320, .columnSpacing = 12, .rowSpacing = 12});
     cardGrid_->setObjectName(QStringLiteral("cardGrid"));
     for (auto* c : {batteryCard_, memoryCard_, storageCard_, thermalCard_, gpuCard_, networkCard_, displayCard_, sensorsCard_}) {
         c->setParent(cardGrid_);
@@ -180,7 +180,7 @@ void HardwarePage::rebuildHero() {
     heroSubtitle_->setText(profile ? q(profile->chip + " · " + profile->memoryDescription) : QStringLiteral("—"));
     const std::string icon = hw::heroIcon(profile ? profile->modelIdentifier : std::string());
     if (icon != heroTile_->systemImage()) {
-        auto* tile = new OIconTile(icon, OColor::brandGradientColors(), 56, false);
+        auto* tile = new OIconTile(icon, OColor::brandGradientColors(), {.size = 56, .flat = false});
         heroRow_->layout()->replaceWidget(heroTile_, tile);
         tile->show();
         delete heroTile_;

@@ -198,7 +198,7 @@ void HwBar::paintEvent(QPaintEvent*) {
 }
 
 HardwareCard::HardwareCard(std::string icon, QString title, ODynColors iconColors, QWidget* parent)
-    : OCard(16, true, nullptr, parent), title_(std::move(title)) {
+    : OCard({.padding = 16, .elevated = true}, nullptr, parent), title_(std::move(title)) {
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -206,7 +206,8 @@ HardwareCard::HardwareCard(std::string icon, QString title, ODynColors iconColor
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
     header->setContentsMargins(0, 0, 0, 0);
-    header->addWidget(new OIconTile(std::move(icon), iconColors.isEmpty() ? ODynColors{OColor::brand()} : iconColors, 28, true));
+    header->addWidget(new OIconTile(std::move(icon), iconColors.isEmpty() ? ODynColors{OColor::brand()} : iconColors,
+                                    {.size = 28, .flat = true}));
     QFont font = OFont::captionEmphasis.font();
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     titleLabel_ = new HwLabel(title_.toUpper(), font, OColor::textSecondary);
@@ -398,8 +399,11 @@ void HwSurface::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(r, radius, radius);
 }
 
-AdaptiveGrid::AdaptiveGrid(int minimumWidth, int columnSpacing, int rowSpacing, QWidget* parent)
-    : QWidget(parent), minimumWidth_(minimumWidth), columnSpacing_(columnSpacing), rowSpacing_(rowSpacing) {
+AdaptiveGrid::AdaptiveGrid(Options options, QWidget* parent)
+    : QWidget(parent),
+      minimumWidth_(options.minimumWidth),
+      columnSpacing_(options.columnSpacing),
+      rowSpacing_(options.rowSpacing) {
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

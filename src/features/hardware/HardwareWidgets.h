@@ -205,7 +205,13 @@ QScrollArea* hwScrollArea(QWidget* content);
 class AdaptiveGrid : public QWidget {
     Q_OBJECT
 public:
-    AdaptiveGrid(int minimumWidth, int columnSpacing, int rowSpacing, QWidget* parent = nullptr);
+    struct Options {
+        int minimumWidth = 150; // of a column
+        int columnSpacing = 12;
+        int rowSpacing = 12;
+    };
+
+    explicit AdaptiveGrid(Options options, QWidget* parent = nullptr);
     // Takes ownership of the cells; cells left out are hidden and kept.
     void setCells(std::vector<QWidget*> cells);
     const std::vector<QWidget*>& cells() const { return cells_; }

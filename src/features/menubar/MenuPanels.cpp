@@ -70,7 +70,7 @@ QWidget* rateColumn(const char* symbol, ODynColor tint, const QString& label, do
     auto* l = vcol(w, 2);
     QWidget* head;
     auto* h = hrow(head, 4);
-    h->addWidget(new PanelSymbol(symbol, 11, tint));
+    h->addWidget(new PanelSymbol(symbol, tint, {.size = 11}));
     h->addWidget(text(label, tf(OFont::caption), OColor::textSecondary));
     h->addStretch();
     l->addWidget(head);
@@ -78,9 +78,9 @@ QWidget* rateColumn(const char* symbol, ODynColor tint, const QString& label, do
     return w;
 }
 
-QWidget* ring(double fraction, ODynColors colors, double size, double lineWidth, QWidget* centre) {
-    auto* r = new OMiniRing(fraction, std::move(colors), size, lineWidth, centre);
-    r->setFixedSize(static_cast<int>(size), static_cast<int>(size));
+QWidget* ring(double fraction, ODynColors colors, OMiniRing::Options options, QWidget* centre) {
+    auto* r = new OMiniRing(fraction, std::move(colors), options, centre);
+    r->setFixedSize(static_cast<int>(options.size), static_cast<int>(options.size));
     return r;
 }
 
@@ -97,12 +97,12 @@ QWidget* ringGauge(double fraction) {
     auto* row = new QHBoxLayout(holder);
     const int inset = static_cast<int>(std::ceil(stroke / 2));
     row->setContentsMargins(inset, 0, inset, 0);
-    row->addWidget(ring(fraction, OColor::ringColors(), side, stroke, ringCenterLabel(fraction, 15, "%")));
+    row->addWidget(ring(fraction, OColor::ringColors(), {.size = side, .lineWidth = stroke}, ringCenterLabel(fraction, 15, "%")));
     return holder;
 }
 
-QWidget* chart(const std::vector<double>& values, ODynColors colors, bool fill, bool dot, int height) {
-    auto* c = new OLineChart(values, std::move(colors), fill, dot, false, 2, {});
+QWidget* chart(const std::vector<double>& values, ODynColors colors, OLineChart::Options options, int height) {
+    auto* c = new OLineChart(values, std::move(colors), options);
     c->setFixedHeight(height);
     return c;
 }
@@ -111,8 +111,8 @@ QWidget* chart(const std::vector<double>& values, ODynColors colors, bool fill, 
 class DualChart : public QWidget {
 public:
     DualChart(const RateChart& data) {
-        first_ = new OLineChart(data.first, {OColor::ring(3), OColor::ring(2)}, true, false, false, 2, {}, this);
-        second_ = new OLineChart(data.second, {OColor::ring(0), OColor::ring(1)}, false, false, false, 2, {}, this);
+        first_ = new OLineChart(data.first, {OColor::ring(3), OColor::ring(2)}, {.fill = true}, {}, this);
+        second_ = new OLineChart(data.second, {OColor::ring(0), OColor::ring(1)}, {}, {}, this);
         setFixedHeight(48);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
@@ -212,7 +212,7 @@ QWidget* spinnerRow(int padding) {
     auto* l = hrow(w, 0);
     l->setContentsMargins(0, padding, 0, padding);
     l->addStretch();
-    auto* s = new OSpinner(16, 2.5);
+    auto* s = new OSpinner({.size = 16, .lineWidth = 2.5});
     s->setObjectName(QStringLiteral("loading"));
     l->addWidget(s);
     l->addStretch();
@@ -242,7 +242,7 @@ QWidget* sensorRow(const TempReading& r) {
 QWidget* fanRow(const FanInfo& f) {
     QWidget* w;
     auto* l = hrow(w, 8);
-    l->addWidget(new PanelSymbol("fan.fill", 10, OColor::accentTeal, 14));
+    l->addWidget(new PanelSymbol("fan.fill", OColor::accentTeal, {.size = 10, .frameWidth = 14}));
     auto* name = text(oLocF(QStringLiteral("风扇 %d"), {f.id + 1}), tf(OFont::caption), OColor::textSecondary);
     name->setFixedWidth(60);
     l->addWidget(name);
@@ -262,7 +262,7 @@ QWidget* fanRow(const FanInfo& f) {
 QWidget* interfaceRow(const NetworkInterfaceInfo& i) {
     QWidget* w;
     auto* l = hrow(w, 8);
-    l->addWidget(new PanelSymbol(interfaceSymbol(i.type), 12, OColor::accentTeal, 18));
+    l->addWidget(new PanelSymbol(interfaceSymbol(i.type), OColor::accentTeal, {.size = 12, .frameWidth = 18}));
     QWidget* names;
     auto* n = vcol(names, 0);
     n->addWidget(text(qs(i.displayName), tf(OFont::caption), OColor::textPrimary, {.elide = Qt::ElideRight}));
@@ -311,7 +311,7 @@ QWidget* volumeRow(const StorageHealth& v) {
     auto* l = vcol(w, 3);
     QWidget* head;
     auto* h = hrow(head, 8);
-    h->addWidget(new PanelSymbol(v.isInternal ? "internaldrive.fill" : "externaldrive.fill", 10, OColor::accentTeal));
+    h->addWidget(new PanelSymbol(v.isInternal ? "internaldrive.fill" : "externaldrive.fill", OColor::accentTeal, {.size = 10}));
     h->addWidget(text(qs(v.name), tf(OFont::captionEmphasis), OColor::textPrimary, {.elide = Qt::ElideMiddle}), 1);
     if (smartBadge(v)) h->addWidget(new SmartBadge);
     h->addStretch();
@@ -426,7 +426,8 @@ QWidget* MenuMetricPanel::cpuContent(const SystemSnapshot& s) {
         for (int i = 0; i < static_cast<int>(s.perCore.size()); ++i) {
             QWidget* cell;
             auto* cl = vcol(cell, 2);
-            cl->addWidget(ring(s.perCore[i], OColor::gauge(s.perCore[i]), 28, 3.5, nullptr), 0, Qt::AlignHCenter);
+            cl->addWidget(ring(s.perCore[i], OColor::gauge(s.perCore[i]), {.size = 28, .lineWidth = 3.5}, nullptr), 0,
+                          Qt::AlignHCenter);
             QWidget* cap;
             auto* cr = hrow(cap, 2);
             cr->addStretch();
@@ -466,7 +467,7 @@ QWidget* MenuMetricPanel::cpuContent(const SystemSnapshot& s) {
     uptime->setMinimumWidth(uptime->sizeHint().width());
     gr->addWidget(uptime);
     col->addWidget(gpuRow);
-    auto* history = chart(model_.cpuHistory(), OColor::ringColors(), true, true, 40);
+    auto* history = chart(model_.cpuHistory(), OColor::ringColors(), {.fill = true, .dot = true}, 40);
     history->setAccessibleName(loc("处理器占用历史曲线"));
     col->addWidget(history);
     col->addWidget(new ProcessList(processRows(model_.topByCPU(), ProcKind::cpu), ProcKind::cpu));
@@ -528,7 +529,7 @@ QWidget* MenuMetricPanel::memoryContent(const SystemSnapshot& s) {
         ln->addWidget(text(oLocF(QStringLiteral("%@ / %@"), {formattedMemory(s.swapUsed), formattedMemory(s.swapTotal)}),
                            tf(OFont::mono), OColor::textPrimary));
         sw->addWidget(line);
-        auto* disk = new ODiskBar(swapFraction(s), QString(), 6);
+        auto* disk = new ODiskBar(swapFraction(s), QString(), {.height = 6});
         disk->setFixedHeight(6);
         sw->addWidget(disk);
         col->addWidget(swap);
@@ -627,7 +628,7 @@ QWidget* MenuMetricPanel::gpuContent(const SystemSnapshot& s) {
         f->addWidget(metricChip(loc("显存占用"), qs(formattedMemory(*model_.gpuInfo()->inUseMemoryBytes))));
     f->addWidget(metricChip(loc("利用率"), qs(ringCenterLabel(load, "%"))));
     col->addWidget(figures);
-    col->addWidget(chart(model_.gpuHistory(), OColor::metricGPU(), true, true, 44));
+    col->addWidget(chart(model_.gpuHistory(), OColor::metricGPU(), {.fill = true, .dot = true}, 44));
     return body;
 }
 

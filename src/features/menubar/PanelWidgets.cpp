@@ -106,8 +106,8 @@ void PanelBar::paintEvent(QPaintEvent*) {
     }
 }
 
-PanelSymbol::PanelSymbol(std::string name, double size, ODynColor color, double frameWidth, QWidget* parent)
-    : QWidget(parent), name_(std::move(name)), size_(size), color_(color), frame_(frameWidth) {
+PanelSymbol::PanelSymbol(std::string name, ODynColor color, Options options, QWidget* parent)
+    : QWidget(parent), name_(std::move(name)), size_(options.size), color_(color), frame_(options.frameWidth) {
     setFixedSize(sizeHint());
 }
 

@@ -70,7 +70,12 @@ private:
 class PanelSymbol : public QWidget {
     Q_OBJECT
 public:
-    PanelSymbol(std::string name, double size, ODynColor color, double frameWidth = 0, QWidget* parent = nullptr);
+    struct Options {
+        double size = 11;      // of the symbol
+        double frameWidth = 0; // of the box it is centred in; 0: the symbol's own size
+    };
+
+    PanelSymbol(std::string name, ODynColor color, Options options, QWidget* parent = nullptr);
     const std::string& name() const { return name_; }
     QSize sizeHint() const override;
 

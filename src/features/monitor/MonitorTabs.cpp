@@ -49,7 +49,7 @@ QVBoxLayout* tabColumn(QWidget* w) {
 }
 
 QLayout* grid(int minWidth, std::initializer_list<QWidget*> cards) {
-    auto* layout = new AdaptiveGridLayout(minWidth, 12);
+    auto* layout = new AdaptiveGridLayout({.minWidth = minWidth, .spacing = 12});
     for (auto* c : cards) layout->addWidget(c);
     return layout;
 }
@@ -61,7 +61,7 @@ FeatureLabel* label(const QString& text, const QFont& font, ODynColor color, QWi
 // The process ranking card of the CPU and memory tabs.
 class ProcessCard : public OCard {
 public:
-    ProcessCard(ProcTab kind, QWidget* parent) : OCard(16, false, nullptr, parent), kind_(kind) {
+    ProcessCard(ProcTab kind, QWidget* parent) : OCard({.padding = 16, .elevated = false}, nullptr, parent), kind_(kind) {
         auto* inner = new QWidget;
         inner->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         auto* body = column(inner);
@@ -103,7 +103,8 @@ public:
         auto* mac = plainCard(macBody, 0, this);
         auto* macRow = new QHBoxLayout;
         macRow->setSpacing(24);
-        macRow->addWidget(new OIconTile(monitorSymbol("laptopcomputer"), OColor::brandGradientColors(), 52, false));
+        macRow->addWidget(
+            new OIconTile(monitorSymbol("laptopcomputer"), OColor::brandGradientColors(), {.size = 52, .flat = false}));
         auto* names = new QVBoxLayout;
         names->setSpacing(3);
         chip_ = label({}, oHeadline().resolved(), OColor::textPrimary, this);
@@ -124,7 +125,7 @@ public:
         for (auto& g : gauges_) {
             QVBoxLayout* body = nullptr;
             auto* card = plainCard(body, 8, this);
-            g.ring = new LiveRing(96, 9);
+            g.ring = new LiveRing({.size = 96, .lineWidth = 9});
             body->addWidget(g.ring, 0, Qt::AlignHCenter);
             g.title = label({}, OFont::captionEmphasis.font(), OColor::textSecondary, this);
             g.title->setAlignment(Qt::AlignCenter);
@@ -152,7 +153,7 @@ public:
             row->setSpacing(12);
             r.title = label({}, OFont::caption.font(), OColor::textSecondary, this);
             r.title->setFixedWidth(72);
-            r.chart = new MonitorChart({}, true, true, true, 2);
+            r.chart = new MonitorChart({}, {.fill = true, .dot = true, .grid = true});
             r.chart->setFixedHeight(46);
             r.value = label({}, OFont::mono.font(), OColor::textPrimary, this);
             r.value->setFixedWidth(84);
@@ -189,7 +190,7 @@ public:
             auto& r = charts_[i];
             if (r.colors != rows[i].colors) {
                 // The chart's colours are fixed; a theme change rebuilds it.
-                auto* fresh = new MonitorChart(rows[i].colors, true, true, true, 2);
+                auto* fresh = new MonitorChart(rows[i].colors, {.fill = true, .dot = true, .grid = true});
                 fresh->setFixedHeight(46);
                 r.chart->parentWidget()->layout()->replaceWidget(r.chart, fresh);
                 delete r.chart;
@@ -355,7 +356,7 @@ public:
         for (auto* g : {&pressure_, &usage_}) {
             QVBoxLayout* body = nullptr;
             auto* card = plainCard(body, 8, this);
-            g->ring = new LiveRing(120, 11);
+            g->ring = new LiveRing({.size = 120, .lineWidth = 11});
             body->addWidget(g->ring, 0, Qt::AlignHCenter);
             g->caption = label({}, OFont::captionEmphasis.font(), OColor::textSecondary, this);
             g->caption->setAlignment(Qt::AlignCenter);
@@ -378,7 +379,7 @@ public:
         auto* swap = new MonitorCard("internaldrive", L("交换区"), OColor::metricMemory());
         swapRows_ = new RowsView(RowsView::Style::stat, 12);
         swap->body()->addWidget(swapRows_);
-        swapBar_ = new ODiskBar(0, QString(), 8);
+        swapBar_ = new ODiskBar(0, QString(), {.height = 8});
         swap->body()->addWidget(swapBar_);
         swapNote_ = label({}, OFont::caption.font(), OColor::textTertiary, this);
         swap->body()->addWidget(swapNote_);
@@ -441,7 +442,7 @@ public:
         auto* col = tabColumn(this);
         QVBoxLayout* body = nullptr;
         auto* hero = plainCard(body, 12, this);
-        ring_ = new LiveRing(150, 12);
+        ring_ = new LiveRing({.size = 150, .lineWidth = 12});
         body->addWidget(ring_, 0, Qt::AlignHCenter);
         chip_ = label({}, OFont::captionEmphasis.font(), OColor::textSecondary, this);
         chip_->setAlignment(Qt::AlignCenter);
@@ -453,7 +454,7 @@ public:
         usage->body()->addWidget(rows_);
         usage->body()->addStretch(1);
         auto* history = new MonitorCard("waveform.path.ecg", L("历史"), OColor::metricGPU());
-        chart_ = new MonitorChart(OColor::metricGPU(), true, true, false, 2);
+        chart_ = new MonitorChart(OColor::metricGPU(), {.fill = true, .dot = true});
         chart_->setFixedHeight(44);
         history->body()->addWidget(chart_);
         col->addLayout(grid(250, {usage, history}));
@@ -494,7 +495,7 @@ public:
         rates->addWidget(up_);
         rates->addStretch(1);
         body->addLayout(rates);
-        chart_ = new MonitorChart({OColor::accentTeal, OColor::auroraBlue}, true, false, false, 2);
+        chart_ = new MonitorChart({OColor::accentTeal, OColor::auroraBlue}, {.fill = true});
         chart_->setFixedHeight(60);
         body->addWidget(chart_);
         col->addWidget(throughput);

@@ -80,7 +80,7 @@ QWidget* monitorCardHeader(std::string_view symbol, const QString& title, const 
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(new OIconTile(monitorSymbol(symbol), colors, 28, true, w));
+    row->addWidget(new OIconTile(monitorSymbol(symbol), colors, {.size = 28, .flat = true}, w));
     auto* label = new FeatureLabel(title.toUpper(), tracked(OFont::captionEmphasis.font(), 0.6), OColor::textSecondary, w);
     label->setObjectName(QStringLiteral("cardTitle"));
     row->addWidget(label);
@@ -89,7 +89,7 @@ QWidget* monitorCardHeader(std::string_view symbol, const QString& title, const 
 }
 
 MonitorCard::MonitorCard(std::string_view icon, const QString& title, const ODynColors& colors, QWidget* parent)
-    : OCard(16, false, nullptr, parent) {
+    : OCard({.padding = 16, .elevated = false}, nullptr, parent) {
     auto* inner = new QWidget;
     inner->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     body_ = new QVBoxLayout(inner);
@@ -106,7 +106,7 @@ QWidget* plainCard(QVBoxLayout*& body, int spacing, QWidget* parent) {
     body = new QVBoxLayout(inner);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(spacing);
-    return new OCard(16, false, inner, parent);
+    return new OCard({.padding = 16, .elevated = false}, inner, parent);
 }
 
 // ---- RowsView --------------------------------------------------------------------------------
@@ -320,7 +320,7 @@ namespace {
 double ringMargin(double lineWidth) { return std::ceil(lineWidth / 2 + 8); }
 } // namespace
 
-LiveRing::LiveRing(double size, double lineWidth, QWidget* parent) : QWidget(parent), size_(size), lineWidth_(lineWidth) {
+LiveRing::LiveRing(Options options, QWidget* parent) : QWidget(parent), size_(options.size), lineWidth_(options.lineWidth) {
     const int side = static_cast<int>(size + 2 * ringMargin(lineWidth));
     setFixedSize(side, side);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -392,8 +392,8 @@ void LiveRing::paintEvent(QPaintEvent*) {
 
 // ---- MonitorChart ----------------------------------------------------------------------------
 
-MonitorChart::MonitorChart(ODynColors colors, bool fill, bool dot, bool grid, double lineWidth, QWidget* parent)
-    : QWidget(parent), colors_(OColor::orGradient(colors)), fill_(fill), dot_(dot), grid_(grid), lineWidth_(lineWidth) {
+MonitorChart::MonitorChart(ODynColors colors, OLineChart::Options options, QWidget* parent)
+    : QWidget(parent), colors_(OColor::orGradient(colors)), options_(options) {
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -432,12 +432,12 @@ void MonitorChart::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const qreal dpr = targetRatio(p);
     const QSize pixels = size() * dpr;
-    if (grid_ && (guides_.size() != pixels || guidesDark_ != dark || guides_.devicePixelRatio() != dpr)) {
+    if (options_.grid && (guides_.size() != pixels || guidesDark_ != dark || guides_.devicePixelRatio() != dpr)) {
         guides_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         guides_.setDevicePixelRatio(dpr);
         guides_.fill(Qt::transparent);
         QPainter gp(&guides_);
-        OLineChart::paintChart(gp, size(), {}, colors, OLineChart::Options{false, false, true, lineWidth_}, dark);
+        OLineChart::paintChart(gp, size(), {}, colors, OLineChart::Options{.grid = true, .lineWidth = options_.lineWidth}, dark);
         guidesDark_ = dark;
     }
     if (!cacheValid_ || cacheDark_ != dark || cache_.size() != pixels || cache_.devicePixelRatio() != dpr) {
@@ -446,8 +446,10 @@ void MonitorChart::paintEvent(QPaintEvent*) {
         cache_.setDevicePixelRatio(dpr);
         cache_.fill(Qt::transparent);
         QPainter cp(&cache_);
-        if (grid_) cp.drawImage(QPointF(0, 0), guides_);
-        OLineChart::paintChart(cp, size(), values_, colors, OLineChart::Options{fill_, dot_, false, lineWidth_}, dark);
+        if (options_.grid) cp.drawImage(QPointF(0, 0), guides_);
+        OLineChart::paintChart(cp, size(), values_, colors,
+                               OLineChart::Options{.fill = options_.fill, .dot = options_.dot, .lineWidth = options_.lineWidth},
+                               dark);
         cacheDark_ = dark;
         cacheValid_ = true;
     }
@@ -590,8 +592,8 @@ void Segmented::paintEvent(QPaintEvent*) {
 
 // ---- AdaptiveGridLayout ----------------------------------------------------------------------
 
-AdaptiveGridLayout::AdaptiveGridLayout(int minWidth, int spacing, QWidget* parent)
-    : QLayout(parent), minWidth_(minWidth), spacing_(spacing) {
+AdaptiveGridLayout::AdaptiveGridLayout(Options options, QWidget* parent)
+    : QLayout(parent), minWidth_(options.minWidth), spacing_(options.spacing) {
     setContentsMargins(0, 0, 0, 0);
 }
 

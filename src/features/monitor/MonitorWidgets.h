@@ -4,6 +4,7 @@
 // second paints once a second. GUI thread only.
 #include "design/OCard.h"
 #include "design/ODynColor.h"
+#include "design/OLineChart.h"
 #include "features/monitor/MonitorCards.h"
 #include "features/monitor/NetworkCards.h"
 
@@ -124,7 +125,12 @@ public:
         ODynColor color;
         bool shrink = false; // may shrink to half its size to fit
     };
-    LiveRing(double size, double lineWidth, QWidget* parent = nullptr);
+    struct Options {
+        double size = 96; // outer diameter
+        double lineWidth = 9;
+    };
+
+    explicit LiveRing(Options options, QWidget* parent = nullptr);
     void set(double progress, const ODynColors& colors, std::vector<Line> lines);
     double progress() const { return progress_; }
     const std::vector<Line>& lines() const { return lines_; }
@@ -149,7 +155,7 @@ private:
 class MonitorChart : public QWidget {
     Q_OBJECT
 public:
-    MonitorChart(ODynColors colors, bool fill, bool dot, bool grid, double lineWidth, QWidget* parent = nullptr);
+    MonitorChart(ODynColors colors, OLineChart::Options options, QWidget* parent = nullptr);
     void setValues(std::vector<double> values, std::function<QString(int)> hover = {});
     const std::vector<double>& values() const { return values_; }
     // The read-out shown for a pointer at fraction f of the width; empty with fewer than 2 values.
@@ -164,8 +170,7 @@ protected:
 private:
     std::vector<double> values_;
     ODynColors colors_;
-    bool fill_, dot_, grid_;
-    double lineWidth_;
+    OLineChart::Options options_;
     std::function<QString(int)> hover_;
     std::optional<double> hoverFraction_;
     // The drawing between updates, redrawn into the same buffer when the values change; the
@@ -214,7 +219,12 @@ private:
 // as tall as their tallest card. Used as a nested layout so the cards' shadows are not clipped.
 class AdaptiveGridLayout : public QLayout {
 public:
-    AdaptiveGridLayout(int minWidth, int spacing, QWidget* parent = nullptr);
+    struct Options {
+        int minWidth = 150; // of a column
+        int spacing = 12;   // between columns and between rows
+    };
+
+    explicit AdaptiveGridLayout(Options options, QWidget* parent = nullptr);
     ~AdaptiveGridLayout() override;
     static int columnsFor(int width, int minWidth, int spacing, int items);
 

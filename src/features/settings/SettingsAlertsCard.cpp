@@ -50,7 +50,7 @@ struct AlertRow {
 
 class AlertsCard : public OCard {
 public:
-    explicit AlertsCard(AppModel* app) : OCard(16, true), app_(app) {
+    explicit AlertsCard(AppModel* app) : OCard({.padding = 16, .elevated = true}), app_(app) {
         setObjectName(QStringLiteral("alertsCard"));
         rebuild();
         if (app_) QObject::connect(app_, &AppModel::alertRulesChanged, this, [this] { sync(); });

@@ -271,13 +271,13 @@ QWidget* SettingsPage::buildMenuBarCard() {
     ibox->addWidget(interval);
     column->addWidget(intervalLine);
 
-    auto* card = new OCard(16, true, body);
+    auto* card = new OCard({.padding = 16, .elevated = true}, body);
     card->setObjectName(QStringLiteral("menuBarCard"));
     return card;
 }
 
 QWidget* SettingsPage::buildThemeCard() {
-    auto* card = new OCard(16, true);
+    auto* card = new OCard({.padding = 16, .elevated = true});
     card->setObjectName(QStringLiteral("themePicker"));
     AppModel* app = context_.app;
     const auto build = [card, app] {

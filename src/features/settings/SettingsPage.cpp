@@ -101,7 +101,7 @@ SettingsPage::SettingsPage(PageContext context, QWidget* parent) : QWidget(paren
     outer->addWidget(scroll, 1);
 
     const auto card = [](const char* name) {
-        auto* c = new OCard(16, true);
+        auto* c = new OCard({.padding = 16, .elevated = true});
         c->setObjectName(QString::fromLatin1(name));
         return c;
     };
@@ -438,7 +438,7 @@ QWidget* SettingsPage::buildDefinitionsContent() {
     const bool trusted = definitionsStatus_ && definitionsStatus_->trustConfigured;
     QWidget* trailing = nullptr;
     if (definitionsUpdating_) {
-        trailing = new OSpinner(16, 2.5);
+        trailing = new OSpinner({.size = 16, .lineWidth = 2.5});
     } else {
         auto* button = compactButton(L("检查更新"));
         button->setObjectName(QStringLiteral("refreshDefinitionsButton"));

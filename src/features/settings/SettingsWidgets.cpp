@@ -35,7 +35,7 @@ QWidget* rowContent(const std::string& symbol, const ODynColors& colors, const Q
                     QWidget* trailing) {
     auto* row = stackWidget(Qt::Horizontal, 12);
     auto* box = static_cast<QBoxLayout*>(row->layout());
-    box->addWidget(new OIconTile(symbol, colors, 36, false), 0, Qt::AlignVCenter);
+    box->addWidget(new OIconTile(symbol, colors, {.size = 36, .flat = false}), 0, Qt::AlignVCenter);
     auto* text = stackWidget(Qt::Vertical, 2);
     auto* titleLabel = new FeatureLabel(title, oHeadline().resolved(), OColor::textPrimary);
     titleLabel->setObjectName(QStringLiteral("rowTitle"));
@@ -51,7 +51,7 @@ QWidget* rowContent(const std::string& symbol, const ODynColors& colors, const Q
 
 QWidget* settingRow(const std::string& symbol, const ODynColors& colors, const QString& title, const QString& subtitle,
                     QWidget* trailing, const char* objectName) {
-    auto* card = new OCard(16, true, rowContent(symbol, colors, title, subtitle, trailing));
+    auto* card = new OCard({.padding = 16, .elevated = true}, rowContent(symbol, colors, title, subtitle, trailing));
     card->setObjectName(QString::fromLatin1(objectName));
     return card;
 }

@@ -10,8 +10,8 @@
 
 namespace ovra {
 
-BrandGlow::BrandGlow(QWidget* mark, double radius, double opacity)
-    : QObject(mark), mark_(mark), effect_(new OShadowEffect(mark)), radius_(radius), opacity_(opacity) {
+BrandGlow::BrandGlow(QWidget* mark, Options options)
+    : QObject(mark), mark_(mark), effect_(new OShadowEffect(mark)), radius_(options.radius), opacity_(options.opacity) {
     mark->setGraphicsEffect(effect_);
     mark->installEventFilter(this);
     refresh();

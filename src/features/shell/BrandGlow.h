@@ -14,7 +14,12 @@ class BrandGlow : public QObject {
     Q_OBJECT
 public:
     // Sets the glow as `mark`'s graphics effect; owned by the mark.
-    BrandGlow(QWidget* mark, double radius, double opacity);
+    struct Options {
+        double radius = 12;    // blur radius of the glow
+        double opacity = 0.28; // of the glow's colour
+    };
+
+    BrandGlow(QWidget* mark, Options options);
 
     OShadowEffect* effect() const { return effect_; }
 

@@ -43,7 +43,7 @@ QWidget* OnboardingView::feature(const std::string& symbol, const ODynColors& co
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(12);
-    h->addWidget(new OIconTile(symbol, colors, 40, false, row));
+    h->addWidget(new OIconTile(symbol, colors, {.size = 40, .flat = false}, row));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     const auto headline = oHeadline();
@@ -65,7 +65,7 @@ OnboardingView::OnboardingView(AppModel& model, QWidget* parent) : QWidget(paren
     column->addStretch(1);
 
     auto* mark = new OBrandMark(76, content_);
-    markGlow_ = (new BrandGlow(mark, 36, 0.28))->effect();
+    markGlow_ = (new BrandGlow(mark, {.radius = 36, .opacity = 0.28}))->effect();
     column->addWidget(mark, 0, Qt::AlignHCenter);
 
     auto* greeting = new QVBoxLayout;
@@ -97,8 +97,8 @@ OnboardingView::OnboardingView(AppModel& model, QWidget* parent) : QWidget(paren
     auto* cardRow = new QHBoxLayout(cardContent);
     cardRow->setContentsMargins(0, 0, 0, 0);
     cardRow->setSpacing(12);
-    cardRow->addWidget(
-        new OIconTile("externaldrive.fill.badge.checkmark", {OColor::brand(), OColor::brandEnd}, 36, false, cardContent));
+    cardRow->addWidget(new OIconTile("externaldrive.fill.badge.checkmark", {OColor::brand(), OColor::brandEnd},
+                                     {.size = 36, .flat = false}, cardContent));
     auto* cardTexts = new QVBoxLayout;
     cardTexts->setSpacing(2);
     cardTexts->addWidget(new FeatureLabel(oLoc(QStringLiteral("开启完全磁盘访问权限")), OFont::bodyEmphasis.font(),
@@ -110,7 +110,7 @@ OnboardingView::OnboardingView(AppModel& model, QWidget* parent) : QWidget(paren
     access_ = new OButton(oLoc(QStringLiteral("去开启")), OSecondaryButtonStyle{true}, cardContent);
     connect(access_, &QAbstractButton::clicked, this, [this] { model_.openFullDiskAccessSettings(); });
     cardRow->addWidget(access_);
-    accessCard_ = columnWide(new OCard(16, true, cardContent, content_));
+    accessCard_ = columnWide(new OCard({.padding = 16, .elevated = true}, cardContent, content_));
     column->addWidget(accessCard_, 0, Qt::AlignHCenter);
 
     start_ = new OButton(oLoc(QStringLiteral("开始使用")), OPrimaryButtonStyle{true, true, false}, content_);

@@ -84,7 +84,7 @@ PermissionBanner::PermissionBanner(AppModel& model, QWidget* parent) : QWidget(p
     auto* row = new QHBoxLayout(card_);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(12);
-    row->addWidget(new OIconTile("lock.shield.fill", {OColor::info, OColor::auroraBlue}, 32, false, card_));
+    row->addWidget(new OIconTile("lock.shield.fill", {OColor::info, OColor::auroraBlue}, {.size = 32, .flat = false}, card_));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(new FeatureLabel(oLoc(QStringLiteral("开启完全磁盘访问以扫描全部垃圾")), OFont::bodyEmphasis.font(),

@@ -127,7 +127,7 @@ QWidget* SidebarView::makeHeader() {
     row->setContentsMargins(16, 18, 16, 14);
     row->setSpacing(10);
     auto* mark = new OBrandMark(34, header);
-    new BrandGlow(mark, 12, 0.28);
+    new BrandGlow(mark, {.radius = 12, .opacity = 0.28});
     row->addWidget(mark);
     QFont font = OFontToken{22, QFont::Bold, OFontDesign::rounded}.font();
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.2);
@@ -183,7 +183,7 @@ QWidget* SidebarView::makeFooter() {
     available_ = new FeatureLabel({}, OFont::caption.font(), OColor::textSecondary, diskBox_);
     line->addWidget(available_);
     disk->addLayout(line);
-    bar_ = new ODiskBar(0, {}, 8, diskBox_);
+    bar_ = new ODiskBar(0, {}, {.height = 8}, diskBox_);
     disk->addWidget(bar_);
     stack->addWidget(diskBox_);
 

@@ -172,7 +172,7 @@ MaintenancePage::MaintenancePage(MaintenanceServices services, QWidget* parent)
     runAll->setObjectName(QStringLiteral("runAllButton"));
     connect(runAll, &QAbstractButton::clicked, this, [this] { vm_->runAllUser(); });
     runAll_ = runAll;
-    runAllSpinner_ = new OSpinner(16, 2.5);
+    runAllSpinner_ = new OSpinner({.size = 16, .lineWidth = 2.5});
     groupHeader->addWidget(runAll_, 0, Qt::AlignVCenter);
     groupHeader->addWidget(runAllSpinner_, 0, Qt::AlignVCenter);
     stack->addLayout(groupHeader);
@@ -186,7 +186,7 @@ MaintenancePage::MaintenancePage(MaintenanceServices services, QWidget* parent)
         v->setSpacing(8);
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
-        row->addWidget(new OIconTile(symbol, colors, 34, false), 0, Qt::AlignVCenter);
+        row->addWidget(new OIconTile(symbol, colors, {.size = 34, .flat = false}), 0, Qt::AlignVCenter);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
         const OTextStyle headline = oHeadline();
@@ -195,7 +195,7 @@ MaintenancePage::MaintenancePage(MaintenanceServices services, QWidget* parent)
         row->addLayout(texts, 1);
         card->button = new OButton(q(oLoc("执行")), OSecondaryButtonStyle{.compact = true});
         card->button->setObjectName(q(card->runKey));
-        card->spinner = new OSpinner(16, 2.5);
+        card->spinner = new OSpinner({.size = 16, .lineWidth = 2.5});
         row->addWidget(card->spinner, 0, Qt::AlignVCenter);
         row->addWidget(card->button, 0, Qt::AlignVCenter);
         v->addLayout(row);
@@ -208,7 +208,7 @@ MaintenancePage::MaintenancePage(MaintenanceServices services, QWidget* parent)
         result->addWidget(card->resultSymbol, 0, Qt::AlignTop);
         result->addWidget(card->resultText, 1);
         v->addWidget(card->resultRow);
-        stack->addWidget(new OCard(16, true, content));
+        stack->addWidget(new OCard({.padding = 16, .elevated = true}, content));
         cards_.push_back(std::move(card));
         return cards_.back().get();
     };

@@ -97,8 +97,10 @@ NodePtr build(const fs::path& folder, const FileStatus& st, int level, Walk& wal
 
 } // namespace
 
-DiskTreeScanner::DiskTreeScanner(std::shared_ptr<FileSystemService> fs, int maxChildrenPerNode, double minVisibleFraction)
-    : fs_(std::move(fs)), maxChildrenPerNode_(maxChildrenPerNode), minVisibleFraction_(minVisibleFraction) {}
+DiskTreeScanner::DiskTreeScanner(std::shared_ptr<FileSystemService> fs) : DiskTreeScanner(std::move(fs), Limits{}) {}
+
+DiskTreeScanner::DiskTreeScanner(std::shared_ptr<FileSystemService> fs, Limits limits)
+    : fs_(std::move(fs)), maxChildrenPerNode_(limits.maxChildrenPerNode), minVisibleFraction_(limits.minVisibleFraction) {}
 
 NodePtr DiskTreeScanner::scan(const fs::path& url, const ProgressCallback& progress, std::stop_token stop) const {
     const auto rootStatus = fileStatus(url);

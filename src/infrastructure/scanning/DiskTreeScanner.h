@@ -21,7 +21,14 @@ public:
     static constexpr const char* otherFilesName = "其他文件";
     static constexpr const char* otherName = "其他";
 
-    DiskTreeScanner(std::shared_ptr<FileSystemService> fs, int maxChildrenPerNode = 12, double minVisibleFraction = 0.005);
+    // How children are pooled for display.
+    struct Limits {
+        int maxChildrenPerNode = 12;       // the rest go into one pooled node
+        double minVisibleFraction = 0.005; // of the parent's size; smaller children are pooled
+    };
+
+    explicit DiskTreeScanner(std::shared_ptr<FileSystemService> fs);
+    DiskTreeScanner(std::shared_ptr<FileSystemService> fs, Limits limits);
 
     // Runs on the caller's thread with helper threads; `progress` may be called from any of
     // them, once per entry of the scanned folder. A stop request returns a partial tree.

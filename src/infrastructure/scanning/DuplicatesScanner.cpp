@@ -148,13 +148,16 @@ std::optional<Sha256::Digest> digestOf(const char* path, const Probe& probe, std
 
 } // namespace
 
+DuplicatesScanner::DuplicatesScanner(std::shared_ptr<FileSystemService> fs, std::shared_ptr<SafetyEngine> safety, fs::path root)
+    : DuplicatesScanner(std::move(fs), std::move(safety), std::move(root), Limits{}) {}
+
 DuplicatesScanner::DuplicatesScanner(std::shared_ptr<FileSystemService> fs, std::shared_ptr<SafetyEngine> safety, fs::path root,
-                                     std::int64_t minSizeBytes, int maxGroups)
+                                     Limits limits)
     : fs_(std::move(fs)),
       safety_(std::move(safety)),
       root_(std::move(root)),
-      minSize_(minSizeBytes),
-      maxGroups_(std::max(0, maxGroups)) {}
+      minSize_(limits.minSizeBytes),
+      maxGroups_(std::max(0, limits.maxGroups)) {}
 
 std::optional<std::string> DuplicatesScanner::inodeKey(const fs::path& url) {
     const auto st = fileStatus(url);

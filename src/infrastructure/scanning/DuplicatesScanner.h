@@ -24,8 +24,14 @@ public:
     static constexpr std::size_t fullHashChunk = 256u << 10;
     static constexpr std::size_t hashingWindow = 4;
 
+    struct Limits {
+        std::int64_t minSizeBytes = 1 << 20; // smaller files are not compared
+        int maxGroups = 200;                 // the sets that free the most first
+    };
+
+    DuplicatesScanner(std::shared_ptr<FileSystemService> fs, std::shared_ptr<SafetyEngine> safety, std::filesystem::path root);
     DuplicatesScanner(std::shared_ptr<FileSystemService> fs, std::shared_ptr<SafetyEngine> safety, std::filesystem::path root,
-                      std::int64_t minSizeBytes = 1 << 20, int maxGroups = 200);
+                      Limits limits);
 
     const std::filesystem::path& root() const { return root_; }
 

@@ -23,13 +23,17 @@ CleanableItem makeItem(const std::filesystem::path& url, std::int64_t size) {
 } // namespace
 
 LargeFilesScanner::LargeFilesScanner(std::shared_ptr<FileSystemService> fs, std::shared_ptr<SafetyEngine> safety,
-                                     std::filesystem::path home, std::int64_t thresholdBytes, int maxItems)
+                                     std::filesystem::path home)
+    : LargeFilesScanner(std::move(fs), std::move(safety), std::move(home), Limits{}) {}
+
+LargeFilesScanner::LargeFilesScanner(std::shared_ptr<FileSystemService> fs, std::shared_ptr<SafetyEngine> safety,
+                                     std::filesystem::path home, Limits limits)
     : metadata_(ScannerMetadata::largeFiles()),
       fs_(std::move(fs)),
       safety_(std::move(safety)),
       home_(std::move(home)),
-      threshold_(thresholdBytes),
-      maxItems_(std::max(0, maxItems)) {}
+      threshold_(limits.thresholdBytes),
+      maxItems_(std::max(0, limits.maxItems)) {}
 
 std::vector<std::filesystem::path> LargeFilesScanner::scanRoots() const {
     std::vector<std::filesystem::path> roots;

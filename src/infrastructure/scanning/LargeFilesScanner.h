@@ -14,11 +14,14 @@ namespace ovra {
 
 class LargeFilesScanner : public ScannerModule {
 public:
-    static constexpr std::int64_t defaultThreshold = 104857600; // 100 MiB
-    static constexpr int defaultMaxItems = 200;
+    struct Limits {
+        std::int64_t thresholdBytes = 104857600; // 100 MiB: smaller files are not listed
+        int maxItems = 200;                      // the largest files first
+    };
 
+    LargeFilesScanner(std::shared_ptr<FileSystemService> fs, std::shared_ptr<SafetyEngine> safety, std::filesystem::path home);
     LargeFilesScanner(std::shared_ptr<FileSystemService> fs, std::shared_ptr<SafetyEngine> safety, std::filesystem::path home,
-                      std::int64_t thresholdBytes = defaultThreshold, int maxItems = defaultMaxItems);
+                      Limits limits);
 
     ModuleMetadata metadata() const override { return metadata_; }
     // Never fails; a stop request returns what the walks had found by then.

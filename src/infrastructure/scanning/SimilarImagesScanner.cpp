@@ -49,9 +49,15 @@ bool SimilarImagesScanner::hasImageExtension(const fs::path& url) {
 }
 
 SimilarImagesScanner::SimilarImagesScanner(std::shared_ptr<FileSystemService> fs, std::shared_ptr<SafetyEngine> safety,
-                                           std::optional<std::vector<fs::path>> roots, std::int64_t minSizeBytes,
-                                           float distanceThreshold)
-    : fs_(std::move(fs)), safety_(std::move(safety)), minSize_(minSizeBytes), distanceThreshold_(distanceThreshold) {
+                                           std::optional<std::vector<fs::path>> roots)
+    : SimilarImagesScanner(std::move(fs), std::move(safety), std::move(roots), Limits{}) {}
+
+SimilarImagesScanner::SimilarImagesScanner(std::shared_ptr<FileSystemService> fs, std::shared_ptr<SafetyEngine> safety,
+                                           std::optional<std::vector<fs::path>> roots, Limits limits)
+    : fs_(std::move(fs)),
+      safety_(std::move(safety)),
+      minSize_(limits.minSizeBytes),
+      distanceThreshold_(limits.distanceThreshold) {
     if (roots) {
         roots_ = std::move(*roots);
     } else {

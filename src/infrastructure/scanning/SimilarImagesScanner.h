@@ -21,16 +21,22 @@ class PerceptualHash;
 
 class SimilarImagesScanner {
 public:
-    static constexpr std::int64_t defaultMinSizeBytes = 51200;
     static constexpr float defaultDistanceThreshold = 0.28f;
     // The stricter second test: mean colour difference of the thumbnails, 0 to 1.
     static constexpr float colourThreshold = 0.05f;
 
     // Without roots: the user's Pictures, Desktop and Downloads folders (as the desktop names
     // them), in this order.
+    struct Limits {
+        std::int64_t minSizeBytes = 51200; // smaller images are not compared
+        // Largest perceptual-hash distance, 0 to 1, of two images taken as alike.
+        float distanceThreshold = defaultDistanceThreshold;
+    };
+
     SimilarImagesScanner(std::shared_ptr<FileSystemService> fs, std::shared_ptr<SafetyEngine> safety,
-                         std::optional<std::vector<std::filesystem::path>> roots = std::nullopt,
-                         std::int64_t minSizeBytes = defaultMinSizeBytes, float distanceThreshold = defaultDistanceThreshold);
+                         std::optional<std::vector<std::filesystem::path>> roots = std::nullopt);
+    SimilarImagesScanner(std::shared_ptr<FileSystemService> fs, std::shared_ptr<SafetyEngine> safety,
+                         std::optional<std::vector<std::filesystem::path>> roots, Limits limits);
 
     const std::vector<std::filesystem::path>& roots() const { return roots_; }
 

@@ -24,7 +24,7 @@ struct Scan {
 
     ScanResult run(std::int64_t minSize, int maxGroups = 200, std::vector<ScanProgress>* reports = nullptr,
                    std::stop_token stop = {}) {
-        DuplicatesScanner scanner(fs, safety, dir.path(), minSize, maxGroups);
+        DuplicatesScanner scanner(fs, safety, dir.path(), {.minSizeBytes = minSize, .maxGroups = maxGroups});
         return scanner.scan(
             [&](const ScanProgress& p) {
                 if (reports) reports->push_back(p);
@@ -208,7 +208,7 @@ TEST(DuplicatesScanner, StopsEarlyWithoutError) {
     // Stopped at the first finished full hash: whatever had not finished is left out.
     std::stop_source during;
     std::vector<ScanProgress> reports;
-    DuplicatesScanner scanner(s.fs, s.safety, s.dir.path(), 1, 200);
+    DuplicatesScanner scanner(s.fs, s.safety, s.dir.path(), {.minSizeBytes = 1, .maxGroups = 200});
     const auto result = scanner.scan(
         [&](const ScanProgress& p) {
             reports.push_back(p);

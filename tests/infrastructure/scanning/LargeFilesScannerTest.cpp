@@ -22,7 +22,7 @@ struct Large {
     std::vector<ScanProgress> reports;
 
     ScanResult run(std::int64_t threshold, int maxItems = 200, std::stop_token stop = {}) {
-        LargeFilesScanner scanner(fs, safety, home.path(), threshold, maxItems);
+        LargeFilesScanner scanner(fs, safety, home.path(), {.thresholdBytes = threshold, .maxItems = maxItems});
         auto r = scanner.scan(
             [&](const ScanProgress& p) {
                 std::lock_guard g(lock);

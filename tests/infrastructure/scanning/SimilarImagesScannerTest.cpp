@@ -28,7 +28,7 @@ struct Fixture {
     std::shared_ptr<test::FakeSafetyEngine> safety = std::make_shared<test::FakeSafetyEngine>();
     ScanResult run(std::vector<fs::path> roots, std::int64_t minSize = 1, std::vector<ScanProgress>* reports = nullptr,
                    std::stop_token stop = {}) {
-        SimilarImagesScanner scanner(fs, safety, roots, minSize, 0.28f);
+        SimilarImagesScanner scanner(fs, safety, roots, {.minSizeBytes = minSize, .distanceThreshold = 0.28f});
         return scanner.scan(
             [&](const ScanProgress& p) {
                 if (reports) reports->push_back(p);
