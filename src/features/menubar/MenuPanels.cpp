@@ -456,7 +456,8 @@ QWidget* MenuMetricPanel::cpuContent(const SystemSnapshot& s) {
     if (s.gpuUsage) {
         QWidget* seg;
         auto* sl = hrow(seg, 8);
-        sl->addWidget(ring(*s.gpuUsage, OColor::gpuGauge(*s.gpuUsage), 34, 4, ringCenterLabel(*s.gpuUsage, 10, "")));
+        sl->addWidget(
+            ring(*s.gpuUsage, OColor::gpuGauge(*s.gpuUsage), {.size = 34, .lineWidth = 4}, ringCenterLabel(*s.gpuUsage, 10, "")));
         sl->addWidget(text(QStringLiteral("GPU"), tf(OFont::caption), OColor::textSecondary));
         seg->setObjectName(QStringLiteral("gpuSegment"));
         gr->addWidget(seg);
@@ -485,7 +486,7 @@ QWidget* MenuMetricPanel::memoryContent(const SystemSnapshot& s) {
     cc->addWidget(text(level, sysFont(10, QFont::Bold), OColor::textPrimary, {.align = Qt::AlignCenter, .minScale = 0.5}));
     cc->addWidget(text(loc("压力"), sysFont(8, QFont::Normal), OColor::textTertiary, {.align = Qt::AlignCenter}));
     centre->setFixedSize(44, 30);
-    auto* pressure = ring(s.memoryPressureFraction(), pressureColors(s.memoryPressure), 62, 7, centre);
+    auto* pressure = ring(s.memoryPressureFraction(), pressureColors(s.memoryPressure), {.size = 62, .lineWidth = 7}, centre);
     pressure->setAccessibleName(loc("内存压力"));
     pressure->setAccessibleDescription(level);
     h->addWidget(pressure);

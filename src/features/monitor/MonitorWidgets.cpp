@@ -321,7 +321,7 @@ double ringMargin(double lineWidth) { return std::ceil(lineWidth / 2 + 8); }
 } // namespace
 
 LiveRing::LiveRing(Options options, QWidget* parent) : QWidget(parent), size_(options.size), lineWidth_(options.lineWidth) {
-    const int side = static_cast<int>(size + 2 * ringMargin(lineWidth));
+    const int side = static_cast<int>(size_ + 2 * ringMargin(lineWidth_));
     setFixedSize(side, side);
     setAttribute(Qt::WA_TranslucentBackground);
 }
