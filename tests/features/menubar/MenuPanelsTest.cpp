@@ -290,8 +290,9 @@ protected:
         vpn.isActive = true;
         vpn.ipv6 = "fd00::1234:5678";
         m.detail.interfaces = {wifi, vpn};
-        m.detail.storage = {{"/", "系统磁盘", "NVMe", 500'000'000'000, 120'000'000'000, "正常", true, true},
-                            {"/media/usb", "U 盘", "", 64'000'000'000, 10'000'000'000, "外置设备不透传", std::nullopt, false}};
+        m.detail.storage = {
+            {"/", "系统磁盘", "NVMe", 500'000'000'000, 120'000'000'000, DriveHealth::normal, true, true},
+            {"/media/usb", "U 盘", "", 64'000'000'000, 10'000'000'000, DriveHealth::external, std::nullopt, false}};
         m.detail.gpu = GPUInfo{"AMD Radeon RX 6600", 28, 37.5, 2'100'000'000};
         model = fixture.makeModel();
     }
