@@ -1,6 +1,8 @@
 #pragma once
 #include <array>
+#ifndef Q_MOC_RUN // moc cannot parse the concepts <compare> pulls in
 #include <compare>
+#endif
 #include <cstdint>
 #include <functional>
 #include <optional>

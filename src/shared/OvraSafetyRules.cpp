@@ -1,5 +1,6 @@
 #include "shared/OvraSafetyRules.h"
 
+#include "common/Format.h"
 #include "common/Paths.h"
 #include "common/Text.h"
 #include "shared/CanonicalText.h"
@@ -16,9 +17,10 @@ constexpr const char* kVolumeReason = "不允许删除卷的挂载根";
 constexpr const char* kKeysReason = "密钥目录受保护，禁止删除";
 constexpr const char* kAreaReason = "位于受保护区域，禁止删除";
 
-std::string quoted(const std::string& name, const char* tail) {
+// The reason naming a location: `format` is one whole sentence with a "%@" for the name.
+std::string naming(const char* format, const std::string& name) {
     // Names come from the disk and may hold bytes that are not UTF-8; the reason is UI text.
-    return "\u201C" + sanitizeUtf8(name) + "\u201D " + tail;
+    return cformat(format, {sanitizeUtf8(name)});
 }
 
 // Whole components as the caller meant them: a component holding "/" is split, empty and
@@ -169,23 +171,25 @@ std::optional<std::string> OvraSafetyRules::denyReasonForResolvedComponents(cons
     if (c.size() == 3 && c[1] == "volumes") return kVolumeReason;
     // 4. Exact locations.
     if (denyExactStatic().count(c) || extraDenyExact_.count(c))
-        return quoted(g.empty() ? std::string() : g.back(), "是受保护的系统/用户目录");
+        return naming("“%@” 是受保护的系统/用户目录", g.empty() ? std::string() : g.back());
     // 5. Library packages, first from the root.
     for (const auto& comp : c) {
         const size_t dot = comp.rfind('.');
         if (dot == std::string::npos) continue;
-        if (protectedPackageSuffixesLower().count(comp.substr(dot + 1))) return quoted(comp, "是受保护的图库/资料库，禁止删除");
+        if (protectedPackageSuffixesLower().count(comp.substr(dot + 1)))
+            return naming("“%@” 是受保护的图库/资料库，禁止删除", comp);
     }
     // 6. Every user's home folder.
     if (c.size() >= 2 && usersRootsLower().count(c[1])) {
-        if (c.size() == 3) return quoted(gAt(2), "是受保护的用户主目录");
-        if (c.size() == 4 && protectedHomeChildrenLower().count(c[3])) return quoted(gAt(3), "是受保护的用户内容目录");
+        if (c.size() == 3) return naming("“%@” 是受保护的用户主目录", gAt(2));
+        if (c.size() == 4 && protectedHomeChildrenLower().count(c[3])) return naming("“%@” 是受保护的用户内容目录", gAt(3));
         if (c.size() >= 4 && (c[3] == ".ssh" || c[3] == ".gnupg")) return kKeysReason;
         const ComponentList r(c.begin() + std::min<size_t>(3, c.size()), c.end());
         for (const auto& entry : protectedLibrarySubtreesLower())
-            if (isInsideOrEqual(r, entry)) return quoted(entry.back(), "是受保护的用户数据目录（云同步/邮件/备份），禁止删除");
+            if (isInsideOrEqual(r, entry))
+                return naming("“%@” 是受保护的用户数据目录（云同步/邮件/备份），禁止删除", entry.back());
         for (const auto& entry : protectedLibraryExactLower())
-            if (r == entry) return quoted(entry.back(), "是受保护的应用数据根目录，禁止整体删除");
+            if (r == entry) return naming("“%@” 是受保护的应用数据根目录，禁止整体删除", entry.back());
     }
     // 7. System areas, with the exceptions inside them.
     // The exception is compared on the caller's own letter case.

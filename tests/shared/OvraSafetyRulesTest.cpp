@@ -80,6 +80,8 @@ TEST(OvraSafetyRules, DaemonRulesFollowTheOrderedTests) {
                     {"/Library/Logs/Photos Library.photoslibrary/x", packageText("photos library.photoslibrary")},
                     // Every user's home
                     {"/Users/alice", homeText("alice")},
+                    // A name that looks like a placeholder reads as it stands.
+                    {"/Users/50%@ off %d", homeText("50%@ off %d")},
                     {"/Users/alice/Music", contentText("Music")},
                     {"/Users/alice/MUSIC", contentText("MUSIC")},
                     {"/Users/alice/Music/song.mp3", std::nullopt},

@@ -10,6 +10,7 @@
 #include "design/core/Localization.h"
 #include "features/apps/AppUpdaterModel.h"
 #include "features/apps/ToolWidgets.h"
+#include "features/kit/PageScrollArea.h"
 #include "features/kit/TaskCompletionView.h"
 #include "features/model/PageContext.h"
 #include "infrastructure/OvraEnvironment.h"
@@ -156,7 +157,7 @@ QWidget* AppUpdaterPage::buildContent() {
         stack->addWidget(new OCard({.padding = 16, .elevated = true}, row));
     }
     stack->addStretch(1);
-    return tools::scrollArea(list);
+    return new PageScrollArea(list);
 }
 
 QWidget* makeAppUpdaterPage(const PageContext& context) {

@@ -12,6 +12,8 @@
 #include "domain/ByteCount.h"
 #include "features/apps/OptimizationModel.h"
 #include "features/apps/ToolWidgets.h"
+#include "features/kit/NoticeDialog.h"
+#include "features/kit/PageScrollArea.h"
 #include "features/kit/TaskCompletionView.h"
 #include "features/model/PageContext.h"
 #include "infrastructure/OvraEnvironment.h"
@@ -79,7 +81,7 @@ OptimizationPage::OptimizationPage(std::shared_ptr<OptimizationModel> model, QWi
     auto* holder = new QVBoxLayout(listHolder_);
     holder->setContentsMargins(24, 24, 24, 24);
     holder->setSpacing(8);
-    scroll_ = tools::scrollArea(listHolder_);
+    scroll_ = new PageScrollArea(listHolder_);
     column_->addWidget(scroll_, 1);
 
     connect(model_.get(), &OptimizationModel::changed, this, &OptimizationPage::refresh);
@@ -135,11 +137,7 @@ void OptimizationPage::refresh() {
     refreshSelection();
 
     if (m.toggleWarning() && !alert_) {
-        auto* box =
-            new QMessageBox(QMessageBox::NoIcon, q(oLoc("启动项状态")), q(oLoc(*m.toggleWarning())), QMessageBox::NoButton, this);
-        box->setObjectName(QStringLiteral("startupAlert"));
-        box->addButton(q(oLoc("好")), QMessageBox::RejectRole);
-        box->setAttribute(Qt::WA_DeleteOnClose);
+        auto* box = new NoticeDialog(q(oLoc("启动项状态")), q(oLoc(*m.toggleWarning())), QStringLiteral("startupAlert"), this);
         connect(box, &QDialog::finished, this, [this] { model_->dismissWarning(); });
         alert_ = box;
         box->open();

@@ -1,6 +1,6 @@
 #pragma once
 // Small pieces shared by the app updates and optimisation pages: labels in colour tokens,
-// the page scroll area, an app's icon and a centred vertical list.
+// an app's icon and a centred vertical list.
 #include "design/ODynColor.h"
 
 #include <QAbstractButton>
@@ -11,7 +11,6 @@
 #include <string>
 
 class QLabel;
-class QScrollArea;
 
 namespace ovra::tools {
 
@@ -21,7 +20,6 @@ QString q(const std::string& s);
 QLabel* label(const QString& text, const QFont& font, ODynColor color, int maxLines = 0);
 // A one-line label ending in "…" when it does not fit.
 QLabel* elidedLabel(const QString& text, const QFont& font, ODynColor color);
-QScrollArea* scrollArea(QWidget* content);
 
 // The icon of an app from its launcher (desktop entry) or file, drawn at `side` points; a
 // tile with a generic app symbol when the desktop has none.

@@ -14,7 +14,9 @@
 #include "domain/ByteCount.h"
 #include "features/apps/UninstallerModel.h"
 #include "features/apps/UninstallerRows.h"
+#include "features/kit/ConfirmationDialog.h"
 #include "features/kit/FeatureLabel.h"
+#include "features/kit/PageScrollArea.h"
 #include "features/kit/TaskCompletionView.h"
 #include "features/model/PageContext.h"
 
@@ -22,11 +24,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -36,16 +35,6 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 QString bytes(std::int64_t n) { return qs(formattedBytes(n)); }
-
-QScrollArea* plainScroll(QWidget* parent) {
-    auto* scroll = new QScrollArea(parent);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setAutoFillBackground(false);
-    return scroll;
-}
 
 // The list column's backdrop: a light translucent surface with a hairline along its trailing edge.
 class ListColumn : public QWidget {
@@ -151,7 +140,7 @@ UninstallerPage::UninstallerPage(std::shared_ptr<UninstallerModel> model, QWidge
     list->addLayout(searchRow);
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { model_->setQuery(text); });
 
-    listScroll_ = plainScroll(column);
+    listScroll_ = new PageScrollArea(nullptr, {.slimBar = false}, column);
     listScroll_->setObjectName(QStringLiteral("appList"));
     list->addWidget(listScroll_, 1);
     row->addWidget(column);
@@ -239,9 +228,7 @@ void UninstallerPage::refreshList() {
         stack->addWidget(row);
     }
     stack->addStretch(1);
-    if (QWidget* old = listScroll_->takeWidget()) old->deleteLater();
-    listScroll_->setWidget(holder);
-    holder->setAutoFillBackground(false); // the scroll area turns it on
+    if (QWidget* old = listScroll_->replaceContent(holder)) old->deleteLater();
     listScroll_->verticalScrollBar()->setValue(scrollY);
 }
 
@@ -269,9 +256,9 @@ void UninstallerPage::refreshDetail() {
         next = makeAppDetail();
     } else if (const auto freed = model_->lastFreed()) {
         // The panel lays itself out over the whole area, its burst included.
-        next = new TaskCompletionView(
-            *freed, [](std::int64_t v) { return oLocF(QStringLiteral("已释放 %@"), formattedBytes(v)); },
-            oLocF(QStringLiteral("已卸载 %d 项 · 可在废纸篓恢复"), model_->lastRemovedCount()), std::nullopt, std::nullopt, this);
+        next = new TaskCompletionView(*freed, &TaskCompletionView::freedText,
+                                      oLocF(QStringLiteral("已卸载 %d 项 · 可在废纸篓恢复"), model_->lastRemovedCount()),
+                                      std::nullopt, std::nullopt, this);
         next->setObjectName(QStringLiteral("completionView"));
     } else {
         next = new QWidget(this);
@@ -362,7 +349,7 @@ QWidget* UninstallerPage::makeAppDetail() {
     bar->addWidget(summary);
     column->addLayout(bar);
 
-    auto* scroll = plainScroll(page);
+    auto* scroll = new PageScrollArea(nullptr, {.slimBar = false}, page);
     scroll->setObjectName(QStringLiteral("targetList"));
     targetsHolder_ = scroll;
     column->addWidget(scroll, 1);
@@ -375,7 +362,7 @@ QWidget* UninstallerPage::makeAppDetail() {
 }
 
 void UninstallerPage::refreshTargets() {
-    auto* scroll = qobject_cast<QScrollArea*>(targetsHolder_.data());
+    auto* scroll = qobject_cast<PageScrollArea*>(targetsHolder_.data());
     if (!scroll) return;
     auto* holder = new QWidget;
     auto* stack = new QVBoxLayout(holder);
@@ -387,9 +374,7 @@ void UninstallerPage::refreshTargets() {
             t, [this, id] { model_->toggle(id); }, holder));
     }
     stack->addStretch(1);
-    if (QWidget* old = scroll->takeWidget()) old->deleteLater();
-    scroll->setWidget(holder);
-    holder->setAutoFillBackground(false); // the scroll area turns it on
+    if (QWidget* old = scroll->replaceContent(holder)) old->deleteLater();
     refreshChecks();
 }
 
@@ -441,18 +426,8 @@ void UninstallerPage::refreshActionBar() {
 
 void UninstallerPage::requestUninstall() {
     if (confirm_ || model_->working() || model_->selectedCount() == 0 || !model_->targetsMatchSelection()) return;
-    const auto texts = confirmation(*model_);
-    auto* box = new QMessageBox(QMessageBox::Warning, texts.title, texts.title, QMessageBox::NoButton, this);
-    box->setObjectName(QStringLiteral("confirmUninstall"));
-    box->setInformativeText(texts.message);
-    box->setTextFormat(Qt::PlainText);
-    auto* go = box->addButton(texts.button, QMessageBox::DestructiveRole);
-    go->setObjectName(QStringLiteral("confirmButton"));
-    box->addButton(oLoc(QStringLiteral("取消")), QMessageBox::RejectRole)->setObjectName(QStringLiteral("cancelButton"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::buttonClicked, this, [this, go](QAbstractButton* button) {
-        if (button == go) model_->uninstall();
-    });
+    auto* box = new ConfirmationDialog(confirmation(*model_), {.dialog = QStringLiteral("confirmUninstall")}, this);
+    connect(box, &ConfirmationDialog::confirmed, this, [this] { model_->uninstall(); });
     confirm_ = box;
     box->open();
 }

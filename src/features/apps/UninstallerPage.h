@@ -5,6 +5,7 @@
 #ifndef Q_MOC_RUN // the records pull in standard headers moc cannot parse
 #include "infrastructure/system/InstalledApp.h"
 #endif
+#include "features/kit/ConfirmationTexts.h"
 
 #include <QHash>
 #include <QIcon>
@@ -15,7 +16,6 @@
 
 class QLineEdit;
 class QMessageBox;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace ovra {
@@ -24,6 +24,7 @@ class AppRow;
 class OButton;
 class OCheckbox;
 class OHeaderBar;
+class PageScrollArea;
 class TargetRow;
 class UninstallerModel;
 struct PageContext;
@@ -36,9 +37,7 @@ class UninstallerPage : public QWidget {
 public:
     static constexpr int listWidth = 330;
 
-    struct Confirmation {
-        QString title, button, message;
-    };
+    using Confirmation = ConfirmationTexts;
     static Confirmation confirmation(const UninstallerModel& model);
 
     explicit UninstallerPage(std::shared_ptr<UninstallerModel> model, QWidget* parent = nullptr);
@@ -76,7 +75,7 @@ private:
     OHeaderBar* header_ = nullptr;
     QWidget* headerSpinner_ = nullptr;
     QLineEdit* search_ = nullptr;
-    QScrollArea* listScroll_ = nullptr;
+    PageScrollArea* listScroll_ = nullptr;
     QVBoxLayout* detailHost_ = nullptr;
     QPointer<QWidget> detail_;
     QString detailKey_;

@@ -2,7 +2,6 @@
 
 #include "design/OButton.h"
 #include "design/core/Localization.h"
-#include "domain/ByteCount.h"
 #include "features/kit/TaskCompletionView.h"
 
 #include <QShortcut>
@@ -10,10 +9,9 @@
 namespace ovra {
 
 QString CompletionView::detail(const CleaningReport& report) {
-    QString text = oLocF(QStringLiteral("清理了 %d 项"), report.removedCount);
-    if (!report.failures.empty())
-        text += oLocF(QStringLiteral(" · %d 项被跳过"), static_cast<std::int64_t>(report.failures.size()));
-    return text;
+    if (report.failures.empty()) return oLocF(QStringLiteral("清理了 %d 项"), report.removedCount);
+    return oLocF(QStringLiteral("清理了 %d 项 · %d 项被跳过"), report.removedCount,
+                 static_cast<std::int64_t>(report.failures.size()));
 }
 
 TaskCompletionView* CompletionView::make(const CleaningReport& report, DeleteIntent intent, std::function<void()> onUndo,
@@ -21,10 +19,8 @@ TaskCompletionView* CompletionView::make(const CleaningReport& report, DeleteInt
     std::optional<TaskCompletionView::Button> undo;
     if (intent == DeleteIntent::trash && !report.restorable.empty())
         undo = TaskCompletionView::Button{oLoc(QStringLiteral("撤销")), std::move(onUndo)};
-    auto* view = new TaskCompletionView(
-        report.reclaimedBytes,
-        [](std::int64_t n) { return oLocF(QStringLiteral("已释放 %@"), QString::fromStdString(formattedBytes(n))); },
-        detail(report), std::move(undo), TaskCompletionView::Button{oLoc(QStringLiteral("完成")), std::move(onDone)}, parent);
+    auto* view = new TaskCompletionView(report.reclaimedBytes, &TaskCompletionView::freedText, detail(report), std::move(undo),
+                                        TaskCompletionView::Button{oLoc(QStringLiteral("完成")), std::move(onDone)}, parent);
     // The desktop's undo keys put the clean back, as the undo button does.
     if (auto* button = view->secondaryButton()) {
         auto* keys = new QShortcut(QKeySequence::Undo, view);

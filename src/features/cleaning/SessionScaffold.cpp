@@ -12,6 +12,7 @@
 #include "features/cleaning/CompletionView.h"
 #include "features/cleaning/ScanningIndicator.h"
 #include "features/cleaning/SummaryHeader.h"
+#include "features/kit/ConfirmationDialog.h"
 #include "features/kit/FeatureLabel.h"
 #include "features/kit/TaskCompletionView.h"
 #include "features/model/ModuleSessionViewModel.h"
@@ -163,18 +164,12 @@ void SessionScaffold::requestClean() {
         return;
     }
     if (confirm_) return;
-    const auto texts = confirmation(*session_);
-    auto* box = new QMessageBox(QMessageBox::Warning, texts.title, texts.title, QMessageBox::NoButton, this);
-    box->setObjectName(QStringLiteral("cleanConfirmation"));
-    box->setInformativeText(texts.message);
-    box->setTextFormat(Qt::PlainText);
-    auto* go = box->addButton(texts.button, QMessageBox::DestructiveRole);
-    go->setObjectName(QStringLiteral("confirmClean"));
-    box->addButton(oLoc(QStringLiteral("取消")), QMessageBox::RejectRole)->setObjectName(QStringLiteral("cancelClean"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::buttonClicked, this, [this, go](QAbstractButton* button) {
-        if (button == go) session_->clean();
-    });
+    auto* box = new ConfirmationDialog(confirmation(*session_),
+                                       {.dialog = QStringLiteral("cleanConfirmation"),
+                                        .confirm = QStringLiteral("confirmClean"),
+                                        .cancel = QStringLiteral("cancelClean")},
+                                       this);
+    connect(box, &ConfirmationDialog::confirmed, this, [this] { session_->clean(); });
     confirm_ = box;
     box->open();
 }

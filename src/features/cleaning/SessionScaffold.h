@@ -4,6 +4,7 @@
 // words, what a failed scan offers, and the alert for items an undo could not put back.
 // It keeps no state of its own beyond the views; every control calls the session.
 #include "features/cleaning/ResultListView.h"
+#include "features/kit/ConfirmationTexts.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -27,9 +28,7 @@ class SessionScaffold : public QWidget {
 public:
     using IdleFactory = std::function<QWidget*(QWidget* parent)>;
 
-    struct Confirmation {
-        QString title, button, message;
-    };
+    using Confirmation = ConfirmationTexts;
 
     SessionScaffold(std::shared_ptr<ModuleSessionViewModel> session, QString cleanButtonTitle, IdleFactory idle,
                     ResultListView::Actions actions = {}, QWidget* parent = nullptr);

@@ -14,7 +14,9 @@
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
 #include "features/files/ShredderModel.h"
+#include "features/kit/ConfirmationDialog.h"
 #include "features/kit/FeatureLabel.h"
+#include "features/kit/PageScrollArea.h"
 #include "features/kit/TaskCompletionView.h"
 #include "features/model/PageContext.h"
 
@@ -23,11 +25,8 @@
 #include <QDropEvent>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
-#include <QPushButton>
-#include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -126,15 +125,6 @@ private:
     };
 };
 
-QScrollArea* plainScroll(QWidget* parent) {
-    auto* scroll = new QScrollArea(parent);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    return scroll;
-}
-
 QWidget* centred(QWidget* parent, QWidget* inner, const char* name) {
     auto* page = new QWidget(parent);
     page->setObjectName(QString::fromLatin1(name));
@@ -215,7 +205,7 @@ void ShredderPage::refreshContent() {
     QWidget* next = nullptr;
     const auto& files = model_->files();
     if (!files.empty()) {
-        auto* scroll = plainScroll(this);
+        auto* scroll = new PageScrollArea(nullptr, {.slimBar = false}, this);
         scroll->setObjectName(QStringLiteral("fileList"));
         auto* holder = new QWidget;
         auto* stack = new QVBoxLayout(holder);
@@ -225,13 +215,11 @@ void ShredderPage::refreshContent() {
             stack->addWidget(new FileRow(
                 f, [this, f] { model_->remove(f); }, holder));
         stack->addStretch(1);
-        scroll->setWidget(holder);
-        holder->setAutoFillBackground(false); // the scroll area turns it on
+        scroll->replaceContent(holder);
         next = scroll;
     } else if (const auto& done = model_->completion()) {
         auto* view = new TaskCompletionView(
-            done->freed, [](std::int64_t v) { return oLocF(QStringLiteral("已释放 %@"), formattedBytes(v)); },
-            oLocF(QStringLiteral("已粉碎 %d 项"), done->count), std::nullopt,
+            done->freed, &TaskCompletionView::freedText, oLocF(QStringLiteral("已粉碎 %d 项"), done->count), std::nullopt,
             TaskCompletionView::Button{oLoc(QStringLiteral("完成")), [this] { model_->clear(); }}, this);
         view->setObjectName(QStringLiteral("completionView"));
         next = view;
@@ -319,18 +307,8 @@ void ShredderPage::refreshProgress() {
 
 void ShredderPage::requestShred() {
     if (confirm_ || model_->working() || model_->files().empty()) return;
-    const auto texts = confirmation(*model_);
-    auto* box = new QMessageBox(QMessageBox::Warning, texts.title, texts.title, QMessageBox::NoButton, this);
-    box->setObjectName(QStringLiteral("confirmShred"));
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(texts.message);
-    auto* go = box->addButton(texts.button, QMessageBox::DestructiveRole);
-    go->setObjectName(QStringLiteral("confirmButton"));
-    box->addButton(oLoc(QStringLiteral("取消")), QMessageBox::RejectRole)->setObjectName(QStringLiteral("cancelButton"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::buttonClicked, this, [this, go](QAbstractButton* button) {
-        if (button == go) model_->shred();
-    });
+    auto* box = new ConfirmationDialog(confirmation(*model_), {.dialog = QStringLiteral("confirmShred")}, this);
+    connect(box, &ConfirmationDialog::confirmed, this, [this] { model_->shred(); });
     confirm_ = box;
     box->open();
 }

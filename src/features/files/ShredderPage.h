@@ -3,13 +3,14 @@
 // with their total size under a permanent notice about solid-state disks; an explicit
 // irreversible-action confirmation; then a completion panel or the items that failed. While a
 // shred runs the bar shows how far it got and offers to stop. All state is the model's.
+#include "features/kit/ConfirmationTexts.h"
+
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
 
 class QMessageBox;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace ovra {
@@ -25,9 +26,7 @@ QWidget* makeShredderPage(const PageContext& context);
 class ShredderPage : public QWidget {
     Q_OBJECT
 public:
-    struct Confirmation {
-        QString title, button, message;
-    };
+    using Confirmation = ConfirmationTexts;
     static Confirmation confirmation(const ShredderModel& model);
 
     explicit ShredderPage(std::shared_ptr<ShredderModel> model, QWidget* parent = nullptr);

@@ -9,6 +9,7 @@
 #include "features/hardware/DiskBenchmarkViewModel.h"
 #include "features/hardware/HardwareTexts.h"
 #include "features/hardware/HardwareWidgets.h"
+#include "features/kit/PageScrollArea.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -53,7 +54,7 @@ QWidget* historyRow(const DiskBenchmarkResult& r) {
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(12, 8, 12, 8);
     h->setSpacing(12);
-    h->addWidget(new HwSymbol("internaldrive", 12, OColor::accentTeal), 0, Qt::AlignVCenter);
+    h->addWidget(new SymbolView("internaldrive", 12, OColor::accentTeal), 0, Qt::AlignVCenter);
     auto* device = new HwElidedLabel(q(r.device), OFont::captionEmphasis.font(), OColor::textPrimary, Qt::ElideMiddle);
     device->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     auto* texts = hwColumn({device, new HwLabel(q(bench::dateText(r.date)), OFont::caption.font(), OColor::textTertiary)}, 1);
@@ -147,7 +148,7 @@ DiskBenchmarkPage::DiskBenchmarkPage(std::string device, std::shared_ptr<DiskBen
     centre->addWidget(body, 1);
     centre->addStretch(0);
     centre->setAlignment(body, Qt::AlignHCenter);
-    column->addWidget(hwScrollArea(content), 1);
+    column->addWidget(new PageScrollArea(content), 1);
 
     connect(vm_.get(), &DiskBenchmarkViewModel::changed, this, &DiskBenchmarkPage::refresh);
     refresh();
@@ -229,7 +230,7 @@ void DiskBenchmarkPage::rebuildStatus() {
         if (icon == QStringLiteral("spinner"))
             shown = new OCometSpinner(14, OColor::metricDisk());
         else if (!icon.isEmpty())
-            shown = new HwSymbol("checkmark.circle.fill", 13, OColor::success);
+            shown = new SymbolView("checkmark.circle.fill", 13, OColor::success);
         if (shown) {
             layout->addWidget(shown);
             shown->show();

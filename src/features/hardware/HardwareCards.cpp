@@ -59,7 +59,7 @@ QWidget* tempRow(const QString& text, std::optional<double> celsius) {
 
 QWidget* fanRow(const FanInfo& fan) {
     const ODynColor fanColor = OColor::metricNetwork().front();
-    std::vector<QWidget*> header{new HwSymbol("fanblades.fill", 11, fanColor),
+    std::vector<QWidget*> header{new SymbolView("fanblades.fill", 11, fanColor),
                                  label(q(oLocF("风扇 %d", {fan.id + 1})), OFont::caption, OColor::textSecondary), nullptr};
     if (auto target = hw::fanTargetText(fan)) {
         header.push_back(label(q(*target), OFont::caption, OColor::textTertiary));
@@ -138,7 +138,7 @@ std::vector<QWidget*> battery(const BatteryHealth& b, const std::vector<double>&
 
     const auto advice = hw::batteryAdvice(b.healthPercent, b.cycleCount);
     auto* adviceRow = hwRow(
-        {new HwSymbol(advice.symbol, 11, advice.color), wrapping(q(advice.text), OFont::caption.font(), OColor::textSecondary)},
+        {new SymbolView(advice.symbol, 11, advice.color), wrapping(q(advice.text), OFont::caption.font(), OColor::textSecondary)},
         8);
     adviceRow->layout()->setContentsMargins(0, 2, 0, 2);
     adviceRow->setObjectName(QStringLiteral("batteryAdvice"));
@@ -246,7 +246,7 @@ std::vector<QWidget*> storage(const HardwareViewModel& vm) {
                                       16));
                 if (hw::lowLife(*smart)) {
                     auto* warn = hwRow(
-                        {new HwSymbol("exclamationmark.triangle.fill", 11, OColor::warning),
+                        {new SymbolView("exclamationmark.triangle.fill", 11, OColor::warning),
                          wrapping(L("固态硬盘剩余寿命偏低，建议及时备份重要数据"), OFont::caption.font(), OColor::textSecondary)},
                         8);
                     warn->setObjectName(QStringLiteral("lowLifeWarning"));
@@ -318,7 +318,8 @@ std::vector<QWidget*> network(const std::vector<NetworkInterfaceInfo>& interface
         icon->setFixedWidth(18);
         auto* il = new QHBoxLayout(icon);
         il->setContentsMargins(0, 0, 0, 0);
-        il->addWidget(new HwSymbol(std::string(NetworkInterfaceInfo::icon(i.type)), 12, OColor::accentTeal), 0, Qt::AlignCenter);
+        il->addWidget(new SymbolView(std::string(NetworkInterfaceInfo::icon(i.type)), 12, OColor::accentTeal), 0,
+                      Qt::AlignCenter);
         auto* name = new HwElidedLabel(q(i.displayName), OFont::bodyEmphasis.font(), OColor::textPrimary, Qt::ElideRight);
         std::vector<QWidget*> header{icon, name, nullptr};
         if (isWifi && wifi && wifi->txRate)

@@ -10,6 +10,7 @@
 #include "features/hardware/HardwareTexts.h"
 #include "features/hardware/HardwareViewModel.h"
 #include "features/hardware/HardwareWidgets.h"
+#include "features/kit/PageScrollArea.h"
 #include "infrastructure/monitoring/MetricsEngine.h"
 
 #include <QClipboard>
@@ -96,7 +97,7 @@ HardwarePage::HardwarePage(std::shared_ptr<HardwareSources> sources, MetricsEngi
     }
     stack->addWidget(cardGrid_);
     stack->addStretch(1);
-    column->addWidget(hwScrollArea(content), 1);
+    column->addWidget(new PageScrollArea(content), 1);
 
     connect(vm_.get(), &HardwareViewModel::changed, this, &HardwarePage::rebuild);
     if (engine_) connect(engine_, &MetricsEngine::changed, this, &HardwarePage::rebuildEngineCards);
@@ -206,7 +207,7 @@ void HardwarePage::rebuildHero() {
             const QString serial = q(*item.copyValue);
             auto* text = new HwLabel(copied_ ? L("已复制") : q(item.value), OFont::bodyEmphasis.font(),
                                      copied_ ? OColor::success : OColor::textPrimary);
-            auto* button = new HwPlainButton({text, new HwSymbol("doc.on.doc", 9, OColor::textTertiary)}, 4);
+            auto* button = new HwPlainButton({text, new SymbolView("doc.on.doc", 9, OColor::textTertiary)}, 4);
             button->setToolTip(L("点击复制序列号"));
             button->setAccessibleName(q(item.label));
             button->setObjectName(QStringLiteral("copySerial"));

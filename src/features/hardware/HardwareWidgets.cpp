@@ -123,17 +123,6 @@ void HwSelectableText::paintEvent(QPaintEvent* event) {
     p.drawText(rect().adjusted(0, 0, -1, 0), Qt::AlignRight | Qt::AlignVCenter, shownText());
 }
 
-HwSymbol::HwSymbol(std::string name, double size, ODynColor color, QWidget* parent)
-    : QWidget(parent), name_(std::move(name)), color_(color) {
-    const int side = static_cast<int>(std::ceil(size));
-    setFixedSize(side, side);
-}
-
-void HwSymbol::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    OSymbol::draw(p, QRectF(rect()), name_, resolved(color_, this));
-}
-
 HwDot::HwDot(double size, ODynColor color, QWidget* parent) : QWidget(parent), color_(color) {
     const int side = static_cast<int>(std::ceil(size));
     setFixedSize(side, side);
@@ -260,7 +249,7 @@ QString hwFingerprint(const std::vector<QWidget*>& rows) {
             out += QStringLiteral("E:") + e->text() + QLatin1Char(':') + colorKey(e->color());
         } else if (auto* s = qobject_cast<HwSelectableText*>(w)) {
             out += QStringLiteral("S:") + s->text();
-        } else if (auto* y = qobject_cast<HwSymbol*>(w)) {
+        } else if (auto* y = qobject_cast<SymbolView*>(w)) {
             out += QStringLiteral("Y:") + QString::fromStdString(y->name()) + QLatin1Char(':') + colorKey(y->color());
         } else if (auto* d = qobject_cast<HwDot*>(w)) {
             out += QStringLiteral("D:") + colorKey(d->color());
@@ -347,25 +336,6 @@ QWidget* miniFigure(const QString& value, const QString& label) {
         {new HwLabel(value, OFont::mono.font(), OColor::textPrimary), new HwLabel(label, small, OColor::textTertiary)}, 1);
     col->setObjectName(QStringLiteral("miniFigure"));
     return col;
-}
-
-QScrollArea* hwScrollArea(QWidget* content) {
-    auto* scroll = new QScrollArea;
-    scroll->setWidget(content);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
-                       "QScrollBar::handle:vertical { background: rgba(128, 128, 140, 0.45); border-radius: 3px;"
-                       " min-height: 28px; margin: 2px 2px 2px 0; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
-    scroll->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    return scroll;
 }
 
 HwPlainButton::HwPlainButton(std::vector<QWidget*> items, int spacing, QWidget* parent) : QAbstractButton(parent) {

@@ -5,6 +5,7 @@
 #include "design/OCard.h"
 #include "design/ODynColor.h"
 #include "design/OFont.h"
+#include "features/kit/SymbolView.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -16,7 +17,6 @@
 #include <vector>
 
 class QGridLayout;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace ovra {
@@ -70,22 +70,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    ODynColor color_;
-};
-
-// A system symbol at a given size in a colour token.
-class HwSymbol : public QWidget {
-    Q_OBJECT
-public:
-    HwSymbol(std::string name, double size, ODynColor color, QWidget* parent = nullptr);
-    const std::string& name() const { return name_; }
-    ODynColor color() const { return color_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    std::string name_;
     ODynColor color_;
 };
 
@@ -197,9 +181,6 @@ protected:
 private:
     Style style_;
 };
-
-// A frameless, transparent vertical scroll area with a slim indicator around `content`.
-QScrollArea* hwScrollArea(QWidget* content);
 
 // Cells in as many equal columns of at least `minimumWidth` as fit the width.
 class AdaptiveGrid : public QWidget {

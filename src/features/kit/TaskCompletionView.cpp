@@ -7,6 +7,8 @@
 #include "design/OFont.h"
 #include "design/OMotion.h"
 #include "design/OSymbol.h"
+#include "design/core/Localization.h"
+#include "domain/ByteCount.h"
 #include "features/kit/FeatureLabel.h"
 
 #include <QHBoxLayout>
@@ -22,6 +24,8 @@ namespace ovra {
 namespace {
 constexpr double kCheckSide = 124;
 }
+
+QString TaskCompletionView::freedText(std::int64_t bytes) { return oLocF(QStringLiteral("已释放 %@"), formattedBytes(bytes)); }
 
 TaskCompletionView::TaskCompletionView(std::int64_t animateTo, std::function<QString(std::int64_t)> metricText, QString detail,
                                        std::optional<Button> secondary, std::optional<Button> done, QWidget* parent)

@@ -27,6 +27,8 @@ public:
     TaskCompletionView(std::int64_t animateTo, std::function<QString(std::int64_t)> metricText, QString detail,
                        std::optional<Button> secondary, std::optional<Button> done, QWidget* parent = nullptr);
 
+    // The headline of a task that freed `bytes`: "已释放 %@" with the size.
+    static QString freedText(std::int64_t bytes);
     // The number shown t seconds into the count-up (an ease-out cubic, truncated).
     static std::int64_t countValue(std::int64_t target, double t);
     std::int64_t shown() const { return shown_; }

@@ -78,6 +78,27 @@ QWidget* rateColumn(const char* symbol, ODynColor tint, const QString& label, do
     return w;
 }
 
+// Incoming and outgoing rates side by side: incoming in the fourth ring colour, outgoing in the first.
+struct RateFigure {
+    const char* symbol;
+    QString label;
+    double bytesPerSecond;
+};
+QWidget* ratePair(const RateFigure& in, const RateFigure& out) {
+    QWidget* w;
+    auto* r = hrow(w, 24);
+    r->addWidget(rateColumn(in.symbol, OColor::ring(3), in.label, in.bytesPerSecond));
+    r->addWidget(rateColumn(out.symbol, OColor::ring(0), out.label, out.bytesPerSecond));
+    r->addStretch();
+    return w;
+}
+
+// A download line over an upload line, each in its direction's colour.
+void addDownUpLines(QVBoxLayout* column, const std::string& down, const std::string& up, PanelLabel::Options options = {}) {
+    column->addWidget(text(qs("↓ " + down), tf(OFont::microMono), OColor::ring(3), options));
+    column->addWidget(text(qs("↑ " + up), tf(OFont::microMono), OColor::ring(0), options));
+}
+
 QWidget* ring(double fraction, ODynColors colors, OMiniRing::Options options, QWidget* centre) {
     auto* r = new OMiniRing(fraction, std::move(colors), options, centre);
     r->setFixedSize(static_cast<int>(options.size), static_cast<int>(options.size));
@@ -271,11 +292,8 @@ QWidget* interfaceRow(const NetworkInterfaceInfo& i) {
     l->addWidget(names, 1);
     l->addSpacing(8);
     QWidget* rates;
-    auto* r = vcol(rates, 0);
-    r->addWidget(text(qs("↓ " + compactRate(i.downBytesPerSec)), tf(OFont::microMono), OColor::ring(3),
-                      {.align = Qt::AlignRight | Qt::AlignVCenter}));
-    r->addWidget(text(qs("↑ " + compactRate(i.upBytesPerSec)), tf(OFont::microMono), OColor::ring(0),
-                      {.align = Qt::AlignRight | Qt::AlignVCenter}));
+    addDownUpLines(vcol(rates, 0), compactRate(i.downBytesPerSec), compactRate(i.upBytesPerSec),
+                   {.align = Qt::AlignRight | Qt::AlignVCenter});
     l->addWidget(rates);
     return w;
 }
@@ -542,18 +560,12 @@ QWidget* MenuMetricPanel::memoryContent(const SystemSnapshot& s) {
 QWidget* MenuMetricPanel::networkContent(const SystemSnapshot& s) {
     QWidget* body;
     auto* col = vcol(body, 12);
-    QWidget* rates;
-    auto* r = hrow(rates, 24);
-    r->addWidget(rateColumn("arrow.down", OColor::ring(3), loc("下载"), s.netDownBytesPerSec));
-    r->addWidget(rateColumn("arrow.up", OColor::ring(0), loc("上传"), s.netUpBytesPerSec));
-    r->addStretch();
-    col->addWidget(rates);
+    col->addWidget(ratePair({"arrow.down", loc("下载"), s.netDownBytesPerSec}, {"arrow.up", loc("上传"), s.netUpBytesPerSec}));
     const auto stat = [](const QString& title, const std::string& down, const std::string& up) {
         QWidget* w;
         auto* l = vcol(w, 1);
         l->addWidget(text(title, tf(OFont::caption), OColor::textTertiary));
-        l->addWidget(text(qs("↓ " + down), tf(OFont::microMono), OColor::ring(3)));
-        l->addWidget(text(qs("↑ " + up), tf(OFont::microMono), OColor::ring(0)));
+        addDownUpLines(l, down, up);
         w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         return w;
     };
@@ -636,12 +648,8 @@ QWidget* MenuMetricPanel::gpuContent(const SystemSnapshot& s) {
 QWidget* MenuMetricPanel::diskContent(const SystemSnapshot& s) {
     QWidget* body;
     auto* col = vcol(body, 12);
-    QWidget* rates;
-    auto* r = hrow(rates, 24);
-    r->addWidget(rateColumn("arrow.down.doc", OColor::ring(3), loc("读取"), s.diskReadBytesPerSec));
-    r->addWidget(rateColumn("arrow.up.doc", OColor::ring(0), loc("写入"), s.diskWriteBytesPerSec));
-    r->addStretch();
-    col->addWidget(rates);
+    col->addWidget(
+        ratePair({"arrow.down.doc", loc("读取"), s.diskReadBytesPerSec}, {"arrow.up.doc", loc("写入"), s.diskWriteBytesPerSec}));
     col->addWidget(new DualChart(rateChart(model_.diskReadHistory(), model_.diskWriteHistory())));
     const auto volumes = shownVolumes(model_.storageVolumes());
     if (!volumes.empty()) {

@@ -5,6 +5,7 @@
 #include "design/OHeaderBar.h"
 #include "design/core/Localization.h"
 #include "features/kit/FeatureLabel.h"
+#include "features/kit/PageScrollArea.h"
 #include "features/monitor/MonitorTabs.h"
 #include "features/monitor/MonitorWidgets.h"
 
@@ -57,26 +58,14 @@ MonitorView::MonitorView(MonitorServices services, MonitorTab initialTab, QWidge
     bar->addWidget(tabBar_);
     col->addLayout(bar);
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_ = new PageScrollArea(nullptr, this);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // A slim indicator without arrows; its translucent grey reads on light and dark.
-    scroll_->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
-                       "QScrollBar::handle:vertical { background: rgba(128, 128, 140, 0.45); border-radius: 3px;"
-                       " min-height: 28px; margin: 2px 2px 2px 0; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
     // The app's canvas shows through the scroll area.
     QPalette clear = scroll_->palette();
     clear.setColor(QPalette::Window, Qt::transparent);
     clear.setColor(QPalette::Base, Qt::transparent);
     scroll_->setPalette(clear);
-    scroll_->setAutoFillBackground(false);
     scroll_->viewport()->setPalette(clear);
-    scroll_->viewport()->setAutoFillBackground(false);
     content_ = new QWidget;
     content_->setPalette(clear);
     content_->setAutoFillBackground(false);

@@ -163,9 +163,9 @@ QWidget* SettingsPage::buildMenuBarCard() {
     column->addWidget(rowContent("menubar.rectangle", OColor::metricCPU(), L("菜单栏状态项"),
                                  L("选择常驻菜单栏显示哪些实时监控（可多选）"), nullptr));
     column->addWidget(new SettingsDivider);
-    auto* explain = new FeatureLabel(L("每项都能单独切换显示方式——直接点选下方图形（图标+数值 / 仅数值 / 迷你折线 / 可视化）") +
-                                         L("，挑一个最顺眼的。"),
-                                     OFont::caption.font(), OColor::textSecondary);
+    auto* explain = new FeatureLabel(
+        L("每项都能单独切换显示方式——直接点选下方图形（图标+数值 / 仅数值 / 迷你折线 / 可视化），挑一个最顺眼的。"),
+        OFont::caption.font(), OColor::textSecondary);
     explain->setWordWrap(true);
     column->addWidget(explain);
 

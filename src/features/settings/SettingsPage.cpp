@@ -18,6 +18,7 @@
 #include "domain/ByteCount.h"
 #include "domain/CleaningEngine.h"
 #include "features/kit/FeatureLabel.h"
+#include "features/kit/NoticeDialog.h"
 #include "features/model/AppEvents.h"
 #include "features/model/AppModel.h"
 #include "features/settings/SettingsWidgets.h"
@@ -281,7 +282,7 @@ void SettingsPage::checkForUpdate() {
 
 void SettingsPage::exportDiagnostics() {
     const QString start =
-        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Ovra-诊断日志.txt");
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QLatin1Char('/') + L("Ovra-诊断日志.txt");
     const QString file = QFileDialog::getSaveFileName(this, L("导出诊断日志"), start);
     if (file.isEmpty()) return;
     exportDiagnosticsTo(file.toStdString());
@@ -360,10 +361,7 @@ void SettingsPage::resetOnboarding() {
 void SettingsPage::setHelperError(QString message) {
     helperError_ = std::move(message);
     delete alert_;
-    auto* box = new QMessageBox(QMessageBox::NoIcon, L("操作未完成"), *helperError_, QMessageBox::NoButton, this);
-    box->setObjectName(QStringLiteral("settingsAlert"));
-    box->addButton(L("好"), QMessageBox::RejectRole);
-    box->setAttribute(Qt::WA_DeleteOnClose);
+    auto* box = new NoticeDialog(L("操作未完成"), *helperError_, QStringLiteral("settingsAlert"), this);
     connect(box, &QDialog::finished, this, [this] { helperError_.reset(); });
     connect(box, &QObject::destroyed, this, [this, box] {
         if (alert_ == box) alert_ = nullptr;

@@ -13,6 +13,7 @@
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
 #include "features/kit/FeatureLabel.h"
+#include "features/kit/PageScrollArea.h"
 #include "features/model/AppModel.h"
 #include "features/shell/AppearanceToggle.h"
 #include "features/shell/BrandGlow.h"
@@ -85,22 +86,7 @@ SidebarView::SidebarView(AppModel& model, bool scrolls, QWidget* parent) : QWidg
     column->addWidget(makeHeader());
     QWidget* list = makeList();
     if (scrolls) {
-        scroll_ = new QScrollArea(this);
-        scroll_->setWidget(list);
-        scroll_->setWidgetResizable(true);
-        scroll_->setFrameShape(QFrame::NoFrame);
-        scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        // A slim indicator without arrows; its translucent grey reads on light and dark.
-        scroll_->verticalScrollBar()->setStyleSheet(
-            QStringLiteral("QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
-                           "QScrollBar::handle:vertical { background: rgba(128, 128, 140, 0.45); border-radius: 3px;"
-                           " min-height: 28px; margin: 2px 2px 2px 0; }"
-                           "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                           "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
-        scroll_->setAutoFillBackground(false);
-        scroll_->viewport()->setAutoFillBackground(false);
-        list->setAutoFillBackground(false);
+        scroll_ = new PageScrollArea(list, this);
         // The selection made before the list is laid out (a start on a given module) is
         // scrolled to once the list and its viewport have their sizes.
         list->installEventFilter(this);

@@ -8,9 +8,12 @@
 #include "design/OHeaderBar.h"
 #include "design/OIconTile.h"
 #include "design/OSpinner.h"
-#include "design/OSymbol.h"
 #include "design/core/Localization.h"
+#include "features/kit/ConfirmationDialog.h"
 #include "features/kit/FeatureLabel.h"
+#include "features/kit/NoticeDialog.h"
+#include "features/kit/PageScrollArea.h"
+#include "features/kit/SymbolView.h"
 #include "features/kit/TaskCompletionView.h"
 #include "features/system/MaintenanceViewModel.h"
 
@@ -19,9 +22,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -33,27 +33,6 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
-
-// A symbol in a colour token, at a fixed size.
-class SymbolView : public QWidget {
-public:
-    SymbolView(std::string name, ODynColor color, int side) : name_(std::move(name)), color_(color) { setFixedSize(side, side); }
-    void set(std::string name, ODynColor color) {
-        name_ = std::move(name);
-        color_ = color;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        OSymbol::draw(p, QRectF(rect()), name_, color_.resolve(OAppearance::isDark(this)));
-    }
-
-private:
-    std::string name_;
-    ODynColor color_;
-};
 
 // The helper banner's tinted rounded background.
 class BannerSurface : public QWidget {
@@ -112,24 +91,6 @@ QWidget* sectionLabel(const QString& s) {
     auto* l = new FeatureLabel(style.apply(s), style.resolved(), OColor::textTertiary);
     l->setContentsMargins(0, 8, 0, 0);
     return l;
-}
-
-QScrollArea* scrollArea(QWidget* content) {
-    auto* scroll = new QScrollArea;
-    scroll->setWidget(content);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
-                       "QScrollBar::handle:vertical { background: rgba(128, 128, 140, 0.45); border-radius: 3px;"
-                       " min-height: 28px; margin: 2px 2px 2px 0; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
-    scroll->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    return scroll;
 }
 
 } // namespace
@@ -203,7 +164,7 @@ MaintenancePage::MaintenancePage(MaintenanceServices services, QWidget* parent)
         auto* result = new QHBoxLayout(card->resultRow);
         result->setContentsMargins(0, 0, 0, 0);
         result->setSpacing(4);
-        card->resultSymbol = new SymbolView("checkmark.circle.fill", OColor::success, 13);
+        card->resultSymbol = new SymbolView("checkmark.circle.fill", 13, OColor::success);
         card->resultText = new WrapLabel(QString(), OFont::caption.font(), OColor::textSecondary, 2);
         result->addWidget(card->resultSymbol, 0, Qt::AlignTop);
         result->addWidget(card->resultText, 1);
@@ -230,7 +191,7 @@ MaintenancePage::MaintenancePage(MaintenanceServices services, QWidget* parent)
     auto* bannerRow = new QHBoxLayout(banner_);
     bannerRow->setContentsMargins(12, 12, 12, 12);
     bannerRow->setSpacing(12);
-    bannerRow->addWidget(new SymbolView("lock.shield.fill", OColor::warning, 16), 0, Qt::AlignVCenter);
+    bannerRow->addWidget(new SymbolView("lock.shield.fill", 16, OColor::warning), 0, Qt::AlignVCenter);
     bannerText_ = text(QString(), OFont::caption.font(), OColor::textSecondary);
     bannerText_->setWordWrap(true);
     bannerRow->addWidget(bannerText_, 1, Qt::AlignVCenter);
@@ -257,7 +218,7 @@ MaintenancePage::MaintenancePage(MaintenanceServices services, QWidget* parent)
     }
     stack->addStretch(1);
 
-    body_->addWidget(scrollArea(list));
+    body_->addWidget(new PageScrollArea(list));
     connect(vm_.get(), &MaintenanceViewModel::changed, this, &MaintenancePage::refresh);
     refresh();
 }
@@ -382,18 +343,11 @@ void MaintenancePage::refreshDialogs() {
     const auto& vm = *vm_;
     if (vm.confirmTask() && !confirm_) {
         const MaintenanceTask task = *vm.confirmTask();
-        auto* box = new QMessageBox(this);
-        box->setObjectName(QStringLiteral("maintenanceConfirm"));
-        box->setIcon(QMessageBox::Warning);
-        box->setWindowTitle(q(task.title()));
-        box->setText(q(task.title()));
-        if (const auto message = task.confirmationMessage()) box->setInformativeText(q(*message));
-        auto* confirm = box->addButton(q(oLoc("确认执行")), QMessageBox::DestructiveRole);
-        box->addButton(q(oLoc("取消")), QMessageBox::RejectRole);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        connect(box, &QMessageBox::buttonClicked, this, [this, confirm, task](QAbstractButton* clicked) {
-            if (clicked == confirm) vm_->performRoot(task);
-        });
+        const auto message = task.confirmationMessage();
+        auto* box = new ConfirmationDialog(
+            {.title = q(task.title()), .button = q(oLoc("确认执行")), .message = message ? q(*message) : QString()},
+            {.dialog = QStringLiteral("maintenanceConfirm")}, this);
+        connect(box, &ConfirmationDialog::confirmed, this, [this, task] { vm_->performRoot(task); });
         // Closing in any way clears the waiting task (after a confirm it is already clear).
         connect(box, &QDialog::finished, this, [this] { vm_->cancelConfirmation(); });
         confirm_ = box;
@@ -402,11 +356,7 @@ void MaintenancePage::refreshDialogs() {
         confirm_->close();
     }
     if (vm.installError() && !alert_) {
-        auto* box =
-            new QMessageBox(QMessageBox::NoIcon, q(oLoc("安装助手失败")), q(*vm.installError()), QMessageBox::NoButton, this);
-        box->setObjectName(QStringLiteral("maintenanceAlert"));
-        box->addButton(q(oLoc("好")), QMessageBox::RejectRole);
-        box->setAttribute(Qt::WA_DeleteOnClose);
+        auto* box = new NoticeDialog(q(oLoc("安装助手失败")), q(*vm.installError()), QStringLiteral("maintenanceAlert"), this);
         connect(box, &QDialog::finished, this, [this] { vm_->dismissInstallError(); });
         alert_ = box;
         box->open();

@@ -42,7 +42,7 @@ void AlertEvaluator::evaluate(const std::vector<AlertRule>& rules, TimePoint now
 void AlertEvaluator::fire(const AlertRule& rule, double value) {
     const std::string body = oLocF(
         "%@ %@（阈值 %@）", {oLoc(std::string(title(rule.metric))), alertValueText(rule.metric, value), rule.thresholdText()});
-    if (notify_) notify_("Ovra 监控告警", body, "ovra.alert." + rule.id);
+    if (notify_) notify_(oLoc("Ovra 监控告警"), body, "ovra.alert." + rule.id);
 }
 
 } // namespace ovra

@@ -1,11 +1,13 @@
 #include "infrastructure/scanning/ThreatScanner.h"
 
 #include "common/Paths.h"
+#include "design/core/Localization.h"
 #include "platform/desktop/LaunchItemFiles.h"
 #include "shared/XdgUserDirs.h"
 
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <set>
 
@@ -53,6 +55,8 @@ const char* kPayloadNote = "关联载荷";
 struct Verdict {
     bool threat;
     const char* note;
+    // The same note naming payloads that cannot be offered for removal ("%@": their paths).
+    const char* noteNamingPayloads;
 };
 
 std::optional<PlistValue> readLaunchItem(const fs::path& file, ThreatScanner::ItemFormat format) {
@@ -203,25 +207,33 @@ Expected<ScanResult> ThreatScanner::scan(const ProgressCallback& progress, std::
             std::optional<Verdict> verdict;
             for (const auto& sig : signatureList)
                 if (haystack.find(sig) != std::string::npos) {
-                    verdict = Verdict{true, "命中已知广告软件特征 · 请审阅"};
+                    verdict = Verdict{true, "命中已知广告软件特征 · 请审阅", "命中已知广告软件特征 · 请审阅 · %@"};
                     break;
                 }
             if (!verdict && userFolder) {
                 const auto* label = stringValue(*plist, "Label");
                 if (lower(fileName).starts_with("com.apple.") || lower(label ? *label : "").starts_with("com.apple."))
-                    verdict = Verdict{false, "伪装成系统组件的启动项 · 高度可疑"};
+                    verdict = Verdict{false, "伪装成系统组件的启动项 · 高度可疑", "伪装成系统组件的启动项 · 高度可疑 · %@"};
             }
             if (!verdict)
                 for (const auto& p : payloads)
                     if (inDisposablePlace(p)) {
-                        verdict = Verdict{false, "载荷位于一次性目录 · 典型恶意驻留"};
+                        verdict = Verdict{false, "载荷位于一次性目录 · 典型恶意驻留", "载荷位于一次性目录 · 典型恶意驻留 · %@"};
                         break;
                     }
             if (!verdict && !payloads.empty() && !isSystemBinary(payloads.front()) && fs_->exists(payloads.front())) {
                 switch (codeSignState(payloads.front())) {
-                case CodeSignState::adHoc: verdict = Verdict{false, "载荷为临时签名（无开发者身份）· 请确认来源"}; break;
-                case CodeSignState::unsigned_: verdict = Verdict{false, "登录自启动的载荷未签名 · 请确认来源"}; break;
-                case CodeSignState::broken: verdict = Verdict{false, "载荷签名已破损（内容被篡改过）· 请审阅"}; break;
+                case CodeSignState::adHoc:
+                    verdict = Verdict{false, "载荷为临时签名（无开发者身份）· 请确认来源",
+                                      "载荷为临时签名（无开发者身份）· 请确认来源 · %@"};
+                    break;
+                case CodeSignState::unsigned_:
+                    verdict = Verdict{false, "登录自启动的载荷未签名 · 请确认来源", "登录自启动的载荷未签名 · 请确认来源 · %@"};
+                    break;
+                case CodeSignState::broken:
+                    verdict =
+                        Verdict{false, "载荷签名已破损（内容被篡改过）· 请审阅", "载荷签名已破损（内容被篡改过）· 请审阅 · %@"};
+                    break;
                 case CodeSignState::signed_: break;
                 }
             }
@@ -231,14 +243,22 @@ Expected<ScanResult> ThreatScanner::scan(const ProgressCallback& progress, std::
 
             // Payloads that may not be offered are named in the note instead.
             std::vector<fs::path> offered;
-            std::string note = verdict->note;
+            std::vector<std::string> named;
             for (const auto& p : payloads) {
                 const fs::path url = p;
                 if (!fs_->exists(url)) continue;
                 if (isOfferablePayload(url))
                     offered.push_back(url);
-                else if (note.find(" · " + p) == std::string::npos)
-                    note += " · " + p;
+                else if (std::find(named.begin(), named.end(), p) == named.end())
+                    named.push_back(p);
+            }
+            std::string note = verdict->note;
+            if (!named.empty()) {
+                std::string paths;
+                for (const auto& p : named) paths += (paths.empty() ? "" : " · ") + p;
+                // The note keeps its key when it names nothing (the list shows it localized);
+                // naming paths, it is localized here as one sentence.
+                note = oLocF(verdict->noteNamingPayloads, {paths});
             }
             auto& group = verdict->threat ? threats : suspicious;
             group.push_back(makeItem(entry, note));

@@ -48,7 +48,11 @@ DiskBenchmarkResult stored(double read, double write, const char* device, int mi
 TEST(DiskBenchmarkPage, RunsARealBenchmarkAndLeavesNoFileBehind) {
     RealBench bench;
     ASSERT_TRUE(bench.data.isValid() && bench.folder.isValid());
-    auto* page = new DiskBenchmarkPage("Samsung SSD 980 PRO 1TB", bench.service());
+    auto pageService = bench.service();
+    // The run outlives the page: the service is let go only when the run has fully ended (its
+    // test file removed, the lock and the process's one run slot given back).
+    const std::weak_ptr<DiskBenchmarkService> runHolds = pageService;
+    auto* page = new DiskBenchmarkPage("Samsung SSD 980 PRO 1TB", std::move(pageService));
     auto& vm = page->viewModel();
 
     // Ready: no results, the default scale, both gauges active, the run button.
@@ -114,6 +118,8 @@ TEST(DiskBenchmarkPage, RunsARealBenchmarkAndLeavesNoFileBehind) {
     delete page;
     ASSERT_TRUE(settleUntil([&] { return service->history().size() == 2; }));
     ASSERT_TRUE(settleUntil([&] { return bench.folderEmpty(); }));
+    // A run still winding down would refuse the next test's run: wait until it has let go.
+    ASSERT_TRUE(settleUntil([&] { return runHolds.expired(); }));
 }
 
 TEST(DiskBenchmarkPage, DoneStateWithHistoryAndClearing) {

@@ -252,12 +252,12 @@ TEST(HardwareCards, NetworkInterfacesAddressesAndWifi) {
     EXPECT_EQ(qobject_cast<HwDivider*>(card.rows[4]), nullptr);
     const auto ethTexts = shownTexts({card.rows[0]});
     EXPECT_EQ(ethTexts, (QStringList{u8("Ethernet"), u8("IPv4"), u8("192.168.1.20")})); // no Wi-Fi rows
-    EXPECT_EQ(findAll<HwSymbol>({card.rows[0]})[0]->name(), "cable.connector");
+    EXPECT_EQ(findAll<SymbolView>({card.rows[0]})[0]->name(), "cable.connector");
     const auto wifiTexts = shownTexts({card.rows[2]});
     for (const char* t : {"866 Mbps", "IPv6", "MAC", "网络名称", "home", "信号", "-58 dBm"})
         EXPECT_TRUE(wifiTexts.contains(u8(t))) << t;
     EXPECT_FALSE(wifiTexts.contains(u8("信道"))); // no channel known: that row alone is left out
-    EXPECT_EQ(findAll<HwSymbol>({card.rows[4]})[0]->name(), "lock.shield");
+    EXPECT_EQ(findAll<SymbolView>({card.rows[4]})[0]->name(), "lock.shield");
 
     // Without a Wi-Fi record the Wi-Fi interface shows no rate and no Wi-Fi rows.
     Rows noWifi(hwcards::network({wlan}, std::nullopt));

@@ -1,0 +1,25 @@
+#pragma once
+// A page's scroll area: no frame, no horizontal scrolling, and no background of its own, so
+// the page's backdrop shows behind its content. By default its vertical bar is a slim neutral
+// indicator without arrows that reads on the light and the dark backdrop alike.
+// Built and used on the GUI thread.
+#include <QScrollArea>
+
+namespace ovra {
+
+class PageScrollArea : public QScrollArea {
+    Q_OBJECT
+public:
+    struct Options {
+        bool slimBar = true; // false: the style's own bar
+    };
+
+    explicit PageScrollArea(QWidget* content = nullptr, QWidget* parent = nullptr);
+    PageScrollArea(QWidget* content, Options options, QWidget* parent = nullptr);
+
+    // Shows `content` (the previous content is handed back, as takeWidget does) and keeps it
+    // clear: QScrollArea::setWidget makes a widget fill its background.
+    QWidget* replaceContent(QWidget* content);
+};
+
+} // namespace ovra
