@@ -1,14 +1,15 @@
 #pragma once
 // One language's strings table: the Simplified Chinese source text (the key) mapped to its
-// translation. Immutable once built, so any number of threads may read it.
-#include <QByteArray>
-
+// translation. Immutable once built, so any number of threads may read it. Reading one needs
+// no Qt (OLoc.h's lookups); parsing one from JSON does (StringsTableJson.cpp).
 #include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+class QByteArray;
 
 namespace ovra {
 
