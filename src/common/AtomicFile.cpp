@@ -16,11 +16,8 @@
 
 namespace ovra {
 
-bool writeFileAtomically(const std::filesystem::path& target, std::string_view data, std::string* error, unsigned mode) {
-    auto fail = [&](const std::string& what) {
-        if (error) *error = what + ": " + std::strerror(errno);
-        return false;
-    };
+Expected<void> writeFileAtomically(const std::filesystem::path& target, std::string_view data, unsigned mode) {
+    auto fail = [](const std::string& what) { return DomainError{what + ": " + std::strerror(errno)}; };
     std::error_code ec;
     if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
     std::string tmpl = target.string() + ".tmp.XXXXXX";
@@ -54,7 +51,7 @@ bool writeFileAtomically(const std::filesystem::path& target, std::string_view d
         errno = e;
         return fail("rename " + target.string());
     }
-    return true;
+    return {};
 }
 
 std::optional<std::string> readFile(const std::filesystem::path& path, std::size_t maxBytes) {

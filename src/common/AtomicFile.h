@@ -1,4 +1,6 @@
 #pragma once
+#include "common/Expected.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -8,9 +10,8 @@ namespace ovra {
 
 // Writes `data` to a temporary file beside `target`, syncs it and renames it over the
 // target, so readers see either the old or the new content. Creates missing parent folders.
-// Returns false (with a reason in `error`) on any failure; the target is then unchanged.
-bool writeFileAtomically(const std::filesystem::path& target, std::string_view data, std::string* error = nullptr,
-                         unsigned mode = 0644);
+// On any failure the target is unchanged and the error says which step failed and why.
+Expected<void> writeFileAtomically(const std::filesystem::path& target, std::string_view data, unsigned mode = 0644);
 
 // Reads a whole regular file; nothing when it is missing or unreadable or larger than maxBytes.
 std::optional<std::string> readFile(const std::filesystem::path& path, std::size_t maxBytes = 256u << 20);

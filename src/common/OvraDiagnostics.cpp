@@ -8,7 +8,9 @@
 #include <cmath>
 #include <ctime>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
+#include <type_traits>
 #include <unistd.h>
 
 namespace ovra::OvraDiagnostics {
@@ -24,7 +26,22 @@ std::string dateText(double unixSeconds) {
     return buf;
 }
 
-// Appends the matching entries of one store file in the order they were written.
+// A field of an entry: its value, the fallback when it is absent, nothing when it has another
+// type (then the entry is not one this logger wrote).
+template <class T>
+std::optional<T> field(const nlohmann::json& entry, const char* key, T fallback) {
+    const auto it = entry.find(key);
+    if (it == entry.end()) return fallback;
+    if constexpr (std::is_same_v<T, std::string>) {
+        if (!it->is_string()) return std::nullopt;
+    } else if (!it->is_number()) {
+        return std::nullopt;
+    }
+    return it->get<T>();
+}
+
+// Appends the matching entries of one store file in the order they were written; a line of
+// another shape is passed over.
 void collect(const std::filesystem::path& file, double since, long pid, std::vector<std::string>& lines) {
     auto text = readFile(file);
     if (!text) return;
@@ -33,16 +50,14 @@ void collect(const std::filesystem::path& file, double since, long pid, std::vec
     while (std::getline(in, line)) {
         auto j = nlohmann::json::parse(line, nullptr, false);
         if (j.is_discarded() || !j.is_object()) continue;
-        try {
-            if (j.value("subsystem", std::string()) != OvraLog::subsystem) continue;
-            if (j.value("pid", -1L) != pid) continue;
-            double t = j.value("t", 0.0);
-            if (t < since) continue;
-            lines.push_back("[" + dateText(t) + "] [" + j.value("category", std::string()) + "] " +
-                            j.value("message", std::string()));
-        } catch (const nlohmann::json::exception&) {
-            continue;
-        }
+        const auto subsystem = field(j, "subsystem", std::string());
+        const auto entryPid = field(j, "pid", -1L);
+        const auto t = field(j, "t", 0.0);
+        const auto category = field(j, "category", std::string());
+        const auto message = field(j, "message", std::string());
+        if (!subsystem || !entryPid || !t || !category || !message) continue;
+        if (*subsystem != OvraLog::subsystem || *entryPid != pid || *t < since) continue;
+        lines.push_back("[" + dateText(*t) + "] [" + *category + "] " + *message);
     }
 }
 
@@ -72,9 +87,8 @@ bool exportTo(const std::filesystem::path& target, double hours) {
         if (i) text += '\n';
         text += lines[i];
     }
-    std::string error;
-    if (!writeFileAtomically(target, text, &error)) {
-        OvraLog::app().error("导出诊断日志失败：%{public}s", {error});
+    if (auto written = writeFileAtomically(target, text); !written) {
+        OvraLog::app().error("导出诊断日志失败：%{public}s", {written.error().localizedDescription});
         return false;
     }
     return true;

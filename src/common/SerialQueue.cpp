@@ -1,5 +1,8 @@
 #include "common/SerialQueue.h"
 
+#include "common/OvraLog.h"
+
+#include <exception>
 #include <pthread.h>
 
 namespace ovra {
@@ -44,10 +47,13 @@ void SerialQueue::run() {
         jobs_.pop_front();
         running_ = true;
         g.unlock();
+        // A job's failure stays on the worker, logged; the queue goes on.
         try {
             job();
+        } catch (const std::exception& e) {
+            OvraLog::app().error("队列 %{public}s 的任务异常结束: %{public}s", {name_, std::string(e.what())});
         } catch (...) {
-            // A job's failure stays on the worker; the queue goes on.
+            OvraLog::app().error("队列 %{public}s 的任务异常结束", {name_});
         }
         g.lock();
         running_ = false;

@@ -115,11 +115,11 @@ void from_json(const json& j, DefinitionsLibrary& library) {
     library = std::move(out);
 }
 
-std::optional<DefinitionsLibrary> DefinitionsLibrary::decode(std::string_view jsonText) {
+Expected<DefinitionsLibrary> DefinitionsLibrary::decode(std::string_view jsonText) {
     try {
         return json::parse(jsonText).get<DefinitionsLibrary>();
-    } catch (const json::exception&) {
-        return std::nullopt;
+    } catch (const json::exception& e) {
+        return DomainError{e.what()};
     }
 }
 

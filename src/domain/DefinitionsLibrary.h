@@ -1,4 +1,5 @@
 #pragma once
+#include "common/Expected.h"
 #include "domain/CleanupDefinition.h"
 
 #include <cstdint>
@@ -20,8 +21,9 @@ struct DefinitionsLibrary {
     // decode. Never fails; safe from any thread.
     static DefinitionsLibrary bundled();
 
-    // Decodes a JSON document; nothing when it is no valid library (one bad definition fails all).
-    static std::optional<DefinitionsLibrary> decode(std::string_view jsonText);
+    // Decodes a JSON document; the reason when it is no valid library (one bad definition fails
+    // all). Never throws.
+    static Expected<DefinitionsLibrary> decode(std::string_view jsonText);
 
     friend bool operator==(const DefinitionsLibrary&, const DefinitionsLibrary&) = default;
 };

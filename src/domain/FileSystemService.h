@@ -1,5 +1,5 @@
 #pragma once
-#include "domain/Expected.h"
+#include "common/Expected.h"
 #include "domain/FileEntry.h"
 #include "domain/RestorableItem.h"
 #include "domain/VolumeCapacity.h"

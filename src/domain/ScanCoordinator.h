@@ -1,5 +1,5 @@
 #pragma once
-#include "domain/Expected.h"
+#include "common/Expected.h"
 #include "domain/ScanProgress.h"
 #include "domain/ScanResult.h"
 #include "domain/ScannerModule.h"

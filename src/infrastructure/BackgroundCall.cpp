@@ -1,5 +1,6 @@
 #include "infrastructure/BackgroundCall.h"
 
+#include "common/OvraLog.h"
 #include "common/SerialQueue.h"
 
 #include <QCoreApplication>
@@ -7,6 +8,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <exception>
 #include <thread>
 
 namespace ovra {
@@ -34,10 +36,14 @@ QThreadPool& pool() {
 
 void submitToPool(std::function<void()> job) {
     pool().start([job = std::move(job)] {
+        // Work reports failure in its result; one that throws anyway loses its result, is logged,
+        // and the worker goes on.
         try {
             job();
+        } catch (const std::exception& e) {
+            OvraLog::app().error("后台任务异常结束: %{public}s", {std::string(e.what())});
         } catch (...) {
-            // A failing job loses its result; the worker goes on.
+            OvraLog::app().error("后台任务异常结束");
         }
     });
 }

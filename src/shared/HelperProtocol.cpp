@@ -3,7 +3,6 @@
 #include "common/Text.h"
 
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 
 namespace ovra {
 namespace {
@@ -19,21 +18,20 @@ std::string_view selectorOf(HelperRequest::Operation op) {
     return {};
 }
 
-void requireUtf8(const std::string& text) {
-    if (!isValidUtf8(text)) throw std::invalid_argument("helper message text is not UTF-8");
-}
+DomainError notUtf8() { return DomainError{"helper message text is not UTF-8"}; }
 
 } // namespace
 
-std::string HelperProtocol::encodeRequest(const HelperRequest& request) {
+Expected<std::string> HelperProtocol::encodeRequest(const HelperRequest& request) {
     json j{{"selector", std::string(selectorOf(request.operation))}};
     switch (request.operation) {
     case HelperRequest::Operation::runMaintenance:
-        requireUtf8(request.task);
+        if (!isValidUtf8(request.task)) return notUtf8();
         j["task"] = request.task;
         break;
     case HelperRequest::Operation::removeProtected:
-        for (const auto& p : request.paths) requireUtf8(p);
+        for (const auto& p : request.paths)
+            if (!isValidUtf8(p)) return notUtf8();
         j["paths"] = request.paths;
         break;
     case HelperRequest::Operation::version: break;

@@ -1,6 +1,8 @@
 #pragma once
 // What the daemon and the app agree on: names, version, socket, and the three operations
 // with their replies as JSON messages (carried in frames, see HelperFrame.h).
+#include "common/Expected.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -68,8 +70,8 @@ struct HelperProtocol {
     static constexpr std::string_view refusedError = "refused: not authorized";
     static constexpr std::string_view busyError = "busy: too many connections";
 
-    // Texts must be valid UTF-8 (JSON); encodeRequest throws std::invalid_argument otherwise.
-    static std::string encodeRequest(const HelperRequest& request);
+    // The request as JSON; fails when a text is not valid UTF-8 (JSON carries nothing else).
+    static Expected<std::string> encodeRequest(const HelperRequest& request);
     // The request, or the reason it is malformed.
     static std::variant<HelperRequest, std::string> decodeRequest(std::string_view body);
 

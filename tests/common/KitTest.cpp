@@ -60,7 +60,7 @@ TEST(AtomicFile, WritesAndNeverReplacesOnNoReplace) {
     int count = 0;
     for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(t / "sub")) ++count;
     EXPECT_EQ(count, 1);
-    std::string err;
-    EXPECT_FALSE(writeFileAtomically(t.write("plainfile") / "x", "y", &err));
-    EXPECT_FALSE(err.empty());
+    const auto written = writeFileAtomically(t.write("plainfile") / "x", "y");
+    ASSERT_FALSE(written);
+    EXPECT_FALSE(written.error().localizedDescription.empty());
 }

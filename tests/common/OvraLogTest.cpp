@@ -40,15 +40,23 @@ TEST(OvraDiagnostics, ExportsOnlyOwnSubsystemAndProcess) {
     test::TempDir t;
     LogStore::setFile(t / "log/ovra.jsonl");
     LogStore::setEchoToStderr(false);
-    // Another process's entry and an older entry are written by hand.
-    writeFileAtomically(
+    // Another process's entry, an older entry and entries of another shape are written by hand.
+    ASSERT_TRUE(writeFileAtomically(
         t / "log/ovra.jsonl",
         R"({"t":1e12,"pid":1,"subsystem":"com.ovra.app","category":"scan","level":"error","message":"other process"})"
         "\n"
         R"({"t":1,"pid":)" +
             std::to_string(getpid()) +
             R"(,"subsystem":"com.ovra.app","category":"scan","level":"error","message":"too old"})"
-            "\nnot json\n");
+            "\nnot json\n"
+            R"({"t":1e12,"pid":")" +
+            std::to_string(getpid()) +
+            R"(","subsystem":"com.ovra.app","category":"scan","level":"error","message":"pid as text"})"
+            "\n"
+            R"({"t":1e12,"pid":)" +
+            std::to_string(getpid()) +
+            R"(,"subsystem":"com.ovra.app","category":7,"level":"error","message":"category as number"})"
+            "\n"));
     OvraLog::clean().error("粉碎被红线拒绝: %{public}s", {"/etc"});
     Logger("com.ovra.app.helper", "helper").error("daemon");
     OvraLog::fs().debug("列目录失败 %{public}s: %{public}s", {"/x", "e"});

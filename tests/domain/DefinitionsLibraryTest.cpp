@@ -15,7 +15,7 @@ json minimalDefinition() {
     return json{{"id", "d"}, {"category", "privacy"}, {"title", "t"}, {"description", "x"}, {"paths", {"~/a"}}};
 }
 
-std::optional<DefinitionsLibrary> decodeWith(const json& definition) {
+Expected<DefinitionsLibrary> decodeWith(const json& definition) {
     return DefinitionsLibrary::decode(json{{"version", 3}, {"definitions", {definition}}}.dump());
 }
 

@@ -3,6 +3,7 @@
 #include "infrastructure/system/HelperProxy.h"
 #include "platform/privileged/HelperSocketConnection.h"
 #include "shared/HelperFrame.h"
+#include "testkit/FailureText.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -22,13 +23,14 @@ public:
     std::vector<std::string> actions;
     std::function<void()> onInstall;
     HelperUnitState unitState() const override { return state; }
-    void install() override {
+    Expected<void> install() override {
         actions.push_back("install");
         if (onInstall) onInstall();
+        return {};
     }
-    void uninstall() override {
+    Expected<void> uninstall() override {
         actions.push_back("uninstall");
-        throw std::runtime_error("dropped");
+        return DomainError{"dropped"};
     }
     void openApprovalSettings() override { actions.push_back("open"); }
 };
@@ -111,12 +113,11 @@ TEST_F(HelperProxyTest, DrivesTheDaemonThroughTheClient) {
     EXPECT_FALSE(fs::exists(root / "app"));
     EXPECT_TRUE(fs::exists(t / "outside/keep"));
 
-    const auto [ok, message] = p.runMaintenance(MaintenanceTask::flushDNS);
-    EXPECT_TRUE(ok);
-    ASSERT_TRUE(message);
-    EXPECT_EQ(message->size(), 1u << 20);
-    EXPECT_EQ(p.runMaintenance(MaintenanceTask::deleteLocalSnapshots),
-              (std::pair<bool, std::optional<std::string>>{false, "未知任务"}));
+    const auto flushed = p.runMaintenance(MaintenanceTask::flushDNS);
+    ASSERT_TRUE(flushed);
+    ASSERT_TRUE(*flushed);
+    EXPECT_EQ((*flushed)->size(), 1u << 20);
+    EXPECT_EQ(test::failureText(p.runMaintenance(MaintenanceTask::deleteLocalSnapshots)), "未知任务");
 
     // A path that JSON cannot carry is reported, never sent in a lossy form.
     const auto [freed, failed] = p.removeProtectedPaths({(root / "x\xff").native()});
@@ -140,8 +141,7 @@ TEST_F(HelperProxyTest, NoDaemonGivesTheConnectionErrorValues) {
     auto p = proxy([] { return HelperSocketConnection::open("/nonexistent/ovra/helper.sock", 0); });
     const std::vector<std::string> paths{"/var/log/b", "/var/log/a"};
     EXPECT_EQ(p.removeProtectedPaths(paths), (std::pair<std::int64_t, std::vector<std::string>>{0, paths}));
-    const auto [ok, message] = p.runMaintenance(MaintenanceTask::freeMemory);
-    EXPECT_FALSE(ok);
+    const auto message = test::failureText(p.runMaintenance(MaintenanceTask::freeMemory));
     ASSERT_TRUE(message);
     EXPECT_TRUE(message->starts_with("无法连接助手：")) << *message;
     EXPECT_EQ(p.remoteVersion(), std::nullopt);
@@ -154,15 +154,13 @@ TEST_F(HelperProxyTest, ASilentOrLateDaemonGivesTheTimeoutValuesOnce) {
     auto silent = proxy(fakeDaemon(std::nullopt, 0ms, connections), quick);
     EXPECT_EQ(silent.removeProtectedPaths({"/var/log/x"}),
               (std::pair<std::int64_t, std::vector<std::string>>{0, {"/var/log/x"}}));
-    EXPECT_EQ(silent.runMaintenance(MaintenanceTask::flushDNS),
-              (std::pair<bool, std::optional<std::string>>{false, "助手响应超时（1 秒）"}));
+    EXPECT_EQ(test::failureText(silent.runMaintenance(MaintenanceTask::flushDNS)), "助手响应超时（1 秒）");
     auto slow = proxy(fakeDaemon(late, 150ms, connections), quick);
     EXPECT_EQ(slow.remoteVersion(), std::nullopt); // the late reply changes nothing
     EXPECT_EQ(*connections, 3);
 
     auto garbled = proxy(fakeDaemon(std::string("{\"nonsense\":1}"), 0ms, connections));
-    EXPECT_EQ(garbled.runMaintenance(MaintenanceTask::flushDNS),
-              (std::pair<bool, std::optional<std::string>>{false, "助手接口不可用"}));
+    EXPECT_EQ(test::failureText(garbled.runMaintenance(MaintenanceTask::flushDNS)), "助手接口不可用");
     auto refused = proxy(fakeDaemon(HelperProtocol::encodeReply(HelperErrorReply{"frame too large"}), 0ms, connections));
     EXPECT_EQ(refused.removeProtectedPaths({"/var/log/y"}),
               (std::pair<std::int64_t, std::vector<std::string>>{0, {"/var/log/y"}}));
@@ -170,8 +168,7 @@ TEST_F(HelperProxyTest, ASilentOrLateDaemonGivesTheTimeoutValuesOnce) {
     // A request the administrator did not authorise says so, rather than blaming the daemon.
     const std::string notAuthorised = HelperProtocol::encodeReply(HelperErrorReply{std::string(HelperProtocol::refusedError)});
     auto denied = proxy(fakeDaemon(notAuthorised, 0ms, connections));
-    EXPECT_EQ(denied.runMaintenance(MaintenanceTask::flushDNS),
-              (std::pair<bool, std::optional<std::string>>{false, "操作未获管理员授权"}));
+    EXPECT_EQ(test::failureText(denied.runMaintenance(MaintenanceTask::flushDNS)), "操作未获管理员授权");
     auto deniedRemoval = proxy(fakeDaemon(notAuthorised, 0ms, connections));
     EXPECT_EQ(deniedRemoval.removeProtectedPaths({"/var/log/z"}),
               (std::pair<std::int64_t, std::vector<std::string>>{0, {"/var/log/z"}}));
@@ -210,7 +207,7 @@ TEST_F(HelperProxyTest, EnsureHealthyChecksTheVersionAndReRegistersOnce) {
     EXPECT_TRUE(current.ensureHealthy());
     EXPECT_TRUE(registration->actions.empty());
 
-    // An old daemon: unregister (its error is dropped), register, ask again.
+    // An old daemon: unregister (its error is logged, not fatal), register, ask again.
     auto version = std::make_shared<std::string>("0.2.0");
     auto old = proxy(
         [version, connections] { return fakeDaemon(HelperProtocol::encodeReply(VersionReply{*version}), 0ms, connections)(); });

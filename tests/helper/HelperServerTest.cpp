@@ -35,6 +35,9 @@ OwnedFd connectTo(const fs::path& socketPath) {
     return fd;
 }
 
+// The request as sent; every request of these tests is valid UTF-8.
+std::string encoded(const HelperRequest& request) { return HelperProtocol::encodeRequest(request).value(); }
+
 // One raw exchange; nothing when the daemon hung up without a reply.
 std::optional<HelperReply> exchange(int fd, const std::string& body, Op op) {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
@@ -99,14 +102,13 @@ protected:
 
     RemoveProtectedReply remove(const std::vector<std::string>& paths) {
         OwnedFd fd = connectTo(socketPath);
-        auto reply =
-            exchange(fd.get(), HelperProtocol::encodeRequest(HelperRequest::removeProtected(paths)), Op::removeProtected);
+        auto reply = exchange(fd.get(), encoded(HelperRequest::removeProtected(paths)), Op::removeProtected);
         EXPECT_TRUE(reply && std::holds_alternative<RemoveProtectedReply>(*reply));
         return reply ? std::get<RemoveProtectedReply>(*reply) : RemoveProtectedReply{};
     }
     MaintenanceReply maintain(const std::string& task) {
         OwnedFd fd = connectTo(socketPath);
-        auto reply = exchange(fd.get(), HelperProtocol::encodeRequest(HelperRequest::runMaintenance(task)), Op::runMaintenance);
+        auto reply = exchange(fd.get(), encoded(HelperRequest::runMaintenance(task)), Op::runMaintenance);
         EXPECT_TRUE(reply && std::holds_alternative<MaintenanceReply>(*reply));
         return reply ? std::get<MaintenanceReply>(*reply) : MaintenanceReply{};
     }
@@ -126,7 +128,7 @@ protected:
 TEST_F(HelperServerTest, AnswersItsVersion) {
     startServer();
     OwnedFd fd = connectTo(socketPath);
-    auto reply = exchange(fd.get(), HelperProtocol::encodeRequest(HelperRequest::versionQuery()), Op::version);
+    auto reply = exchange(fd.get(), encoded(HelperRequest::versionQuery()), Op::version);
     ASSERT_TRUE(reply && std::holds_alternative<VersionReply>(*reply));
     EXPECT_EQ(std::get<VersionReply>(*reply).version, "0.3.0");
 }
@@ -220,7 +222,7 @@ TEST_F(HelperServerTest, MalformedAndOversizedFramesGetAnErrorAndServingGoesOn) 
         auto reply = exchange(fd.get(), body, Op::version);
         ASSERT_TRUE(reply && std::holds_alternative<HelperErrorReply>(*reply)) << body;
     }
-    auto version = exchange(fd.get(), HelperProtocol::encodeRequest(HelperRequest::versionQuery()), Op::version);
+    auto version = exchange(fd.get(), encoded(HelperRequest::versionQuery()), Op::version);
     ASSERT_TRUE(version && std::holds_alternative<VersionReply>(*version));
 
     const unsigned char huge[4] = {0x7f, 0xff, 0xff, 0xff};
@@ -231,13 +233,13 @@ TEST_F(HelperServerTest, MalformedAndOversizedFramesGetAnErrorAndServingGoesOn) 
     EXPECT_EQ(HelperFrame::read(fd.get(), body, std::chrono::steady_clock::now() + 10s), HelperFrame::ReadStatus::closed);
 
     OwnedFd again = connectTo(socketPath);
-    version = exchange(again.get(), HelperProtocol::encodeRequest(HelperRequest::versionQuery()), Op::version);
+    version = exchange(again.get(), encoded(HelperRequest::versionQuery()), Op::version);
     EXPECT_TRUE(version && std::holds_alternative<VersionReply>(*version));
 }
 
 TEST_F(HelperServerTest, PeersThatFailTheGateAreRefusedAndNothingChanges) {
     t.write("caches/victim", "v");
-    const std::string body = HelperProtocol::encodeRequest(HelperRequest::removeProtected({(caches / "victim").native()}));
+    const std::string body = encoded(HelperRequest::removeProtected({(caches / "victim").native()}));
     for (const auto& configured :
          {std::optional<fs::path>(), std::optional<fs::path>("/bin/true"), std::optional<fs::path>(self.native() + "x")}) {
         requirement = configured;
@@ -389,12 +391,10 @@ TEST_F(HelperServerTest, EveryPrivilegedRequestGoesThroughTheAuthority) {
         startServer();
         OwnedFd fd = connectTo(socketPath);
         auto removal =
-            exchange(fd.get(), HelperProtocol::encodeRequest(HelperRequest::removeProtected({(caches / "victim").native()})),
-                     Op::removeProtected);
+            exchange(fd.get(), encoded(HelperRequest::removeProtected({(caches / "victim").native()})), Op::removeProtected);
         ASSERT_TRUE(removal && std::holds_alternative<HelperErrorReply>(*removal));
         EXPECT_EQ(std::get<HelperErrorReply>(*removal).error, HelperServer::refusedError);
-        auto task =
-            exchange(fd.get(), HelperProtocol::encodeRequest(HelperRequest::runMaintenance("freeMemory")), Op::runMaintenance);
+        auto task = exchange(fd.get(), encoded(HelperRequest::runMaintenance("freeMemory")), Op::runMaintenance);
         ASSERT_TRUE(task && std::holds_alternative<HelperErrorReply>(*task));
         EXPECT_TRUE(fs::exists(caches / "victim"));
         EXPECT_FALSE(ran);
@@ -426,8 +426,7 @@ TEST_F(HelperServerTest, EveryPrivilegedRequestGoesThroughTheAuthority) {
     startServer();
     OwnedFd fd = connectTo(socketPath);
     auto removal =
-        exchange(fd.get(), HelperProtocol::encodeRequest(HelperRequest::removeProtected({(caches / "victim").native()})),
-                 Op::removeProtected);
+        exchange(fd.get(), encoded(HelperRequest::removeProtected({(caches / "victim").native()})), Op::removeProtected);
     ASSERT_TRUE(removal && std::holds_alternative<HelperErrorReply>(*removal));
     EXPECT_TRUE(fs::exists(caches / "victim"));
 }
@@ -451,13 +450,11 @@ TEST_F(HelperServerTest, APeerThatExecsSomethingElseIsRefusedAtItsNextRequest) {
     t.write("caches/victim", "v");
     startServer();
     // Everything the child needs is made before fork: the child only makes system calls.
-    const std::string version = HelperProtocol::encodeRequest(HelperRequest::versionQuery());
+    const std::string version = encoded(HelperRequest::versionQuery());
     std::string versionFrame{0, 0, 0, static_cast<char>(version.size())};
     versionFrame += version;
     const std::string script =
-        "printf '" +
-        printfFormatOf(HelperProtocol::encodeRequest(HelperRequest::removeProtected({(caches / "victim").native()}))) +
-        "' >&3; cat <&3";
+        "printf '" + printfFormatOf(encoded(HelperRequest::removeProtected({(caches / "victim").native()}))) + "' >&3; cat <&3";
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::strncpy(addr.sun_path, socketPath.c_str(), sizeof addr.sun_path - 1);
@@ -498,7 +495,7 @@ TEST_F(HelperServerTest, AFloodOfIdleConnectionsIsTurnedAwayAndCannotKeepTheServ
     std::vector<OwnedFd> held;
     for (int i = 0; i < 3; ++i) {
         held.push_back(connectTo(socketPath));
-        auto v = exchange(held.back().get(), HelperProtocol::encodeRequest(HelperRequest::versionQuery()), Op::version);
+        auto v = exchange(held.back().get(), encoded(HelperRequest::versionQuery()), Op::version);
         ASSERT_TRUE(v && std::holds_alternative<VersionReply>(*v));
     }
     for (int i = 0; i < 20; ++i) {
@@ -526,7 +523,7 @@ TEST_F(HelperServerTest, ASilentConnectionIsClosedAtItsReadDeadline) {
     EXPECT_EQ(HelperFrame::read(silent.get(), body, std::chrono::steady_clock::now() + 10s), HelperFrame::ReadStatus::closed);
     // Its place is free again.
     OwnedFd next = connectTo(socketPath);
-    auto v = exchange(next.get(), HelperProtocol::encodeRequest(HelperRequest::versionQuery()), Op::version);
+    auto v = exchange(next.get(), encoded(HelperRequest::versionQuery()), Op::version);
     EXPECT_TRUE(v && std::holds_alternative<VersionReply>(*v));
 }
 
@@ -535,8 +532,8 @@ TEST_F(HelperServerTest, AClientThatNeverReadsItsReplyCannotKeepTheServerAlive) 
     startServer(50ms);
     OwnedFd fd = connectTo(socketPath);
     // flushDNS answers with 1 MiB, far more than the socket holds.
-    ASSERT_TRUE(HelperFrame::write(fd.get(), HelperProtocol::encodeRequest(HelperRequest::runMaintenance("flushDNS")),
-                                   std::chrono::steady_clock::now() + 10s));
+    ASSERT_TRUE(
+        HelperFrame::write(fd.get(), encoded(HelperRequest::runMaintenance("flushDNS")), std::chrono::steady_clock::now() + 10s));
     runner.join();
     EXPECT_TRUE(server->endedByIdleExit());
 }

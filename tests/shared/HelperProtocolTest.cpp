@@ -13,17 +13,23 @@ using Op = HelperRequest::Operation;
 TEST(HelperProtocol, RequestsRoundTripUnderTheirSelectors) {
     EXPECT_EQ(OvraHelperInfo::version, "0.3.0");
     auto decoded = HelperProtocol::decodeRequest(
-        HelperProtocol::encodeRequest(HelperRequest::removeProtected({"/var/log/a b", "/var/log/日志/"})));
+        HelperProtocol::encodeRequest(HelperRequest::removeProtected({"/var/log/a b", "/var/log/日志/"})).value());
     ASSERT_TRUE(std::holds_alternative<HelperRequest>(decoded));
     EXPECT_EQ(std::get<HelperRequest>(decoded).operation, Op::removeProtected);
     EXPECT_EQ(std::get<HelperRequest>(decoded).paths, (std::vector<std::string>{"/var/log/a b", "/var/log/日志/"}));
 
-    const std::string body = HelperProtocol::encodeRequest(HelperRequest::runMaintenance("flushDNS"));
+    const std::string body = HelperProtocol::encodeRequest(HelperRequest::runMaintenance("flushDNS")).value();
     EXPECT_NE(body.find("runMaintenance:reply:"), std::string::npos);
     EXPECT_EQ(std::get<HelperRequest>(HelperProtocol::decodeRequest(body)).task, "flushDNS");
     EXPECT_EQ(std::get<HelperRequest>(HelperProtocol::decodeRequest(R"({"selector":"versionWithReply:"})")).operation,
               Op::version);
-    EXPECT_THROW(HelperProtocol::encodeRequest(HelperRequest::removeProtected({"/var/log/\xff"})), std::invalid_argument);
+    // JSON carries only UTF-8: such a request is refused before anything is sent.
+    for (const auto& request :
+         {HelperRequest::removeProtected({"/var/log/ok", "/var/log/\xff"}), HelperRequest::runMaintenance("flush\xff")}) {
+        const auto encoded = HelperProtocol::encodeRequest(request);
+        ASSERT_FALSE(encoded);
+        EXPECT_FALSE(encoded.error().localizedDescription.empty());
+    }
 }
 
 TEST(HelperProtocol, MalformedRequestsNameTheirFault) {

@@ -73,8 +73,9 @@ void ProbeSensors::run(std::ostream& err) {
     if (const auto b = hardware.battery()) {
         put(err, "=== 电池 ===\n  健康: " + whole(b->healthPercent) + "%  循环: " + whole(b->cycleCount) +
                      "  设计: " + whole(b->designCapacity) + "mAh  满充: " + whole(b->fullChargeCapacity) +
-                     "mAh  温度: " + (b->temperature ? formatFixed(*b->temperature, 1) : std::string(kDash)) + "℃  功率: " +
-                     (b->powerWatts ? formatFixed(*b->powerWatts, 1) : std::string(kDash)) + "W  状态: " + b->condition + "\n");
+                     "mAh  温度: " + (b->temperature ? formatFixed(*b->temperature, 1) : std::string(kDash)) +
+                     "℃  功率: " + (b->powerWatts ? formatFixed(*b->powerWatts, 1) : std::string(kDash)) +
+                     "W  状态: " + std::string(batteryConditionKey(b->condition)) + "\n");
     } else {
         put(err, "=== 电池：无（台式机或读取失败）===\n");
     }
@@ -90,7 +91,7 @@ void ProbeSensors::run(std::ostream& err) {
     put(err, "=== 存储（" + whole(static_cast<std::int64_t>(volumes.size())) + "）===\n");
     for (const auto& v : volumes) {
         const char* trim = !v.trimEnabled ? "?" : (*v.trimEnabled ? "是" : "否");
-        put(err, "  " + v.name + ": " + v.model + "  SMART=" + v.smartStatus + "  TRIM=" + trim + "  " +
+        put(err, "  " + v.name + ": " + v.model + "  SMART=" + v.smartStatus() + "  TRIM=" + trim + "  " +
                      formattedBytes(v.totalBytes) + "\n");
     }
 

@@ -173,7 +173,7 @@ bool SelfTest::run(const OvraEnvironment& env, const Cleaner& cleaner, std::ostr
     }
     if (const auto maintenance = env.maintenanceRunner()) {
         bool ok = false;
-        const auto ms = timed([&] { ok = maintenance->runNow(UserMaintenanceTask::flushQuickLook).first; });
+        const auto ms = timed([&] { ok = maintenance->runNow(UserMaintenanceTask::flushQuickLook).hasValue(); });
         log(err, checkLine("维护(清快速查看缓存)", ms, std::string("ok=") + (ok ? "true" : "false")));
     }
 

@@ -50,10 +50,13 @@ std::shared_ptr<const StringsTable> StringsBundle::open(std::string_view id) con
         OvraLog::app().error("找不到语言 %{public}s 的字符串表，显示原文", {std::string(id)});
         return nullptr;
     }
-    std::string error;
-    auto table = StringsTable::fromJson(file.readAll(), std::string(id), &error);
-    if (!table) OvraLog::app().error("语言 %{public}s 的字符串表无法读取，显示原文: %{public}s", {std::string(id), error});
-    return table;
+    auto table = StringsTable::fromJson(file.readAll(), std::string(id));
+    if (!table) {
+        OvraLog::app().error("语言 %{public}s 的字符串表无法读取，显示原文: %{public}s",
+                             {std::string(id), table.error().localizedDescription});
+        return nullptr;
+    }
+    return std::move(*table);
 }
 
 } // namespace ovra

@@ -2,6 +2,8 @@
 // One language's strings table: the Simplified Chinese source text (the key) mapped to its
 // translation. Immutable once built, so any number of threads may read it. Reading one needs
 // no Qt (OLoc.h's lookups); parsing one from JSON does (StringsTableJson.cpp).
+#include "common/Expected.h"
+
 #include <atomic>
 #include <memory>
 #include <string>
@@ -16,9 +18,8 @@ namespace ovra {
 class StringsTable {
 public:
     // Reads a JSON object of key -> translation. Entries that are not strings, or empty
-    // translations, are skipped. Returns null when the bytes are not a JSON object.
-    static std::shared_ptr<const StringsTable> fromJson(const QByteArray& json, std::string language,
-                                                        std::string* error = nullptr);
+    // translations, are skipped. Fails when the bytes are not a JSON object; never null.
+    static Expected<std::shared_ptr<const StringsTable>> fromJson(const QByteArray& json, std::string language);
 
     StringsTable(std::string language, const std::vector<std::pair<std::string, std::string>>& entries);
 

@@ -7,15 +7,12 @@
 
 namespace ovra {
 
-std::shared_ptr<const StringsTable> StringsTable::fromJson(const QByteArray& json, std::string language, std::string* error) {
+Expected<std::shared_ptr<const StringsTable>> StringsTable::fromJson(const QByteArray& json, std::string language) {
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
-    if (!doc.isObject()) {
-        if (error)
-            *error = parseError.error != QJsonParseError::NoError ? parseError.errorString().toStdString()
-                                                                  : std::string("not a JSON object");
-        return nullptr;
-    }
+    if (!doc.isObject())
+        return DomainError{parseError.error != QJsonParseError::NoError ? parseError.errorString().toStdString()
+                                                                        : std::string("not a JSON object")};
     const QJsonObject object = doc.object();
     std::vector<std::pair<std::string, std::string>> entries;
     entries.reserve(static_cast<std::size_t>(object.size()));
@@ -25,7 +22,7 @@ std::shared_ptr<const StringsTable> StringsTable::fromJson(const QByteArray& jso
         if (text.empty()) continue;
         entries.emplace_back(it.key().toStdString(), std::move(text));
     }
-    return std::make_shared<const StringsTable>(std::move(language), entries);
+    return std::shared_ptr<const StringsTable>(std::make_shared<const StringsTable>(std::move(language), entries));
 }
 
 } // namespace ovra

@@ -230,7 +230,7 @@ std::vector<QWidget*> storage(const HardwareViewModel& vm) {
     for (const auto& v : hw::listedVolumes(vm.storage())) {
         std::vector<QWidget*> header{label(q(v.name), OFont::bodyEmphasis, OColor::textPrimary), nullptr};
         if (v.isInternal) {
-            const auto smart = hw::smartBadge(v.smartStatus);
+            const auto smart = hw::smartBadge(v.smartHealth, v.smartText);
             header.push_back(new OBadge(q(smart.text), smart.color));
             if (v.trimEnabled == true) header.push_back(new OBadge(QStringLiteral("TRIM"), OColor::accentTeal));
         }

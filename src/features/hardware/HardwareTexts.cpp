@@ -162,12 +162,12 @@ std::vector<StorageHealth> listedVolumes(const std::vector<StorageHealth>& stora
     return out;
 }
 
-Badge smartBadge(const std::string& status) {
+Badge smartBadge(DriveHealth health, const std::string& ownText) {
     // A drive whose health could not be read is not a drive in trouble: absent reads "—" in
     // the neutral colour, never in the warning colour.
-    const bool absent = status.empty() || status == "—";
-    const std::string shown = absent ? std::string("—") : oLoc(status);
-    const ODynColor color = status == "正常" ? OColor::success : absent ? OColor::textTertiary : OColor::warning;
+    const bool absent = health == DriveHealth::unread || (health == DriveHealth::other && ownText.empty());
+    const std::string shown = absent ? std::string("—") : oLoc(driveHealthKey(health, ownText));
+    const ODynColor color = health == DriveHealth::normal ? OColor::success : absent ? OColor::textTertiary : OColor::warning;
     return {oLocF("SMART %@", {shown}), color};
 }
 

@@ -90,7 +90,7 @@ std::optional<double> gpuUtilisation(const std::optional<SystemSnapshot>& snapsh
 
 // Volumes the storage card lists: internal ones and external ones with free space.
 std::vector<StorageHealth> listedVolumes(const std::vector<StorageHealth>& storage);
-Badge smartBadge(const std::string& smartStatus);
+Badge smartBadge(DriveHealth health, const std::string& ownText = {});
 // max(0, 100 - percentUsed) and whether the low-life warning shows (unclamped below 20).
 std::int64_t lifeRemaining(const NVMeSMART& smart);
 bool lowLife(const NVMeSMART& smart);

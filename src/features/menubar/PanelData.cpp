@@ -240,7 +240,7 @@ std::vector<StorageHealth> shownVolumes(const std::vector<StorageHealth>& volume
     return out;
 }
 
-bool smartBadge(const StorageHealth& v) { return v.isInternal && v.smartStatus == "正常"; }
+bool smartBadge(const StorageHealth& v) { return v.isInternal && v.smartHealth == DriveHealth::normal; }
 
 std::optional<const char*> trimValue(const std::vector<StorageHealth>& volumes) {
     for (const auto& v : volumes) {

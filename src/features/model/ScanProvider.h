@@ -1,8 +1,8 @@
 #pragma once
 // The scans a cleaning session can run: one module's scanner, or the smart scan over several
 // modules. A provider runs blocking on a worker thread and stops when its token asks it to.
+#include "common/Expected.h"
 #include "domain/DeleteIntent.h"
-#include "domain/Expected.h"
 #include "domain/ModuleID.h"
 #include "domain/ScanProgress.h"
 #include "domain/ScanResult.h"

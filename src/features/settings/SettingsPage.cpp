@@ -336,22 +336,18 @@ void SettingsPage::installHelper() {
     // window responsive meanwhile.
     runInBackground(
         this,
-        [helper](std::stop_token) -> std::pair<std::optional<std::string>, HelperProxy::Status> {
-            try {
-                helper->install();
-            } catch (const std::exception& e) {
-                return {std::string(e.what()), HelperProxy::Status::notInstalled};
-            }
+        [helper](std::stop_token) -> Expected<HelperProxy::Status> {
+            if (auto installed = helper->install(); !installed) return installed.error();
             const auto status = helper->status();
             if (status == HelperProxy::Status::requiresApproval) helper->openLoginItemsSettings();
-            return {std::nullopt, status};
+            return status;
         },
-        [this](const std::pair<std::optional<std::string>, HelperProxy::Status>& outcome) {
-            if (outcome.first) {
-                setHelperError(q(oLocF("安装助手失败：%@", *outcome.first)));
+        [this](const Expected<HelperProxy::Status>& outcome) {
+            if (!outcome) {
+                setHelperError(q(oLocF("安装助手失败：%@", outcome.error().localizedDescription)));
                 return;
             }
-            helperStatus_ = outcome.second;
+            helperStatus_ = *outcome;
             refreshCards();
         });
 }

@@ -342,10 +342,10 @@ void MaintenancePage::refresh() {
             c->button->setGraphicsEffect(nullptr);
         }
         if (it != results.end()) {
-            const bool ok = it->second.first;
+            const bool ok = it->second.hasValue();
             c->resultSymbol->set(ok ? "checkmark.circle.fill" : "exclamationmark.triangle.fill",
                                  ok ? OColor::success : OColor::warning);
-            c->resultText->setWrapped(q(oLoc(it->second.second)));
+            c->resultText->setWrapped(q(ok ? oLoc("完成") : oLoc(it->second.error().localizedDescription)));
             c->resultRow->show();
         } else if (!available) {
             // A job this desktop has no tool for says so instead of offering a run.

@@ -5,29 +5,27 @@
 #include "infrastructure/OvraEnvironment.h"
 #include "infrastructure/system/MaintenanceRunner.h"
 
-#include <exception>
-
 namespace ovra {
 
 MaintenanceServices MaintenanceServices::of(const std::shared_ptr<OvraEnvironment>& env) {
     MaintenanceServices s;
     const auto runner = env ? env->maintenanceRunner() : nullptr;
     const auto helper = env ? env->helper() : nullptr;
-    s.runUser = [runner](UserMaintenanceTask task) -> std::pair<bool, std::string> {
-        if (!runner) return {false, "此系统上没有对应的工具"};
+    s.runUser = [runner](UserMaintenanceTask task) -> Expected<void> {
+        if (!runner) return DomainError{"此系统上没有对应的工具"};
         return runner->runNow(task);
     };
     s.userTaskAvailable = [runner](UserMaintenanceTask task) { return runner && runner->isAvailable(task); };
     s.helperStatus = [helper] { return helper ? helper->status() : HelperProxy::Status::unavailable; };
-    s.installHelper = [helper] {
-        if (!helper) throw std::runtime_error(oLoc("助手接口不可用"));
-        helper->install();
+    s.installHelper = [helper]() -> Expected<void> {
+        if (!helper) return DomainError{oLoc("助手接口不可用")};
+        return helper->install();
     };
     s.openApproval = [helper] {
         if (helper) helper->openLoginItemsSettings();
     };
-    s.runRoot = [helper](MaintenanceTask task) -> std::pair<bool, std::optional<std::string>> {
-        if (!helper) return {false, std::string("助手接口不可用")};
+    s.runRoot = [helper](MaintenanceTask task) -> Expected<std::optional<std::string>> {
+        if (!helper) return DomainError{"助手接口不可用"};
         return helper->runMaintenance(task);
     };
     return s;
@@ -116,10 +114,15 @@ void MaintenanceViewModel::performRoot(MaintenanceTask task) {
     emit changed();
     runInBackground(
         this, [run = services_.runRoot, task](std::stop_token) { return run(task); },
-        [this, task](std::pair<bool, std::optional<std::string>> reply) {
-            // Success reads "完成" whatever the daemon printed.
-            std::string text = reply.first ? std::string("完成") : reply.second.value_or("执行失败");
-            rootResults_[std::string(task.rawValue())] = {reply.first, std::move(text)};
+        [this, task](const Expected<std::optional<std::string>>& reply) {
+            // Success reads "完成" whatever the daemon printed; a failure without a reason reads
+            // "执行失败".
+            Result result;
+            if (!reply) {
+                const std::string& reason = reply.error().localizedDescription;
+                result = DomainError{reason.empty() ? std::string("执行失败") : reason};
+            }
+            rootResults_[std::string(task.rawValue())] = std::move(result);
             running_.reset();
             emit changed();
         });
@@ -138,23 +141,18 @@ void MaintenanceViewModel::installHelper() {
     // The administrator password is asked by the system's agent while this waits.
     runInBackground(
         this,
-        [install = services_.installHelper,
-         status = services_.helperStatus](std::stop_token) -> std::pair<std::optional<std::string>, HelperProxy::Status> {
-            try {
-                install();
-            } catch (const std::exception& e) {
-                return {std::string(e.what()), HelperProxy::Status::notInstalled};
-            }
-            return {std::nullopt, status()};
+        [install = services_.installHelper, status = services_.helperStatus](std::stop_token) -> Expected<HelperProxy::Status> {
+            if (auto installed = install(); !installed) return installed.error();
+            return status();
         },
-        [this](const std::pair<std::optional<std::string>, HelperProxy::Status>& outcome) {
+        [this](const Expected<HelperProxy::Status>& outcome) {
             installing_ = false;
-            if (outcome.first) {
-                installError_ = oLocF("安装助手失败：%@", *outcome.first);
+            if (!outcome) {
+                installError_ = oLocF("安装助手失败：%@", outcome.error().localizedDescription);
                 emit changed();
                 return;
             }
-            status_ = outcome.second;
+            status_ = *outcome;
             emit changed();
             if (status_ == HelperProxy::Status::requiresApproval) openApproval();
         });

@@ -3,6 +3,7 @@
 // series, the administrator tasks run through the privileged daemon (one of them confirmed
 // first), and the daemon's registration. Every call into a service runs off the GUI thread;
 // results come back on it. GUI thread only.
+#include "common/Expected.h"
 #include "infrastructure/system/HelperProxy.h"
 #include "infrastructure/system/UserMaintenanceTask.h"
 #include "shared/MaintenanceTask.h"
@@ -14,7 +15,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 
 namespace ovra {
 
@@ -24,12 +24,12 @@ class OvraEnvironment;
 // What the page needs of the runner and the daemon's client. Every function may block; the
 // view model calls them on a worker.
 struct MaintenanceServices {
-    std::function<std::pair<bool, std::string>(UserMaintenanceTask)> runUser;
+    std::function<Expected<void>(UserMaintenanceTask)> runUser;
     std::function<bool(UserMaintenanceTask)> userTaskAvailable;
     std::function<HelperProxy::Status()> helperStatus;
-    std::function<void()> installHelper; // throws std::exception with the reason
+    std::function<Expected<void>()> installHelper; // fails with the reason
     std::function<void()> openApproval;
-    std::function<std::pair<bool, std::optional<std::string>>(MaintenanceTask)> runRoot;
+    std::function<Expected<std::optional<std::string>>(MaintenanceTask)> runRoot; // the daemon's output
 
     // Over the environment's runner and helper client (an absent client reads as unavailable).
     static MaintenanceServices of(const std::shared_ptr<OvraEnvironment>& env);
@@ -38,7 +38,8 @@ struct MaintenanceServices {
 class MaintenanceViewModel : public QObject {
     Q_OBJECT
 public:
-    using Result = std::pair<bool, std::string>;
+    // A task's last run: done, or why not (a text key or an already localized text).
+    using Result = Expected<void>;
 
     explicit MaintenanceViewModel(MaintenanceServices services, QObject* parent = nullptr);
     ~MaintenanceViewModel() override;

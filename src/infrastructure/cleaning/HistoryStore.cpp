@@ -115,9 +115,8 @@ void HistoryStore::writeLocked() {
     }
     json doc = json::array();
     for (const auto& r : records_) doc.push_back(encode(r));
-    std::string error;
-    if (!writeFileAtomically(url_, doc.dump(-1, ' ', false, json::error_handler_t::replace), &error, 0600))
-        OvraLog::history().error("清理历史写盘失败：%{public}s", {error});
+    if (auto written = writeFileAtomically(url_, doc.dump(-1, ' ', false, json::error_handler_t::replace), 0600); !written)
+        OvraLog::history().error("清理历史写盘失败：%{public}s", {written.error().localizedDescription});
 }
 
 std::optional<Uuid> HistoryStore::record(const std::string& module, std::int64_t reclaimedBytes, std::int64_t removedCount,

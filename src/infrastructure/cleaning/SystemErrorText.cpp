@@ -35,20 +35,26 @@ const char* keyFor(int e) {
     }
 }
 
+// Errors of the platform's own categories (the Trash's) already carry a source text.
+bool isErrno(const std::error_code& error) {
+    return error.category() == std::generic_category() || error.category() == std::system_category();
+}
+
+// An errno value without a text of its own: it is shown with its number.
+bool isUnnamedErrno(const std::error_code& error) { return error && isErrno(error) && !keyFor(error.value()); }
+
 } // namespace
 
 std::string systemErrorKey(const std::error_code& error) {
     if (!error) return {};
-    // Errors of the platform's own categories (the Trash's) already carry a source text.
-    if (error.category() != std::generic_category() && error.category() != std::system_category()) return error.message();
+    if (!isErrno(error)) return error.message();
     if (const char* key = keyFor(error.value())) return key;
     return "操作失败（错误 %d）";
 }
 
 std::string systemErrorText(const std::error_code& error) {
-    const std::string key = systemErrorKey(error);
-    if (key == "操作失败（错误 %d）") return oLocF(key, {error.value()});
-    return oLoc(key);
+    if (isUnnamedErrno(error)) return oLocF("操作失败（错误 %d）", {error.value()});
+    return oLoc(systemErrorKey(error));
 }
 
 } // namespace ovra

@@ -100,9 +100,8 @@ void DiskBenchmarkHistoryStore::append(const DiskBenchmarkResult& result) {
     if (list.size() > kCapacity) list.resize(kCapacity);
     json doc = json::array();
     for (const auto& r : list) doc.push_back(encodeResult(r));
-    std::string error;
-    if (!writeFileAtomically(file_, doc.dump(-1, ' ', false, json::error_handler_t::replace), &error, 0600))
-        OvraLog::history().error("Cannot write %{public}s: %{public}s", {file_.string(), error});
+    if (auto written = writeFileAtomically(file_, doc.dump(-1, ' ', false, json::error_handler_t::replace), 0600); !written)
+        OvraLog::history().error("Cannot write %{public}s: %{public}s", {file_.string(), written.error().localizedDescription});
 }
 
 void DiskBenchmarkHistoryStore::clear() {

@@ -19,6 +19,25 @@ namespace ovra {
 
 using namespace sysfiles;
 
+std::string_view batteryConditionKey(BatteryCondition condition) {
+    switch (condition) {
+    case BatteryCondition::normal: return "正常";
+    case BatteryCondition::serviceRecommended: return "建议维修";
+    }
+    return "正常";
+}
+
+std::string driveHealthKey(DriveHealth health, std::string_view ownText) {
+    switch (health) {
+    case DriveHealth::normal: return "正常";
+    case DriveHealth::warning: return "警告";
+    case DriveHealth::other: return std::string(ownText);
+    case DriveHealth::unread: return "—";
+    case DriveHealth::external: return "外置设备不透传";
+    }
+    return "—";
+}
+
 std::optional<BatteryHealth> HardwareProfileService::battery() const {
     const auto supplies = PowerSupplies(root_).read();
     const PowerSupplyInfo* bat = nullptr;
@@ -69,7 +88,7 @@ std::optional<BatteryHealth> HardwareProfileService::battery() const {
     h.isCharging = bat->status == "Charging";
     h.externalConnected = external;
     h.serialNumber = std::string(trimAscii(bat->serialNumber));
-    h.condition = rawHealth >= 80 ? "正常" : "建议维修";
+    h.condition = rawHealth >= 80 ? BatteryCondition::normal : BatteryCondition::serviceRecommended;
     return h;
 }
 
@@ -145,19 +164,27 @@ GPUInfo HardwareProfileService::gpu() {
     return info;
 }
 
-std::string HardwareProfileService::localizedSMART(const std::string& status) {
+DriveHealth HardwareProfileService::smartHealth(const std::string& status) {
     const std::string l = asciiLower(status);
-    if (l == "verified") return "正常";
-    if (l == "failing" || l == "not verified") return "警告";
-    return status;
+    if (l == "verified") return DriveHealth::normal;
+    if (l == "failing" || l == "not verified") return DriveHealth::warning;
+    return DriveHealth::other;
+}
+
+std::string HardwareProfileService::localizedSMART(const std::string& status) {
+    return driveHealthKey(smartHealth(status), status);
 }
 
 namespace {
 // Worse statuses rank higher: a failing drive must not hide behind a healthy one.
 int smartRank(const std::string& status) {
-    const std::string l = HardwareProfileService::localizedSMART(status);
-    if (l == "警告") return 2;
-    if (l == "正常") return 0;
+    switch (HardwareProfileService::smartHealth(status)) {
+    case DriveHealth::warning: return 2;
+    case DriveHealth::normal: return 0;
+    case DriveHealth::other:
+    case DriveHealth::unread:
+    case DriveHealth::external: return 1;
+    }
     return 1;
 }
 } // namespace
@@ -205,11 +232,16 @@ std::vector<StorageHealth> HardwareProfileService::storageHealth() {
         h.isInternal = v.isInternal;
         if (h.isInternal) {
             h.model = nvme.model.value_or("内置固态硬盘");
-            h.smartStatus = nvme.smartStatus ? localizedSMART(*nvme.smartStatus) : "—";
+            if (nvme.smartStatus) {
+                h.smartHealth = smartHealth(*nvme.smartStatus);
+                if (h.smartHealth == DriveHealth::other) h.smartText = *nvme.smartStatus;
+            } else {
+                h.smartHealth = DriveHealth::unread;
+            }
             h.trimEnabled = nvme.trim;
         } else {
             h.model = "外置磁盘";
-            h.smartStatus = "外置设备不透传";
+            h.smartHealth = DriveHealth::external;
         }
         out.push_back(std::move(h));
     }

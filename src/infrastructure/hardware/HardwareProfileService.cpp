@@ -10,6 +10,7 @@
 #include "platform/kernel/SysFiles.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <sys/utsname.h>
@@ -99,12 +100,11 @@ std::int64_t HardwareProfileService::installedMemory() const {
     // what the firmware and kernel reserve.
     const auto memDir = sys("/sys/devices/system/memory");
     if (auto sizeText = readLine(memDir / "block_size_bytes")) {
+        // Hexadecimal, with or without "0x"; text without hexadecimal digits counts as no block size.
+        std::string_view digits = trimAscii(*sizeText);
+        if (digits.starts_with("0x") || digits.starts_with("0X")) digits.remove_prefix(2);
         std::uint64_t blockSize = 0;
-        try {
-            blockSize = std::stoull(*sizeText, nullptr, 16);
-        } catch (...) {
-            blockSize = 0;
-        }
+        if (std::from_chars(digits.data(), digits.data() + digits.size(), blockSize, 16).ec != std::errc()) blockSize = 0;
         std::int64_t blocks = 0;
         for (const auto& n : listNames(memDir))
             if (startsWith(n, "memory") && readInt(memDir / n / "online").value_or(0) == 1) ++blocks;

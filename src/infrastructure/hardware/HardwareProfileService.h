@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -48,6 +49,11 @@ struct CpuClusters {
     bool hybrid = false;
 };
 
+// Whether the battery still holds enough of its design capacity (80 % or more).
+enum class BatteryCondition { normal, serviceRecommended };
+// "正常" or "建议维修": the text key shown for the condition.
+std::string_view batteryConditionKey(BatteryCondition condition);
+
 struct BatteryHealth {
     std::int64_t healthPercent = 0;        // capped at 100
     std::int64_t cycleCount = 0;           // 0 when not reported
@@ -59,7 +65,7 @@ struct BatteryHealth {
     std::optional<double> powerWatts;      // negative while discharging
     bool isCharging = false;
     bool externalConnected = false;
-    std::string condition; // "正常" or "建议维修"
+    BatteryCondition condition = BatteryCondition::normal;
     std::string serialNumber;
 };
 
@@ -70,15 +76,30 @@ struct GPUInfo {
     std::optional<std::int64_t> inUseMemoryBytes;
 };
 
+// A drive's health as its SMART status reports it, or why there is none to tell.
+enum class DriveHealth {
+    normal,   // SMART "Verified"
+    other,    // a SMART text of the drive's own, shown as it stands
+    warning,  // SMART "Failing" or "Not Verified"
+    unread,   // no SMART status could be read
+    external, // external drives do not pass SMART through
+};
+// The text key shown for a health: "正常", "警告", "—", "外置设备不透传", or for `other` the
+// drive's own text.
+std::string driveHealthKey(DriveHealth health, std::string_view ownText = {});
+
 struct StorageHealth {
     std::string id; // mount path
     std::string name;
     std::string model;
     std::int64_t totalBytes = 0;
     std::int64_t freeBytes = 0;
-    std::string smartStatus;
+    DriveHealth smartHealth = DriveHealth::unread;
     std::optional<bool> trimEnabled;
     bool isInternal = false;
+    std::string smartText; // the drive's own SMART text when smartHealth is `other`
+
+    std::string smartStatus() const { return driveHealthKey(smartHealth, smartText); }
 
     double usedFraction() const {
         return totalBytes < 1 ? 0.0 : static_cast<double>(totalBytes - freeBytes) / static_cast<double>(totalBytes);
@@ -167,6 +188,9 @@ public:
     // The first NVMe drive's SMART log, when the device may be read.
     std::optional<NVMeSMART> nvmeSMART() const;
     static std::optional<NVMeSMART> nvmeSMARTFromLog(std::span<const std::uint8_t> log);
+    // The health a SMART status text stands for ("Verified", "Failing", ... in any case), and its
+    // text key.
+    static DriveHealth smartHealth(const std::string& status);
     static std::string localizedSMART(const std::string& status);
     // Screens of the running GUI application; empty without one. GUI thread only.
     std::vector<DisplayInfo> displays() const;

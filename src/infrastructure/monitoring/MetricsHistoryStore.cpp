@@ -175,8 +175,8 @@ void MetricsHistoryStore::flush() {
                            {"gpu", finiteOrZero(p.gpu)},
                            {"netDown", finiteOrZero(p.netDown)},
                            {"netUp", finiteOrZero(p.netUp)}});
-        std::string error;
-        if (!writeFileAtomically(file, doc.dump(), &error)) OvraLog::history().error("指标历史写入失败: %{public}s", {error});
+        if (auto written = writeFileAtomically(file, doc.dump()); !written)
+            OvraLog::history().error("指标历史写入失败: %{public}s", {written.error().localizedDescription});
     });
 }
 

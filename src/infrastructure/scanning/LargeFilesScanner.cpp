@@ -1,6 +1,7 @@
 #include "infrastructure/scanning/LargeFilesScanner.h"
 
 #include "common/AtomicInt.h"
+#include "common/OvraLog.h"
 #include "common/Paths.h"
 #include "common/Uuid.h"
 #include "design/core/Localization.h"
@@ -8,6 +9,7 @@
 #include "infrastructure/scanning/ScannerMetadata.h"
 
 #include <algorithm>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -87,25 +89,22 @@ Expected<ScanResult> LargeFilesScanner::scan(const ProgressCallback& progress, s
     // Each child fills its own list; the lists are joined in the order the children finish.
     std::vector<CleanableItem> collected;
     std::mutex collectLock;
-    auto deliver = [&](std::vector<CleanableItem> list) {
-        std::lock_guard guard(collectLock);
-        for (auto& item : list) collected.push_back(std::move(item));
+    // A child that fails loses only its own part: the others' findings still make the list.
+    auto deliver = [&](const char* part, const auto& findList) {
+        try {
+            auto list = findList();
+            std::lock_guard guard(collectLock);
+            for (auto& item : list) collected.push_back(std::move(item));
+        } catch (const std::exception& e) {
+            OvraLog::scan().error("大文件扫描的一部分失败 (%{public}s): %{public}s", {std::string(part), std::string(e.what())});
+        } catch (...) {
+            OvraLog::scan().error("大文件扫描的一部分失败 (%{public}s)", {std::string(part)});
+        }
     };
     {
         std::vector<std::jthread> children;
-        for (const auto& root : roots)
-            children.emplace_back([&, root] {
-                try {
-                    deliver(deepChild(root));
-                } catch (...) {
-                }
-            });
-        children.emplace_back([&] {
-            try {
-                deliver(shallowChild());
-            } catch (...) {
-            }
-        });
+        for (const auto& root : roots) children.emplace_back([&, root] { deliver("deep", [&] { return deepChild(root); }); });
+        children.emplace_back([&] { deliver("shallow", [&] { return shallowChild(); }); });
     }
 
     std::stable_sort(collected.begin(), collected.end(), [](const auto& a, const auto& b) { return a.size > b.size; });

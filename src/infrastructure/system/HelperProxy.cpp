@@ -1,5 +1,6 @@
 #include "infrastructure/system/HelperProxy.h"
 
+#include "common/OvraLog.h"
 #include "common/Text.h"
 #include "design/core/Localization.h"
 #include "platform/privileged/HelperSocketConnection.h"
@@ -32,20 +33,27 @@ HelperProxy::Status HelperProxy::statusFor(HelperUnitState state) {
 }
 
 HelperProxy::Status HelperProxy::status() const { return statusFor(registration_->unitState()); }
-void HelperProxy::install() { registration_->install(); }
-void HelperProxy::uninstall() { registration_->uninstall(); }
+Expected<void> HelperProxy::install() { return registration_->install(); }
+Expected<void> HelperProxy::uninstall() { return registration_->uninstall(); }
 void HelperProxy::openLoginItemsSettings() { registration_->openApprovalSettings(); }
 
 HelperProxy::Outcome HelperProxy::call(const HelperRequest& request, std::chrono::milliseconds timeout) const {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     Outcome out;
+    const auto encoded = HelperProtocol::encodeRequest(request);
+    if (!encoded) {
+        // Callers send only what JSON carries; anything else never reaches the daemon.
+        OvraLog::helper().error("助手请求无法编码：%{public}s", {encoded.error().localizedDescription});
+        out.kind = Outcome::Kind::unavailable;
+        return out;
+    }
     auto connected = connector_();
     if (auto* error = std::get_if<std::string>(&connected)) {
         out.error = *error;
         return out;
     }
     const UniqueFd fd = std::move(std::get<UniqueFd>(connected));
-    if (!HelperFrame::write(fd.get(), HelperProtocol::encodeRequest(request), deadline)) {
+    if (!HelperFrame::write(fd.get(), *encoded, deadline)) {
         out.kind = std::chrono::steady_clock::now() >= deadline ? Outcome::Kind::timedOut : Outcome::Kind::connectionError;
         out.error = "连接已断开";
         return out;
@@ -80,21 +88,22 @@ std::pair<std::int64_t, std::vector<std::string>> HelperProxy::removeProtectedPa
     return {reply.freed, std::move(reply.failed)};
 }
 
-std::pair<bool, std::optional<std::string>> HelperProxy::runMaintenance(MaintenanceTask task) const {
+Expected<std::optional<std::string>> HelperProxy::runMaintenance(MaintenanceTask task) const {
     const auto seconds = (timeouts_.maintenance.count() + 999) / 1000;
     const std::string timeoutText = oLocF("助手响应超时（%d 秒）", {static_cast<long long>(seconds)});
     const Outcome outcome = call(HelperRequest::runMaintenance(std::string(task.rawValue())), timeouts_.maintenance);
     switch (outcome.kind) {
     case Outcome::Kind::reply: {
         const auto& m = std::get<MaintenanceReply>(*outcome.reply);
-        return {m.ok, m.message};
+        if (!m.ok) return DomainError{m.message.value_or(std::string())};
+        return m.message;
     }
-    case Outcome::Kind::connectionError: return {false, oLocF("无法连接助手：%@", {outcome.error})};
-    case Outcome::Kind::unavailable: return {false, std::string("助手接口不可用")};
-    case Outcome::Kind::refused: return {false, oLoc("操作未获管理员授权")};
-    case Outcome::Kind::timedOut: return {false, timeoutText};
+    case Outcome::Kind::connectionError: return DomainError{oLocF("无法连接助手：%@", {outcome.error})};
+    case Outcome::Kind::unavailable: return DomainError{"助手接口不可用"};
+    case Outcome::Kind::refused: return DomainError{oLoc("操作未获管理员授权")};
+    case Outcome::Kind::timedOut: return DomainError{timeoutText};
     }
-    return {false, timeoutText};
+    return DomainError{timeoutText};
 }
 
 std::optional<std::string> HelperProxy::remoteVersion() const {
@@ -106,14 +115,12 @@ std::optional<std::string> HelperProxy::remoteVersion() const {
 bool HelperProxy::ensureHealthy() {
     if (status() != Status::installed) return false;
     if (remoteVersion() == OvraHelperInfo::version) return true;
-    try {
-        registration_->uninstall();
-    } catch (const std::exception&) {
-    }
-    try {
-        registration_->install();
-    } catch (const std::exception&) {
-    }
+    // An old daemon is replaced: a failed unregistration still leaves the registration to try,
+    // and the version asked afterwards decides.
+    if (auto removed = registration_->uninstall(); !removed)
+        OvraLog::helper().error("注销旧版助手失败：%{public}s", {removed.error().localizedDescription});
+    if (auto installed = registration_->install(); !installed)
+        OvraLog::helper().error("重新注册助手失败：%{public}s", {installed.error().localizedDescription});
     return remoteVersion() == OvraHelperInfo::version;
 }
 

@@ -5,6 +5,7 @@
 // calling thread, the registration ones (status, install, uninstall, the approval settings)
 // included: run them on a worker, never on the GUI thread. No state is kept between calls, so
 // any thread may call at any time.
+#include "common/Expected.h"
 #include "domain/PrivilegedCleaningService.h"
 #include "platform/files/UniqueFd.h"
 #include "platform/privileged/HelperRegistration.h"
@@ -43,12 +44,13 @@ public:
     static std::shared_ptr<HelperProxy> makeSystem(const std::filesystem::path& appExecutable);
 
     Status status() const;
-    void install();   // throws std::runtime_error
-    void uninstall(); // throws std::runtime_error
+    Expected<void> install(); // fails with the reason, readable for the user
+    Expected<void> uninstall();
     void openLoginItemsSettings();
 
     std::pair<std::int64_t, std::vector<std::string>> removeProtectedPaths(const std::vector<std::string>& paths) const;
-    std::pair<bool, std::optional<std::string>> runMaintenance(MaintenanceTask task) const;
+    // What the daemon printed on success; the reason on failure (empty when the daemon gave none).
+    Expected<std::optional<std::string>> runMaintenance(MaintenanceTask task) const;
     std::optional<std::string> remoteVersion() const;
     bool ensureHealthy();
 

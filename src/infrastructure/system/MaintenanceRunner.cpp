@@ -39,19 +39,19 @@ bool MaintenanceRunner::isAvailable(UserMaintenanceTask task) const {
     return !command.executable.empty() && lookup_(command.executable);
 }
 
-std::pair<bool, std::string> MaintenanceRunner::runNow(UserMaintenanceTask task) const {
+Expected<void> MaintenanceRunner::runNow(UserMaintenanceTask task) const {
     const MaintenanceCommand command = UserMaintenanceTasks::command(task);
-    if (command.executable.empty()) return {false, "此系统上没有对应的工具"};
+    if (command.executable.empty()) return DomainError{"此系统上没有对应的工具"};
     std::vector<std::string> argv{command.executable};
     argv.insert(argv.end(), command.arguments.begin(), command.arguments.end());
     ChildOptions options;
     options.timeout = std::chrono::minutes(5);
     options.outputCap = 64 * 1024;
     const ChildResult result = run_(argv, options);
-    if (!result.started) return {false, result.error};
-    if (result.succeeded()) return {true, "完成"};
-    if (result.timedOut) return {false, "超时"};
-    return {false, oLocF("退出码 %d", result.signal != 0 ? 128 + result.signal : result.exitCode)};
+    if (!result.started) return DomainError{result.error};
+    if (result.succeeded()) return {};
+    if (result.timedOut) return DomainError{"超时"};
+    return DomainError{oLocF("退出码 %d", result.signal != 0 ? 128 + result.signal : result.exitCode)};
 }
 
 } // namespace ovra

@@ -1,6 +1,7 @@
 #pragma once
 // Runs one user maintenance task as a child process with a time-out.
 #include "common/ChildProcess.h"
+#include "common/Expected.h"
 #include "infrastructure/system/UserMaintenanceTask.h"
 
 #include <functional>
@@ -18,9 +19,9 @@ public:
     // for one whose program is not installed.
     bool isAvailable(UserMaintenanceTask task) const;
 
-    // (success, "完成" / "退出码 N" / why the command could not run); never throws. Blocks; call
+    // Fails with "退出码 N", "超时" or why the command could not run; never throws. Blocks; call
     // it off the GUI thread.
-    std::pair<bool, std::string> runNow(UserMaintenanceTask task) const;
+    Expected<void> runNow(UserMaintenanceTask task) const;
 
 private:
     CommandRunner run_;

@@ -117,12 +117,12 @@ std::vector<LaunchAgentItem> OptimizationService::launchAgents() const {
     return items;
 }
 
-std::pair<bool, std::string> OptimizationService::runTool(const std::vector<std::string>& argv) const {
+Expected<std::string> OptimizationService::runTool(const std::vector<std::string>& argv) const {
     ChildOptions options;
     options.timeout = std::chrono::seconds(20);
     options.outputCap = 256 * 1024;
     const ChildResult result = sources_.run(argv, options);
-    if (!result.started) return {false, result.error.empty() ? std::string(std::strerror(ENOENT)) : result.error};
+    if (!result.started) return DomainError{result.error.empty() ? std::string(std::strerror(ENOENT)) : result.error};
     std::string text = trimmed(sanitizeUtf8(result.standardOutput + result.standardError));
     if (text.empty()) {
         if (result.timedOut)
@@ -130,40 +130,50 @@ std::pair<bool, std::string> OptimizationService::runTool(const std::vector<std:
         else
             text = oLocF("退出码 %d", {result.signal != 0 ? 128 + result.signal : result.exitCode});
     }
-    return {result.succeeded(), text};
+    if (!result.succeeded()) return DomainError{text};
+    return text;
 }
 
-std::pair<bool, std::string> OptimizationService::stopJob(const LaunchAgentItem& item) const {
+namespace {
+// A job switched by a tool: its output on success is of no interest.
+Expected<void> succeeded(const Expected<std::string>& run) {
+    if (!run) return run.error();
+    return {};
+}
+} // namespace
+
+Expected<void> OptimizationService::stopJob(const LaunchAgentItem& item) const {
     switch (item.kind) {
     case LaunchItemKind::launchd: {
         std::string job = item.label;
         if (const auto plist = readPropertyListDictionary(item.url))
             if (const auto* label = plist->find("Label"); label && label->string()) job = *label->string();
-        return runTool({"/bin/launchctl", "bootout", "gui/" + formatInt(::getuid()) + "/" + job});
+        return succeeded(runTool({"/bin/launchctl", "bootout", "gui/" + formatInt(::getuid()) + "/" + job}));
     }
-    case LaunchItemKind::autostart: return {true, {}}; // autostart entries run at login only
+    case LaunchItemKind::autostart: return {}; // autostart entries run at login only
     case LaunchItemKind::systemdUser: {
         const std::string unit = item.label + ".service";
-        if (!isValidUnitName(unit)) return {false, unit};
-        return runTool({"systemctl", "--user", "stop", "--", unit});
+        if (!isValidUnitName(unit)) return DomainError{unit};
+        return succeeded(runTool({"systemctl", "--user", "stop", "--", unit}));
     }
     }
-    return {true, {}};
+    return {};
 }
 
-std::pair<bool, std::string> OptimizationService::startJob(const LaunchAgentItem& item, const std::filesystem::path& file) const {
+Expected<void> OptimizationService::startJob(const LaunchAgentItem& item, const std::filesystem::path& file) const {
     switch (item.kind) {
-    case LaunchItemKind::launchd: return runTool({"/bin/launchctl", "bootstrap", "gui/" + formatInt(::getuid()), file.string()});
-    case LaunchItemKind::autostart: return {true, {}};
+    case LaunchItemKind::launchd:
+        return succeeded(runTool({"/bin/launchctl", "bootstrap", "gui/" + formatInt(::getuid()), file.string()}));
+    case LaunchItemKind::autostart: return {};
     case LaunchItemKind::systemdUser: {
         const std::string unit = item.label + ".service";
-        if (!isValidUnitName(unit)) return {false, unit};
+        if (!isValidUnitName(unit)) return DomainError{unit};
         // The renamed file is only seen after a reload.
-        if (auto reload = runTool({"systemctl", "--user", "daemon-reload"}); !reload.first) return reload;
-        return runTool({"systemctl", "--user", "start", "--", unit});
+        if (auto reload = runTool({"systemctl", "--user", "daemon-reload"}); !reload) return reload.error();
+        return succeeded(runTool({"systemctl", "--user", "start", "--", unit}));
     }
     }
-    return {true, {}};
+    return {};
 }
 
 OptimizationService::ToggleResult OptimizationService::setEnabledNow(const LaunchAgentItem& item, bool enabled) const {
@@ -178,11 +188,11 @@ OptimizationService::ToggleResult OptimizationService::setEnabledNow(const Launc
             OvraLog::app().error("启用启动项改名失败 %{public}s: %{public}s", {item.label, reason});
             return {std::nullopt, oLocF("启用失败：%@", {reason})};
         }
-        const auto [ok, text] = startJob(item, target);
-        if (ok) return {target, std::nullopt};
-        return {target, oLocF("已启用（将在下次登录完全生效）。launchctl：%@", {text})};
+        const auto started = startJob(item, target);
+        if (started) return {target, std::nullopt};
+        return {target, oLocF("已启用（将在下次登录完全生效）。launchctl：%@", {started.error().localizedDescription})};
     }
-    const auto [ok, text] = stopJob(item);
+    const auto stopped = stopJob(item);
     auto target = item.url;
     target += ".disabled";
     if (const int error = renameNoReplace(item.url, target)) {
@@ -190,8 +200,8 @@ OptimizationService::ToggleResult OptimizationService::setEnabledNow(const Launc
         OvraLog::app().error("停用启动项改名失败 %{public}s: %{public}s", {item.label, reason});
         return {std::nullopt, oLocF("停用失败：%@", {reason})};
     }
-    if (ok) return {target, std::nullopt};
-    return {target, oLocF("已停用（下次登录不再启动）。当前会话可能仍在运行：%@", {text})};
+    if (stopped) return {target, std::nullopt};
+    return {target, oLocF("已停用（下次登录不再启动）。当前会话可能仍在运行：%@", {stopped.error().localizedDescription})};
 }
 
 std::vector<RunningAppItem> OptimizationService::runningApps() const {

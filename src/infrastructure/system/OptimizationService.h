@@ -2,6 +2,7 @@
 // Startup items (launchd folders, XDG autostart, systemd user units) switched by renaming the
 // file, and the user's running desktop apps with a quit request.
 #include "common/ChildProcess.h"
+#include "common/Expected.h"
 #include "infrastructure/system/LaunchAgentItem.h"
 #include "platform/kernel/UserProcesses.h"
 
@@ -46,12 +47,12 @@ public:
     void quit(std::int32_t pid, std::uint64_t startTicks) const;
     void reveal(const std::filesystem::path& file) const;
 
-    // (succeeded, the tool's trimmed output or why it failed)
-    std::pair<bool, std::string> runTool(const std::vector<std::string>& argv) const;
+    // The tool's trimmed output; on failure, that output or why the tool could not run.
+    Expected<std::string> runTool(const std::vector<std::string>& argv) const;
 
 private:
-    std::pair<bool, std::string> stopJob(const LaunchAgentItem& item) const;
-    std::pair<bool, std::string> startJob(const LaunchAgentItem& item, const std::filesystem::path& file) const;
+    Expected<void> stopJob(const LaunchAgentItem& item) const;
+    Expected<void> startJob(const LaunchAgentItem& item, const std::filesystem::path& file) const;
 
     Sources sources_;
 };

@@ -9,7 +9,6 @@
 
 #include <QUrl>
 
-#include <nlohmann/json.hpp>
 #include <set>
 
 // Deployment settings; a build may set them with -DOVRA_DEFINITIONS_URL=... and
@@ -114,14 +113,10 @@ DefinitionsUpdateResult DefinitionsUpdateService::decodeVerifiedLibrary(std::str
     if (!valid) return DefinitionsUpdateError::of(Kind::platform, "invalid Ed25519 public key for " + envelope->keyID);
     if (!*valid) return DefinitionsUpdateError::of(Kind::invalidSignature);
 
-    DefinitionsLibrary library;
-    try {
-        from_json(nlohmann::json::parse(*payload), library);
-    } catch (const nlohmann::json::exception& e) {
-        return DefinitionsUpdateError::of(Kind::platform, e.what());
-    }
-    if (auto problem = validate(library)) return *problem;
-    return library;
+    auto library = DefinitionsLibrary::decode(*payload);
+    if (!library) return DefinitionsUpdateError::of(Kind::platform, library.error().localizedDescription);
+    if (auto problem = validate(*library)) return *problem;
+    return std::move(*library);
 }
 
 std::optional<DefinitionsLibrary> DefinitionsUpdateService::cachedLibrary() const {
@@ -170,8 +165,8 @@ DefinitionsUpdateResult DefinitionsUpdateService::refresh() const {
     if (!library) return verified;
     const auto current = currentLibrary().version;
     if (library->version <= current) return DefinitionsUpdateError::stale(library->version, current);
-    std::string error;
-    if (!writeFileAtomically(cacheURL_, bytes, &error)) return DefinitionsUpdateError::of(Kind::platform, error);
+    if (auto written = writeFileAtomically(cacheURL_, bytes); !written)
+        return DefinitionsUpdateError::of(Kind::platform, written.error().localizedDescription);
     return verified;
 }
 

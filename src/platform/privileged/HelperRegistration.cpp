@@ -9,7 +9,6 @@
 #include <QString>
 
 #include <atomic>
-#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,30 +80,30 @@ HelperUnitState SystemdHelperRegistration::unitState() const {
     return state;
 }
 
-void SystemdHelperRegistration::runScript(const char* verb) {
+Expected<void> SystemdHelperRegistration::runScript(const char* verb) {
     const auto pkexec = findProgram("pkexec");
-    if (!pkexec) throw std::runtime_error("未找到 pkexec，无法以管理员身份安装助手");
-    if (locations_.installScript.empty()) throw std::runtime_error("未找到助手安装脚本 ovra-helper-install");
+    if (!pkexec) return DomainError{"未找到 pkexec，无法以管理员身份安装助手"};
+    if (locations_.installScript.empty()) return DomainError{"未找到助手安装脚本 ovra-helper-install"};
     std::vector<std::string> argv{pkexec->native(), locations_.installScript.native(), verb};
     if (std::string_view(verb) == "install") {
-        if (locations_.helperExecutable.empty()) throw std::runtime_error("未找到助手程序 ovra-helper");
+        if (locations_.helperExecutable.empty()) return DomainError{"未找到助手程序 ovra-helper"};
         argv.push_back(locations_.appExecutable.native());
         argv.push_back(locations_.helperExecutable.native());
     }
     ChildOptions options;
     options.timeout = std::chrono::minutes(10); // the administrator dialog waits for the user
     const ChildResult r = runChild(argv, options);
-    if (r.succeeded()) return;
-    if (!r.started) throw std::runtime_error(r.error);
-    if (r.exitCode == 126 || r.exitCode == 127) throw std::runtime_error("未获得管理员授权");
+    if (r.succeeded()) return {};
+    if (!r.started) return DomainError{r.error};
+    if (r.exitCode == 126 || r.exitCode == 127) return DomainError{"未获得管理员授权"};
     std::string detail(trimAscii(r.standardError.empty() ? r.standardOutput : r.standardError));
     if (detail.empty()) detail = cformat("exit %d", {r.exitCode});
-    throw std::runtime_error(sanitizeUtf8(detail));
+    return DomainError{sanitizeUtf8(detail)};
 }
 
-void SystemdHelperRegistration::install() { runScript("install"); }
+Expected<void> SystemdHelperRegistration::install() { return runScript("install"); }
 
-void SystemdHelperRegistration::uninstall() { runScript("uninstall"); }
+Expected<void> SystemdHelperRegistration::uninstall() { return runScript("uninstall"); }
 
 void SystemdHelperRegistration::openApprovalSettings() {
     // Nothing to open: on systemd the unit is approved by enabling it, which install() does.

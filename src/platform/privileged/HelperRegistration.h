@@ -4,6 +4,8 @@
 // Every call blocks its thread (a system-bus round trip; install() and uninstall() for as long
 // as the administrator dialog is up): call it off the GUI thread, from any one worker at a
 // time or several (no state is shared between calls).
+#include "common/Expected.h"
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -23,9 +25,9 @@ class HelperRegistration {
 public:
     virtual ~HelperRegistration() = default;
     virtual HelperUnitState unitState() const = 0;
-    // Throw std::runtime_error with a readable message on failure.
-    virtual void install() = 0;
-    virtual void uninstall() = 0;
+    // Fail with a readable message; never throw.
+    virtual Expected<void> install() = 0;
+    virtual Expected<void> uninstall() = 0;
     virtual void openApprovalSettings() = 0;
 };
 
@@ -43,15 +45,15 @@ public:
     SystemdHelperRegistration(std::string unitName, Locations locations, std::string busAddress = {});
 
     HelperUnitState unitState() const override;
-    void install() override;
-    void uninstall() override;
+    Expected<void> install() override;
+    Expected<void> uninstall() override;
     // systemd has no approval pane: enabling is what install() does. Logs and returns.
     void openApprovalSettings() override;
 
     static HelperUnitState stateFromText(const std::string& unitFileState);
 
 private:
-    void runScript(const char* verb);
+    Expected<void> runScript(const char* verb);
 
     std::string unitName_;
     Locations locations_;

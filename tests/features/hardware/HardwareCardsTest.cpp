@@ -88,9 +88,9 @@ TEST(HardwareCards, StorageListsVolumesWithSmartLifeOrSsdTemperature) {
     EXPECT_EQ(findAll<OSkeletonRows>(skeleton.rows).size(), 1u);
 
     HardwareStaticFacts facts;
-    facts.storage = {{"/", "Root", "Fast NVMe", 400, 100, "正常", true, true},
-                     {"/media/a", "Stick", "USB", 10, 0, "外置设备不透传", {}, false},
-                     {"/media/b", "Disk", "USB Disk", 10, 5, "外置设备不透传", true, false}};
+    facts.storage = {{"/", "Root", "Fast NVMe", 400, 100, DriveHealth::normal, true, true},
+                     {"/media/a", "Stick", "USB", 10, 0, DriveHealth::external, {}, false},
+                     {"/media/b", "Disk", "USB Disk", 10, 5, DriveHealth::external, true, false}};
     NVMeSMART smart;
     smart.percentUsed = 81;
     smart.temperature = 41;
@@ -112,7 +112,7 @@ TEST(HardwareCards, StorageListsVolumesWithSmartLifeOrSsdTemperature) {
 
     // No NVMe log: the SSD sensors' mean stands in; neither: the block ends after capacity.
     facts.smart.reset();
-    facts.storage = {{"/", "Root", "SATA SSD", 400, 100, "—", std::nullopt, true}};
+    facts.storage = {{"/", "Root", "SATA SSD", 400, 100, DriveHealth::unread, std::nullopt, true}};
     HardwareReadings r;
     r.temps = {{"Composite", "Composite", 54.9, C::ssd}};
     auto fallback = loadedModel(facts, r);

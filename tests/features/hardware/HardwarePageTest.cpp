@@ -57,8 +57,9 @@ std::shared_ptr<FakeHardwareSources> laptop(bool withBattery) {
                                        .totalCores = 12,
                                        .macOS = "Debian GNU/Linux 12 (bookworm)"};
     s->facts.storage = {
-        {"/", "Debian", "SAMSUNG MZVL21T0HCLR-00BL7", 1'000'000'000'000, 412'000'000'000, "正常", true, true},
-        {"/media/usb", "BACKUP", "SanDisk Extreme", 500'000'000'000, 120'000'000'000, "外置设备不透传", std::nullopt, false}};
+        {"/", "Debian", "SAMSUNG MZVL21T0HCLR-00BL7", 1'000'000'000'000, 412'000'000'000, DriveHealth::normal, true, true},
+        {"/media/usb", "BACKUP", "SanDisk Extreme", 500'000'000'000, 120'000'000'000, DriveHealth::external, std::nullopt,
+         false}};
     NVMeSMART smart;
     smart.percentUsed = 6;
     smart.temperature = 43;

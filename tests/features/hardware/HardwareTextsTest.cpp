@@ -158,9 +158,9 @@ TEST(HardwareTexts, TemperatureThermalPressureAndPercentThresholds) {
 
 TEST(HardwareTexts, StorageListSmartAndLife) {
     const std::vector<StorageHealth> volumes = {
-        {"/", "Root", "NVMe", 400, 100, "正常", true, true},
-        {"/media/a", "Stick", "USB", 10, 0, "外置设备不透传", {}, false},
-        {"/media/b", "Disk", "USB", 10, 5, "外置设备不透传", {}, false},
+        {"/", "Root", "NVMe", 400, 100, DriveHealth::normal, true, true},
+        {"/media/a", "Stick", "USB", 10, 0, DriveHealth::external, {}, false},
+        {"/media/b", "Disk", "USB", 10, 5, DriveHealth::external, {}, false},
     };
     const auto listed = hw::listedVolumes(volumes);
     ASSERT_EQ(listed.size(), 2u);
@@ -168,12 +168,12 @@ TEST(HardwareTexts, StorageListSmartAndLife) {
     EXPECT_EQ(listed[1].id, "/media/b");
     EXPECT_EQ(listed[0].usedFraction(), 0.75);
 
-    EXPECT_EQ(hw::smartBadge("正常"), (hw::Badge{"SMART 正常", OColor::success}));
-    EXPECT_EQ(hw::smartBadge("警告"), (hw::Badge{"SMART 警告", OColor::warning}));
-    EXPECT_EQ(hw::smartBadge("Unknown state"), (hw::Badge{"SMART Unknown state", OColor::warning}));
+    EXPECT_EQ(hw::smartBadge(DriveHealth::normal), (hw::Badge{"SMART 正常", OColor::success}));
+    EXPECT_EQ(hw::smartBadge(DriveHealth::warning), (hw::Badge{"SMART 警告", OColor::warning}));
+    EXPECT_EQ(hw::smartBadge(DriveHealth::other, "Unknown state"), (hw::Badge{"SMART Unknown state", OColor::warning}));
     // Health that could not be read is shown as absent, not as a warning.
-    EXPECT_EQ(hw::smartBadge("—"), (hw::Badge{"SMART —", OColor::textTertiary}));
-    EXPECT_EQ(hw::smartBadge(""), (hw::Badge{"SMART —", OColor::textTertiary}));
+    EXPECT_EQ(hw::smartBadge(DriveHealth::unread), (hw::Badge{"SMART —", OColor::textTertiary}));
+    EXPECT_EQ(hw::smartBadge(DriveHealth::other, ""), (hw::Badge{"SMART —", OColor::textTertiary}));
 
     const std::tuple<std::int64_t, std::int64_t, bool> life[] = {
         {81, 19, true}, {80, 20, false}, {104, 0, true}, {0, 100, false}};

@@ -127,10 +127,10 @@ TEST(PanelDataTest, NetworkAndDisk) {
     EXPECT_EQ(interfaceAddress(i), "10.0.0.2");
 
     std::vector<StorageHealth> vols(4);
-    vols[0] = {"/", "系统", "", 100, 0, "正常", std::nullopt, true};
-    vols[1] = {"/mnt/usb", "USB", "", 100, 0, "外置设备不透传", std::nullopt, false};
-    vols[2] = {"/data", "数据", "", 100, 50, "警告", true, true};
-    vols[3] = {"/mnt/b", "Backup", "", 100, 10, "正常", std::nullopt, false};
+    vols[0] = {"/", "系统", "", 100, 0, DriveHealth::normal, std::nullopt, true};
+    vols[1] = {"/mnt/usb", "USB", "", 100, 0, DriveHealth::external, std::nullopt, false};
+    vols[2] = {"/data", "数据", "", 100, 50, DriveHealth::warning, true, true};
+    vols[3] = {"/mnt/b", "Backup", "", 100, 10, DriveHealth::normal, std::nullopt, false};
     const auto v = shownVolumes(vols);
     ASSERT_EQ(v.size(), 3u);
     EXPECT_EQ(v[1].id, "/data");
@@ -290,8 +290,9 @@ protected:
         vpn.isActive = true;
         vpn.ipv6 = "fd00::1234:5678";
         m.detail.interfaces = {wifi, vpn};
-        m.detail.storage = {{"/", "系统磁盘", "NVMe", 500'000'000'000, 120'000'000'000, "正常", true, true},
-                            {"/media/usb", "U 盘", "", 64'000'000'000, 10'000'000'000, "外置设备不透传", std::nullopt, false}};
+        m.detail.storage = {
+            {"/", "系统磁盘", "NVMe", 500'000'000'000, 120'000'000'000, DriveHealth::normal, true, true},
+            {"/media/usb", "U 盘", "", 64'000'000'000, 10'000'000'000, DriveHealth::external, std::nullopt, false}};
         m.detail.gpu = GPUInfo{"AMD Radeon RX 6600", 28, 37.5, 2'100'000'000};
         model = fixture.makeModel();
     }

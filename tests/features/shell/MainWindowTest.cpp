@@ -86,9 +86,9 @@ TEST(PageRoute, MapsEverySelectionToItsPageAndArguments) {
     }
 
     EXPECT_EQ(PageRoute::of(ModuleID::diskSpeed, {}).device, "系统磁盘");
-    StorageHealth external{"/media/usb", "USB", "Stick", 1, 1, "", {}, false};
-    StorageHealth unnamed{"/", "Root", "", 1, 1, "", {}, true};
-    StorageHealth named{"/home", "Home", "Fast NVMe", 1, 1, "", {}, true};
+    StorageHealth external{"/media/usb", "USB", "Stick", 1, 1, DriveHealth::unread, {}, false};
+    StorageHealth unnamed{"/", "Root", "", 1, 1, DriveHealth::unread, {}, true};
+    StorageHealth named{"/home", "Home", "Fast NVMe", 1, 1, DriveHealth::unread, {}, true};
     EXPECT_EQ(PageRoute::internalDiskModel({external}), "系统磁盘");
     EXPECT_EQ(PageRoute::internalDiskModel({external, unnamed, named}), "Root");
     EXPECT_EQ(PageRoute::internalDiskModel({named, unnamed}), "Fast NVMe");

@@ -16,7 +16,6 @@
 #include <map>
 #include <mutex>
 #include <set>
-#include <stdexcept>
 #include <vector>
 
 namespace ovra {
@@ -38,8 +37,8 @@ using S = HelperProxy::Status;
 struct FakeTools {
     std::mutex lock;
     std::vector<std::string> userRuns, rootRuns;
-    std::map<UserMaintenanceTask, std::pair<bool, std::string>> userAnswers;
-    std::map<std::string, std::pair<bool, std::optional<std::string>>> rootAnswers;
+    std::map<UserMaintenanceTask, Expected<void>> userAnswers;
+    std::map<std::string, Expected<std::optional<std::string>>> rootAnswers;
     std::set<UserMaintenanceTask> missing; // tasks this system has no tool for
     std::atomic<S> status{S::notInstalled};
     S statusAfterInstall = S::installed;
@@ -52,20 +51,21 @@ struct FakeTools {
             std::lock_guard g(lock);
             userRuns.emplace_back(UserMaintenanceTasks::rawValue(t));
             const auto it = userAnswers.find(t);
-            return it == userAnswers.end() ? std::pair<bool, std::string>{true, "完成"} : it->second;
+            return it == userAnswers.end() ? Expected<void>() : it->second;
         };
         s.userTaskAvailable = [this](UserMaintenanceTask t) { return !missing.count(t); };
         s.helperStatus = [this] { return status.load(); };
-        s.installHelper = [this] {
-            if (installFailure) throw std::runtime_error(*installFailure);
+        s.installHelper = [this]() -> Expected<void> {
+            if (installFailure) return DomainError{*installFailure};
             status = statusAfterInstall;
+            return {};
         };
         s.openApproval = [this] { ++approvals; };
         s.runRoot = [this](MaintenanceTask t) {
             std::lock_guard g(lock);
             rootRuns.emplace_back(t.rawValue());
             const auto it = rootAnswers.find(std::string(t.rawValue()));
-            return it == rootAnswers.end() ? std::pair<bool, std::optional<std::string>>{true, "purged 12 pages"} : it->second;
+            return it == rootAnswers.end() ? Expected<std::optional<std::string>>(std::string("purged 12 pages")) : it->second;
         };
         return s;
     }
@@ -117,7 +117,7 @@ TEST_F(MaintenancePageTest, BannerAndAdministratorButtonsFollowEachHelperState) 
 }
 
 TEST_F(MaintenancePageTest, RunAllGoesOnPastAFailureAndCountsEveryTask) {
-    tools.userAnswers[UserMaintenanceTask::flushFontCache] = {false, "退出码 1"};
+    tools.userAnswers[UserMaintenanceTask::flushFontCache] = DomainError{"退出码 1"};
     auto page = shown(S::installed);
     page->runAllButton()->click();
     EXPECT_TRUE(page->runAllSpinning());
@@ -140,8 +140,8 @@ TEST_F(MaintenancePageTest, RunAllGoesOnPastAFailureAndCountsEveryTask) {
 }
 
 TEST_F(MaintenancePageTest, AdministratorRunsConfirmationAndResults) {
-    tools.rootAnswers["flushDNS"] = {false, std::nullopt};
-    tools.rootAnswers["rebuildSpotlight"] = {false, std::string("此系统不支持")};
+    tools.rootAnswers.insert_or_assign("flushDNS", DomainError{}); // a failure without a reason
+    tools.rootAnswers.insert_or_assign("rebuildSpotlight", DomainError{"此系统不支持"});
     auto page = shown(S::installed);
 
     page->runButton("r-freeMemory")->click();

@@ -222,7 +222,7 @@ TEST(HistoryStore, UndoKeepsRecordsOfPermanentDeletions) {
                       {"reclaimedBytes", 5},
                       {"removedCount", 4},
                       {"restorable", json::array({{{"originalURL", "file:///home/u/a"}, {"trashedURL", "file:///t/a"}}})}}});
-    ASSERT_TRUE(writeFileAtomically(t / "history.json", old.dump(), nullptr, 0600));
+    ASSERT_TRUE(writeFileAtomically(t / "history.json", old.dump(), 0600));
     HistoryStore legacy(t.path());
     ASSERT_EQ(legacy.recent(1).size(), 1u);
     EXPECT_EQ(legacy.recent(1)[0].permanentCount, 3);

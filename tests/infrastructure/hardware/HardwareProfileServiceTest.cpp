@@ -102,7 +102,7 @@ TEST(HardwareProfile, BatteryHealthFromPowerSupply) {
     EXPECT_EQ(b->designCapacity, 3701); // 57 Wh at 15.4 V
     EXPECT_EQ(b->fullChargeCapacity, 3331);
     EXPECT_EQ(b->healthPercent, 90);
-    EXPECT_EQ(b->condition, "正常");
+    EXPECT_EQ(batteryConditionKey(b->condition), "正常");
     EXPECT_EQ(b->currentChargePercent, 57);
     EXPECT_EQ(b->cycleCount, 212);
     EXPECT_FALSE(b->temperature); // no sensor: absent, not 0 °C
@@ -147,7 +147,7 @@ TEST(HardwareProfile, BatteryHealthCases) {
         ASSERT_EQ(b.has_value(), c.health.has_value()) << c.full;
         if (!b) continue;
         EXPECT_EQ(b->healthPercent, *c.health) << c.full;
-        EXPECT_EQ(b->condition, c.condition) << c.full;
+        EXPECT_EQ(batteryConditionKey(b->condition), c.condition) << c.full;
         EXPECT_EQ(b->currentChargePercent, c.charge) << c.full;
         EXPECT_DOUBLE_EQ(*b->powerWatts, -18.0); // discharging: negative whatever the driver's sign
         EXPECT_DOUBLE_EQ(*b->temperature, 30.5);
@@ -203,14 +203,16 @@ TEST(HardwareProfile, StorageVolumesInternalFirst) {
     EXPECT_EQ(volumes[1].id, "/");
     EXPECT_EQ(volumes[1].name, "root");
     EXPECT_EQ(volumes[1].model, "Samsung SSD 980 PRO 1TB");
-    EXPECT_EQ(volumes[1].smartStatus, "—"); // the log cannot be read from a fixture
+    EXPECT_EQ(volumes[1].smartHealth, DriveHealth::unread); // the log cannot be read from a fixture
+    EXPECT_EQ(volumes[1].smartStatus(), "—");
     EXPECT_EQ(volumes[1].trimEnabled, true);
     EXPECT_DOUBLE_EQ(volumes[1].usedFraction(), 0.8);
     EXPECT_EQ(volumes[2].id, "/media/user/USB Stick");
     EXPECT_EQ(volumes[2].name, "USB Stick");
     EXPECT_FALSE(volumes[2].isInternal);
     EXPECT_EQ(volumes[2].model, "外置磁盘");
-    EXPECT_EQ(volumes[2].smartStatus, "外置设备不透传");
+    EXPECT_EQ(volumes[2].smartHealth, DriveHealth::external);
+    EXPECT_EQ(volumes[2].smartStatus(), "外置设备不透传");
     EXPECT_FALSE(volumes[2].trimEnabled);
     EXPECT_FALSE(service.nvmeSMART());
 
@@ -221,7 +223,7 @@ TEST(HardwareProfile, StorageVolumesInternalFirst) {
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(one[0].name, "/");
     EXPECT_EQ(one[0].model, "内置固态硬盘");
-    EXPECT_EQ(one[0].smartStatus, "—");
+    EXPECT_EQ(one[0].smartStatus(), "—");
     EXPECT_FALSE(one[0].trimEnabled);
     EXPECT_TRUE(HardwareProfileService(vm / "nothing").storageHealth().empty());
 }
@@ -247,11 +249,16 @@ TEST(HardwareProfile, NvmeInfoWorstStatusWins) {
 
     struct Case {
         const char* in;
+        DriveHealth health;
         const char* out;
     };
-    for (const auto& c : {Case{"verified", "正常"}, Case{"VERIFIED", "正常"}, Case{"Failing", "警告"},
-                          Case{"Not Verified", "警告"}, Case{"Unknown", "Unknown"}})
+    for (const auto& c : {Case{"verified", DriveHealth::normal, "正常"}, Case{"VERIFIED", DriveHealth::normal, "正常"},
+                          Case{"Failing", DriveHealth::warning, "警告"}, Case{"Not Verified", DriveHealth::warning, "警告"},
+                          Case{"Unknown", DriveHealth::other, "Unknown"}}) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(HardwareProfileService::smartHealth(c.in), c.health);
         EXPECT_EQ(HardwareProfileService::localizedSMART(c.in), c.out);
+    }
 }
 
 TEST(HardwareProfile, NvmeSmartMapping) {
@@ -424,7 +431,7 @@ TEST(RealMachine, ProbePrintsTheProfile) {
                 service.nvmeSMART() ? "read" : "unavailable");
     for (const auto& v : service.storageHealth())
         std::printf("volume %s '%s' %s %lld/%lld %s\n", v.id.c_str(), v.name.c_str(), v.model.c_str(), (long long)v.freeBytes,
-                    (long long)v.totalBytes, v.smartStatus.c_str());
+                    (long long)v.totalBytes, v.smartStatus().c_str());
     const auto details = service.profilerDetails();
     std::printf("model number '%s' memory '%s' '%s' '%s' '%s'\n", details.modelNumber.c_str(), details.memoryType.c_str(),
                 details.memorySpeed.c_str(), details.memoryManufacturer.c_str(), details.memorySlots.c_str());

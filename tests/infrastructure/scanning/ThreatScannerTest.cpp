@@ -111,7 +111,7 @@ struct Fixture {
         return path;
     }
     fs::path executable(const fs::path& path, std::string_view content = "#!/bin/sh\n") {
-        EXPECT_TRUE(writeFileAtomically(path, content, nullptr, 0755));
+        EXPECT_TRUE(writeFileAtomically(path, content, 0755));
         return path;
     }
     ScanResult scan(std::vector<std::string> extra = {}, std::stop_token stop = {}) {

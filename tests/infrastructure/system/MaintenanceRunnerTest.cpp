@@ -1,4 +1,5 @@
 #include "infrastructure/system/MaintenanceRunner.h"
+#include "testkit/FailureText.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -52,16 +53,16 @@ TEST(MaintenanceRunnerTest, ResultTexts) {
         int exitCode;
         int signal;
         bool timedOut;
-        std::pair<bool, std::string> expected;
+        std::optional<std::string> failure; // nothing: it succeeded
     };
     const Case cases[] = {
-        {UserMaintenanceTask::flushDNS, true, 0, 0, false, {true, "完成"}},
-        {UserMaintenanceTask::flushFontCache, true, 2, 0, false, {false, "退出码 2"}},
+        {UserMaintenanceTask::flushDNS, true, 0, 0, false, std::nullopt},
+        {UserMaintenanceTask::flushFontCache, true, 2, 0, false, "退出码 2"},
         // A quit request to a file manager that is not running fails: the status decides.
-        {UserMaintenanceTask::restartFinder, true, 1, 0, false, {false, "退出码 1"}},
-        {UserMaintenanceTask::rebuildLaunchServices, true, -1, 9, false, {false, "退出码 137"}},
-        {UserMaintenanceTask::flushDNS, true, -1, 9, true, {false, "超时"}},
-        {UserMaintenanceTask::flushDNS, false, -1, 0, false, {false, "No such file or directory"}},
+        {UserMaintenanceTask::restartFinder, true, 1, 0, false, "退出码 1"},
+        {UserMaintenanceTask::rebuildLaunchServices, true, -1, 9, false, "退出码 137"},
+        {UserMaintenanceTask::flushDNS, true, -1, 9, true, "超时"},
+        {UserMaintenanceTask::flushDNS, false, -1, 0, false, "No such file or directory"},
     };
     for (const auto& c : cases) {
         Rig rig;
@@ -70,26 +71,26 @@ TEST(MaintenanceRunnerTest, ResultTexts) {
         rig.answer.signal = c.signal;
         rig.answer.timedOut = c.timedOut;
         if (!c.started) rig.answer.error = "No such file or directory";
-        EXPECT_EQ(rig.runner.runNow(c.task), c.expected) << UserMaintenanceTasks::rawValue(c.task);
+        EXPECT_EQ(test::failureText(rig.runner.runNow(c.task)), c.failure) << UserMaintenanceTasks::rawValue(c.task);
         ASSERT_EQ(rig.calls.size(), 1u);
     }
 
     Rig rig;
     rig.answer.started = true;
     rig.answer.exitCode = 0;
-    EXPECT_EQ(rig.runner.runNow(UserMaintenanceTask::flushDNS), (std::pair<bool, std::string>{true, "完成"}));
+    EXPECT_TRUE(rig.runner.runNow(UserMaintenanceTask::flushDNS));
     EXPECT_EQ(rig.calls[0], (std::vector<std::string>{"resolvectl", "flush-caches"}));
     for (auto task : {UserMaintenanceTask::flushQuickLook, UserMaintenanceTask::restartDock})
-        EXPECT_EQ(rig.runner.runNow(task), (std::pair<bool, std::string>{false, "此系统上没有对应的工具"}));
+        EXPECT_EQ(test::failureText(rig.runner.runNow(task)), "此系统上没有对应的工具");
     EXPECT_EQ(rig.calls.size(), 1u);
 }
 
 TEST(MaintenanceRunnerTest, RealChildMissingProgram) {
     // The real runner reports a program that is not installed as a launch failure.
     if (findProgram("nautilus")) GTEST_SKIP() << "a file manager is installed here";
-    const auto result = MaintenanceRunner().runNow(UserMaintenanceTask::restartFinder);
-    EXPECT_FALSE(result.first);
-    EXPECT_FALSE(result.second.empty());
+    const auto failure = test::failureText(MaintenanceRunner().runNow(UserMaintenanceTask::restartFinder));
+    ASSERT_TRUE(failure);
+    EXPECT_FALSE(failure->empty());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "SourceLanguage.h"
 #include "common/AtomicFile.h"
 #include "infrastructure/system/OptimizationService.h"
+#include "testkit/FailureText.h"
 #include "testkit/TempDir.h"
 
 #include <csignal>
@@ -148,7 +149,7 @@ TEST_F(OptimizationServiceTest, ToggleFailures) {
 
     runner.answer.started = false;
     runner.answer.error = "No such file or directory";
-    EXPECT_EQ(s.runTool({"/bin/launchctl"}), (std::pair<bool, std::string>{false, "No such file or directory"}));
+    EXPECT_EQ(test::failureText(s.runTool({"/bin/launchctl"})), "No such file or directory");
 }
 
 TEST_F(OptimizationServiceTest, SystemdUnitsAndAutostartEntries) {

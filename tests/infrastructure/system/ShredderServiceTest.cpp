@@ -138,7 +138,7 @@ TEST(ShredderService, FileSwappedAfterTheCheckIsNotWritten) {
         {"another file",
          [](const fs::path& item, const fs::path&) {
              fs::rename(item, item.string() + ".moved");
-             writeFileAtomically(item, "newcomer");
+             ASSERT_TRUE(writeFileAtomically(item, "newcomer"));
          }},
     };
     for (const auto& c : cases) {

@@ -1,6 +1,7 @@
 #pragma once
-// The outcome of a port operation that may fail. Failures carry the user-facing text the
-// callers show and log; no exception crosses a port.
+// The outcome of an operation that may fail: its value, or the error with the user-facing text
+// callers show and log. The one failure shape above the platform layer; no exception crosses a
+// library. Discarding one is a compile warning: a failure must be looked at.
 #include <string>
 #include <utility>
 #include <variant>
@@ -17,7 +18,7 @@ struct DomainError {
 };
 
 template <class T>
-class Expected {
+class [[nodiscard]] Expected {
 public:
     Expected(T value) : state_(std::move(value)) {}
     Expected(DomainError error) : state_(std::move(error)) {}
@@ -25,16 +26,28 @@ public:
     bool hasValue() const { return state_.index() == 0; }
     explicit operator bool() const { return hasValue(); }
     // Only when hasValue() / only when it has not.
-    T& value() { return std::get<0>(state_); }
-    const T& value() const { return std::get<0>(state_); }
+    T& value() & { return std::get<0>(state_); }
+    const T& value() const& { return std::get<0>(state_); }
+    T&& value() && { return std::get<0>(std::move(state_)); }
+    T& operator*() & { return value(); }
+    const T& operator*() const& { return value(); }
+    T* operator->() { return &value(); }
+    const T* operator->() const { return &value(); }
     const DomainError& error() const { return std::get<1>(state_); }
+
+    template <class U>
+    T value_or(U&& fallback) const& {
+        return hasValue() ? value() : static_cast<T>(std::forward<U>(fallback));
+    }
+
+    friend bool operator==(const Expected&, const Expected&) = default;
 
 private:
     std::variant<T, DomainError> state_;
 };
 
 template <>
-class Expected<void> {
+class [[nodiscard]] Expected<void> {
 public:
     Expected() = default;
     Expected(DomainError error) : error_(std::move(error)), failed_(true) {}
@@ -42,6 +55,8 @@ public:
     bool hasValue() const { return !failed_; }
     explicit operator bool() const { return hasValue(); }
     const DomainError& error() const { return error_; }
+
+    friend bool operator==(const Expected&, const Expected&) = default;
 
 private:
     DomainError error_;
