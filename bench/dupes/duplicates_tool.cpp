@@ -12,7 +12,6 @@
 
 #include <cstdio>
 #include <iostream>
-#include <string>
 
 using namespace ovra;
 
@@ -24,11 +23,12 @@ int main(int argc, char** argv) {
     DuplicatesScanner scanner(std::make_shared<LocalFileSystemService>(), std::make_shared<DefaultSafetyEngine>(homeFolder()),
                               argv[1], {.minSizeBytes = 1, .maxGroups = 1'000'000'000});
     const ScanResult result = scanner.scan({});
-    std::string out;
     for (const auto& g : result.groups) {
-        for (const auto& item : g.items) out.append(item.url.native()).push_back('\n');
-        out.push_back('\n');
+        for (const auto& item : g.items) {
+            std::fwrite(item.url.c_str(), 1, item.url.native().size(), stdout);
+            std::fputc('\n', stdout);
+        }
+        std::fputc('\n', stdout);
     }
-    std::fwrite(out.data(), 1, out.size(), stdout);
     return 0;
 }

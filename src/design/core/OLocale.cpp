@@ -1,5 +1,7 @@
 #include "design/core/OLocale.h"
 
+#include "design/core/OLoc.h"
+
 #include <atomic>
 #include <mutex>
 
@@ -31,6 +33,9 @@ std::shared_ptr<StringsBundle> currentBundle() {
     if (!s.bundle) s.bundle = StringsBundle::builtIn();
     return s.bundle;
 }
+
+// Lookups of code without Qt (OLoc.h) read the table chosen here.
+[[maybe_unused]] const bool tableSourceInstalled = (setStringsTableSource(&OLocale::activeBundle), true);
 
 } // namespace
 

@@ -1,9 +1,8 @@
 #pragma once
 // One language's strings table: the Simplified Chinese source text (the key) mapped to its
-// translation. Immutable once built, so any number of threads may read it.
+// translation. Immutable once built, so any number of threads may read it. Reading one needs
+// no Qt (OLoc.h's lookups); parsing one from JSON does (StringsTableJson.cpp).
 #include "common/Expected.h"
-
-#include <QByteArray>
 
 #include <atomic>
 #include <memory>
@@ -11,6 +10,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+class QByteArray;
 
 namespace ovra {
 

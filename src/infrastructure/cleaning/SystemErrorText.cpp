@@ -1,6 +1,6 @@
 #include "infrastructure/cleaning/SystemErrorText.h"
 
-#include "design/core/Localization.h"
+#include "design/core/OLoc.h"
 
 #include <cerrno>
 

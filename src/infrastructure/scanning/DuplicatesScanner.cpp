@@ -3,7 +3,7 @@
 #include "common/Format.h"
 #include "common/Text.h"
 #include "common/WindowedWork.h"
-#include "design/core/Localization.h"
+#include "design/core/OLoc.h"
 #include "domain/ByteCount.h"
 #include "infrastructure/scanning/FastHash.h"
 #include "infrastructure/scanning/Sha256.h"
@@ -71,6 +71,13 @@ private:
     std::vector<std::string> folders_;
     std::string names_;
 };
+
+// Gives a container's storage back at once (clear() keeps it).
+template <class T>
+void release(T& storage) {
+    T empty;
+    std::swap(storage, empty);
+}
 
 // What opening a file of a shared size told: its identity, the space it takes and the hash of
 // its head, tail and size.
@@ -146,6 +153,21 @@ std::optional<Sha256::Digest> digestOf(const char* path, const Probe& probe, std
     return sha.digest();
 }
 
+// User-perceived characters of a path's text.
+std::size_t perceivedLengthOf(std::string_view bytes) {
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\r'; }))
+        return bytes.size();
+    const std::string text = sanitizeUtf8(bytes);
+    const icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !it) return static_cast<std::size_t>(u.countChar32());
+    it->setText(u);
+    std::size_t count = 0;
+    for (int32_t p = it->next(); p != icu::BreakIterator::DONE; p = it->next()) ++count;
+    return count;
+}
+
 } // namespace
 
 DuplicatesScanner::DuplicatesScanner(std::shared_ptr<FileSystemService> fs, std::shared_ptr<SafetyEngine> safety, fs::path root)
@@ -193,20 +215,7 @@ bool DuplicatesScanner::anyAreClones(const std::vector<fs::path>& urls) {
     return false;
 }
 
-std::size_t DuplicatesScanner::perceivedLength(const fs::path& url) {
-    const std::string& bytes = url.native();
-    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\r'; }))
-        return bytes.size();
-    const std::string text = sanitizeUtf8(bytes);
-    const icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status) || !it) return static_cast<std::size_t>(u.countChar32());
-    it->setText(u);
-    std::size_t count = 0;
-    for (int32_t p = it->next(); p != icu::BreakIterator::DONE; p = it->next()) ++count;
-    return count;
-}
+std::size_t DuplicatesScanner::perceivedLength(const fs::path& url) { return perceivedLengthOf(url.native()); }
 
 ScanResult DuplicatesScanner::scan(const ProgressCallback& progress, std::stop_token stop) const {
     ScanResult result{ModuleID::duplicates, {}};
@@ -343,67 +352,128 @@ ScanResult DuplicatesScanner::scan(const ProgressCallback& progress, std::stop_t
 
     // The safety check, only for the files of a set: the walk never leaves the root through a
     // link, so checking the few files offered gives the verdicts checking every file would.
-    // A refused name gives way to another name of the same file, if the walk met one.
-    std::vector<std::optional<fs::path>> offered(hashed.size());
+    // A refused name gives way to another name of the same file, if the walk met one. Only the
+    // index of the name offered is kept; its path is built once, into the result.
+    constexpr std::uint32_t refused = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> offered(hashed.size(), refused); // index into the table
     {
         std::vector<std::size_t> members;
         for (const auto& s : sets)
             for (std::size_t i = s.begin; i < s.end; ++i) members.push_back(i);
-        auto allowed = [&](const fs::path& p) { return !safety_ || safety_->verify(p, DeleteIntent::trash).isAllowed(); };
-        parallelFor(members.size(), hashingWindow, [&](std::size_t k, std::string&) {
+        auto allowed = [&](std::uint32_t file, std::string& scratch) {
+            if (!safety_) return true;
+            table.pathInto(file, scratch);
+            return safety_->verify(fs::path(scratch), DeleteIntent::trash).isAllowed();
+        };
+        parallelFor(members.size(), hashingWindow, [&](std::size_t k, std::string& scratch) {
             const std::uint32_t c = hashed[members[k]].candidate;
-            fs::path p = table.path(candidates[c]);
-            if (allowed(p)) {
-                offered[members[k]] = std::move(p);
+            if (allowed(candidates[c], scratch)) {
+                offered[members[k]] = candidates[c];
                 return;
             }
             auto it = std::lower_bound(aliases.begin(), aliases.end(), std::make_pair(c, std::uint32_t{0}));
             for (; it != aliases.end() && it->first == c; ++it) {
-                fs::path other = table.path(candidates[it->second]);
-                if (allowed(other)) {
-                    offered[members[k]] = std::move(other);
+                if (allowed(candidates[it->second], scratch)) {
+                    offered[members[k]] = candidates[it->second];
                     return;
                 }
             }
         });
     }
 
-    for (const auto& s : sets) {
-        std::vector<std::pair<std::size_t, fs::path>> ordered;
+    // The sets in the order shown, largest space to free first (ties in the order found), so
+    // that only the sets kept are built, each straight into its place.
+    struct Planned {
+        std::int64_t freed; // every copy but one
+        std::size_t set;
+    };
+    std::vector<Planned> planned;
+    planned.reserve(sets.size());
+    for (std::size_t k = 0; k < sets.size(); ++k) {
+        const auto n =
+            std::count_if(offered.begin() + static_cast<long>(sets[k].begin), offered.begin() + static_cast<long>(sets[k].end),
+                          [&](std::uint32_t f) { return f != refused; });
+        if (n < 2) continue;
+        planned.push_back({(n - 1) * table.fileSize(candidates[hashed[sets[k].begin].candidate]), k});
+    }
+    std::stable_sort(planned.begin(), planned.end(), [](const Planned& a, const Planned& b) { return a.freed > b.freed; });
+    if (planned.size() > static_cast<std::size_t>(maxGroups_)) planned.resize(static_cast<std::size_t>(maxGroups_));
+
+    // The paths of the sets kept, each set's copy to keep first (the shortest path as a user
+    // reads it, then the first by its bytes); then everything else the stages held is given
+    // back before the result, the largest part of what the scan keeps, is built.
+    struct Outline {
+        std::int64_t size;
+        Sha256::Digest digest;
+        bool clones;
+        std::size_t firstPath, pathCount; // range of `paths`
+    };
+    std::vector<Outline> outlines;
+    outlines.reserve(planned.size());
+    std::vector<std::string> paths;
+    {
+        std::size_t total = 0;
+        for (const Planned& plan : planned)
+            total += static_cast<std::size_t>(std::count_if(offered.begin() + static_cast<long>(sets[plan.set].begin),
+                                                            offered.begin() + static_cast<long>(sets[plan.set].end),
+                                                            [&](std::uint32_t f) { return f != refused; }));
+        paths.reserve(total);
+    }
+    std::vector<std::pair<std::size_t, std::string>> ordered; // (perceived length, path) of one set
+    for (const Planned& plan : planned) {
+        const Set& s = sets[plan.set];
+        ordered.clear();
         bool clones = false;
         for (std::size_t i = s.begin; i < s.end; ++i) {
-            if (!offered[i]) continue;
+            if (offered[i] == refused) continue;
             const Probe& probe = probes[hashed[i].candidate];
             const std::int64_t size = table.fileSize(candidates[hashed[i].candidate]);
             if (size > 0 && probe.allocated < size / 2) clones = true;
-            const std::size_t length = perceivedLength(*offered[i]);
-            ordered.emplace_back(length, std::move(*offered[i]));
+            std::string path = table.path(offered[i]);
+            const std::size_t length = perceivedLengthOf(path);
+            ordered.emplace_back(length, std::move(path));
         }
-        if (ordered.size() < 2) continue;
-        std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
-            return a.first != b.first ? a.first < b.first : a.second.native() < b.second.native();
-        });
-        const std::int64_t size = table.fileSize(candidates[hashed[s.begin].candidate]);
-        const auto n = static_cast<std::int64_t>(ordered.size());
-        const std::string cloneNote = clones ? oLoc(" · 含 APFS 克隆，删除可能不释放空间") : std::string();
-        ScanResultGroup group;
-        group.id = formatInt(size) + "-" + Sha256::hex(hashed[s.begin].digest);
-        group.title = oLocF("%@ · %d 份", {ordered.front().second.filename().native(), n});
-        group.description = oLocF("可释放约 %@（保留 1 份）%@", {formattedBytes((n - 1) * size), cloneNote});
+        std::sort(ordered.begin(), ordered.end(),
+                  [](const auto& a, const auto& b) { return a.first != b.first ? a.first < b.first : a.second < b.second; });
+        outlines.push_back({table.fileSize(candidates[hashed[s.begin].candidate]), hashed[s.begin].digest, clones, paths.size(),
+                            ordered.size()});
+        for (auto& entry : ordered) paths.push_back(std::move(entry.second));
+    }
+    release(ordered);
+    release(planned);
+    release(sets);
+    release(offered);
+    release(hashed);
+    release(aliases);
+    release(toHash);
+    release(probes);
+    release(candidates);
+    release(table);
+
+    result.groups.reserve(outlines.size());
+    const std::string cloneNote = oLoc(" · 含 APFS 克隆，删除可能不释放空间");
+    auto nameOf = [](const std::string& path) {
+        const auto slash = path.rfind('/');
+        return slash == std::string::npos ? path : path.substr(slash + 1);
+    };
+    for (const Outline& outline : outlines) {
+        const auto n = static_cast<std::int64_t>(outline.pathCount);
+        ScanResultGroup& group = result.groups.emplace_back();
+        group.id = formatInt(outline.size) + "-" + Sha256::hex(outline.digest);
+        group.title = oLocF("%@ · %d 份", {nameOf(paths[outline.firstPath]), n});
+        group.description = oLocF("可释放约 %@（保留 1 份）%@",
+                                  {formattedBytes((n - 1) * outline.size), outline.clones ? cloneNote : std::string()});
         group.systemImage = "doc.on.doc";
         group.safety = SafetyLevel::caution;
-        group.items.reserve(ordered.size());
-        for (std::size_t i = 0; i < ordered.size(); ++i) {
-            std::string name = ordered[i].second.filename().native();
-            std::string detail = ordered[i].second.native();
-            group.items.emplace_back(Uuid::random(), std::move(ordered[i].second), std::move(name), std::move(detail), size,
+        group.items.reserve(outline.pathCount);
+        for (std::size_t i = 0; i < outline.pathCount; ++i) {
+            std::string& path = paths[outline.firstPath + i];
+            std::string name = nameOf(path);
+            fs::path url(path);
+            group.items.emplace_back(Uuid::random(), std::move(url), std::move(name), std::move(path), outline.size,
                                      SafetyLevel::caution, i > 0, false, std::nullopt);
         }
-        result.groups.push_back(std::move(group));
     }
-    std::stable_sort(result.groups.begin(), result.groups.end(),
-                     [](const ScanResultGroup& a, const ScanResultGroup& b) { return a.selectedSize() > b.selectedSize(); });
-    if (result.groups.size() > static_cast<std::size_t>(maxGroups_)) result.groups.resize(static_cast<std::size_t>(maxGroups_));
     return result;
 }
 

@@ -21,7 +21,7 @@ namespace ovra {
 class DuplicatesScanner {
 public:
     static constexpr std::int64_t headTailLength = 4096;
-    static constexpr std::size_t fullHashChunk = 256u << 10;
+    static constexpr std::size_t fullHashChunk = 64u << 10;
     static constexpr std::size_t hashingWindow = 4;
 
     struct Limits {

@@ -180,6 +180,41 @@ TEST(DuplicatesScanner, KeepsTheSetsThatFreeMostUpToTheCap) {
     EXPECT_TRUE(s.run(1, 0).groups.empty());
 }
 
+// Every item gives back its path byte for byte, whatever the names hold, with its last
+// component as the name and the whole path as the detail; the set is titled after the copy
+// kept (the shorter path).
+TEST(DuplicatesScanner, ItemsCarryTheExactPathsAndNames) {
+    std::string deep;
+    for (int i = 0; i < 120; ++i) deep += "level/";
+    struct Case {
+        std::string keep, other; // relative paths
+    };
+    const Case cases[] = {
+        {"a b/c d.bin", "a b/c d copy.bin"}, {" lead/trail ", "  lead/trail  "}, {"new\nline", "folder\n/x\ny"},
+        {"\xff\xfe", "bad\xff/\xc3("},       {"tab\tname", "dir/tab\tname"},     {"top.bin", deep + "top.bin"},
+        {"x../y..", "x../w../z.."},
+    };
+    for (const auto& c : cases) {
+        Scan s;
+        s.dir.write(c.keep, bytes(3000, 'p'));
+        s.dir.write(c.other, bytes(3000, 'p'));
+        const auto result = s.run(1);
+        ASSERT_EQ(result.groups.size(), 1u) << testing::PrintToString(c.other);
+        const auto& g = result.groups[0];
+        ASSERT_EQ(g.items.size(), 2u);
+        const std::string* rels[] = {&c.keep, &c.other};
+        for (std::size_t i = 0; i < 2; ++i) {
+            const CleanableItem& item = g.items[i];
+            const std::string want = s.dir.path().native() + "/" + *rels[i];
+            EXPECT_EQ(item.url.native(), want);
+            EXPECT_EQ(item.detail, want);
+            EXPECT_EQ(item.displayName, rels[i]->substr(rels[i]->rfind('/') + 1));
+            EXPECT_EQ(item.isSelected, i == 1);
+        }
+        EXPECT_EQ(g.title, g.items[0].displayName + " · 2 份");
+    }
+}
+
 TEST(DuplicatesScanner, ReportsWalkThenHashProgress) {
     Scan s;
     s.dir.write("a", bytes(5000, 'z'));
