@@ -1,8 +1,6 @@
 #pragma once
 #include <array>
-#ifndef Q_MOC_RUN // moc cannot parse the concepts <compare> pulls in
 #include <compare>
-#endif
 #include <cstdint>
 #include <functional>
 #include <optional>

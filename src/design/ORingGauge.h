@@ -20,8 +20,8 @@ public:
     struct Options {
         double size = 100; // outer diameter
         double lineWidth = 10;
-        bool spinning = false;            // a turning spinner arc over the progress
-        std::optional<QString> a11yLabel; // the accessible name; empty when none
+        bool spinning = false;                           // a turning spinner arc over the progress
+        std::optional<QString> a11yLabel = std::nullopt; // the accessible name; empty when none
     };
 
     // An empty colour list takes the current theme's gradient (read now, not when drawn).

@@ -8,13 +8,11 @@
 // newer one has replaced is dropped when it arrives, so the files shown (and removed) always
 // belong to the app shown. A removal always finishes, records itself in the history and
 // announces itself, whether or not the page is still there.
-#ifndef Q_MOC_RUN // the records pull in standard headers moc cannot parse
 #include "common/Uuid.h"
 #include "domain/CleanableItem.h"
 #include "domain/CleaningPlan.h"
 #include "domain/CleaningReport.h"
 #include "infrastructure/system/InstalledApp.h"
-#endif
 
 #include <QObject>
 #include <QString>

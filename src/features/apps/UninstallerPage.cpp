@@ -34,7 +34,6 @@ namespace ovra {
 namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
-QString bytes(std::int64_t n) { return qs(formattedBytes(n)); }
 
 // The list column's backdrop: a light translucent surface with a hairline along its trailing edge.
 class ListColumn : public QWidget {
@@ -95,8 +94,6 @@ protected:
         if (pal != field->palette()) field->setPalette(pal);
     }
 };
-
-std::string symbolOr(const char* name, const char* fallback) { return OSymbol::has(name) ? name : fallback; }
 
 } // namespace
 

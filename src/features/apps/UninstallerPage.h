@@ -2,10 +2,8 @@
 // The uninstaller page: the installed apps with their sizes and a search field on the left; on
 // the right the picked app with its related files as a checklist and the removal bar, or the
 // result of the last removal, or a prompt. Removing always asks first. All state is the model's.
-#ifndef Q_MOC_RUN // the records pull in standard headers moc cannot parse
-#include "infrastructure/system/InstalledApp.h"
-#endif
 #include "features/kit/ConfirmationTexts.h"
+#include "infrastructure/system/InstalledApp.h"
 
 #include <QHash>
 #include <QIcon>

@@ -2,10 +2,8 @@
 // The rows of the uninstaller page: an app of the list (icon, name, size; gradient when picked,
 // a tint under the pointer) and one related file of the picked app (check, preview, name and
 // path, caution badge, size).
-#ifndef Q_MOC_RUN // the records pull in standard headers moc cannot parse
 #include "domain/CleanableItem.h"
 #include "infrastructure/system/InstalledApp.h"
-#endif
 
 #include <QAbstractButton>
 #include <QIcon>

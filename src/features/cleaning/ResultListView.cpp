@@ -55,8 +55,6 @@ void paintCheckbox(QPainter& p, const QRectF& r, bool on, bool dark) {
     }
 }
 
-QFont fontOf(const OFontToken& t) { return t.font(); }
-
 } // namespace
 
 ResultListView::ResultListView(std::shared_ptr<ModuleSessionViewModel> session, Actions actions, QWidget* parent)

@@ -9,12 +9,10 @@
 // each item; it can be stopped between items (and between overwrite passes). A run always
 // finishes its history record and announcement, whether or not the page is still there. A row
 // removed while a run goes is left alone if the run has not reached it yet.
-#ifndef Q_MOC_RUN // the records pull in standard headers moc cannot parse
 #include "common/Uuid.h"
 #include "domain/RestorableItem.h"
 #include "domain/ScanProgress.h"
 #include "infrastructure/system/ShredderService.h"
-#endif
 
 #include <QObject>
 

@@ -3,9 +3,7 @@
 // phase reports turned into the live speeds, cancel, the stored results and the gauges' full
 // scale. A run outlives the model: it goes on to its end and stores its result; only the
 // model's own end step is skipped when the model is gone. GUI thread only.
-#ifndef Q_MOC_RUN // the records pull in standard headers moc cannot parse
 #include "infrastructure/hardware/DiskBenchmarkResult.h"
-#endif
 
 #include <QObject>
 

@@ -3,9 +3,7 @@
 // readings refreshed every two seconds while the page is shown, with a short battery power
 // history. Every read runs off the GUI thread through the background-call helper; results are
 // published on the GUI thread and announced with changed(). GUI thread only.
-#ifndef Q_MOC_RUN // the records pull in standard headers moc cannot parse
 #include "features/hardware/HardwareSources.h"
-#endif
 
 #include <QObject>
 #include <QTimer>

@@ -49,10 +49,10 @@ AppModel::AppModel(std::shared_ptr<OvraEnvironment> env, Dependencies deps, QObj
       clock_(std::move(deps.clock)),
       wallClock_(std::move(deps.wallClock)),
       fullDiskAccess_(std::move(deps.fullDiskAccess)),
-      sessionServices_(std::move(deps.sessionServices)),
       alertEvaluator_([this](const std::string& title, const std::string& body, const std::string& identifier) {
           monitor_->notifyAlert(title, body, identifier);
-      }) {
+      }),
+      sessionServices_(std::move(deps.sessionServices)) {
     if (!monitor_) monitor_ = makeLiveMonitorSources(env_);
     if (!runDetail_) {
         auto queue = std::make_shared<SerialQueue>("app.ovra.mb.detail");
