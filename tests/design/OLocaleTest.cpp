@@ -72,6 +72,7 @@ TEST_F(OLocaleLookup, MissingOrBrokenTableShowsKeysAndLogsOnce) {
 
 TEST_F(OLocaleLookup, SystemFollowsPreferredLanguagesWithTables) {
     table("fr", R"({"取消": "Annuler"})");
+    table("zh-Hans", R"({"访达": "文件管理器"})");
     OLocale::setBundle(table("de", R"({"取消": "Abbrechen"})"));
     ASSERT_EQ(OLocale::current(), OLang::system);
 
@@ -83,6 +84,7 @@ TEST_F(OLocaleLookup, SystemFollowsPreferredLanguagesWithTables) {
     preferred = {"pl", "C"};
     OLocale::setPreferredLanguages([&] { return preferred; });
     EXPECT_EQ(oLoc("取消"), "取消");
+    EXPECT_EQ(oLoc("访达"), "文件管理器"); // the source language's table, not bare keys
     EXPECT_EQ(OLocale::effectiveLanguage(), OLang::zhHans);
 
     OLocale::setCurrent(OLang::de);

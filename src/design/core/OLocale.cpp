@@ -120,13 +120,9 @@ std::optional<OLang> OLocale::systemLanguage() {
 }
 
 std::shared_ptr<const StringsTable> OLocale::activeBundle() {
-    OLang lang = current();
-    if (lang == OLang::system) {
-        auto resolved = systemLanguage();
-        if (!resolved) return nullptr;
-        lang = *resolved;
-    }
-    return currentBundle()->table(lang.id());
+    // A system language without a table reads the source language's own table, which adapts
+    // some source texts to this platform.
+    return currentBundle()->table(effectiveLanguage().id());
 }
 
 OLang OLocale::effectiveLanguage() {

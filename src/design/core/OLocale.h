@@ -38,8 +38,8 @@ public:
     // Restores the stored language; a missing or unknown value leaves `current` unchanged.
     static void load();
 
-    // The table `oLoc` reads now: the current language's, or for `system` the table of the
-    // first preferred language that has one. Null means the source texts are shown.
+    // The table `oLoc` reads now: the effective language's (for `system`, the first preferred
+    // language with a table, else the source language's). Null means the source texts are shown.
     static std::shared_ptr<const StringsTable> activeBundle();
 
     // The language texts appear in now: `current`, with `system` resolved; the source

@@ -2,6 +2,7 @@
 #include "design/AppAppearance.h"
 #include "design/OButton.h"
 #include "design/OMotion.h"
+#include "design/core/Localization.h"
 #include "features/cleaning/CompletionView.h"
 #include "features/cleaning/ResultGroupRules.h"
 #include "features/cleaning/ScanningIndicator.h"
@@ -269,7 +270,7 @@ TEST_F(ScaffoldTest, FailedEmptyAndWarningViews) {
     EXPECT_EQ(find<QWidget>(view->current(), "failedState")->accessibleName(), "lock.shield");
     auto buttons = view->current()->findChildren<OButton*>();
     ASSERT_EQ(buttons.size(), 2);
-    EXPECT_EQ(buttons[0]->text(), q("开启完全磁盘访问"));
+    EXPECT_EQ(buttons[0]->text(), oLoc(q("开启完全磁盘访问")));
     EXPECT_EQ(buttons[1]->text(), q("重试"));
 
     auto failing = rig.session(
@@ -384,7 +385,7 @@ TEST_F(ScaffoldTest, GroupCardsExpandCapAndOnlyTheCheckBoxTicks) {
     const auto actions = menu->actions();
     ASSERT_EQ(actions.size(), 4);
     EXPECT_EQ(actions[0]->text(), q("快速查看"));
-    EXPECT_EQ(actions[1]->text(), q("在 Finder 中显示"));
+    EXPECT_EQ(actions[1]->text(), oLoc(q("在 Finder 中显示")));
     EXPECT_TRUE(actions[2]->isSeparator());
     EXPECT_EQ(actions[3]->text(), q("永不清理此项"));
     const std::string path = list->itemAt(0, 3)->url.string();

@@ -12,7 +12,8 @@ using Kind = ModuleSessionViewModel::PhaseKind;
 
 namespace {
 
-const std::string kFda = "未获完全磁盘访问权限，部分位置无法扫描。授权后可发现更多可清理项。";
+// As shown: the source language's table words it for this platform.
+std::string fda() { return oLoc("未获完全磁盘访问权限，部分位置无法扫描。授权后可发现更多可清理项。"); }
 
 std::vector<std::string> ids(const std::vector<ScanResultGroup>& groups) {
     std::vector<std::string> out;
@@ -41,10 +42,10 @@ TEST(ModuleSessionScan, OutcomesByWhatWasFoundAccessAndTheOwnersWarning) {
     const std::vector<Case> cases{
         {"nothing, access", none, true, std::nullopt, {Kind::empty, ""}, std::nullopt, false},
         {"nothing, access, owner text", none, true, "部分模块失败", {Kind::empty, ""}, "部分模块失败", false},
-        {"nothing, no access", none, false, "部分模块失败", {Kind::failed, kFda}, std::nullopt, true},
+        {"nothing, no access", none, false, "部分模块失败", {Kind::failed, fda()}, std::nullopt, true},
         {"results, access", found, true, std::nullopt, {Kind::results, ""}, std::nullopt, false},
-        {"results, no access, owner text", found, false, "部分模块失败", {Kind::results, ""}, "部分模块失败\n" + kFda, true},
-        {"results, no access", found, false, std::nullopt, {Kind::results, ""}, kFda, true},
+        {"results, no access, owner text", found, false, "部分模块失败", {Kind::results, ""}, "部分模块失败\n" + fda(), true},
+        {"results, no access", found, false, std::nullopt, {Kind::results, ""}, fda(), true},
         {"provider fails", failing({"boom"}), true, "x", {Kind::failed, "扫描时出错：boom"}, std::nullopt, false},
         // A cancellation nobody asked for must not leave the screen scanning for ever.
         {"unasked cancellation",

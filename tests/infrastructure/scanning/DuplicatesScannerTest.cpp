@@ -1,4 +1,5 @@
 #include "FakeSafetyEngine.h"
+#include "design/core/OLoc.h"
 #include "domain/ByteCount.h"
 #include "infrastructure/cleaning/LocalFileSystemService.h"
 #include "infrastructure/scanning/DuplicatesScanner.h"
@@ -268,7 +269,7 @@ TEST(DuplicatesScanner, SparseCopiesGetTheNoteAndSpecialFilesNeverBlock) {
     const auto result = s.run(0);
     ASSERT_EQ(result.groups.size(), 1u);
     EXPECT_EQ(s.names(result.groups[0]), (std::vector<std::string>{"sparse1", "sparse2"}));
-    EXPECT_NE(result.groups[0].description.find("含 APFS 克隆"), std::string::npos);
+    EXPECT_NE(result.groups[0].description.find(oLoc(" · 含 APFS 克隆，删除可能不释放空间")), std::string::npos);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "common/AtomicFile.h"
+#include "design/core/OLoc.h"
 #include "infrastructure/scanning/ThreatScanner.h"
 #include "testkit/TempDir.h"
 
@@ -184,7 +185,7 @@ TEST(ThreatScanner, FindsThreatsAndSuspiciousItemsWithTheirPayloads) {
                                      {"org.dl.plist", "载荷位于一次性目录 · 典型恶意驻留"},
                                      {"org.example.plist", "伪装成系统组件的启动项 · 高度可疑"},
                                      {"org.shared.plist", "载荷位于一次性目录 · 典型恶意驻留"},
-                                     {"org.tmp.plist", "登录自启动的载荷未签名 · 请确认来源 · /tmp"},
+                                     {"org.tmp.plist", oLocF("登录自启动的载荷未签名 · 请确认来源 · %@", {std::string("/tmp")})},
                                      {"org.unsigned.plist", "登录自启动的载荷未签名 · 请确认来源"},
                                      {"unsigned", "关联载荷"}}));
     for (const auto& g : r.groups)
