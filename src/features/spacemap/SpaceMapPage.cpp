@@ -8,6 +8,7 @@
 #include "design/OScanOrb.h"
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
+#include "features/kit/FeatureLabel.h"
 #include "features/model/SettingsKeys.h"
 #include "features/spacemap/SpaceMapGlyphs.h"
 #include "features/spacemap/SunburstView.h"
@@ -291,9 +292,11 @@ SpaceMapPage::SpaceMapPage(Options options, QWidget* parent) : QWidget(parent), 
         auto* emblem = new Emblem(idle_);
         col->addWidget(emblem, 0, Qt::AlignHCenter);
         auto* title = textLabel(oLoc(QStringLiteral("空间地图")), OFont::title.font(), idle_);
-        auto* subtitle = textLabel(
+        // Sized for the width it really takes, so the wrapped lines are never cut off.
+        auto* subtitle = new FeatureLabel(
             oLoc(QStringLiteral("把文件夹（或整个磁盘）的空间占用画成放射环形图，一眼看清谁在占地方，点击可逐层钻取。")),
-            OFont::body.font(), idle_);
+            OFont::body.font(), OColor::textSecondary, idle_);
+        subtitle->setAlignment(Qt::AlignCenter);
         subtitle->setWordWrap(true);
         subtitle->setMaximumWidth(460);
         primaryLabels_ << title;

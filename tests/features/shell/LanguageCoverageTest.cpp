@@ -93,18 +93,25 @@ std::vector<Shown> shownTexts(QWidget& window) {
     return out;
 }
 
-// Texts drawn narrower or lower than they need: not a failure here (a label may elide on
-// purpose), but listed next to the screenshots for the review of each language.
-QStringList tightTexts(QWidget& window) {
-    QStringList out;
+// Plain-text labels drawn narrower (one line) or lower (wrapped) than their text needs.
+std::vector<QLabel*> clippedLabels(QWidget& window) {
+    std::vector<QLabel*> out;
     for (auto* label : window.findChildren<QLabel*>()) {
         if (!label->isVisibleTo(&window) || label->text().isEmpty() || label->textFormat() == Qt::RichText) continue;
         const QRect room = label->contentsRect();
         if (room.width() <= 0) continue;
         const bool clipped = label->wordWrap() ? label->heightForWidth(label->width()) > label->height() + 1
                                                : label->fontMetrics().horizontalAdvance(label->text()) > room.width() + 1;
-        if (clipped) out << describe(label) + QStringLiteral(": ") + label->text();
+        if (clipped) out.push_back(label);
     }
+    return out;
+}
+
+// Texts drawn narrower or lower than they need: not a failure here (a one-line label may
+// elide on purpose), but listed next to the screenshots for the review of each language.
+QStringList tightTexts(QWidget& window) {
+    QStringList out;
+    for (auto* label : clippedLabels(window)) out << describe(label) + QStringLiteral(": ") + label->text();
     for (auto* button : window.findChildren<QAbstractButton*>()) {
         if (!button->isVisibleTo(&window) || button->text().isEmpty()) continue;
         if (button->width() + 1 < button->sizeHint().width())
@@ -174,6 +181,10 @@ TEST_F(LanguageCoverageTest, LandedPagesShowNoSourceTextInEnglishJapaneseAndGerm
                 EXPECT_FALSE(showsSource(shown.text)) << shown.where.toStdString() << ": " << shown.text.toStdString();
             const QString name = QStringLiteral("lang-%1-%2.png").arg(id, QString::fromStdString(selection->rawValue));
             EXPECT_TRUE(window.grab().toImage().save(QDir(artifactsDir()).filePath(name)));
+            // A wrapped text is never meant to lose lines.
+            for (auto* label : clippedLabels(window))
+                EXPECT_FALSE(label->wordWrap())
+                    << "wrapped text cut off: " << describe(label).toStdString() << ": " << label->text().toStdString();
             for (const auto& line : tightTexts(window))
                 tight << QString::fromStdString(selection->rawValue) + QStringLiteral(" · ") + line;
         }
