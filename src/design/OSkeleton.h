@@ -14,7 +14,7 @@ class OSkeleton : public QWidget {
     Q_OBJECT
 public:
     struct Options {
-        std::optional<double> width; // none: as wide as the layout makes it
+        std::optional<double> width = std::nullopt; // none: as wide as the layout makes it
         double height = 11;
         double cornerRadius = 4;
     };

@@ -66,7 +66,7 @@ TEST(ThreatRemediation, UnitNamesFollowSystemdRules) {
     for (const char* bad : {".service", "-x.service", "a b.service", "a;b.service", "a.timer", "a@b@c.service", "@x.service",
                             "../a.service", "a/b.service"})
         EXPECT_FALSE(ThreatRemediation::isValidServiceUnitName(bad)) << bad;
-    EXPECT_FALSE(ThreatRemediation::isValidServiceUnitName(std::string(250, 'a') + ".service"));
+    EXPECT_FALSE(ThreatRemediation::isValidServiceUnitName(std::string(250, 'a').append(".service")));
 }
 
 } // namespace

@@ -101,7 +101,7 @@ TEST(FreedesktopTrash, SameNameTwiceGetsAFreeNameAndTrashFoldersArePrivate) {
 
 TEST(FreedesktopTrash, LongNamesStillFitWithTheirInfoFile) {
     TrashFixture f;
-    const std::string name = std::string(240, 'x') + ".txt";
+    const std::string name = std::string(240, 'x').append(".txt");
     std::ofstream(f.home / name) << "x";
     fs::path trashed;
     ASSERT_FALSE(f.trash.moveToTrash(f.home / name, trashed));
