@@ -19,14 +19,19 @@ using namespace ovra;
 
 namespace {
 
-std::shared_ptr<OvraEnvironment> makeEnvironment(const test::TempDir& dir) {
+// Settings, home and stores all inside `dir`.
+OvraEnvironment::Components componentsIn(const test::TempDir& dir) {
     OvraEnvironment::Components components;
     components.defaults = std::make_shared<Defaults>(QString::fromStdString((dir / "Ovra.conf").string()));
     components.home = dir.path();
     components.definitions = DefinitionsLibrary::bundled();
     components.historyDirectory = dir / "data";
     components.metricsHistoryFile = dir / "data/metrics-history.json";
-    return std::make_shared<OvraEnvironment>(std::move(components));
+    return components;
+}
+
+std::shared_ptr<OvraEnvironment> makeEnvironment(const test::TempDir& dir) {
+    return std::make_shared<OvraEnvironment>(componentsIn(dir));
 }
 
 } // namespace
@@ -124,12 +129,7 @@ TEST(OvraEnvironment, DefinitionScannersTakeTheirCategoriesOfTheBuiltInLibraryAn
 
 TEST(OvraEnvironment, LargeFilesAndTrashScannersAreSharedForTheLifeOfTheEnvironment) {
     test::TempDir dir;
-    OvraEnvironment::Components components;
-    components.defaults = std::make_shared<Defaults>(QString::fromStdString((dir / "Ovra.conf").string()));
-    components.home = dir.path();
-    components.definitions = DefinitionsLibrary::bundled();
-    components.historyDirectory = dir / "data";
-    components.metricsHistoryFile = dir / "data/metrics-history.json";
+    OvraEnvironment::Components components = componentsIn(dir);
     components.fs = std::make_shared<LocalFileSystemService>();
     components.safety = std::make_shared<DefaultSafetyEngine>(dir.path());
     components.scanners = OvraEnvironment::fixedScanners(components.fs, components.safety, components.home);
@@ -248,11 +248,7 @@ TEST(OvraEnvironment, PerUseToolsAreNewOnEveryCallWhileServicesAreShared) {
 
 TEST(OvraEnvironment, HandedInScannersTakeThePlaceOfTheFixedOnesAndTheRestAreBuilt) {
     test::TempDir dir;
-    OvraEnvironment::Components components;
-    components.defaults = std::make_shared<Defaults>(QString::fromStdString((dir / "Ovra.conf").string()));
-    components.home = dir.path();
-    components.historyDirectory = dir / "data";
-    components.metricsHistoryFile = dir / "data/metrics-history.json";
+    OvraEnvironment::Components components = componentsIn(dir);
     auto trash = std::make_shared<TrashScanner>(std::make_shared<LocalFileSystemService>(), dir.path());
     components.scanners = {{ModuleID::trash, trash}};
     auto env = std::make_shared<OvraEnvironment>(std::move(components));
@@ -265,11 +261,7 @@ TEST(OvraEnvironment, DefinitionScannersFollowTheVerifiedCacheOnDiskWhileDefinit
     test::TempDir dir;
     const test::TestSigningKey key, stranger;
     const auto bundled = DefinitionsLibrary::bundled();
-    OvraEnvironment::Components components;
-    components.defaults = std::make_shared<Defaults>(QString::fromStdString((dir / "Ovra.conf").string()));
-    components.home = dir.path();
-    components.historyDirectory = dir / "data";
-    components.metricsHistoryFile = dir / "data/metrics-history.json";
+    OvraEnvironment::Components components = componentsIn(dir);
     components.definitionsUpdater = std::make_shared<DefinitionsUpdateService>(
         bundled, std::nullopt, DefinitionsUpdateService::TrustedKeys{{"k1", key.publicKey()}}, dir / "cache");
     components.definitions = components.definitionsUpdater->currentLibrary();

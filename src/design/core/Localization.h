@@ -8,6 +8,7 @@
 // oLocF formats in the C locale (a point as decimal separator, no grouping). It uses a
 // translation only when its placeholders match the key's; otherwise the key itself is the format.
 #include "common/Format.h"
+#include "design/core/OLoc.h"
 
 #include <QString>
 
@@ -20,12 +21,10 @@
 
 namespace ovra {
 
-// The translation of `key`, or `key` itself when the current table has none.
-std::string oLoc(std::string_view key);
+// The std::string forms are OLoc.h's.
 inline std::string oLoc(const char* key) { return oLoc(std::string_view(key ? key : "")); }
 QString oLoc(const QString& key);
 
-std::string oLocF(std::string_view key, const std::vector<FormatArg>& args);
 inline std::string oLocF(const char* key, const std::vector<FormatArg>& args) {
     return oLocF(std::string_view(key ? key : ""), args);
 }

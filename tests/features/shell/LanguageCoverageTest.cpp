@@ -128,7 +128,8 @@ TEST_F(LanguageCoverageTest, LandedPagesShowNoSourceTextInEnglishJapaneseAndGerm
     // Language names are shown in their own script in every language.
     const QStringList ownNames{QStringLiteral("简体中文"), QStringLiteral("繁體中文"), QStringLiteral("日本語")};
     OFrameClock::pin(1000);
-    for (const OLang lang : {OLang(OLang::en), OLang(OLang::ja), OLang(OLang::de)}) {
+    // The source language too: its texts are expected, its pages are drawn and checked alike.
+    for (const OLang lang : {OLang(OLang::en), OLang(OLang::ja), OLang(OLang::de), OLang(OLang::zhHans)}) {
         const QString id = QString::fromUtf8(lang.id().data(), qsizetype(lang.id().size()));
         SCOPED_TRACE(id.toStdString());
         // For Japanese, kanji are expected: a source text is caught as an exact key the
@@ -140,7 +141,7 @@ TEST_F(LanguageCoverageTest, LandedPagesShowNoSourceTextInEnglishJapaneseAndGerm
             ASSERT_FALSE(sourceShown.empty());
         }
         const auto showsSource = [&](const QString& text) -> bool {
-            if (ownNames.contains(text.trimmed())) return false;
+            if (lang == OLang::zhHans || ownNames.contains(text.trimmed())) return false;
             if (lang != OLang::ja) return hasIdeograph(text);
             if (sourceShown.count(text.trimmed())) return true;
             for (const auto& [key, _] : sourceShown)
