@@ -297,7 +297,7 @@ void SmartScanDashboard::redraw() {
     health->setObjectName(QStringLiteral("healthCard"));
     for (auto* card : {disk, memory, health}) {
         card->setMaximumWidth((cardsWidth - 2 * cardGap) / 3);
-        cardRow->addWidget(card, 1);
+        cardRow->addWidget(card, 100); // up to its maximum before the side stretches take any room
     }
     cardRow->addStretch(1);
     column->addLayout(cardRow);

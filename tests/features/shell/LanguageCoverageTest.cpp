@@ -128,6 +128,9 @@ TEST_F(LanguageCoverageTest, LandedPagesShowNoSourceTextInEnglishJapaneseAndGerm
     // Language names are shown in their own script in every language.
     const QStringList ownNames{QStringLiteral("简体中文"), QStringLiteral("繁體中文"), QStringLiteral("日本語")};
     OFrameClock::pin(1000);
+    // The frame clock only moves forward, across languages too: a page's entrance animation
+    // started at a later time than the one pinned would still be at its first frame.
+    int frame = 1010;
     // The source language too: its texts are expected, its pages are drawn and checked alike.
     for (const OLang lang : {OLang(OLang::en), OLang(OLang::ja), OLang(OLang::de), OLang(OLang::zhHans)}) {
         const QString id = QString::fromUtf8(lang.id().data(), qsizetype(lang.id().size()));
@@ -175,7 +178,7 @@ TEST_F(LanguageCoverageTest, LandedPagesShowNoSourceTextInEnglishJapaneseAndGerm
             // The stand-in of a page not built yet shows only the module's name.
             if (page->inherits("ovra::OEmptyState") && page->findChildren<QAbstractButton*>().isEmpty()) continue;
             ++landed;
-            OFrameClock::pin(1010 + landed);
+            OFrameClock::pin(++frame);
             for (auto* ticker : window.findChildren<OTicker*>()) ticker->kick();
             settle();
             for (const auto& shown : shownTexts(window))
