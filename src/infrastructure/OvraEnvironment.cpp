@@ -57,6 +57,8 @@ std::shared_ptr<OvraEnvironment> OvraEnvironment::live(const LiveOptions& option
 OvraEnvironment::OvraEnvironment(Components components)
     : defaults_(std::move(components.defaults)),
       home_(std::move(components.home)),
+      systemRoot_(components.systemRoot.empty() ? std::filesystem::path("/") : std::move(components.systemRoot)),
+      networkSources_(components.networkSources ? std::move(*components.networkSources) : NetworkSources::system(systemRoot_)),
       fs_(std::move(components.fs)),
       safety_(std::move(components.safety)),
       definitions_(std::move(components.definitions)),
@@ -73,20 +75,22 @@ OvraEnvironment::OvraEnvironment(Components components)
     if (!fs_) fs_ = std::make_shared<LocalFileSystemService>();
     if (!safety_) safety_ = std::make_shared<DefaultSafetyEngine>(home_);
     cleaningEngine_ = std::make_shared<CleaningEngine>(safety_, fs_, helper_);
-    metrics_ = std::make_shared<MetricsSampler>();
+    LiveMetricsSampler::Options sampling;
+    sampling.root = systemRoot_;
+    metrics_ = std::make_shared<MetricsSampler>(sampling);
     diskTreeScanner_ =
         std::make_shared<DiskTreeScanner>(fs_, DiskTreeScanner::Limits{.maxChildrenPerNode = 12, .minVisibleFraction = 0.005});
     uninstaller_ = std::make_shared<UninstallerService>(fs_, safety_, home_);
     optimization_ = std::make_shared<OptimizationService>(home_);
     maintenanceRunner_ = std::make_shared<MaintenanceRunner>();
     permissions_ = std::make_shared<PermissionsManager>(home_);
-    liveMetrics_ = std::make_shared<LiveMetricsSampler>();
+    liveMetrics_ = std::make_shared<LiveMetricsSampler>(sampling);
     history_ = std::make_shared<HistoryStore>(
         components.historyDirectory.empty() ? std::nullopt : std::optional<std::filesystem::path>(components.historyDirectory));
     ignoreList_ = std::make_shared<IgnoreListStore>(defaults_);
-    hardware_ = std::make_shared<HardwareProfileService>();
-    sensors_ = std::make_shared<SensorReader>();
-    network_ = std::make_shared<NetworkInfoService>(NetworkEndpoints::fromDefaults(*defaults_));
+    hardware_ = std::make_shared<HardwareProfileService>(systemRoot_);
+    sensors_ = std::make_shared<SensorReader>(systemRoot_);
+    network_ = std::make_shared<NetworkInfoService>(NetworkEndpoints::fromDefaults(*defaults_), networkSources_);
     metricsHistory_ = std::make_shared<MetricsHistoryStore>(components.metricsHistoryFile);
     alertRuleStore_ = std::make_shared<AlertRuleStore>(defaults_);
     for (auto& [id, scanner] : fixedScanners(fs_, safety_, home_)) scanners_.try_emplace(id, std::move(scanner));

@@ -63,6 +63,10 @@ public:
         // place of a fixed scanner or of one otherwise built per scan (tests hand in fakes
         // this way). Missing fixed scanners are built.
         std::unordered_map<ModuleID, std::shared_ptr<ScannerModule>> scanners;
+        // Where the machine's /proc, /sys and /run are read; empty: the running system.
+        std::filesystem::path systemRoot;
+        // The network adapters' sources; empty: the running system's, below `systemRoot`.
+        std::optional<NetworkSources> networkSources;
     };
 
     // The scanners shared for the life of the process: large files (100 MiB, 200 items) and Trash.
@@ -84,6 +88,9 @@ public:
 
     const std::shared_ptr<Defaults>& defaults() const { return defaults_; }
     const std::filesystem::path& home() const { return home_; }
+    const std::filesystem::path& systemRoot() const { return systemRoot_; }
+    // The sources a network service of the app reads adapters from.
+    const NetworkSources& networkSources() const { return networkSources_; }
 
     const std::shared_ptr<FileSystemService>& fs() const { return fs_; }
     const std::shared_ptr<SafetyEngine>& safety() const { return safety_; }
@@ -136,6 +143,8 @@ private:
 
     std::shared_ptr<Defaults> defaults_;
     std::filesystem::path home_;
+    std::filesystem::path systemRoot_;
+    NetworkSources networkSources_;
     std::shared_ptr<FileSystemService> fs_;
     std::shared_ptr<SafetyEngine> safety_;
     DefinitionsLibrary definitions_;

@@ -86,10 +86,37 @@ public:
         OLocale::setCurrent(OLang::system);
     }
 
+    // The machine the environment's own readers see (hardware page, sensors, adapters): a
+    // fixed tree, so a window looks the same on every host. The processor name is one of the
+    // longest real ones.
+    TempDir machineRoot;
+    std::string cpuName = "Intel(R) Core(TM) i7-1165G7 @ 2.80GHz";
+    std::string productName; // empty: no model name, the generic one is shown
+
+    void writeMachine() const {
+        std::string cpuinfo;
+        for (int i = 0; i < 8; ++i)
+            cpuinfo += "processor\t: " + std::to_string(i) + "\nvendor_id\t: GenuineIntel\nmodel name\t: " + cpuName + "\n\n";
+        machineRoot.write("proc/cpuinfo", cpuinfo);
+        machineRoot.write("proc/meminfo", "MemTotal:       25165824 kB\nMemFree:        12000000 kB\n"
+                                          "MemAvailable:   18000000 kB\nSwapTotal:             0 kB\nSwapFree:              0 kB\n");
+        machineRoot.write("proc/uptime", "93784.00 180000.00\n");
+        machineRoot.write("proc/stat", "cpu 100 0 100 800 0 0 0 0 0 0\n");
+        machineRoot.write("proc/net/dev", "Inter-|   Receive\n face |bytes\n");
+        machineRoot.write("sys/devices/system/cpu/online", "0-7\n");
+        if (!productName.empty()) machineRoot.write("sys/class/dmi/id/product_name", productName + "\n");
+        machineRoot.mkdir("sys/class/net");
+        machineRoot.mkdir("sys/class/hwmon");
+    }
+
     std::shared_ptr<OvraEnvironment> environment() {
+        writeMachine();
         OvraEnvironment::Components components;
         components.defaults = defaults;
         components.home = dir.path();
+        components.systemRoot = machineRoot.path();
+        components.networkSources = NetworkSources::system(machineRoot.path());
+        components.networkSources->addresses = [] { return std::vector<InterfaceAddressEntry>{}; };
         components.definitions = DefinitionsLibrary::bundled();
         return std::make_shared<OvraEnvironment>(std::move(components));
     }

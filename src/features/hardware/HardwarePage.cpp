@@ -70,7 +70,13 @@ HardwarePage::HardwarePage(std::shared_ptr<HardwareSources> sources, MetricsEngi
     heroSubtitle_ = new HwLabel(QStringLiteral("—"), OFont::callout.font(), OColor::textSecondary);
     heroSubtitle_->setWordWrap(true);
     heroSubtitle_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    heroRowLayout->addWidget(hwColumn({heroName_, heroSubtitle_}, 3), 1, Qt::AlignVCenter);
+    // No alignment: an aligned item gets its size hint, not the width its wrapped lines need.
+    auto* heroTexts = hwColumn({heroName_, heroSubtitle_}, 3);
+    heroTexts->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* heroTextsLayout = static_cast<QVBoxLayout*>(heroTexts->layout());
+    heroTextsLayout->insertStretch(0, 1); // centred beside the tile while shorter than it
+    heroTextsLayout->addStretch(1);
+    heroRowLayout->addWidget(heroTexts, 1);
     heroColumn->addWidget(heroRow_);
     heroColumn->addWidget(new HwDivider);
     factGrid_ = new AdaptiveGrid({.minimumWidth = 150, .columnSpacing = 16, .rowSpacing = 12});

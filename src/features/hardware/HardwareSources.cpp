@@ -23,11 +23,12 @@ LiveHardwareSources::~LiveHardwareSources() = default;
 std::shared_ptr<LiveHardwareSources> LiveHardwareSources::of(const OvraEnvironment& env) {
     // The page's own network service: its rates count from the page's previous reading, not
     // from the monitor's. It never probes the ping host.
-    auto network = std::make_shared<NetworkInfoService>(NetworkEndpoints{});
-    auto hw = env.hardware() ? env.hardware() : std::make_shared<HardwareProfileService>();
-    auto sensors = env.sensors() ? env.sensors() : std::make_shared<SensorReader>();
+    auto network = std::make_shared<NetworkInfoService>(NetworkEndpoints{}, env.networkSources());
+    auto hw = env.hardware() ? env.hardware() : std::make_shared<HardwareProfileService>(env.systemRoot());
+    auto sensors = env.sensors() ? env.sensors() : std::make_shared<SensorReader>(env.systemRoot());
     auto metrics = env.liveMetrics() ? env.liveMetrics() : std::make_shared<LiveMetricsSampler>();
-    return std::make_shared<LiveHardwareSources>(std::move(hw), std::move(sensors), std::move(metrics), std::move(network));
+    return std::make_shared<LiveHardwareSources>(std::move(hw), std::move(sensors), std::move(metrics), std::move(network),
+                                                 env.systemRoot());
 }
 
 HardwareStaticFacts LiveHardwareSources::loadStatic(std::stop_token stop) {

@@ -71,6 +71,11 @@ QSize HwElidedLabel::minimumSizeHint() const {
     return {std::min(sizeHint().width(), fontMetrics().horizontalAdvance(QStringLiteral("…")) * 4), fontMetrics().height()};
 }
 
+void HwElidedLabel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    setToolTip(shownText() != text_ ? text_ : QString());
+}
+
 void HwElidedLabel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setPen(resolved(color_, this));

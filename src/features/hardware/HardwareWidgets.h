@@ -48,6 +48,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A shortened text gives itself whole as a tooltip.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QString text_;

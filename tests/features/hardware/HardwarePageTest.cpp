@@ -4,11 +4,15 @@
 #include "design/OIconTile.h"
 #include "features/hardware/HardwarePage.h"
 #include "infrastructure/monitoring/MetricsEngine.h"
+#include "design/core/OLang.h"
+#include "design/core/OLocale.h"
 #include "infrastructure/network/NetworkInfoService.h"
+#include "testkit/TempDir.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -226,22 +230,100 @@ TEST(HardwarePage, ScreenshotsWithAndWithoutBattery) {
     }
 }
 
-TEST(HardwarePage, RendersThisMachineThroughTheLiveServices) {
-    // The real services over this machine's /proc and /sys: whatever it lacks (battery, fans,
-    // NVMe health) must show as absent, never as an error or a made-up value.
-    auto sources = std::make_shared<LiveHardwareSources>(std::make_shared<HardwareProfileService>(),
-                                                         std::make_shared<SensorReader>(), std::make_shared<LiveMetricsSampler>(),
-                                                         std::make_shared<NetworkInfoService>(NetworkEndpoints{}));
+TEST(HardwarePage, RendersAFixtureMachineThroughTheLiveServices) {
+    // The real services over a fixed /proc and /sys: whatever the machine lacks (battery, fans,
+    // NVMe health, adapters) shows as absent, never as an error or a made-up value.
+    TempDir root;
+    root.write("proc/cpuinfo", "processor\t: 0\nmodel name\t: AMD EPYC 7B13 64-Core Processor\n\n"
+                               "processor\t: 1\nmodel name\t: AMD EPYC 7B13 64-Core Processor\n\n");
+    root.write("proc/meminfo", "MemTotal:       25165824 kB\nMemFree:        12000000 kB\nMemAvailable:   18000000 kB\n");
+    root.write("proc/uptime", "93784.00 180000.00\n");
+    root.write("sys/devices/system/cpu/online", "0-1\n");
+    auto network = NetworkSources::system(root.path());
+    network.addresses = [] { return std::vector<InterfaceAddressEntry>{}; };
+    LiveMetricsSampler::Options sampling;
+    sampling.root = root.path();
+    auto sources = std::make_shared<LiveHardwareSources>(
+        std::make_shared<HardwareProfileService>(root.path()), std::make_shared<SensorReader>(root.path()),
+        std::make_shared<LiveMetricsSampler>(sampling), std::make_shared<NetworkInfoService>(NetworkEndpoints{}, network), root.path());
     MetricsEngine engine(memoryFigures());
     auto* page = new HardwarePage(sources, &engine);
     page->show();
     ASSERT_TRUE(settled(page->viewModel()));
     const auto& vm = page->viewModel();
     ASSERT_TRUE(vm.profile());
-    EXPECT_FALSE(vm.profile()->chip.empty());
-    EXPECT_EQ(titles(*page).contains(u8("电池健康")), vm.battery().has_value());
-    EXPECT_EQ(page->shownCards().size(), 4u + (vm.battery() ? 1 : 0) + (vm.interfaces().empty() ? 0 : 1) +
-                                             (vm.displays().empty() ? 0 : 1) + (vm.temps().empty() ? 0 : 1));
-    EXPECT_EQ(shootLightAndDark(page, {1120, 1300}, "hardware-this-machine").size(), 2);
+    EXPECT_EQ(vm.profile()->chip, "AMD EPYC 7B13 64-Core Processor");
+    EXPECT_EQ(page->heroName().toStdString(), "PC");
+    EXPECT_EQ(page->heroSubtitle().toStdString(), "AMD EPYC 7B13 64-Core Processor · 24 GB");
+    EXPECT_FALSE(vm.battery());
+    EXPECT_TRUE(vm.temps().empty());
+    EXPECT_TRUE(vm.interfaces().empty());
+    // The screens are the application's own, not the machine tree's.
+    EXPECT_EQ(titles(*page).join(u8("|")).toStdString(),
+              QStringList({u8("内存"), u8("存储健康"), u8("散热"), u8("GPU")}).join(u8("|")).toStdString() +
+                  (vm.displays().empty() ? "" : "|显示器"));
+    EXPECT_EQ(shootLightAndDark(page, {1120, 1300}, "hardware-fixture-machine").size(), 2);
     delete page;
+}
+
+namespace {
+
+// Texts of the page that a user cannot read whole: a wrapped label lower than its lines need,
+// or a one-line text narrower than it is with no tooltip that gives it whole.
+QStringList cutTexts(QWidget& page) {
+    QStringList out;
+    for (auto* label : page.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&page) || label->text().isEmpty()) continue;
+        const QRect room = label->contentsRect();
+        if (room.width() <= 0) continue;
+        const bool cut = label->wordWrap() ? label->heightForWidth(label->width()) > label->height() + 1
+                                           : label->fontMetrics().horizontalAdvance(label->text()) > room.width() + 1;
+        if (cut && (label->wordWrap() || label->toolTip() != label->text())) out << label->text();
+    }
+    for (auto* elided : page.findChildren<HwElidedLabel*>()) {
+        if (!elided->isVisibleTo(&page)) continue;
+        if (elided->shownText() != elided->text() && elided->toolTip() != elided->text()) out << elided->text();
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(HardwarePage, LongMachineNamesAreShownWholeInEveryLanguage) {
+    struct Machine {
+        const char* name;
+        const char* chip;
+        const char* memory;
+    };
+    const Machine machines[] = {
+        {"PC", "AMD EPYC 7B13 64-Core Processor", "24 GB"},
+        {"PC", "Intel(R) Core(TM) i7-1165G7 @ 2.80GHz", "16 GB"},
+        {"ThinkPad X1 Carbon Gen 11 (21HMCTO1WW) Special Edition", "13th Gen Intel(R) Core(TM) i7-1365U", "32 GB"},
+        {"Mini", "AMD Ryzen Threadripper PRO 5995WX 64-Cores", "512 GB"},
+    };
+    for (const OLang lang : {OLang(OLang::en), OLang(OLang::ja), OLang(OLang::de), OLang(OLang::zhHans)}) {
+        OLocale::setCurrent(lang);
+        for (const auto& m : machines) {
+            for (const int width : {560, 820}) {
+                SCOPED_TRACE(std::string(lang.id()) + " " + m.chip + " " + std::to_string(width));
+                auto sources = laptop(false);
+                sources->facts.profile->marketingName = m.name;
+                sources->facts.profile->chip = m.chip;
+                sources->facts.profile->memoryDescription = m.memory;
+                HardwarePage page(sources, nullptr);
+                page.resize(width, 900);
+                page.show();
+                ASSERT_TRUE(settled(page.viewModel()));
+                for (int i = 0; i < 3; ++i) QApplication::processEvents();
+                EXPECT_EQ(page.heroSubtitle().toStdString(), std::string(m.chip) + " · " + m.memory);
+                EXPECT_EQ(cutTexts(page).join(u8(" | ")).toStdString(), "");
+                if (width == 560 && m.name[0] == 'P')
+                    page.grab().save(QDir(artifactsFolder())
+                                         .filePath(QStringLiteral("hardware-long-name-%1-%2.png")
+                                                       .arg(QString::fromUtf8(lang.id().data(), qsizetype(lang.id().size())))
+                                                       .arg(&m - machines)));
+            }
+        }
+    }
+    OLocale::setCurrent(OLang::system);
 }
