@@ -181,6 +181,9 @@ TEST_F(LanguageCoverageTest, LandedPagesShowNoSourceTextInEnglishJapaneseAndGerm
             OFrameClock::pin(++frame);
             for (auto* ticker : window.findChildren<OTicker*>()) ticker->kick();
             settle();
+            // A page's background results may have landed in the last turn: lay out what they
+            // changed before the texts are measured.
+            for (int i = 0; i < 4; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             for (const auto& shown : shownTexts(window))
                 EXPECT_FALSE(showsSource(shown.text)) << shown.where.toStdString() << ": " << shown.text.toStdString();
             const QString name = QStringLiteral("lang-%1-%2.png").arg(id, QString::fromStdString(selection->rawValue));
