@@ -8,6 +8,7 @@
 #include "app/modes/LayoutRender.h"
 #include "app/modes/LiveShotRenderer.h"
 #include "app/modes/ProbeSensors.h"
+#include "infrastructure/monitoring/FigureReport.h"
 #include "app/modes/SelfTest.h"
 #include "app/modes/ShotRenderer.h"
 #include "common/OvraLog.h"
@@ -89,6 +90,7 @@ std::optional<int> AppDelegate::runMode(LaunchMode mode) {
         return HeadlessModes::runDeepScan(*scanner, std::cout, std::cerr);
     }
     case LaunchMode::probeSensors: ProbeSensors::run(std::cerr); return 0;
+    case LaunchMode::figures: std::cout << formatFigureReport(figureReport()); return 0;
     case LaunchMode::selftest: return SelfTest::run(*OvraEnvironment::live(), std::cerr) ? 0 : 1;
     case LaunchMode::shots: return ShotRenderer::renderShots(std::cerr);
     case LaunchMode::icon: return IconRender::renderIcon(std::cerr);

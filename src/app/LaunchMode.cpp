@@ -7,7 +7,7 @@ namespace ovra {
 
 namespace {
 
-constexpr std::array<std::pair<LaunchMode, std::string_view>, 10> kSwitches{{
+constexpr std::array<std::pair<LaunchMode, std::string_view>, 11> kSwitches{{
     {LaunchMode::shots, "--shots"},
     {LaunchMode::icon, "--icon"},
     {LaunchMode::menubar, "--menubar"},
@@ -18,6 +18,7 @@ constexpr std::array<std::pair<LaunchMode, std::string_view>, 10> kSwitches{{
     {LaunchMode::deepscan, "--deepscan"},
     {LaunchMode::diskbench, "--diskbench"},
     {LaunchMode::liveshots, "--liveshots"},
+    {LaunchMode::figures, "--figures"},
 }};
 
 } // namespace
@@ -43,7 +44,7 @@ std::string_view LaunchModes::switchText(LaunchMode mode) {
 
 bool LaunchModes::isHeadless(LaunchMode mode) {
     return mode == LaunchMode::deepscan || mode == LaunchMode::diskbench || mode == LaunchMode::probeSensors ||
-           mode == LaunchMode::selftest;
+           mode == LaunchMode::selftest || mode == LaunchMode::figures;
 }
 
 } // namespace ovra

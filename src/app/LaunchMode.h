@@ -9,7 +9,7 @@
 
 namespace ovra {
 
-enum class LaunchMode { shots, icon, menubar, glyphs, layout, selftest, probeSensors, deepscan, diskbench, liveshots };
+enum class LaunchMode { shots, icon, menubar, glyphs, layout, selftest, probeSensors, deepscan, diskbench, liveshots, figures };
 
 struct LaunchModes {
     // The first mode switch present, tested in the fixed order above; each test compares a

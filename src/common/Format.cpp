@@ -1,5 +1,6 @@
 #include "common/Format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -276,6 +277,14 @@ std::vector<std::string> formatPlaceholders(std::string_view f) {
     std::vector<std::string> out;
     for (auto& [pos, kind] : byPos) out.push_back(kind);
     return out;
+}
+
+std::int64_t truncatedWhole(double value) {
+    if (std::isnan(value)) return 0;
+    double v = std::clamp(value, -1e15, 1e15);
+    // Millionths are far below any figure shown and far above the error of one product.
+    if (std::fabs(v) < 1e9) v = std::round(v * 1e6) / 1e6;
+    return static_cast<std::int64_t>(std::trunc(v));
 }
 
 } // namespace ovra

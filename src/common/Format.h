@@ -45,6 +45,10 @@ inline std::string cformat(std::string_view fmt, std::initializer_list<FormatArg
 // "%.Nf" of a double in the C locale, rounding as printf does. NaN prints "nan", infinities "inf".
 std::string formatFixed(double value, int decimals);
 std::string formatInt(std::int64_t value);
+// The whole part of `value` as its decimal reading has it, toward zero: a product that binary
+// arithmetic leaves a hair below a whole number (0.58 × 100 = 57.999999999999993) counts as
+// that number (58), while 57.9 stays 57. NaN gives 0; magnitudes are capped at 1e15.
+std::int64_t truncatedWhole(double value);
 // Shortest text that reads back as the same double ("1.5", "2", "0.1").
 std::string formatShortest(double value);
 

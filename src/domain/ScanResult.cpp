@@ -1,5 +1,7 @@
 #include "domain/ScanResult.h"
 
+#include <algorithm>
+
 namespace ovra {
 
 std::int64_t ScanResultGroup::totalSize() const {
@@ -7,6 +9,8 @@ std::int64_t ScanResultGroup::totalSize() const {
     for (const auto& item : items) sum += item.size;
     return sum;
 }
+
+std::int64_t ScanResultGroup::reclaimableSize() const { return std::max<std::int64_t>(totalSize() - std::max<std::int64_t>(keptSize, 0), 0); }
 
 std::int64_t ScanResultGroup::selectedSize() const {
     std::int64_t sum = 0;
@@ -17,7 +21,7 @@ std::int64_t ScanResultGroup::selectedSize() const {
 
 std::int64_t ScanResult::totalReclaimable() const {
     std::int64_t sum = 0;
-    for (const auto& group : groups) sum += group.totalSize();
+    for (const auto& group : groups) sum += group.reclaimableSize();
     return sum;
 }
 

@@ -12,7 +12,7 @@ struct ScanResult {
     ModuleID moduleID;
     std::vector<ScanResultGroup> groups;
 
-    std::int64_t totalReclaimable() const;    // every item, selected or not
+    std::int64_t totalReclaimable() const;    // every group's reclaimable bytes, selected or not (kept copies excluded)
     std::int64_t selectedReclaimable() const; // selected items only
     std::int64_t itemCount() const;
 

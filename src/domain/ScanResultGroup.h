@@ -15,9 +15,13 @@ struct ScanResultGroup {
     std::string systemImage;
     SafetyLevel safety = SafetyLevel::safe;
     std::vector<CleanableItem> items;
+    // Bytes the group keeps whatever is selected (the one copy a set of duplicates keeps),
+    // which removing the others never frees.
+    std::int64_t keptSize = 0;
 
-    std::int64_t totalSize() const;    // every item
-    std::int64_t selectedSize() const; // selected items only
+    std::int64_t totalSize() const;       // every item
+    std::int64_t selectedSize() const;    // selected items only
+    std::int64_t reclaimableSize() const; // what removing all but the kept copy can free
 
     friend bool operator==(const ScanResultGroup&, const ScanResultGroup&) = default;
 };

@@ -75,6 +75,18 @@ TEST(ScanResult, TotalsCountEverythingSelectedOnlySelected) {
 
     CleaningPlan plan{g1.items, DeleteIntent::permanent};
     EXPECT_EQ(plan.totalSize(), 35);
+
+    // A set of duplicates keeps one copy: what it can free leaves that copy out, and a group
+    // whose items are fewer than its kept bytes frees nothing rather than a negative amount.
+    ScanResultGroup dupes{"d", "t", "d", "doc.on.doc", SafetyLevel::caution,
+                          {item(10, SafetyLevel::caution), item(10, SafetyLevel::caution), item(10, SafetyLevel::caution)}};
+    dupes.keptSize = 10;
+    EXPECT_EQ(dupes.totalSize(), 30);
+    EXPECT_EQ(dupes.reclaimableSize(), 20);
+    EXPECT_EQ((ScanResult{ModuleID::duplicates, {g1, dupes}}.totalReclaimable()), 55);
+    dupes.items.resize(0);
+    EXPECT_EQ(dupes.reclaimableSize(), 0);
+    EXPECT_EQ(g1.reclaimableSize(), g1.totalSize()); // nothing kept by design
 }
 
 TEST(Records, UndoAndVolumeDerivedValues) {

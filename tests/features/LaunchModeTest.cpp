@@ -25,12 +25,15 @@ TEST(LaunchModes, FirstSwitchInTableOrderAndWholeArgumentsOnly) {
         {{"ovra", "--probe-sensors", "--selftest"}, LaunchMode::selftest},
         {{"ovra", "--shotsx", "--deepscan=1", "-diskbench"}, std::nullopt},
         {{"ovra", "--lang=en", "--diskbench"}, LaunchMode::diskbench},
+        {{"ovra", "--figures"}, LaunchMode::figures},
+        {{"ovra", "--figures", "--liveshots"}, LaunchMode::liveshots},
     };
     for (const auto& c : cases) EXPECT_EQ(LaunchModes::modeOf(c.arguments), c.want) << c.arguments.join(' ').toStdString();
     EXPECT_TRUE(LaunchModes::isHeadless(LaunchMode::deepscan));
     EXPECT_TRUE(LaunchModes::isHeadless(LaunchMode::diskbench));
     EXPECT_TRUE(LaunchModes::isHeadless(LaunchMode::probeSensors));
     EXPECT_TRUE(LaunchModes::isHeadless(LaunchMode::selftest));
+    EXPECT_TRUE(LaunchModes::isHeadless(LaunchMode::figures));
     EXPECT_FALSE(LaunchModes::isHeadless(LaunchMode::shots));
 }
 

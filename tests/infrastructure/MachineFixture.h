@@ -51,7 +51,7 @@ inline void writeCommonProc(const TempDir& d) {
                             "SReclaimable:     300000 kB\nSUnreclaim:       200000 kB\nKernelStack:       20000 kB\n"
                             "PageTables:        50000 kB\nSwapTotal:       2000000 kB\nSwapFree:        1500000 kB\n"
                             "Zswap:             10000 kB\n");
-    d.write("proc/vmstat", "pgpgin 1000\npgpgout 2000\n");
+    d.write("proc/vmstat", "pgpgin 1000\npgpgout 2000\npswpin 30\npswpout 50\n");
     d.write("proc/loadavg", "1.50 1.00 0.50 2/300 999\n");
     d.write("proc/uptime", "90061.20 100.00\n");
 }

@@ -29,9 +29,8 @@ std::string whole(std::int64_t v) { return formatInt(v); }
 
 // A fraction as a whole percentage, truncated toward zero.
 std::string share(double fraction) {
-    const double v = std::trunc(fraction * 100.0);
-    if (!std::isfinite(v)) return "0";
-    return formatInt(static_cast<std::int64_t>(v));
+    if (!std::isfinite(fraction)) return "0";
+    return formatInt(truncatedWhole(fraction * 100.0));
 }
 
 std::string gib(std::int64_t bytes) { return cformat("%.2f GB", {static_cast<double>(bytes) / 1073741824.0}); }

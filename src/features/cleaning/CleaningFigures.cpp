@@ -1,5 +1,6 @@
 #include "features/cleaning/CleaningFigures.h"
 
+#include "common/Format.h"
 #include "design/OColor.h"
 #include "infrastructure/cleaning/CleaningRecord.h"
 
@@ -57,7 +58,7 @@ HeroBytesParts splitHeroBytes(const std::string& formatted) {
 
 int truncatedPercent(double fraction) {
     if (!std::isfinite(fraction) || fraction <= 0) return 0;
-    return static_cast<int>(std::min(fraction, 1e6) * 100);
+    return static_cast<int>(truncatedWhole(std::min(fraction, 1e6) * 100));
 }
 
 std::vector<IdleFact> idleFacts(DeleteIntent intent, const std::optional<std::string>& moduleTitle,

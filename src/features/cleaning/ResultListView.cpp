@@ -156,7 +156,7 @@ std::optional<QRect> ResultListView::infoButtonRect(std::size_t group) const {
     if (group >= session_->groups().size()) return std::nullopt;
     for (const auto& e : layout_.entries)
         if (e.kind == ResultListLayout::Kind::header && e.group == group) {
-            const QString total = qs(formattedBytes(session_->groups()[group].totalSize()));
+            const QString total = qs(formattedBytes(session_->groups()[group].reclaimableSize()));
             const double totalWidth = OText::width(total, OFont::mono.font());
             const double x = e.rect.right() - kExpand - 12 - totalWidth - 12 - kInfo;
             return toViewport(QRectF(x, e.rect.center().y() - kInfo / 2, kInfo, kInfo)).toAlignedRect();
@@ -256,7 +256,7 @@ void ResultListView::paintHeader(QPainter& p, const ResultListLayout::Entry& e, 
     OSymbol::draw(p, QRectF(-6, -6, 12, 12), "chevron.down", OColor::textSecondary.resolve(dark));
     p.restore();
 
-    const QString total = qs(formattedBytes(g.totalSize()));
+    const QString total = qs(formattedBytes(g.reclaimableSize()));
     const QFont mono = OFont::mono.font();
     const double totalWidth = OText::width(total, mono);
     const QRectF totalRect(expand.left() - 12 - totalWidth, r.top(), totalWidth, r.height());

@@ -310,10 +310,14 @@ std::vector<QWidget*> gpu(const std::optional<SystemSnapshot>& snapshot, const H
 std::vector<QWidget*> network(const std::vector<NetworkInterfaceInfo>& interfaces, const std::optional<WiFiInfo>& wifi) {
     std::vector<QWidget*> rows;
     int n = 0;
-    for (const auto& i : interfaces) {
+    const auto owner = hw::wifiOwner(interfaces, wifi);
+    for (std::size_t index = 0; index < interfaces.size(); ++index) {
+        const auto& i = interfaces[index];
         if (!i.isActive) continue;
         if (n++ > 0) rows.push_back(new HwDivider);
-        const bool isWifi = i.type == NetworkInterfaceInfo::Kind::wifi;
+        // The Wi-Fi record belongs to one adapter: a second wireless adapter (or a wired one)
+        // never shows it.
+        const bool isWifi = owner == index;
         auto* icon = new QWidget;
         icon->setFixedWidth(18);
         auto* il = new QHBoxLayout(icon);

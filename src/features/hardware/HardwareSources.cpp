@@ -66,12 +66,14 @@ std::optional<WallTime> LiveHardwareSources::bootDate() {
     return std::chrono::time_point_cast<WallClock::duration>(boot);
 }
 
-ThermalLevel LiveHardwareSources::thermalLevel(std::optional<int> state) {
-    switch (state.value_or(0)) {
+std::optional<ThermalLevel> LiveHardwareSources::thermalLevel(std::optional<int> state) {
+    if (!state) return std::nullopt;
+    switch (*state) {
+    case 0: return ThermalLevel::nominal;
     case 1: return ThermalLevel::fair;
     case 2: return ThermalLevel::serious;
     case 3: return ThermalLevel::critical;
-    default: return ThermalLevel::nominal;
+    default: return std::nullopt;
     }
 }
 

@@ -38,7 +38,7 @@ struct HardwareReadings {
     std::vector<NetworkInterfaceInfo> interfaces;
     std::optional<WiFiInfo> wifi;
     std::optional<CpuFrequencyPair> frequencies;
-    ThermalLevel thermal = ThermalLevel::nominal;
+    std::optional<ThermalLevel> thermal; // none when the machine gives nothing to judge by
 };
 
 class HardwareSources {
@@ -67,8 +67,8 @@ public:
     std::vector<DisplayInfo> displays() override;
     std::optional<WallTime> bootDate() override;
 
-    // The thermal level of the kernel's 0...3 state; nominal when absent or out of range.
-    static ThermalLevel thermalLevel(std::optional<int> state);
+    // The thermal level of the kernel's 0...3 state; none when absent or out of range.
+    static std::optional<ThermalLevel> thermalLevel(std::optional<int> state);
 
 private:
     std::shared_ptr<HardwareProfileService> hw_;

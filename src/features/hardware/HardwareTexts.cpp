@@ -93,7 +93,8 @@ std::vector<SpecItem> specItems(const SpecInputs& in) {
     if (!in.profile) return items;
     const auto& p = *in.profile;
     items.push_back({"chip", oLoc("芯片"), p.chip, std::nullopt});
-    items.push_back({"cores", oLoc("核心"), p.coreDescription, std::nullopt});
+    // Worded now, not when the profile was read, so it follows a change of language.
+    items.push_back({"cores", oLoc("核心"), p.totalCores > 0 ? oLocF("%d 核", {p.totalCores}) : p.coreDescription, std::nullopt});
     items.push_back({"memory", oLoc("内存"), memorySpecText(in.profile, in.details), std::nullopt});
     items.push_back({"os", oLoc("系统"), p.macOS, std::nullopt});
     if (!p.modelIdentifier.empty()) items.push_back({"model", oLoc("型号"), p.modelIdentifier, std::nullopt});
@@ -116,10 +117,11 @@ ODynColor tempColor(double t) {
     return OColor::success;
 }
 
-std::string celsiusText(double celsius) { return cformat("%.0f°C", {celsius}); }
+std::string celsiusText(double celsius) { return std::isfinite(celsius) ? cformat("%.0f°C", {celsius}) : std::string("—"); }
 
-ThermalWord thermalWord(ThermalLevel level) {
-    switch (level) {
+ThermalWord thermalWord(std::optional<ThermalLevel> level) {
+    if (!level) return {oLoc("未知"), OColor::textSecondary};
+    switch (*level) {
     case ThermalLevel::fair: return {oLoc("一般"), OColor::accentTeal};
     case ThermalLevel::serious: return {oLoc("偏热"), OColor::warning};
     case ThermalLevel::critical: return {oLoc("过热"), OColor::danger};
@@ -133,20 +135,31 @@ ThermalWord thermalWord(int rawState) {
     case 1: return thermalWord(ThermalLevel::fair);
     case 2: return thermalWord(ThermalLevel::serious);
     case 3: return thermalWord(ThermalLevel::critical);
-    default: return thermalWord(ThermalLevel::nominal);
+    case 0: return thermalWord(ThermalLevel::nominal);
+    default: return thermalWord(std::nullopt);
     }
 }
 
-Badge pressureBadge(int level) {
+Badge pressureBadge(std::optional<int> level) {
+    if (!level) return {oLoc("未知"), OColor::textSecondary};
     if (level == 4) return {oLoc("危险"), OColor::danger};
     if (level == 2) return {oLoc("警告"), OColor::warning};
     return {oLoc("正常"), OColor::success};
 }
 
 std::string truncatedPercent(double fraction) {
-    double v = std::isfinite(fraction) ? std::trunc(fraction * 100) : 0.0;
-    v = std::clamp(v, -1e9, 1e9);
-    return formatInt(static_cast<std::int64_t>(v)) + "%";
+    const double v = std::isfinite(fraction) ? std::clamp(fraction * 100, -1e9, 1e9) : 0.0;
+    return formatInt(truncatedWhole(v)) + "%";
+}
+
+std::optional<std::size_t> wifiOwner(const std::vector<NetworkInterfaceInfo>& interfaces, const std::optional<WiFiInfo>& wifi) {
+    if (!wifi) return std::nullopt;
+    for (std::size_t i = 0; i < interfaces.size(); ++i) {
+        const auto& n = interfaces[i];
+        if (!n.isActive || n.type != NetworkInterfaceInfo::Kind::wifi) continue;
+        if (!wifi->interfaceName || *wifi->interfaceName == n.id) return i;
+    }
+    return std::nullopt;
 }
 
 std::optional<double> gpuUtilisation(const std::optional<SystemSnapshot>& snapshot, const std::optional<GPUInfo>& gpu) {
@@ -185,8 +198,7 @@ std::vector<SensorGroup> sensorGroups(const std::vector<TempReading>& temps) {
         std::vector<TempReading> readings;
         for (const auto& t : temps)
             if (t.category == category) readings.push_back(t);
-        std::stable_sort(readings.begin(), readings.end(),
-                         [](const TempReading& a, const TempReading& b) { return a.celsius > b.celsius; });
+        std::stable_sort(readings.begin(), readings.end(), warmerFirst);
         if (category == C::other && readings.size() > 8) readings.resize(8);
         if (!readings.empty()) groups.push_back({title, std::move(readings)});
     }
@@ -204,8 +216,8 @@ std::optional<std::string> fanTargetText(const FanInfo& fan) {
 }
 
 std::string linkRateText(double mbps) {
-    const double v = std::isfinite(mbps) ? std::clamp(std::trunc(mbps), -1e9, 1e9) : 0.0;
-    return oLocF("%d Mbps", {static_cast<std::int64_t>(v)});
+    const double v = std::isfinite(mbps) ? std::clamp(mbps, -1e9, 1e9) : 0.0;
+    return oLocF("%d Mbps", {truncatedWhole(v)});
 }
 
 } // namespace hw

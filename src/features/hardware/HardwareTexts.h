@@ -8,6 +8,8 @@
 #include "infrastructure/hardware/HardwareProfileService.h"
 #include "infrastructure/monitoring/SensorReader.h"
 #include "infrastructure/monitoring/SystemSnapshot.h"
+#include "infrastructure/network/NetworkInterfaceInfo.h"
+#include "infrastructure/network/WiFiInfo.h"
 
 #include <cstdint>
 #include <optional>
@@ -78,13 +80,17 @@ struct ThermalWord {
     ODynColor color;
     friend bool operator==(const ThermalWord&, const ThermalWord&) = default;
 };
-ThermalWord thermalWord(ThermalLevel level);
-ThermalWord thermalWord(int rawState); // values outside 0...3 read as nominal
+ThermalWord thermalWord(std::optional<ThermalLevel> level); // "未知" when none
+ThermalWord thermalWord(int rawState);                     // values outside 0...3 read as unknown
 
 // The memory pressure badge: 4 danger, 2 warning, anything else normal.
-Badge pressureBadge(int level);
+Badge pressureBadge(std::optional<int> level); // "未知" when none
 // A fraction as a whole percentage cut towards zero, "37%"; NaN reads 0.
 std::string truncatedPercent(double fraction);
+// The index in `interfaces` of the adapter a Wi-Fi record belongs to: the active wireless one
+// it names, else (a record that names none) the first active wireless adapter; none when no
+// adapter matches. Only that one shows the record.
+std::optional<std::size_t> wifiOwner(const std::vector<NetworkInterfaceInfo>& interfaces, const std::optional<WiFiInfo>& wifi);
 // GPU load: the engine's smoothed figure, else the GPU record's percentage over 100.
 std::optional<double> gpuUtilisation(const std::optional<SystemSnapshot>& snapshot, const std::optional<GPUInfo>& gpu);
 

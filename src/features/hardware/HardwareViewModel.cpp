@@ -77,7 +77,7 @@ std::optional<double> HardwareViewModel::temperature(TempReading::Category categ
     double sum = 0;
     int count = 0;
     for (const auto& t : temps_) {
-        if (t.category != category) continue;
+        if (t.category != category || !t.hasValue()) continue;
         sum += t.celsius;
         ++count;
     }

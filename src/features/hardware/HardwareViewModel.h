@@ -51,7 +51,7 @@ public:
     const std::optional<WiFiInfo>& wifi() const { return wifi_; }
     std::optional<double> freqP() const { return freqP_; }
     std::optional<double> freqE() const { return freqE_; }
-    ThermalLevel thermal() const { return thermal_; }
+    std::optional<ThermalLevel> thermal() const { return thermal_; }
 
     // How many static loads and health reads were started (tests and diagnostics).
     int staticLoads() const { return staticLoads_; }
@@ -88,7 +88,7 @@ private:
     std::vector<NetworkInterfaceInfo> interfaces_;
     std::optional<WiFiInfo> wifi_;
     std::optional<double> freqP_, freqE_;
-    ThermalLevel thermal_ = ThermalLevel::nominal;
+    std::optional<ThermalLevel> thermal_;
 };
 
 } // namespace ovra

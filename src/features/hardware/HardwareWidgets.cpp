@@ -47,6 +47,12 @@ HwLabel::HwLabel(const QString& text, const QFont& font, ODynColor color, QWidge
     setForegroundRole(QPalette::WindowText);
 }
 
+void HwLabel::setColor(ODynColor color) {
+    if (color == color_) return;
+    color_ = color;
+    update();
+}
+
 void HwLabel::paintEvent(QPaintEvent* event) {
     if (const QColor c = resolved(color_, this); palette().color(QPalette::WindowText) != c) {
         QPalette pal = palette();
@@ -61,6 +67,19 @@ HwElidedLabel::HwElidedLabel(const QString& text, const QFont& font, ODynColor c
     : QWidget(parent), text_(text), color_(color), mode_(mode) {
     setFont(font);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void HwElidedLabel::setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    updateGeometry();
+    update();
+}
+
+void HwElidedLabel::setColor(ODynColor color) {
+    if (color == color_) return;
+    color_ = color;
+    update();
 }
 
 QString HwElidedLabel::shownText() const { return fontMetrics().elidedText(text_, mode_, width()); }
@@ -98,6 +117,12 @@ HwSelectableText::HwSelectableText(const QString& text, const QFont& font, ODynC
     pal.setColor(QPalette::Base, Qt::transparent);
     setPalette(pal);
     setAccessibleName(text);
+}
+
+void HwSelectableText::setColor(ODynColor color) {
+    if (color == color_) return;
+    color_ = color;
+    update();
 }
 
 QString HwSelectableText::shownText() const { return fontMetrics().elidedText(text(), Qt::ElideMiddle, width() - 2); }
@@ -220,13 +245,72 @@ HardwareCard::HardwareCard(std::string icon, QString title, ODynColors iconColor
     setAccessibleName(title_);
 }
 
+namespace {
+
+// Every widget of `rows` in a fixed order: each row, then its descendants.
+std::vector<QWidget*> flattened(const std::vector<QWidget*>& rows) {
+    std::vector<QWidget*> out;
+    for (auto* row : rows) {
+        out.push_back(row);
+        for (auto* child : row->findChildren<QWidget*>()) out.push_back(child);
+    }
+    return out;
+}
+
+// Whether `to` can take what `from` shows without being replaced: the same kind of widget with
+// the same name, and for anything but a text, the same look.
+bool sameShape(QWidget* to, QWidget* from) {
+    if (to->metaObject() != from->metaObject() || to->objectName() != from->objectName()) return false;
+    if (qobject_cast<HwLabel*>(to) || qobject_cast<HwElidedLabel*>(to) || qobject_cast<HwSelectableText*>(to)) return true;
+    if (auto* y = qobject_cast<SymbolView*>(to)) {
+        auto* z = static_cast<SymbolView*>(from);
+        return y->name() == z->name() && y->color() == z->color();
+    }
+    if (qobject_cast<HwDivider*>(to)) return true;
+    if (auto* d = qobject_cast<HwDot*>(to)) return d->color() == static_cast<HwDot*>(from)->color();
+    // Plain containers only; any figure widget is compared by replacing it.
+    return to->metaObject() == &QWidget::staticMetaObject;
+}
+
+void takeTexts(QWidget* to, QWidget* from) {
+    if (auto* l = qobject_cast<HwLabel*>(to)) {
+        auto* n = static_cast<HwLabel*>(from);
+        if (l->text() != n->text()) l->setText(n->text());
+        l->setColor(n->color());
+    } else if (auto* e = qobject_cast<HwElidedLabel*>(to)) {
+        auto* n = static_cast<HwElidedLabel*>(from);
+        e->setText(n->text());
+        e->setColor(n->color());
+    } else if (auto* s = qobject_cast<HwSelectableText*>(to)) {
+        auto* n = static_cast<HwSelectableText*>(from);
+        // An unchanged value keeps its selection; only a new value replaces the text.
+        if (s->text() != n->text()) {
+            s->setText(n->text());
+            s->setAccessibleName(n->text());
+            s->setCursorPosition(0);
+        }
+        s->setColor(n->color());
+    }
+}
+
+} // namespace
+
 bool HardwareCard::setRows(std::vector<QWidget*> rows) {
     const QString print = hwFingerprint(rows);
     if (print == fingerprint_ && !rows.empty() == !this->rows().empty()) {
         for (auto* w : rows) delete w;
         return false;
     }
+    const auto shown = flattened(this->rows());
+    const auto incoming = flattened(rows);
+    bool inPlace = !shown.empty() && shown.size() == incoming.size() && this->rows().size() == rows.size();
+    for (std::size_t i = 0; inPlace && i < shown.size(); ++i) inPlace = sameShape(shown[i], incoming[i]);
     fingerprint_ = print;
+    if (inPlace) {
+        for (std::size_t i = 0; i < shown.size(); ++i) takeTexts(shown[i], incoming[i]);
+        for (auto* w : rows) delete w;
+        return true;
+    }
     while (auto* item = bodyLayout_->takeAt(0)) {
         if (auto* w = item->widget()) w->deleteLater(), w->hide();
         delete item;

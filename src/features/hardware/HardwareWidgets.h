@@ -27,6 +27,7 @@ class HwLabel : public QLabel {
 public:
     HwLabel(const QString& text, const QFont& font, ODynColor color, QWidget* parent = nullptr);
     ODynColor color() const { return color_; }
+    void setColor(ODynColor color);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -41,8 +42,10 @@ class HwElidedLabel : public QWidget {
 public:
     HwElidedLabel(const QString& text, const QFont& font, ODynColor color, Qt::TextElideMode mode, QWidget* parent = nullptr);
     QString text() const { return text_; }
+    void setText(const QString& text);
     QString shownText() const;
     ODynColor color() const { return color_; }
+    void setColor(ODynColor color);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -64,6 +67,7 @@ class HwSelectableText : public QLineEdit {
 public:
     HwSelectableText(const QString& text, const QFont& font, ODynColor color, QWidget* parent = nullptr);
     ODynColor color() const { return color_; }
+    void setColor(ODynColor color);
     QString shownText() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -130,8 +134,10 @@ public:
     HardwareCard(std::string icon, QString title, ODynColors iconColors, QWidget* parent = nullptr);
     QString title() const { return title_; }
     QLabel* titleLabel() const { return titleLabel_; }
-    // Replaces the rows unless they show exactly what is shown (so a refresh that changes
-    // nothing keeps a selection and costs no relayout). Takes ownership. Returns whether replaced.
+    // Shows `rows`. Nothing changes when they show exactly what is shown; when they differ in
+    // texts and colours only (the same widgets in the same places), the shown widgets take the
+    // new texts in place, so a selection in an unchanged value survives a refresh; otherwise
+    // the rows are replaced. Takes ownership. Returns whether anything changed.
     bool setRows(std::vector<QWidget*> rows);
     std::vector<QWidget*> rows() const;
 

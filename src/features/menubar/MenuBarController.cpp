@@ -164,8 +164,9 @@ std::optional<GlyphRequest> MenuBarController::request(const QString& id, const 
             s && s->diskTotal > 0 ? static_cast<double>(s->diskTotal - s->diskFree) / static_cast<double>(s->diskTotal) : 0;
     } else if (id == u"gpu") {
         r.metric = GlyphMetric::gpu;
-        r.fraction = s ? s->gpuUsage.value_or(0) : 0;
-        r.history = model_.gpuHistory();
+        r.available = s && s->gpuUsage;
+        r.fraction = r.available ? *s->gpuUsage : 0;
+        if (r.available) r.history = model_.gpuHistory();
     } else if (id == u"combined") {
         r.metric = GlyphMetric::combined;
     } else {

@@ -100,10 +100,12 @@ GlyphChip MenuBarGlyph::chipFor(const GlyphRequest& r) {
     if (r.metric == GlyphMetric::combined)
         return r.colored ? GlyphChip{OColor::textPrimary, OColor::textPrimary, OColor::textPrimary}
                          : GlyphChip{kBlack, kBlack, kBlack};
+    if (!r.available) return chip(r.colored, {OColor::textTertiary});
     return chip(r.colored, tintOf(r));
 }
 
 QString MenuBarGlyph::valueText(const GlyphRequest& r) {
+    if (!r.available && r.metric != GlyphMetric::combined) return QStringLiteral("—");
     switch (r.metric) {
     case GlyphMetric::network:
         return QStringLiteral("↑ %1  ↓ %2").arg(qs(MenuBarTexts::compactRate(r.up)), qs(MenuBarTexts::compactRate(r.down)));
@@ -127,6 +129,13 @@ GlyphLayout MenuBarGlyph::view(const GlyphRequest& r) {
         return MetricGlyph{symbol, value, r.history, r.style, r.border}.layout();
     case GlyphMetric::gpu:
     case GlyphMetric::disk: {
+        if (!r.available)
+            return MetricGlyph{symbol,
+                               value,
+                               {},
+                               r.style == MenuBarStyle::valueOnly ? MenuBarStyle::valueOnly : MenuBarStyle::iconValue,
+                               r.border}
+                .layout();
         if (r.style == MenuBarStyle::rich) return RichGlyph{RichGlyph::Pie{r.fraction}, value, r.border}.layout();
         const auto history = r.metric == GlyphMetric::disk ? std::vector<double>{} : r.history;
         return MetricGlyph{symbol, value, history, r.style, r.border}.layout();
@@ -236,7 +245,7 @@ GlyphLayout MenuBarGlyph::squareView(const GlyphRequest& r) {
         return out;
     }
     const QRectF top(0, 0, s, 12), bottom(0, 12, s, s - 12);
-    const bool fractionGraph = r.metric != GlyphMetric::temperature;
+    const bool fractionGraph = r.metric != GlyphMetric::temperature && r.available;
     const auto symbol = [&] {
         out.parts.push_back({.kind = Kind::symbol, .rect = centredSquare(top, 12), .symbol = symbolOf(r.metric)});
     };

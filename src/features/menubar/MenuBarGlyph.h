@@ -33,6 +33,9 @@ struct GlyphRequest {
     std::vector<double> history{};
     double down = 0, up = 0;
     std::optional<double> celsius{};
+    // False when the machine has no source for the figure (a GPU without a utilisation
+    // reading): the glyph shows its symbol and "—", never a made-up 0 %.
+    bool available = true;
     MenuBarStyle style = MenuBarStyle::iconValue;
     bool colored = false;
     bool border = true;

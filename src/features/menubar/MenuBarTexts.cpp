@@ -15,7 +15,7 @@ std::string roundedPercentValue(double percent) {
 std::string roundedPercent(double fraction) { return roundedPercentValue(oFinite(fraction) * 100); }
 
 std::string truncatedPercent(double fraction) {
-    return formatInt(static_cast<std::int64_t>(std::trunc(oFinite(oFinite(fraction) * 100)))) + "%";
+    return formatInt(truncatedWhole(oFinite(oFinite(fraction) * 100))) + "%";
 }
 
 std::string glyphDegrees(std::optional<double> celsius) {

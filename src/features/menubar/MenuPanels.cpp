@@ -15,6 +15,7 @@
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
 #include "features/menubar/GlyphSymbols.h"
+#include "features/menubar/MenuBarTexts.h"
 #include "features/menubar/PanelWidgets.h"
 #include "features/model/AppModel.h"
 
@@ -112,13 +113,16 @@ QWidget* ringCenterLabel(double fraction, double size, const std::string& suffix
 
 // The panel's main gauge. Its stroke is centred on the ring's edge, so half of it lies outside the
 // ring's box: the holder keeps that half inside the panel's column instead of cut by its edge.
-QWidget* ringGauge(double fraction) {
+// Without a figure (`known` false) the ring stays empty around "—".
+QWidget* ringGauge(double fraction, bool known = true) {
     constexpr double side = 60, stroke = 7;
     auto* holder = new QWidget;
     auto* row = new QHBoxLayout(holder);
     const int inset = static_cast<int>(std::ceil(stroke / 2));
     row->setContentsMargins(inset, 0, inset, 0);
-    row->addWidget(ring(fraction, OColor::ringColors(), {.size = side, .lineWidth = stroke}, ringCenterLabel(fraction, 15, "%")));
+    QWidget* centre = known ? ringCenterLabel(fraction, 15, "%")
+                            : text(QStringLiteral("—"), sysFont(15, QFont::Bold, true), OColor::textTertiary, {.align = Qt::AlignCenter});
+    row->addWidget(ring(known ? fraction : 0, OColor::ringColors(), {.size = side, .lineWidth = stroke}, centre));
     return holder;
 }
 
@@ -187,14 +191,16 @@ private:
     ThermalChip chip_;
 };
 
-QWidget* legendRow(const QString& label, std::int64_t bytes, ODynColor colour) {
+const QString kDash = QStringLiteral("—");
+
+QWidget* legendRow(const QString& label, std::optional<std::int64_t> bytes, ODynColor colour) {
     QWidget* w;
     auto* l = hrow(w, 8);
     auto* dot = new PanelBar(1, {.height = 7, .minFill = 7, .track = colour, .fill = {colour}, .width = 7});
     l->addWidget(dot);
     l->addWidget(text(label, tf(OFont::caption), OColor::textSecondary));
     l->addStretch();
-    l->addWidget(text(qs(formattedMemory(bytes)), tf(OFont::mono), OColor::textPrimary));
+    l->addWidget(text(bytes ? qs(formattedMemory(*bytes)) : kDash, tf(OFont::mono), OColor::textPrimary));
     return w;
 }
 
@@ -253,7 +259,7 @@ QWidget* sensorRow(const TempReading& r) {
                                                              .track = OColor::surfaceAlt,
                                                              .fill = {OColor::accentTeal, OColor::warning, OColor::danger}}),
                  1);
-    auto* value = text(qs(formatFixed(r.celsius, 0) + "°"), tf(OFont::microMono), temperatureColor(r.celsius),
+    auto* value = text(qs(sensorDegrees(r.celsius)), tf(OFont::microMono), temperatureColor(r.celsius),
                        {.align = Qt::AlignRight | Qt::AlignVCenter});
     value->setFixedWidth(34);
     l->addWidget(value);
@@ -414,7 +420,7 @@ QWidget* MenuMetricPanel::cpuContent(const SystemSnapshot& s) {
     QWidget* row2;
     auto* r2 = hrow(row2, 16);
     r2->addWidget(metricChip(loc("平均负载"), qs(loadAverages(s))));
-    if (s.cpuTemp) r2->addWidget(metricChip(loc("温度"), qs(formatFixed(*s.cpuTemp, 0) + "°C")));
+    if (s.cpuTemp) r2->addWidget(metricChip(loc("温度"), qs(MenuBarTexts::printfWhole(*s.cpuTemp, "°C"))));
     c->addWidget(row1);
     c->addWidget(row2);
     h->addWidget(chips, 1);
@@ -481,7 +487,9 @@ QWidget* MenuMetricPanel::cpuContent(const SystemSnapshot& s) {
         gr->addWidget(seg);
     }
     gr->addStretch();
-    auto* uptime = metricChip(loc("已运行"), model_.macInfo() ? qs(model_.macInfo()->uptime) : QStringLiteral("—"));
+    // The uptime of this very sample, so it follows the clock (and the interface language).
+    auto* uptime = metricChip(loc("已运行"), s.uptime ? qs(LiveMetricsSampler::formatUptime(*s.uptime)) : kDash);
+    uptime->setObjectName(QStringLiteral("uptimeChip"));
     uptime->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     uptime->setMinimumWidth(uptime->sizeHint().width());
     gr->addWidget(uptime);
@@ -529,13 +537,14 @@ QWidget* MenuMetricPanel::memoryContent(const SystemSnapshot& s) {
     lg->addWidget(legendRow(loc("联动内存"), s.memoryWired, OColor::ring(0)));
     lg->addWidget(legendRow(loc("已压缩"), s.memoryCompressed, OColor::memCompressed));
     lg->addWidget(legendRow(loc("缓存文件"), s.memoryCached, OColor::ring(3)));
-    lg->addWidget(legendRow(loc("可用"), freeMemory(s), OColor::memFree));
+    lg->addWidget(legendRow(loc("可用"), availableMemory(s), OColor::memFree));
     col->addWidget(legend);
     col->addWidget(panelDivider(1));
     QWidget* paging;
     auto* pg = hrow(paging, 16);
-    pg->addWidget(metricChip(loc("换入分页"), qs(formattedBytes(s.pageIns))));
-    pg->addWidget(metricChip(loc("换出分页"), qs(formattedBytes(s.pageOuts))));
+    const auto paged = [](const std::optional<std::int64_t>& bytes) { return bytes ? qs(formattedBytes(*bytes)) : kDash; };
+    pg->addWidget(metricChip(loc("换入分页"), paged(s.pageIns)));
+    pg->addWidget(metricChip(loc("换出分页"), paged(s.pageOuts)));
     col->addWidget(paging);
     if (s.swapTotal > 0) {
         QWidget* swap;
@@ -624,11 +633,16 @@ QWidget* MenuMetricPanel::gpuContent(const SystemSnapshot& s) {
     const double load = s.gpuUsage.value_or(0);
     QWidget* head;
     auto* h = hrow(head, 16);
-    h->addWidget(ringGauge(load));
+    h->addWidget(ringGauge(load, s.gpuUsage.has_value()));
     QWidget* title;
     auto* t = vcol(title, 3);
-    t->addWidget(text(qs(gpuName(model_.gpuInfo(), model_.macInfo())), tf(OFont::bodyEmphasis), OColor::textPrimary,
-                      {.elide = Qt::ElideRight}));
+    t->addWidget(text(qs(gpuName(model_.gpuInfo())), tf(OFont::bodyEmphasis), OColor::textPrimary, {.elide = Qt::ElideRight}));
+    if (!s.gpuUsage) {
+        // No utilisation source: the panel says so instead of showing an idle GPU.
+        auto* none = text(loc("不可用"), tf(OFont::caption), OColor::textSecondary);
+        none->setObjectName(QStringLiteral("gpuUnavailable"));
+        t->addWidget(none);
+    }
     if (model_.gpuInfo() && model_.gpuInfo()->coreCount)
         t->addWidget(
             text(oLocF(QStringLiteral("%d 核心"), {*model_.gpuInfo()->coreCount}), tf(OFont::caption), OColor::textSecondary));
@@ -639,9 +653,9 @@ QWidget* MenuMetricPanel::gpuContent(const SystemSnapshot& s) {
     auto* f = hrow(figures, 16);
     if (model_.gpuInfo() && model_.gpuInfo()->inUseMemoryBytes)
         f->addWidget(metricChip(loc("显存占用"), qs(formattedMemory(*model_.gpuInfo()->inUseMemoryBytes))));
-    f->addWidget(metricChip(loc("利用率"), qs(ringCenterLabel(load, "%"))));
+    f->addWidget(metricChip(loc("利用率"), s.gpuUsage ? qs(ringCenterLabel(load, "%")) : kDash));
     col->addWidget(figures);
-    col->addWidget(chart(model_.gpuHistory(), OColor::metricGPU(), {.fill = true, .dot = true}, 44));
+    if (s.gpuUsage) col->addWidget(chart(model_.gpuHistory(), OColor::metricGPU(), {.fill = true, .dot = true}, 44));
     return body;
 }
 
@@ -660,7 +674,7 @@ QWidget* MenuMetricPanel::diskContent(const SystemSnapshot& s) {
         QWidget* chips;
         auto* c = hrow(chips, 16);
         chips->setObjectName(QStringLiteral("diskChips"));
-        c->addWidget(metricChip(loc("固态温度"), qs(formatFixed(*ssd, 0) + "℃")));
+        c->addWidget(metricChip(loc("固态温度"), qs(MenuBarTexts::printfWhole(*ssd, "℃"))));
         if (const auto trim = trimValue(model_.storageVolumes())) c->addWidget(metricChip(QStringLiteral("TRIM"), loc(*trim)));
         c->addStretch();
         col->addWidget(chips);

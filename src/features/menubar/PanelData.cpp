@@ -106,7 +106,7 @@ CoreGrid coreGrid(const std::vector<double>& perCore, const std::optional<MacInf
     g.caption = coreCaption(mac);
     double sum = 0;
     for (double v : perCore) sum += oFinite(v);
-    const auto avg = n ? static_cast<std::int64_t>(std::trunc(oFinite(sum / n * 100))) : 0;
+    const auto avg = n ? truncatedWhole(oFinite(sum / n * 100)) : 0;
     g.accessibilityValue = oLocF("平均 %d%%", {avg});
     return g;
 }
@@ -117,7 +117,8 @@ std::string loadAverages(const SystemSnapshot& s) {
     return cformat("%.2f  %.2f  %.2f", {oFinite(s.load1), oFinite(s.load5), oFinite(s.load15)});
 }
 
-ODynColors pressureColors(int pressure) {
+ODynColors pressureColors(std::optional<int> pressure) {
+    if (!pressure) return {OColor::textTertiary, OColor::textTertiary};
     if (pressure == 4) return {OColor::danger, OColor::accentPink};
     if (pressure == 2) return {OColor::warning, OColor::accentPink};
     return {OColor::success, OColor::accentTeal};
@@ -133,8 +134,9 @@ std::vector<MemorySegment> memorySegments(const SystemSnapshot& s) {
     };
 }
 
-std::int64_t freeMemory(const SystemSnapshot& s) {
-    return std::max<std::int64_t>(0, s.memoryTotal - s.memoryApp - s.memoryWired - s.memoryCompressed - s.memoryCached);
+std::optional<std::int64_t> availableMemory(const SystemSnapshot& s) {
+    if (!s.memoryAvailable) return std::nullopt;
+    return std::max<std::int64_t>(0, *s.memoryAvailable);
 }
 
 double swapFraction(const SystemSnapshot& s) {
@@ -175,8 +177,9 @@ std::optional<std::string> interfaceAddress(const NetworkInterfaceInfo& i) {
     return i.ipv6;
 }
 
-ThermalChip thermalChip(ThermalLevel level) {
-    switch (level) {
+ThermalChip thermalChip(std::optional<ThermalLevel> level) {
+    if (!level) return {"未知", "thermometer.medium", OColor::textSecondary};
+    switch (*level) {
     case ThermalLevel::nominal: return {"正常", "checkmark.circle.fill", OColor::success};
     case ThermalLevel::fair: return {"一般", "thermometer.low", OColor::accentTeal};
     case ThermalLevel::serious: return {"偏热", "thermometer.high", OColor::warning};
@@ -209,7 +212,7 @@ std::string sensorDisplayName(const std::string& name) {
 
 std::vector<TempReading> sortedSensors(const std::vector<TempReading>& readings) {
     auto out = readings;
-    std::stable_sort(out.begin(), out.end(), [](const TempReading& a, const TempReading& b) { return a.celsius > b.celsius; });
+    std::stable_sort(out.begin(), out.end(), warmerFirst);
     return out;
 }
 
@@ -217,7 +220,7 @@ std::optional<double> avgTemp(const std::vector<TempReading>& readings, TempRead
     double sum = 0;
     int count = 0;
     for (const auto& r : readings)
-        if (r.category == category) {
+        if (r.category == category && r.hasValue()) {
             sum += r.celsius;
             ++count;
         }
@@ -225,11 +228,14 @@ std::optional<double> avgTemp(const std::vector<TempReading>& readings, TempRead
     return sum / count;
 }
 
+std::string sensorDegrees(double celsius) {
+    return std::isfinite(celsius) ? MenuBarTexts::printfWhole(celsius, "°") : std::string("—");
+}
+
 std::string heroDegrees(double celsius) { return formatInt(static_cast<std::int64_t>(std::lround(oFinite(celsius)))) + "°"; }
 
-std::string gpuName(const std::optional<GPUInfo>& gpu, const std::optional<MacInfo>& mac) {
-    if (gpu) return gpu->name;
-    if (mac) return mac->chip;
+std::string gpuName(const std::optional<GPUInfo>& gpu) {
+    if (gpu && !gpu->name.empty()) return gpu->name;
     return "GPU";
 }
 
@@ -251,7 +257,8 @@ std::optional<const char*> trimValue(const std::vector<StorageHealth>& volumes) 
     return std::nullopt;
 }
 
-ODynColor pressureLevelColor(int pressure) {
+ODynColor pressureLevelColor(std::optional<int> pressure) {
+    if (!pressure) return OColor::textSecondary;
     if (pressure == 4) return OColor::danger;
     if (pressure == 2) return OColor::warning;
     return OColor::success;

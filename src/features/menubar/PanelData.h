@@ -56,14 +56,15 @@ std::string coreCaption(const std::optional<MacInfo>& mac);
 std::string sharePercent(double fraction);
 std::string loadAverages(const SystemSnapshot& s);
 
-ODynColors pressureColors(int pressure);
+ODynColors pressureColors(std::optional<int> pressure); // grey when unknown
 struct MemorySegment {
     int id = 0;
     double fraction = 0;
     ODynColor color;
 };
 std::vector<MemorySegment> memorySegments(const SystemSnapshot& s);
-std::int64_t freeMemory(const SystemSnapshot& s);
+// "可用": MemAvailable as free(1) shows it, none when the kernel does not report it.
+std::optional<std::int64_t> availableMemory(const SystemSnapshot& s);
 double swapFraction(const SystemSnapshot& s);
 
 struct RateChart {
@@ -80,15 +81,17 @@ struct ThermalChip {
     const char* symbol;
     ODynColor color;
 };
-ThermalChip thermalChip(ThermalLevel level);
+ThermalChip thermalChip(std::optional<ThermalLevel> level); // "未知" when none
 ODynColor temperatureColor(double celsius); // 85 danger, 70 warning, else primary text
 double sensorBarFraction(double celsius);
 std::string sensorDisplayName(const std::string& name);
 std::vector<TempReading> sortedSensors(const std::vector<TempReading>& readings);
 std::optional<double> avgTemp(const std::vector<TempReading>& readings, TempReading::Category category);
-std::string heroDegrees(double celsius); // half away from zero, "°"
+std::string heroDegrees(double celsius);   // half away from zero, "°"
+std::string sensorDegrees(double celsius); // a sensor row: printf "%.0f°", "—" without a value
 
-std::string gpuName(const std::optional<GPUInfo>& gpu, const std::optional<MacInfo>& mac);
+// The GPU's own name, "GPU" without one (never the processor's name).
+std::string gpuName(const std::optional<GPUInfo>& gpu);
 
 std::vector<StorageHealth> shownVolumes(const std::vector<StorageHealth>& volumes);
 bool smartBadge(const StorageHealth& v);
@@ -113,7 +116,7 @@ struct OverviewCard {
 };
 std::vector<OverviewCard> overviewCards(const SystemSnapshot& s);
 double overviewBarWidth(double fraction); // of the 108-point track, at least 3
-ODynColor pressureLevelColor(int pressure);
+ODynColor pressureLevelColor(std::optional<int> pressure);
 ODynColor batteryColor(int percent);
 const char* batterySymbol(int percent, bool charging);
 

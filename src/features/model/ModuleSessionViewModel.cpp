@@ -271,7 +271,7 @@ std::int64_t ModuleSessionViewModel::selectedCount() const {
 
 std::int64_t ModuleSessionViewModel::totalReclaimable() const {
     std::int64_t sum = 0;
-    for (const auto& g : groups_) sum += g.totalSize();
+    for (const auto& g : groups_) sum += g.reclaimableSize();
     return sum;
 }
 

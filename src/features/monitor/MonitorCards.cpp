@@ -5,6 +5,7 @@
 #include "design/OFinite.h"
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
+#include "infrastructure/monitoring/LiveMetricsSampler.h"
 
 #include <QDateTime>
 
@@ -24,10 +25,7 @@ const QString kDash = QStringLiteral("—");
 
 // ---- Shared ----------------------------------------------------------------------------------
 
-long long percentCut(double fraction) {
-    const double v = oFinite(fraction * 100.0, 1e15);
-    return static_cast<long long>(std::trunc(v));
-}
+long long percentCut(double fraction) { return truncatedWhole(oFinite(oFinite(fraction) * 100.0, 1e15)); }
 
 QString percentText(double fraction) { return QString::number(percentCut(fraction)) + QLatin1Char('%'); }
 
@@ -37,7 +35,10 @@ QString freqText(double mhz) {
     return q(formatFixed(v, 0)) + QStringLiteral(" MHz");
 }
 
-QString celsiusText(double celsius) { return q(formatFixed(oFinite(celsius), 0)) + QStringLiteral("°C"); }
+QString celsiusText(double celsius) {
+    if (!std::isfinite(celsius)) return kDash; // a sensor without a value
+    return q(formatFixed(celsius, 0)) + QStringLiteral("°C");
+}
 
 QString loadTriple(const std::optional<SystemSnapshot>& s) {
     if (!s) return kDash;
@@ -61,7 +62,8 @@ OverviewData overviewData(const EngineState& e, const std::optional<MacInfo>& in
     if (e.cpuFreqP) d.columns.push_back({L("主频"), freqText(*e.cpuFreqP)});
     d.columns.push_back({L("负载"), e.snapshot ? q(formatFixed(oFinite(e.snapshot->load1), 2)) : kDash});
     d.columns.push_back({L("核心"), info ? QString::number(info->cores) : kDash});
-    d.columns.push_back({L("已运行"), info ? orDash(info->uptime) : kDash});
+    // The uptime of the latest sample: it follows the clock.
+    d.columns.push_back({L("已运行"), e.snapshot && e.snapshot->uptime ? q(LiveMetricsSampler::formatUptime(*e.snapshot->uptime)) : kDash});
 
     const auto& s = e.snapshot;
     const double cpu = s ? oUnit(s->cpuUsage) : 0.0;
@@ -160,8 +162,9 @@ std::array<ChartRowData, 4> historyRows(MetricsHistoryStore::Range range, const 
 MemoryData memoryData(const EngineState& e) {
     MemoryData d;
     const auto& s = e.snapshot;
-    if (!s) {
-        d.pressure = {0.25, {OColor::success, OColor::accentTeal}, kDash};
+    if (!s || !s->memoryPressure) {
+        // No reading, or a kernel without pressure stall information: nothing to judge by.
+        d.pressure = {0, {OColor::textTertiary, OColor::textTertiary}, s ? L("未知") : kDash};
     } else if (s->memoryPressure == 4) {
         d.pressure = {0.9, {OColor::danger, OColor::accentPink}, L("危险")};
     } else if (s->memoryPressure == 2) {
@@ -187,8 +190,9 @@ MemoryData memoryData(const EngineState& e) {
     row("已压缩", s ? s->memoryCompressed : 0, OColor::memCompressed);
     row("缓存文件", s ? s->memoryCached : 0, OColor::ring(3));
 
-    d.paging = {{L("换入分页"), q(formattedBytes(s ? s->pageIns : 0)), OColor::textPrimary},
-                {L("换出分页"), q(formattedBytes(s ? s->pageOuts : 0)), OColor::textPrimary}};
+    const auto paged = [](const std::optional<std::int64_t>& bytes) { return bytes ? q(formattedBytes(*bytes)) : kDash; };
+    d.paging = {{L("换入分页"), paged(s ? s->pageIns : std::nullopt), OColor::textPrimary},
+                {L("换出分页"), paged(s ? s->pageOuts : std::nullopt), OColor::textPrimary}};
 
     if (s && s->swapTotal > 0) {
         d.swapRows = {{L("已使用"), q(formattedMemory(s->swapUsed)), OColor::textPrimary},
@@ -336,11 +340,15 @@ ThermalData thermalData(const EngineState& e) {
     }
     if (s->cpuTemp) d.temps.push_back({L("处理器"), celsiusText(*s->cpuTemp), temperatureColor(*s->cpuTemp)});
     if (s->gpuTemp) d.temps.push_back({QStringLiteral("GPU"), celsiusText(*s->gpuTemp), temperatureColor(*s->gpuTemp)});
-    switch (s->thermal) {
-    case ThermalLevel::nominal: d.badge = {L("正常"), OColor::success}; break;
-    case ThermalLevel::fair: d.badge = {L("一般"), OColor::accentTeal}; break;
-    case ThermalLevel::serious: d.badge = {L("偏热"), OColor::warning}; break;
-    case ThermalLevel::critical: d.badge = {L("过热"), OColor::danger}; break;
+    if (!s->thermal) {
+        d.badge = {L("未知"), OColor::textSecondary};
+    } else {
+        switch (*s->thermal) {
+        case ThermalLevel::nominal: d.badge = {L("正常"), OColor::success}; break;
+        case ThermalLevel::fair: d.badge = {L("一般"), OColor::accentTeal}; break;
+        case ThermalLevel::serious: d.badge = {L("偏热"), OColor::warning}; break;
+        case ThermalLevel::critical: d.badge = {L("过热"), OColor::danger}; break;
+        }
     }
     if (s->fanRPM) d.fan = QString::number(*s->fanRPM) + QStringLiteral(" RPM");
     return d;
@@ -375,8 +383,7 @@ std::vector<SensorGroup> sensorGroups(const std::vector<TempReading>& temps) {
         std::vector<TempReading> list;
         for (const auto& t : temps)
             if (t.category == row.category) list.push_back(t);
-        std::stable_sort(list.begin(), list.end(),
-                         [](const TempReading& a, const TempReading& b) { return a.celsius > b.celsius; });
+        std::stable_sort(list.begin(), list.end(), warmerFirst);
         if (row.cap > 0 && list.size() > row.cap) list.resize(row.cap);
         if (list.empty()) continue;
         groups.push_back({row.lookUp ? L(row.title) : QString::fromUtf8(row.title), std::move(list)});
@@ -391,12 +398,14 @@ double sensorFillWidth(double celsius, double track) {
 
 // ---- GPU -------------------------------------------------------------------------------------
 
-GpuData gpuData(const EngineState& e, const std::optional<MacInfo>& info) {
+GpuData gpuData(const EngineState& e) {
     GpuData d;
     const std::optional<double> gpu = e.snapshot ? e.snapshot->gpuUsage : std::nullopt;
     d.fraction = gpu ? oUnit(*gpu) : 0.0;
     d.usageText = gpu ? percentText(*gpu) : kDash;
-    d.chip = info && !info->chip.empty() ? q(info->chip) : QStringLiteral("GPU");
+    // The caption under the ring names no processor: a machine without a utilisation source
+    // says that its GPU figure is unavailable.
+    d.chip = gpu ? QStringLiteral("GPU") : L("GPU 不可用");
     d.rows.push_back({L("占用率"), d.usageText, OColor::textPrimary});
     if (e.snapshot && e.snapshot->gpuTemp) d.rows.push_back({L("温度"), celsiusText(*e.snapshot->gpuTemp), OColor::textPrimary});
     d.history = e.gpuHistory;

@@ -247,6 +247,6 @@ struct GpuData {
     std::vector<double> history;
 };
 
-GpuData gpuData(const EngineState& engine, const std::optional<MacInfo>& info);
+GpuData gpuData(const EngineState& engine);
 
 } // namespace ovra

@@ -1,6 +1,7 @@
 #include "features/monitor/MonitorTabs.h"
 
 #include "design/AppAppearance.h"
+#include "design/OButton.h"
 #include "design/OCard.h"
 #include "design/OColor.h"
 #include "design/ODiskBar.h"
@@ -17,6 +18,7 @@
 #include "features/monitor/MonitorViewModel.h"
 #include "features/monitor/MonitorWidgets.h"
 #include "features/monitor/NetworkCards.h"
+#include "features/monitor/NetworkViewModel.h"
 
 #include <QHBoxLayout>
 #include <QPaintEvent>
@@ -462,7 +464,7 @@ public:
     }
 
     void refresh() override {
-        const auto d = gpuData(vm_.engine(), vm_.info());
+        const auto d = gpuData(vm_.engine());
         ring_->set(d.fraction, OColor::metricGPU(),
                    {{d.usageText, oLargeTitle().resolved(), OColor::textPrimary, true},
                     {L("占用率"), OFont::caption.font(), OColor::textTertiary, false}});
@@ -508,6 +510,12 @@ public:
         auto* connectivity = new MonitorCard("globe", L("连通性"), {OColor::auroraViolet, OColor::auroraBlue});
         connectivityRows_ = new RowsView(RowsView::Style::info, 12);
         connectivity->body()->addWidget(connectivityRows_);
+        retryPublicIP_ = new OButton(L("重试"), OSecondaryButtonStyle{.compact = true});
+        retryPublicIP_->setObjectName(QStringLiteral("retryPublicIP"));
+        retryPublicIP_->setAccessibleName(L("重新获取公网 IP"));
+        retryPublicIP_->hide();
+        connect(retryPublicIP_, &OButton::clicked, this, [this] { vm_.network().retryPublicIP(); });
+        connectivity->body()->addWidget(retryPublicIP_, 0, Qt::AlignLeft);
         connectivity->body()->addStretch(1);
         col->addLayout(grid(300, {wifi_, connectivity}));
 
@@ -526,6 +534,7 @@ public:
         wifi_->setVisible(d.wifi.has_value());
         if (d.wifi) wifiRows_->setRows(RowsView::fromNet(*d.wifi));
         connectivityRows_->setRows(RowsView::fromNet(d.connectivity));
+        retryPublicIP_->setVisible(d.offerPublicIPRetry);
         interfaces_->setEntries(d.interfaces);
     }
 
@@ -536,6 +545,7 @@ private:
     MonitorCard* wifi_;
     RowsView* wifiRows_;
     RowsView* connectivityRows_;
+    OButton* retryPublicIP_;
     InterfacesView* interfaces_;
 };
 

@@ -41,15 +41,15 @@ std::vector<NetRowData> wifiRows(const WiFiInfo& w) {
     if (w.channel) rows.push_back({NetRowData::Kind::text, L("信道"), q(formatInt(*w.channel))});
     if (w.txRate)
         rows.push_back({NetRowData::Kind::text, L("速率"),
-                        q(formatInt(static_cast<std::int64_t>(std::trunc(oFinite(*w.txRate))))) + QStringLiteral(" Mbps")});
+                        q(formatInt(truncatedWhole(oFinite(*w.txRate)))) + QStringLiteral(" Mbps")});
     if (w.security) rows.push_back({NetRowData::Kind::text, L("加密"), q(*w.security)});
     return rows;
 }
 
 std::vector<NetRowData> connectivityRows(const std::optional<std::string>& publicIP, const std::optional<std::string>& lan,
-                                         const std::optional<double>& ping, const std::string& pingHost) {
+                                         const std::optional<double>& ping, const std::string& pingHost, bool publicIPFailed) {
     std::vector<NetRowData> rows;
-    rows.push_back({NetRowData::Kind::text, L("公网 IP"), publicIP ? q(*publicIP) : L("获取中…")});
+    rows.push_back({NetRowData::Kind::text, L("公网 IP"), publicIP ? q(*publicIP) : L(publicIPFailed ? "获取失败" : "获取中…")});
     rows.push_back({NetRowData::Kind::text, L("内网 IP"), lan ? q(*lan) : QStringLiteral("—")});
     NetRowData p{NetRowData::Kind::latency, oLocF(QStringLiteral("Ping %@"), q(pingHost)), {}};
     if (ping) {
@@ -82,7 +82,9 @@ NetworkPageData networkPageData(const NetworkViewModel& vm) {
     d.down = q(formattedRate(vm.totalDown()));
     d.up = q(formattedRate(vm.totalUp()));
     if (vm.wifi()) d.wifi = wifiRows(*vm.wifi());
-    d.connectivity = connectivityRows(vm.publicIP(), vm.primaryIPv4(), vm.ping(), vm.pingHost());
+    const bool failed = vm.publicIPState() == NetworkViewModel::PublicIPState::failed;
+    d.connectivity = connectivityRows(vm.publicIP(), vm.primaryIPv4(), vm.ping(), vm.pingHost(), failed && !vm.publicIP());
+    d.offerPublicIPRetry = failed && !vm.publicIP();
     for (const auto& i : vm.interfaces()) d.interfaces.push_back(interfaceEntry(i));
     return d;
 }

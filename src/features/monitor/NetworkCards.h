@@ -38,6 +38,7 @@ struct NetworkPageData {
     QString down, up;
     std::optional<std::vector<NetRowData>> wifi; // absent: no Wi-Fi card
     std::vector<NetRowData> connectivity;
+    bool offerPublicIPRetry = false; // the lookup failed: a retry button under the rows
     std::vector<InterfaceEntryData> interfaces; // empty: "正在读取…"
 };
 
@@ -46,8 +47,11 @@ int signalBarsLit(double fraction);
 // danger above 200 ms, warning above 80 ms, else success (strict, unrounded).
 ODynColor latencyColor(double ms);
 std::vector<NetRowData> wifiRows(const WiFiInfo& wifi);
+// The public address row reads "获取中…" while the first lookup runs and "获取失败" when it
+// failed with no address to show (`publicIPFailed`).
 std::vector<NetRowData> connectivityRows(const std::optional<std::string>& publicIP, const std::optional<std::string>& lanIPv4,
-                                         const std::optional<double>& ping, const std::string& pingHost);
+                                         const std::optional<double>& ping, const std::string& pingHost,
+                                         bool publicIPFailed = false);
 InterfaceEntryData interfaceEntry(const NetworkInterfaceInfo& info);
 NetworkPageData networkPageData(const NetworkViewModel& vm);
 

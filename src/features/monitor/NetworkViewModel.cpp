@@ -93,7 +93,7 @@ void NetworkViewModel::refreshSlow() {
     const auto finish = [this, probe] {
         if (--probe->pending > 0) return;
         ping_ = probe->ping;
-        if (probe->address) publicIP_ = probe->address;
+        takePublicIP(std::move(probe->address));
         emit changed();
     };
     if (options_.inline_) {
@@ -115,6 +115,33 @@ void NetworkViewModel::refreshSlow() {
             probe->address = std::move(address);
             finish();
         });
+}
+
+void NetworkViewModel::takePublicIP(std::optional<std::string> address) {
+    if (address) {
+        publicIP_ = std::move(address);
+        publicIPState_ = PublicIPState::found;
+    } else if (!publicIP_) {
+        publicIPState_ = PublicIPState::failed;
+    }
+}
+
+void NetworkViewModel::retryPublicIP() {
+    if (retrying_) return;
+    retrying_ = true;
+    if (!publicIP_) publicIPState_ = PublicIPState::fetching;
+    emit changed();
+    const auto done = [this](std::optional<std::string> address) {
+        retrying_ = false;
+        takePublicIP(std::move(address));
+        emit changed();
+    };
+    if (options_.inline_) {
+        done(reads_->publicIP ? reads_->publicIP() : std::nullopt);
+        return;
+    }
+    runInBackground(
+        this, [reads = reads_](std::stop_token) { return reads->publicIP ? reads->publicIP() : std::nullopt; }, done);
 }
 
 double NetworkViewModel::totalDown() const {

@@ -51,6 +51,14 @@ public:
 
     // One firing of the one-second timer.
     void timerFired();
+    // Looks the public address up again now (the user asked to after a failure); nothing while
+    // a lookup is under way.
+    void retryPublicIP();
+
+    // Where the public address lookup stands: under way with nothing found yet, found (the
+    // last address found stays shown), or failed with nothing to show.
+    enum class PublicIPState { fetching, found, failed };
+    PublicIPState publicIPState() const { return publicIPState_; }
 
     const std::vector<NetworkInterfaceInfo>& interfaces() const { return interfaces_; }
     const std::optional<WiFiInfo>& wifi() const { return wifi_; }
@@ -71,6 +79,7 @@ private:
     void refresh();
     void refreshSlow();
     void publish(std::vector<NetworkInterfaceInfo> list, std::optional<WiFiInfo> wifi);
+    void takePublicIP(std::optional<std::string> address);
 
     std::shared_ptr<const NetworkReads> reads_;
     Options options_;
@@ -83,6 +92,8 @@ private:
     std::vector<NetworkInterfaceInfo> interfaces_;
     std::optional<WiFiInfo> wifi_;
     std::optional<std::string> publicIP_;
+    PublicIPState publicIPState_ = PublicIPState::fetching;
+    bool retrying_ = false;
     std::optional<double> ping_;
 };
 

@@ -1,8 +1,10 @@
 // Battery, GPU, storage and NVMe health of HardwareProfileService.
+#include "common/Format.h"
 #include "common/Text.h"
 #include "design/core/Localization.h"
 #include "infrastructure/hardware/HardwareProfileService.h"
 #include "platform/files/MountedVolumes.h"
+#include "platform/kernel/BlockDisk.h"
 #include "platform/kernel/DrmDevices.h"
 #include "platform/kernel/NvmeDevices.h"
 #include "platform/kernel/PowerSupplies.h"
@@ -74,7 +76,7 @@ std::optional<BatteryHealth> HardwareProfileService::battery() const {
         charge = static_cast<double>(*bat->capacity);
     else if (full > 0) {
         const auto now = mAh(bat->chargeNow, bat->energyNow).value_or(0);
-        charge = std::trunc(static_cast<double>(now) / static_cast<double>(full) * 100.0);
+        charge = static_cast<double>(truncatedWhole(static_cast<double>(now) / static_cast<double>(full) * 100.0));
     }
     h.currentChargePercent = static_cast<std::int64_t>(std::clamp(charge, 0.0, 100.0));
     if (bat->temp) h.temperature = static_cast<double>(*bat->temp) / 10.0;
@@ -216,6 +218,15 @@ NVMeInfo HardwareProfileService::nvmeInfo(const nlohmann::json& digest) {
     return info;
 }
 
+std::string HardwareProfileService::internalDiskModel(const std::optional<BlockDisk>& disk,
+                                                     const std::optional<std::string>& nvmeModel) {
+    if (disk && disk->model) return *disk->model;
+    if (nvmeModel && !nvmeModel->empty()) return *nvmeModel;
+    if (disk && disk->rotational == true) return "内置硬盘";
+    if (disk && (disk->bus == DiskBus::nvme || disk->rotational == false)) return "内置固态硬盘";
+    return "内置磁盘";
+}
+
 std::vector<StorageHealth> HardwareProfileService::storageHealth() {
     const auto volumes = MountedVolumes(root_).list();
     const NVMeInfo nvme = nvmeInfo(hardwareProfilerData());
@@ -231,14 +242,23 @@ std::vector<StorageHealth> HardwareProfileService::storageHealth() {
         h.freeBytes = cap->available;
         h.isInternal = v.isInternal;
         if (h.isInternal) {
-            h.model = nvme.model.value_or("内置固态硬盘");
-            if (nvme.smartStatus) {
+            // Each volume is described by its own disk: the NVMe figures belong to NVMe disks
+            // only, and a disk that spins is never called a solid-state one.
+            const auto disk = BlockDisk::read(root_, v.disk);
+            const bool isNvme = disk ? disk->bus == DiskBus::nvme : false;
+            h.model = internalDiskModel(disk, isNvme ? nvme.model : std::nullopt);
+            if (isNvme && nvme.smartStatus) {
                 h.smartHealth = smartHealth(*nvme.smartStatus);
                 if (h.smartHealth == DriveHealth::other) h.smartText = *nvme.smartStatus;
             } else {
                 h.smartHealth = DriveHealth::unread;
             }
-            h.trimEnabled = nvme.trim;
+            if (isNvme && nvme.trim)
+                h.trimEnabled = nvme.trim;
+            else if (disk && disk->rotational == true)
+                h.trimEnabled = false;
+            else if (disk)
+                h.trimEnabled = disk->discards;
         } else {
             h.model = "外置磁盘";
             h.smartHealth = DriveHealth::external;

@@ -3,6 +3,7 @@
 // cpufreq, power_supply, DRM and NVMe below an injectable root. Each instance caches its
 // profile and cluster list for its whole life. Thread-safe; the lock guards only the caches.
 #include "platform/files/VolumeSpace.h"
+#include "platform/kernel/BlockDisk.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -191,6 +192,10 @@ public:
     // The health a SMART status text stands for ("Verified", "Failing", ... in any case), and its
     // text key.
     static DriveHealth smartHealth(const std::string& status);
+    // The text under an internal volume: the disk's model (sysfs, else the NVMe profile's),
+    // else what kind of disk it is ("内置硬盘" when it spins, "内置固态硬盘" when it does not
+    // or is NVMe, "内置磁盘" when unknown).
+    static std::string internalDiskModel(const std::optional<BlockDisk>& disk, const std::optional<std::string>& nvmeModel);
     static std::string localizedSMART(const std::string& status);
     // Screens of the running GUI application; empty without one. GUI thread only.
     std::vector<DisplayInfo> displays() const;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <thread>
 #include <unistd.h>
 
@@ -53,6 +54,7 @@ LiveMetricsSampler::LiveMetricsSampler(Options options)
     if (!options_.volume) options_.volume = volumeSpace;
     if (!options_.clock) options_.clock = [] { return Clock::now(); };
     if (options_.home.empty()) options_.home = homeFolder();
+    if (options_.pageSize <= 0) options_.pageSize = std::max<long>(::sysconf(_SC_PAGESIZE), 0);
 }
 
 SystemSnapshot LiveMetricsSampler::sample() {
@@ -80,14 +82,17 @@ SystemSnapshot LiveMetricsSampler::sample() {
     s.cpuTemp = temps.cpu;
     s.gpuTemp = temps.gpu;
     batteryStatus(s);
-    s.memoryPressure = proc_.memoryPressureLevel().value_or(1);
-    switch (proc_.thermalState().value_or(0)) {
-    case 1: s.thermal = ThermalLevel::fair; break;
-    case 2: s.thermal = ThermalLevel::serious; break;
-    case 3: s.thermal = ThermalLevel::critical; break;
-    default: s.thermal = ThermalLevel::nominal; break;
+    s.memoryPressure = proc_.memoryPressureLevel();
+    if (const auto state = proc_.thermalState()) {
+        switch (*state) {
+        case 1: s.thermal = ThermalLevel::fair; break;
+        case 2: s.thermal = ThermalLevel::serious; break;
+        case 3: s.thermal = ThermalLevel::critical; break;
+        default: s.thermal = ThermalLevel::nominal; break;
+        }
     }
     s.fanRPM = sensors_.fanRPM();
+    s.uptime = proc_.uptimeSeconds();
     return s;
 }
 
@@ -144,10 +149,13 @@ void LiveMetricsSampler::sampleMemory(SystemSnapshot& s) {
         s.memoryUsed = use.used();
         s.swapTotal = key(m, "SwapTotal");
         s.swapUsed = std::max<std::int64_t>(key(m, "SwapTotal") - key(m, "SwapFree"), 0);
+        if (const auto it = m.find("MemAvailable"); it != m.end()) s.memoryAvailable = std::min(it->second, s.memoryTotal);
     }
-    if (auto paging = proc_.paging()) {
-        s.pageIns = paging->first;
-        s.pageOuts = paging->second;
+    if (auto paging = proc_.swapPaging(); paging && options_.pageSize > 0) {
+        constexpr auto most = std::numeric_limits<std::int64_t>::max();
+        const auto bytes = [&](std::int64_t pages) { return pages > most / options_.pageSize ? most : pages * options_.pageSize; };
+        s.pageIns = bytes(paging->first);
+        s.pageOuts = bytes(paging->second);
     }
 }
 

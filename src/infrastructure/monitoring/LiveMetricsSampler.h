@@ -41,6 +41,8 @@ public:
         std::function<Clock::time_point()> clock = [] { return Clock::now(); };
         // The frequency measuring window; tests replace it to change counters meanwhile.
         std::function<void()> frequencyWindow;
+        // Bytes per memory page, which turns swapped pages into bytes; 0: the system's.
+        std::int64_t pageSize = 0;
 
         // Options whose home-volume capacity comes from a file-system service.
         static Options withFileSystem(std::shared_ptr<FileSystemService> fs);

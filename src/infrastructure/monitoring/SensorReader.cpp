@@ -6,9 +6,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 
 namespace ovra {
+
+bool TempReading::hasValue() const { return std::isfinite(celsius); }
+
+bool warmerFirst(const TempReading& a, const TempReading& b) {
+    if (a.hasValue() != b.hasValue()) return a.hasValue();
+    return a.hasValue() && a.celsius > b.celsius;
+}
 
 std::string_view rawValue(TempReading::Category c) {
     switch (c) {

@@ -16,9 +16,15 @@ struct TempReading {
     enum class Category { cpu, gpu, ssd, battery, ambient, other };
     std::string id;   // the sensor's raw name
     std::string name; // the name to show
-    double celsius = 0;
+    double celsius = 0; // not finite when the sensor gave no usable value
     Category category = Category::other;
+
+    bool hasValue() const;
 };
+
+// The order of sensor lists: warmest first, readings without a value after every real one.
+// A strict weak order, so std::stable_sort keeps ties (and missing values) in found order.
+bool warmerFirst(const TempReading& a, const TempReading& b);
 
 std::string_view rawValue(TempReading::Category c);
 std::optional<TempReading::Category> tempCategoryFromRaw(std::string_view raw);

@@ -38,12 +38,14 @@ double SystemSnapshot::swapUsedFraction() const {
 }
 
 double SystemSnapshot::memoryPressureFraction() const {
+    if (!memoryPressure) return 0;
     if (memoryPressure == 4) return 0.9;
     if (memoryPressure == 2) return 0.6;
     return 0.25;
 }
 
 std::string SystemSnapshot::memoryPressureLabel() const {
+    if (!memoryPressure) return "未知";
     if (memoryPressure == 4) return "危险";
     if (memoryPressure == 2) return "警告";
     return "正常";

@@ -27,11 +27,15 @@ struct SystemSnapshot {
     std::int64_t memoryWired = 0;
     std::int64_t memoryCompressed = 0;
     std::int64_t memoryCached = 0;
+    // What can be given to new work without swapping (MemAvailable, as free(1) shows it);
+    // none on a kernel that does not report it.
+    std::optional<std::int64_t> memoryAvailable;
     std::int64_t swapUsed = 0;
     std::int64_t swapTotal = 0;
-    int memoryPressure = 1;
-    std::int64_t pageIns = 0;
-    std::int64_t pageOuts = 0;
+    std::optional<int> memoryPressure; // 1 normal, 2 warning, 4 critical; none without PSI
+    // Bytes moved from and to swap since boot (swapped pages × page size); none when unreported.
+    std::optional<std::int64_t> pageIns;
+    std::optional<std::int64_t> pageOuts;
     std::int64_t diskFree = 0;
     std::int64_t diskTotal = 0;
     double netDownBytesPerSec = 0;
@@ -43,15 +47,16 @@ struct SystemSnapshot {
     std::optional<double> gpuTemp;
     std::optional<int> batteryPercent;
     bool batteryCharging = false;
-    ThermalLevel thermal = ThermalLevel::nominal;
+    std::optional<ThermalLevel> thermal; // none when the machine gives nothing to judge by
     std::optional<int> fanRPM;
+    std::optional<double> uptime; // seconds since boot, read with each sample
 
     std::int64_t memoryActive() const { return memoryApp; }
     double memoryUsedFraction() const;
     double diskUsedFraction() const;
     double swapUsedFraction() const;
-    double memoryPressureFraction() const;
-    std::string memoryPressureLabel() const; // untranslated lookup key
+    double memoryPressureFraction() const;   // 0 when unknown
+    std::string memoryPressureLabel() const; // untranslated lookup key; "未知" when unknown
 };
 
 struct MacInfo {

@@ -28,6 +28,7 @@ std::optional<std::string> WiFiInfo::securityString(WifiSecurity security) {
 std::optional<WiFiInfo> WiFiInfo::fromReading(const WifiReading& r) {
     if (!r.ssid && r.rssi == 0 && !r.channel) return std::nullopt;
     WiFiInfo info;
+    info.interfaceName = r.interfaceName;
     info.ssid = r.ssid;
     info.bssid = r.bssid;
     if (r.rssi != 0) info.rssi = r.rssi;

@@ -14,6 +14,7 @@ struct WiFiInfo {
     std::optional<int> channel;
     std::optional<double> txRate; // Mbit/s
     std::optional<std::string> security;
+    std::optional<std::string> interfaceName; // the adapter this record belongs to, when known
 
     // (rssi + 90) / 60 within 0 ... 1; absent without an RSSI.
     std::optional<double> signalFraction() const;

@@ -465,6 +465,8 @@ ScanResult DuplicatesScanner::scan(const ProgressCallback& progress, std::stop_t
                                   {formattedBytes((n - 1) * outline.size), outline.clones ? cloneNote : std::string()});
         group.systemImage = "doc.on.doc";
         group.safety = SafetyLevel::caution;
+        group.keptSize = outline.size; // one copy stays
+
         group.items.reserve(outline.pathCount);
         for (std::size_t i = 0; i < outline.pathCount; ++i) {
             std::string& path = paths[outline.firstPath + i];

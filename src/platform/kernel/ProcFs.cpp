@@ -76,20 +76,22 @@ std::optional<std::map<std::string, std::int64_t>> ProcFs::memInfo() const {
     return out;
 }
 
-std::optional<std::pair<std::int64_t, std::int64_t>> ProcFs::paging() const {
+std::optional<std::pair<std::int64_t, std::int64_t>> ProcFs::swapPaging() const {
     auto text = readSmall(path("/proc/vmstat"));
     if (!text) return std::nullopt;
+    // pswpin/pswpout count pages moved from and to swap; pgpgin/pgpgout beside them count every
+    // block read and write in KiB and say nothing about paging.
     std::optional<std::int64_t> in, out;
     for (auto line : lines(*text)) {
         const auto f = fields(line);
         if (f.size() < 2) continue;
-        if (f[0] == "pgpgin")
+        if (f[0] == "pswpin")
             in = parseInt(f[1]);
-        else if (f[0] == "pgpgout")
+        else if (f[0] == "pswpout")
             out = parseInt(f[1]);
     }
-    if (!in || !out) return std::nullopt;
-    return std::make_pair(*in * 1024, *out * 1024);
+    if (!in || !out || *in < 0 || *out < 0) return std::nullopt;
+    return std::make_pair(*in, *out);
 }
 
 std::optional<LoadAverage> ProcFs::loadAverage() const {
@@ -148,11 +150,14 @@ std::optional<int> ProcFs::thermalState() const {
         auto temp = readInt(zone / "temp");
         if (!temp) continue;
         int level = 0;
+        bool judged = false; // a zone without a usable trip point cannot tell normal from hot
         for (int i = 0; i < 32; ++i) {
             auto type = readLine(zone / ("trip_point_" + std::to_string(i) + "_type"));
             if (!type) break;
             auto trip = readInt(zone / ("trip_point_" + std::to_string(i) + "_temp"));
-            if (!trip || *trip <= 0 || *temp < *trip) continue;
+            if (!trip || *trip <= 0) continue;
+            if (*type == "critical" || *type == "hot" || *type == "passive") judged = true;
+            if (*temp < *trip) continue;
             if (*type == "critical")
                 level = std::max(level, 3);
             else if (*type == "hot")
@@ -160,7 +165,7 @@ std::optional<int> ProcFs::thermalState() const {
             else if (*type == "passive")
                 level = std::max(level, 1);
         }
-        state = std::max(state.value_or(0), level);
+        if (judged) state = std::max(state.value_or(0), level);
     }
     return state;
 }

@@ -53,13 +53,14 @@ public:
     std::optional<CpuStat> cpuStat() const;
     // /proc/meminfo in bytes, by key ("MemTotal", "AnonPages", ...).
     std::optional<std::map<std::string, std::int64_t>> memInfo() const;
-    // Page-ins and page-outs since boot in bytes (vmstat counts KiB).
-    std::optional<std::pair<std::int64_t, std::int64_t>> paging() const;
+    // Pages swapped in and out since boot (vmstat pswpin, pswpout).
+    std::optional<std::pair<std::int64_t, std::int64_t>> swapPaging() const;
     std::optional<LoadAverage> loadAverage() const;
     std::optional<double> uptimeSeconds() const;
     // Memory pressure level from PSI: 1 normal, 2 warning, 4 critical.
     std::optional<int> memoryPressureLevel() const;
-    // Thermal state 0..3 from the thermal zones' temperatures against their trip points.
+    // Thermal state 0..3 from the thermal zones' temperatures against their trip points; none
+    // when no zone has a passive, hot or critical trip point to judge by.
     std::optional<int> thermalState() const;
     // Whole physical disks only: no partitions, loop, device-mapper, zram or ram disks.
     std::optional<std::vector<DiskBytes>> diskTotals() const;

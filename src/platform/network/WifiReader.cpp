@@ -115,6 +115,9 @@ std::optional<WifiReading> LinuxWifiReader::readNetworkManager() const {
     if (wifiDevice.isEmpty()) return std::nullopt;
 
     WifiReading r;
+    if (const auto name = bus.property(wifiDevice, kDeviceInterface, QStringLiteral("Interface"));
+        name && !name->toString().isEmpty())
+        r.interfaceName = name->toString().toStdString();
     if (activeAp.isEmpty()) return r;
     const auto ssid = bus.property(activeAp, kApInterface, QStringLiteral("Ssid"));
     if (ssid && !ssid->toByteArray().isEmpty()) {
@@ -169,6 +172,7 @@ std::optional<WifiReading> parseProcNetWireless(std::string_view text) {
         // status, link quality, signal level, noise level
         const auto f = sysfiles::fields(line.substr(colon + 1));
         WifiReading r;
+        r.interfaceName = std::string(trimAscii(line.substr(0, colon)));
         if (f.size() >= 3) {
             std::string_view level = f[2];
             if (!level.empty() && level.back() == '.') level.remove_suffix(1);

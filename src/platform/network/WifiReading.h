@@ -34,6 +34,7 @@ struct WifiReading {
     std::optional<int> channel; // absent without a current channel
     double transmitRate = 0;    // Mbit/s; 0 when unknown
     WifiSecurity security = WifiSecurity::unknown;
+    std::optional<std::string> interfaceName; // the kernel's name of the adapter read ("wlan0")
 };
 
 } // namespace ovra

@@ -6,6 +6,7 @@
 #include "design/OSegmentBar.h"
 #include "design/OSkeleton.h"
 #include "features/hardware/HardwareCards.h"
+#include "features/hardware/HardwareTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -136,7 +137,8 @@ TEST(HardwareCards, ThermalRowsPressureAndFans) {
     EXPECT_EQ(texts.first(), u8("此机型不提供温度读数"));
     EXPECT_EQ(texts.count(u8("—")), 4);
     EXPECT_TRUE(texts.contains(u8("热压力")));
-    EXPECT_EQ(empty.color(u8("正常")), OColor::success);
+    EXPECT_EQ(empty.color(u8("未知")), OColor::textSecondary); // nothing to judge by: never "正常"
+    EXPECT_FALSE(texts.contains(u8("正常")));
     EXPECT_TRUE(findAll<HwDivider>(empty.rows).empty());
 
     HardwareReadings r;
@@ -226,6 +228,10 @@ TEST(HardwareCards, GpuAndMemory) {
     EXPECT_TRUE(texts.contains(u8("交换区")));
     EXPECT_EQ(used.color(u8("正常")), OColor::success);
     EXPECT_TRUE(findAll<HwDivider>(used.rows).size() == 1u); // no module facts: no second divider
+    s.memoryPressure.reset(); // a kernel without pressure information
+    Rows unknown(hwcards::memory(s, *none));
+    EXPECT_EQ(unknown.color(u8("未知")), OColor::textSecondary);
+    EXPECT_FALSE(unknown.texts().contains(u8("正常")));
 }
 
 TEST(HardwareCards, NetworkInterfacesAddressesAndWifi) {
@@ -244,7 +250,7 @@ TEST(HardwareCards, NetworkInterfacesAddressesAndWifi) {
                               .ipv6 = longV6,
                               .macAddress = "aa:bb:cc:dd:ee:ff"};
     NetworkInterfaceInfo vpn{.id = "wg0", .displayName = "WireGuard", .type = K::vpn, .isActive = true};
-    WiFiInfo wifi{.ssid = "home", .rssi = -58, .txRate = 866.7};
+    WiFiInfo wifi{.ssid = "home", .rssi = -58, .txRate = 866.7, .interfaceName = "wlan0"};
     Rows card(hwcards::network({eth, idle, wlan, vpn}, wifi));
     EXPECT_EQ(findAll<HwDivider>(card.rows).size(), 2u); // before the second and the third block
     ASSERT_EQ(card.rows.size(), 5u);
@@ -339,4 +345,68 @@ TEST(HardwareCards, CardKeepsRowsThatShowNothingNew) {
     EXPECT_EQ(card.rows(), before);
     eth.ipv4 = "10.0.0.3";
     EXPECT_TRUE(card.setRows(hwcards::network({eth}, std::nullopt)));
+    // A changed text is taken in place: the same widgets show it.
+    EXPECT_EQ(card.rows(), before);
+    EXPECT_TRUE(shownTexts(card.rows()).contains(u8("10.0.0.3")));
+    // A changed shape (a second address row) replaces the rows.
+    eth.ipv6 = "fd00::2";
+    EXPECT_TRUE(card.setRows(hwcards::network({eth}, std::nullopt)));
+    EXPECT_NE(card.rows(), before);
+    EXPECT_TRUE(shownTexts(card.rows()).contains(u8("fd00::2")));
+}
+
+// The Wi-Fi signal changes at every refresh; an address the user selected stays selected.
+TEST(HardwareCards, NetworkRefreshKeepsTheSelectedAddress) {
+    using K = NetworkInterfaceInfo::Kind;
+    NetworkInterfaceInfo wlan{.id = "wlan0", .displayName = "Wi-Fi", .type = K::wifi, .isActive = true, .ipv4 = "192.168.1.23"};
+    WiFiInfo wifi{.ssid = "home", .rssi = -58, .txRate = 866.7, .interfaceName = "wlan0"};
+    HardwareCard card("network", u8("网络"), {});
+    card.resize(320, 400);
+    card.show();
+    ASSERT_TRUE(card.setRows(hwcards::network({wlan}, wifi)));
+    auto* address = card.findChild<HwSelectableText*>();
+    ASSERT_NE(address, nullptr);
+    address->setFocus();
+    address->selectAll();
+    ASSERT_EQ(address->selectedText(), u8("192.168.1.23"));
+    for (int rssi : {-61, -57, -70}) {
+        wifi.rssi = rssi;
+        EXPECT_TRUE(card.setRows(hwcards::network({wlan}, wifi)));
+        EXPECT_EQ(card.findChild<HwSelectableText*>(), address) << rssi; // the same widget, updated in place
+        EXPECT_EQ(address->selectedText(), u8("192.168.1.23")) << rssi;
+        EXPECT_TRUE(shownTexts(card.rows()).contains(q(std::to_string(rssi) + " dBm"))) << rssi;
+    }
+}
+
+// One Wi-Fi record belongs to one adapter: the wireless one it names, else the first one.
+TEST(HardwareCards, WifiRecordOnlyUnderItsOwnAdapter) {
+    using K = NetworkInterfaceInfo::Kind;
+    const NetworkInterfaceInfo eth{.id = "eth0", .displayName = "Ethernet", .type = K::ethernet, .isActive = true, .ipv4 = "10.0.0.2"};
+    const NetworkInterfaceInfo wlan0{.id = "wlan0", .displayName = "Wi-Fi", .type = K::wifi, .isActive = true, .ipv4 = "10.0.0.3"};
+    const NetworkInterfaceInfo wlan1{.id = "wlan1", .displayName = "Wi-Fi 2", .type = K::wifi, .isActive = true, .ipv4 = "10.0.0.4"};
+    const NetworkInterfaceInfo idle{.id = "wlan2", .displayName = "Wi-Fi 3", .type = K::wifi, .isActive = false};
+    struct Case {
+        const char* what;
+        std::vector<NetworkInterfaceInfo> interfaces;
+        std::optional<std::string> named;
+        std::optional<std::size_t> owner;
+    };
+    const std::vector<Case> cases{
+        {"names the second adapter", {eth, wlan0, wlan1}, "wlan1", 2},
+        {"names the first adapter", {eth, wlan0, wlan1}, "wlan0", 1},
+        {"names none: the first wireless one", {eth, wlan0, wlan1}, std::nullopt, 1},
+        {"names an adapter not listed", {eth, wlan0}, "wlan9", std::nullopt},
+        {"names an inactive adapter", {eth, idle}, "wlan2", std::nullopt},
+        {"no wireless adapter", {eth}, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WiFiInfo wifi{.ssid = "home", .rssi = -58, .interfaceName = c.named};
+        EXPECT_EQ(hw::wifiOwner(c.interfaces, wifi), c.owner);
+        EXPECT_EQ(hw::wifiOwner(c.interfaces, std::nullopt), std::nullopt);
+        Rows card(hwcards::network(c.interfaces, wifi));
+        int shown = 0;
+        for (auto* row : card.rows) shown += shownTexts({row}).contains(u8("home")) ? 1 : 0;
+        EXPECT_EQ(shown, c.owner ? 1 : 0);
+    }
 }

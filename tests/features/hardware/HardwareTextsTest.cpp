@@ -1,4 +1,6 @@
 #include "design/OColor.h"
+#include "design/core/Localization.h"
+#include "design/core/OLocale.h"
 #include "features/hardware/HardwareTexts.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +116,17 @@ TEST(HardwareTexts, HeroIconSpecItemsAndMemoryText) {
     EXPECT_EQ(items[9].value, "1 小时 30 分钟");
     EXPECT_NE(items[10].value.find(':'), std::string::npos) << items[10].value; // a date and a time
 
+    // The core count is worded when shown, so a change of language reaches it too.
+    profile->totalCores = 8;
+    OLocale::setCurrent(OLang::zhHans);
+    EXPECT_EQ(hw::specItems({profile, details, 0.0, std::nullopt, std::nullopt, now})[1].value, "8 核");
+    OLocale::setCurrent(OLang::en);
+    EXPECT_EQ(hw::specItems({profile, details, 0.0, std::nullopt, std::nullopt, now})[1].value, "8 cores");
+    OLocale::setCurrent(OLang::ja);
+    EXPECT_EQ(hw::specItems({profile, details, 0.0, std::nullopt, std::nullopt, now})[1].value,
+              oLocF("%d 核", {std::int64_t{8}}));
+    OLocale::setCurrent(OLang::system);
+
     details->memorySpeed.clear();
     EXPECT_EQ(hw::memorySpecText(profile, details), "16 GB · DDR5");
     details->memoryType.clear();
@@ -137,7 +150,11 @@ TEST(HardwareTexts, TemperatureThermalPressureAndPercentThresholds) {
     EXPECT_EQ(hw::thermalWord(ThermalLevel::fair), (hw::ThermalWord{"一般", OColor::accentTeal}));
     EXPECT_EQ(hw::thermalWord(ThermalLevel::serious), (hw::ThermalWord{"偏热", OColor::warning}));
     EXPECT_EQ(hw::thermalWord(ThermalLevel::critical), (hw::ThermalWord{"过热", OColor::danger}));
-    EXPECT_EQ(hw::thermalWord(9), (hw::ThermalWord{"正常", OColor::success}));
+    // Nothing to judge by is unknown, never a normal state.
+    EXPECT_EQ(hw::thermalWord(std::nullopt), (hw::ThermalWord{"未知", OColor::textSecondary}));
+    EXPECT_EQ(hw::thermalWord(9), (hw::ThermalWord{"未知", OColor::textSecondary}));
+    EXPECT_EQ(hw::thermalWord(0), (hw::ThermalWord{"正常", OColor::success}));
+    EXPECT_EQ(hw::pressureBadge(std::nullopt), (hw::Badge{"未知", OColor::textSecondary}));
 
     EXPECT_EQ(hw::pressureBadge(1), (hw::Badge{"正常", OColor::success}));
     EXPECT_EQ(hw::pressureBadge(2), (hw::Badge{"警告", OColor::warning}));

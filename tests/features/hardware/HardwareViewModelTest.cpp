@@ -165,10 +165,10 @@ TEST(HardwareViewModel, TemperatureIsTheMeanOfOneCategory) {
 }
 
 TEST(HardwareViewModel, LiveSourcesMapTheKernelThermalState) {
-    EXPECT_EQ(LiveHardwareSources::thermalLevel(std::nullopt), ThermalLevel::nominal);
+    EXPECT_EQ(LiveHardwareSources::thermalLevel(std::nullopt), std::nullopt);
     EXPECT_EQ(LiveHardwareSources::thermalLevel(0), ThermalLevel::nominal);
     EXPECT_EQ(LiveHardwareSources::thermalLevel(1), ThermalLevel::fair);
     EXPECT_EQ(LiveHardwareSources::thermalLevel(2), ThermalLevel::serious);
     EXPECT_EQ(LiveHardwareSources::thermalLevel(3), ThermalLevel::critical);
-    EXPECT_EQ(LiveHardwareSources::thermalLevel(7), ThermalLevel::nominal);
+    EXPECT_EQ(LiveHardwareSources::thermalLevel(7), std::nullopt);
 }

@@ -136,6 +136,21 @@ TEST_F(MenuBarControllerTest, ZeroTotalsReadZeroPercent) {
     EXPECT_DOUBLE_EQ(c->request("disk", s)->fraction, 0.75);
 }
 
+TEST_F(MenuBarControllerTest, GpuCellIsUnavailableWithoutAGpuSource) {
+    auto c = make();
+    SystemSnapshot s; // no utilisation source
+    const auto none = c->request("gpu", s);
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none->available);
+    EXPECT_TRUE(none->history.empty());
+    EXPECT_EQ(MenuBarGlyph::valueText(*none), QStringLiteral("—"));
+    EXPECT_FALSE(c->request("gpu", std::nullopt)->available);
+    s.gpuUsage = 0.125;
+    const auto some = c->request("gpu", s);
+    EXPECT_TRUE(some->available);
+    EXPECT_EQ(MenuBarGlyph::valueText(*some), QStringLiteral("13%"));
+}
+
 TEST_F(MenuBarControllerTest, ContextMenuActions) {
     auto c = make();
     std::unique_ptr<QMenu> menu(c->contextMenu());

@@ -356,3 +356,32 @@ TEST(MenuBarGlyphTest, StripsOfEveryStyle) {
 
 } // namespace
 } // namespace ovra
+
+namespace ovra {
+namespace {
+
+// A machine without a GPU utilisation source: the tray cell shows the GPU symbol and "—", in
+// every style, wide and square; never a ring, pie or graph at 0 %.
+TEST(MenuBarGlyphTest, GpuWithoutASourceReadsUnavailable) {
+    const std::vector<double> h{0.0, 0.0, 0.0};
+    for (const auto style : {MenuBarStyle::iconValue, MenuBarStyle::valueOnly, MenuBarStyle::graph, MenuBarStyle::rich,
+                             MenuBarStyle::ring}) {
+        SCOPED_TRACE(static_cast<int>(style));
+        const GlyphRequest r{.metric = GlyphMetric::gpu, .fraction = 0, .history = h, .available = false, .style = style};
+        EXPECT_EQ(MenuBarGlyph::valueText(r), QStringLiteral("—"));
+        for (const auto& layout : {MenuBarGlyph::view(r), MenuBarGlyph::squareView(r)})
+            for (const auto& part : layout.parts) {
+                EXPECT_NE(part.kind, GlyphPart::Kind::pie);
+                EXPECT_NE(part.kind, GlyphPart::Kind::ring);
+                EXPECT_NE(part.kind, GlyphPart::Kind::sparkline);
+                if (part.kind == GlyphPart::Kind::text) {
+                    EXPECT_NE(part.text, QStringLiteral("0%"));
+                }
+            }
+        EXPECT_FALSE(MenuBarGlyph::make(r).image.isNull());
+    }
+    EXPECT_EQ(MenuBarGlyph::valueText({.metric = GlyphMetric::gpu, .fraction = 0.0}), QStringLiteral("0%")); // a real idle GPU
+}
+
+} // namespace
+} // namespace ovra

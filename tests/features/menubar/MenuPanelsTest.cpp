@@ -2,6 +2,9 @@
 #include "design/AppAppearance.h"
 #include "design/OColor.h"
 #include "design/OMotion.h"
+#include "design/core/Localization.h"
+#include "design/core/OLocale.h"
+#include "domain/ByteCount.h"
 #include "features/menubar/MenuPanels.h"
 #include "features/menubar/PanelData.h"
 #include "features/menubar/PanelWidgets.h"
@@ -96,9 +99,12 @@ TEST(PanelDataTest, MemoryComposition) {
     EXPECT_DOUBLE_EQ(segs[2].fraction, 0.0625);
     EXPECT_DOUBLE_EQ(segs[3].fraction, 0.1875);
     EXPECT_EQ(segs[2].color, OColor::memCompressed);
-    EXPECT_EQ(freeMemory(s), 4 * GB);
+    // "可用" is the kernel's MemAvailable, never total minus the counted kinds (4 GB here).
+    EXPECT_FALSE(availableMemory(s));
+    s.memoryAvailable = 9 * GB;
+    EXPECT_EQ(availableMemory(s), 9 * GB);
     s.memoryCached = 30 * GB;
-    EXPECT_EQ(freeMemory(s), 0);
+    EXPECT_EQ(availableMemory(s), 9 * GB);
     for (int level : {4, 2, 1, 0, 3, 7}) {
         const auto colours = pressureColors(level);
         EXPECT_EQ(colours.front(), level == 4 ? OColor::danger : level == 2 ? OColor::warning : OColor::success);
@@ -172,7 +178,7 @@ TEST(PanelDataTest, Temperatures) {
     FanInfo fan{0, 2500, 2000, 1000, 4000};
     EXPECT_DOUBLE_EQ(fan.fraction(), 0.5);
     EXPECT_NEAR(*fan.targetFraction(), 1.0 / 3, 1e-12);
-    EXPECT_EQ(gpuName(std::nullopt, std::nullopt), "GPU");
+    EXPECT_EQ(gpuName(std::nullopt), "GPU");
 }
 
 TEST(PanelDataTest, OverviewCards) {
@@ -188,7 +194,10 @@ TEST(PanelDataTest, OverviewCards) {
     EXPECT_EQ(cards[1].rows[1].color, OColor::danger);
     EXPECT_EQ(cards[1].rows[2].value, "危险");
     EXPECT_EQ(cards[4].rows.size(), 1u); // the thermal badge alone
-    EXPECT_EQ(cards[4].rows[0].value, "正常");
+    EXPECT_EQ(cards[4].rows[0].value, "未知"); // no thermal source: unknown, never "正常"
+    s.thermal = ThermalLevel::nominal;
+    EXPECT_EQ(overviewCards(s)[4].rows[0].value, "正常");
+    s.thermal.reset();
 
     s.gpuUsage = 0.5;
     s.gpuTemp = 55.5;
@@ -217,6 +226,59 @@ TEST(PanelDataTest, OverviewCards) {
     EXPECT_DOUBLE_EQ(overviewBarWidth(std::numeric_limits<double>::quiet_NaN()), 3);
     EXPECT_DOUBLE_EQ(overviewBarWidth(0.5), 54);
     EXPECT_DOUBLE_EQ(overviewBarWidth(1.5), 108);
+}
+
+// What the machine does not provide reads as unknown in every language, never as a normal state.
+TEST(PanelDataTest, UnknownStatesNeverReadNormal) {
+    SystemSnapshot s; // no pressure source, no thermal source
+    EXPECT_FALSE(s.memoryPressure);
+    EXPECT_FALSE(s.thermal);
+    EXPECT_STREQ(thermalChip(std::nullopt).text, "未知");
+    EXPECT_EQ(thermalChip(std::nullopt).color, OColor::textSecondary);
+    EXPECT_EQ(pressureLevelColor(std::nullopt), OColor::textSecondary);
+    EXPECT_NE(pressureColors(std::nullopt).front(), OColor::success);
+    for (const OLang lang : OLang::allCases()) {
+        if (lang == OLang::system) continue;
+        OLocale::setCurrent(lang);
+        const auto cards = overviewCards(s);
+        const auto& memory = cards[1];
+        const auto& cooling = cards.back();
+        SCOPED_TRACE(std::string(lang.rawValue()));
+        EXPECT_EQ(memory.rows[2].value, oLoc("未知"));
+        EXPECT_NE(memory.rows[2].value, oLoc("正常"));
+        EXPECT_DOUBLE_EQ(memory.rows[1].fraction, 0.0);
+        EXPECT_EQ(cooling.rows.back().value, oLoc("未知"));
+        EXPECT_NE(cooling.rows.back().value, oLoc("正常"));
+    }
+    OLocale::setCurrent(OLang::system);
+}
+
+// "可用" is MemAvailable as free(1) shows it, not total minus the counted kinds.
+TEST(PanelDataTest, AvailableMemoryIsMemAvailable) {
+    SystemSnapshot s;
+    s.memoryTotal = 16'000;
+    s.memoryApp = 3'000;
+    s.memoryWired = 1'000;
+    s.memoryCached = 2'000;
+    EXPECT_FALSE(availableMemory(s)); // the kernel did not say
+    s.memoryAvailable = 9'000;
+    EXPECT_EQ(availableMemory(s), 9'000);
+}
+
+// Sensor rows: warmest first, a sensor without a value last with "—".
+TEST(PanelDataTest, MissingTemperaturesShowADashAndSortLast) {
+    using C = TempReading::Category;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<TempReading> readings{{"a", "a", nan, C::cpu},  {"b", "b", 41.0, C::cpu}, {"c", "c", 64.5, C::cpu},
+                                            {"d", "d", inf, C::other}, {"e", "e", 41.0, C::cpu}};
+    std::vector<std::string> order;
+    for (const auto& r : sortedSensors(readings)) order.push_back(r.id);
+    EXPECT_EQ(order, (std::vector<std::string>{"c", "b", "e", "a", "d"}));
+    const std::pair<double, const char*> texts[] = {{64.5, "64°"}, {65.5, "66°"}, {nan, "—"}, {inf, "—"}, {-inf, "—"}};
+    for (const auto& [celsius, text] : texts) EXPECT_EQ(sensorDegrees(celsius), text) << celsius;
+    EXPECT_DOUBLE_EQ(*avgTemp(readings, C::cpu), (41.0 + 64.5 + 41.0) / 3);
+    EXPECT_FALSE(avgTemp({{"x", "x", nan, C::ssd}}, C::ssd));
 }
 
 template <class W>
@@ -397,6 +459,44 @@ TEST_F(MenuPanelsTest, RowsComeAndGoWithTheirData) {
     EXPECT_FALSE(findNamed<QWidget>(&disk, "diskChips"));
     MenuBarView overview(*model, actions());
     EXPECT_EQ(overview.findChildren<OverviewCardView*>().size(), 6); // no GPU card; the battery stays
+}
+
+TEST_F(MenuPanelsTest, MemoryPanelShowsAvailableAndSwappedBytes) {
+    fixture.machine->next.memoryAvailable = 7'654'321'000;
+    fixture.machine->next.pageOuts.reset(); // a kernel that does not count swapped pages
+    tick();
+    MenuMetricPanel memory(*model, MenuMetric::memory, actions());
+    const auto texts = labelTexts(&memory);
+    EXPECT_TRUE(texts.contains(QString::fromStdString(formattedMemory(7'654'321'000)))) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains(QString::fromStdString(formattedBytes(123'456'789)))); // swapped in
+    EXPECT_TRUE(texts.contains(QStringLiteral("—")));                                  // swapped out: unknown
+    // Total minus the counted kinds (4 GB) must not show as available.
+    EXPECT_FALSE(texts.contains(QString::fromStdString(formattedMemory(4'000'000'000))));
+}
+
+TEST_F(MenuPanelsTest, WithoutAGpuSourceTheGpuReadsUnavailable) {
+    fixture.machine->next.gpuUsage.reset();
+    fixture.machine->detail.gpu.reset();
+    tick();
+    MenuMetricPanel gpu(*model, MenuMetric::gpu, actions());
+    const auto texts = labelTexts(&gpu);
+    EXPECT_TRUE(findNamed<QWidget>(&gpu, "gpuUnavailable"));
+    EXPECT_TRUE(texts.contains(QStringLiteral("GPU")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("0%"))) << texts.join('|').toStdString();
+    render(gpu, QStringLiteral("menubar-panel-gpu-none"));
+}
+
+TEST_F(MenuPanelsTest, CpuPanelUptimeFollowsTheClock) {
+    fixture.machine->next.uptime = 3 * 3600 + 12 * 60;
+    tick();
+    {
+        MenuMetricPanel cpu(*model, MenuMetric::cpu, actions());
+        EXPECT_TRUE(labelTexts(&cpu).contains(QStringLiteral("3 小时 12 分")));
+    }
+    fixture.machine->next.uptime = 3 * 3600 + 14 * 60;
+    tick();
+    MenuMetricPanel cpu(*model, MenuMetric::cpu, actions());
+    EXPECT_TRUE(labelTexts(&cpu).contains(QStringLiteral("3 小时 14 分"))) << labelTexts(&cpu).join('|').toStdString();
 }
 
 TEST_F(MenuPanelsTest, OverviewPanel) {

@@ -39,6 +39,7 @@ SystemSnapshot snapshot() {
     s.memoryCached = 4LL << 30;
     s.diskTotal = 1000;
     s.diskFree = 250;
+    s.uptime = 3 * 3600 + 12 * 60 + 5;
     return s;
 }
 
@@ -53,7 +54,7 @@ MacInfo mac() {
     m.chip = "AMD Ryzen 7 7840U";
     m.model = "ThinkPad T14";
     m.cores = 8;
-    m.uptime = "3 小时 12 分";
+    m.uptime = "1 分"; // read once at start; the cards take the sample's uptime instead
     return m;
 }
 
@@ -120,6 +121,11 @@ TEST_F(MonitorCards, OverviewBeforeTheFirstSampleAndWithData) {
     EXPECT_EQ(d.gauges[2].fraction, 0.0);
     EXPECT_EQ(d.gauges[3].valueText, QStringLiteral("75%"));
     EXPECT_EQ(d.gauges[2].title, QStringLiteral("GPU"));
+
+    // The uptime follows the clock: a later sample reads a later uptime.
+    auto later = snapshot();
+    later.uptime = 26 * 3600 + 60;
+    EXPECT_EQ(overviewData(withSnapshot(later), mac()).columns[3].value, QStringLiteral("1 天 2 小时"));
 }
 
 TEST_F(MonitorCards, GaugeColoursTurnAtTheirBounds) {
@@ -203,7 +209,7 @@ TEST_F(MonitorCards, MemoryTabPressureUsageBreakdownPagingAndSwap) {
     EXPECT_EQ(none.usage.used, QStringLiteral("0 B"));
     EXPECT_EQ(none.usage.caption, QStringLiteral("已用 / 0 B"));
     for (const auto& r : none.breakdown) EXPECT_EQ(r.fraction, 0.0);
-    EXPECT_EQ(none.paging[0].value, QStringLiteral("0 B"));
+    EXPECT_EQ(none.paging[0].value, QStringLiteral("—"));
     EXPECT_TRUE(none.swapRows.empty());
     EXPECT_EQ(none.swapNote, QStringLiteral("未使用交换"));
 
@@ -223,6 +229,15 @@ TEST_F(MonitorCards, MemoryTabPressureUsageBreakdownPagingAndSwap) {
         EXPECT_DOUBLE_EQ(d.pressure.fill, l.fill);
         EXPECT_EQ(d.pressure.level, QString::fromUtf8(l.text));
         EXPECT_EQ(d.pressure.colors, l.colours);
+    }
+    {
+        // No pressure source and no swap page counts: unknown, never "正常" or "0 B".
+        const auto d = memoryData(withSnapshot(snapshot()));
+        EXPECT_EQ(d.pressure.level, QStringLiteral("未知"));
+        EXPECT_DOUBLE_EQ(d.pressure.fill, 0.0);
+        EXPECT_NE(d.pressure.colors.front(), OColor::success);
+        EXPECT_EQ(d.paging[0].value, QStringLiteral("—"));
+        EXPECT_EQ(d.paging[1].value, QStringLiteral("—"));
     }
 
     auto s = snapshot();
@@ -363,6 +378,10 @@ TEST_F(MonitorCards, StatisticsThermalAndProcessCards) {
     EXPECT_TRUE(cold.temps.empty());
     EXPECT_EQ(cold.badge.text, QStringLiteral("—"));
     EXPECT_EQ(cold.badge.color, OColor::textSecondary);
+    // A sample from a machine with nothing to judge the thermal state by.
+    const auto unjudged = thermalData(withSnapshot(snapshot()));
+    EXPECT_EQ(unjudged.badge.text, QStringLiteral("未知"));
+    EXPECT_EQ(unjudged.badge.color, OColor::textSecondary);
     auto s = snapshot();
     s.cpuTemp = 85.0;
     s.thermal = ThermalLevel::critical;
@@ -390,6 +409,24 @@ TEST_F(MonitorCards, StatisticsThermalAndProcessCards) {
     EXPECT_EQ(processCardData(p, ProcTab::memory).rows[0].value, QStringLiteral("512 MB"));
 }
 
+// A sensor without a value sorts after every real reading of its group and reads "—".
+TEST_F(MonitorCards, MissingTemperaturesShowADashAndSortLast) {
+    using C = TempReading::Category;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<TempReading> temps{
+        {"c0", "Tctl", nan, C::cpu}, {"c1", "Tccd1", 55, C::cpu}, {"c2", "Tccd2", 70, C::cpu}, {"c3", "Tccd3", nan, C::cpu}};
+    const auto groups = sensorGroups(temps);
+    ASSERT_EQ(groups.size(), 1u);
+    std::vector<std::string> ids;
+    for (const auto& r : groups[0].readings) ids.push_back(r.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"c2", "c1", "c0", "c3"}));
+    const std::pair<double, const char*> texts[] = {{nan, "—"},
+                                                    {std::numeric_limits<double>::infinity(), "—"},
+                                                    {64.5, "64°C"},
+                                                    {85.5, "86°C"}};
+    for (const auto& [c, text] : texts) EXPECT_EQ(celsiusText(c), QString::fromUtf8(text)) << c;
+}
+
 TEST_F(MonitorCards, SensorGroupsOrderSortCapAndBars) {
     using C = TempReading::Category;
     EXPECT_TRUE(sensorGroups({}).empty());
@@ -415,23 +452,25 @@ TEST_F(MonitorCards, SensorGroupsOrderSortCapAndBars) {
 }
 
 TEST_F(MonitorCards, GpuTabShowsDashWhereNoFigureExists) {
-    const auto none = gpuData({}, std::nullopt);
+    const auto none = gpuData({});
     EXPECT_EQ(none.usageText, QStringLiteral("—"));
     EXPECT_EQ(none.fraction, 0.0);
-    EXPECT_EQ(none.chip, QStringLiteral("GPU"));
+    EXPECT_EQ(none.chip, QStringLiteral("GPU 不可用"));
     ASSERT_EQ(none.rows.size(), 1u);
     EXPECT_EQ(none.rows[0].value, QStringLiteral("—"));
 
     auto s = snapshot();
     s.gpuTemp = 45.4;
-    auto d = gpuData(withSnapshot(s), mac());
+    auto d = gpuData(withSnapshot(s));
     EXPECT_EQ(d.usageText, QStringLiteral("—"));
     ASSERT_EQ(d.rows.size(), 2u);
     EXPECT_EQ(d.rows[1].value, QStringLiteral("45°C"));
-    EXPECT_EQ(d.chip, QStringLiteral("AMD Ryzen 7 7840U"));
+    // Never the processor's name under the GPU ring.
+    EXPECT_EQ(d.chip, QStringLiteral("GPU 不可用"));
     for (const auto& [usage, text] : {std::pair{0.5, "50%"}, std::pair{0.999, "99%"}, std::pair{1.0, "100%"}}) {
         s.gpuUsage = usage;
-        d = gpuData(withSnapshot(s), mac());
+        d = gpuData(withSnapshot(s));
+        EXPECT_EQ(d.chip, QStringLiteral("GPU"));
         EXPECT_EQ(d.usageText, QString::fromUtf8(text));
         EXPECT_EQ(d.rows[0].value, QString::fromUtf8(text));
     }

@@ -237,6 +237,35 @@ TEST(NetworkModel, ProbeResultsFailedAddressKeepsTheLastFailedLatencyClears) {
     EXPECT_EQ(vm.publicIP(), "203.0.113.7");
 }
 
+// A failed lookup is shown as failed (not "获取中…" forever) and can be retried at once.
+TEST(NetworkModel, FailedPublicAddressLookupShowsAndRetriesOnDemand) {
+    OLocale::setCurrent(OLang::zhHans);
+    FakeNetwork net;
+    net.addressAnswers = {std::nullopt, std::string("203.0.113.9")};
+    NetworkViewModel vm(net.reads(), {.inline_ = true});
+    EXPECT_EQ(vm.publicIPState(), NetworkViewModel::PublicIPState::fetching);
+    EXPECT_EQ(networkPageData(vm).connectivity[0].value, QStringLiteral("获取中…"));
+    vm.start();
+    EXPECT_EQ(vm.publicIPState(), NetworkViewModel::PublicIPState::failed);
+    auto page = networkPageData(vm);
+    EXPECT_EQ(page.connectivity[0].value, QStringLiteral("获取失败"));
+    EXPECT_TRUE(page.offerPublicIPRetry);
+    int changes = 0;
+    QObject::connect(&vm, &NetworkViewModel::changed, [&changes] { ++changes; });
+    vm.retryPublicIP();
+    EXPECT_EQ(net.addressReads, 2);
+    EXPECT_GE(changes, 2); // "获取中…" while asking, then the answer
+    EXPECT_EQ(vm.publicIPState(), NetworkViewModel::PublicIPState::found);
+    page = networkPageData(vm);
+    EXPECT_EQ(page.connectivity[0].value, QStringLiteral("203.0.113.9"));
+    EXPECT_FALSE(page.offerPublicIPRetry);
+    // A later failure keeps the address found.
+    vm.retryPublicIP();
+    EXPECT_EQ(vm.publicIP(), "203.0.113.9");
+    EXPECT_EQ(vm.publicIPState(), NetworkViewModel::PublicIPState::found);
+    OLocale::setCurrent(OLang::system);
+}
+
 TEST(NetworkModel, TotalsAndPrimaryAddress) {
     FakeNetwork net;
     using K = NetworkInterfaceInfo::Kind;

@@ -195,10 +195,14 @@ TEST(HardwareProfile, StorageVolumesInternalFirst) {
     HardwareProfileService service(d.path(), volumesOf(d, {{"/", {500'000'000'000, 100'000'000'000}},
                                                            {"/media/user/USB Stick", {1'000'000'000'000, 1}},
                                                            {"/mnt/big", {2'000'000'000'000, 3'000'000'000'000}}}));
+    // The big internal disk spins: it is neither the NVMe disk nor a solid-state one.
+    d.write("sys/block/sdb/queue/rotational", "1\n");
     const auto volumes = service.storageHealth();
     ASSERT_EQ(volumes.size(), 3u);
     EXPECT_EQ(volumes[0].id, "/mnt/big");
     EXPECT_TRUE(volumes[0].isInternal);
+    EXPECT_EQ(volumes[0].model, "内置硬盘");
+    EXPECT_EQ(volumes[0].trimEnabled, false);
     EXPECT_LT(volumes[0].usedFraction(), 0.0); // more free than total is passed on
     EXPECT_EQ(volumes[1].id, "/");
     EXPECT_EQ(volumes[1].name, "root");
@@ -222,10 +226,37 @@ TEST(HardwareProfile, StorageVolumesInternalFirst) {
     const auto one = bare.storageHealth();
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(one[0].name, "/");
-    EXPECT_EQ(one[0].model, "内置固态硬盘");
+    EXPECT_EQ(one[0].model, "内置磁盘"); // a virtual disk that says nothing of its kind
     EXPECT_EQ(one[0].smartStatus(), "—");
     EXPECT_FALSE(one[0].trimEnabled);
     EXPECT_TRUE(HardwareProfileService(vm / "nothing").storageHealth().empty());
+}
+
+TEST(HardwareProfile, InternalDiskNamedByItsOwnKind) {
+    struct Case {
+        const char* what;
+        std::optional<BlockDisk> disk;
+        std::optional<std::string> nvmeModel;
+        const char* shown;
+    };
+    const auto disk = [](DiskBus bus, std::optional<bool> spins, std::optional<std::string> model = std::nullopt) {
+        BlockDisk d;
+        d.bus = bus;
+        d.rotational = spins;
+        d.model = std::move(model);
+        return std::optional<BlockDisk>(d);
+    };
+    const std::vector<Case> cases{
+        {"sysfs model first", disk(DiskBus::ata, true, "ST2000DM008-2FR1"), std::nullopt, "ST2000DM008-2FR1"},
+        {"NVMe profile model", disk(DiskBus::nvme, false), std::string("Samsung SSD 980 PRO 1TB"), "Samsung SSD 980 PRO 1TB"},
+        {"spinning, no model", disk(DiskBus::ata, true), std::nullopt, "内置硬盘"},
+        {"spinning virtual disk", disk(DiskBus::virtio, true), std::nullopt, "内置硬盘"},
+        {"NVMe, no model", disk(DiskBus::nvme, std::nullopt), std::nullopt, "内置固态硬盘"},
+        {"not spinning SATA", disk(DiskBus::ata, false), std::nullopt, "内置固态硬盘"},
+        {"kind unknown", disk(DiskBus::scsi, std::nullopt), std::nullopt, "内置磁盘"},
+        {"no disk found", std::nullopt, std::nullopt, "内置磁盘"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HardwareProfileService::internalDiskModel(c.disk, c.nvmeModel), c.shown) << c.what;
 }
 
 TEST(HardwareProfile, NvmeInfoWorstStatusWins) {

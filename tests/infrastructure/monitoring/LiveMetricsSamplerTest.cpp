@@ -22,6 +22,7 @@ LiveMetricsSampler::Options optionsFor(const TempDir& d, FakeClock& clock) {
     o.home = d.path();
     o.volume = [](const std::filesystem::path&) { return std::optional<VolumeSpace>(VolumeSpace{1000, 250}); };
     o.clock = [&clock] { return clock.now; };
+    o.pageSize = 4096;
     return o;
 }
 } // namespace
@@ -47,8 +48,10 @@ TEST(LiveMetricsSampler, FirstSampleHasZeroRatesAndOneZeroPerCore) {
     EXPECT_EQ(s.memoryCached, (100000LL + 4000000 - 500000 + 300000) * 1024);
     EXPECT_EQ(s.swapTotal, 2000000LL * 1024);
     EXPECT_EQ(s.swapUsed, 500000LL * 1024);
-    EXPECT_EQ(s.pageIns, 1000 * 1024);
-    EXPECT_EQ(s.pageOuts, 2000 * 1024);
+    EXPECT_EQ(s.memoryAvailable, 9000000LL * 1024); // MemAvailable, not total minus the kinds
+    EXPECT_EQ(s.pageIns, 30 * 4096);                 // pswpin pages, not pgpgin KiB
+    EXPECT_EQ(s.pageOuts, 50 * 4096);
+    EXPECT_EQ(s.uptime, 90061.2);
     EXPECT_EQ(s.memoryPressure, 2);
     EXPECT_DOUBLE_EQ(s.load1, 1.5);
     EXPECT_EQ(s.diskTotal, 1000);
@@ -223,8 +226,9 @@ TEST(LiveMetricsSampler, BareVirtualMachineHasNoHardwareFigures) {
     EXPECT_FALSE(s.batteryPercent);
     EXPECT_FALSE(s.batteryCharging);
     EXPECT_FALSE(s.fanRPM);
-    EXPECT_EQ(s.memoryPressure, 1);
-    EXPECT_EQ(s.thermal, ThermalLevel::nominal);
+    // No PSI and no thermal zones: both unknown, never a normal state.
+    EXPECT_EQ(s.memoryPressure, std::nullopt);
+    EXPECT_EQ(s.thermal, std::nullopt);
     EXPECT_EQ(s.diskTotal, 0);
     EXPECT_EQ(s.perCore.size(), 2u);
     EXPECT_FALSE(sampler.cpuFrequency());
@@ -360,12 +364,12 @@ TEST(RealMachine, ProbePrintsTwoSamples) {
     std::printf("memory used %lld of %lld (app %lld wired %lld compressed %lld cached %lld) swap %lld/%lld pressure %d\n",
                 (long long)s.memoryUsed, (long long)s.memoryTotal, (long long)s.memoryApp, (long long)s.memoryWired,
                 (long long)s.memoryCompressed, (long long)s.memoryCached, (long long)s.swapUsed, (long long)s.swapTotal,
-                s.memoryPressure);
+                s.memoryPressure.value_or(0));
     std::printf("net down %s up %s, disk read %s write %s, home %lld free of %lld\n", formattedRate(s.netDownBytesPerSec).c_str(),
                 formattedRate(s.netUpBytesPerSec).c_str(), formattedRate(s.diskReadBytesPerSec).c_str(),
                 formattedRate(s.diskWriteBytesPerSec).c_str(), (long long)s.diskFree, (long long)s.diskTotal);
     std::printf("gpu %s cpuTemp %s battery %s thermal %s fan %s\n", s.gpuUsage ? "yes" : "absent", s.cpuTemp ? "yes" : "absent",
-                s.batteryPercent ? std::to_string(*s.batteryPercent).c_str() : "absent", std::string(rawValue(s.thermal)).c_str(),
+                s.batteryPercent ? std::to_string(*s.batteryPercent).c_str() : "absent", s.thermal ? std::string(rawValue(*s.thermal)).c_str() : "unknown",
                 s.fanRPM ? std::to_string(*s.fanRPM).c_str() : "absent");
     EXPECT_GE(s.cpuUsage, 0.0);
     EXPECT_LE(s.cpuUsage, 1.0);

@@ -19,6 +19,9 @@ TEST(SystemSnapshot, DerivedFractionsAndPressure) {
         double fraction;
         const char* label;
     };
+    // Without a pressure source the level is unknown, never "正常".
+    EXPECT_EQ(s.memoryPressureFraction(), 0.0);
+    EXPECT_EQ(s.memoryPressureLabel(), "未知");
     for (const auto& c : {Case{1, 0.25, "正常"}, Case{3, 0.25, "正常"}, Case{2, 0.6, "警告"}, Case{4, 0.9, "危险"}}) {
         s.memoryPressure = c.level;
         EXPECT_EQ(s.memoryPressureFraction(), c.fraction);

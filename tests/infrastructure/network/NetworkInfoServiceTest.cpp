@@ -219,9 +219,10 @@ TEST(NetworkWifi, AssociationAndLabels) {
     fake->reading = WifiReading{};
     EXPECT_FALSE(service.wifi()); // on but not joined
 
-    fake->reading = WifiReading{std::nullopt, "AA:BB:CC:DD:EE:FF", -55, 36, 0, WifiSecurity::wpa2Personal};
+    fake->reading = WifiReading{std::nullopt, "AA:BB:CC:DD:EE:FF", -55, 36, 0, WifiSecurity::wpa2Personal, "wlp2s0"};
     auto hidden = service.wifi();
     ASSERT_TRUE(hidden);
+    EXPECT_EQ(hidden->interfaceName, "wlp2s0"); // the adapter the record belongs to
     EXPECT_FALSE(hidden->ssid);
     EXPECT_EQ(hidden->rssi, -55);
     EXPECT_EQ(hidden->channel, 36);

@@ -69,6 +69,10 @@ TEST(DuplicatesScanner, GroupsOnlyIdenticalContent) {
     EXPECT_EQ(s.names(g), (std::vector<std::string>{"short.bin", "a/copy.bin", "long-folder-name/copy.bin"}));
     EXPECT_EQ(g.title, "short.bin · 3 份");
     EXPECT_EQ(g.description, "可释放约 " + formattedBytes(200000) + "（保留 1 份）");
+    // The header figure is what can be freed: the kept copy does not count.
+    EXPECT_EQ(g.keptSize, 100000);
+    EXPECT_EQ(g.totalSize(), 300000);
+    EXPECT_EQ(g.reclaimableSize(), 200000);
     EXPECT_EQ(g.systemImage, "doc.on.doc");
     EXPECT_EQ(g.safety, SafetyLevel::caution);
     EXPECT_EQ(g.id.substr(0, 7), "100000-");

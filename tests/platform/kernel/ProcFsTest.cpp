@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 using namespace ovra;
@@ -77,7 +80,8 @@ TEST(ProcFs, DiskTotalsCountWholeDisksOnly) {
 TEST(ProcFs, MemoryPagingLoadUptimeAndThermal) {
     TempDir d;
     d.write("proc/meminfo", "MemTotal:       16000000 kB\nMemAvailable:    8000000 kB\nHugePages_Total:       0\n");
-    d.write("proc/vmstat", "nr_free_pages 1\npgpgin 100\npgpgout 200\n");
+    // Block I/O in KiB (pgpg*) sits beside the swap page counts (pswp*) and must not be taken for them.
+    d.write("proc/vmstat", "nr_free_pages 1\npgpgin 100\npgpgout 200\npswpin 7\npswpout 9\n");
     d.write("proc/loadavg", "0.50 1.25 2.00 1/200 12345\n");
     d.write("proc/uptime", "3600.55 7000.00\n");
     d.write("sys/class/thermal/thermal_zone0/temp", "96000\n");
@@ -90,14 +94,47 @@ TEST(ProcFs, MemoryPagingLoadUptimeAndThermal) {
     ASSERT_TRUE(mem);
     EXPECT_EQ(mem->at("MemTotal"), 16000000LL * 1024);
     EXPECT_EQ(mem->at("HugePages_Total"), 0);
-    ASSERT_TRUE(p.paging());
-    EXPECT_EQ(p.paging()->first, 100 * 1024);
-    EXPECT_EQ(p.paging()->second, 200 * 1024);
+    ASSERT_TRUE(p.swapPaging());
+    EXPECT_EQ(p.swapPaging()->first, 7);
+    EXPECT_EQ(p.swapPaging()->second, 9);
     ASSERT_TRUE(p.loadAverage());
     EXPECT_DOUBLE_EQ(p.loadAverage()->five, 1.25);
     EXPECT_DOUBLE_EQ(*p.uptimeSeconds(), 3600.55);
     EXPECT_EQ(p.thermalState(), 1);
     EXPECT_FALSE(ProcFs(d / "none").thermalState());
+}
+
+TEST(ProcFs, ThermalStateIsUnknownWithoutATripPointToJudgeBy) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files; // below sys/class/thermal/
+        std::optional<int> state;
+    };
+    const std::vector<Case> cases{
+        {"no zones", {}, std::nullopt},
+        {"a zone without trips", {{"thermal_zone0/temp", "99000\n"}}, std::nullopt},
+        {"only an active (fan) trip",
+         {{"thermal_zone0/temp", "99000\n"}, {"thermal_zone0/trip_point_0_type", "active\n"}, {"thermal_zone0/trip_point_0_temp", "50000\n"}},
+         std::nullopt},
+        {"below a passive trip",
+         {{"thermal_zone0/temp", "40000\n"}, {"thermal_zone0/trip_point_0_type", "passive\n"}, {"thermal_zone0/trip_point_0_temp", "90000\n"}},
+         0},
+        {"at a hot trip",
+         {{"thermal_zone0/temp", "95000\n"}, {"thermal_zone0/trip_point_0_type", "hot\n"}, {"thermal_zone0/trip_point_0_temp", "95000\n"}},
+         2},
+        {"a judged zone beside one without trips",
+         {{"thermal_zone0/temp", "99000\n"},
+          {"thermal_zone1/temp", "40000\n"},
+          {"thermal_zone1/trip_point_0_type", "critical\n"},
+          {"thermal_zone1/trip_point_0_temp", "105000\n"}},
+         0},
+    };
+    for (const auto& c : cases) {
+        TempDir d;
+        d.mkdir("sys/class/thermal");
+        for (const auto& [rel, text] : c.files) d.write("sys/class/thermal/" + rel, text);
+        EXPECT_EQ(ProcFs(d.path()).thermalState(), c.state) << c.name;
+    }
 }
 
 TEST(ProcFs, ProcessesFromFixtureTree) {

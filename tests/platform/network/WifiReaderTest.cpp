@@ -64,6 +64,7 @@ TEST(WifiReader, ProcNetWirelessGivesTheSignalLevelOnly) {
         parseProcNetWireless(header + "wlan0: 0000   54.  -56.  -256        0      0      0      0     12        0\n");
     ASSERT_TRUE(joined);
     EXPECT_EQ(joined->rssi, -56);
+    EXPECT_EQ(joined->interfaceName, "wlan0"); // the record names its adapter
     EXPECT_FALSE(joined->ssid);
     EXPECT_FALSE(joined->channel);
 
