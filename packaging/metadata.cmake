@@ -66,8 +66,8 @@ set(tagline "macOS 系统清理 · 磁盘管理 · 性能优化")
 # What the app does, in the names its sidebar gives the pages.
 set(features "智能扫描" "系统垃圾" "重复文件" "空间地图" "卸载器" "文件粉碎" "维护" "系统监视")
 # Screenshot file -> its caption.
-set(shots "07-spacemap-light.png|空间地图" "01-systemjunk-idle-light.png|系统垃圾" "04-optimization-light.png|优化"
-          "05-maintenance-light.png|维护")
+# Pages whose first state shows something on any machine (a list of running apps can be empty).
+set(shots "07-spacemap-light.png|空间地图" "01-systemjunk-idle-dark.png|系统垃圾" "05-maintenance-light.png|维护")
 
 # Desktop entry.
 translated("${tagline}" zh-Hans comment)
