@@ -1,10 +1,11 @@
-# `make run` starts the app; `make test` installs what is missing, builds and runs every test.
+# `make run` starts the app; `make test` installs what is missing, builds and runs every test;
+# `make package` builds the Debian package into $(BUILD)/package.
 # One variable picks the preset; its build folder follows (CMakePresets.json: build/<preset>).
 PRESET ?= dev
 BUILD := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: setup configure build run test bench clean
+.PHONY: setup configure build run test package bench clean
 
 setup:
 	@bash scripts/setup
@@ -20,6 +21,9 @@ run: build
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+package: build
+	@cd $(BUILD) && cpack -G DEB -B package
 
 bench: setup
 	@cmake --preset release -DOVRA_BUILD_BENCH=ON >/dev/null

@@ -5,16 +5,28 @@
 #include "app/TrayStylePreviews.h"
 #include "design/core/OLocale.h"
 #include "design/core/StringSettings.h"
+#include "infrastructure/updates/AppBundleInfo.h"
 #include "platform/settings/Defaults.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <cstring>
+#include <iostream>
 #include <memory>
 
 namespace ovra {
 
 int OvraMain::run(int argc, char** argv) {
+    // "--version" answers before anything else starts: no display, no settings, no instance check.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--version") == 0) {
+            const auto info = AppBundleInfo::compiled();
+            const auto* version = info.find("CFBundleShortVersionString");
+            std::cout << "Ovra " << (version && version->string() ? *version->string() : std::string("0.0.0")) << '\n';
+            return 0;
+        }
+
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     const auto mode = LaunchModes::modeOf(arguments);
@@ -27,6 +39,9 @@ int OvraMain::run(int argc, char** argv) {
     else
         app = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Ovra"));
+    // Matches the installed desktop entry, so the desktop shows the entry's name and icon for
+    // the window.
+    if (gui) QGuiApplication::setDesktopFileName(QStringLiteral("com.ovra.app"));
 
     OLocale::setSettings(makeStringSettings(Defaults::openUserDefaults()));
     // The settings page previews menu-bar styles with the tray's own glyphs.

@@ -47,6 +47,21 @@ void ageFile(const std::filesystem::path& file, int days) {
 
 } // namespace
 
+TEST(OvraProcess, VersionAnswersWithoutADisplayAndTouchesNothing) {
+    ovra::test::TempDir home;
+    auto env = QProcessEnvironment::systemEnvironment();
+    // A platform that needs a display, and none: "--version" must not start the GUI.
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("HOME", QString::fromStdString(home.path().string()));
+    for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) env.remove(var);
+    const auto r = runOvra({"--version"}, env);
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("Ovra " OVRA_PROJECT_VERSION "\n"));
+    EXPECT_TRUE(std::filesystem::is_empty(home.path()));
+}
+
 TEST(OvraProcess, DeepScanReportsLeftoverInstallersAndPartialDownloadsOfTheHome) {
     ovra::test::TempDir home;
     const auto oldInstaller = home.write("Downloads/old.iso", std::string(1'000'000, 'x'));
