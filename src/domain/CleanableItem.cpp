@@ -30,5 +30,6 @@ size_t std::hash<ovra::CleanableItem>::operator()(const ovra::CleanableItem& i) 
     mix(i.isSelected ? 1 : 2);
     mix(i.requiresHelper ? 3 : 4);
     mix(i.note ? std::hash<std::string>{}(*i.note) : 5);
+    mix(static_cast<size_t>(i.origin) + 6);
     return h;
 }

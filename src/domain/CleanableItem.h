@@ -1,5 +1,6 @@
 #pragma once
 #include "common/Uuid.h"
+#include "domain/ItemOrigin.h"
 #include "domain/SafetyLevel.h"
 
 #include <cstdint>
@@ -22,6 +23,8 @@ struct CleanableItem {
     bool isSelected = true;
     bool requiresHelper = false; // only the privileged daemon can remove it
     std::optional<std::string> note;
+    // Set by the scanners of cleanup rules; the clean checks the item's place by it again.
+    ItemOrigin origin = ItemOrigin::chosen;
 
     CleanableItem() = default;
     // An empty `detail` becomes the path; an absent `isSelected` becomes true exactly for a

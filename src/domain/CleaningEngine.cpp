@@ -39,6 +39,14 @@ CleaningReport CleaningEngine::execute(const CleaningPlan& plan, const ProgressC
         DeleteIntent intent = plan.intent;
         if (intent == DeleteIntent::trash && !item.requiresHelper && fs_->isInTrash(location)) intent = DeleteIntent::permanent;
 
+        // A rule's item must still lie where junk lives, whatever the intent: a Trash move, a
+        // permanent deletion or the privileged daemon's removal.
+        if (auto reason = safety_->originDenyReason(location, item.origin)) {
+            OvraLog::clean().error("规则项目不在允许的位置，已拒绝: %{public}s", {url.string()});
+            report.failures.push_back({url, *reason});
+            continue;
+        }
+
         SafetyVerdict first = safety_->verify(location, intent);
         if (!first.isAllowed()) {
             report.failures.push_back({url, first.reason()});
@@ -68,7 +76,8 @@ CleaningReport CleaningEngine::execute(const CleaningPlan& plan, const ProgressC
             continue;
         }
 
-        if (safety_->judgedLocation(url) != judged || !safety_->verify(location, intent).isAllowed()) {
+        if (safety_->judgedLocation(url) != judged || !safety_->verify(location, intent).isAllowed() ||
+            safety_->originDenyReason(location, item.origin)) {
             OvraLog::clean().error("清理前复校被拒（路径已变化）: %{public}s", {url.string()});
             report.failures.push_back({url, kReasonRecheckDenied});
             continue;

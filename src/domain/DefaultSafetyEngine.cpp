@@ -4,6 +4,8 @@
 #include "shared/XdgUserDirs.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 namespace ovra {
 namespace {
@@ -27,8 +29,22 @@ std::vector<std::filesystem::path> resolvedAll(const std::vector<std::filesystem
 DefaultSafetyEngine::DefaultSafetyEngine(const std::filesystem::path& home)
     : DefaultSafetyEngine(home, XdgUserDirs::read(home, XdgUserDirs::configHomeFor(home))) {}
 
+std::vector<std::filesystem::path> DefaultSafetyEngine::ownDataFolders(const std::filesystem::path& home) {
+    const auto standardHome = absoluteStandardized(home);
+    const bool isProcessHome = standardHome == homeFolder();
+    std::vector<std::filesystem::path> out;
+    for (const auto& [variable, fallback] : {std::pair{"XDG_DATA_HOME", ".local/share"}, std::pair{"XDG_CONFIG_HOME", ".config"},
+                                             std::pair{"XDG_STATE_HOME", ".local/state"}, std::pair{"XDG_CACHE_HOME", ".cache"}}) {
+        out.push_back(standardHome / fallback / "Ovra");
+        const char* value = std::getenv(variable);
+        if (isProcessHome && value && *value == '/') out.push_back(standardized(std::filesystem::path(value) / "Ovra"));
+    }
+    return out;
+}
+
 DefaultSafetyEngine::DefaultSafetyEngine(const std::filesystem::path& home,
-                                         const std::vector<std::filesystem::path>& userContentFolders) {
+                                         const std::vector<std::filesystem::path>& userContentFolders,
+                                         const std::optional<std::vector<std::filesystem::path>>& ownData) {
     // Locations are judged with their parent links resolved, so the rules are built for the
     // home as it resolves too: a home reached through a link (/home -> /var/home) would
     // otherwise never match its own protected folders.
@@ -51,6 +67,20 @@ DefaultSafetyEngine::DefaultSafetyEngine(const std::filesystem::path& home,
     const auto baseLower = OvraSafetyRules::canonicalLower(pathComponents(base));
     for (const auto& folder : contentFolders)
         if (OvraSafetyRules::canonicalLower(pathComponents(folder)) != baseLower) add(folder);
+    confinement_.emplace(base, contentFolders, resolvedAll(ownData ? *ownData : ownDataFolders(home)));
+}
+
+std::optional<std::string> DefaultSafetyEngine::originDenyReason(const std::filesystem::path& location,
+                                                                 ItemOrigin origin) const {
+    if (origin == ItemOrigin::chosen) return std::nullopt;
+    return confinement_->itemBreach(resolvingSymlinksInParent(absoluteStandardized(location)), origin);
+}
+
+bool DefaultSafetyEngine::isInContentFolder(const std::filesystem::path& location) const {
+    const auto canonical =
+        OvraSafetyRules::canonicalLower(pathComponents(resolvingSymlinksInParent(absoluteStandardized(location))));
+    return std::any_of(contentRootsLower_.begin(), contentRootsLower_.end(),
+                       [&](const ComponentList& root) { return OvraSafetyRules::isInsideOrEqual(canonical, root); });
 }
 
 SafetyVerdict DefaultSafetyEngine::verify(const std::filesystem::path& url, DeleteIntent intent) const {

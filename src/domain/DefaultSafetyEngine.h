@@ -1,11 +1,14 @@
 #pragma once
 // The app's safety engine: the shared path rules for the signed-in user's home, plus one
 // rule of its own: what lies in the home's content folders may go to the Trash but is never
-// deleted for good. Immutable; verify() may run on any number of threads at once.
+// deleted for good. The items of cleanup rules are confined further (RuleConfinement).
+// Immutable; every member may run on any number of threads at once.
+#include "domain/RuleConfinement.h"
 #include "domain/SafetyEngine.h"
 #include "shared/OvraSafetyRules.h"
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace ovra {
@@ -14,7 +17,13 @@ class DefaultSafetyEngine : public SafetyEngine {
 public:
     // Reads the home's XDG user folders (user-dirs.dirs) as further content folders.
     explicit DefaultSafetyEngine(const std::filesystem::path& home);
-    DefaultSafetyEngine(const std::filesystem::path& home, const std::vector<std::filesystem::path>& userContentFolders);
+    // `ownData`: Ovra's own folders; absent, those of `home` after the XDG base rules.
+    DefaultSafetyEngine(const std::filesystem::path& home, const std::vector<std::filesystem::path>& userContentFolders,
+                        const std::optional<std::vector<std::filesystem::path>>& ownData = std::nullopt);
+
+    // Ovra's data, configuration, state and cache folders of `home`: the XDG_* variables when
+    // `home` is this process's home and they hold absolute paths, else the defaults below it.
+    static std::vector<std::filesystem::path> ownDataFolders(const std::filesystem::path& home);
 
     // An item is judged by its own location: links are resolved in its parent path only, so a
     // link is judged where it lies (removing it never touches its target).
@@ -24,6 +33,9 @@ public:
     // home (or, outside the home, no folder at all) is a link: links in the home's own path
     // (/home -> /var/home) are the system's setup, links below it could lead anywhere.
     std::optional<std::filesystem::path> judgedLocation(const std::filesystem::path& url) const override;
+
+    std::optional<std::string> originDenyReason(const std::filesystem::path& location, ItemOrigin origin) const override;
+    bool isInContentFolder(const std::filesystem::path& location) const override;
 
     const OvraSafetyRules& rules() const { return rules_; }
     const std::vector<ComponentList>& contentRootsLower() const { return contentRootsLower_; }
@@ -35,6 +47,7 @@ private:
     std::filesystem::path base_; // the home with its links resolved
     OvraSafetyRules rules_;
     std::vector<ComponentList> contentRootsLower_;
+    std::optional<RuleConfinement> confinement_;
 };
 
 } // namespace ovra

@@ -1,6 +1,7 @@
 #include "domain/DefinitionsLibrary.h"
 
 #include "common/OvraLog.h"
+#include "domain/RuleConfinement.h"
 
 #include <cmath>
 #include <cstdint>
@@ -110,7 +111,16 @@ void from_json(const json& j, DefinitionsLibrary& library) {
     }
     const json& definitions = j.at("definitions");
     if (!definitions.is_array()) fail(definitions, "definitions must be a list");
-    for (const auto& element : definitions) out.definitions.push_back(element.get<CleanupDefinition>());
+    for (const auto& element : definitions) {
+        auto definition = element.get<CleanupDefinition>();
+        // A rule that reaches beyond the places junk lives is dropped whole: the rest of the
+        // library still serves.
+        if (auto breach = RuleConfinement::ruleBreach(definition)) {
+            OvraLog::scan().error("清理规则越出允许的位置，已丢弃 %{public}s: %{public}s", {definition.id, *breach});
+            continue;
+        }
+        out.definitions.push_back(std::move(definition));
+    }
     if (const json* v = optionalValue(j, "threatSignatures")) out.threatSignatures = textList(*v, "threatSignatures");
     library = std::move(out);
 }

@@ -21,8 +21,9 @@ struct DefinitionsLibrary {
     // decode. Never fails; safe from any thread.
     static DefinitionsLibrary bundled();
 
-    // Decodes a JSON document; the reason when it is no valid library (one bad definition fails
-    // all). Never throws.
+    // Decodes a JSON document; the reason when it is no valid library (one malformed definition
+    // fails all). A well-formed definition whose paths reach beyond the places junk lives
+    // (RuleConfinement::ruleBreach) is dropped and logged. Never throws.
     static Expected<DefinitionsLibrary> decode(std::string_view jsonText);
 
     friend bool operator==(const DefinitionsLibrary&, const DefinitionsLibrary&) = default;

@@ -9,4 +9,15 @@ std::optional<std::filesystem::path> SafetyEngine::judgedLocation(const std::fil
     return url;
 }
 
+std::optional<std::string> SafetyEngine::originDenyReason(const std::filesystem::path& location, ItemOrigin origin) const {
+    (void)location;
+    (void)origin;
+    return std::nullopt;
+}
+
+bool SafetyEngine::isInContentFolder(const std::filesystem::path& location) const {
+    (void)location;
+    return false;
+}
+
 } // namespace ovra

@@ -1,9 +1,11 @@
 #pragma once
 #include "domain/DeleteIntent.h"
+#include "domain/ItemOrigin.h"
 #include "domain/SafetyVerdict.h"
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace ovra {
 
@@ -19,6 +21,15 @@ public:
     // or a trailing "/" that the disk would read otherwise), or one of its folders is a link.
     // The default accepts any exact path as it stands.
     virtual std::optional<std::filesystem::path> judgedLocation(const std::filesystem::path& url) const;
+
+    // Why an item of `origin` may not be offered or removed at `location` (as judgedLocation
+    // gives it), for any intent; nothing when it may. Items picked by hand answer nothing.
+    // The default confines nothing.
+    virtual std::optional<std::string> originDenyReason(const std::filesystem::path& location, ItemOrigin origin) const;
+
+    // True when the location is one of the home's content folders or lies inside one. Whole-home
+    // scanners show such finds but never select them. The default knows no content folders.
+    virtual bool isInContentFolder(const std::filesystem::path& location) const;
 };
 
 } // namespace ovra

@@ -10,7 +10,6 @@
 #include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace ovra {
@@ -73,23 +72,6 @@ HelperFileRemover::HelperFileRemover(std::vector<std::string> deletableRoots, Re
 bool HelperFileRemover::isPlainName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
            name.find('\0') == std::string_view::npos;
-}
-
-std::optional<HelperFileRemover::MountIdentity> HelperFileRemover::mountIdentityOf(int fd) {
-    struct statx sx {};
-    if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_MNT_ID, &sx) == 0) {
-        MountIdentity id{::makedev(sx.stx_dev_major, sx.stx_dev_minor), std::nullopt};
-        if (sx.stx_mask & STATX_MNT_ID) id.mountId = sx.stx_mnt_id;
-        return id;
-    }
-    struct stat st;
-    if (::fstat(fd, &st) != 0) return std::nullopt;
-    return MountIdentity{st.st_dev, std::nullopt};
-}
-
-bool HelperFileRemover::sameMount(const MountIdentity& parent, const MountIdentity& child) {
-    if (parent.device != child.device) return false;
-    return !parent.mountId || !child.mountId || *parent.mountId == *child.mountId;
 }
 
 int HelperFileRemover::openFolderBeneath(int parentFD, std::string_view name, Resolution resolution) {

@@ -6,6 +6,7 @@
 // otherwise each folder is opened with O_NOFOLLOW and compared with its parent's device and
 // mount id. Names ".", ".." and names holding a NUL are refused outright. Sizes are measured
 // through the same walk. Any thread; no state beyond the configuration.
+#include "common/MountIdentity.h"
 #include "common/OwnedFd.h"
 
 #include <cstdint>
@@ -46,14 +47,12 @@ public:
     // (EXDEV for another mount).
     static int openFolderBeneath(int parentFD, std::string_view name, Resolution resolution);
 
-    // Where a descriptor lives: its device and, where the kernel reports it, its mount id.
-    struct MountIdentity {
-        dev_t device = 0;
-        std::optional<std::uint64_t> mountId;
-    };
-    static std::optional<MountIdentity> mountIdentityOf(int fd);
+    // Where a descriptor lives: its device and, where the kernel reports it, its mount id
+    // (the one helper every mount check of both programs uses).
+    using MountIdentity = ovra::MountIdentity;
+    static std::optional<MountIdentity> mountIdentityOf(int fd) { return MountIdentity::of(fd); }
     // Same device, and the same mount id when both are known (a bind mount keeps the device).
-    static bool sameMount(const MountIdentity& parent, const MountIdentity& child);
+    static bool sameMount(const MountIdentity& parent, const MountIdentity& child) { return ovra::sameMount(parent, child); }
     // A component the walk may use: not empty, ".", "..", and without "/" or NUL.
     static bool isPlainName(std::string_view name);
 

@@ -90,11 +90,12 @@ TEST(DefinitionsLibrary, LibraryKeys) {
 
 TEST(DefinitionsLibrary, PatternsMustBeHomeRelativeOrAbsolute) {
     json d = minimalDefinition();
-    d["paths"] = {"~", "~/x/*", "/var/log/*.gz", "x/y", "~root/x", "", "./z"};
+    d["paths"] = {"~/x/*", "/var/log/*.gz", "x/y", "~root/x", "", "./z"};
     d["exclude"] = {"~/x/keep", "keep"};
     auto library = decodeWith(d);
     ASSERT_TRUE(library);
-    EXPECT_EQ(library->definitions[0].paths, (std::vector<std::string>{"~", "~/x/*", "/var/log/*.gz"}));
+    ASSERT_EQ(library->definitions.size(), 1u);
+    EXPECT_EQ(library->definitions[0].paths, (std::vector<std::string>{"~/x/*", "/var/log/*.gz"}));
     EXPECT_EQ(library->definitions[0].exclude, std::vector<std::string>{"~/x/keep"});
 }
 

@@ -26,6 +26,10 @@ struct ShredderModel::Exclusions {
         std::lock_guard g(lock);
         paths.insert(p.native());
     }
+    void erase(const fs::path& p) {
+        std::lock_guard g(lock);
+        paths.erase(p.native());
+    }
     bool has(const fs::path& p) {
         std::lock_guard g(lock);
         return paths.count(p.native()) != 0;
@@ -82,6 +86,8 @@ bool ShredderModel::add(const fs::path& path) {
     if (p.empty()) return false;
     if (std::find(files_.begin(), files_.end(), p) != files_.end()) return false;
     files_.push_back(p);
+    // Listed again during a run: the run shreds it when it gets there after all.
+    excluded_->erase(p);
     emit filesChanged();
     return true;
 }
@@ -108,6 +114,7 @@ void ShredderModel::pickFiles() {
         const fs::path l = listed(p);
         if (l.empty() || std::find(files_.begin(), files_.end(), l) != files_.end()) continue;
         files_.push_back(l);
+        excluded_->erase(l);
         changed = true;
     }
     if (changed) emit filesChanged();

@@ -8,7 +8,8 @@
 // GUI thread only. The shred runs off the GUI thread, one item after another, reporting before
 // each item; it can be stopped between items (and between overwrite passes). A run always
 // finishes its history record and announcement, whether or not the page is still there. A row
-// removed while a run goes is left alone if the run has not reached it yet.
+// removed while a run goes is left alone if the run has not reached it yet; listed again
+// before the run reaches it, it is shredded after all.
 #include "common/Uuid.h"
 #include "domain/RestorableItem.h"
 #include "domain/ScanProgress.h"

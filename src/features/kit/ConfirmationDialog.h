@@ -1,6 +1,7 @@
 #pragma once
 // The question asked before a step that cannot be taken back: a window-modal warning with the
-// step's title, what it will do, a destructive button naming the step and a cancel button.
+// step's title, what it will do, a destructive button naming the step and a cancel button that
+// has the focus and answers Enter (the destructive button takes only a click or Space).
 // Texts are shown as plain text (they may hold names found on disk). It deletes itself when
 // closed. Built and used on the GUI thread.
 #include "features/kit/ConfirmationTexts.h"

@@ -65,8 +65,10 @@ Expected<ScanResult> DeepScanner::scan(const ProgressCallback& progress, std::st
                 const auto fresh = fs_->entry(e.url);
                 const std::int64_t size = fresh ? fresh->size : e.size;
                 const bool old = age > installerAgeLimit;
+                // Shown from the content folders too, but never chosen for the user there.
                 installers.emplace_back(Uuid::random(), e.url, name, e.url.native(), size,
-                                        old ? SafetyLevel::safe : SafetyLevel::caution, old, false,
+                                        old ? SafetyLevel::safe : SafetyLevel::caution,
+                                        old && !safety_->isInContentFolder(e.url), false,
                                         std::string("安装包 · 装完即可删"));
                 found += size;
                 report(name);
@@ -77,7 +79,8 @@ Expected<ScanResult> DeepScanner::scan(const ProgressCallback& progress, std::st
                 // Without a modification date the age is 0: never old enough.
                 if (ageOf(e.modificationDate) <= partialAgeLimit) return true;
                 const std::int64_t size = std::max<std::int64_t>(1, fs_->allocatedSize(e.url));
-                partials.emplace_back(Uuid::random(), e.url, name, e.url.native(), size, SafetyLevel::safe, true, false,
+                partials.emplace_back(Uuid::random(), e.url, name, e.url.native(), size, SafetyLevel::safe,
+                                      !safety_->isInContentFolder(e.url), false,
                                       std::string("中断的下载残块"));
                 found += size;
                 report(name);

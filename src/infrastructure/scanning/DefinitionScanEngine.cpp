@@ -54,6 +54,7 @@ ScanResult scanDefinitions(const std::vector<CleanupDefinition>& definitions, co
     std::vector<ScanResultGroup> groups;
     for (const auto& definition : definitions) {
         if (stop.stop_requested()) break;
+        const ItemOrigin origin = definition.category == "privacy" ? ItemOrigin::privacyRule : ItemOrigin::cleanupRule;
         const auto exclusions = expandedExclusions(definition, home);
         std::vector<CleanableItem> items;
         for (const auto& pattern : definition.paths) {
@@ -65,6 +66,11 @@ ScanResult scanDefinitions(const std::vector<CleanupDefinition>& definitions, co
                 // Offered only where the clean will act: exactly this location, no link on the way.
                 if (!safety.judgedLocation(url)) continue;
                 if (!safety.verify(url, DeleteIntent::trash).isAllowed()) continue;
+                // Only where junk lives, whatever the rule says.
+                if (safety.originDenyReason(url, origin)) {
+                    OvraLog::scan().error("清理规则的匹配项不在允许的位置，已跳过 %{public}s: %{public}s", {definition.id, url.string()});
+                    continue;
+                }
                 const std::int64_t size = fs.allocatedSize(url);
                 if (size <= 0) continue;
                 const std::string name = lastComponent(url);
@@ -79,6 +85,7 @@ ScanResult scanDefinitions(const std::vector<CleanupDefinition>& definitions, co
                 }
                 items.emplace_back(Uuid::random(), url, FriendlyName::displayName(name), url.native(), size, definition.safety,
                                    selected, definition.requiresHelper, note);
+                items.back().origin = origin;
                 total += size;
                 if (progress) progress(ScanProgress{std::nullopt, name, total});
             }

@@ -97,6 +97,7 @@ std::optional<ScanResultGroup> SystemJunkScanner::darwinTempCacheGroup(const std
     for (const auto& child : fs_->contentsOfDirectory(*sources_.darwinCache)) {
         if (stop.stop_requested()) break;
         if (!safety_->verify(child, DeleteIntent::trash).isAllowed()) continue;
+        if (safety_->originDenyReason(child, ItemOrigin::cleanupRule)) continue;
         const std::int64_t size = fs_->allocatedSize(child);
         if (size <= darwinCacheFloor) continue;
         const std::string name = lastComponent(child);
@@ -104,6 +105,7 @@ std::optional<ScanResultGroup> SystemJunkScanner::darwinTempCacheGroup(const std
         items.emplace_back(Uuid::random(), child, FriendlyName::displayName(name), child.native(), size, SafetyLevel::caution,
                            isRunning ? std::optional<bool>(false) : std::nullopt, false,
                            isRunning ? std::optional<std::string>(kRunningAppNote) : std::nullopt);
+        items.back().origin = ItemOrigin::cleanupRule;
         total += size;
         if (progress) progress(ScanProgress{std::nullopt, name, total});
     }
@@ -133,11 +135,13 @@ SystemJunkScanner::Leftovers SystemJunkScanner::leftoversGroup(std::int64_t base
             if (!isOrphanBundleID(name, sources_.isInstalled)) continue;
             if (!safety_->judgedLocation(child)) continue; // a link on the way leads elsewhere
             if (!safety_->verify(child, DeleteIntent::trash).isAllowed()) continue;
+            if (safety_->originDenyReason(child, ItemOrigin::cleanupRule)) continue;
             const std::int64_t size = fs_->allocatedSize(child);
             if (size <= 0) continue;
             if (isContainers) out.orphanContainerPaths.insert(child.native());
             items.emplace_back(Uuid::random(), child, name, child.native(), size, SafetyLevel::caution, std::nullopt, false,
                                std::string("已卸载应用残留"));
+            items.back().origin = ItemOrigin::cleanupRule;
             total += size;
             if (progress) progress(ScanProgress{std::nullopt, name, total});
         }

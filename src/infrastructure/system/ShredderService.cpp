@@ -1,5 +1,6 @@
 #include "infrastructure/system/ShredderService.h"
 
+#include "common/MountIdentity.h"
 #include "common/OvraLog.h"
 #include "common/OwnedFd.h"
 #include "common/Paths.h"
@@ -42,6 +43,11 @@ std::vector<std::string> entryNames(int dirFd) {
 // identity of what it opens, so a link or another file swapped in after the check is never
 // written to.
 class ShredderService::Run {
+    // What the user picks by hand is judged as for a move to the Trash: the files of the
+    // content folders (documents, pictures, ...) are what one shreds, while every protected
+    // location keeps its denial.
+    static constexpr DeleteIntent kIntent = DeleteIntent::trash;
+
 public:
     Run(const SafetyEngine& safety, int passes, const CheckHook& afterCheck, std::stop_token stop)
         : safety_(safety), passes_(passes), afterCheck_(afterCheck), stop_(std::move(stop)), buffer_(chunkBytes) {}
@@ -53,7 +59,7 @@ public:
         const auto judged = safety_.judgedLocation(path);
         if (!judged) return refuse(path);
         const auto& location = *judged;
-        if (!safety_.verify(location, DeleteIntent::permanent).isAllowed()) return refuse(location);
+        if (!safety_.verify(location, kIntent).isAllowed()) return refuse(location);
         std::error_code ec;
         const ParentFolder parent = ParentFolder::open(location, ec);
         if (!parent.valid()) return removalFailed(location, ec.value());
@@ -66,13 +72,25 @@ private:
         return false;
     }
 
+    bool mountPoint(const std::filesystem::path& path) {
+        OvraLog::clean().error("粉碎删除失败: %{public}s: %{public}s", {path.string(), "mount point"});
+        return false;
+    }
+
+    // True when something with identity `child`, reached through the folder `parentFd`, lies
+    // on another mount than the folder.
+    static bool isMountPoint(int parentFd, const MountIdentity& child) {
+        const auto parent = MountIdentity::of(parentFd);
+        return !parent || !sameMount(*parent, child);
+    }
+
     bool removalFailed(const std::filesystem::path& path, int error) {
         OvraLog::clean().error("粉碎删除失败: %{public}s: %{public}s", {path.string(), errnoText(error)});
         return false;
     }
 
     bool entry(int parentFd, const std::string& name, const std::filesystem::path& path, std::int64_t& freed, bool checked) {
-        if (!checked && !safety_.verify(path, DeleteIntent::permanent).isAllowed()) return refuse(path);
+        if (!checked && !safety_.verify(path, kIntent).isAllowed()) return refuse(path);
         struct stat st {};
         if (::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return removalFailed(path, errno);
         if (afterCheck_) afterCheck_(path);
@@ -87,15 +105,13 @@ private:
 
     bool folder(int parentFd, const std::string& name, const std::filesystem::path& path, const struct stat& checked,
                 std::int64_t& freed) {
-        struct stat parentStatus {};
-        if (::fstat(parentFd, &parentStatus) != 0 || parentStatus.st_dev != checked.st_dev) {
-            // Another file system mounted here is not part of what was chosen.
-            OvraLog::clean().error("粉碎删除失败: %{public}s: %{public}s", {path.string(), "mount point"});
-            return false;
-        }
+        // Another mount here (another file system, or a bind mount of this one) is not part of
+        // what was chosen.
+        const auto named = FileIdentity::ofEntry(parentFd, name.c_str());
+        if (!named || isMountPoint(parentFd, named->mount)) return mountPoint(path);
         OwnedFd dirFd(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        struct stat st {};
-        if (!dirFd || ::fstat(dirFd.get(), &st) != 0 || st.st_dev != checked.st_dev || st.st_ino != checked.st_ino) {
+        const auto opened = dirFd ? FileIdentity::of(dirFd.get()) : std::nullopt;
+        if (!opened || !sameFile(*opened, *named) || opened->mount.device != checked.st_dev || opened->inode != checked.st_ino) {
             OvraLog::clean().error("粉碎删除失败: %{public}s: %{public}s", {path.string(), "changed while shredding"});
             return false;
         }
@@ -119,6 +135,10 @@ private:
             OvraLog::clean().error("粉碎删除失败: %{public}s: %{public}s", {path.string(), "changed while shredding"});
             return false;
         }
+        // A file bind-mounted over this name is another file's content (the same device when
+        // it comes from this file system): never overwritten.
+        const auto opened = MountIdentity::of(fd.get());
+        if (!opened || isMountPoint(parentFd, *opened)) return mountPoint(path);
         if (st.st_nlink != 1) {
             // Overwriting would destroy the content under its other names too.
             OvraLog::clean().error("粉碎删除失败: %{public}s: %{public}s", {path.string(), "file has other hard links"});

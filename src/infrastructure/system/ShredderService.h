@@ -2,7 +2,9 @@
 // Destroys chosen files: every regular file is overwritten with fresh random bytes several
 // times, each pass forced to storage, then deleted. Folders are handled entry by entry and
 // removed when emptied; links are deleted without touching their targets. Every item at every
-// level is first put to the safety engine with the permanent intent.
+// level is first put to the safety engine as for a move to the Trash (the user chose it by
+// hand: content folders are allowed, every protected location stays denied). Nothing on
+// another mount (another file system or a bind mount of this one) is entered or written.
 #include "domain/SafetyEngine.h"
 #include "domain/ScanProgress.h"
 

@@ -8,6 +8,7 @@
 #include "platform/kernel/SysFiles.h"
 
 #include <map>
+#include <sys/stat.h>
 #include <vector>
 
 namespace ovra {
@@ -31,11 +32,34 @@ std::string flatpakIdOf(const fs::path& pidDir) {
     return name == app->end() ? std::string() : name->second;
 }
 
+// The user a process runs for: the real uid of its status, else the owner of its folder
+// (which is the effective uid). Nothing when neither can be read: the process ended.
+std::optional<uid_t> ownerOf(const fs::path& pidDir) {
+    if (const auto status = sysfiles::readSmall(pidDir / "status", 64u << 10))
+        if (auto uid = RunningApplications::realUidOf(*status)) return uid;
+    struct stat st {};
+    if (::stat(pidDir.c_str(), &st) != 0) return std::nullopt;
+    return st.st_uid;
+}
+
 } // namespace
 
-RunningApplications::RunningApplications(fs::path root, std::vector<fs::path> desktopFolders)
+RunningApplications::RunningApplications(fs::path root, std::vector<fs::path> desktopFolders, uid_t uid)
     : root_(std::move(root)),
-      desktopFolders_(desktopFolders.empty() ? DesktopApplications::defaultFolders() : std::move(desktopFolders)) {}
+      desktopFolders_(desktopFolders.empty() ? DesktopApplications::defaultFolders() : std::move(desktopFolders)),
+      uid_(uid) {}
+
+std::optional<uid_t> RunningApplications::realUidOf(std::string_view statusText) {
+    for (const auto line : sysfiles::lines(statusText)) {
+        if (line.substr(0, 4) != "Uid:") continue;
+        const auto values = sysfiles::fields(line.substr(4));
+        if (values.empty()) return std::nullopt;
+        const auto uid = sysfiles::parseUInt(values.front());
+        if (!uid || *uid > static_cast<std::uint64_t>(static_cast<uid_t>(-1))) return std::nullopt;
+        return static_cast<uid_t>(*uid);
+    }
+    return std::nullopt;
+}
 
 std::string RunningApplications::programOf(const std::string& exec) {
     const auto words = splitCommandLine(exec).value_or(std::vector<std::string>{});
@@ -66,6 +90,7 @@ std::set<std::string> RunningApplications::identifiers() const {
     for (fs::directory_iterator it(sysfiles::under(root_, "/proc"), ec), end; !ec && it != end; it.increment(ec)) {
         const std::string pid = it->path().filename().native();
         if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (ownerOf(it->path()) != uid_) continue;
         std::vector<std::string> names{sysfiles::readLine(it->path() / "comm").value_or("")};
         std::error_code linkError;
         const auto exe = fs::read_symlink(it->path() / "exe", linkError);

@@ -299,11 +299,11 @@ std::error_code FreedesktopTrash::restore(const fs::path& trashedPath, const fs:
     struct stat st;
     if (::fstatat(filesFd.get(), entryName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return lastError();
 
+    // Missing folders are made again inside their parents' descriptors: a link standing in
+    // the original path fails the restore and leaves nothing at its target.
     const fs::path parent = recorded.parent_path();
-    std::error_code ignored;
-    fs::create_directories(parent, ignored);
     std::error_code ec;
-    const OwnedFd parentFd = ParentFolder::openFolder(parent, ec);
+    const OwnedFd parentFd = ParentFolder::openOrCreateFolder(parent, ec);
     if (!parentFd) return ec;
 
     std::string name = recorded.filename().native();

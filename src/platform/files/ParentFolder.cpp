@@ -1,5 +1,6 @@
 #include "platform/files/ParentFolder.h"
 
+#include "common/MountIdentity.h"
 #include "common/OwnedFd.h"
 #include "common/Paths.h"
 #include "platform/files/OwnedDir.h"
@@ -20,8 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 std::error_code errnoCode(int e) { return {e, std::generic_category()}; }
-
-bool sameItem(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // Path-only descriptors: they need search permission on the way but no read permission on
 // the folder, and serve every *at call made through them.
@@ -57,6 +56,13 @@ OwnedFd openByWalk(const fs::path& folder, int& error) {
     return current;
 }
 
+// The descriptor is the folder the path names now (same file on the same mount).
+bool namesNow(int fd, const fs::path& folder) {
+    const auto held = FileIdentity::of(fd);
+    const auto named = FileIdentity::ofPath(folder.c_str());
+    return held && named && sameFile(*held, *named);
+}
+
 std::vector<std::string> namesIn(int folderFd) {
     std::vector<std::string> names;
     OwnedFd listFd(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -89,14 +95,53 @@ OwnedFd ParentFolder::openFolder(const fs::path& folder, std::error_code& error,
         return {};
     }
     // The descriptor must be the folder the path names now: a folder renamed away and another
-    // (or a link) put in its place after the open would otherwise go unnoticed.
-    struct stat held {
-    }, named{};
-    if (::fstat(fd.get(), &held) != 0 || ::stat(folder.c_str(), &named) != 0 || !sameItem(held, named)) {
+    // (or a link, or a bind mount of the same file system) put in its place after the open
+    // would otherwise go unnoticed.
+    if (!namesNow(fd.get(), folder)) {
         error = errnoCode(ESTALE);
         return {};
     }
     return fd;
+}
+
+OwnedFd ParentFolder::openOrCreateFolder(const fs::path& folder, std::error_code& error) {
+    error.clear();
+    if (!isExactPath(folder)) {
+        error = errnoCode(EINVAL);
+        return {};
+    }
+    struct Created {
+        int parent; // a descriptor of `chain`
+        std::string name;
+    };
+    std::vector<OwnedFd> chain;
+    std::vector<Created> created;
+    auto fail = [&](int e) {
+        // Undo what this call made, deepest first; a folder someone filled meanwhile stays.
+        for (auto it = created.rbegin(); it != created.rend(); ++it) ::unlinkat(it->parent, it->name.c_str(), AT_REMOVEDIR);
+        error = errnoCode(e ? e : EIO);
+        return OwnedFd();
+    };
+    chain.emplace_back(::open("/", kFolderFlags));
+    if (!chain.back()) return fail(errno);
+    const auto components = pathComponents(folder);
+    for (std::size_t i = 1; i < components.size(); ++i) {
+        const int parent = chain.back().get();
+        const char* name = components[i].c_str();
+        OwnedFd next(::openat(parent, name, kFolderFlags | O_NOFOLLOW));
+        if (!next && errno == ENOENT) {
+            if (::mkdirat(parent, name, 0777) == 0)
+                created.push_back({parent, components[i]});
+            else if (errno != EEXIST)
+                return fail(errno);
+            next.reset(::openat(parent, name, kFolderFlags | O_NOFOLLOW));
+        }
+        // A link (or anything but a folder) fails here with ENOTDIR or ELOOP.
+        if (!next) return fail(errno);
+        chain.push_back(std::move(next));
+    }
+    if (!namesNow(chain.back().get(), folder)) return fail(ESTALE);
+    return std::move(chain.back());
 }
 
 ParentFolder ParentFolder::open(const fs::path& item, std::error_code& error, Method method) {
@@ -151,14 +196,17 @@ std::error_code removeTreeAt(int folderFd, const std::string& name) {
         if (::unlinkat(folderFd, name.c_str(), 0) != 0) return errnoCode(errno);
         return {};
     }
-    struct stat parent {};
-    if (::fstat(folderFd, &parent) != 0) return errnoCode(errno);
-    // A mount point below the item belongs to another file system: never emptied from here.
-    if (parent.st_dev != st.st_dev) return errnoCode(EXDEV);
+    // A mount point below the item is another mount, even a bind mount of this same file
+    // system (same device): never emptied from here.
+    const auto parent = MountIdentity::of(folderFd);
+    const auto entry = FileIdentity::ofEntry(folderFd, name.c_str());
+    if (!parent || !entry) return errnoCode(errno ? errno : EIO);
+    if (!sameMount(*parent, entry->mount)) return errnoCode(EXDEV);
     OwnedFd child(::openat(folderFd, name.c_str(), kFolderFlags | O_NOFOLLOW));
-    struct stat opened {};
     if (!child) return errnoCode(errno);
-    if (::fstat(child.get(), &opened) != 0 || !sameItem(opened, st)) return errnoCode(ESTALE);
+    const auto opened = FileIdentity::of(child.get());
+    if (!opened || !sameFile(*opened, *entry) || opened->inode != st.st_ino || opened->mount.device != st.st_dev)
+        return errnoCode(ESTALE);
     std::error_code first;
     for (const auto& entry : namesIn(child.get()))
         if (auto e = removeTreeAt(child.get(), entry); e && !first) first = e;

@@ -30,6 +30,12 @@ public:
     // Opens `folder` itself (an exact path or "/") the same way.
     static OwnedFd openFolder(const std::filesystem::path& folder, std::error_code& error, Method method = Method::automatic);
 
+    // Opens `folder` (an exact path) as the walk does, creating each missing folder on the way
+    // with mkdirat inside its parent's no-follow descriptor (mode 0777 less the umask). A
+    // component that is a link (or no folder) fails with ELOOP or ENOTDIR, and the folders this
+    // call created are removed again; nothing is ever created at a link's target.
+    static OwnedFd openOrCreateFolder(const std::filesystem::path& folder, std::error_code& error);
+
     bool valid() const { return fd_.valid(); }
     int fd() const { return fd_.get(); }
     const std::string& name() const { return name_; }

@@ -135,4 +135,33 @@ TEST_F(ShredderModelTest, RowsChangedDuringARunAreRespected) {
     EXPECT_EQ(model.completion(), (ShredderModel::Completion{120, 2}));
 }
 
+// A row taken off during a run and listed again before the run reaches it is shredded, by
+// either way of listing it; one taken off and left off stays alone.
+TEST_F(ShredderModelTest, ARowRemovedAndAddedAgainDuringARunIsShredded) {
+    for (const bool byPanel : {false, true}) {
+        SCOPED_TRACE(byPanel ? "open panel" : "drop");
+        auto localFake = std::make_shared<FakeShredder>();
+        localFake->sizes = fake->sizes;
+        ShredderModel m{localFake->services()};
+        std::promise<void> release;
+        localFake->gates["/d/a.txt"] = release.get_future().share();
+        for (const char* p : {"/d/a.txt", "/d/b.txt", "/d/c.txt"}) m.add(p);
+        m.shred();
+        ASSERT_TRUE(waitUntil([&] { return localFake->reached.load() == 1; }));
+        m.remove("/d/b.txt");
+        m.remove("/d/c.txt");
+        if (byPanel) {
+            localFake->panel = {"/d/c.txt"};
+            m.pickFiles();
+        } else {
+            m.add("/d/c.txt");
+        }
+        release.set_value();
+        ASSERT_TRUE(waitUntil([&] { return !m.working(); }));
+        EXPECT_EQ(localFake->shredded, (std::vector<std::string>{"/d/a.txt", "/d/c.txt"}));
+        EXPECT_EQ(m.files(), Paths{});
+        EXPECT_EQ(m.completion(), (ShredderModel::Completion{103, 2}));
+    }
+}
+
 } // namespace

@@ -30,6 +30,15 @@ TEST(ConfirmationDialog, OnlyTheDestructiveButtonConfirmsAndEveryAnswerClosesIt)
         {"destructive button", [](ConfirmationDialog& d) { d.findChild<QAbstractButton*>("go")->click(); }, 1},
         {"cancel button", [](ConfirmationDialog& d) { d.findChild<QAbstractButton*>("stop")->click(); }, 0},
         {"escape", [](ConfirmationDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }, 0},
+        {"enter", [](ConfirmationDialog& d) { QTest::keyClick(&d, Qt::Key_Return); }, 0},
+        {"keypad enter", [](ConfirmationDialog& d) { QTest::keyClick(&d, Qt::Key_Enter); }, 0},
+        // Tabbed onto the destructive button, Enter still answers Cancel.
+        {"enter on the destructive button",
+         [](ConfirmationDialog& d) {
+             d.confirmButton()->setFocus();
+             QTest::keyClick(d.confirmButton(), Qt::Key_Return);
+         },
+         0},
         {"closed by the page", [](ConfirmationDialog& d) { d.close(); }, 0},
     };
     for (const auto& c : cases) {
@@ -39,6 +48,8 @@ TEST(ConfirmationDialog, OnlyTheDestructiveButtonConfirmsAndEveryAnswerClosesIt)
         QPointer<ConfirmationDialog> alive(dialog);
         QSignalSpy confirmed(dialog, &ConfirmationDialog::confirmed);
         dialog->open();
+        EXPECT_EQ(dialog->defaultButton(), dialog->findChild<QAbstractButton*>("stop"));
+        EXPECT_EQ(dialog->escapeButton(), dialog->findChild<QAbstractButton*>("stop"));
         EXPECT_EQ(page.findChild<ConfirmationDialog*>("ask"), dialog);
         EXPECT_EQ(dialog->confirmButton(), dialog->findChild<QAbstractButton*>("go"));
         EXPECT_EQ(dialog->textFormat(), Qt::PlainText);

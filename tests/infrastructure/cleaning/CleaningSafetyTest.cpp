@@ -42,8 +42,9 @@ struct Home {
         FreedesktopTrash({trash, ::getuid(), [this](const fs::path&) { return dir.path(); }}));
     CleaningEngine engine{safety, fs, nullptr};
 
-    CleaningReport clean(const fs::path& url, DeleteIntent intent) const {
+    CleaningReport clean(const fs::path& url, DeleteIntent intent, ItemOrigin origin = ItemOrigin::chosen) const {
         CleanableItem item(Uuid::random(), url, "item", "", 1, SafetyLevel::safe);
+        item.origin = origin;
         return engine.execute(CleaningPlan{{item}, intent});
     }
 };
@@ -147,6 +148,10 @@ TEST(CleaningSafety, RacingLinkSwapNeverReachesTheDecoy) {
     const std::vector<Case> cases{
         {"permanent clean", "projects", [](const RaceHome& h) { (void)h.clean(h.item, DeleteIntent::permanent); }},
         {"trash clean", "Documents", [](const RaceHome& h) { (void)h.clean(h.item, DeleteIntent::trash); }},
+        {"rule item, trash clean", "Documents",
+         [](const RaceHome& h) { (void)h.clean(h.item, DeleteIntent::trash, ItemOrigin::cleanupRule); }},
+        {"rule item, permanent clean", ".ssh",
+         [](const RaceHome& h) { (void)h.clean(h.item, DeleteIntent::permanent, ItemOrigin::cleanupRule); }},
         {"shredder", "projects",
          [](const RaceHome& h) {
              const ShredderService shredder(h.safety, 1);

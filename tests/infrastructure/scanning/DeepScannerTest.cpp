@@ -1,6 +1,8 @@
 #include "FakeSafetyEngine.h"
 #include "ScannerFixture.h"
+#include "domain/DefaultSafetyEngine.h"
 #include "infrastructure/cleaning/LocalFileSystemService.h"
+#include "infrastructure/scanning/LargeFilesScanner.h"
 #include "infrastructure/scanning/DeepScanner.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +70,43 @@ TEST(DeepScanner, InstallersBySizeAgeAndExtension) {
     const auto* fresh = find(r, "new.pkg");
     EXPECT_FALSE(fresh->isSelected);
     EXPECT_EQ(fresh->safety, SafetyLevel::caution);
+}
+
+// Whole-home scanners show what they find in the content folders, but never choose it for the
+// user: with the app's safety engine, old installers and partial downloads are selected only
+// outside them, and large files nowhere.
+TEST(DeepScanner, FindsInContentFoldersAreShownButNeverPreselected) {
+    Deep s;
+    const auto safety = std::make_shared<DefaultSafetyEngine>(s.home.path(), std::vector<fs::path>{s.home / "Ablage"});
+    struct Case {
+        const char* rel;
+        bool selected;
+    };
+    const Case cases[] = {
+        {"Downloads/old.dmg", false},       {"Documents/setup.pkg", false}, {"Ablage/tool.iso", false},
+        {"Desktop/movie.mp4.part", false},  {"tools/older.dmg", true},      {"build/cache.crdownload", true},
+    };
+    for (const auto& c : cases) s.file(c.rel, 700000, 40 * kDay);
+    DeepScanner scanner(s.fs, safety, s.home.path());
+    const auto r = scanner.scan({}, {});
+    ASSERT_TRUE(r.hasValue());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rel);
+        const auto* item = find(r.value(), fs::path(c.rel).filename().native());
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->isSelected, c.selected);
+    }
+
+    LargeFilesScanner large(s.fs, safety, s.home.path(), LargeFilesScanner::Limits{.thresholdBytes = 600000, .maxItems = 50});
+    const auto big = large.scan({}, {});
+    ASSERT_TRUE(big.hasValue());
+    std::size_t shown = 0;
+    for (const auto& g : big.value().groups)
+        for (const auto& i : g.items) {
+            ++shown;
+            EXPECT_FALSE(i.isSelected) << i.url;
+        }
+    EXPECT_GE(shown, 4u);
 }
 
 TEST(DeepScanner, PartialDownloadsByAge) {

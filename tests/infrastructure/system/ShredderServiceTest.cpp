@@ -1,9 +1,12 @@
 #include "common/AtomicFile.h"
+#include "domain/DefaultSafetyEngine.h"
 #include "infrastructure/system/ShredderService.h"
 #include "testkit/TempDir.h"
 
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
@@ -87,10 +90,10 @@ TEST(ShredderService, ShredsFilesLinksAndFoldersAndCountsHonestly) {
     EXPECT_EQ(s.reports[1].message, "empty");
     EXPECT_EQ(s.reports[1].bytesFound, static_cast<std::int64_t>(big));
 
-    // Every entry at every level was judged for permanent removal.
+    // Every entry at every level was judged, as for a move to the Trash.
     std::set<fs::path> judged;
     for (const auto& [path, intent] : s.safety->asked) {
-        EXPECT_EQ(intent, DeleteIntent::permanent) << path;
+        EXPECT_EQ(intent, DeleteIntent::trash) << path;
         judged.insert(path);
     }
     for (const char* rel :
@@ -282,6 +285,53 @@ TEST(ShredderService, SparseFileKeepsItsHoles) {
     EXPECT_NE(data, pattern(4096)); // the data itself was overwritten
     ::close(held);
     EXPECT_FALSE(fs::exists(file));
+}
+
+// A bind mount from the same file system has the same device as its folder: the mount id
+// shows it is another mount, and neither a folder nor a file bind-mounted into what was chosen
+// is overwritten.
+TEST(ShredderService, BindMountsOfTheSameFileSystemAreNeverOverwritten) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+    Shred s;
+    s.dir.write("outside/folder/precious", "folder content");
+    const auto precious = s.dir.write("outside/file", "file content");
+    s.dir.write("tree/own", "o");
+    s.dir.mkdir("tree/mnt");
+    const auto victim = s.dir.write("victim", "v");
+    if (::mount((s.dir / "outside/folder").c_str(), (s.dir / "tree/mnt").c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "bind mount refused here: " << std::strerror(errno);
+    ASSERT_EQ(::mount(precious.c_str(), victim.c_str(), nullptr, MS_BIND, nullptr), 0);
+    const auto r = s.run({s.dir / "tree", victim});
+    ::umount2((s.dir / "tree/mnt").c_str(), MNT_DETACH);
+    ::umount2(victim.c_str(), MNT_DETACH);
+    EXPECT_EQ(r.failed, (std::vector<fs::path>{s.dir / "tree", victim}));
+    EXPECT_EQ(content(s.dir / "outside/folder/precious"), "folder content");
+    EXPECT_EQ(content(precious), "file content");
+    EXPECT_FALSE(fs::exists(s.dir / "tree/own"));
+}
+
+// With the app's own safety engine on a fixture home: what the user picked in a content folder
+// is shredded (never "protected"), while the protected places keep their denial.
+TEST(ShredderService, ContentFoldersAreShreddableAndProtectedPlacesStayDenied) {
+    test::TempDir dir;
+    const fs::path home = dir.mkdir("home");
+    const auto safety = std::make_shared<DefaultSafetyEngine>(home, std::vector<fs::path>{home / "Bilder"});
+    struct Case {
+        const char* item;
+        bool shredded;
+    };
+    const Case cases[] = {
+        {"Documents/letter.txt", true}, {"Desktop/notes", true},  {"Bilder/photo.jpg", true},
+        {"Downloads/setup.run", true},  {"Documents", false},     {".ssh/id_ed25519", false},
+        {".gnupg/pubring.kbx", false},  {"Pictures", false},
+    };
+    for (const auto& c : cases) dir.write(std::string("home/") + c.item + (fs::path(c.item).has_extension() ? "" : "/inner"), "x");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        const auto r = ShredderService(safety, 1).shred({home / c.item});
+        EXPECT_EQ(r.shredded, c.shredded ? 1 : 0);
+        EXPECT_EQ(fs::exists(home / c.item), !c.shredded);
+    }
 }
 
 } // namespace

@@ -39,5 +39,32 @@ TEST(RunningApplications, ProcessesMatchedToDesktopEntries) {
     EXPECT_EQ(RunningApplications::programOf("flatpak run x.y.Z"), "");
 }
 
+// Only the user's own processes mark an application as running: the same program started by
+// another user (its status names another real uid) says nothing about this user's caches.
+TEST(RunningApplications, OnlyProcessesOfTheSameUserCount) {
+    TempDir d;
+    const uid_t me = 4242;
+    const std::string mine = "Uid:\t4242\t4242\t4242\t4242\n";
+    const std::string theirs = "Uid:\t1001\t4242\t4242\t4242\n"; // another user, even if effective matches
+    d.write("apps/org.example.Editor.desktop", "[Desktop Entry]\nExec=editor %F\n");
+    d.write("apps/org.example.Viewer.desktop", "[Desktop Entry]\nExec=viewer\n");
+    d.write("apps/org.example.Boxed.desktop", "[Desktop Entry]\nExec=flatpak run org.example.Boxed\n");
+    d.write("proc/100/comm", "editor\n");
+    d.write("proc/100/status", "Name:\teditor\n" + mine);
+    d.write("proc/200/comm", "viewer\n");
+    d.write("proc/200/status", "Name:\tviewer\n" + theirs);
+    d.write("proc/300/comm", "bwrap\n");
+    d.write("proc/300/status", theirs);
+    d.write("proc/300/root/.flatpak-info", "[Application]\nname=org.example.Boxed\n");
+    EXPECT_EQ(RunningApplications(d.path(), {d / "apps"}, me).identifiers(), (std::set<std::string>{"org.example.Editor"}));
+    EXPECT_EQ(RunningApplications(d.path(), {d / "apps"}, 1001).identifiers(),
+              (std::set<std::string>{"org.example.Boxed", "org.example.Viewer"}));
+
+    EXPECT_EQ(RunningApplications::realUidOf("Name:\tx\nUid:\t0\t0\t0\t0\nGid:\t5\n"), 0u);
+    EXPECT_EQ(RunningApplications::realUidOf("Uid:\n"), std::nullopt);
+    EXPECT_EQ(RunningApplications::realUidOf("Uid:\tx\t1\n"), std::nullopt);
+    EXPECT_EQ(RunningApplications::realUidOf("Gid:\t5\n"), std::nullopt);
+}
+
 } // namespace
 } // namespace ovra

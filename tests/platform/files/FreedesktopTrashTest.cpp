@@ -5,9 +5,13 @@
 #include "platform/files/TrashInfo.h"
 #include "testkit/TempDir.h"
 
+#include <atomic>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 namespace ovra {
@@ -335,6 +339,85 @@ TEST(FreedesktopTrash, MovesOnlyExactLocationsThroughNoLinks) {
     EXPECT_TRUE(f.trash.restore(trashed, f.home / "cache/item", {}));
     EXPECT_FALSE(fs::exists(f.home / "Documents/item"));
     EXPECT_TRUE(fs::exists(trashed));
+}
+
+// Everything in `folder` but its marker file.
+std::vector<fs::path> strayEntries(const fs::path& folder) {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.path().filename() != ".keep") out.push_back(e.path());
+    return out;
+}
+
+// Puts an entry into the home Trash as if `original` had been trashed, without touching the
+// original's folders.
+fs::path plantTrashEntry(const TrashFixture& f, const std::string& name, const fs::path& original) {
+    f.dir.write("home/.local/share/Trash/files/" + name, "content");
+    const TrashInfo info{original, "2026-01-01T00:00:00"};
+    f.dir.write("home/.local/share/Trash/info/" + name + ".trashinfo", info.serialize());
+    return f.trash.homeTrash() / "files" / name;
+}
+
+// A link standing in the original path: restoring re-creates missing folders only through
+// real folders, so it fails at the link and nothing appears at the link's target.
+TEST(FreedesktopTrash, RestoreNeverCreatesMissingParentsThroughALink) {
+    for (const char* link : {"a", "a/b/c", "a/b/c/d"}) { // the first folder, one between, the parent
+        SCOPED_TRACE(link);
+        TrashFixture f;
+        f.dir.write("decoy/.keep");
+        const fs::path original = f.home / "a/b/c/d/report.txt";
+        const fs::path trashed = plantTrashEntry(f, "report.txt", original);
+        fs::create_directories((f.home / link).parent_path());
+        fs::create_directory_symlink(f.dir / "decoy", f.home / link);
+
+        const auto ec = f.trash.restore(trashed, original, restoredName);
+        EXPECT_TRUE(ec == std::errc::not_a_directory || ec == std::errc::too_many_symbolic_link_levels) << ec.message();
+        EXPECT_EQ(strayEntries(f.dir / "decoy"), std::vector<fs::path>{});
+        EXPECT_TRUE(fs::exists(trashed));
+        EXPECT_TRUE(fs::is_symlink(f.home / link));
+    }
+}
+
+// Another process swaps a folder of the original path for a link to a decoy, back and forth,
+// while restores run: in every round the decoy stays untouched, and whatever came back lies
+// in the real folder.
+TEST(FreedesktopTrash, RestoreRacingALinkSwapNeverReachesTheDecoy) {
+    TrashFixture f;
+    f.dir.write("decoy/.keep");
+    fs::create_directories(f.home / "a/b");
+    fs::create_directory_symlink(f.dir / "decoy", f.home / "a/b.swap");
+    std::atomic<bool> stop{false};
+    std::atomic<long> swaps{0};
+    std::jthread swapper([&] {
+        const auto folder = f.home / "a";
+        const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        while (!stop.load()) {
+            if (::syscall(SYS_renameat2, fd, "b", fd, "b.swap", RENAME_EXCHANGE) == 0) swaps.fetch_add(1);
+        }
+        ::close(fd);
+    });
+    constexpr int kRounds = 300;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string name = "item" + std::to_string(round);
+        const fs::path original = f.home / "a/b/c" / name;
+        const fs::path trashed = plantTrashEntry(f, name, original);
+        fs::path back;
+        const auto ec = f.trash.restore(trashed, original, restoredName, &back);
+        ASSERT_EQ(strayEntries(f.dir / "decoy"), std::vector<fs::path>{}) << "round " << round;
+        if (!ec) EXPECT_EQ(back, original);
+        if (ec) EXPECT_TRUE(fs::exists(trashed));
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(strayEntries(f.dir / "decoy"), std::vector<fs::path>{});
+    // Every restored item is in the real folder, wherever the swapper left it.
+    const fs::path real = fs::is_symlink(f.home / "a/b") ? f.home / "a/b.swap" : f.home / "a/b";
+    std::size_t restored = 0;
+    if (fs::exists(real / "c"))
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(real / "c")) ++restored;
+    std::size_t left = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(f.trash.homeTrash() / "files")) ++left;
+    EXPECT_EQ(restored + left, static_cast<std::size_t>(kRounds));
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 #include "platform/files/ParentFolder.h"
 #include "testkit/TempDir.h"
 
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace ovra {
@@ -52,6 +54,29 @@ TEST(ParentFolder, OpensOnlyThroughRealFoldersByEitherMethod) {
         EXPECT_FALSE(parent.moveItem(target, "moved"));
         ::close(target);
         EXPECT_EQ(readFile(dir / "target/moved").value_or(""), "x");
+    }
+}
+
+// A bind mount of the same file system keeps the device number: only the mount id tells it
+// apart, and a removal never empties it.
+TEST(ParentFolder, RemovalNeverEntersABindMountOfTheSameFileSystem) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+    for (const auto method : {ParentFolder::Method::automatic, ParentFolder::Method::walk}) {
+        SCOPED_TRACE(method == ParentFolder::Method::walk ? "walk" : "automatic");
+        TempDir dir;
+        dir.write("outside/precious", "keep");
+        dir.write("real/tree/own", "o");
+        fs::create_directories(dir / "real/tree/mnt");
+        if (::mount((dir / "outside").c_str(), (dir / "real/tree/mnt").c_str(), nullptr, MS_BIND, nullptr) != 0)
+            GTEST_SKIP() << "bind mount refused here: " << std::strerror(errno);
+        std::error_code ec;
+        const auto tree = ParentFolder::open(dir / "real/tree", ec, method);
+        ASSERT_TRUE(tree.valid()) << ec.message();
+        EXPECT_EQ(tree.removeItem().value(), EXDEV);
+        EXPECT_EQ(readFile(dir / "outside/precious").value_or(""), "keep");
+        EXPECT_FALSE(fs::exists(dir / "real/tree/own")); // the rest of the folder went
+        ::umount2((dir / "real/tree/mnt").c_str(), MNT_DETACH);
+        EXPECT_FALSE(tree.removeItem());
     }
 }
 
