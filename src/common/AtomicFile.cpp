@@ -20,6 +20,13 @@ Expected<void> writeFileAtomically(const std::filesystem::path& target, std::str
     auto fail = [](const std::string& what) { return DomainError{what + ": " + std::strerror(errno)}; };
     std::error_code ec;
     if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
+    // Never through a link: a target that is a link is replaced by the new regular file (the
+    // file it pointed to keeps its bytes); one that is neither a regular file nor a link (a
+    // folder, a device, a pipe) is refused.
+    if (struct stat st; ::lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        errno = EEXIST;
+        return DomainError{"refused " + target.string() + ": not a regular file"};
+    }
     std::string tmpl = target.string() + ".tmp.XXXXXX";
     OwnedFd f(mkstemp(tmpl.data()));
     if (!f) return fail("create " + tmpl);

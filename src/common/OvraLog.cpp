@@ -1,5 +1,6 @@
 #include "common/OvraLog.h"
 
+#include "common/LogText.h"
 #include "common/OwnedFd.h"
 
 #include <cerrno>
@@ -100,14 +101,29 @@ std::string composeLogMessage(std::string_view format, const std::vector<FormatA
 Logger::Logger(std::string subsystem, std::string category) : subsystem_(std::move(subsystem)), category_(std::move(category)) {}
 
 void Logger::log(LogLevel level, std::string_view format, const std::vector<FormatArg>& args) const {
-    const std::string message = composeLogMessage(format, args);
     auto& s = state();
-    bool echo;
+    bool echo, keep;
     {
         std::lock_guard lock(s.mutex);
         echo = s.echo && level != LogLevel::debug;
+        // Debug entries are for the terminal of whoever runs the app by hand: kept out of the
+        // file, which an export reads back and whose size is capped.
+        keep = level != LogLevel::debug;
     }
+    if (!echo && !keep) return;
+    // Every text filled in comes from outside (paths, names, errors): escaped, it can neither
+    // start a line of its own nor make this one read as another.
+    std::vector<FormatArg> shown;
+    shown.reserve(args.size());
+    for (const auto& a : args) {
+        if (const auto* text = std::get_if<std::string>(&a.value()))
+            shown.emplace_back(LogText::escaped(*text));
+        else
+            shown.push_back(a);
+    }
+    const std::string message = composeLogMessage(format, shown);
     if (echo) std::fprintf(stderr, "[%s] %s\n", category_.c_str(), message.c_str());
+    if (!keep) return;
     using namespace std::chrono;
     nlohmann::json j = {
         {"t", duration<double>(system_clock::now().time_since_epoch()).count()},

@@ -3,7 +3,6 @@
 #include "common/Format.h"
 #include "helper/PolkitAuthority.h"
 #include "shared/HelperFrame.h"
-#include "shared/HelperLogText.h"
 #include "shared/OvraHelperSecurity.h"
 
 #include <cerrno>
@@ -100,8 +99,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string escapedPath(const std::filesystem::path& p) { return HelperLogText::escaped(p.native()); }
-
 } // namespace
 
 std::optional<PeerProcess> HelperServer::admit(int fd, std::filesystem::path& client) {
@@ -120,7 +117,7 @@ std::optional<PeerProcess> HelperServer::admit(int fd, std::filesystem::path& cl
     if (!exe || !OvraHelperSecurity::isClientAllowed(requirement, *exe) || !peer->stillRunning()) {
         HelperService::log().error("拒绝未授权的客户端: pid %d uid %d %{public}s",
                                    {static_cast<long long>(peer->pid()), static_cast<long long>(peer->uid()),
-                                    exe ? escapedPath(*exe) : std::string("?")});
+                                    exe ? exe->native() : std::string("?")});
         return std::nullopt;
     }
     client = *requirement;
@@ -141,7 +138,7 @@ HelperReply HelperServer::answer(const Connection& connection, const HelperReque
         const auto exe = options_.peerExecutable(peer.pid());
         HelperService::log().error("拒绝请求（%{public}s）: pid %d uid %d %{public}s",
                                    {std::string(why), static_cast<long long>(peer.pid()), static_cast<long long>(peer.uid()),
-                                    exe ? escapedPath(*exe) : std::string("?")});
+                                    exe ? exe->native() : std::string("?")});
         return HelperErrorReply{std::string(refusedError)};
     };
     if (!peerStillAllowed(connection)) {
@@ -176,10 +173,12 @@ void HelperServer::serve(Connection& connection) {
     const int fd = connection.fd.get();
     while (!stopping_) {
         std::string body;
-        const auto status = HelperFrame::read(fd, body, Clock::now() + options_.readTimeout);
+        // Requests have their own small limit: nothing is authorised yet, and a reply may be
+        // large but a request never is.
+        const auto status = HelperFrame::read(fd, body, Clock::now() + options_.readTimeout, HelperProtocol::maxRequestBytes);
         if (status == HelperFrame::ReadStatus::oversized) {
             // The rest of the stream cannot be trusted to be in step: answer and hang up.
-            HelperFrame::write(fd, HelperProtocol::encodeReply(HelperErrorReply{"frame too large"}),
+            HelperFrame::write(fd, HelperProtocol::encodeReply(HelperErrorReply{std::string(HelperProtocol::tooLargeError)}),
                                Clock::now() + options_.writeTimeout);
             break;
         }

@@ -1,8 +1,10 @@
 #include "helper/HelperService.h"
 
 #include "common/Paths.h"
-#include "shared/HelperLogText.h"
+#include "common/LogText.h"
 #include "shared/OvraHelperSecurity.h"
+
+#include <cerrno>
 
 namespace ovra {
 
@@ -16,42 +18,62 @@ const Logger& HelperService::log() {
     return logger;
 }
 
+namespace {
+
+// At most this much of a path goes into the log; the logger escapes what it is given.
+std::string shownPath(std::string_view path) {
+    constexpr std::size_t shown = 256;
+    if (path.size() <= shown) return std::string(path);
+    return std::string(path.substr(0, shown)) + "…(" + std::to_string(path.size()) + " bytes)";
+}
+
+} // namespace
+
 RemoveProtectedReply HelperService::removeProtected(const std::vector<std::string>& paths) const {
+    // One summary per request, not a line per path: a request full of junk paths cannot push
+    // the real entries out of the size-capped log. The first refusals are named with reasons.
     RemoveProtectedReply reply;
-    const auto field = [](std::string_view text) { return HelperLogText::escaped(text); };
+    std::size_t removed = 0, refused = 0;
+    std::vector<std::pair<std::string, std::string>> firstRefusals; // path, reason
+    const auto refuse = [&](const std::string& received, std::string_view path, std::string reason) {
+        if (firstRefusals.size() < firstRefusalsLogged) firstRefusals.emplace_back(shownPath(path), std::move(reason));
+        ++refused;
+        reply.failed.push_back(received);
+    };
     for (const auto& received : paths) {
         // A NUL or control character has no place in a path to remove; the C calls would
         // cut the name at a NUL ("/var/log/..\0" would name /var). Refused before any check.
-        if (HelperLogText::hasControlCharacter(received)) {
-            log().error("拒绝含控制字符的路径: %{public}s", {field(received)});
-            reply.failed.push_back(received);
+        if (LogText::hasControlCharacter(received)) {
+            refuse(received, received, "含控制字符");
             continue;
         }
         if (received.empty() || received.front() != '/') {
-            log().error("拒绝非绝对路径: %{public}s", {field(received)});
-            reply.failed.push_back(received);
+            refuse(received, received, "非绝对路径");
             continue;
         }
+        // A trailing "/" claims a folder; the check below is made on the standardized path
+        // without it, and the removal then takes a folder only.
+        const bool folderOnly = received.size() > 1 && received.back() == '/';
         const std::string path = standardized(received).native();
         if (!remover_.isUnderDeletableRoot(path)) {
-            log().error("拒绝白名单外路径: %{public}s", {field(path)});
-            reply.failed.push_back(received);
+            refuse(received, path, "白名单外路径");
             continue;
         }
         if (auto reason = safety_.denyReasonForResolvedComponents(pathComponents(path))) {
-            log().error("拒绝受保护路径: %{public}s — %{public}s", {field(path), *reason});
-            reply.failed.push_back(received);
+            refuse(received, path, "受保护路径: " + *reason);
             continue;
         }
         const std::int64_t size = allocatedSize(path);
-        if (remover_.safeRemove(path)) {
+        if (remover_.safeRemove(path, folderOnly)) {
             reply.freed += size;
-            log().info("已删除: %{public}s (%lld bytes)", {field(path), size});
+            ++removed;
         } else {
-            log().error("删除失败/被拒: %{public}s", {field(path)});
-            reply.failed.push_back(received);
+            refuse(received, path, errno == ENOTDIR && folderOnly ? "以 / 结尾但不是文件夹" : "删除失败/被拒");
         }
     }
+    for (const auto& [path, reason] : firstRefusals) log().error("拒绝: %{public}s — %{public}s", {path, reason});
+    log().log(refused ? LogLevel::error : LogLevel::info, "删除请求: %d 项, 已删除 %d 项 (%lld bytes), 拒绝或失败 %d 项",
+              {static_cast<long long>(paths.size()), static_cast<long long>(removed), reply.freed, static_cast<long long>(refused)});
     return reply;
 }
 
@@ -59,7 +81,7 @@ MaintenanceReply HelperService::runMaintenance(const std::string& rawTask) const
     const auto task = MaintenanceTask::fromRawValue(rawTask);
     const auto command = task ? commands_.find(task->value()) : commands_.end();
     if (!task || command == commands_.end()) {
-        log().error("runMaintenance 收到未知任务: %{public}s", {HelperLogText::escaped(rawTask)});
+        log().error("runMaintenance 收到未知任务: %{public}s", {shownPath(rawTask)});
         return {false, std::string("未知任务")};
     }
     log().info("执行维护任务: %{public}s", {std::string(task->rawValue())});

@@ -28,6 +28,9 @@ public:
     std::int64_t allocatedSize(const std::string& path) const { return remover_.allocatedSize(path); }
 
     static const Logger& log();
+    // A removal request is logged as one summary line, after a line for each of its first
+    // refusals (at most this many) with the reason.
+    static constexpr std::size_t firstRefusalsLogged = 8;
 
 private:
     OvraSafetyRules safety_;

@@ -131,10 +131,10 @@ std::optional<HelperFileRemover::Located> HelperFileRemover::locate(std::string_
     return out;
 }
 
-bool HelperFileRemover::safeRemove(std::string_view path) const {
+bool HelperFileRemover::safeRemove(std::string_view path, bool folderOnly) const {
     auto located = locate(path);
     if (!located) return false;
-    return removeEntry(located->chain.back().get(), located->name, resolution_);
+    return removeEntry(located->chain.back().get(), located->name, resolution_, folderOnly);
 }
 
 std::int64_t HelperFileRemover::allocatedSize(std::string_view path) const {
@@ -143,11 +143,15 @@ std::int64_t HelperFileRemover::allocatedSize(std::string_view path) const {
     return allocatedSizeOfEntry(located->chain.back().get(), located->name, resolution_);
 }
 
-bool HelperFileRemover::removeEntry(int parentFD, const std::string& name, Resolution resolution) {
+bool HelperFileRemover::removeEntry(int parentFD, const std::string& name, Resolution resolution, bool folderOnly) {
     if (!isPlainName(name)) return false;
     struct stat st;
     if (::fstatat(parentFD, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    if (!S_ISDIR(st.st_mode)) return ::unlinkat(parentFD, name.c_str(), 0) == 0;
+    if (!S_ISDIR(st.st_mode)) {
+        if (!folderOnly) return ::unlinkat(parentFD, name.c_str(), 0) == 0;
+        errno = ENOTDIR;
+        return false;
+    }
 
     // An explicit work list instead of recursion: a deep tree cannot exhaust the stack, and
     // running out of descriptors only makes the removal fail.

@@ -31,15 +31,18 @@ public:
 
     // An absolute, standardized path below a root (never a root itself): true when it and
     // everything below it is gone. A folder with an entry that could not be removed (or a
-    // folder that is another mount) loses its other entries and stays.
-    bool safeRemove(std::string_view path) const;
+    // folder that is another mount) loses its other entries and stays. `folderOnly`: the path
+    // was given with a trailing "/", so anything but a folder is refused (ENOTDIR); a file
+    // swapped in for the folder later fails the folder's opening and removal as well.
+    bool safeRemove(std::string_view path, bool folderOnly = false) const;
     // Bytes the path occupies (st_blocks * 512): an entry's own size; for a folder its own
     // size plus every non-folder below it on the same mount. 0 when it cannot be reached.
     std::int64_t allocatedSize(std::string_view path) const;
 
     // Removes one entry of a folder (recursively for a folder), never following a link and
     // never entering another mount.
-    static bool removeEntry(int parentFD, const std::string& name, Resolution resolution = Resolution::kernel);
+    static bool removeEntry(int parentFD, const std::string& name, Resolution resolution = Resolution::kernel,
+                            bool folderOnly = false);
     static std::int64_t allocatedSizeOfEntry(int parentFD, const std::string& name, Resolution resolution = Resolution::kernel);
 
     // Opens the folder `name` directly inside `parentFD` for the walk: no link, no "." or

@@ -78,11 +78,20 @@ HelperFrame::ReadStatus HelperFrame::read(int fd, std::string& body, std::option
     const std::uint32_t n = (std::uint32_t(header[0]) << 24) | (std::uint32_t(header[1]) << 16) |
                             (std::uint32_t(header[2]) << 8) | std::uint32_t(header[3]);
     if (n > maxBody) return ReadStatus::oversized;
-    body.assign(n, '\0');
-    if (n == 0) return ReadStatus::ok;
-    const int b = readExactly(fd, body.data(), n, deadline);
-    if (b == 1) return ReadStatus::ok;
-    return b == -2 ? ReadStatus::timedOut : ReadStatus::failed;
+    // The buffer grows with what arrives, never ahead of it by more than one step: a length
+    // announced and not sent costs nothing.
+    body.clear();
+    body.shrink_to_fit();
+    std::size_t done = 0;
+    while (done < n) {
+        const std::size_t step = std::min<std::size_t>(n - done, growthStepBytes);
+        body.resize(done + step);
+        const int b = readExactly(fd, body.data() + done, step, deadline);
+        if (b == -2) return ReadStatus::timedOut;
+        if (b != 1) return ReadStatus::failed;
+        done += step;
+    }
+    return ReadStatus::ok;
 }
 
 } // namespace ovra

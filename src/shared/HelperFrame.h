@@ -1,7 +1,9 @@
 #pragma once
 // Frames on the daemon's stream socket: a 4-byte big-endian body length, then the body
-// (one JSON message). Bodies above the limit are refused without being read.
+// (one JSON message). Bodies above the reader's limit are refused without being read; the
+// buffer grows as the body arrives.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,7 +13,10 @@ namespace ovra {
 
 struct HelperFrame {
     // Large enough for a maintenance command's whole output (which the daemon caps lower).
+    // Replies only: the daemon reads requests with HelperProtocol::maxRequestBytes.
     static constexpr std::uint32_t maxBodyBytes = 32u << 20;
+    // A body is read in steps of this size, so the buffer follows the bytes that arrived.
+    static constexpr std::size_t growthStepBytes = 64u << 10;
 
     enum class ReadStatus { ok, closed, oversized, failed, timedOut };
 

@@ -3,6 +3,7 @@
 // with their replies as JSON messages (carried in frames, see HelperFrame.h).
 #include "common/Expected.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -69,10 +70,22 @@ struct HelperProtocol {
     // not authorised (nothing was done), or the daemon serves too many connections already.
     static constexpr std::string_view refusedError = "refused: not authorized";
     static constexpr std::string_view busyError = "busy: too many connections";
+    static constexpr std::string_view tooLargeError = "frame too large";
+
+    // Bounds of a request, checked before anything in it is acted on. The app sends one path
+    // per removal (HelperProxy splits longer lists into requests of at most maxRequestPaths);
+    // a path is never longer than PATH_MAX bytes, and even escaped throughout as "\\" or
+    // "\"" (twice its bytes) a full list fits in maxRequestBytes.
+    static constexpr std::size_t maxRequestPaths = 64;
+    static constexpr std::size_t maxPathBytes = 4096;
+    static constexpr std::size_t maxNameBytes = 256; // a selector or a task
+    static constexpr std::uint32_t maxRequestBytes = 4096 + maxRequestPaths * (2 * maxPathBytes + 3);
 
     // The request as JSON; fails when a text is not valid UTF-8 (JSON carries nothing else).
     static Expected<std::string> encodeRequest(const HelperRequest& request);
-    // The request, or the reason it is malformed.
+    // The request, or the reason it is malformed or out of bounds. Decoded as a stream of
+    // events, without building a document: memory stays near the body's own size whatever
+    // the body holds.
     static std::variant<HelperRequest, std::string> decodeRequest(std::string_view body);
 
     static std::string encodeReply(const HelperReply& reply);

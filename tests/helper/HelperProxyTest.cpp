@@ -119,6 +119,19 @@ TEST_F(HelperProxyTest, DrivesTheDaemonThroughTheClient) {
     EXPECT_EQ((*flushed)->size(), 1u << 20);
     EXPECT_EQ(test::failureText(p.runMaintenance(MaintenanceTask::deleteLocalSnapshots)), "未知任务");
 
+    // A list longer than one request takes is sent in several, in order; a path longer than
+    // the daemon takes is reported without being sent.
+    std::vector<std::string> many;
+    for (std::size_t i = 0; i < 2 * HelperProtocol::maxRequestPaths + 3; ++i)
+        many.push_back(t.write("caches/many/" + std::to_string(i), "m").native());
+    const std::string tooLong = root.native() + "/" + std::string(HelperProtocol::maxPathBytes, 'l');
+    many.insert(many.begin() + 70, tooLong);
+    many.insert(many.begin() + 5, (root / "missing").native());
+    const auto [manyFreed, manyFailed] = p.removeProtectedPaths(many);
+    EXPECT_GT(manyFreed, 0);
+    EXPECT_EQ(manyFailed, (std::vector<std::string>{(root / "missing").native(), tooLong}));
+    EXPECT_TRUE(fs::is_empty(root / "many"));
+
     // A path that JSON cannot carry is reported, never sent in a lossy form.
     const auto [freed, failed] = p.removeProtectedPaths({(root / "x\xff").native()});
     EXPECT_EQ(freed, 0);

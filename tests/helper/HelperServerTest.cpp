@@ -7,6 +7,7 @@
 #include "testkit/TempDir.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -159,7 +160,7 @@ TEST_F(HelperServerTest, RemovesInsideItsRootsAndRefusesEverythingElse) {
         (outside / "y").native(),                      // outside every root
         (caches / "swapped/y").native(),               // a link in the path
         (caches / "Photos.photoslibrary/db").native(), // refused by the path rules
-        logs.native() + "/./old.log//",                // standardized, then removed
+        logs.native() + "//./old.log",                 // standardized, then removed
         (caches / "missing").native(),
     };
     const auto reply = remove(request);
@@ -182,6 +183,37 @@ TEST_F(HelperServerTest, RemovesInsideItsRootsAndRefusesEverythingElse) {
     const auto empty = remove({});
     EXPECT_EQ(empty.freed, 0);
     EXPECT_TRUE(empty.failed.empty());
+}
+
+TEST_F(HelperServerTest, ATrailingSlashRemovesOnlyAFolder) {
+    t.write("logs/plain.log", "a file, not a folder");
+    t.write("logs/old/a.log", "aaaa");
+    t.write("outside/dir/kept", "k");
+    fs::create_symlink(outside / "dir", logs / "dirlink");
+    startServer();
+    const std::vector<std::string> paths{(logs / "plain.log").native() + "/", (logs / "dirlink").native() + "/",
+                                         (logs / "old").native() + "/"};
+    const auto reply = remove(paths);
+    EXPECT_EQ(reply.failed, (std::vector<std::string>{paths[0], paths[1]}));
+    EXPECT_TRUE(fs::exists(logs / "plain.log"));
+    EXPECT_TRUE(fs::is_symlink(logs / "dirlink"));
+    EXPECT_TRUE(fs::exists(outside / "dir/kept"));
+    EXPECT_FALSE(fs::exists(logs / "old"));
+}
+
+TEST_F(HelperServerTest, ARequestIsLoggedAsOneSummaryNotALinePerPath) {
+    startServer();
+    auto lines = [] {
+        std::ifstream in(LogStore::file());
+        std::size_t n = 0;
+        for (std::string line; std::getline(in, line);) ++n;
+        return n;
+    };
+    const std::size_t before = lines();
+    std::vector<std::string> junk;
+    for (std::size_t i = 0; i < HelperProtocol::maxRequestPaths; ++i) junk.push_back((outside / ("junk" + std::to_string(i))).native());
+    for (int request = 0; request < 3; ++request) EXPECT_EQ(remove(junk).failed, junk);
+    EXPECT_EQ(lines() - before, 3 * (HelperService::firstRefusalsLogged + 1));
 }
 
 TEST_F(HelperServerTest, RunsOnlyTheTasksOfItsTable) {
@@ -235,6 +267,104 @@ TEST_F(HelperServerTest, MalformedAndOversizedFramesGetAnErrorAndServingGoesOn) 
     OwnedFd again = connectTo(socketPath);
     version = exchange(again.get(), encoded(HelperRequest::versionQuery()), Op::version);
     EXPECT_TRUE(version && std::holds_alternative<VersionReply>(*version));
+}
+
+// A line of /proc/<pid>/status in kB ("VmRSS", "VmHWM"); 0 when missing.
+std::int64_t statusKilobytes(pid_t pid, const std::string& field) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with(field + ":")) return std::stoll(line.substr(field.size() + 1));
+    return 0;
+}
+
+// The daemon runs in a child of its own, so that its resident memory is measured alone;
+// the peers here are at the largest frames they could send, at once on every connection.
+TEST_F(HelperServerTest, FramesOfAnySizeNeverMoveTheDaemonsMemoryBeyondItsBound) {
+    authority->decision = AuthorityDecision::refused;
+    service = std::make_unique<HelperService>(std::vector<std::string>{caches.native()}, table);
+    OwnedFd listener = HelperServer::listenOn(socketPath);
+    ASSERT_TRUE(listener);
+    const std::size_t connections = tuning.maxConnections;
+    const pid_t daemon = ::fork();
+    if (daemon == 0) {
+        HelperServerOptions options;
+        options.clientRequirement = [this] { return requirement; };
+        options.authority = authority;
+        options.readTimeout = 60s;
+        options.idleTimeout = 60s;
+        HelperServer child(std::move(listener), *service, options);
+        child.run();
+        ::_exit(0);
+    }
+    ASSERT_GT(daemon, 0);
+    listener.reset();
+    struct Reaper {
+        pid_t pid;
+        ~Reaper() {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } reaper{daemon};
+
+    {
+        OwnedFd fd = connectTo(socketPath);
+        auto v = exchange(fd.get(), encoded(HelperRequest::versionQuery()), Op::version);
+        ASSERT_TRUE(v && std::holds_alternative<VersionReply>(*v));
+    }
+    {
+        // The peak is counted from here.
+        std::ofstream reset("/proc/" + std::to_string(daemon) + "/clear_refs");
+        reset << "5";
+        reset.close();
+        ASSERT_TRUE(reset.good());
+    }
+    const std::int64_t baseline = statusKilobytes(daemon, "VmRSS");
+    ASSERT_GT(baseline, 0);
+    const auto deadline = [] { return std::chrono::steady_clock::now() + 10s; };
+
+    // Frames announced at the largest size the old reader took (31 MiB) are answered at once.
+    for (std::size_t i = 0; i < connections; ++i) {
+        OwnedFd fd = connectTo(socketPath);
+        const unsigned char header[4] = {0x01, 0xf0, 0x00, 0x00};
+        ASSERT_EQ(::send(fd.get(), header, 4, MSG_NOSIGNAL), 4);
+        const std::string junk(HelperFrame::growthStepBytes, 'j');
+        [[maybe_unused]] auto sent = ::send(fd.get(), junk.data(), junk.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        std::string body;
+        ASSERT_EQ(HelperFrame::read(fd.get(), body, deadline()), HelperFrame::ReadStatus::ok);
+        EXPECT_NE(body.find(HelperProtocol::tooLargeError), std::string::npos) << body;
+    }
+
+    // The largest request the bounds allow, all but its last byte, held on every connection.
+    const std::vector<std::string> fullest(HelperProtocol::maxRequestPaths, std::string(HelperProtocol::maxPathBytes, '"'));
+    const std::string request = encoded(HelperRequest::removeProtected(fullest));
+    const auto n = static_cast<std::uint32_t>(request.size());
+    std::string frame{static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8), static_cast<char>(n)};
+    frame += request;
+    std::vector<OwnedFd> held;
+    for (std::size_t i = 0; i < connections; ++i) {
+        held.push_back(connectTo(socketPath));
+        std::size_t done = 0;
+        while (done + 1 < frame.size()) {
+            const ssize_t w = ::send(held.back().get(), frame.data() + done, frame.size() - 1 - done, MSG_NOSIGNAL);
+            ASSERT_GT(w, 0);
+            done += static_cast<std::size_t>(w);
+        }
+    }
+    for (auto& fd : held) {
+        ASSERT_EQ(::send(fd.get(), frame.data() + frame.size() - 1, 1, MSG_NOSIGNAL), 1);
+        std::string body;
+        ASSERT_EQ(HelperFrame::read(fd.get(), body, deadline()), HelperFrame::ReadStatus::ok);
+        EXPECT_NE(body.find(HelperServer::refusedError), std::string::npos) << body;
+    }
+
+    // Each connection may hold its body (grown at most to twice its size), the paths decoded
+    // from it and its thread; nothing more, whatever was announced.
+    const std::int64_t perConnection = 3 * HelperProtocol::maxRequestBytes + (256 << 10);
+    const std::int64_t bound = static_cast<std::int64_t>(connections) * perConnection + (8 << 20);
+    const std::int64_t grown = (statusKilobytes(daemon, "VmHWM") - baseline) * 1024;
+    RecordProperty("daemon_peak_growth_bytes", std::to_string(grown));
+    RecordProperty("daemon_bound_bytes", std::to_string(bound));
+    EXPECT_LT(grown, bound) << "peak grew by " << grown << " bytes";
 }
 
 TEST_F(HelperServerTest, PeersThatFailTheGateAreRefusedAndNothingChanges) {

@@ -22,6 +22,8 @@ TEST(HelperLogText, ControlCharactersAndStrayBytesBecomeVisibleEscapes) {
         {"del\x7f", "del\\x7f", true},
         {"c1\u0085next", "c1\\x85next", true},
         {"sep\u2028line", "sep\\u2028line", false},
+        {"/var/log/\u202egol.exe", "/var/log/\\u202egol.exe", false}, // reads as "exe.log" otherwise
+        {"iso\u2066late\u2069", "iso\\u2066late\\u2069", false},
         {"back\\n slash", "back\\\\n slash", false}, // a real backslash cannot pass for an escape
         {"bad\xff\xc3", "bad\\xff\\xc3", false},
         {"", "", false},

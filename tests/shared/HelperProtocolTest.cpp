@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace ovra {
@@ -43,6 +44,44 @@ TEST(HelperProtocol, MalformedRequestsNameTheirFault) {
     }
 }
 
+TEST(HelperProtocol, RequestsOutOfBoundsAreRefusedWhateverTheirShape) {
+    const std::string removal = "{\"selector\":\"removeProtectedWithPaths:reply:\",\"paths\":";
+    auto listOf = [](std::size_t count, std::size_t length) {
+        std::string out = "[";
+        for (std::size_t i = 0; i < count; ++i) out += (i ? ",\"" : "\"") + std::string(length, 'a') + "\"";
+        return out + "]";
+    };
+    const std::string deep(100000, '[');
+    const struct {
+        std::string body;
+        bool accepted;
+    } cases[] = {
+        {removal + listOf(HelperProtocol::maxRequestPaths, HelperProtocol::maxPathBytes) + "}", true},
+        {removal + listOf(HelperProtocol::maxRequestPaths + 1, 1) + "}", false},
+        {removal + listOf(1, HelperProtocol::maxPathBytes + 1) + "}", false},
+        {removal + "[[\"/var/log/x\"]]}", false},
+        {removal + "[\"/var/log/x\"],\"paths\":[\"/var/log/y\"]}", false},
+        {"{\"selector\":\"runMaintenance:reply:\",\"task\":\"" + std::string(HelperProtocol::maxNameBytes + 1, 't') + "\"}", false},
+        {"{\"selector\":\"versionWithReply:\",\"extra\":{\"a\":1}}", false},
+        {"{\"selector\":\"versionWithReply:\",\"extra\":" + deep + "}", false},
+        {deep, false},
+        {"{\"selector\":\"versionWithReply:\",\"note\":\"later\",\"n\":3}", true},
+        {"{\"selector\":\"versionWithReply:\"} trailing", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body.substr(0, 120));
+        const auto decoded = HelperProtocol::decodeRequest(c.body);
+        EXPECT_EQ(std::holds_alternative<HelperRequest>(decoded), c.accepted);
+        if (!c.accepted) EXPECT_FALSE(std::get<std::string>(decoded).empty());
+    }
+    // The largest list the bounds allow, escaped throughout, still fits one request.
+    const std::vector<std::string> fullest(HelperProtocol::maxRequestPaths, std::string(HelperProtocol::maxPathBytes, '"'));
+    const auto body = HelperProtocol::encodeRequest(HelperRequest::removeProtected(fullest)).value();
+    EXPECT_LE(body.size(), HelperProtocol::maxRequestBytes);
+    EXPECT_EQ(std::get<HelperRequest>(HelperProtocol::decodeRequest(body)).paths, fullest);
+    EXPECT_LT(HelperProtocol::maxRequestBytes, HelperFrame::maxBodyBytes / 32);
+}
+
 TEST(HelperProtocol, RepliesRoundTripAndAreCheckedAgainstTheCall) {
     auto r = HelperProtocol::decodeReply(HelperProtocol::encodeReply(RemoveProtectedReply{4096, {"/var/log/x/"}}),
                                          Op::removeProtected);
@@ -77,6 +116,24 @@ TEST(HelperFrame, FramesCarryBodiesAndRefuseOversizedOnes) {
     const unsigned char huge[4] = {0xff, 0xff, 0xff, 0xff};
     ASSERT_EQ(::write(sv[0], huge, 4), 4);
     EXPECT_EQ(HelperFrame::read(sv[1], body, soon), HelperFrame::ReadStatus::oversized);
+
+    // A body longer than one step arrives whole.
+    const std::string large(3 * HelperFrame::growthStepBytes + 17, 'z');
+    std::thread writer([&] { EXPECT_TRUE(HelperFrame::write(sv[0], large, soon)); });
+    EXPECT_EQ(HelperFrame::read(sv[1], body, soon), HelperFrame::ReadStatus::ok);
+    writer.join();
+    EXPECT_EQ(body, large);
+
+    // A length announced but not sent costs nothing: the buffer stays near what arrived.
+    const unsigned char announced[4] = {0x00, 0xff, 0xff, 0xff};
+    ASSERT_EQ(::write(sv[0], announced, 4), 4);
+    ASSERT_EQ(::write(sv[0], "0123456789", 10), 10);
+    EXPECT_EQ(HelperFrame::read(sv[1], body, std::chrono::steady_clock::now() + std::chrono::milliseconds(20)),
+              HelperFrame::ReadStatus::timedOut);
+    EXPECT_LE(body.capacity(), 2 * HelperFrame::growthStepBytes);
+    ::close(sv[0]);
+    ::close(sv[1]);
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
 
     // Nothing arrives: the deadline ends the wait.
     EXPECT_EQ(HelperFrame::read(sv[1], body, std::chrono::steady_clock::now() + std::chrono::milliseconds(20)),

@@ -74,17 +74,36 @@ ShredderServices ShredderServices::live(const std::shared_ptr<OvraEnvironment>& 
 ShredderModel::ShredderModel(ShredderServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)), excluded_(std::make_shared<Exclusions>()) {}
 
+namespace {
+
+// The location without its trailing slashes: what decides whether two entries are one item.
+std::string_view itemText(const fs::path& path) {
+    std::string_view text = path.native();
+    while (text.size() > 1 && text.back() == '/') text.remove_suffix(1);
+    return text;
+}
+
+} // namespace
+
 fs::path ShredderModel::listed(const fs::path& path) {
     std::string text = path.native();
+    // Several trailing slashes say no more than one; one says "a folder" and is kept, so the
+    // shred refuses a file listed as a folder.
+    const bool folder = text.size() > 1 && text.back() == '/';
     while (text.size() > 1 && text.back() == '/') text.pop_back();
     if (text.empty() || text.front() != '/' || text.find('\0') != std::string::npos) return {};
+    if (folder && text != "/") text += '/';
     return fs::path(text);
+}
+
+std::vector<fs::path>::iterator ShredderModel::find(const fs::path& path) {
+    return std::find_if(files_.begin(), files_.end(), [&](const fs::path& f) { return itemText(f) == itemText(path); });
 }
 
 bool ShredderModel::add(const fs::path& path) {
     const fs::path p = listed(path);
     if (p.empty()) return false;
-    if (std::find(files_.begin(), files_.end(), p) != files_.end()) return false;
+    if (find(p) != files_.end()) return false;
     files_.push_back(p);
     // Listed again during a run: the run shreds it when it gets there after all.
     excluded_->erase(p);
@@ -94,10 +113,10 @@ bool ShredderModel::add(const fs::path& path) {
 
 void ShredderModel::remove(const fs::path& path) {
     const fs::path p = listed(path);
-    const auto before = files_.size();
-    std::erase(files_, p);
-    if (files_.size() == before) return;
-    if (working_) excluded_->add(p);
+    const auto it = p.empty() ? files_.end() : find(p);
+    if (it == files_.end()) return;
+    if (working_) excluded_->add(*it);
+    files_.erase(it);
     emit filesChanged();
 }
 
@@ -112,7 +131,7 @@ void ShredderModel::pickFiles() {
     bool changed = false;
     for (const auto& p : services_.pickFiles()) {
         const fs::path l = listed(p);
-        if (l.empty() || std::find(files_.begin(), files_.end(), l) != files_.end()) continue;
+        if (l.empty() || find(l) != files_.end()) continue;
         files_.push_back(l);
         excluded_->erase(l);
         changed = true;

@@ -61,7 +61,8 @@ public:
     explicit ShredderModel(ShredderServices services, QObject* parent = nullptr);
 
     const std::vector<std::filesystem::path>& files() const { return files_; }
-    // Adds an absolute location unless it is listed already (trailing slashes do not count).
+    // Adds an absolute location unless the item is listed already (trailing slashes do not
+    // make another item).
     // Returns whether it was added.
     bool add(const std::filesystem::path& path);
     // Takes every entry equal to `path` off the list.
@@ -87,7 +88,8 @@ public:
     // Asks the running shred to stop; the items it did not reach stay listed.
     void cancel();
 
-    // The location as it is listed: absolute, without trailing slashes; empty when not usable.
+    // The location as it is listed: absolute, with one trailing slash when it was given with
+    // any (it then names a folder only); empty when not usable.
     static std::filesystem::path listed(const std::filesystem::path& path);
 
 signals:
@@ -99,6 +101,8 @@ private:
     struct Exclusions;
     struct Outcome;
     void finish(Outcome outcome);
+    // The listed entry that names the same item as `path` (trailing slashes aside).
+    std::vector<std::filesystem::path>::iterator find(const std::filesystem::path& path);
 
     ShredderServices services_;
     std::vector<std::filesystem::path> files_;

@@ -1,6 +1,8 @@
 #include "infrastructure/cleaning/HistoryStore.h"
 
 #include "common/AtomicFile.h"
+#include "common/DamagedFile.h"
+#include "common/StoredDate.h"
 #include "common/Format.h"
 #include "common/OvraLog.h"
 #include "platform/files/FileStatus.h"
@@ -8,7 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
+#include <cerrno>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 namespace ovra {
@@ -34,11 +37,19 @@ json encode(const CleaningRecord& r) {
     return out;
 }
 
+// A whole number that fits: a fraction, NaN, infinity or a number beyond 64 bits makes the
+// record unreadable (converting it would be undefined).
 std::int64_t integerOf(const json& j) {
+    if (j.is_number_unsigned()) {
+        if (j.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            throw json::out_of_range::create(406, "number out of range", &j);
+        return static_cast<std::int64_t>(j.get<std::uint64_t>());
+    }
     if (j.is_number_integer()) return j.get<std::int64_t>();
     if (j.is_number_float()) {
         const double d = j.get<double>();
-        return std::isfinite(d) ? static_cast<std::int64_t>(d) : 0;
+        if (std::isfinite(d) && d == std::trunc(d) && d >= -9.2e18 && d <= 9.2e18) return static_cast<std::int64_t>(d);
+        throw json::out_of_range::create(406, "number out of range", &j);
     }
     throw json::type_error::create(302, "not a number", &j);
 }
@@ -51,7 +62,9 @@ CleaningRecord decode(const json& j) {
     r.id = *id;
     const json& date = j.at("date");
     if (!date.is_number()) throw json::type_error::create(302, "date is not a number", &j);
-    r.date = fromReferenceSeconds(date.get<double>());
+    const auto when = storedReferenceDate(date.get<double>());
+    if (!when) throw json::out_of_range::create(406, "date out of range", &j);
+    r.date = *when;
     r.module = j.at("module").get<std::string>();
     r.reclaimedBytes = integerOf(j.at("reclaimedBytes"));
     r.removedCount = integerOf(j.at("removedCount"));
@@ -65,12 +78,6 @@ CleaningRecord decode(const json& j) {
     return r;
 }
 
-std::string timestampText() {
-    const std::time_t t = std::time(nullptr);
-    struct tm tm {};
-    ::gmtime_r(&t, &tm);
-    return cformat("%04d%02d%02d-%02d%02d%02d", {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec});
-}
 
 } // namespace
 
@@ -108,9 +115,13 @@ void HistoryStore::load() {
 
 void HistoryStore::writeLocked() {
     if (setAsideBeforeWrite_) {
-        const fs::path aside = url_.parent_path() / (url_.filename().native() + ".corrupt-" + timestampText());
-        fs::path target = aside;
-        for (int n = 2; renameNoReplace(url_, target) == EEXIST && n < 100; ++n) target = aside.native() + "-" + formatInt(n);
+        // The damaged file keeps the records that could not be read, byte for byte.
+        const auto aside = setAsideDamaged(url_);
+        if (!aside && errno != ENOENT) {
+            OvraLog::history().error("清理历史文件已损坏且无法移开，不覆盖：%{public}s", {url_.native()});
+            return;
+        }
+        if (aside) OvraLog::history().error("损坏的清理历史已另存为 %{public}s", {aside->native()});
         setAsideBeforeWrite_ = false;
     }
     json doc = json::array();

@@ -17,8 +17,8 @@ public:
     static constexpr std::size_t maxRecords = 500;
 
     // `directory` is used as given; without one, the app's data folder. The file is read once,
-    // here: a bad record is skipped and logged; a file that cannot be read whole is set aside as
-    // "history.json.corrupt-<time>" before it is first overwritten.
+    // here: a bad record is skipped and logged; a file with one, or one that cannot be read at
+    // all, is set aside as "history.json.damaged-<date>" before it is first overwritten.
     explicit HistoryStore(std::optional<std::filesystem::path> directory = std::nullopt);
 
     // Nothing is stored (and nothing returned) when neither bytes nor items were removed.

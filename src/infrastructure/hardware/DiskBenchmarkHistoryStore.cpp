@@ -1,6 +1,8 @@
 #include "infrastructure/hardware/DiskBenchmarkHistoryStore.h"
 
 #include "common/AtomicFile.h"
+#include "common/DamagedFile.h"
+#include "common/StoredDate.h"
 #include "common/Format.h"
 #include "common/OvraLog.h"
 
@@ -28,9 +30,11 @@ std::optional<DiskBenchmarkResult> decodeResult(const json& j) {
         return std::nullopt;
     const auto uuid = Uuid::parse(id->get<std::string>());
     if (!uuid) return std::nullopt;
+    const auto when = storedReferenceDate(date->get<double>());
+    if (!when) return std::nullopt;
     DiskBenchmarkResult r;
     r.id = *uuid;
-    r.date = fromReferenceSeconds(finiteOrZero(date->get<double>()));
+    r.date = *when;
     r.readMBps = finiteOrZero(read->get<double>());
     r.writeMBps = finiteOrZero(write->get<double>());
     r.device = device->get<std::string>();
@@ -68,6 +72,8 @@ std::vector<DiskBenchmarkResult> DiskBenchmarkHistoryStore::load(FileState& stat
         if (auto r = decodeResult(item)) {
             out.push_back(std::move(*r));
         } else {
+            // The next save sets the file aside first, so this record is never lost.
+            state = FileState::damagedRecords;
             OvraLog::history().error("Skipping unreadable benchmark record %{public}s in %{public}s",
                                      {formatInt(static_cast<std::int64_t>(index)), file_.string()});
         }
@@ -86,15 +92,13 @@ void DiskBenchmarkHistoryStore::append(const DiskBenchmarkResult& result) {
     std::lock_guard lock(mutex_);
     FileState state;
     auto list = load(state);
-    if (state == FileState::corrupt) {
-        const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(WallClock::now().time_since_epoch()).count();
-        auto aside = file_;
-        aside += ".corrupt-" + formatInt(stamp);
-        if (renameNoReplace(file_, aside) != 0) {
+    if (state == FileState::corrupt || state == FileState::damagedRecords) {
+        const auto aside = setAsideDamaged(file_);
+        if (!aside) {
             OvraLog::history().error("Cannot keep the unreadable %{public}s aside; not overwriting it", {file_.string()});
             return;
         }
-        OvraLog::history().error("Unreadable %{public}s kept as %{public}s", {file_.string(), aside.string()});
+        OvraLog::history().error("Unreadable %{public}s kept as %{public}s", {file_.string(), aside->string()});
     }
     list.insert(list.begin(), result);
     if (list.size() > kCapacity) list.resize(kCapacity);

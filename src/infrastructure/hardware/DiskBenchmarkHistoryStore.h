@@ -8,8 +8,9 @@
 
 namespace ovra {
 
-// Thread-safe. A record that does not decode is skipped and logged; a file that is not a JSON
-// array at all is kept aside as "<name>.corrupt-<time>" before it is first overwritten.
+// Thread-safe. A record that does not decode (a date out of range included) is skipped and
+// logged; a file with such a record, or one that is not a JSON array at all, is kept aside as
+// "<name>.damaged-<date>" before it is first overwritten, and not overwritten when it cannot be.
 class DiskBenchmarkHistoryStore {
 public:
     static constexpr std::size_t kCapacity = 24;
@@ -23,7 +24,7 @@ public:
     void clear();
 
 private:
-    enum class FileState { missing, readable, corrupt };
+    enum class FileState { missing, readable, damagedRecords, corrupt };
     std::vector<DiskBenchmarkResult> load(FileState& state) const;
 
     std::filesystem::path file_;

@@ -1,6 +1,7 @@
 #include "infrastructure/monitoring/MetricsHistoryStore.h"
 
 #include "common/AtomicFile.h"
+#include "common/DamagedFile.h"
 #include "common/Format.h"
 #include "common/OvraLog.h"
 #include "design/core/Localization.h"
@@ -31,7 +32,10 @@ std::optional<MetricsHistoryPoint> decodePoint(const nlohmann::json& j) {
         auto it = j.find(key);
         if (it == j.end() || !it->is_number()) return std::nullopt;
         *field = it->get<double>();
+        if (!std::isfinite(*field)) return std::nullopt;
     }
+    // Unix seconds that a minute number can be taken from without overflow.
+    if (std::fabs(p.t) > 9.0e9) return std::nullopt;
     return p;
 }
 } // namespace
@@ -91,13 +95,10 @@ void MetricsHistoryStore::load(double now) {
     nlohmann::json doc = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
     if (!doc.is_array()) {
         // Keep the unreadable file for inspection instead of overwriting it with the next write.
-        const auto stamp = formatInt(static_cast<std::int64_t>(now));
-        auto aside = file_;
-        aside += ".corrupt-" + stamp;
-        if (renameNoReplace(file_, aside) != 0)
+        if (const auto aside = setAsideDamaged(file_); !aside)
             OvraLog::history().error("指标历史文件无法移开: %{public}s", {file_.string()});
         else
-            OvraLog::history().error("指标历史文件已损坏，已移至 %{public}s", {aside.string()});
+            OvraLog::history().error("指标历史文件已损坏，已移至 %{public}s", {aside->string()});
         return;
     }
     std::vector<MetricsHistoryPoint> loaded;

@@ -78,14 +78,38 @@ HelperProxy::Outcome HelperProxy::call(const HelperRequest& request, std::chrono
 }
 
 std::pair<std::int64_t, std::vector<std::string>> HelperProxy::removeProtectedPaths(const std::vector<std::string>& paths) const {
-    // JSON carries only UTF-8: a path that is not is reported as not removed without being sent.
+    // JSON carries only UTF-8, and the daemon takes no path longer than PATH_MAX: such a path
+    // is reported as not removed without being sent in a lossy or refused form.
     std::vector<std::string> sendable, unsendable;
-    for (const auto& p : paths) (isValidUtf8(p) ? sendable : unsendable).push_back(p);
-    const Outcome outcome = call(HelperRequest::removeProtected(sendable), timeouts_.removal);
-    if (outcome.kind != Outcome::Kind::reply) return {0, paths};
-    auto reply = std::get<RemoveProtectedReply>(*outcome.reply);
-    reply.failed.insert(reply.failed.end(), unsendable.begin(), unsendable.end());
-    return {reply.freed, std::move(reply.failed)};
+    for (const auto& p : paths)
+        (isValidUtf8(p) && p.size() <= HelperProtocol::maxPathBytes ? sendable : unsendable).push_back(p);
+    std::int64_t freed = 0;
+    std::vector<std::string> failed;
+    // One request per batch the daemon takes; a batch whose encoding is still too large (paths
+    // full of escaped characters) goes one path at a time.
+    auto send = [&](std::vector<std::string> batch) {
+        const auto encoded = HelperProtocol::encodeRequest(HelperRequest::removeProtected(batch));
+        if (batch.size() > 1 && encoded && encoded->size() > HelperProtocol::maxRequestBytes) return false;
+        const Outcome outcome = encoded && encoded->size() <= HelperProtocol::maxRequestBytes
+                                    ? call(HelperRequest::removeProtected(batch), timeouts_.removal)
+                                    : Outcome{};
+        if (outcome.kind != Outcome::Kind::reply) {
+            failed.insert(failed.end(), batch.begin(), batch.end());
+            return true;
+        }
+        auto& reply = std::get<RemoveProtectedReply>(*outcome.reply);
+        freed += reply.freed;
+        failed.insert(failed.end(), reply.failed.begin(), reply.failed.end());
+        return true;
+    };
+    for (std::size_t from = 0; from < sendable.size(); from += HelperProtocol::maxRequestPaths) {
+        const auto first = sendable.begin() + static_cast<std::ptrdiff_t>(from);
+        const auto last = sendable.begin() + static_cast<std::ptrdiff_t>(std::min(sendable.size(), from + HelperProtocol::maxRequestPaths));
+        if (send({first, last})) continue;
+        for (auto it = first; it != last; ++it) send({*it});
+    }
+    failed.insert(failed.end(), unsendable.begin(), unsendable.end());
+    return {freed, std::move(failed)};
 }
 
 Expected<std::optional<std::string>> HelperProxy::runMaintenance(MaintenanceTask task) const {

@@ -52,7 +52,13 @@ public:
     Run(const SafetyEngine& safety, int passes, const CheckHook& afterCheck, std::stop_token stop)
         : safety_(safety), passes_(passes), afterCheck_(afterCheck), stop_(std::move(stop)), buffer_(chunkBytes) {}
 
-    bool item(const std::filesystem::path& path, std::int64_t& freed) {
+    bool item(const std::filesystem::path& listed, std::int64_t& freed) {
+        // A trailing "/" claims a folder: the location without it is judged, and anything but
+        // a folder there is refused (ENOTDIR) rather than shredded as the file it is.
+        std::string text = listed.native();
+        const bool folderOnly = text.size() > 1 && text.back() == '/';
+        while (text.size() > 1 && text.back() == '/') text.pop_back();
+        const std::filesystem::path path(std::move(text));
         // Only the exact location that is judged is ever opened: its folders are opened without
         // following links, so a folder swapped for a link fails the open instead of leading the
         // overwrite elsewhere.
@@ -63,7 +69,7 @@ public:
         std::error_code ec;
         const ParentFolder parent = ParentFolder::open(location, ec);
         if (!parent.valid()) return removalFailed(location, ec.value());
-        return entry(parent.fd(), parent.name(), location, freed, /*checked=*/true);
+        return entry(parent.fd(), parent.name(), location, freed, /*checked=*/true, folderOnly);
     }
 
 private:
@@ -89,10 +95,14 @@ private:
         return false;
     }
 
-    bool entry(int parentFd, const std::string& name, const std::filesystem::path& path, std::int64_t& freed, bool checked) {
+    // `folderOnly`: only a folder is taken (the folder walk opens it with O_DIRECTORY and
+    // checks its identity, so a file swapped in later is not taken either).
+    bool entry(int parentFd, const std::string& name, const std::filesystem::path& path, std::int64_t& freed, bool checked,
+               bool folderOnly = false) {
         if (!checked && !safety_.verify(path, kIntent).isAllowed()) return refuse(path);
         struct stat st {};
         if (::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return removalFailed(path, errno);
+        if (folderOnly && !S_ISDIR(st.st_mode)) return removalFailed(path, ENOTDIR);
         if (afterCheck_) afterCheck_(path);
         if (S_ISLNK(st.st_mode)) return ::unlinkat(parentFd, name.c_str(), 0) == 0;
         if (S_ISDIR(st.st_mode)) return folder(parentFd, name, path, st, freed);

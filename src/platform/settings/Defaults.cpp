@@ -1,15 +1,80 @@
 #include "platform/settings/Defaults.h"
 
+#include "common/AtomicFile.h"
+#include "common/DamagedFile.h"
+#include "common/OvraLog.h"
 #include "platform/settings/AppPaths.h"
 
 #include <QMutexLocker>
 
+#include <cerrno>
 #include <cmath>
+#include <filesystem>
+#include <sys/stat.h>
 
 namespace ovra {
 
-Defaults::Defaults(const QString& filePath, QObject* parent)
-    : QObject(parent), settings_(std::make_unique<QSettings>(filePath, QSettings::IniFormat)) {}
+namespace {
+
+namespace fs = std::filesystem;
+
+// Makes `file` a place QSettings may write to without writing through anything: QSaveFile
+// follows a link and would replace whatever it points to (a device node, as root). A link is
+// replaced by a regular copy of what it showed (its target keeps its bytes); anything else
+// that is not a regular file (a device, a pipe, a folder) is moved aside. False when the
+// file could not be made safe: it is then not written.
+bool makeSafeToWrite(const fs::path& file) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0) return errno == ENOENT;
+    if (S_ISREG(st.st_mode)) return true;
+    if (S_ISLNK(st.st_mode)) {
+        struct stat target {};
+        const bool regular = ::stat(file.c_str(), &target) == 0 && S_ISREG(target.st_mode);
+        const auto bytes = regular ? readFile(file, 16u << 20) : std::optional<std::string>();
+        if (auto written = writeFileAtomically(file, bytes.value_or(std::string()), 0600); !written) {
+            OvraLog::app().error("设置文件是链接，无法改为普通文件，不写入：%{public}s：%{public}s",
+                                 {file.native(), written.error().localizedDescription});
+            return false;
+        }
+        OvraLog::app().error("设置文件是链接，已改为其旁新写的普通文件，链接目标未改动：%{public}s", {file.native()});
+        return true;
+    }
+    if (const auto aside = setAsideDamaged(file)) {
+        OvraLog::app().error("设置文件不是普通文件，已移至 %{public}s", {aside->native()});
+        return true;
+    }
+    OvraLog::app().error("设置文件不是普通文件且无法移开，不写入：%{public}s", {file.native()});
+    return false;
+}
+
+// Opens the settings: a file that is not a regular file (or a link to one) is made safe
+// first, so it is never read either; a file QSettings cannot read is set aside and a fresh
+// one used, so the next setting does not overwrite what it held.
+std::unique_ptr<QSettings> openSettings(const QString& filePath) {
+    const fs::path file = filePath.toStdString();
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) makeSafeToWrite(file);
+    auto settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
+    if (settings->status() == QSettings::NoError || ::lstat(file.c_str(), &st) != 0) return settings;
+    settings.reset();
+    if (const auto aside = setAsideDamaged(file))
+        OvraLog::app().error("设置文件无法读取，已移至 %{public}s", {aside->native()});
+    else
+        OvraLog::app().error("设置文件无法读取，也无法移开：%{public}s", {file.native()});
+    return std::make_unique<QSettings>(filePath, QSettings::IniFormat);
+}
+
+// Writes the pending changes unless the file cannot be made safe to write. The caller holds
+// the lock.
+void save(QSettings& settings) {
+    if (makeSafeToWrite(settings.fileName().toStdString())) settings.sync();
+}
+
+} // namespace
+
+// A file that cannot be read is set aside ("Ovra.conf.damaged-<date>") before a fresh one is
+// written; the file is never written through a link, nor when it is not a regular file.
+Defaults::Defaults(const QString& filePath, QObject* parent) : QObject(parent), settings_(openSettings(filePath)) {}
 
 std::shared_ptr<Defaults> Defaults::openUserDefaults() {
     return std::make_shared<Defaults>(QString::fromStdString(AppPaths::fromEnvironment().configFile.string()));
@@ -75,7 +140,7 @@ void Defaults::setValue(const QString& key, const QVariant& value) {
     {
         QMutexLocker lock(&mutex_);
         settings_->setValue(key, value);
-        settings_->sync();
+        save(*settings_);
     }
     emit changed(key);
 }
@@ -87,19 +152,19 @@ void Defaults::remove(const QString& key) {
         QMutexLocker lock(&mutex_);
         if (!settings_->contains(key)) return;
         settings_->remove(key);
-        settings_->sync();
+        save(*settings_);
     }
     emit changed(key);
 }
 
 void Defaults::sync() {
     QMutexLocker lock(&mutex_);
-    settings_->sync();
+    save(*settings_);
 }
 
 QStringList Defaults::allKeys() const {
     QMutexLocker lock(&mutex_);
-    settings_->sync();
+    save(*settings_);
     return settings_->allKeys();
 }
 

@@ -22,15 +22,17 @@ struct ShredderModelTest : ::testing::Test {
 TEST_F(ShredderModelTest, ListsEachLocationOnceFromEveryWayIn) {
     EXPECT_TRUE(model.add("/d/a.txt"));
     EXPECT_FALSE(model.add("/d/a.txt"));
-    EXPECT_TRUE(model.add("/d/folder/"));
+    EXPECT_TRUE(model.add("/d/folder//"));
     EXPECT_FALSE(model.add("/d/folder")); // a trailing slash names the same item
+    EXPECT_FALSE(model.add("/d/a.txt/"));
     EXPECT_FALSE(model.add("relative.txt"));
     EXPECT_FALSE(model.add(""));
     fake->panel = {"/d/a.txt", "/d/b.txt", "/d/b.txt"};
     model.pickFiles();
-    EXPECT_EQ(model.files(), (Paths{"/d/a.txt", "/d/folder", "/d/b.txt"}));
+    // The slash stays: it claims a folder, which the shred holds the item to.
+    EXPECT_EQ(model.files(), (Paths{"/d/a.txt", "/d/folder/", "/d/b.txt"}));
     EXPECT_EQ(model.totalSize(), 120); // the folder counts 0
-    model.remove("/d/folder/");
+    model.remove("/d/folder");
     EXPECT_EQ(model.files(), (Paths{"/d/a.txt", "/d/b.txt"}));
 }
 

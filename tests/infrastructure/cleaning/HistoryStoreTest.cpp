@@ -22,7 +22,7 @@ json fileJson(const TempDir& t) { return json::parse(*readFile(t / "history.json
 std::vector<fs::path> asideFiles(const TempDir& t) {
     std::vector<fs::path> out;
     for (auto& e : fs::directory_iterator(t.path()))
-        if (e.path().filename().native().rfind("history.json.corrupt-", 0) == 0) out.push_back(e.path());
+        if (e.path().filename().native().rfind("history.json.damaged-", 0) == 0) out.push_back(e.path());
     return out;
 }
 
@@ -142,7 +142,16 @@ TEST(HistoryStore, BadRecordsAreSkippedAndTheFileKeptAside) {
          {"removedCount", 1},
          {"restorable", {{{"originalURL", "file:///a"}}}}},
     });
-    const std::string original = doc.dump();
+    // Numbers that no date or count can be made of: each makes its record unreadable.
+    std::string original = doc.dump();
+    original.pop_back();
+    for (const char* bad : {R"("date":1e300,"reclaimedBytes":1,"removedCount":1)", R"("date":-1e300,"reclaimedBytes":1,"removedCount":1)",
+                            R"("date":8.1e9,"reclaimedBytes":1,"removedCount":1)", R"("date":2,"reclaimedBytes":1e300,"removedCount":1)",
+                            R"("date":2,"reclaimedBytes":18446744073709551615,"removedCount":1)",
+                            R"("date":2,"reclaimedBytes":1,"removedCount":-1e19)", R"("date":2,"reclaimedBytes":1,"removedCount":0.5)",
+                            R"("date":2,"reclaimedBytes":1,"removedCount":1,"permanentCount":1e300)"})
+        original += R"(,{"id":")" + Uuid::random().text() + R"(","module":"bad number",)" + bad + "}";
+    original += "]";
     ASSERT_TRUE(writeFileAtomically(t / "history.json", original));
 
     HistoryStore store(t.path());

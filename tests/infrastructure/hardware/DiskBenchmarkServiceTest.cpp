@@ -290,11 +290,25 @@ TEST(DiskBenchmarkHistoryStore, SkipsBadRecordsAndKeepsAnUnreadableFileAside) {
     doc.push_back({{"id", Uuid::random().text()}, {"date", 1}, {"readMBps", 1}, {"writeMBps", 2}}); // no device
     doc.push_back({{"id", "not-a-uuid"}, {"date", 1}, {"readMBps", 1}, {"writeMBps", 2}, {"device", "x"}});
     doc.push_back("text");
+    for (double date : {1e300, -1e300, 1e10})
+        doc.push_back({{"id", Uuid::random().text()}, {"date", date}, {"readMBps", 1}, {"writeMBps", 2}, {"device", "x"}});
     ASSERT_TRUE(writeFileAtomically(store.file(), doc.dump()));
     auto history = store.history();
     ASSERT_EQ(history.size(), 1u);
     EXPECT_EQ(history[0].id, good.id);
     EXPECT_DOUBLE_EQ(history[0].readMBps, good.readMBps);
+    // The unreadable records survive the next save in the file set aside before it.
+    const std::string withBadRecords = *readFile(store.file());
+    store.append(sample(5));
+    int keptAside = 0;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        if (e.path().filename().string().starts_with("disk-benchmarks.json.damaged-")) {
+            ++keptAside;
+            EXPECT_EQ(readFile(e.path()), withBadRecords);
+            fs::remove(e.path());
+        }
+    EXPECT_EQ(keptAside, 1);
+    EXPECT_EQ(store.history().size(), 2u);
 
     ASSERT_TRUE(writeFileAtomically(store.file(), "{ not json"));
     EXPECT_TRUE(store.history().empty());
@@ -308,7 +322,7 @@ TEST(DiskBenchmarkHistoryStore, SkipsBadRecordsAndKeepsAnUnreadableFileAside) {
     EXPECT_EQ(history[0].writeMBps, 0.0);
     int aside = 0;
     for (const auto& e : fs::directory_iterator(dir.path()))
-        if (e.path().filename().string().rfind("disk-benchmarks.json.corrupt-", 0) == 0) {
+        if (e.path().filename().string().rfind("disk-benchmarks.json.damaged-", 0) == 0) {
             ++aside;
             EXPECT_EQ(readFile(e.path()), std::optional<std::string>("{ not json"));
         }

@@ -128,7 +128,11 @@ TEST(MetricsHistoryStore, CorruptFileIsKeptAside) {
     MetricsHistoryStore store(file, [] { return kNow; });
     EXPECT_EQ(store.count(), 0u);
     EXPECT_FALSE(std::filesystem::exists(file));
-    EXPECT_EQ(*readFile(d / "h.json.corrupt-1700000000"), "{not json");
+    std::vector<std::filesystem::path> aside;
+    for (const auto& e : std::filesystem::directory_iterator(d.path()))
+        if (e.path().filename().native().starts_with("h.json.damaged-")) aside.push_back(e.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(*readFile(aside[0]), "{not json");
     store.record(at(kNow), kNow);
     store.flush();
     store.waitForWrites();

@@ -101,6 +101,34 @@ TEST(ShredderService, ShredsFilesLinksAndFoldersAndCountsHonestly) {
         EXPECT_TRUE(judged.count(s.dir / rel)) << rel;
 }
 
+TEST(ShredderService, ATrailingSlashTakesOnlyAFolder) {
+    Shred s;
+    const auto file = s.dir.write("work/file.txt", "not a folder");
+    const auto target = s.dir.write("outside/dir/kept", "k");
+    const auto dirLink = s.dir / "work/dirlink";
+    fs::create_symlink(target.parent_path(), dirLink);
+    s.dir.write("work/folder/inner", "iiii");
+    const struct {
+        fs::path listed;
+        bool shredded;
+        fs::path gone;
+    } cases[] = {
+        {file.native() + "/", false, {}},    // a file named as a folder: ENOTDIR, untouched
+        {dirLink.native() + "/", false, {}}, // a link to a folder is no folder of its own
+        {(s.dir / "work/folder").native() + "/", true, s.dir / "work/folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.listed);
+        const auto r = s.run({c.listed}, 0);
+        EXPECT_EQ(r.shredded, c.shredded ? 1 : 0);
+        EXPECT_EQ(r.failed, c.shredded ? std::vector<fs::path>{} : std::vector<fs::path>{c.listed});
+        if (c.shredded) EXPECT_FALSE(fs::exists(fs::symlink_status(c.gone)));
+    }
+    EXPECT_EQ(content(file), "not a folder");
+    EXPECT_TRUE(fs::is_symlink(dirLink));
+    EXPECT_EQ(content(target), "k");
+}
+
 TEST(ShredderService, RefusedEntryKeepsItsFolderAndItsBytesAreNotCounted) {
     Shred s;
     const auto tree = s.dir.mkdir("tree");

@@ -1,3 +1,4 @@
+#include "common/AtomicFile.h"
 #include "platform/settings/AppPaths.h"
 #include "platform/settings/Defaults.h"
 #include "testkit/TempDir.h"
@@ -5,6 +6,7 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace ovra;
 
@@ -39,6 +41,69 @@ TEST(Defaults, ChangedSignalNamesTheKey) {
     d.remove("ovra.lang"); // nothing to remove: no signal
     ASSERT_EQ(spy.count(), 2);
     EXPECT_EQ(spy.at(0).at(0).toString(), "ovra.lang");
+}
+
+namespace {
+std::vector<std::filesystem::path> damagedBeside(const std::filesystem::path& file) {
+    std::vector<std::filesystem::path> out;
+    for (const auto& e : std::filesystem::directory_iterator(file.parent_path()))
+        if (e.path().filename().native().starts_with(file.filename().native() + ".damaged-")) out.push_back(e.path());
+    return out;
+}
+} // namespace
+
+TEST(Defaults, ADamagedFileIsSetAsideBeforeAFreshOneIsWritten) {
+    test::TempDir t;
+    // Bytes the INI reader cannot take: a section that never closes, a stray NUL.
+    const std::string damaged = std::string("[General\nkey=1\n") + '\0' + "\xff\xfe";
+    const auto file = t.write("Ovra.conf", damaged);
+    Defaults d(QString::fromStdString(file.native()));
+    d.setValue("ovra.lang", "en");
+    const auto aside = damagedBeside(file);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(readFile(aside[0]), damaged);
+    EXPECT_EQ(Defaults(QString::fromStdString(file.native())).stringValue("ovra.lang"), "en");
+}
+
+TEST(Defaults, NeverWritesThroughALinkOrIntoAFileThatIsNotRegular) {
+    test::TempDir t;
+    // A link to a regular file: its target keeps its bytes; the link becomes a regular copy.
+    const auto target = t.write("elsewhere/real.conf", "[General]\nkept=1\n");
+    const auto linked = t / "linked/Ovra.conf";
+    std::filesystem::create_directories(linked.parent_path());
+    std::filesystem::create_symlink(target, linked);
+    {
+        Defaults d(QString::fromStdString(linked.native()));
+        EXPECT_EQ(d.intValue("kept"), 1);
+        d.setValue("ovra.lang", "en");
+    }
+    EXPECT_EQ(readFile(target), std::string("[General]\nkept=1\n"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(linked)));
+    Defaults again(QString::fromStdString(linked.native()));
+    EXPECT_EQ(again.intValue("kept"), 1);
+    EXPECT_EQ(again.stringValue("ovra.lang"), "en");
+
+    // A pipe stands in for a device node, directly and behind a link: never opened (it would
+    // block), never replaced through; the pipe is moved aside, the link replaced.
+    const auto pipe = t / "elsewhere/pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const auto viaLink = t / "vialink/Ovra.conf";
+    std::filesystem::create_directories(viaLink.parent_path());
+    std::filesystem::create_symlink(pipe, viaLink);
+    const auto direct = t / "direct/Ovra.conf";
+    std::filesystem::create_directories(direct.parent_path());
+    ASSERT_EQ(::mkfifo(direct.c_str(), 0600), 0);
+    for (const auto& file : {viaLink, direct}) {
+        SCOPED_TRACE(file);
+        Defaults d(QString::fromStdString(file.native()));
+        d.setValue("ovra.lang", "fr");
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)));
+        EXPECT_EQ(Defaults(QString::fromStdString(file.native())).stringValue("ovra.lang"), "fr");
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+    const auto aside = damagedBeside(direct);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_fifo(aside[0]));
 }
 
 TEST(AppPaths, FollowXdgVariables) {

@@ -1,4 +1,4 @@
-#include "shared/HelperLogText.h"
+#include "common/LogText.h"
 
 #include <cstdint>
 
@@ -38,7 +38,11 @@ bool isControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7f && cp <= 0x9f); }
 
 } // namespace
 
-bool HelperLogText::hasControlCharacter(std::string_view text) {
+bool LogText::isBidiMark(char32_t cp) {
+    return cp == 0x061c || cp == 0x200e || cp == 0x200f || (cp >= 0x202a && cp <= 0x202e) || (cp >= 0x2066 && cp <= 0x2069);
+}
+
+bool LogText::hasControlCharacter(std::string_view text) {
     for (size_t i = 0; i < text.size();) {
         char32_t cp = 0;
         const size_t len = decodeUtf8(text, i, cp);
@@ -52,7 +56,7 @@ bool HelperLogText::hasControlCharacter(std::string_view text) {
     return false;
 }
 
-std::string HelperLogText::escaped(std::string_view text) {
+std::string LogText::escaped(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
@@ -77,8 +81,9 @@ std::string HelperLogText::escaped(std::string_view text) {
             out += "\\x";
             out += kHex[cp >> 4];
             out += kHex[cp & 0xf];
-        } else if (cp == 0x2028 || cp == 0x2029) {
-            out += cp == 0x2028 ? "\\u2028" : "\\u2029";
+        } else if (cp == 0x2028 || cp == 0x2029 || isBidiMark(cp)) {
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 0xf];
         } else {
             out.append(text.substr(i, len));
         }
