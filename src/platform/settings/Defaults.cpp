@@ -2,14 +2,46 @@
 
 #include "platform/settings/AppPaths.h"
 
-#include <QMutexLocker>
+#include "common/OvraLog.h"
 
+#include <QFile>
+#include <QMutexLocker>
+#include <QTemporaryDir>
+
+#include <cerrno>
 #include <cmath>
+#include <sys/stat.h>
 
 namespace ovra {
 
-Defaults::Defaults(const QString& filePath, QObject* parent)
-    : QObject(parent), settings_(std::make_unique<QSettings>(filePath, QSettings::IniFormat)) {}
+namespace {
+
+constexpr qint64 settingsFileLimit = 16 << 20;
+
+// A settings file that is missing (made on the first write) or a regular file of a plausible
+// size. Anything else found there (a FIFO would block every read of it, a device worse) is left
+// alone. stat() never blocks on such a file.
+bool usableSettingsFile(const QString& filePath) {
+    struct stat st;
+    if (::stat(QFile::encodeName(filePath).constData(), &st) != 0) return true; // made on the first write, or fails plainly
+    return S_ISREG(st.st_mode) && st.st_size <= settingsFileLimit;
+}
+
+} // namespace
+
+Defaults::Defaults(const QString& filePath, QObject* parent) : QObject(parent) {
+    if (usableSettingsFile(filePath)) {
+        settings_ = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
+        return;
+    }
+    // The session keeps its settings in a private file of its own and never touches the other.
+    OvraLog::app().error("设置文件不是普通文件，本次运行不读写它: %{public}s", {filePath.toStdString()});
+    scratch_ = std::make_unique<QTemporaryDir>();
+    settings_ = std::make_unique<QSettings>(scratch_->filePath(QStringLiteral("Ovra.conf")), QSettings::IniFormat);
+    unusableFile_ = filePath;
+}
+
+Defaults::~Defaults() = default;
 
 std::shared_ptr<Defaults> Defaults::openUserDefaults() {
     return std::make_shared<Defaults>(QString::fromStdString(AppPaths::fromEnvironment().configFile.string()));
@@ -105,7 +137,7 @@ QStringList Defaults::allKeys() const {
 
 QString Defaults::fileName() const {
     QMutexLocker lock(&mutex_);
-    return settings_->fileName();
+    return unusableFile_.isEmpty() ? settings_->fileName() : unusableFile_;
 }
 
 } // namespace ovra

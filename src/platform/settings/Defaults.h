@@ -1,6 +1,8 @@
 #pragma once
 // The user's settings: an INI file behind typed getters that take the caller's default,
-// JSON values stored as bytes, and a changed(key) signal. Thread-safe.
+// JSON values stored as bytes, and a changed(key) signal. Thread-safe. When something other
+// than a regular file lies at the settings path (a FIFO, a device, a huge file), it is never
+// opened: the run keeps its settings in a private temporary file instead.
 #include <QByteArray>
 #include <QMutex>
 #include <QObject>
@@ -8,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+class QTemporaryDir;
 
 #include <memory>
 #include <optional>
@@ -19,6 +23,7 @@ class Defaults : public QObject {
 public:
     // Opens (or creates on first write) the settings file at `filePath`.
     explicit Defaults(const QString& filePath, QObject* parent = nullptr);
+    ~Defaults() override;
     // The user's own settings file (AppPaths::configFile).
     static std::shared_ptr<Defaults> openUserDefaults();
 
@@ -47,7 +52,9 @@ signals:
 
 private:
     mutable QMutex mutex_;
+    std::unique_ptr<QTemporaryDir> scratch_;
     std::unique_ptr<QSettings> settings_;
+    QString unusableFile_;
 };
 
 } // namespace ovra

@@ -4,7 +4,9 @@
 
 #include <QSignalSpy>
 
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace ovra;
 
@@ -49,4 +51,26 @@ TEST(AppPaths, FollowXdgVariables) {
     auto p = AppPaths::fromEnvironment();
     EXPECT_EQ(p.dataDir, t / "data/Ovra");
     EXPECT_EQ(p.logDir, t / ".local/state/Ovra/log");
+}
+
+// Something other than a regular file at the settings path (a FIFO nobody writes to would block
+// every read; a folder) is never opened nor replaced: the run keeps its settings apart.
+TEST(Defaults, ASettingsPathThatIsNoRegularFileIsLeftAlone) {
+    test::TempDir t;
+    ASSERT_EQ(::mkfifo((t / "fifo.conf").c_str(), 0600), 0);
+    t.mkdir("folder.conf");
+    for (const char* name : {"fifo.conf", "folder.conf"}) {
+        SCOPED_TRACE(name);
+        const auto path = t / name;
+        const auto type = std::filesystem::symlink_status(path).type();
+        {
+            Defaults d(QString::fromStdString(path.string()));
+            EXPECT_EQ(d.intValue("ovra.mb.interval", 2), 2);
+            d.setValue("ovra.mb.interval", 5);
+            EXPECT_EQ(d.intValue("ovra.mb.interval", 2), 5);
+            EXPECT_TRUE(d.allKeys().contains("ovra.mb.interval"));
+        }
+        EXPECT_EQ(std::filesystem::symlink_status(path).type(), type);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(t / "folder.conf"));
 }
