@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/PageFactory.h"
+#include "app/ResponsivenessProbe.h"
 #include "app/SingleInstance.h"
 #include "app/StatusItemHosts.h"
 #include "app/modes/HeadlessModes.h"
@@ -52,6 +53,7 @@ std::shared_ptr<ScannerModule> makeHeadlessDeepScanner() {
 
 AppDelegate::AppDelegate() = default;
 AppDelegate::~AppDelegate() {
+    probe_.reset();
     menuBar_.reset(); // before the tray host it draws into
     statusHost_.reset();
     OThumbnail::setGenerator({}); // the desktop source ends before the application object
@@ -158,6 +160,7 @@ void AppDelegate::normalStart() {
     window_->show();
     window_->raise();
     window_->activateWindow();
+    probe_ = ResponsivenessProbe::fromEnvironment(model);
 }
 
 bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows) {

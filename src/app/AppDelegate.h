@@ -13,6 +13,7 @@ namespace ovra {
 
 class MainWindow;
 class MenuBarController;
+class ResponsivenessProbe;
 class SingleInstance;
 class StatusItemHost;
 class SystemAppearance;
@@ -41,6 +42,7 @@ private:
     std::unique_ptr<SystemAppearance> appearance_;
     std::unique_ptr<StatusItemHost> statusHost_;
     std::unique_ptr<MenuBarController> menuBar_;
+    std::unique_ptr<ResponsivenessProbe> probe_;
 };
 
 } // namespace ovra

@@ -3,6 +3,7 @@
 #include "common/OwnedFd.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -62,10 +63,15 @@ Expected<void> writeFileAtomically(const std::filesystem::path& target, std::str
 }
 
 std::optional<std::string> readFile(const std::filesystem::path& path, std::size_t maxBytes) {
-    OwnedFd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // O_NONBLOCK keeps a FIFO (or a device) from blocking the open; only a regular file goes
+    // on, read in the normal blocking mode.
+    OwnedFd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!f) return std::nullopt;
     struct stat st;
     if (::fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (st.st_size > 0 && static_cast<std::uintmax_t>(st.st_size) > maxBytes) return std::nullopt;
+    if (const int flags = ::fcntl(f.get(), F_GETFL); flags < 0 || ::fcntl(f.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return std::nullopt;
     std::string out;
     char buf[65536];
     for (;;) {

@@ -9,6 +9,11 @@
 namespace ovra {
 
 std::vector<std::filesystem::path> XdgUserDirs::parse(std::string_view text, const std::filesystem::path& home) {
+    return parse(text, home, {});
+}
+
+std::vector<std::filesystem::path> XdgUserDirs::parse(std::string_view text, const std::filesystem::path& home,
+                                                      std::string_view onlyKey) {
     std::vector<std::filesystem::path> out;
     const auto standardHome = standardized(home);
     while (!text.empty()) {
@@ -20,6 +25,7 @@ std::vector<std::filesystem::path> XdgUserDirs::parse(std::string_view text, con
         if (eq == std::string_view::npos) continue;
         const std::string_view key = trimAscii(line.substr(0, eq));
         if (!startsWith(key, "XDG_") || !endsWith(key, "_DIR")) continue;
+        if (!onlyKey.empty() && key != onlyKey) continue;
         std::string_view raw = trimAscii(line.substr(eq + 1));
         if (raw.size() < 2 || raw.front() != '"' || raw.back() != '"') continue;
         raw = raw.substr(1, raw.size() - 2);
@@ -47,6 +53,14 @@ std::vector<std::filesystem::path> XdgUserDirs::read(const std::filesystem::path
     auto text = readFile(configHome / "user-dirs.dirs", 1u << 20);
     if (!text) return {};
     return parse(*text, home);
+}
+
+std::optional<std::filesystem::path> XdgUserDirs::named(const std::filesystem::path& home, std::string_view key) {
+    auto text = readFile(configHomeFor(home) / "user-dirs.dirs", 1u << 20);
+    if (!text) return std::nullopt;
+    auto found = parse(*text, home, key);
+    if (found.empty()) return std::nullopt;
+    return found.back(); // the last assignment wins, as in the shell
 }
 
 std::filesystem::path XdgUserDirs::configHomeFor(const std::filesystem::path& home) {

@@ -2,6 +2,7 @@
 // The user's XDG folders (desktop, documents, downloads, ...) as named, often localized, in
 // user-dirs.dirs. Used to treat them as content folders.
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -11,6 +12,12 @@ struct XdgUserDirs {
     // Parses the file's text: lines XDG_<NAME>_DIR="$HOME/..." or "/absolute"; anything else
     // (comments, relative values, a value that is the home itself) is skipped. Found order.
     static std::vector<std::filesystem::path> parse(std::string_view text, const std::filesystem::path& home);
+    // The same, only for lines of `onlyKey` ("XDG_DOWNLOAD_DIR"); empty takes every key.
+    static std::vector<std::filesystem::path> parse(std::string_view text, const std::filesystem::path& home,
+                                                    std::string_view onlyKey);
+    // The folder one key names in the user's file (read without blocking, like every file):
+    // "XDG_DOWNLOAD_DIR", "XDG_PICTURES_DIR", ...; none when the file or the key is missing.
+    static std::optional<std::filesystem::path> named(const std::filesystem::path& home, std::string_view key);
     // Reads <configHome>/user-dirs.dirs; no file gives an empty list.
     static std::vector<std::filesystem::path> read(const std::filesystem::path& home, const std::filesystem::path& configHome);
     // The configuration folder for `home`: $XDG_CONFIG_HOME when `home` is this process's

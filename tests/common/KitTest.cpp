@@ -5,7 +5,10 @@
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <set>
+#include <tuple>
+#include <sys/stat.h>
 
 using namespace ovra;
 
@@ -63,4 +66,27 @@ TEST(AtomicFile, WritesAndNeverReplacesOnNoReplace) {
     const auto written = writeFileAtomically(t.write("plainfile") / "x", "y");
     ASSERT_FALSE(written);
     EXPECT_FALSE(written.error().localizedDescription.empty());
+}
+
+// What a hostile home can put where a store or launcher file is expected: only a regular file
+// within the bound is read, and nothing blocks (a FIFO without a writer would block a plain open).
+TEST(AtomicFile, ReadsOnlyRegularFilesWithinTheBound) {
+    test::TempDir t;
+    t.write("small", "0123456789");
+    t.write("large", std::string(4096, 'x'));
+    t.mkdir("folder");
+    ASSERT_EQ(::mkfifo((t / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink(t / "small", t / "link");
+    const std::vector<std::tuple<const char*, std::size_t, std::optional<std::string>>> cases = {
+        {"small", 1024, "0123456789"},
+        {"small", 10, "0123456789"},
+        {"small", 9, std::nullopt},
+        {"large", 4095, std::nullopt},
+        {"large", 4096, std::string(4096, 'x')},
+        {"folder", 1024, std::nullopt},
+        {"fifo", 1024, std::nullopt},
+        {"missing", 1024, std::nullopt},
+        {"link", 1024, "0123456789"},
+    };
+    for (const auto& [name, limit, expected] : cases) EXPECT_EQ(readFile(t / name, limit), expected) << name << " " << limit;
 }

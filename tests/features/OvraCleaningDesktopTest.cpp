@@ -270,7 +270,10 @@ TEST_P(OvraCleaningDesktop, DuplicatesCleanIntoTheTrashAndUndoPutsEveryFileBack)
         app.kill();
         app.waitForFinished();
     }
-    EXPECT_TRUE(ended) << output();
+    const QByteArray log = app.readAllStandardOutput();
+    EXPECT_TRUE(ended) << log.toStdString();
+    // Nothing was drawn with a painter that could not start.
+    EXPECT_FALSE(log.contains("QPainter") || log.contains("Painter not active")) << log.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, OvraCleaningDesktop, ::testing::Values("light", "dark"),

@@ -159,4 +159,7 @@ TEST(OvraDesktop, NewUserSeesTheWindowTheMonitorTicksAndQuitLeavesNothing) {
     EXPECT_EQ(app.exitCode(), 0) << output();
     EXPECT_TRUE(waitFor([&] { return processesOf(OVRA_BINARY, homePath).isEmpty(); }, 5000))
         << processesOf(OVRA_BINARY, homePath).join(' ').toStdString();
+    // Nothing was drawn with a painter that could not start.
+    const QByteArray log = app.readAllStandardOutput();
+    EXPECT_FALSE(log.contains("QPainter") || log.contains("Painter not active")) << log.toStdString();
 }

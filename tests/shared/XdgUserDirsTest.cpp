@@ -2,6 +2,7 @@
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace ovra {
 namespace {
@@ -29,6 +30,21 @@ TEST(XdgUserDirs, ReadsTheFileOfTheConfigFolder) {
     EXPECT_EQ(XdgUserDirs::read(t.path(), t / ".config"), (std::vector<fs::path>{t / "Dokumente"}));
     EXPECT_TRUE(XdgUserDirs::read(t.path(), t / "missing").empty());
     EXPECT_EQ(XdgUserDirs::configHomeFor("/somewhere/else"), fs::path("/somewhere/else/.config"));
+}
+
+// One key's folder, the last assignment winning; a FIFO at the file's place (which the toolkit's
+// own reader would wait on for good) reads as no file.
+TEST(XdgUserDirs, NamedFolderAndAFifoInsteadOfTheFile) {
+    test::TempDir t;
+    t.write(".config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/下载\"\nXDG_PICTURES_DIR=\"$HOME/P\"\n"
+                                      "XDG_DOWNLOAD_DIR=\"$HOME/Later\"\n");
+    EXPECT_EQ(XdgUserDirs::named(t.path(), "XDG_DOWNLOAD_DIR"), t / "Later");
+    EXPECT_EQ(XdgUserDirs::named(t.path(), "XDG_PICTURES_DIR"), t / "P");
+    EXPECT_FALSE(XdgUserDirs::named(t.path(), "XDG_MUSIC_DIR"));
+    test::TempDir fifoHome;
+    fs::create_directories(fifoHome / ".config");
+    ASSERT_EQ(::mkfifo((fifoHome / ".config/user-dirs.dirs").c_str(), 0600), 0);
+    EXPECT_FALSE(XdgUserDirs::named(fifoHome.path(), "XDG_DOWNLOAD_DIR"));
 }
 
 } // namespace

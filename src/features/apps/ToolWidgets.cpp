@@ -6,7 +6,7 @@
 #include "design/OIconTile.h"
 #include "design/OText.h"
 #include "features/kit/FeatureLabel.h"
-#include "platform/desktop/DesktopEntry.h"
+#include "features/kit/AppIcons.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -36,17 +36,6 @@ private:
     ODynColor color_;
 };
 
-QIcon iconOf(const std::filesystem::path& app) {
-    if (app.extension() == ".desktop") {
-        const auto entry = readDesktopEntry(app);
-        const std::string name = entry ? entry->value("Icon") : std::string();
-        if (name.empty()) return {};
-        if (name.front() == '/') return QIcon(QString::fromStdString(name));
-        return QIcon::fromTheme(QString::fromStdString(name));
-    }
-    return {};
-}
-
 } // namespace
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
@@ -63,8 +52,14 @@ QLabel* label(const QString& text, const QFont& font, ODynColor color, int maxLi
 
 QLabel* elidedLabel(const QString& text, const QFont& font, ODynColor color) { return new ElidedLabel(text, font, color); }
 
-AppIconView::AppIconView(const std::filesystem::path& app, int side, QWidget* parent) : QWidget(parent), icon_(iconOf(app)) {
+AppIconView::AppIconView(const std::filesystem::path& app, int side, QWidget* parent) : QWidget(parent) {
     setFixedSize(side, side);
+    // Read and decoded on a worker; the generic symbol stands in meanwhile.
+    AppIcons::request(this, app, side * 2, [this](QImage image) {
+        if (image.isNull()) return;
+        icon_ = QIcon(QPixmap::fromImage(image));
+        update();
+    });
 }
 
 void AppIconView::paintEvent(QPaintEvent*) {

@@ -21,8 +21,8 @@ QLabel* label(const QString& text, const QFont& font, ODynColor color, int maxLi
 // A one-line label ending in "…" when it does not fit.
 QLabel* elidedLabel(const QString& text, const QFont& font, ODynColor color);
 
-// The icon of an app from its launcher (desktop entry) or file, drawn at `side` points; a
-// tile with a generic app symbol when the desktop has none.
+// The icon of an app from its launcher (desktop entry), drawn at `side` points; loaded off the
+// GUI thread, with a tile with a generic app symbol until then and when the desktop has none.
 class AppIconView : public QWidget {
     Q_OBJECT
 public:

@@ -14,6 +14,7 @@
 #include "domain/ByteCount.h"
 #include "features/apps/UninstallerModel.h"
 #include "features/apps/UninstallerRows.h"
+#include "features/kit/AppIcons.h"
 #include "features/kit/ConfirmationDialog.h"
 #include "features/kit/FeatureLabel.h"
 #include "features/kit/PageScrollArea.h"
@@ -202,7 +203,23 @@ QList<TargetRow*> UninstallerPage::targetRows() const {
 QIcon UninstallerPage::iconOf(const InstalledApp& app) {
     const QString key = qs(app.id);
     if (auto it = icons_.find(key); it != icons_.end()) return *it;
-    return icons_[key] = installedAppIcon(app);
+    // Loaded on a worker: the generic symbol is drawn until the icon arrives, and for good
+    // when the entry names none that can be read.
+    icons_.insert(key, QIcon());
+    const auto entry = installedAppEntry(app);
+    if (entry.empty()) return {};
+    AppIcons::request(this, entry, static_cast<int>(AppRow::iconSide) * 2 * 2, [this, key](QImage image) {
+        if (image.isNull()) return;
+        const QIcon icon(QPixmap::fromImage(image));
+        icons_[key] = icon;
+        for (auto* row : appRows())
+            if (qs(row->app().id) == key) row->setIcon(icon);
+        if (model_->selected() && qs(model_->selected()->id) == key) {
+            detailKey_.clear(); // drawn again with the icon
+            refreshDetail();
+        }
+    });
+    return {};
 }
 
 void UninstallerPage::refreshHeader() {

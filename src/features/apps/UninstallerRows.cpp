@@ -11,7 +11,6 @@
 #include "domain/ByteCount.h"
 #include "features/kit/FeatureLabel.h"
 #include "features/kit/ItemPreview.h"
-#include "platform/desktop/DesktopEntry.h"
 
 #include <QContextMenuEvent>
 #include <QEnterEvent>
@@ -51,25 +50,12 @@ private:
 
 } // namespace
 
-QIcon installedAppIcon(const InstalledApp& app) {
-    fs::path entry;
-    if (app.url.extension() == ".desktop") {
-        entry = app.url;
-    } else if (app.url.parent_path().filename() == "app") {
-        // A Flatpak installed for the user exports its entry beside its "app" folder.
-        entry = app.url.parent_path().parent_path() / "exports/share/applications" / (app.bundleID + ".desktop");
-    }
-    if (entry.empty()) return {};
-    const auto desktop = readDesktopEntry(entry);
-    if (!desktop) return {};
-    const QString name = QString::fromStdString(desktop->value("Icon"));
-    if (name.isEmpty()) return {};
-    if (name.startsWith(QLatin1Char('/'))) {
-        // An icon file the entry names; drawn by the image readers, never run.
-        QIcon icon(name);
-        return icon.availableSizes().isEmpty() && icon.pixmap(32, 32).isNull() ? QIcon() : icon;
-    }
-    return QIcon::fromTheme(name);
+fs::path installedAppEntry(const InstalledApp& app) {
+    if (app.url.extension() == ".desktop") return app.url;
+    // A Flatpak installed for the user exports its entry beside its "app" folder.
+    if (app.url.parent_path().filename() == "app")
+        return app.url.parent_path().parent_path() / "exports/share/applications" / (app.bundleID + ".desktop");
+    return {};
 }
 
 void paintAppIcon(QPainter& p, const QRectF& rect, const QIcon& icon) {
@@ -99,6 +85,11 @@ AppRow::AppRow(InstalledApp app, QIcon icon, bool selected, QWidget* parent)
 void AppRow::setSelectedRow(bool selected) {
     if (selected_ == selected) return;
     selected_ = selected;
+    update();
+}
+
+void AppRow::setIcon(QIcon icon) {
+    icon_ = std::move(icon);
     update();
 }
 

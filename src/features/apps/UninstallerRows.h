@@ -9,14 +9,15 @@
 #include <QIcon>
 #include <QWidget>
 
+#include <filesystem>
 #include <functional>
 
 namespace ovra {
 
 class OCheckbox;
 
-// The icon an app names in its desktop entry (a theme name or a file), or a null icon.
-QIcon installedAppIcon(const InstalledApp& app);
+// The desktop entry that names an app's icon, or an empty path.
+std::filesystem::path installedAppEntry(const InstalledApp& app);
 // The app's icon in `rect`, or a tile with the app symbol when it names none that can be found.
 void paintAppIcon(QPainter& p, const QRectF& rect, const QIcon& icon);
 
@@ -32,6 +33,7 @@ public:
     const InstalledApp& app() const { return app_; }
     bool isSelectedRow() const { return selected_; }
     void setSelectedRow(bool selected);
+    void setIcon(QIcon icon);
     bool hovered() const { return hover_; }
     QSize sizeHint() const override;
 

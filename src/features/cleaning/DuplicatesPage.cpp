@@ -18,6 +18,8 @@
 #include "infrastructure/OvraEnvironment.h"
 #include "infrastructure/scanning/DuplicatesScanner.h"
 
+#include "shared/XdgUserDirs.h"
+
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QStandardPaths>
@@ -26,11 +28,10 @@
 namespace ovra {
 
 std::filesystem::path defaultDuplicatesRoot() {
-    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    const QString home = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
-    // Without a configured Downloads folder the desktop answers the home folder itself.
-    if (!downloads.isEmpty() && downloads != home) return std::filesystem::path(downloads.toStdString());
-    return std::filesystem::path(home.toStdString()) / "Downloads";
+    // The user's folders file is read by our own reader: the toolkit's would block on a FIFO.
+    const std::filesystem::path home = QStandardPaths::writableLocation(QStandardPaths::HomeLocation).toStdString();
+    if (const auto downloads = XdgUserDirs::named(home, "XDG_DOWNLOAD_DIR")) return *downloads;
+    return home / "Downloads";
 }
 
 namespace {

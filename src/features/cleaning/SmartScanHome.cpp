@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 namespace ovra {
 
@@ -80,7 +81,10 @@ protected:
 
 } // namespace
 
-// Draws the dashboard scaled about its centre and faded by the entrance's progress.
+// Draws the dashboard scaled about its centre and faded by the entrance's progress. Always
+// through the source's own picture: the cards inside carry effects of their own, and an outer
+// effect that drew its source straight onto the window's painter would make them start a second
+// painter on the same device, which fails (and each of their calls after it).
 class SmartScanDashboard::EntranceEffect : public QGraphicsEffect {
 public:
     using QGraphicsEffect::QGraphicsEffect;
@@ -94,13 +98,13 @@ public:
 
 protected:
     void draw(QPainter* painter) override {
-        if (progress_ >= 1) {
-            drawSource(painter);
-            return;
-        }
         QPoint offset;
         const QPixmap shot = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
         if (shot.isNull()) return;
+        if (progress_ >= 1) {
+            painter->drawPixmap(offset, shot);
+            return;
+        }
         const QRectF area(offset, shot.deviceIndependentSize());
         const double scale = 0.94 + 0.06 * progress_;
         painter->save();
@@ -143,6 +147,7 @@ SmartScanDashboard::SmartScanDashboard(std::shared_ptr<OvraEnvironment> env, std
     connect(shortcut, &QShortcut::activated, this, [this] {
         if (start_) start_();
     });
+    redraw();
     refresh();
 }
 
@@ -163,16 +168,41 @@ double SmartScanDashboard::entrance() const { return *appeared_ ? appear_.value(
 
 void SmartScanDashboard::refresh() {
     if (!env_) return;
-    capacity_.reset();
-    if (env_->fs()) capacity_ = env_->fs()->volumeCapacity(env_->home());
-    metrics_ = env_->metrics() ? env_->metrics()->sample() : SystemMetrics{};
-    lastUndoable_.reset();
-    if (env_->history())
-        lastUndoable_ = env_->history()->firstUndoable(3, [](const std::filesystem::path& p) {
-            std::error_code ec;
-            return std::filesystem::symlink_status(p, ec).type() != std::filesystem::file_type::not_found && !ec;
+    // One reading at a time; a request while one runs reads once more after it.
+    if (refreshing_) {
+        refreshAgain_ = true;
+        return;
+    }
+    refreshing_ = true;
+    struct Reading {
+        std::optional<VolumeCapacity> capacity;
+        std::optional<SystemMetrics> metrics;
+        std::optional<CleaningRecord> lastUndoable;
+    };
+    // The volume, /proc and every trashed item of the history are looked at on a worker: a
+    // stalled disk or a large Trash never holds the window.
+    runInBackground(
+        this,
+        [env = env_](std::stop_token) {
+            Reading r;
+            if (env->fs()) r.capacity = env->fs()->volumeCapacity(env->home());
+            if (env->metrics()) r.metrics = env->metrics()->sample();
+            if (env->history())
+                r.lastUndoable = env->history()->firstUndoable(3, [](const std::filesystem::path& p) {
+                    std::error_code ec;
+                    return std::filesystem::symlink_status(p, ec).type() != std::filesystem::file_type::not_found && !ec;
+                });
+            return r;
+        },
+        [this](Reading r) {
+            refreshing_ = false;
+            capacity_ = std::move(r.capacity);
+            metrics_ = std::move(r.metrics);
+            lastUndoable_ = std::move(r.lastUndoable);
+            ++readings_;
+            redraw();
+            if (std::exchange(refreshAgain_, false)) refresh();
         });
-    redraw();
 }
 
 void SmartScanDashboard::undoLast() {
@@ -198,6 +228,9 @@ void SmartScanDashboard::undoLast() {
         },
         [this](UndoResult) {
             undoing_ = false;
+            // The clean is back (or what failed is read again below): no longer offered.
+            lastUndoable_.reset();
+            redraw();
             refresh();
         });
 }

@@ -24,8 +24,11 @@ class SmartScanDashboard : public QWidget {
 public:
     SmartScanDashboard(std::shared_ptr<OvraEnvironment> env, std::function<void()> start, QWidget* parent = nullptr);
 
-    // Reads the home volume, memory and the last undoable clean again, and redraws.
+    // Reads the home volume, memory and the last undoable clean again off the GUI thread, and
+    // redraws when the reading arrives (the dashboard shows what it has until then).
     void refresh();
+    // Readings that have arrived so far.
+    int readings() const { return readings_; }
     // Puts the offered clean back from the Trash; a second call while one runs does nothing.
     void undoLast();
 
@@ -54,6 +57,9 @@ private:
     std::optional<SystemMetrics> metrics_;
     std::optional<CleaningRecord> lastUndoable_;
     bool undoing_ = false;
+    bool refreshing_ = false;
+    bool refreshAgain_ = false;
+    int readings_ = 0;
     int score_ = 100;
     QWidget* content_ = nullptr;
     std::shared_ptr<bool> appeared_ = std::make_shared<bool>(false);

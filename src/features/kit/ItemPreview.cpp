@@ -5,15 +5,18 @@
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
 #include "features/kit/FeatureLabel.h"
+#include "infrastructure/BackgroundCall.h"
 #include "platform/desktop/FileManagerReveal.h"
+#include "platform/files/RegularFileDevice.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
 #include <QMimeDatabase>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
+
+#include <limits>
 
 namespace ovra {
 
@@ -22,7 +25,44 @@ namespace {
 // A regular file reached without following a link at the item itself.
 bool isPlainFile(const QFileInfo& info) { return !info.isSymLink() && info.isFile(); }
 
+// Pictures are read only up to this size; the decoder may allocate at most `allocationMiB`.
+constexpr std::int64_t pictureFileLimit = std::int64_t{1} << 30;
+constexpr int allocationMiB = 128;
+
 } // namespace
+
+ItemPreview::Loaded ItemPreview::load(const std::filesystem::path& path, bool maybeText, std::stop_token stop) {
+    Loaded out;
+    {
+        RegularFileDevice device(path, pictureFileLimit, stop);
+        if (!device.isOpen()) return out;
+        QImageReader reader(&device);
+        reader.setAllocationLimit(allocationMiB);
+        if (reader.canRead()) {
+            // Decoded straight to the preview's size where the format can (a huge picture
+            // never exists whole in memory); others within the allocation limit.
+            const QSize size = reader.size();
+            if (size.isValid() && (size.width() > pictureLimit || size.height() > pictureLimit))
+                reader.setScaledSize(size.scaled(pictureLimit, pictureLimit, Qt::KeepAspectRatio));
+            const QImage image = reader.read();
+            if (stop.stop_requested()) return out;
+            if (!image.isNull()) {
+                out.content = Content::picture;
+                out.picture = image.scaled(720, 540, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                return out;
+            }
+        }
+    }
+    if (!maybeText) return out;
+    RegularFileDevice device(path, std::numeric_limits<std::int64_t>::max(), stop);
+    if (!device.isOpen()) return out;
+    const QByteArray head = device.read(textLimit);
+    if (!head.contains('\0')) {
+        out.content = Content::text;
+        out.text = QString::fromUtf8(head);
+    }
+    return out;
+}
 
 ItemPreview::ItemPreview(std::filesystem::path path, QWidget* parent) : QWidget(parent, Qt::Window), path_(std::move(path)) {
     setObjectName(QStringLiteral("ItemPreview"));
@@ -35,39 +75,17 @@ ItemPreview::ItemPreview(std::filesystem::path path, QWidget* parent) : QWidget(
 
     const QMimeType mime = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
     if (isPlainFile(info)) {
-        QImageReader reader(file);
-        reader.setDecideFormatFromContent(true);
-        if (reader.canRead()) {
-            QSize size = reader.size();
-            if (size.isValid() && (size.width() > pictureLimit || size.height() > pictureLimit))
-                reader.setScaledSize(size.scaled(pictureLimit, pictureLimit, Qt::KeepAspectRatio));
-            const QImage image = reader.read();
-            if (!image.isNull()) {
-                content_ = Content::picture;
-                auto* picture = new QLabel(this);
-                picture->setObjectName(QStringLiteral("previewPicture"));
-                picture->setPixmap(QPixmap::fromImage(image.scaled(720, 540, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-                picture->setAlignment(Qt::AlignCenter);
-                layout->addWidget(picture, 1);
-            }
-        }
-        if (content_ == Content::summary && (mime.inherits(QStringLiteral("text/plain")) || info.size() == 0 ||
-                                             mime.name().startsWith(QStringLiteral("text/")))) {
-            QFile f(file);
-            if (f.open(QIODevice::ReadOnly)) {
-                const QByteArray head = f.read(textLimit);
-                if (!head.contains('\0')) {
-                    content_ = Content::text;
-                    text_ = QString::fromUtf8(head);
-                    auto* view = new QPlainTextEdit(text_, this);
-                    view->setObjectName(QStringLiteral("previewText"));
-                    view->setReadOnly(true);
-                    view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-                    view->setFont(OFont::captionMono.font());
-                    layout->addWidget(view, 1);
-                }
-            }
-        }
+        // The file is read and decoded on a worker; a placeholder holds its place meanwhile.
+        content_ = Content::loading;
+        placeholder_ = new FeatureLabel(oLoc(QStringLiteral("正在读取…")), OFont::callout.font(), OColor::textSecondary, this);
+        placeholder_->setObjectName(QStringLiteral("previewPlaceholder"));
+        placeholder_->setAlignment(Qt::AlignCenter);
+        layout->addWidget(placeholder_, 1);
+        const bool maybeText =
+            mime.inherits(QStringLiteral("text/plain")) || info.size() == 0 || mime.name().startsWith(QStringLiteral("text/"));
+        ticket_ = std::make_unique<BackgroundTicket>(runInBackground(
+            this, [path = path_, maybeText](std::stop_token stop) { return load(path, maybeText, stop); },
+            [this](Loaded loaded) { present(std::move(loaded)); }));
     }
     auto* name =
         new FeatureLabel(QString::fromStdString(path_.filename().string()), OFont::headline.font(), OColor::textPrimary, this);
@@ -84,6 +102,42 @@ ItemPreview::ItemPreview(std::filesystem::path path, QWidget* parent) : QWidget(
     where->setWordWrap(true);
     layout->addWidget(where);
     resize(content_ == Content::summary ? QSize(420, 160) : QSize(760, 620));
+}
+
+ItemPreview::~ItemPreview() {
+    // A decode still running stops at its next read; its result finds no window.
+    if (ticket_) ticket_->cancel();
+}
+
+void ItemPreview::present(Loaded loaded) {
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    const int at = layout->indexOf(placeholder_);
+    content_ = loaded.content;
+    text_ = loaded.text;
+    QWidget* body = nullptr;
+    if (content_ == Content::picture) {
+        auto* picture = new QLabel(this);
+        picture->setObjectName(QStringLiteral("previewPicture"));
+        picture->setPixmap(QPixmap::fromImage(loaded.picture));
+        picture->setAlignment(Qt::AlignCenter);
+        body = picture;
+    } else if (content_ == Content::text) {
+        auto* view = new QPlainTextEdit(text_, this);
+        view->setObjectName(QStringLiteral("previewText"));
+        view->setReadOnly(true);
+        view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        view->setFont(OFont::captionMono.font());
+        body = view;
+    }
+    placeholder_->hide();
+    placeholder_->deleteLater();
+    placeholder_ = nullptr;
+    if (body) {
+        layout->insertWidget(at, body, 1);
+    } else {
+        resize(420, 160);
+    }
+    emit loadedChanged();
 }
 
 ItemPreview* ItemPreview::show(const std::filesystem::path& path, QWidget* anchor) {

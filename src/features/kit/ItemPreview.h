@@ -2,23 +2,31 @@
 // The in-app, read-only preview of one found item: a picture decoded within bounds, the first
 // kilobyte of a text file, or else its name, size and kind. It never hands the item to another
 // program: a found launcher, script or program must not run because the user wanted to look.
+// The file is read and decoded off the GUI thread (a placeholder stands in meanwhile); closing
+// the window stops the decode and drops its result.
+#include <QImage>
 #include <QWidget>
 
 #include <filesystem>
+#include <memory>
+#include <stop_token>
 
 class QLabel;
 
 namespace ovra {
 
+class BackgroundTicket;
+
 class ItemPreview : public QWidget {
     Q_OBJECT
 public:
-    enum class Content { picture, text, summary };
+    enum class Content { loading, picture, text, summary };
 
     static constexpr int textLimit = 1024;
     static constexpr int pictureLimit = 1600; // longest side decoded, in pixels
 
     explicit ItemPreview(std::filesystem::path path, QWidget* parent = nullptr);
+    ~ItemPreview() override;
 
     // Opens a preview window for the item and returns at once; the window deletes itself on close.
     static ItemPreview* show(const std::filesystem::path& path, QWidget* anchor = nullptr);
@@ -27,10 +35,27 @@ public:
     QString text() const { return text_; }
     const std::filesystem::path& path() const { return path_; }
 
+    // What a worker makes of the file: a picture scaled to the preview, the text head, or
+    // nothing to show but the summary. Any thread.
+    struct Loaded {
+        Content content = Content::summary;
+        QImage picture;
+        QString text;
+    };
+    static Loaded load(const std::filesystem::path& path, bool maybeText, std::stop_token stop);
+
+signals:
+    // The worker's result is on screen (content() is no longer loading).
+    void loadedChanged();
+
 private:
+    void present(Loaded loaded);
+
     std::filesystem::path path_;
     Content content_ = Content::summary;
     QString text_;
+    QLabel* placeholder_ = nullptr;
+    std::unique_ptr<BackgroundTicket> ticket_;
 };
 
 // Shows the item selected in the desktop's file manager, else opens its folder.

@@ -59,10 +59,7 @@ MonitorViewModel::~MonitorViewModel() {
 void MonitorViewModel::appear() {
     if (shown_) return;
     shown_ = true;
-    if (services_.macInfo) {
-        info_ = services_.macInfo();
-        emit infoChanged();
-    }
+    readMachineFacts();
     if (services_.engine) services_.engine->retain();
     network_->start();
     readTemperatures();
@@ -75,6 +72,36 @@ void MonitorViewModel::disappear() {
     if (services_.engine) services_.engine->release();
     network_->stop();
     sensorTimer_.stop();
+}
+
+void MonitorViewModel::readMachineFacts() {
+    const bool wantCounts = !clusterCounts_;
+    const auto read = [macInfo = services_.macInfo, counts = services_.clusterCounts, wantCounts] {
+        MachineFacts facts;
+        if (macInfo) facts.info = macInfo();
+        if (wantCounts) facts.clusterCounts = counts ? counts() : std::pair{0, 0};
+        return facts;
+    };
+    if (services_.inlineReads) {
+        applyMachineFacts(read());
+        return;
+    }
+    // The facts come from /proc, /sys and /etc: read on a worker apart from the sensors (a
+    // drive waking up does not hold them back); the page draws with what it has until then.
+    if (factsReadPending_) return;
+    factsReadPending_ = true;
+    runInBackground(
+        this, [read](std::stop_token) { return read(); },
+        [this](MachineFacts facts) {
+            factsReadPending_ = false;
+            applyMachineFacts(std::move(facts));
+        });
+}
+
+void MonitorViewModel::applyMachineFacts(MachineFacts facts) {
+    if (facts.clusterCounts && !clusterCounts_) clusterCounts_ = facts.clusterCounts;
+    if (facts.info) info_ = std::move(facts.info);
+    emit infoChanged();
 }
 
 void MonitorViewModel::sensorTick() {
@@ -134,11 +161,7 @@ void MonitorViewModel::setCoreViz(CoreViz viz) {
     emit coreVizChanged();
 }
 
-std::pair<int, int> MonitorViewModel::clusterCounts() const {
-    // The profile is static; read it once.
-    if (!clusterCounts_) clusterCounts_ = services_.clusterCounts ? services_.clusterCounts() : std::pair{0, 0};
-    return *clusterCounts_;
-}
+std::pair<int, int> MonitorViewModel::clusterCounts() const { return clusterCounts_.value_or(std::pair{0, 0}); }
 
 std::vector<MetricsHistoryPoint> MonitorViewModel::storedHistory(MetricsHistoryStore::Range range, double now) const {
     return services_.history ? services_.history(range, now) : std::vector<MetricsHistoryPoint>{};

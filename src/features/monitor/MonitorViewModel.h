@@ -1,6 +1,6 @@
 #pragma once
 // The monitor page's state and lifecycle, apart from its widgets: the shared metrics engine it
-// retains while shown, the machine facts read on every showing, the temperature list read every
+// retains while shown, the machine facts read off the GUI thread on every showing, the temperature list read every
 // three seconds, its own network model, the selected tab, the history range and the per-core
 // view setting. GUI thread only; changed() announces every change the page draws.
 #include "features/monitor/EngineState.h"
@@ -88,7 +88,13 @@ signals:
     void coreVizChanged();
 
 private:
+    struct MachineFacts {
+        std::optional<MacInfo> info;
+        std::optional<std::pair<int, int>> clusterCounts;
+    };
     void readTemperatures();
+    void readMachineFacts();
+    void applyMachineFacts(MachineFacts facts);
 
     MonitorServices services_;
     std::unique_ptr<NetworkViewModel> network_;
@@ -101,7 +107,8 @@ private:
     std::optional<MacInfo> info_;
     std::vector<TempReading> allTemps_;
     bool sensorReadPending_ = false;
-    mutable std::optional<std::pair<int, int>> clusterCounts_;
+    bool factsReadPending_ = false;
+    std::optional<std::pair<int, int>> clusterCounts_;
 };
 
 } // namespace ovra

@@ -62,6 +62,8 @@ void NetworkViewModel::publish(std::vector<NetworkInterfaceInfo> list, std::opti
 }
 
 void NetworkViewModel::refresh() {
+    ++slowTick_;
+    const bool probe = slowTick_ % 10 == 0;
     const auto read = [reads = reads_] {
         auto list = reads->interfaces ? reads->interfaces() : std::vector<NetworkInterfaceInfo>{};
         auto wifi = reads->wifi ? reads->wifi() : std::nullopt;
@@ -70,51 +72,53 @@ void NetworkViewModel::refresh() {
     if (options_.inline_) {
         auto [list, wifi] = read();
         publish(std::move(list), std::move(wifi));
-    } else {
+    } else if (!readPending_) {
+        // A read still under way (a slow driver) is not queued behind: this second is skipped.
+        readPending_ = true;
         QPointer<NetworkViewModel> guard(this);
         lane_->submit([read, guard] {
             auto result = std::make_shared<decltype(read())>(read());
-            postToGui(guard, [guard, result] { guard->publish(std::move(result->first), std::move(result->second)); });
+            postToGui(guard, [guard, result] {
+                guard->readPending_ = false;
+                guard->publish(std::move(result->first), std::move(result->second));
+            });
         });
     }
-    ++slowTick_;
-    if (slowTick_ % 10 == 0) refreshSlow();
+    if (probe) refreshSlow();
 }
 
 void NetworkViewModel::refreshSlow() {
-    ++slowProbes_;
-    // Both probes run at once; the results are published together when the later one ends.
-    struct Probe {
-        std::optional<double> ping;
-        std::optional<std::string> address;
-        int pending = 2;
-    };
-    auto probe = std::make_shared<Probe>();
-    const auto finish = [this, probe] {
-        if (--probe->pending > 0) return;
-        ping_ = probe->ping;
-        takePublicIP(std::move(probe->address));
-        emit changed();
-    };
     if (options_.inline_) {
-        probe->ping = reads_->ping ? reads_->ping() : std::nullopt;
-        finish();
-        probe->address = reads_->publicIP ? reads_->publicIP() : std::nullopt;
-        finish();
+        ++slowProbes_;
+        ping_ = reads_->ping ? reads_->ping() : std::nullopt;
+        takePublicIP(reads_->publicIP ? reads_->publicIP() : std::nullopt);
+        emit changed();
         return;
     }
-    runInBackground(
-        this, [reads = reads_](std::stop_token) { return reads->ping ? reads->ping() : std::nullopt; },
-        [probe, finish](std::optional<double> ms) {
-            probe->ping = ms;
-            finish();
-        });
-    runInBackground(
-        this, [reads = reads_](std::stop_token) { return reads->publicIP ? reads->publicIP() : std::nullopt; },
-        [probe, finish](std::optional<std::string> address) {
-            probe->address = std::move(address);
-            finish();
-        });
+    // Each probe runs on its own and publishes when it ends; one still running (an unanswered
+    // ping, a slow address service) is not started again until it ends or times out.
+    if (pingPending_ && addressPending_) return;
+    ++slowProbes_;
+    if (!pingPending_) {
+        pingPending_ = true;
+        runInBackground(
+            this, [reads = reads_](std::stop_token) { return reads->ping ? reads->ping() : std::nullopt; },
+            [this](std::optional<double> ms) {
+                pingPending_ = false;
+                ping_ = ms;
+                emit changed();
+            });
+    }
+    if (!addressPending_) {
+        addressPending_ = true;
+        runInBackground(
+            this, [reads = reads_](std::stop_token) { return reads->publicIP ? reads->publicIP() : std::nullopt; },
+            [this](std::optional<std::string> address) {
+                addressPending_ = false;
+                takePublicIP(std::move(address));
+                emit changed();
+            });
+    }
 }
 
 void NetworkViewModel::takePublicIP(std::optional<std::string> address) {

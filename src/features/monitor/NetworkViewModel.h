@@ -1,8 +1,10 @@
 #pragma once
 // The network page's live state: the interfaces with their rates and the Wi-Fi link, read once
 // a second on the serial lane "app.ovra.network", and the latency and public address, probed
-// at start and then every tenth sample off the GUI thread. Members are used on the GUI thread;
-// changed() announces every publication.
+// at start and then every tenth sample off the GUI thread. A read or probe still running is
+// never started again: a slow source skips its turns instead of piling up work, and each
+// probe publishes on its own. Members are used on the GUI thread; changed() announces every
+// publication.
 #include "infrastructure/network/NetworkInterfaceInfo.h"
 #include "infrastructure/network/WiFiInfo.h"
 
@@ -86,6 +88,9 @@ private:
     std::unique_ptr<BackgroundLane> lane_;
     QTimer timer_;
     bool running_ = false;
+    bool readPending_ = false;
+    bool pingPending_ = false;
+    bool addressPending_ = false;
     long long slowTick_ = 0;
     int slowProbes_ = 0;
 

@@ -30,6 +30,7 @@
 #include "infrastructure/updates/UpdateChecker.h"
 #include "platform/files/PropertyList.h"
 #include "platform/settings/Defaults.h"
+#include "shared/XdgUserDirs.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -281,8 +282,10 @@ void SettingsPage::checkForUpdate() {
 }
 
 void SettingsPage::exportDiagnostics() {
-    const QString start =
-        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QLatin1Char('/') + L("Ovra-诊断日志.txt");
+    // The user's Documents folder from our own reader of the folders file (never blocking).
+    const std::filesystem::path home = QStandardPaths::writableLocation(QStandardPaths::HomeLocation).toStdString();
+    const std::filesystem::path documents = XdgUserDirs::named(home, "XDG_DOCUMENTS_DIR").value_or(home / "Documents");
+    const QString start = QString::fromStdString(documents.string()) + QLatin1Char('/') + L("Ovra-诊断日志.txt");
     const QString file = QFileDialog::getSaveFileName(this, L("导出诊断日志"), start);
     if (file.isEmpty()) return;
     exportDiagnosticsTo(file.toStdString());

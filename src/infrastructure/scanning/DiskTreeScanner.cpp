@@ -1,12 +1,13 @@
 #include "infrastructure/scanning/DiskTreeScanner.h"
 
-#include "common/AtomicInt.h"
 #include "common/WindowedWork.h"
 #include "platform/files/DirectoryWalker.h"
 #include "platform/files/FileStatus.h"
 #include "platform/files/VolumeSpace.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -42,6 +43,28 @@ struct Walk {
     std::uint64_t device = 0;
     LinkRegistry links;
     std::stop_token stop;
+    const ProgressCallback* progress = nullptr;
+    std::int64_t intervalNs = 0;
+    std::atomic<std::int64_t> found{0};
+    std::atomic<std::int64_t> lastReportNs{0};
+
+    // The blocks an entry adds, counted into the running total; the total and the entry's name
+    // are reported while the walk goes on, at most once per interval.
+    std::int64_t count(const FileStatus& st, const fs::path& entry) {
+        const std::int64_t blocks = links.blocksOf(st);
+        report(entry, found.fetch_add(blocks, std::memory_order_relaxed) + blocks);
+        return blocks;
+    }
+    void report(const fs::path& entry, std::int64_t total) {
+        if (!progress || !*progress) return;
+        if (intervalNs > 0) {
+            const std::int64_t now =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+            std::int64_t last = lastReportNs.load(std::memory_order_relaxed);
+            if (now - last < intervalNs || !lastReportNs.compare_exchange_strong(last, now)) return;
+        }
+        (*progress)(ScanProgress{std::nullopt, nameOf(entry), total});
+    }
 };
 
 // A folder node from built children: small ones summed into "其他文件", the folder's own
@@ -63,10 +86,10 @@ NodePtr aggregate(const fs::path& folder, std::vector<NodePtr> children, std::in
 
 // Everything below a folder too deep to expand, as one figure.
 std::int64_t subtreeBlocks(const fs::path& folder, const FileStatus& st, Walk& walk) {
-    std::int64_t sum = walk.links.blocksOf(st);
+    std::int64_t sum = walk.count(st, folder);
     walkDirectory(folder, WalkOptions{true, walk.stop}, [&](const WalkEntry& e) {
         if (e.status.device != walk.device) return WalkAction::skipChildren;
-        sum += walk.links.blocksOf(e.status);
+        sum += walk.count(e.status, e.path);
         return WalkAction::proceed;
     });
     return sum;
@@ -76,7 +99,7 @@ NodePtr build(const fs::path& folder, const FileStatus& st, int level, Walk& wal
 
 NodePtr nodeFor(const DirectoryChild& c, int level, Walk& walk) {
     if (walk.stop.stop_requested()) return DiskNode::make(c.path, nameOf(c.path), false, 0);
-    if (!c.status.isDirectory) return DiskNode::make(c.path, nameOf(c.path), false, walk.links.blocksOf(c.status));
+    if (!c.status.isDirectory) return DiskNode::make(c.path, nameOf(c.path), false, walk.count(c.status, c.path));
     // A mount point: another volume is not part of this one's picture.
     if (c.status.device != walk.device) return DiskNode::make(c.path, nameOf(c.path), true, 0);
     if (level > DiskTreeScanner::maxDepth)
@@ -92,7 +115,7 @@ NodePtr build(const fs::path& folder, const FileStatus& st, int level, Walk& wal
         if (walk.stop.stop_requested()) break;
         children.push_back(nodeFor(c, level + 1, walk));
     }
-    return aggregate(folder, std::move(children), walk.links.blocksOf(st));
+    return aggregate(folder, std::move(children), walk.count(st, folder));
 }
 
 } // namespace
@@ -100,7 +123,10 @@ NodePtr build(const fs::path& folder, const FileStatus& st, int level, Walk& wal
 DiskTreeScanner::DiskTreeScanner(std::shared_ptr<FileSystemService> fs) : DiskTreeScanner(std::move(fs), Limits{}) {}
 
 DiskTreeScanner::DiskTreeScanner(std::shared_ptr<FileSystemService> fs, Limits limits)
-    : fs_(std::move(fs)), maxChildrenPerNode_(limits.maxChildrenPerNode), minVisibleFraction_(limits.minVisibleFraction) {}
+    : fs_(std::move(fs)),
+      maxChildrenPerNode_(limits.maxChildrenPerNode),
+      minVisibleFraction_(limits.minVisibleFraction),
+      progressInterval_(limits.progressInterval) {}
 
 NodePtr DiskTreeScanner::scan(const fs::path& url, const ProgressCallback& progress, std::stop_token stop) const {
     const auto rootStatus = fileStatus(url);
@@ -109,12 +135,12 @@ NodePtr DiskTreeScanner::scan(const fs::path& url, const ProgressCallback& progr
     if (isPseudoFileSystem(url)) return DiskNode::make(url, nameOf(url), true, 0);
 
     Walk walk{rootStatus->device, {}, stop};
+    walk.progress = &progress;
+    walk.intervalNs = std::chrono::duration_cast<std::chrono::nanoseconds>(progressInterval_).count();
     const std::size_t width = std::max(2u, std::thread::hardware_concurrency());
-    AtomicInt counter;
     std::vector<NodePtr> rootChildren;
     auto finishTopEntry = [&](NodePtr node) {
-        const std::int64_t total = counter.add(node->size);
-        if (progress) progress(ScanProgress{std::nullopt, nameOf(node->url), total});
+        walk.report(node->url, walk.found.load(std::memory_order_relaxed));
         rootChildren.push_back(std::move(node));
     };
 
@@ -152,7 +178,7 @@ NodePtr DiskTreeScanner::scan(const fs::path& url, const ProgressCallback& progr
         for (const auto& c : folders[i].children) tasks.push_back(Task{&c, static_cast<int>(i)});
     }
     auto finishFolder = [&](Folder& f) {
-        finishTopEntry(aggregate(f.entry->path, std::move(f.built), walk.links.blocksOf(f.entry->status)));
+        finishTopEntry(aggregate(f.entry->path, std::move(f.built), walk.count(f.entry->status, f.entry->path)));
     };
     for (auto& f : folders)
         if (f.remaining == 0) finishFolder(f);

@@ -8,6 +8,7 @@
 #include "domain/FileSystemService.h"
 #include "domain/ScanProgress.h"
 
+#include <chrono>
 #include <memory>
 #include <stop_token>
 
@@ -25,13 +26,17 @@ public:
     struct Limits {
         int maxChildrenPerNode = 12;       // the rest go into one pooled node
         double minVisibleFraction = 0.005; // of the parent's size; smaller children are pooled
+        // Progress is reported at most this often (zero: for every entry counted).
+        std::chrono::milliseconds progressInterval{100};
     };
 
     explicit DiskTreeScanner(std::shared_ptr<FileSystemService> fs);
     DiskTreeScanner(std::shared_ptr<FileSystemService> fs, Limits limits);
 
     // Runs on the caller's thread with helper threads; `progress` may be called from any of
-    // them, once per entry of the scanned folder. A stop request returns a partial tree.
+    // them, with the bytes counted so far and the entry being measured, all through the walk
+    // (however deep or wide a folder) at most once per progress interval. A stop request
+    // returns a partial tree.
     std::shared_ptr<DiskNode> scan(const std::filesystem::path& url, const ProgressCallback& progress,
                                    std::stop_token stop = {}) const;
 
@@ -42,6 +47,7 @@ private:
     std::shared_ptr<FileSystemService> fs_;
     int maxChildrenPerNode_;
     double minVisibleFraction_;
+    std::chrono::milliseconds progressInterval_;
 };
 
 } // namespace ovra

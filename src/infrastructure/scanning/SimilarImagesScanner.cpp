@@ -7,6 +7,7 @@
 #include "domain/ByteCount.h"
 #include "platform/files/FileStatus.h"
 #include "platform/files/PerceptualHash.h"
+#include "shared/XdgUserDirs.h"
 
 #include <QStandardPaths>
 
@@ -33,10 +34,12 @@ struct Picture {
     std::size_t order = 0; // place in the walk
 };
 
-fs::path standardFolder(QStandardPaths::StandardLocation location, const char* fallback) {
-    const QString p = QStandardPaths::writableLocation(location);
-    if (!p.isEmpty() && p.startsWith(QLatin1Char('/'))) return fs::path(p.toStdString());
-    return fs::path(QStandardPaths::writableLocation(QStandardPaths::HomeLocation).toStdString()) / fallback;
+// The user's folder of `key` ("XDG_PICTURES_DIR"), read by our own reader (the toolkit's would
+// block on a FIFO at the file's place), else the usual name in the home.
+fs::path standardFolder(std::string_view key, const char* fallback) {
+    const fs::path home = QStandardPaths::writableLocation(QStandardPaths::HomeLocation).toStdString();
+    if (auto folder = XdgUserDirs::named(home, key)) return *folder;
+    return home / fallback;
 }
 
 } // namespace
@@ -61,9 +64,8 @@ SimilarImagesScanner::SimilarImagesScanner(std::shared_ptr<FileSystemService> fs
     if (roots) {
         roots_ = std::move(*roots);
     } else {
-        roots_ = {standardFolder(QStandardPaths::PicturesLocation, "Pictures"),
-                  standardFolder(QStandardPaths::DesktopLocation, "Desktop"),
-                  standardFolder(QStandardPaths::DownloadLocation, "Downloads")};
+        roots_ = {standardFolder("XDG_PICTURES_DIR", "Pictures"), standardFolder("XDG_DESKTOP_DIR", "Desktop"),
+                  standardFolder("XDG_DOWNLOAD_DIR", "Downloads")};
     }
 }
 

@@ -5,8 +5,6 @@
 #include "common/OvraLog.h"
 #include "platform/settings/AppPaths.h"
 
-#include <QMutexLocker>
-
 #include <cerrno>
 #include <cmath>
 #include <filesystem>

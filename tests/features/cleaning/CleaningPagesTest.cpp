@@ -229,7 +229,9 @@ TEST_F(CleaningPagesTest, SmartScanCleansIntoTheTrashAndTheHomePageUndoesIt) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(waitLong([&] { return find<SmartScanDashboard>(page.get(), "smartScanDashboard") != nullptr; }));
     dashboard = find<SmartScanDashboard>(page.get(), "smartScanDashboard");
-    dashboard->refresh();
+    const int readings = dashboard->readings();
+    dashboard->refresh(); // read off the GUI thread
+    ASSERT_TRUE(waitLong([&] { return dashboard->readings() > readings; }));
     ASSERT_TRUE(dashboard->lastUndoable());
     ASSERT_TRUE(find<OButton>(dashboard, "undoLastClean"));
     QApplication::processEvents();

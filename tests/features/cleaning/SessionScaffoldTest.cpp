@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -25,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace ovra;
 using namespace ovra::test;
@@ -437,6 +440,14 @@ TEST(ItemPreview, ShowsLaunchersAndScriptsAsTextAndNeverRunsThem) {
     std::ofstream(binary) << std::string("\x7f"
                                          "ELF\0\0\0",
                                          7);
+    // A FIFO named like a picture would block a reader that opens it plainly.
+    const auto fifo = dir / "photo.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A picture wider than the decoded bound arrives scaled to the preview.
+    const auto wide = dir / "wide.png";
+    QImage strip(3200, 200, QImage::Format_Grayscale8);
+    strip.fill(128);
+    ASSERT_TRUE(strip.save(QString::fromStdString(wide.string())));
 
     // Whatever the desktop would be asked to open lands in this browser's source instead.
     QTextBrowser recorder;
@@ -446,11 +457,20 @@ TEST(ItemPreview, ShowsLaunchersAndScriptsAsTextAndNeverRunsThem) {
          std::vector<std::pair<std::filesystem::path, ItemPreview::Content>>{{script, ItemPreview::Content::text},
                                                                              {launcher, ItemPreview::Content::text},
                                                                              {binary, ItemPreview::Content::summary},
+                                                                             {fifo, ItemPreview::Content::summary},
+                                                                             {wide, ItemPreview::Content::picture},
                                                                              {dir.path(), ItemPreview::Content::summary}}) {
         SCOPED_TRACE(path.string());
         QPointer<ItemPreview> window = ItemPreview::show(path);
         ASSERT_TRUE(window);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->content() != ItemPreview::Content::loading; }, 20000));
         EXPECT_EQ(window->content(), content);
+        if (content == ItemPreview::Content::picture) {
+            auto* picture = window->findChild<QLabel*>(QStringLiteral("previewPicture"));
+            ASSERT_TRUE(picture);
+            EXPECT_EQ(picture->pixmap().size(), QSize(720, 45));
+            EXPECT_FALSE(window->findChild<QLabel*>(QStringLiteral("previewPlaceholder")));
+        }
         if (content == ItemPreview::Content::text)
             EXPECT_TRUE(window->text().startsWith(path == script ? "#!/bin/sh" : "[Desktop Entry]"));
         window->close();
@@ -459,6 +479,34 @@ TEST(ItemPreview, ShowsLaunchersAndScriptsAsTextAndNeverRunsThem) {
     for (const char* scheme : {"file", "application", "exec"}) QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
     EXPECT_TRUE(recorder.source().isEmpty());
     EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+// The picture is decoded on a worker: the window is there at once with a placeholder, and one
+// closed before the decode ends takes its result with it (the decode stops at its next read).
+TEST(ItemPreview, DecodesOffTheGuiThreadAndDropsTheResultOfAClosedWindow) {
+    TempDir dir;
+    const auto file = dir / "wide.png";
+    QImage strip(3200, 200, QImage::Format_Grayscale8);
+    strip.fill(64);
+    ASSERT_TRUE(strip.save(QString::fromStdString(file.string())));
+
+    QPointer<ItemPreview> open = ItemPreview::show(file);
+    EXPECT_EQ(open->content(), ItemPreview::Content::loading);
+    EXPECT_TRUE(open->findChild<QLabel*>(QStringLiteral("previewPlaceholder")));
+    QPointer<ItemPreview> closed = ItemPreview::show(file);
+    closed->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closed.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return open->content() != ItemPreview::Content::loading; }, 20000));
+    EXPECT_EQ(open->content(), ItemPreview::Content::picture);
+    open->close();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+
+    // A stop asked for before the decode: nothing is read.
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_EQ(ItemPreview::load(file, false, stop.get_token()).content, ItemPreview::Content::summary);
+    EXPECT_EQ(ItemPreview::load(file, false, {}).content, ItemPreview::Content::picture);
 }
 
 TEST_F(ScaffoldTest, ScreenshotsOfALargeSessionInLightAndDark) {

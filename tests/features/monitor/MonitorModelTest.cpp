@@ -11,6 +11,10 @@
 #include "testkit/TempDir.h"
 
 #include <QCoreApplication>
+#include <QTest>
+
+#include <atomic>
+#include <future>
 
 #include <gtest/gtest.h>
 
@@ -264,6 +268,57 @@ TEST(NetworkModel, FailedPublicAddressLookupShowsAndRetriesOnDemand) {
     EXPECT_EQ(vm.publicIP(), "203.0.113.9");
     EXPECT_EQ(vm.publicIPState(), NetworkViewModel::PublicIPState::found);
     OLocale::setCurrent(OLang::system);
+}
+
+// A source that does not answer (a stalled driver, an unanswered ping, a slow address service)
+// holds its own turn only: the one-second reads and the probes are not queued behind it again,
+// and the other sources keep publishing.
+TEST(NetworkModel, SlowSourcesAreNotStartedAgainWhileTheyRun) {
+    struct Gate {
+        std::promise<void> open;
+        std::shared_future<void> opened = open.get_future().share();
+    };
+    struct Counts {
+        std::atomic<int> interfaces{0}, pings{0}, addresses{0};
+    };
+    auto interfacesGate = std::make_shared<Gate>();
+    auto pingGate = std::make_shared<Gate>();
+    auto counts = std::make_shared<Counts>();
+    NetworkReads reads;
+    reads.interfaces = [interfacesGate, counts] {
+        if (counts->interfaces++ > 0) interfacesGate->opened.wait(); // the seeding read passes
+        return std::vector<NetworkInterfaceInfo>{};
+    };
+    reads.ping = [pingGate, counts]() -> std::optional<double> {
+        ++counts->pings;
+        pingGate->opened.wait();
+        return 3.0;
+    };
+    reads.publicIP = [counts]() -> std::optional<std::string> {
+        return "203.0.113." + std::to_string(++counts->addresses);
+    };
+    {
+        NetworkViewModel vm(reads);
+        vm.start();
+        // The address does not wait for the ping, nor for the stalled interface read.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return vm.publicIP() == "203.0.113.1"; }, 10000));
+        for (const char* next : {"203.0.113.2", "203.0.113.3"}) {
+            for (int firing = 0; firing < 10; ++firing) vm.timerFired();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return vm.publicIP() == next; }, 10000));
+        }
+        EXPECT_EQ(counts->interfaces.load(), 2) << "the seeding read and one sample";
+        EXPECT_EQ(counts->pings.load(), 1);
+        EXPECT_FALSE(vm.ping());
+
+        interfacesGate->open.set_value();
+        pingGate->open.set_value();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return vm.ping().has_value(); }, 10000));
+        EXPECT_EQ(vm.ping(), 3.0);
+        for (int firing = 0; firing < 9; ++firing) vm.timerFired(); // the 30th sample probes again
+        ASSERT_TRUE(QTest::qWaitFor([&] { return counts->pings.load() == 2; }, 10000));
+        vm.stop();
+    }
+    QCoreApplication::processEvents();
 }
 
 TEST(NetworkModel, TotalsAndPrimaryAddress) {

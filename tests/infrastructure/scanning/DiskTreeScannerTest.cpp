@@ -5,8 +5,11 @@
 #include "platform/files/FileStatus.h"
 #include "testkit/TempDir.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <set>
 #include <unistd.h>
 
 namespace ovra {
@@ -37,6 +40,9 @@ std::vector<std::string> names(const DiskNode& n) {
 }
 
 DiskTreeScanner scanner() { return DiskTreeScanner(std::make_shared<LocalFileSystemService>()); }
+DiskTreeScanner everyEntryScanner() {
+    return DiskTreeScanner(std::make_shared<LocalFileSystemService>(), {.progressInterval = std::chrono::milliseconds(0)});
+}
 
 TEST(DiskTreeScannerCollapse, KeepsTwelveLargestThenTheRest) {
     std::vector<std::shared_ptr<DiskNode>> kids;
@@ -88,8 +94,12 @@ TEST(DiskTreeScanner, MatchesDuAndCountsHardLinksOnce) {
     fs::create_hard_link(root / "d13/data", root / "d1/again");
     for (int i = 0; i < 30; ++i) t.write("root/notes/n" + std::to_string(i), std::string(5000, 'n'));
 
+    std::mutex reportsLock;
     std::vector<ScanProgress> reports;
-    auto tree = scanner().scan(root, [&](const ScanProgress& p) { reports.push_back(p); });
+    auto tree = everyEntryScanner().scan(root, [&](const ScanProgress& p) {
+        std::lock_guard lock(reportsLock);
+        reports.push_back(p);
+    });
     const auto du = runChild({"du", "-s", "-B1", root.native()});
     ASSERT_TRUE(du.succeeded()) << du.standardError;
     EXPECT_EQ(formatInt(tree->size), du.standardOutput.substr(0, du.standardOutput.find('\t')));
@@ -102,11 +112,38 @@ TEST(DiskTreeScanner, MatchesDuAndCountsHardLinksOnce) {
     for (auto& c : tree->children) sum += c->size;
     EXPECT_EQ(sum, tree->size - fileStatus(root)->allocatedSize);
 
-    // One report per entry of the scanned folder, totals growing to the entries' sum.
-    ASSERT_EQ(reports.size(), 15u);
-    for (std::size_t i = 1; i < reports.size(); ++i) EXPECT_GT(reports[i].bytesFound, reports[i - 1].bytesFound);
-    EXPECT_EQ(reports.back().bytesFound, tree->size - fileStatus(root)->allocatedSize);
-    EXPECT_FALSE(reports.back().fraction);
+    // Reports for every entry counted, at any depth, totals growing to the entries' sum.
+    EXPECT_GE(reports.size(), 14u + 30u + 3u);
+    std::int64_t most = 0;
+    for (const auto& r : reports) {
+        most = std::max(most, r.bytesFound);
+        EXPECT_FALSE(r.fraction);
+    }
+    EXPECT_EQ(most, tree->size - fileStatus(root)->allocatedSize);
+    EXPECT_TRUE(std::any_of(reports.begin(), reports.end(), [](const ScanProgress& r) { return r.message == "small"; }));
+}
+
+// However long one folder takes, the progress keeps moving while it is measured: the reports
+// come from inside it, each with the total counted so far.
+TEST(DiskTreeScanner, ReportsWhileInsideOneLargeFolder) {
+    TempDir t;
+    const fs::path root = t.mkdir("root");
+    for (int i = 0; i < 300; ++i) t.write("root/one/many/f" + std::to_string(i), std::string(100, 'x'));
+    std::mutex reportsLock;
+    std::vector<ScanProgress> reports;
+    auto tree = everyEntryScanner().scan(root, [&](const ScanProgress& p) {
+        std::lock_guard lock(reportsLock);
+        reports.push_back(p);
+    });
+    std::size_t inside = 0;
+    std::set<std::int64_t> totals;
+    for (const auto& r : reports) {
+        if (r.message.rfind("f", 0) == 0) ++inside;
+        totals.insert(r.bytesFound);
+    }
+    EXPECT_EQ(inside, 300u);
+    EXPECT_GE(totals.size(), 2u);
+    EXPECT_EQ(*totals.rbegin(), tree->size - fileStatus(root)->allocatedSize);
 }
 
 TEST(DiskTreeScanner, FoldersBelowLevelSixBecomeLeaves) {

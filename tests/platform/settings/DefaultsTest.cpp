@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -114,4 +115,32 @@ TEST(AppPaths, FollowXdgVariables) {
     auto p = AppPaths::fromEnvironment();
     EXPECT_EQ(p.dataDir, t / "data/Ovra");
     EXPECT_EQ(p.logDir, t / ".local/state/Ovra/log");
+}
+
+// Something other than a regular file at the settings path (a FIFO nobody writes to would block
+// every read; a folder) is never opened: it is moved aside as it is, and the run's settings go
+// to a regular file of their own.
+TEST(Defaults, ASettingsPathThatIsNoRegularFileIsNeverOpened) {
+    test::TempDir t;
+    ASSERT_EQ(::mkfifo((t / "fifo.conf").c_str(), 0600), 0);
+    t.write("folder.conf/keep", "x");
+    for (const char* name : {"fifo.conf", "folder.conf"}) {
+        SCOPED_TRACE(name);
+        const auto path = t / name;
+        const auto type = std::filesystem::symlink_status(path).type();
+        {
+            Defaults d(QString::fromStdString(path.string()));
+            EXPECT_EQ(d.intValue("ovra.mb.interval", 2), 2);
+            d.setValue("ovra.mb.interval", 5);
+            EXPECT_EQ(d.intValue("ovra.mb.interval", 2), 5);
+            EXPECT_TRUE(d.allKeys().contains("ovra.mb.interval"));
+        }
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)));
+        int asideOfType = 0;
+        for (const auto& e : std::filesystem::directory_iterator(t.path()))
+            if (e.path().filename().string().rfind(std::string(name) + ".damaged-", 0) == 0 &&
+                std::filesystem::symlink_status(e.path()).type() == type)
+                ++asideOfType;
+        EXPECT_EQ(asideOfType, 1);
+    }
 }

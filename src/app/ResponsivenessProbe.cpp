@@ -1,0 +1,62 @@
+#include "app/ResponsivenessProbe.h"
+
+#include "features/model/AppModel.h"
+#include "infrastructure/ModuleCatalog.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+namespace ovra {
+
+std::unique_ptr<ResponsivenessProbe> ResponsivenessProbe::fromEnvironment(AppModel& model) {
+    const QString file = qEnvironmentVariable("OVRA_RESPONSIVENESS_LOG");
+    if (file.isEmpty()) return nullptr;
+    bool ok = false;
+    const int dwell = qEnvironmentVariableIntValue("OVRA_RESPONSIVENESS_DWELL", &ok);
+    return std::make_unique<ResponsivenessProbe>(model, file, ok && dwell > 0 ? dwell : 1200);
+}
+
+ResponsivenessProbe::ResponsivenessProbe(AppModel& model, QString logFile, int dwellMs)
+    : model_(model), logFile_(std::move(logFile)) {
+    for (const auto& m : ModuleCatalog::all()) pages_.push_back(m.id);
+    pages_.push_back(ModuleID::settings);
+    clock_.start();
+    ticker_.setTimerType(Qt::PreciseTimer);
+    ticker_.setInterval(tickMs);
+    connect(&ticker_, &QTimer::timeout, this, &ResponsivenessProbe::tick);
+    ticker_.start();
+    pager_.setInterval(dwellMs);
+    connect(&pager_, &QTimer::timeout, this, &ResponsivenessProbe::nextPage);
+    pager_.start();
+}
+
+void ResponsivenessProbe::tick() {
+    const qint64 now = clock_.elapsed();
+    if (last_ >= 0) pageWorst_ = std::max(pageWorst_, now - last_ - tickMs);
+    last_ = now;
+}
+
+void ResponsivenessProbe::nextPage() {
+    tick();
+    if (next_ > 0) {
+        append(QStringLiteral("page %1 worst %2").arg(QString::fromStdString(pages_[next_ - 1].rawValue)).arg(pageWorst_));
+        worst_ = std::max(worst_, pageWorst_);
+    }
+    pageWorst_ = 0;
+    if (next_ == pages_.size()) {
+        append(QStringLiteral("done worst %1").arg(worst_));
+        pager_.stop();
+        ++next_;
+        return;
+    }
+    if (next_ > pages_.size()) return;
+    model_.setSelection(pages_[next_++]);
+}
+
+void ResponsivenessProbe::append(const QString& line) {
+    QFile file(logFile_);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append)) file.write((line + QLatin1Char('\n')).toUtf8());
+}
+
+} // namespace ovra

@@ -1,0 +1,49 @@
+#pragma once
+// A watch on the GUI thread for tests of the real program. With OVRA_RESPONSIVENESS_LOG naming
+// a file, a timer on the GUI thread fires every 20 ms and records how late it comes (the
+// longest stretch the thread was busy), every page of the sidebar and the settings are shown
+// one after another, OVRA_RESPONSIVENESS_DWELL ms each (1200 by default), and a line per page
+// is appended to the file: "page <id> worst <ms>", then "done worst <ms>". Nothing of it
+// exists without the variable. GUI thread.
+#include "domain/ModuleID.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+namespace ovra {
+
+class AppModel;
+
+class ResponsivenessProbe : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int tickMs = 20;
+
+    // The probe the environment asks for, or none.
+    static std::unique_ptr<ResponsivenessProbe> fromEnvironment(AppModel& model);
+
+    ResponsivenessProbe(AppModel& model, QString logFile, int dwellMs);
+
+private:
+    void tick();
+    void nextPage();
+    void append(const QString& line);
+
+    AppModel& model_;
+    QString logFile_;
+    std::vector<ModuleID> pages_;
+    std::size_t next_ = 0;
+    QTimer ticker_;
+    QTimer pager_;
+    QElapsedTimer clock_;
+    qint64 last_ = -1;
+    qint64 pageWorst_ = 0;
+    qint64 worst_ = 0;
+};
+
+} // namespace ovra

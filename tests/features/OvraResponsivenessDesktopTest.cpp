@@ -1,0 +1,219 @@
+// The real program on a virtual X display with a home prepared as a hostile one would be: an
+// installed app whose icon is a FIFO, a theme icon that is a FIFO, a settings file, a launcher
+// and the user-folders file that are FIFOs, a picture whose header claims 60000 x 60000 pixels,
+// and 100,000 files in one folder. Every page is shown in turn (the program's own
+// responsiveness probe walks them) while a timer on its GUI thread records how late it fires:
+// the window answers within 200 ms throughout, and nothing in its output is a QPainter warning.
+#include "ProcessRun.h"
+#include "testkit/TempDir.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <array>
+#include <cstdint>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ovra::test::waitFor;
+
+constexpr int answerLimitMs = 200;
+
+ovra::test::ProcessRun tool(const QString& program, const QStringList& arguments, const QProcessEnvironment& env) {
+    return ovra::test::runProcess(program, arguments, env, 10000);
+}
+
+// A private X server on the first free display number; stopped with the object.
+class Display {
+public:
+    bool start() {
+        server_.setProgram(QStringLiteral("Xvfb"));
+        server_.setArguments({"-displayfd", "1", "-screen", "0", "1440x900x24", "-nolisten", "tcp"});
+        server_.start();
+        if (!server_.waitForStarted(10000)) return false;
+        QByteArray line;
+        waitFor(
+            [&] {
+                server_.waitForReadyRead(50);
+                line += server_.readAllStandardOutput();
+                return line.contains('\n') || server_.state() != QProcess::Running;
+            },
+            20000);
+        bool ok = false;
+        const int number = line.trimmed().toInt(&ok);
+        name_ = QStringLiteral(":%1").arg(number);
+        return ok;
+    }
+    const QString& name() const { return name_; }
+    ~Display() {
+        if (server_.state() == QProcess::NotRunning) return;
+        server_.terminate();
+        if (!server_.waitForFinished(5000)) {
+            server_.kill();
+            server_.waitForFinished();
+        }
+    }
+
+private:
+    QProcess server_;
+    QString name_;
+};
+
+std::uint32_t crc32(const std::string& bytes) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+
+std::string be32(std::uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+std::string chunk(const std::string& type, const std::string& data) {
+    return be32(static_cast<std::uint32_t>(data.size())) + type + data + be32(crc32(type + data));
+}
+
+// A PNG whose header claims 60000 x 60000 RGBA pixels, with a few bytes of image data: what a
+// decoder would allocate and work through is decided by the header alone.
+std::string hugePng() {
+    const std::string header = be32(60000) + be32(60000) + std::string{8, 6, 0, 0, 0};
+    const std::string data{"\x78\x9c\x63\x00\x00\x00\x01\x00\x01", 9}; // a tiny zlib stream
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", data) + chunk("IEND", "");
+}
+
+void makeFifo(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+}
+
+// Empty files made with one call each: cheap enough for 100,000.
+void makeManyFiles(const fs::path& folder, int count) {
+    fs::create_directories(folder);
+    for (int i = 0; i < count; ++i) {
+        const int fd = ::open((folder / ("f" + std::to_string(i))).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+TEST(OvraResponsivenessDesktop, EveryPageAnswersWithin200MsOnAHostileHome) {
+    for (const char* t : {"Xvfb", "xdotool"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(t)).isEmpty()) GTEST_SKIP() << t << " is not installed";
+    Display display;
+    ASSERT_TRUE(display.start()) << "Xvfb did not start";
+
+    ovra::test::TempDir home;
+    const auto& h = home.path();
+    // The settings file itself is a FIFO: the program must neither hang on it nor replace it.
+    makeFifo(h / ".config/Ovra/Ovra.conf");
+    makeFifo(h / ".config/user-dirs.dirs");
+    makeFifo(h / ".config/autostart/stalled.desktop");
+    makeFifo(h / "icons/stalled.png");
+    makeFifo(h / ".local/share/icons/hicolor/48x48/apps/stalled-theme.png");
+    makeFifo(h / ".local/share/applications/stalled-launcher.desktop");
+    home.write(".local/share/applications/stalled-file.desktop",
+               "[Desktop Entry]\nType=Application\nName=Stalled File\nExec=/bin/true\nIcon=" + (h / "icons/stalled.png").string() +
+                   "\n");
+    home.write(".local/share/applications/stalled-theme.desktop",
+               "[Desktop Entry]\nType=Application\nName=Stalled Theme\nExec=/bin/true\nIcon=stalled-theme\n");
+    home.write(".config/autostart/starter.desktop",
+               "[Desktop Entry]\nType=Application\nName=Starter\nExec=/bin/true\nIcon=" + (h / "icons/stalled.png").string() + "\n");
+    home.write("Pictures/huge.png", hugePng());
+    home.write("Downloads/huge copy.png", hugePng());
+    makeManyFiles(h / "Downloads/many", 100000);
+    fs::create_directories(h / "run");
+    fs::permissions(h / "run", fs::perms::owner_all);
+    const QString homePath = QString::fromStdString(h.string());
+    const QString probeLog = homePath + "/probe.log";
+
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("DISPLAY", display.name());
+    env.insert("HOME", homePath);
+    env.insert("XDG_CONFIG_HOME", homePath + "/.config");
+    env.insert("XDG_DATA_HOME", homePath + "/.local/share");
+    env.insert("XDG_STATE_HOME", homePath + "/.local/state");
+    env.insert("XDG_CACHE_HOME", homePath + "/.cache");
+    env.insert("XDG_RUNTIME_DIR", homePath + "/run");
+    env.insert("OVRA_RESPONSIVENESS_LOG", probeLog);
+    env.insert("OVRA_RESPONSIVENESS_DWELL", "1200");
+    env.remove("XDG_DOWNLOAD_DIR");
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    env.remove("XAUTHORITY");
+    env.remove("QT_LOGGING_RULES");
+
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    // "--open" passes the welcome screen, which the unreadable settings would bring up; the
+    // space map measures the home (and its 100,000 files) as soon as it is shown.
+    app.start(QStringLiteral(OVRA_BINARY), {QStringLiteral("--open=smart-scan"), QStringLiteral("--autoscan")});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    QByteArray output;
+    const auto drain = [&] { output += app.readAllStandardOutput(); };
+    const auto probeText = [&] {
+        QFile f(probeLog);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+
+    const bool toured = waitFor(
+        [&] {
+            app.waitForReadyRead(10);
+            drain();
+            return probeText().contains(QStringLiteral("done worst")) || app.state() != QProcess::Running;
+        },
+        120000);
+    drain();
+    const QString report = probeText();
+    EXPECT_TRUE(toured && report.contains(QStringLiteral("done worst")))
+        << "the tour did not end; probe log:\n"
+        << report.toStdString() << "\n"
+        << output.toStdString();
+
+    // Every page was shown, and on none did the GUI thread stay busy for 200 ms or more.
+    int pages = 0;
+    for (const auto& line : report.split('\n', Qt::SkipEmptyParts)) {
+        const auto words = line.split(' ');
+        ASSERT_GE(words.size(), 3) << line.toStdString();
+        if (words[0] == QLatin1String("page")) ++pages;
+        EXPECT_LT(words.last().toInt(), answerLimitMs) << line.toStdString();
+    }
+    EXPECT_EQ(pages, 17) << report.toStdString();
+
+    bool ended = false;
+    const QString window = tool("xdotool", {"search", "--onlyvisible", "--name", "^Ovra$"}, env).out.section('\n', 0, 0).trimmed();
+    for (int press = 0; press < 5 && !ended && !window.isEmpty(); ++press) {
+        tool("xdotool", {"windowfocus", "--sync", window}, env);
+        tool("xdotool", {"key", "--clearmodifiers", "ctrl+q"}, env);
+        ended = app.waitForFinished(4000);
+    }
+    if (!ended) {
+        app.terminate();
+        ended = app.waitForFinished(10000);
+    }
+    if (!ended) {
+        app.kill();
+        app.waitForFinished();
+    }
+    drain();
+    EXPECT_TRUE(ended) << output.toStdString();
+    EXPECT_FALSE(output.contains("QPainter")) << output.toStdString();
+    EXPECT_FALSE(output.contains("Painter not active")) << output.toStdString();
+    // The FIFO at the settings path is still a FIFO: nothing was written over it.
+    struct stat st;
+    ASSERT_EQ(::lstat((h / ".config/Ovra/Ovra.conf").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
