@@ -1,4 +1,5 @@
-// The cleanup definitions shipped with the program. Patterns are "~"-relative or absolute;
+// The cleanup definitions shipped with the program. Patterns are "~"-relative, absolute or
+// anchored at an XDG folder ("$XDG_CACHE_HOME", "$XDG_DOWNLOAD_DIR": ~/下载 on a Chinese desktop);
 // one module's definitions must not overlap, since a module lists every match it makes.
 #include "domain/DefinitionsLibrary.h"
 
@@ -13,11 +14,11 @@ std::string_view builtInDefinitionsJson() {
       "category": "system-junk",
       "title": "用户缓存",
       "description": "应用在 ~/.cache 中保存的缓存，删除后会按需重建。",
-      "paths": ["~/.cache/*"],
-      "exclude": ["~/.cache/Ovra", "~/.cache/thumbnails", "~/.cache/pip", "~/.cache/yarn", "~/.cache/go-build",
-                  "~/.cache/ccache", "~/.cache/JetBrains", "~/.cache/mozilla", "~/.cache/google-chrome",
-                  "~/.cache/chromium", "~/.cache/BraveSoftware", "~/.cache/microsoft-edge", "~/.cache/vivaldi",
-                  "~/.cache/opera"],
+      "paths": ["$XDG_CACHE_HOME/*"],
+      "exclude": ["$XDG_CACHE_HOME/Ovra", "$XDG_CACHE_HOME/thumbnails", "$XDG_CACHE_HOME/pip", "$XDG_CACHE_HOME/yarn", "$XDG_CACHE_HOME/go-build",
+                  "$XDG_CACHE_HOME/ccache", "$XDG_CACHE_HOME/JetBrains", "$XDG_CACHE_HOME/mozilla", "$XDG_CACHE_HOME/google-chrome",
+                  "$XDG_CACHE_HOME/chromium", "$XDG_CACHE_HOME/BraveSoftware", "$XDG_CACHE_HOME/microsoft-edge", "$XDG_CACHE_HOME/vivaldi",
+                  "$XDG_CACHE_HOME/opera"],
       "safety": "safe",
       "systemImage": "archivebox"
     },
@@ -26,7 +27,7 @@ std::string_view builtInDefinitionsJson() {
       "category": "system-junk",
       "title": "缩略图缓存",
       "description": "文件管理器生成的图片和视频缩略图，删除后会重新生成。",
-      "paths": ["~/.cache/thumbnails/*"],
+      "paths": ["$XDG_CACHE_HOME/thumbnails/*"],
       "safety": "safe",
       "systemImage": "photo"
     },
@@ -35,8 +36,8 @@ std::string_view builtInDefinitionsJson() {
       "category": "system-junk",
       "title": "浏览器缓存",
       "description": "Firefox、Chrome、Chromium、Brave、Edge、Vivaldi 和 Opera 的网页缓存。浏览器运行时建议先退出。",
-      "paths": ["~/.cache/mozilla", "~/.cache/google-chrome", "~/.cache/chromium", "~/.cache/BraveSoftware",
-                "~/.cache/microsoft-edge", "~/.cache/vivaldi", "~/.cache/opera"],
+      "paths": ["$XDG_CACHE_HOME/mozilla", "$XDG_CACHE_HOME/google-chrome", "$XDG_CACHE_HOME/chromium", "$XDG_CACHE_HOME/BraveSoftware",
+                "$XDG_CACHE_HOME/microsoft-edge", "$XDG_CACHE_HOME/vivaldi", "$XDG_CACHE_HOME/opera"],
       "safety": "safe",
       "systemImage": "globe",
       "apps": {"mozilla": ["firefox", "firefox-esr", "org.mozilla.firefox"],
@@ -52,17 +53,17 @@ std::string_view builtInDefinitionsJson() {
       "category": "system-junk",
       "title": "浏览器配置中的缓存",
       "description": "Chrome 系浏览器在用户配置中保存的 GPU、代码、着色器与 Service Worker 缓存，删除后会自动重建。",
-      "paths": ["~/.config/google-chrome/*/GPUCache", "~/.config/google-chrome/*/Code Cache",
-                "~/.config/google-chrome/*/Service Worker/CacheStorage", "~/.config/google-chrome/*/DawnCache",
-                "~/.config/chromium/*/GPUCache", "~/.config/chromium/*/Code Cache",
-                "~/.config/chromium/*/Service Worker/CacheStorage", "~/.config/chromium/*/DawnCache",
-                "~/.config/BraveSoftware/Brave-Browser/*/GPUCache", "~/.config/BraveSoftware/Brave-Browser/*/Code Cache",
-                "~/.config/BraveSoftware/Brave-Browser/*/Service Worker/CacheStorage",
-                "~/.config/BraveSoftware/Brave-Browser/*/DawnCache",
-                "~/.config/microsoft-edge/*/GPUCache", "~/.config/microsoft-edge/*/Code Cache",
-                "~/.config/microsoft-edge/*/Service Worker/CacheStorage", "~/.config/microsoft-edge/*/DawnCache",
-                "~/.config/vivaldi/*/GPUCache", "~/.config/vivaldi/*/Code Cache",
-                "~/.config/vivaldi/*/Service Worker/CacheStorage", "~/.config/vivaldi/*/DawnCache"],
+      "paths": ["$XDG_CONFIG_HOME/google-chrome/*/GPUCache", "$XDG_CONFIG_HOME/google-chrome/*/Code Cache",
+                "$XDG_CONFIG_HOME/google-chrome/*/Service Worker/CacheStorage", "$XDG_CONFIG_HOME/google-chrome/*/DawnCache",
+                "$XDG_CONFIG_HOME/chromium/*/GPUCache", "$XDG_CONFIG_HOME/chromium/*/Code Cache",
+                "$XDG_CONFIG_HOME/chromium/*/Service Worker/CacheStorage", "$XDG_CONFIG_HOME/chromium/*/DawnCache",
+                "$XDG_CONFIG_HOME/BraveSoftware/Brave-Browser/*/GPUCache", "$XDG_CONFIG_HOME/BraveSoftware/Brave-Browser/*/Code Cache",
+                "$XDG_CONFIG_HOME/BraveSoftware/Brave-Browser/*/Service Worker/CacheStorage",
+                "$XDG_CONFIG_HOME/BraveSoftware/Brave-Browser/*/DawnCache",
+                "$XDG_CONFIG_HOME/microsoft-edge/*/GPUCache", "$XDG_CONFIG_HOME/microsoft-edge/*/Code Cache",
+                "$XDG_CONFIG_HOME/microsoft-edge/*/Service Worker/CacheStorage", "$XDG_CONFIG_HOME/microsoft-edge/*/DawnCache",
+                "$XDG_CONFIG_HOME/vivaldi/*/GPUCache", "$XDG_CONFIG_HOME/vivaldi/*/Code Cache",
+                "$XDG_CONFIG_HOME/vivaldi/*/Service Worker/CacheStorage", "$XDG_CONFIG_HOME/vivaldi/*/DawnCache"],
       "safety": "safe",
       "systemImage": "globe",
       "apps": {"*": ["google-chrome", "com.google.Chrome", "chromium", "chromium-browser", "org.chromium.Chromium",
@@ -74,8 +75,8 @@ std::string_view builtInDefinitionsJson() {
       "category": "system-junk",
       "title": "下载的安装包",
       "description": "下载文件夹中的软件安装包（.deb、.rpm、.AppImage、.flatpakref、.snap、.run），安装后即可删除。AppImage 本身就是应用，请确认不再使用。",
-      "paths": ["~/Downloads/*.deb", "~/Downloads/*.rpm", "~/Downloads/*.AppImage", "~/Downloads/*.appimage",
-                "~/Downloads/*.flatpakref", "~/Downloads/*.snap", "~/Downloads/*.run"],
+      "paths": ["$XDG_DOWNLOAD_DIR/*.deb", "$XDG_DOWNLOAD_DIR/*.rpm", "$XDG_DOWNLOAD_DIR/*.AppImage", "$XDG_DOWNLOAD_DIR/*.appimage",
+                "$XDG_DOWNLOAD_DIR/*.flatpakref", "$XDG_DOWNLOAD_DIR/*.snap", "$XDG_DOWNLOAD_DIR/*.run"],
       "safety": "caution",
       "systemImage": "shippingbox"
     },
@@ -111,7 +112,7 @@ std::string_view builtInDefinitionsJson() {
       "category": "system-junk",
       "title": "用户日志",
       "description": "桌面会话与应用留下的旧日志。",
-      "paths": ["~/.xsession-errors.old", "~/.local/share/xorg/*.old", "~/Library/Logs/*"],
+      "paths": ["~/.xsession-errors.old", "$XDG_DATA_HOME/xorg/*.old", "~/Library/Logs/*"],
       "safety": "safe",
       "systemImage": "doc.text"
     },
@@ -120,7 +121,7 @@ std::string_view builtInDefinitionsJson() {
       "category": "system-junk",
       "title": "崩溃报告",
       "description": "程序崩溃时生成的报告，问题排查完毕后即可删除。",
-      "paths": ["/var/crash/*.crash", "~/.local/share/drkonqi/*"],
+      "paths": ["/var/crash/*.crash", "$XDG_DATA_HOME/drkonqi/*"],
       "safety": "safe",
       "systemImage": "exclamationmark.triangle"
     },
@@ -139,7 +140,7 @@ std::string_view builtInDefinitionsJson() {
       "category": "developer-junk",
       "title": "pip 缓存",
       "description": "Python 包的下载与构建缓存。",
-      "paths": ["~/.cache/pip"],
+      "paths": ["$XDG_CACHE_HOME/pip"],
       "safety": "safe",
       "systemImage": "hammer"
     },
@@ -148,7 +149,7 @@ std::string_view builtInDefinitionsJson() {
       "category": "developer-junk",
       "title": "npm / Yarn 缓存",
       "description": "Node.js 包管理器的下载缓存，需要时会重新下载。",
-      "paths": ["~/.npm/_cacache", "~/.npm/_logs", "~/.cache/yarn"],
+      "paths": ["~/.npm/_cacache", "~/.npm/_logs", "$XDG_CACHE_HOME/yarn"],
       "safety": "safe",
       "systemImage": "hammer"
     },
@@ -184,7 +185,7 @@ std::string_view builtInDefinitionsJson() {
       "category": "developer-junk",
       "title": "Go 缓存",
       "description": "Go 的构建缓存与模块下载缓存。",
-      "paths": ["~/.cache/go-build", "~/go/pkg/mod/cache"],
+      "paths": ["$XDG_CACHE_HOME/go-build", "~/go/pkg/mod/cache"],
       "safety": "safe",
       "systemImage": "hammer"
     },
@@ -193,7 +194,7 @@ std::string_view builtInDefinitionsJson() {
       "category": "developer-junk",
       "title": "ccache 编译缓存",
       "description": "C/C++ 编译结果缓存，删除后首次编译会变慢。",
-      "paths": ["~/.cache/ccache", "~/.ccache"],
+      "paths": ["$XDG_CACHE_HOME/ccache", "~/.ccache"],
       "safety": "safe",
       "systemImage": "hammer"
     },
@@ -202,7 +203,7 @@ std::string_view builtInDefinitionsJson() {
       "category": "developer-junk",
       "title": "JetBrains IDE 缓存",
       "description": "JetBrains IDE 的索引与缓存，IDE 运行时建议先退出。",
-      "paths": ["~/.cache/JetBrains/*"],
+      "paths": ["$XDG_CACHE_HOME/JetBrains/*"],
       "safety": "safe",
       "systemImage": "hammer"
     },
@@ -238,7 +239,7 @@ std::string_view builtInDefinitionsJson() {
       "category": "privacy",
       "title": "最近使用的文件记录",
       "description": "桌面记录的最近打开文件列表。",
-      "paths": ["~/.local/share/recently-used.xbel"],
+      "paths": ["$XDG_DATA_HOME/recently-used.xbel"],
       "safety": "safe",
       "systemImage": "clock"
     },
@@ -256,7 +257,7 @@ std::string_view builtInDefinitionsJson() {
       "category": "privacy",
       "title": "Firefox 浏览记录与书签",
       "description": "Firefox 的浏览记录库（places.sqlite），其中也保存书签。删除会同时清除书签。",
-      "paths": ["~/.mozilla/firefox/*/places.sqlite", "~/.config/mozilla/firefox/*/places.sqlite"],
+      "paths": ["~/.mozilla/firefox/*/places.sqlite", "$XDG_CONFIG_HOME/mozilla/firefox/*/places.sqlite"],
       "safety": "risky",
       "systemImage": "clock.arrow.circlepath"
     },
@@ -265,7 +266,7 @@ std::string_view builtInDefinitionsJson() {
       "category": "privacy",
       "title": "Firefox 表单记录",
       "description": "Firefox 记住的表单与搜索输入。",
-      "paths": ["~/.mozilla/firefox/*/formhistory.sqlite", "~/.config/mozilla/firefox/*/formhistory.sqlite"],
+      "paths": ["~/.mozilla/firefox/*/formhistory.sqlite", "$XDG_CONFIG_HOME/mozilla/firefox/*/formhistory.sqlite"],
       "safety": "caution",
       "systemImage": "text.cursor"
     },
@@ -274,7 +275,7 @@ std::string_view builtInDefinitionsJson() {
       "category": "privacy",
       "title": "Firefox Cookie",
       "description": "网站保存的 Cookie。删除后需要重新登录网站。",
-      "paths": ["~/.mozilla/firefox/*/cookies.sqlite", "~/.config/mozilla/firefox/*/cookies.sqlite"],
+      "paths": ["~/.mozilla/firefox/*/cookies.sqlite", "$XDG_CONFIG_HOME/mozilla/firefox/*/cookies.sqlite"],
       "safety": "caution",
       "systemImage": "lock.shield"
     },
@@ -283,9 +284,9 @@ std::string_view builtInDefinitionsJson() {
       "category": "privacy",
       "title": "Chrome 系浏览记录",
       "description": "Chrome、Chromium、Brave、Edge 与 Vivaldi 的浏览与下载记录。",
-      "paths": ["~/.config/google-chrome/*/History", "~/.config/chromium/*/History",
-                "~/.config/BraveSoftware/Brave-Browser/*/History", "~/.config/microsoft-edge/*/History",
-                "~/.config/vivaldi/*/History"],
+      "paths": ["$XDG_CONFIG_HOME/google-chrome/*/History", "$XDG_CONFIG_HOME/chromium/*/History",
+                "$XDG_CONFIG_HOME/BraveSoftware/Brave-Browser/*/History", "$XDG_CONFIG_HOME/microsoft-edge/*/History",
+                "$XDG_CONFIG_HOME/vivaldi/*/History"],
       "safety": "caution",
       "systemImage": "clock.arrow.circlepath"
     },
@@ -294,9 +295,9 @@ std::string_view builtInDefinitionsJson() {
       "category": "privacy",
       "title": "Chrome 系 Cookie",
       "description": "网站保存的 Cookie。删除后需要重新登录网站。",
-      "paths": ["~/.config/google-chrome/*/Cookies", "~/.config/chromium/*/Cookies",
-                "~/.config/BraveSoftware/Brave-Browser/*/Cookies", "~/.config/microsoft-edge/*/Cookies",
-                "~/.config/vivaldi/*/Cookies"],
+      "paths": ["$XDG_CONFIG_HOME/google-chrome/*/Cookies", "$XDG_CONFIG_HOME/chromium/*/Cookies",
+                "$XDG_CONFIG_HOME/BraveSoftware/Brave-Browser/*/Cookies", "$XDG_CONFIG_HOME/microsoft-edge/*/Cookies",
+                "$XDG_CONFIG_HOME/vivaldi/*/Cookies"],
       "safety": "caution",
       "systemImage": "lock.shield"
     }

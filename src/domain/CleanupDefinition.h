@@ -4,6 +4,7 @@
 #include <map>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ovra {
@@ -28,9 +29,14 @@ struct CleanupDefinition {
     friend bool operator==(const CleanupDefinition&, const CleanupDefinition&) = default;
 };
 
-// A pattern or exclusion is used only when it is "~", begins with "~/" or is absolute;
-// anything else would be resolved against whatever folder the process runs in.
+// A pattern or exclusion is used only when it is "~", begins with "~/", is absolute, or begins
+// with one of the user's XDG folders: "$XDG_CACHE_HOME", "$XDG_CONFIG_HOME", "$XDG_DATA_HOME",
+// or "$XDG_<NAME>_DIR" for the eight folders of user-dirs.dirs ("$XDG_DOWNLOAD_DIR/*.deb"),
+// alone or followed by "/". Anything else would be resolved against whatever folder the
+// process runs in.
 bool isAcceptedDefinitionPattern(const std::string& pattern);
+// The XDG anchor a pattern begins with ("$XDG_DOWNLOAD_DIR"), empty when it has none.
+std::string_view definitionPatternAnchor(std::string_view pattern);
 
 // Writes every field, defaults included.
 void to_json(nlohmann::json& j, const CleanupDefinition& definition);

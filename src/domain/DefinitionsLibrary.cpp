@@ -49,8 +49,19 @@ std::vector<std::string> acceptedPatterns(std::vector<std::string> patterns, con
 
 } // namespace
 
+std::string_view definitionPatternAnchor(std::string_view pattern) {
+    static constexpr std::string_view anchors[] = {"$XDG_CACHE_HOME",      "$XDG_CONFIG_HOME",   "$XDG_DATA_HOME",
+                                                   "$XDG_DESKTOP_DIR",     "$XDG_DOWNLOAD_DIR",  "$XDG_TEMPLATES_DIR",
+                                                   "$XDG_PUBLICSHARE_DIR", "$XDG_DOCUMENTS_DIR", "$XDG_MUSIC_DIR",
+                                                   "$XDG_PICTURES_DIR",    "$XDG_VIDEOS_DIR"};
+    for (const auto anchor : anchors)
+        if (pattern.starts_with(anchor) && (pattern.size() == anchor.size() || pattern[anchor.size()] == '/')) return anchor;
+    return {};
+}
+
 bool isAcceptedDefinitionPattern(const std::string& pattern) {
-    return pattern == "~" || pattern.rfind("~/", 0) == 0 || (!pattern.empty() && pattern.front() == '/');
+    return pattern == "~" || pattern.rfind("~/", 0) == 0 || (!pattern.empty() && pattern.front() == '/') ||
+           !definitionPatternAnchor(pattern).empty();
 }
 
 void to_json(json& j, const CleanupDefinition& d) {

@@ -1,5 +1,7 @@
 #include "domain/RuleConfinement.h"
 
+#include "shared/XdgUserDirs.h"
+
 #include "common/Paths.h"
 #include "domain/DefinitionsLibrary.h"
 #include "shared/CanonicalText.h"
@@ -173,9 +175,25 @@ RuleConfinement::RuleConfinement(const std::filesystem::path& home, const std::v
         if (f.is_absolute()) content_.push_back(canonicalOf(f));
     for (const auto& f : ownData)
         if (f.is_absolute()) ownData_.push_back(canonicalOf(f));
+    if (const auto downloads = XdgUserDirs::folderFor(home, "DOWNLOAD")) downloads_ = canonicalOf(*downloads);
 }
 
-std::optional<std::string> RuleConfinement::patternBreach(const std::string& pattern, const CleanupDefinition& rule) {
+std::optional<std::string> RuleConfinement::patternBreach(const std::string& given, const CleanupDefinition& rule) {
+    // A pattern anchored at an XDG folder is judged at that folder's usual place in the home:
+    // a user folder is a content folder wherever user-dirs.dirs puts it.
+    std::string pattern = given;
+    if (const std::string_view anchor = definitionPatternAnchor(given); !anchor.empty()) {
+        static const std::pair<std::string_view, std::string_view> usual[] = {
+            {"$XDG_CACHE_HOME", "~/.cache"},         {"$XDG_CONFIG_HOME", "~/.config"},
+            {"$XDG_DATA_HOME", "~/.local/share"},    {"$XDG_DOWNLOAD_DIR", "~/Downloads"},
+            {"$XDG_DESKTOP_DIR", "~/Desktop"},       {"$XDG_DOCUMENTS_DIR", "~/Documents"},
+            {"$XDG_MUSIC_DIR", "~/Music"},           {"$XDG_PICTURES_DIR", "~/Pictures"},
+            {"$XDG_VIDEOS_DIR", "~/Videos"},         {"$XDG_TEMPLATES_DIR", "~/Templates"},
+            {"$XDG_PUBLICSHARE_DIR", "~/Public"}};
+        const auto* found = std::find_if(std::begin(usual), std::end(usual), [&](const auto& u) { return u.first == anchor; });
+        if (found == std::end(usual)) return std::string("未知的 XDG 目录");
+        pattern = std::string(found->second) + given.substr(anchor.size());
+    }
     const bool inHome = pattern == "~" || pattern.rfind("~/", 0) == 0;
     if (!inHome && (pattern.empty() || pattern.front() != '/')) return std::nullopt; // refused elsewhere
     const ComponentList raw = split(inHome ? std::string_view(pattern).substr(1) : std::string_view(pattern));
@@ -226,7 +244,11 @@ std::optional<std::string> RuleConfinement::itemBreach(const std::filesystem::pa
         return refused;
     }
     const ComponentList rel(c.begin() + static_cast<std::ptrdiff_t>(home_.size()), c.end());
-    const bool installer = isInstallerInDownloads(rel);
+    // Directly in the user's download folder, wherever user-dirs.dirs puts it (~/下载).
+    const bool inXdgDownloads = !downloads_.empty() && c.size() == downloads_.size() + 1 &&
+                                OvraSafetyRules::isInsideOrEqual(c, downloads_) && isInstallerExtension(lowerExtension(c.back())) &&
+                                !hasGlob(lowerExtension(c.back()));
+    const bool installer = isInstallerInDownloads(rel) || inXdgDownloads;
     for (const auto& place : guardedPlaces()) {
         if (installer && isDownloads(place)) continue;
         if (breaches(place.guard, relate(rel, place.rel, itemMatches))) return refused;
@@ -235,7 +257,7 @@ std::optional<std::string> RuleConfinement::itemBreach(const std::filesystem::pa
     ComponentList downloads = home_;
     downloads.emplace_back("downloads");
     for (const auto& folder : content_) {
-        if (installer && folder == downloads) continue;
+        if (installer && (folder == downloads || folder == downloads_)) continue;
         if (relate(c, folder, same) != Relation::none) return refused;
     }
     for (const auto& folder : ownData_)

@@ -48,6 +48,7 @@ private:
     ComponentList home_;                   // canonical
     std::vector<ComponentList> content_;   // canonical, absolute
     std::vector<ComponentList> ownData_;   // canonical, absolute
+    ComponentList downloads_;              // the user's download folder, canonical
 };
 
 } // namespace ovra

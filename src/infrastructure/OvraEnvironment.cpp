@@ -148,8 +148,9 @@ bool OvraEnvironment::isImplemented(const ModuleID& id) const {
 }
 
 std::shared_ptr<DuplicatesScanner> OvraEnvironment::duplicatesScanner(const std::filesystem::path& root) const {
-    return std::make_shared<DuplicatesScanner>(fs_, safety_, root,
-                                               DuplicatesScanner::Limits{.minSizeBytes = 1'048'576, .maxGroups = 200});
+    // The scanner's standard limits, which the duplicates page states: files from 1 MiB, the
+    // 200 sets that free the most.
+    return std::make_shared<DuplicatesScanner>(fs_, safety_, root, DuplicatesScanner::Limits{});
 }
 
 std::shared_ptr<SimilarImagesScanner> OvraEnvironment::similarImagesScanner() const {

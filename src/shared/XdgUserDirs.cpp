@@ -4,17 +4,16 @@
 #include "common/Paths.h"
 #include "common/Text.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace ovra {
 
-std::vector<std::filesystem::path> XdgUserDirs::parse(std::string_view text, const std::filesystem::path& home) {
-    return parse(text, home, {});
-}
+namespace {
 
-std::vector<std::filesystem::path> XdgUserDirs::parse(std::string_view text, const std::filesystem::path& home,
-                                                      std::string_view onlyKey) {
-    std::vector<std::filesystem::path> out;
+// Calls `found(name, folder)` for each accepted XDG_<NAME>_DIR line, in file order.
+template <class Found>
+void eachFolder(std::string_view text, const std::filesystem::path& home, Found&& found) {
     const auto standardHome = standardized(home);
     while (!text.empty()) {
         const size_t nl = text.find('\n');
@@ -25,7 +24,6 @@ std::vector<std::filesystem::path> XdgUserDirs::parse(std::string_view text, con
         if (eq == std::string_view::npos) continue;
         const std::string_view key = trimAscii(line.substr(0, eq));
         if (!startsWith(key, "XDG_") || !endsWith(key, "_DIR")) continue;
-        if (!onlyKey.empty() && key != onlyKey) continue;
         std::string_view raw = trimAscii(line.substr(eq + 1));
         if (raw.size() < 2 || raw.front() != '"' || raw.back() != '"') continue;
         raw = raw.substr(1, raw.size() - 2);
@@ -44,15 +42,31 @@ std::vector<std::filesystem::path> XdgUserDirs::parse(std::string_view text, con
             continue;
         folder = standardized(folder);
         if (folder == standardHome || folder == "/") continue;
-        out.push_back(folder);
+        found(key.substr(4, key.size() - 8), std::move(folder));
     }
+}
+
+std::filesystem::path baseDirFor(const std::filesystem::path& home, const char* variable, const char* fallback) {
+    const char* xdg = std::getenv(variable);
+    if (xdg && *xdg == '/' && standardized(home) == homeFolder()) return standardized(xdg);
+    return standardized(home) / fallback;
+}
+
+} // namespace
+
+std::vector<std::filesystem::path> XdgUserDirs::parse(std::string_view text, const std::filesystem::path& home) {
+    std::vector<std::filesystem::path> out;
+    eachFolder(text, home, [&](std::string_view, std::filesystem::path folder) { out.push_back(std::move(folder)); });
     return out;
 }
 
-std::vector<std::filesystem::path> XdgUserDirs::read(const std::filesystem::path& home, const std::filesystem::path& configHome) {
-    auto text = readFile(configHome / "user-dirs.dirs", 1u << 20);
-    if (!text) return {};
-    return parse(*text, home);
+std::vector<std::filesystem::path> XdgUserDirs::parse(std::string_view text, const std::filesystem::path& home,
+                                                      std::string_view onlyKey) {
+    std::vector<std::filesystem::path> out;
+    eachFolder(text, home, [&](std::string_view name, std::filesystem::path folder) {
+        if (onlyKey.empty() || onlyKey == "XDG_" + std::string(name) + "_DIR") out.push_back(std::move(folder));
+    });
+    return out;
 }
 
 std::optional<std::filesystem::path> XdgUserDirs::named(const std::filesystem::path& home, std::string_view key) {
@@ -63,10 +77,43 @@ std::optional<std::filesystem::path> XdgUserDirs::named(const std::filesystem::p
     return found.back(); // the last assignment wins, as in the shell
 }
 
+std::optional<std::filesystem::path> XdgUserDirs::named(std::string_view text, std::string_view name,
+                                                        const std::filesystem::path& home) {
+    std::optional<std::filesystem::path> out;
+    // The last line wins, as when the file is sourced by a shell.
+    eachFolder(text, home, [&](std::string_view key, std::filesystem::path folder) {
+        if (key == name) out = std::move(folder);
+    });
+    return out;
+}
+
+std::optional<std::filesystem::path> XdgUserDirs::folderFor(const std::filesystem::path& home, std::string_view name) {
+    static constexpr std::pair<std::string_view, std::string_view> defaults[] = {
+        {"DESKTOP", "Desktop"},     {"DOWNLOAD", "Downloads"}, {"TEMPLATES", "Templates"}, {"PUBLICSHARE", "Public"},
+        {"DOCUMENTS", "Documents"}, {"MUSIC", "Music"},        {"PICTURES", "Pictures"},   {"VIDEOS", "Videos"}};
+    const auto known = std::find_if(std::begin(defaults), std::end(defaults), [&](const auto& d) { return d.first == name; });
+    if (known == std::end(defaults)) return std::nullopt;
+    if (auto text = readFile(configHomeFor(home) / "user-dirs.dirs", 1u << 20))
+        if (auto folder = named(*text, name, home)) return folder;
+    return standardized(home) / std::string(known->second);
+}
+
+std::vector<std::filesystem::path> XdgUserDirs::read(const std::filesystem::path& home, const std::filesystem::path& configHome) {
+    auto text = readFile(configHome / "user-dirs.dirs", 1u << 20);
+    if (!text) return {};
+    return parse(*text, home);
+}
+
 std::filesystem::path XdgUserDirs::configHomeFor(const std::filesystem::path& home) {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && *xdg == '/' && standardized(home) == homeFolder()) return standardized(xdg);
-    return standardized(home) / ".config";
+    return baseDirFor(home, "XDG_CONFIG_HOME", ".config");
+}
+
+std::filesystem::path XdgUserDirs::cacheHomeFor(const std::filesystem::path& home) {
+    return baseDirFor(home, "XDG_CACHE_HOME", ".cache");
+}
+
+std::filesystem::path XdgUserDirs::dataHomeFor(const std::filesystem::path& home) {
+    return baseDirFor(home, "XDG_DATA_HOME", ".local/share");
 }
 
 } // namespace ovra

@@ -20,9 +20,21 @@ struct XdgUserDirs {
     static std::optional<std::filesystem::path> named(const std::filesystem::path& home, std::string_view key);
     // Reads <configHome>/user-dirs.dirs; no file gives an empty list.
     static std::vector<std::filesystem::path> read(const std::filesystem::path& home, const std::filesystem::path& configHome);
+    // The folder the text names XDG_<name>_DIR ("DOWNLOAD", "PICTURES", ...), by the rules of
+    // parse; nothing where the line is missing or skipped.
+    static std::optional<std::filesystem::path> named(std::string_view text, std::string_view name,
+                                                      const std::filesystem::path& home);
+    // The user's folder XDG_<name>_DIR as user-dirs.dirs names it for `home` (~/下载 for
+    // "DOWNLOAD" on a Chinese desktop), else the English name the desktop creates by default
+    // (<home>/Downloads); nothing for a name that is not one of the desktop's eight.
+    static std::optional<std::filesystem::path> folderFor(const std::filesystem::path& home, std::string_view name);
+    static std::filesystem::path downloadFolderFor(const std::filesystem::path& home) { return *folderFor(home, "DOWNLOAD"); }
     // The configuration folder for `home`: $XDG_CONFIG_HOME when `home` is this process's
     // home folder and the variable holds an absolute path, else <home>/.config.
     static std::filesystem::path configHomeFor(const std::filesystem::path& home);
+    // Likewise $XDG_CACHE_HOME (else <home>/.cache) and $XDG_DATA_HOME (else <home>/.local/share).
+    static std::filesystem::path cacheHomeFor(const std::filesystem::path& home);
+    static std::filesystem::path dataHomeFor(const std::filesystem::path& home);
 };
 
 } // namespace ovra

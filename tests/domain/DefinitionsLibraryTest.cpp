@@ -88,15 +88,44 @@ TEST(DefinitionsLibrary, LibraryKeys) {
     EXPECT_EQ(sigs->threatSignatures, std::vector<std::string>{"evil"});
 }
 
-TEST(DefinitionsLibrary, PatternsMustBeHomeRelativeOrAbsolute) {
+TEST(DefinitionsLibrary, PatternsMustBeHomeRelativeAbsoluteOrAnXdgFolder) {
     json d = minimalDefinition();
-    d["paths"] = {"~/x/*", "/var/log/*.gz", "x/y", "~root/x", "", "./z"};
-    d["exclude"] = {"~/x/keep", "keep"};
+    d["paths"] = {"~/x/*",
+                  "/var/log/*.gz",
+                  "x/y",
+                  "~root/x",
+                  "",
+                  "./z",
+                  "$XDG_DOWNLOAD_DIR/*.deb",
+                  "$XDG_CACHE_HOME",
+                  "$XDG_DATA_HOME/recently-used.xbel",
+                  "$XDG_DOWNLOADS_DIR/x", // no such folder
+                  "$XDG_CACHE_HOMEX/x",
+                  "$HOME/x",
+                  "$XDG_RUNTIME_DIR/x"};
+    d["exclude"] = {"~/x/keep", "keep", "$XDG_CONFIG_HOME/keep"};
     auto library = decodeWith(d);
     ASSERT_TRUE(library);
     ASSERT_EQ(library->definitions.size(), 1u);
-    EXPECT_EQ(library->definitions[0].paths, (std::vector<std::string>{"~/x/*", "/var/log/*.gz"}));
-    EXPECT_EQ(library->definitions[0].exclude, std::vector<std::string>{"~/x/keep"});
+    EXPECT_EQ(library->definitions[0].paths, (std::vector<std::string>{"~/x/*", "/var/log/*.gz", "$XDG_DOWNLOAD_DIR/*.deb",
+                                                                       "$XDG_CACHE_HOME", "$XDG_DATA_HOME/recently-used.xbel"}));
+    EXPECT_EQ(library->definitions[0].exclude, (std::vector<std::string>{"~/x/keep", "$XDG_CONFIG_HOME/keep"}));
+    EXPECT_EQ(definitionPatternAnchor("$XDG_PICTURES_DIR/a"), "$XDG_PICTURES_DIR");
+    EXPECT_EQ(definitionPatternAnchor("~/a"), "");
+}
+
+// A pattern as it reads for a home of the given download folder name, the other XDG folders
+// at their usual places.
+std::filesystem::path expandAnchor(const std::string& pattern, const std::string& home,
+                                   const std::string& downloads = "Downloads") {
+    const std::pair<const char*, std::string> anchors[] = {{"$XDG_CACHE_HOME", home + "/.cache"},
+                                                           {"$XDG_CONFIG_HOME", home + "/.config"},
+                                                           {"$XDG_DATA_HOME", home + "/.local/share"},
+                                                           {"$XDG_DOWNLOAD_DIR", home + "/" + downloads}};
+    for (const auto& [anchor, folder] : anchors)
+        if (definitionPatternAnchor(pattern) == anchor) return folder + pattern.substr(std::string_view(anchor).size());
+    EXPECT_TRUE(definitionPatternAnchor(pattern).empty()) << pattern;
+    return expandTilde(pattern, home);
 }
 
 TEST(DefinitionsLibrary, EncodingWritesEveryFieldAndReadsBack) {
@@ -162,22 +191,23 @@ TEST(DefinitionsLibrary, BuiltInLibraryIsValidAndStaysOutOfProtectedPlaces) {
         places.insert(places.end(), list.begin(), list.end());
 
     for (const auto& d : library.definitions)
-        for (const auto& pattern : d.paths) {
-            auto expanded = OvraSafetyRules::canonicalLower(pathComponents(expandTilde(pattern, home)));
-            // Nothing the pattern can match is a protected place or encloses one...
-            for (const auto& place : places) {
-                if (expanded.size() > place.size()) continue;
-                bool matches = true;
-                for (size_t i = 0; i < expanded.size() && matches; ++i)
-                    matches = fnmatch(expanded[i].c_str(), place[i].c_str(), 0) == 0;
-                EXPECT_FALSE(matches) << d.id << ": " << pattern << " can reach a protected place";
+        for (const auto& pattern : d.paths)
+            for (const char* downloads : {"Downloads", "下载"}) {
+                auto expanded = OvraSafetyRules::canonicalLower(pathComponents(expandAnchor(pattern, home, downloads)));
+                // Nothing the pattern can match is a protected place or encloses one...
+                for (const auto& place : places) {
+                    if (expanded.size() > place.size()) continue;
+                    bool matches = true;
+                    for (size_t i = 0; i < expanded.size() && matches; ++i)
+                        matches = fnmatch(expanded[i].c_str(), place[i].c_str(), 0) == 0;
+                    EXPECT_FALSE(matches) << d.id << ": " << pattern << " can reach a protected place";
+                }
+                // ...and a typical match passes the rules.
+                ComponentList sample = pathComponents(expandAnchor(pattern, home, downloads));
+                for (auto& component : sample)
+                    if (component.find('*') != std::string::npos) component = "sample1";
+                EXPECT_FALSE(rules.denyReasonForResolvedComponents(sample)) << d.id << ": " << pattern;
             }
-            // ...and a typical match passes the rules.
-            ComponentList sample = pathComponents(expandTilde(pattern, home));
-            for (auto& component : sample)
-                if (component.find('*') != std::string::npos) component = "sample1";
-            EXPECT_FALSE(rules.denyReasonForResolvedComponents(sample)) << d.id << ": " << pattern;
-        }
 }
 
 // A module lists every match of every definition, so two definitions of one module must not
@@ -192,15 +222,15 @@ TEST(DefinitionsLibrary, BuiltInDefinitionsOfOneModuleDoNotOverlap) {
             for (const auto& pa : a.paths)
                 for (const auto& pb : b.paths) {
                     // Does a match of pa enclose or equal a match of pb (taken literally)?
-                    auto ca = pathComponents(expandTilde(pa, home));
-                    auto cb = pathComponents(expandTilde(pb, home));
+                    auto ca = pathComponents(expandAnchor(pa, home));
+                    auto cb = pathComponents(expandAnchor(pb, home));
                     if (ca.size() > cb.size()) continue;
                     bool encloses = true;
                     for (size_t i = 0; i < ca.size() && encloses; ++i) encloses = fnmatch(ca[i].c_str(), cb[i].c_str(), 0) == 0;
                     if (!encloses) continue;
                     bool excluded = false;
                     for (const auto& ex : a.exclude)
-                        excluded = excluded || isSameOrInside(expandTilde(pb, home), expandTilde(ex, home));
+                        excluded = excluded || isSameOrInside(expandAnchor(pb, home), expandAnchor(ex, home));
                     EXPECT_TRUE(excluded) << a.id << " (" << pa << ") also offers " << b.id << " (" << pb << ")";
                 }
         }

@@ -174,11 +174,16 @@ TEST(RenderModes, LayoutWritesEightSheetsWithTheSidebarAtItsWidth) {
         };
         EXPECT_EQ(at("layout-home"), QSize(1800, 1520));
         EXPECT_EQ(at("layout-components"), QSize(1040, 600));
-        // The sidebar sheets are at least 760 points high and grow to show the whole list.
+        // The window's sheet fits the window (its sidebar scrolls); the sidebar's own sheet
+        // grows to show the whole list, and a taller one is reported with the reason.
+        EXPECT_EQ(at("layout-full"), QSize(2360, 1520));
         EXPECT_EQ(at("layout-sidebar").width(), 496);
         EXPECT_GE(at("layout-sidebar").height(), 1520);
-        EXPECT_EQ(at("layout-full").width(), 2360);
-        EXPECT_EQ(at("layout-full").height(), at("layout-sidebar").height());
+        if (at("layout-sidebar").height() > 1520)
+            EXPECT_TRUE(r.err.contains(QStringLiteral("layout-sidebar is %1 pt tall, the window 760: the sheet shows the "
+                                                      "whole list, which the window scrolls")
+                                           .arg(at("layout-sidebar").height() / 2)))
+                << r.err.toStdString();
     }
     EXPECT_EQ(home.settings(), before);
 }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -72,12 +73,13 @@ TEST(SelfTestRoundTrip, PassesOnlyWhenTheFileLeftAndCameBackAsReported) {
                          .reportedRestored = c.restored,
                          .undoFails = c.undoFails};
         EXPECT_EQ(SelfTest::cleaningRoundTrip(fake.cleaner(), home.path()), c.expected) << c.name;
-        // The scratch file was 64 KiB of 0xAB in its own folder below the caches folder.
+        // The scratch file was 64 KiB of 0xAB in its own folder in the home's cache folder.
         EXPECT_EQ(fake.seen.filename(), "junk.dat") << c.name;
-        EXPECT_EQ(fake.seen.parent_path().parent_path(), home.path() / "Library" / "Caches") << c.name;
+        EXPECT_EQ(fake.seen.parent_path().parent_path(), home.path() / ".cache") << c.name;
         EXPECT_TRUE(fake.seen.parent_path().filename().string().starts_with("OvraSelfTest-")) << c.name;
-        // Whatever happened, the scratch folder is gone.
+        // Whatever happened, the scratch folder is gone, and the cache folder it had to make.
         EXPECT_FALSE(fs::exists(fake.seen.parent_path())) << c.name;
+        EXPECT_FALSE(fs::exists(home / ".cache")) << c.name;
     }
 }
 
@@ -87,6 +89,52 @@ TEST(SelfTestRoundTrip, TwoRunsUseTheirOwnFolders) {
     EXPECT_TRUE(SelfTest::cleaningRoundTrip(a.cleaner(), home.path()));
     EXPECT_TRUE(SelfTest::cleaningRoundTrip(b.cleaner(), home.path()));
     EXPECT_NE(a.seen.parent_path(), b.seen.parent_path());
+}
+
+TEST(SelfTestRoundTrip, ScratchFolderKeepsWhatTheHomeHad) {
+    ovra::test::TempDir home;
+    home.write(".cache/app/keep", "keep");
+    fs::path made;
+    {
+        const SelfTest::ScratchFolder scratch(home.path());
+        made = scratch.path();
+        EXPECT_EQ(made.parent_path(), home / ".cache");
+        EXPECT_TRUE(fs::is_directory(made));
+    }
+    EXPECT_FALSE(fs::exists(made));
+    EXPECT_TRUE(fs::exists(home / ".cache/app/keep"));
+    EXPECT_TRUE(SelfTest::thumbnailRoundTrip(home.path()));
+    EXPECT_EQ(std::distance(fs::directory_iterator(home / ".cache"), fs::directory_iterator()), 1);
+}
+
+// Everything the report found in the home of a fixture in Chinese layout, and nothing left of
+// the run afterwards but what the Trash keeps of its own.
+TEST(SelfTestReport, RunsOnTheXdgFoldersAndLeavesTheHomeAsItWas) {
+    ovra::test::AppModelFixture fixture;
+    fixture.dir.write(".config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/下载\"\n");
+    const std::string mib(1 << 20, 'd');
+    fixture.dir.write("下载/a.bin", mib);
+    fixture.dir.write("下载/b.bin", mib);
+    fixture.dir.write(".cache/app/blob", "cache");
+    auto listing = [&] {
+        std::set<std::string> out;
+        for (auto it = fs::recursive_directory_iterator(fixture.dir.path()); it != fs::recursive_directory_iterator(); ++it) {
+            const auto rel = it->path().lexically_relative(fixture.dir.path()).string();
+            if (!rel.starts_with(".local/share/Trash")) out.insert(rel);
+        }
+        return out;
+    };
+    const auto env = fixture.environment();
+    const auto before = listing();
+    FakeCleaner fake{.parking = fixture.dir / "parked"};
+    std::ostringstream err;
+    SelfTest::run(*env, fake.cleaner(), err);
+    const auto text = err.str();
+    EXPECT_NE(text.find("  重复文件"), std::string::npos) << text;
+    EXPECT_NE(text.find("ms  1 组\n"), std::string::npos) << text; // the download folder is ~/下载
+    EXPECT_NE(text.find("维护(清缩略图缓存)"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Library"), std::string::npos) << text;
+    EXPECT_EQ(listing(), before);
 }
 
 TEST(SelfTestReport, AFailingRoundTripMarksTheReportAndFailsTheRun) {

@@ -47,5 +47,25 @@ TEST(XdgUserDirs, NamedFolderAndAFifoInsteadOfTheFile) {
     EXPECT_FALSE(XdgUserDirs::named(fifoHome.path(), "XDG_DOWNLOAD_DIR"));
 }
 
+TEST(XdgUserDirs, NamedFolderAndTheDownloadFolderOfAFixtureHome) {
+    const char* text = "XDG_DOWNLOAD_DIR=\"$HOME/下载\"\n"
+                       "XDG_PICTURES_DIR=\"$HOME/图片\"\n"
+                       "XDG_PICTURES_DIR=\"$HOME/照片\"\n" // the last line wins, as for a shell
+                       "XDG_MUSIC_DIR=\"$HOME\"\n";
+    EXPECT_EQ(XdgUserDirs::named(text, "DOWNLOAD", "/home/bob"), fs::path("/home/bob/下载"));
+    EXPECT_EQ(XdgUserDirs::named(text, "PICTURES", "/home/bob"), fs::path("/home/bob/照片"));
+    EXPECT_EQ(XdgUserDirs::named(text, "MUSIC", "/home/bob"), std::nullopt);
+    EXPECT_EQ(XdgUserDirs::named(text, "DOWN", "/home/bob"), std::nullopt);
+
+    test::TempDir chinese;
+    chinese.write(".config/user-dirs.dirs", text);
+    EXPECT_EQ(XdgUserDirs::downloadFolderFor(chinese.path()), chinese / "下载");
+    test::TempDir plain;
+    EXPECT_EQ(XdgUserDirs::downloadFolderFor(plain.path()), plain / "Downloads");
+    // A fixture home is not this process's home: its own folders, whatever the environment says.
+    EXPECT_EQ(XdgUserDirs::cacheHomeFor("/somewhere/else"), fs::path("/somewhere/else/.cache"));
+    EXPECT_EQ(XdgUserDirs::dataHomeFor("/somewhere/else"), fs::path("/somewhere/else/.local/share"));
+}
+
 } // namespace
 } // namespace ovra

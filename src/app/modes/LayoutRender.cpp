@@ -82,28 +82,34 @@ int LayoutRender::renderLayout(std::ostream& err, const RenderSelection& selecti
         };
         const auto sidebar = [&](QSize) { return static_cast<QWidget*>(new SidebarView(model, false)); };
         const auto home = [&](QSize size) { return overBackdrop(makeSmartScanPage(context), size); };
+        // The window's sheet is as tall as the window opens; its sidebar scrolls there as it
+        // does in the window.
         const auto full = [&](QSize size) {
             auto* row = new QWidget;
             auto* layout = new QHBoxLayout(row);
             layout->setContentsMargins(0, 0, 0, 0);
             layout->setSpacing(0);
-            auto* side = new SidebarView(model, false);
+            auto* side = new SidebarView(model, true);
             side->setFixedWidth(sidebarWidth);
             layout->addWidget(side);
             layout->addWidget(overBackdrop(makeSmartScanPage(context), {size.width() - sidebarWidth, size.height()}));
             return row;
         };
-        // The sheets with the sidebar grow to show its whole list without squeezing its rows.
+        // The sidebar's own sheet shows its whole list, which the window scrolls: it grows past
+        // the window's height when the list needs it, and says so.
         const int sidebarHeight = [&] {
             SidebarView probe(model, false);
             probe.ensurePolished();
-            return std::max(760, probe.sizeHint().height());
+            return std::max(windowHeight, probe.sizeHint().height());
         }();
         for (const bool dark : {true, false}) {
             sheet("layout-sidebar", dark, {sidebarWidth, sidebarHeight}, sidebar);
-            sheet("layout-home", dark, {900, 760}, home);
-            sheet("layout-full", dark, {1180, sidebarHeight}, full);
+            sheet("layout-home", dark, {900, windowHeight}, home);
+            sheet("layout-full", dark, {1180, windowHeight}, full);
         }
+        if (sidebarHeight > windowHeight && selection.includes("layout-sidebar"))
+            err << "layout-sidebar is " << sidebarHeight << " pt tall, the window " << windowHeight
+                << ": the sheet shows the whole list, which the window scrolls\n";
         for (const bool dark : {true, false})
             sheet("layout-components", dark, {520, 300}, [](QSize size) { return overBackdrop(componentSheet(), size); });
     }

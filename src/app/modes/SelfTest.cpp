@@ -19,7 +19,9 @@
 #include "infrastructure/system/OptimizationService.h"
 #include "infrastructure/system/UninstallerService.h"
 #include "infrastructure/updates/DefinitionsUpdateService.h"
+#include "platform/desktop/DesktopSession.h"
 #include "platform/desktop/PermissionsManager.h"
+#include "shared/XdgUserDirs.h"
 
 #include <QString>
 
@@ -65,7 +67,29 @@ const char* helperStatusName(HelperProxy::Status s) {
 
 std::string count(std::size_t n) { return formatInt(static_cast<std::int64_t>(n)); }
 
+std::string failureDetail(const std::string& why) { return "✗ 失败：" + (why.empty() ? std::string("未知原因") : why); }
+
 } // namespace
+
+SelfTest::ScratchFolder::ScratchFolder(const std::filesystem::path& home) {
+    namespace fs = std::filesystem;
+    // In the home's cache folder: the home's own file system, so its Trash takes the files.
+    path_ = XdgUserDirs::cacheHomeFor(home) / ("OvraSelfTest-" + Uuid::random().text());
+    // The highest folder this creates, so that removing it leaves the home as it was.
+    for (fs::path p = path_; !p.empty() && p != p.parent_path(); p = p.parent_path()) {
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(p, ec))) break;
+        created_ = p;
+    }
+    std::error_code ec;
+    fs::create_directories(path_, ec);
+    if (ec) path_.clear();
+}
+
+SelfTest::ScratchFolder::~ScratchFolder() {
+    std::error_code ec;
+    if (!created_.empty()) std::filesystem::remove_all(created_, ec);
+}
 
 std::string SelfTest::checkLine(const std::string& title, std::int64_t ms, const std::string& detail) {
     return "  " + padded(title, 22) + " " + cformat("%6d", {ms}) + "ms  " + detail;
@@ -79,10 +103,10 @@ SelfTest::Cleaner SelfTest::cleanerOf(const OvraEnvironment& env) {
 
 bool SelfTest::cleaningRoundTrip(const Cleaner& cleaner, const std::filesystem::path& home) {
     namespace fs = std::filesystem;
-    const fs::path folder = home / "Library" / "Caches" / ("OvraSelfTest-" + Uuid::random().text());
-    const fs::path file = folder / "junk.dat";
+    const ScratchFolder scratch(home);
+    if (scratch.path().empty()) return false;
+    const fs::path file = scratch.path() / "junk.dat";
     std::error_code ec;
-    fs::create_directories(folder, ec);
     {
         const std::vector<char> bytes(65536, static_cast<char>(0xAB));
         std::ofstream out(file, std::ios::binary);
@@ -94,8 +118,21 @@ bool SelfTest::cleaningRoundTrip(const Cleaner& cleaner, const std::filesystem::
     const bool existsAfterClean = fs::exists(fs::symlink_status(file, ec));
     const auto undone = cleaner.undo(report);
     const bool existsAfterUndo = fs::exists(fs::symlink_status(file, ec));
-    fs::remove_all(folder, ec);
     return report.removedCount == 1 && !existsAfterClean && undone.restored == 1 && existsAfterUndo && undone.allSucceeded();
+}
+
+bool SelfTest::thumbnailRoundTrip(const std::filesystem::path& home) {
+    namespace fs = std::filesystem;
+    const ScratchFolder scratch(home);
+    if (scratch.path().empty()) return false;
+    // A home of its own whose thumbnail cache holds one picture: the user's cache is not touched.
+    const fs::path thumbnail = scratch.path() / ".cache" / "thumbnails" / "normal" / "selftest.png";
+    std::error_code ec;
+    fs::create_directories(thumbnail.parent_path(), ec);
+    std::ofstream(thumbnail) << "png";
+    const MaintenanceRunner runner({}, {}, scratch.path(), DesktopSession::current());
+    return runner.runNow(UserMaintenanceTask::flushQuickLook).hasValue() && !fs::exists(fs::symlink_status(thumbnail, ec)) &&
+           fs::is_directory(scratch.path() / ".cache" / "thumbnails", ec);
 }
 
 bool SelfTest::run(const OvraEnvironment& env, std::ostream& err) { return run(env, cleanerOf(env), err); }
@@ -112,6 +149,8 @@ bool SelfTest::run(const OvraEnvironment& env, const Cleaner& cleaner, std::ostr
                  (fromCache ? "signed-cache" : "bundled") + "）" + " · FDA=" + (fda ? "true" : "false") +
                  " · 助手=" + helperStatusName(helper));
 
+    // Every check that cannot run or fails is printed as a failure and fails the run.
+    bool allPassed = true;
     log(err, "[扫描器]");
     for (const auto& id : {ModuleID::systemJunk, ModuleID::privacy, ModuleID::trash, ModuleID::largeFiles, ModuleID::malware}) {
         const auto scanner = env.scanner(id);
@@ -119,14 +158,18 @@ bool SelfTest::run(const OvraEnvironment& env, const Cleaner& cleaner, std::ostr
         const auto title = scanner->metadata().title;
         std::optional<Expected<ScanResult>> result;
         const auto ms = timed([&] { result.emplace(scanner->scan({}, {})); });
-        const bool ok = result && *result;
-        const std::int64_t items = ok ? result->value().itemCount() : 0;
-        const std::int64_t bytes = ok ? result->value().totalReclaimable() : 0;
-        log(err, checkLine(title, ms, formatInt(items) + " 项 / " + formattedBytes(bytes)));
+        if (!result || !*result) {
+            allPassed = false;
+            log(err, checkLine(title, ms, failureDetail(result ? result->error().localizedDescription : std::string())));
+            continue;
+        }
+        log(err,
+            checkLine(title, ms,
+                      formatInt(result->value().itemCount()) + " 项 / " + formattedBytes(result->value().totalReclaimable())));
     }
     {
-        const DuplicatesScanner duplicates(env.fs(), env.safety(), env.home() / "Downloads",
-                                           {.minSizeBytes = 1'048'576, .maxGroups = 200});
+        const DuplicatesScanner duplicates(env.fs(), env.safety(), XdgUserDirs::downloadFolderFor(env.home()),
+                                           DuplicatesScanner::Limits{});
         std::size_t groups = 0;
         const auto ms = timed([&] { groups = duplicates.scan({}).groups.size(); });
         log(err, checkLine("重复文件", ms, count(groups) + " 组"));
@@ -149,6 +192,7 @@ bool SelfTest::run(const OvraEnvironment& env, const Cleaner& cleaner, std::ostr
 
     log(err, "[清理闭环]");
     const bool passed = cleaningRoundTrip(cleaner, env.home());
+    allPassed = allPassed && passed;
     log(err, "  " + padded("移废纸篓+撤销", 22) + " " + (passed ? "✓ 通过" : "✗ 失败"));
 
     log(err, "[应用与系统]");
@@ -172,10 +216,11 @@ bool SelfTest::run(const OvraEnvironment& env, const Cleaner& cleaner, std::ostr
         ms = timed([&] { running = optimization->runningApps().size(); });
         log(err, checkLine("运行中应用", ms, count(running) + " 个"));
     }
-    if (const auto maintenance = env.maintenanceRunner()) {
+    {
         bool ok = false;
-        const auto ms = timed([&] { ok = maintenance->runNow(UserMaintenanceTask::flushQuickLook).hasValue(); });
-        log(err, checkLine("维护(清快速查看缓存)", ms, std::string("ok=") + (ok ? "true" : "false")));
+        const auto ms = timed([&] { ok = thumbnailRoundTrip(env.home()); });
+        allPassed = allPassed && ok;
+        log(err, checkLine("维护(清缩略图缓存)", ms, ok ? "✓ 通过" : failureDetail("缩略图未清除")));
     }
 
     log(err, "[系统监视]");
@@ -194,13 +239,20 @@ bool SelfTest::run(const OvraEnvironment& env, const Cleaner& cleaner, std::ostr
     log(err, "[空间地图]");
     if (const auto tree = env.diskTreeScanner()) {
         std::shared_ptr<DiskNode> root;
-        const auto ms = timed([&] { root = tree->scan(env.home() / "Library" / "Caches", {}); });
-        log(err, checkLine("树扫描(Caches)", ms,
-                           formatInt(root ? countNodes(*root) : 0) + " 节点 / " + formattedBytes(root ? root->size : 0)));
+        const auto cache = XdgUserDirs::cacheHomeFor(env.home());
+        const auto ms = timed([&] { root = tree->scan(cache, {}); });
+        if (root)
+            log(err, checkLine("树扫描(缓存)", ms, formatInt(countNodes(*root)) + " 节点 / " + formattedBytes(root->size)));
+        else if (std::error_code ec; !std::filesystem::exists(cache, ec))
+            log(err, checkLine("树扫描(缓存)", ms, "无缓存文件夹"));
+        else {
+            allPassed = false;
+            log(err, checkLine("树扫描(缓存)", ms, failureDetail(cache.string())));
+        }
     }
 
-    log(err, passed ? "=== 自检完成：全部关键检查通过 ===" : "=== 自检完成：存在失败项（见上）===");
-    return passed;
+    log(err, allPassed ? "=== 自检完成：全部关键检查通过 ===" : "=== 自检完成：存在失败项（见上）===");
+    return allPassed;
 }
 
 } // namespace ovra

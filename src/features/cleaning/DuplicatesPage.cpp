@@ -27,6 +27,22 @@
 
 namespace ovra {
 
+QString duplicatesFloorText(std::int64_t minSizeBytes) {
+    constexpr std::int64_t mib = 1 << 20, kib = 1 << 10;
+    if (minSizeBytes >= mib && minSizeBytes % mib == 0) return QString::number(minSizeBytes / mib) + QStringLiteral(" MiB");
+    if (minSizeBytes >= kib && minSizeBytes % kib == 0) return QString::number(minSizeBytes / kib) + QStringLiteral(" KiB");
+    return QString::number(minSizeBytes) + QStringLiteral(" B");
+}
+
+QString duplicatesLimitsText(std::optional<std::size_t> groupsFound, std::int64_t minSizeBytes, int maxGroups) {
+    const QString floor = duplicatesFloorText(minSizeBytes);
+    if (!groupsFound) return oLocF(QStringLiteral("只比较 %@ 及以上的文件，最多列出可释放空间最多的 %d 组。"), floor, maxGroups);
+    if (*groupsFound >= static_cast<std::size_t>(maxGroups))
+        return oLocF(QStringLiteral("已达上限：只列出可释放空间最多的 %d 组，其余未列出；小于 %@ 的文件未比较。"), maxGroups,
+                     floor);
+    return oLocF(QStringLiteral("小于 %@ 的文件未比较；结果未达 %d 组上限，已全部列出。"), floor, maxGroups);
+}
+
 std::filesystem::path defaultDuplicatesRoot() {
     // The user's folders file is read by our own reader: the toolkit's would block on a FIFO.
     const std::filesystem::path home = QStandardPaths::writableLocation(QStandardPaths::HomeLocation).toStdString();
@@ -137,6 +153,30 @@ DuplicatesPage::DuplicatesPage(const PageContext& context, std::shared_ptr<Folde
     row->addWidget(choose);
     column->addWidget(bar);
 
+    // The floor and the cap of the scan: stated while it runs and with what it found.
+    limits_ = new FeatureLabel(QString(), OFont::caption.font(), OColor::textSecondary, this);
+    limits_->setObjectName(QStringLiteral("duplicatesLimits"));
+    limits_->setWordWrap(true);
+    limits_->setContentsMargins(24, 6, 24, 0);
+    limits_->hide();
+    column->addWidget(limits_);
+    auto showLimits = [this, s = session_.get(), found = std::make_shared<std::optional<std::size_t>>()] {
+        using Kind = ModuleSessionViewModel::PhaseKind;
+        switch (s->phase().kind) {
+        case Kind::idle:
+        case Kind::failed: limits_->hide(); return;
+        case Kind::scanning: *found = std::nullopt; break;
+        case Kind::results:
+        case Kind::empty: *found = s->groups().size(); break;
+        case Kind::cleaning:
+        case Kind::finished: break; // what the scan found, before the clean took its groups
+        }
+        limits_->setText(
+            duplicatesLimitsText(*found, DuplicatesScanner::Limits{}.minSizeBytes, DuplicatesScanner::Limits{}.maxGroups));
+        limits_->show();
+    };
+    connect(session_.get(), &ModuleSessionViewModel::phaseChanged, limits_, showLimits);
+
     ResultListView::Actions actions{
         .preview = [](const std::filesystem::path& p) { ItemPreview::show(p); },
         .reveal = [](const std::filesystem::path& p) { revealItem(p); },
@@ -151,6 +191,12 @@ DuplicatesPage::DuplicatesPage(const PageContext& context, std::shared_ptr<Folde
                  .subtitle = QStringLiteral(
                      "在所选文件夹中按内容（大小 + 头尾哈希）查找重复文件，每组智能保留一份、勾选其余。已自动忽略硬链接。"),
                  .buttonTitle = oLocF(QStringLiteral("扫描「%@」"), lastComponent(box->get())),
+                 .facts = {{"doc.fill",
+                            oLocF(QStringLiteral("只比较 %@ 及以上的文件"),
+                                  duplicatesFloorText(DuplicatesScanner::Limits{}.minSizeBytes)),
+                            OColor::accentTeal},
+                           {"info.circle.fill", oLocF(QStringLiteral("最多列出 %d 组"), DuplicatesScanner::Limits{}.maxGroups),
+                            OColor::brand()}},
                  .action =
                      [weak] {
                          if (auto s = weak.lock()) s->start();

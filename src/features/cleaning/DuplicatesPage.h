@@ -4,9 +4,11 @@
 // The page owns its session: leaving it discards the results. GUI thread only.
 #include <QWidget>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace ovra {
 
@@ -50,7 +52,15 @@ private:
     std::shared_ptr<FolderChooser> chooser_;
     std::shared_ptr<ModuleSessionViewModel> session_;
     FeatureLabel* path_;
+    FeatureLabel* limits_;
 };
+
+// What the duplicates scan leaves out, for the strip under the folder bar: before a result the
+// size floor and the cap on groups; with one (`groupsFound`) the floor and whether the cap cut
+// the list short.
+QString duplicatesLimitsText(std::optional<std::size_t> groupsFound, std::int64_t minSizeBytes, int maxGroups);
+// The size floor as the page writes it ("1 MiB").
+QString duplicatesFloorText(std::int64_t minSizeBytes);
 
 // The user's Downloads folder (its localized name where the desktop has one).
 std::filesystem::path defaultDuplicatesRoot();

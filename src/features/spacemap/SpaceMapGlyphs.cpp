@@ -1,11 +1,14 @@
 #include "features/spacemap/SpaceMapGlyphs.h"
 
+#include "design/OColor.h"
 #include "design/ODynColor.h"
 #include "design/OSymbol.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <numbers>
@@ -160,6 +163,39 @@ QColor sunburstColor(int index) {
 QColor treemapColor(std::string_view name) {
     static constexpr std::uint32_t palette[8] = {0x7C97F2, 0xA790F0, 0xC79AE8, 0xE6A6CE, 0x86E6DC, 0x8FB0FF, 0xCBB0FF, 0xAEC2FF};
     return oHexColor(palette[std::hash<std::string_view>{}(name) % 8]);
+}
+
+namespace {
+
+double linearChannel(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+
+double relativeLuminance(const QColor& c) {
+    return 0.2126 * linearChannel(c.redF()) + 0.7152 * linearChannel(c.greenF()) + 0.0722 * linearChannel(c.blueF());
+}
+
+} // namespace
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    const double la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor composited(const QColor& top, const QColor& bottom) {
+    const double a = top.alphaF();
+    auto mix = [a](double t, double b) { return t * a + b * (1 - a); };
+    return QColor::fromRgbF(static_cast<float>(mix(top.redF(), bottom.redF())),
+                            static_cast<float>(mix(top.greenF(), bottom.greenF())),
+                            static_cast<float>(mix(top.blueF(), bottom.blueF())));
+}
+
+QColor treemapLabelColor(const QColor& tile, double opacity) {
+    constexpr double minimumContrast = 4.5;
+    QColor label(Qt::white);
+    label.setAlphaF(static_cast<float>(opacity));
+    if (contrastRatio(composited(label, tile), tile) >= minimumContrast) return label;
+    label = OColor::textPrimary.resolve(false); // the dark text colour, on any scheme
+    label.setAlphaF(static_cast<float>(opacity));
+    return label;
 }
 
 } // namespace ovra

@@ -18,4 +18,12 @@ QColor sunburstColor(int index);
 // The treemap colour of a name: equal names get equal colours while the app runs.
 QColor treemapColor(std::string_view name);
 
+// The WCAG 2 contrast ratio of two opaque colours, from 1 to 21.
+double contrastRatio(const QColor& a, const QColor& b);
+// `top`, with its alpha, laid over the opaque `bottom`: the opaque colour one sees.
+QColor composited(const QColor& top, const QColor& bottom);
+// The colour of a treemap label drawn at `opacity` on an opaque tile: white where it reaches
+// 4.5:1 there, else the dark text colour, at that opacity.
+QColor treemapLabelColor(const QColor& tile, double opacity = 1.0);
+
 } // namespace ovra

@@ -1,5 +1,7 @@
 #include "features/spacemap/TreemapView.h"
 
+#include "design/AppAppearance.h"
+#include "design/OColor.h"
 #include "design/OFont.h"
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
@@ -25,7 +27,7 @@ QString bytesText(std::int64_t bytes) { return QString::fromStdString(formattedB
 
 } // namespace
 
-void paintTreemap(QPainter& p, const std::vector<TreemapTile>& tiles, int hovered) {
+void paintTreemap(QPainter& p, const std::vector<TreemapTile>& tiles, int hovered, const QColor& backdrop) {
     const QFont nameFont = OFontToken{11, QFont::DemiBold}.font();
     const QFont sizeFont = OFontToken{10, QFont::Normal}.font();
     const double nameH = QFontMetricsF(nameFont).height();
@@ -52,13 +54,15 @@ void paintTreemap(QPainter& p, const std::vector<TreemapTile>& tiles, int hovere
         p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 5.5, 5.5);
         if (!treemapShowsLabels(t.rect)) continue;
         const QRectF text = r.adjusted(6, 6, -6, -6);
-        p.setPen(Qt::white);
+        // White where it reads on the tile as seen over the backdrop, else the dark text colour.
+        const QColor seen = composited(color, backdrop);
+        p.setPen(treemapLabelColor(seen));
         p.setFont(nameFont);
         const QString name = oLoc(QString::fromStdString(t.node->name));
         p.drawText(QRectF(text.left(), text.top(), text.width(), nameH), Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetricsF(nameFont).elidedText(name, Qt::ElideRight, text.width()));
         p.setFont(sizeFont);
-        p.setPen(QColor(255, 255, 255, static_cast<int>(0.85 * 255)));
+        p.setPen(treemapLabelColor(seen, 0.85));
         p.drawText(QRectF(text.left(), text.top() + nameH + 1, text.width(), sizeH), Qt::AlignLeft | Qt::AlignVCenter,
                    bytesText(t.node->size));
     }
@@ -92,7 +96,7 @@ void TreemapView::paintEvent(QPaintEvent*) {
         cache_.setDevicePixelRatio(dpr);
         cache_.fill(Qt::transparent);
         QPainter ip(&cache_);
-        paintTreemap(ip, tiles_, hovered_);
+        paintTreemap(ip, tiles_, hovered_, OColor::canvasTop.resolve(OAppearance::isDark(this)));
         dirty_ = false;
     }
     QPainter p(this);

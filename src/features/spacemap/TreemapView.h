@@ -12,8 +12,10 @@
 
 namespace ovra {
 
-// Draws the blocks of `tiles`; `hovered` is the index of the highlighted one, or -1.
-void paintTreemap(QPainter& p, const std::vector<TreemapTile>& tiles, int hovered);
+// Draws the blocks of `tiles`; `hovered` is the index of the highlighted one, or -1. The
+// blocks are translucent: `backdrop` is the opaque colour they are seen over, which decides
+// the colour of their labels.
+void paintTreemap(QPainter& p, const std::vector<TreemapTile>& tiles, int hovered, const QColor& backdrop);
 
 class TreemapView : public QWidget {
     Q_OBJECT

@@ -15,7 +15,10 @@ namespace ovra {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> installerExts{"dmg", "pkg", "mpkg", "xip", "iso"};
+// Packages and self-installing bundles this desktop uses; compared in lower case.
+constexpr std::array<std::string_view, 7> installerExts{"deb", "rpm", "appimage", "flatpakref", "flatpak", "snap", "run"};
+// Disc images are often kept on purpose (to install again, to write a stick): offered, never chosen.
+constexpr std::string_view discImageExt = "iso";
 constexpr std::array<std::string_view, 4> partialExts{"crdownload", "part", "partial", "download"};
 
 bool contains(const auto& set, const std::string& ext) { return std::find(set.begin(), set.end(), ext) != set.end(); }
@@ -58,18 +61,29 @@ Expected<ScanResult> DeepScanner::scan(const ProgressCallback& progress, std::st
             if (e.isDirectory && ext != "download") return true;
             if (++walked % progressStep == 0) countReport();
             const std::string name = lastComponent(e.url);
-            if (!e.isDirectory && contains(installerExts, ext)) {
+            const bool discImage = ext == discImageExt;
+            if (!e.isDirectory && (discImage || contains(installerExts, ext))) {
                 if (e.size < smallestInstaller) return true;
                 if (!safety_->verify(e.url, DeleteIntent::trash).isAllowed()) return true;
-                const std::int64_t age = ageOf(e.modificationDate ? e.modificationDate : e.accessDate);
+                // An AppImage is the application itself: its age is the time since it last ran.
+                const bool appImage = ext == "appimage";
+                std::int64_t age = ageOf(e.modificationDate ? e.modificationDate : e.accessDate);
+                if (appImage && e.accessDate) age = std::min(age, ageOf(e.accessDate));
                 const auto fresh = fs_->entry(e.url);
                 const std::int64_t size = fresh ? fresh->size : e.size;
                 const bool old = age > installerAgeLimit;
                 // Shown from the content folders too, but never chosen for the user there.
-                installers.emplace_back(Uuid::random(), e.url, name, e.url.native(), size,
-                                        old ? SafetyLevel::safe : SafetyLevel::caution,
-                                        old && !safety_->isInContentFolder(e.url), false,
-                                        std::string("安装包 · 装完即可删"));
+                const bool choose = old && !safety_->isInContentFolder(e.url);
+                if (discImage)
+                    installers.emplace_back(Uuid::random(), e.url, name, e.url.native(), size, SafetyLevel::caution, false, false,
+                                            std::string("光盘映像 · 常被有意保留，确认不再需要再删"));
+                else if (appImage)
+                    installers.emplace_back(Uuid::random(), e.url, name, e.url.native(), size, SafetyLevel::caution, choose, false,
+                                            std::string("AppImage 应用本身 · 确认不再使用再删"));
+                else
+                    installers.emplace_back(Uuid::random(), e.url, name, e.url.native(), size,
+                                            old ? SafetyLevel::safe : SafetyLevel::caution, choose, false,
+                                            std::string("安装包 · 装完即可删"));
                 found += size;
                 report(name);
                 return true;
@@ -94,10 +108,11 @@ Expected<ScanResult> DeepScanner::scan(const ProgressCallback& progress, std::st
     sortLargestFirst(partials);
     ScanResult result{ModuleID::deepScan, {}};
     if (!installers.empty())
-        result.groups.push_back(
-            ScanResultGroup{"leftover-installers", "残留安装包",
-                            "安装完成后 .dmg / .pkg 就完成了使命；超过 30 天未动的默认勾选，移入废纸篓可恢复。", "shippingbox",
-                            SafetyLevel::safe, std::move(installers)});
+        result.groups.push_back(ScanResultGroup{
+            "leftover-installers", "残留安装包",
+            "软件包与安装程序（.deb / .rpm / .flatpakref / .flatpak / .snap / .run）装好后就完成了使命，超过 30 天未动的默认勾选；"
+            "AppImage 就是应用本身，30 天未运行才勾选；光盘映像（.iso）常被有意保留，列出但不勾选。移入回收站可恢复。",
+            "shippingbox", SafetyLevel::safe, std::move(installers)});
     if (!partials.empty())
         result.groups.push_back(
             ScanResultGroup{"partial-downloads", "中断的下载",

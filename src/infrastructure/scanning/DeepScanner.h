@@ -1,6 +1,7 @@
 #pragma once
-// One walk of the home folder for leftovers named by extension: installer images and packages,
-// and the remains of interrupted downloads.
+// One walk of the home folder for leftovers named by extension: software packages and
+// installers (.deb, .rpm, .AppImage, .flatpakref, .flatpak, .snap, .run), disc images (.iso,
+// offered but never chosen) and the remains of interrupted downloads.
 #include "domain/FileSystemService.h"
 #include "domain/ModuleMetadata.h"
 #include "domain/SafetyEngine.h"

@@ -22,7 +22,7 @@ std::vector<std::string> expandedExclusions(const CleanupDefinition& definition,
     std::vector<std::string> out;
     for (const auto& entry : definition.exclude) {
         if (!accepted(definition, entry)) continue;
-        out.push_back(entry.front() == '~' ? home.native() + entry.substr(1) : entry);
+        if (auto resolved = PathExpander::anchored(entry, home)) out.push_back(std::move(resolved->text));
     }
     return out;
 }

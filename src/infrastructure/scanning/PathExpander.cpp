@@ -1,20 +1,38 @@
 #include "infrastructure/scanning/PathExpander.h"
 
 #include "common/Paths.h"
+#include "domain/CleanupDefinition.h"
+#include "shared/XdgUserDirs.h"
 
 #include <fnmatch.h>
 
 namespace ovra::PathExpander {
 
+std::optional<AnchoredPattern> anchored(const std::string& pattern, const std::filesystem::path& home) {
+    if (pattern == "~" || pattern.starts_with("~/")) return AnchoredPattern{home.native() + pattern.substr(1), home};
+    if (!pattern.empty() && pattern.front() == '/') return AnchoredPattern{pattern, "/"};
+    const std::string_view anchor = definitionPatternAnchor(pattern);
+    if (anchor.empty()) return std::nullopt;
+    std::optional<std::filesystem::path> folder;
+    if (anchor == "$XDG_CACHE_HOME")
+        folder = XdgUserDirs::cacheHomeFor(home);
+    else if (anchor == "$XDG_CONFIG_HOME")
+        folder = XdgUserDirs::configHomeFor(home);
+    else if (anchor == "$XDG_DATA_HOME")
+        folder = XdgUserDirs::dataHomeFor(home);
+    else
+        folder = XdgUserDirs::folderFor(home, anchor.substr(5, anchor.size() - 9));
+    if (!folder || folder->is_relative()) return std::nullopt;
+    return AnchoredPattern{folder->native() + pattern.substr(anchor.size()), *folder};
+}
+
 std::vector<std::filesystem::path> expand(const std::string& pattern, const std::filesystem::path& home, FileSystemService& fs) {
-    std::string text = pattern;
-    // Links are allowed only above the pattern's anchor: in the home's own path for "~"
-    // patterns (the system's setup), nowhere for absolute ones.
-    std::size_t anchorComponents = 1;
-    if (!text.empty() && text.front() == '~') {
-        text = home.native() + text.substr(1);
-        anchorComponents = pathComponents(home).size();
-    }
+    // Links are allowed only above the pattern's anchor: in the path of the home or of the
+    // XDG folder (the system's setup), nowhere for absolute ones.
+    const auto resolved = anchored(pattern, home);
+    if (!resolved) return {};
+    const std::string& text = resolved->text;
+    const std::size_t anchorComponents = pathComponents(resolved->anchor).size();
     std::filesystem::path path(text);
     if (path.is_relative()) return {};
     const auto components = pathComponents(path);

@@ -3,10 +3,21 @@
 #include "domain/FileSystemService.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace ovra::PathExpander {
+
+// The pattern with its anchor replaced: "~" by the home, "$XDG_DOWNLOAD_DIR" and the other
+// XDG folders by the folder they name for that home (user-dirs.dirs, the XDG_*_HOME
+// variables for this process's own home); the folder the anchor stands for comes second.
+// An absolute pattern stays as it is, with "/" as anchor. Nothing for other patterns.
+struct AnchoredPattern {
+    std::string text;
+    std::filesystem::path anchor;
+};
+std::optional<AnchoredPattern> anchored(const std::string& pattern, const std::filesystem::path& home);
 
 // Components holding "*" are matched with fnmatch against each candidate folder's children
 // (hidden ones included); other components are literal. A glob matching nothing ends the

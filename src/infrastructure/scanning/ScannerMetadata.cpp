@@ -11,7 +11,7 @@ ModuleMetadata largeFiles() {
 }
 ModuleMetadata trash() { return {ModuleID::trash, "废纸篓", "清空废纸篓释放空间", "trash.circle", ModuleCategory::cleanup}; }
 ModuleMetadata deepScan() {
-    return {ModuleID::deepScan, "深度扫描", "全盘走查：残留安装包 / 中断下载", "binoculars", ModuleCategory::cleanup};
+    return {ModuleID::deepScan, "深度扫描", "全盘走查：安装包 / 光盘映像 / 中断下载", "binoculars", ModuleCategory::cleanup};
 }
 
 } // namespace ovra::ScannerMetadata

@@ -52,14 +52,15 @@ std::optional<UserMaintenanceTask> fromRawValue(std::string_view raw) {
 }
 
 // The desktop's counterparts; a job with no counterpart has no command.
-MaintenanceCommand command(UserMaintenanceTask task) {
+MaintenanceCommand command(UserMaintenanceTask task, DesktopKind desktop) {
+    auto fromDesktop = [](DesktopCommand c) { return MaintenanceCommand{std::move(c.executable), std::move(c.arguments)}; };
     switch (task) {
     case UserMaintenanceTask::flushQuickLook: return {};
     case UserMaintenanceTask::flushFontCache: return {"fc-cache", {"-f"}};
     case UserMaintenanceTask::flushDNS: return {"resolvectl", {"flush-caches"}};
     case UserMaintenanceTask::rebuildLaunchServices: return {"update-desktop-database", {userApplications()}};
-    case UserMaintenanceTask::restartFinder: return {"nautilus", {"--quit"}};
-    case UserMaintenanceTask::restartDock: return {};
+    case UserMaintenanceTask::restartFinder: return fromDesktop(DesktopSession::fileManagerRestart(desktop));
+    case UserMaintenanceTask::restartDock: return fromDesktop(DesktopSession::panelRestart(desktop));
     }
     return {};
 }

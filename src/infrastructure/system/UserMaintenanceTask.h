@@ -1,5 +1,7 @@
 #pragma once
 // Maintenance jobs that run with the user's own rights, each one fixed command line.
+#include "platform/desktop/DesktopSession.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,7 +24,9 @@ std::optional<UserMaintenanceTask> fromRawValue(std::string_view raw);
 std::string_view title(UserMaintenanceTask task);
 std::string_view detail(UserMaintenanceTask task);
 std::string_view systemImage(UserMaintenanceTask task);
-MaintenanceCommand command(UserMaintenanceTask task);
+// The task's command on the given desktop; the thumbnail cache is cleared by the runner
+// itself and has none.
+MaintenanceCommand command(UserMaintenanceTask task, DesktopKind desktop);
 } // namespace UserMaintenanceTasks
 
 } // namespace ovra

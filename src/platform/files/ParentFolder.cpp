@@ -189,10 +189,14 @@ std::error_code moveNoReplaceAt(int fromFolder, const std::string& fromName, int
     return {};
 }
 
-std::error_code removeTreeAt(int folderFd, const std::string& name) {
+namespace {
+
+// Removes what the folder `name` below `folderFd` holds; `keep` leaves the folder itself.
+std::error_code removeTree(int folderFd, const std::string& name, bool keep) {
     struct stat st {};
     if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errnoCode(errno);
     if (!S_ISDIR(st.st_mode)) {
+        if (keep) return errnoCode(ENOTDIR);
         if (::unlinkat(folderFd, name.c_str(), 0) != 0) return errnoCode(errno);
         return {};
     }
@@ -209,10 +213,16 @@ std::error_code removeTreeAt(int folderFd, const std::string& name) {
         return errnoCode(ESTALE);
     std::error_code first;
     for (const auto& entry : namesIn(child.get()))
-        if (auto e = removeTreeAt(child.get(), entry); e && !first) first = e;
-    if (first) return first;
+        if (auto e = removeTree(child.get(), entry, false); e && !first) first = e;
+    if (first || keep) return first;
     if (::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR) != 0) return errnoCode(errno);
     return {};
 }
+
+} // namespace
+
+std::error_code removeTreeAt(int folderFd, const std::string& name) { return removeTree(folderFd, name, false); }
+
+std::error_code emptyFolderAt(int folderFd, const std::string& name) { return removeTree(folderFd, name, true); }
 
 } // namespace ovra

@@ -62,5 +62,8 @@ std::error_code moveNoReplaceAt(int fromFolder, const std::string& fromName, int
 
 // Removes `name` below `folderFd` as ParentFolder::removeItem does.
 std::error_code removeTreeAt(int folderFd, const std::string& name);
+// Removes everything the folder `name` below `folderFd` holds, the same way, and keeps the
+// folder. ELOOP or ENOTDIR when `name` is a link or no folder: nothing is touched then.
+std::error_code emptyFolderAt(int folderFd, const std::string& name);
 
 } // namespace ovra

@@ -305,6 +305,15 @@ TEST_F(CleaningPagesTest, DuplicatesKeepOneCopyPerGroupAndUndoPutsTheRestBack) {
     page.show();
     QApplication::processEvents();
     EXPECT_EQ(find<OButton>(&page, "startScan")->text().contains(QStringLiteral("「")), true);
+    // Where the scan starts, the page says what it leaves out.
+    auto* hero = find<ModuleIdleHero>(&page, "moduleIdle");
+    ASSERT_TRUE(hero);
+    ASSERT_EQ(hero->facts().size(), 2u);
+    EXPECT_EQ(hero->facts()[0].text, QStringLiteral("只比较 1 MiB 及以上的文件"));
+    EXPECT_EQ(hero->facts()[1].text, QStringLiteral("最多列出 200 组"));
+    auto* limits = find<FeatureLabel>(&page, "duplicatesLimits");
+    ASSERT_TRUE(limits);
+    EXPECT_FALSE(limits->isVisible());
     shoot(&page, "duplicates-idle");
 
     page.pickFolder(); // cancelled: nothing changes
@@ -321,6 +330,9 @@ TEST_F(CleaningPagesTest, DuplicatesKeepOneCopyPerGroupAndUndoPutsTheRestBack) {
     EXPECT_EQ(std::count_if(g.items.begin(), g.items.end(), [](const auto& it) { return !it.isSelected; }), 1)
         << "one copy of each group stays";
     QApplication::processEvents();
+    // ...and so does what it found.
+    EXPECT_TRUE(limits->isVisible());
+    EXPECT_EQ(limits->text(), duplicatesLimitsText(1, 1 << 20, 200));
     shoot(&page, "duplicates-results");
 
     s->clean();
@@ -335,6 +347,24 @@ TEST_F(CleaningPagesTest, DuplicatesKeepOneCopyPerGroupAndUndoPutsTheRestBack) {
     s->undo();
     ASSERT_TRUE(waitLong([&] { return !s->isUndoing(); }));
     for (const auto& [path, content] : copies) EXPECT_EQ(readAll(path), content) << path;
+}
+
+TEST(DuplicatesLimits, FloorAndCapBeforeAndAfterAScan) {
+    struct Case {
+        std::optional<std::size_t> found;
+        std::int64_t floor;
+        int cap;
+        const char* text;
+    } cases[] = {
+        {std::nullopt, 1 << 20, 200, "只比较 1 MiB 及以上的文件，最多列出可释放空间最多的 200 组。"},
+        {0, 1 << 20, 200, "小于 1 MiB 的文件未比较；结果未达 200 组上限，已全部列出。"},
+        {199, 1 << 20, 200, "小于 1 MiB 的文件未比较；结果未达 200 组上限，已全部列出。"},
+        {200, 1 << 20, 200, "已达上限：只列出可释放空间最多的 200 组，其余未列出；小于 1 MiB 的文件未比较。"},
+        {3, 4096, 3, "已达上限：只列出可释放空间最多的 3 组，其余未列出；小于 4 KiB 的文件未比较。"},
+        {std::nullopt, 1000, 5, "只比较 1000 B 及以上的文件，最多列出可释放空间最多的 5 组。"},
+        {std::nullopt, 3 << 20, 5, "只比较 3 MiB 及以上的文件，最多列出可释放空间最多的 5 组。"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(duplicatesLimitsText(c.found, c.floor, c.cap), QString::fromUtf8(c.text)) << c.text;
 }
 
 TEST_F(CleaningPagesTest, SimilarImagesIdleHero) {

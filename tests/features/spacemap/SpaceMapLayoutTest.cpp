@@ -1,4 +1,6 @@
 #include "SpaceMapTree.h"
+#include "design/OColor.h"
+#include "features/spacemap/SpaceMapGlyphs.h"
 #include "features/spacemap/SunburstLayout.h"
 #include "features/spacemap/TreemapLayout.h"
 
@@ -241,3 +243,61 @@ TEST(Squarify, BlocksKeepAGapAndAMinimumSize) {
     EXPECT_EQ(hitTestTreemap(tiles, 85, 40), 2);
     EXPECT_EQ(hitTestTreemap(tiles, 500, 40), -1);
 }
+
+namespace {
+
+TEST(TreemapLabels, ContrastRatioFollowsTheWcagFormula) {
+    struct Case {
+        std::uint32_t a, b;
+        double ratio;
+    } cases[] = {
+        {0xFFFFFF, 0x000000, 21.0}, {0x000000, 0xFFFFFF, 21.0}, {0xFFFFFF, 0xFFFFFF, 1.0},
+        {0xFFFFFF, 0x767676, 4.54}, {0xFFFFFF, 0x777777, 4.48}, {0xFFFFFF, 0x86E6DC, 1.41},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(contrastRatio(oHexColor(c.a), oHexColor(c.b)), c.ratio, 0.01) << std::hex << c.a << " on " << c.b;
+    EXPECT_EQ(composited(QColor(255, 255, 255, 0), oHexColor(0x123456)), oHexColor(0x123456));
+    EXPECT_EQ(composited(oHexColor(0xABCDEF), oHexColor(0x123456)), oHexColor(0xABCDEF));
+    const QColor half = composited(QColor(255, 255, 255, 128), QColor(0, 0, 0));
+    EXPECT_NEAR(half.redF(), 0.5, 0.01);
+}
+
+// White on a tile only where it reads at 4.5:1; under that the dark text colour, at the same
+// opacity. The light tiles of the palette on the light canvas are the case that could not be read.
+TEST(TreemapLabels, WhiteOnlyWhereItReachesFourPointFiveToOne) {
+    const QColor dark = OColor::textPrimary.resolve(false);
+    const QColor lightCanvas = OColor::canvasTop.resolve(false);
+    struct Case {
+        const char* what;
+        QColor tile;
+        double opacity;
+        bool white;
+    } cases[] = {
+        {"black tile", oHexColor(0x000000), 1.0, true},
+        {"just above 4.5:1", oHexColor(0x767676), 1.0, true},
+        {"just under 4.5:1", oHexColor(0x777777), 1.0, false},
+        {"white tile", oHexColor(0xFFFFFF), 1.0, false},
+        // The size line is drawn at 85 %: lighter, so it needs a darker tile to stay white.
+        {"85 % white on a tile that carries full white", oHexColor(0x767676), 0.85, false},
+        {"85 % white on a dark tile", oHexColor(0x303030), 0.85, true},
+        {"mint tile on the light canvas", composited(oHexColor(0x86E6DC, 0.78), lightCanvas), 1.0, false},
+        {"periwinkle tile on the light canvas", composited(oHexColor(0x7C97F2, 0.78), lightCanvas), 1.0, false},
+        {"hovered lavender tile on the light canvas", composited(oHexColor(0xCBB0FF, 0.95), lightCanvas), 1.0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QColor label = treemapLabelColor(c.tile, c.opacity);
+        EXPECT_NEAR(label.alphaF(), c.opacity, 0.01);
+        QColor opaque = label;
+        opaque.setAlpha(255);
+        EXPECT_EQ(opaque, c.white ? QColor(Qt::white) : dark);
+        if (!c.white) EXPECT_LT(contrastRatio(composited(QColor(255, 255, 255, qRound(c.opacity * 255)), c.tile), c.tile), 4.5);
+    }
+    // Every colour of the palette on the light canvas now reads at 4.5:1 or better.
+    for (std::uint32_t hex : {0x7C97F2u, 0xA790F0u, 0xC79AE8u, 0xE6A6CEu, 0x86E6DCu, 0x8FB0FFu, 0xCBB0FFu, 0xAEC2FFu}) {
+        const QColor tile = composited(oHexColor(hex, 0.78), lightCanvas);
+        EXPECT_GE(contrastRatio(composited(treemapLabelColor(tile), tile), tile), 4.5) << std::hex << hex;
+    }
+}
+
+} // namespace

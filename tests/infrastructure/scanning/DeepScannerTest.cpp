@@ -43,16 +43,16 @@ const CleanableItem* find(const ScanResult& r, const std::string& name) {
 
 TEST(DeepScanner, InstallersBySizeAgeAndExtension) {
     Deep s;
-    s.file("Downloads/small.dmg", 524288, 40 * kDay);
-    s.file("Downloads/old.dmg", 524289, 31 * kDay);
-    s.file("Downloads/new.pkg", 600000, 29 * kDay);
-    s.file("Downloads/Setup.DMG", 700000, 40 * kDay);
-    s.file("Downloads/archive.tar.gz", 700000, 40 * kDay);
-    s.home.mkdir("Downloads/tools.pkg");
-    s.file("Downloads/.hidden.iso", 700000, 40 * kDay);
-    s.file("Downloads/node_modules/x.iso", 700000, 40 * kDay);
-    s.file("Downloads/denied.iso", 700000, 40 * kDay);
-    s.safety->denied.insert(s.home / "Downloads/denied.iso");
+    s.file("下载/small.deb", 524288, 40 * kDay);
+    s.file("下载/old.deb", 524289, 31 * kDay);
+    s.file("下载/new.rpm", 600000, 29 * kDay);
+    s.file("下载/Setup.RUN", 700000, 40 * kDay);
+    s.file("下载/archive.tar.gz", 700000, 40 * kDay);
+    s.home.mkdir("下载/tools.deb");
+    s.file("下载/.hidden.snap", 700000, 40 * kDay);
+    s.file("下载/node_modules/x.rpm", 700000, 40 * kDay);
+    s.file("下载/denied.flatpak", 700000, 40 * kDay);
+    s.safety->denied.insert(s.home / "下载/denied.flatpak");
 
     const auto r = s.run();
     ASSERT_EQ(r.groups.size(), 1u);
@@ -61,13 +61,13 @@ TEST(DeepScanner, InstallersBySizeAgeAndExtension) {
     EXPECT_EQ(g.title, "残留安装包");
     std::vector<std::string> names;
     for (auto& i : g.items) names.push_back(i.displayName);
-    EXPECT_EQ(names, (std::vector<std::string>{"Setup.DMG", "new.pkg", "old.dmg"}));
-    const auto* old = find(r, "old.dmg");
+    EXPECT_EQ(names, (std::vector<std::string>{"Setup.RUN", "new.rpm", "old.deb"}));
+    const auto* old = find(r, "old.deb");
     EXPECT_TRUE(old->isSelected);
     EXPECT_EQ(old->safety, SafetyLevel::safe);
     EXPECT_EQ(old->note, "安装包 · 装完即可删");
     EXPECT_EQ(old->size, s.fs->entry(old->url)->size);
-    const auto* fresh = find(r, "new.pkg");
+    const auto* fresh = find(r, "new.rpm");
     EXPECT_FALSE(fresh->isSelected);
     EXPECT_EQ(fresh->safety, SafetyLevel::caution);
 }
@@ -109,15 +109,67 @@ TEST(DeepScanner, FindsInContentFoldersAreShownButNeverPreselected) {
     EXPECT_GE(shown, 4u);
 }
 
+// What a Debian desktop's download folder holds, one file per kind: which are offered, which
+// chosen, and what each says about itself.
+TEST(DeepScanner, LinuxPackagesImagesAndAppImages) {
+    struct Case {
+        const char* rel;
+        std::int64_t modifiedAgo, accessedAgo;
+        bool offered, selected;
+        SafetyLevel safety;
+        const char* note;
+    };
+    const std::string package = "安装包 · 装完即可删";
+    const std::string appImage = "AppImage 应用本身 · 确认不再使用再删";
+    const std::string disc = "光盘映像 · 常被有意保留，确认不再需要再删";
+    const Case cases[] = {
+        {"下载/code_1.85_amd64.deb", 40, 40, true, true, SafetyLevel::safe, package.c_str()},
+        {"下载/zoom.x86_64.rpm", 40, 40, true, true, SafetyLevel::safe, package.c_str()},
+        {"下载/org.gimp.GIMP.flatpakref", 40, 40, true, true, SafetyLevel::safe, package.c_str()},
+        {"下载/bundle.flatpak", 40, 40, true, true, SafetyLevel::safe, package.c_str()},
+        {"下载/hello_42.snap", 40, 40, true, true, SafetyLevel::safe, package.c_str()},
+        {"下载/NVIDIA-Linux-x86_64.run", 40, 40, true, true, SafetyLevel::safe, package.c_str()},
+        {"下载/fresh.deb", 3, 3, true, false, SafetyLevel::caution, package.c_str()},
+        // An AppImage is judged by its last run: downloaded long ago but started last week.
+        {"Applications/Obsidian.AppImage", 200, 7, true, false, SafetyLevel::caution, appImage.c_str()},
+        {"下载/Old-Tool.appimage", 200, 60, true, true, SafetyLevel::caution, appImage.c_str()},
+        // Disc images are kept on purpose: never chosen, whatever their age.
+        {"下载/debian-12.4.0-amd64-netinst.iso", 400, 400, true, false, SafetyLevel::caution, disc.c_str()},
+        {"ISO/win.ISO", 2, 2, true, false, SafetyLevel::caution, disc.c_str()},
+        // What this desktop never installs from: no longer offered.
+        {"下载/Xcode.xip", 40, 40, false, false, SafetyLevel::safe, ""},
+        {"下载/Old.dmg", 40, 40, false, false, SafetyLevel::safe, ""},
+        {"下载/tool.pkg", 40, 40, false, false, SafetyLevel::safe, ""},
+        {"下载/tool.mpkg", 40, 40, false, false, SafetyLevel::safe, ""},
+    };
+    Deep s;
+    s.home.write(".config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/下载\"\n");
+    for (const auto& c : cases) s.file(c.rel, 600000, c.modifiedAgo * kDay, c.accessedAgo * kDay);
+    const auto r = s.run();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rel);
+        const auto* item = find(r, std::filesystem::path(c.rel).filename().string());
+        ASSERT_EQ(item != nullptr, c.offered);
+        if (!item) continue;
+        EXPECT_EQ(item->isSelected, c.selected);
+        EXPECT_EQ(item->safety, c.safety);
+        EXPECT_EQ(item->note, c.note);
+    }
+    ASSERT_EQ(r.groups.size(), 1u);
+    EXPECT_NE(r.groups[0].description.find(".deb"), std::string::npos);
+    EXPECT_NE(r.groups[0].description.find(".iso"), std::string::npos);
+    EXPECT_EQ(r.groups[0].description.find(".dmg"), std::string::npos);
+}
+
 TEST(DeepScanner, PartialDownloadsByAge) {
     Deep s;
-    s.file("Downloads/movie.mp4.crdownload", 3000, 8 * kDay);
-    s.file("Downloads/young.part", 3000, 6 * kDay);
-    s.file("Downloads/empty.partial", 0, 8 * kDay);
-    s.home.write("Downloads/song.download/chunk", std::string(9000, 'x'));
-    test::setAges(s.home / "Downloads/song.download", 10 * kDay, 0);
-    s.home.write("Downloads/x.part/chunk", std::string(9000, 'x'));
-    test::setAges(s.home / "Downloads/x.part", 10 * kDay, 0);
+    s.file("下载/movie.mp4.crdownload", 3000, 8 * kDay);
+    s.file("下载/young.part", 3000, 6 * kDay);
+    s.file("下载/empty.partial", 0, 8 * kDay);
+    s.home.write("下载/song.download/chunk", std::string(9000, 'x'));
+    test::setAges(s.home / "下载/song.download", 10 * kDay, 0);
+    s.home.write("下载/x.part/chunk", std::string(9000, 'x'));
+    test::setAges(s.home / "下载/x.part", 10 * kDay, 0);
 
     const auto r = s.run();
     ASSERT_EQ(r.groups.size(), 1u);
@@ -127,7 +179,7 @@ TEST(DeepScanner, PartialDownloadsByAge) {
     std::vector<std::string> names;
     for (auto& i : g.items) names.push_back(i.displayName);
     EXPECT_EQ(names, (std::vector<std::string>{"song.download", "movie.mp4.crdownload", "empty.partial"}));
-    EXPECT_EQ(g.items[0].size, s.fs->allocatedSize(s.home / "Downloads/song.download"));
+    EXPECT_EQ(g.items[0].size, s.fs->allocatedSize(s.home / "下载/song.download"));
     EXPECT_EQ(g.items.back().size, 1);
     for (auto& i : g.items) {
         EXPECT_TRUE(i.isSelected);
@@ -153,7 +205,7 @@ TEST(DeepScanner, CountReportsEveryStepAndAtTheEnd) {
 
 TEST(DeepScanner, StopStillSendsTheFinalCount) {
     Deep s;
-    s.file("a.iso", 600000, 40 * kDay);
+    s.file("a.deb", 600000, 40 * kDay);
     std::stop_source source;
     source.request_stop();
     const auto r = s.run(source.get_token());

@@ -67,6 +67,47 @@ TEST(PathExpander, GlobsLiteralsAndHiddenChildren) {
     EXPECT_EQ(PathExpander::expand("/", e.home.path(), *e.fs), (std::vector<fs::path>{"/"}));
 }
 
+// A Chinese desktop's home: the download folder is ~/下载, and a rule written for the download
+// folder finds what is there, never a folder of the English name.
+TEST(PathExpander, XdgAnchorsFollowTheFoldersOfTheHome) {
+    Engine e;
+    e.home.write(".config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/桌面\"\nXDG_DOWNLOAD_DIR=\"$HOME/下载\"\n");
+    e.home.write("下载/code_amd64.deb", "1");
+    e.home.write("Downloads/stale.deb", "1");
+    e.home.write(".cache/app/x", "1");
+    e.home.write(".local/share/recently-used.xbel", "1");
+    e.home.write("Music/a.mp3", "1"); // not named in user-dirs.dirs: the default name
+    auto expand = [&](const std::string& p) { return e.rel(PathExpander::expand(p, e.home.path(), *e.fs)); };
+    EXPECT_EQ(expand("$XDG_DOWNLOAD_DIR/*.deb"), (std::vector<std::string>{"下载/code_amd64.deb"}));
+    EXPECT_EQ(expand("$XDG_CACHE_HOME/*"), (std::vector<std::string>{".cache/app"}));
+    EXPECT_EQ(expand("$XDG_DATA_HOME/recently-used.xbel"), (std::vector<std::string>{".local/share/recently-used.xbel"}));
+    EXPECT_EQ(expand("$XDG_MUSIC_DIR/*.mp3"), (std::vector<std::string>{"Music/a.mp3"}));
+    EXPECT_TRUE(expand("$XDG_RUNTIME_DIR/*").empty());
+    EXPECT_TRUE(expand("$XDG_DOWNLOAD_DIRX/*").empty());
+
+    // The anchor folder may itself be a link (a download folder on another disk); a folder
+    // below it that is one is never entered.
+    TempDir elsewhere;
+    elsewhere.write("d/inner/x.deb", "1");
+    elsewhere.write("top.deb", "1");
+    e.home.write(".config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/下载2\"\n");
+    fs::create_directory_symlink(elsewhere.path(), e.home / "下载2");
+    fs::create_directory_symlink(elsewhere / "d", elsewhere / "dl");
+    EXPECT_EQ(expand("$XDG_DOWNLOAD_DIR/*.deb"), (std::vector<std::string>{"下载2/top.deb"}));
+    EXPECT_EQ(expand("$XDG_DOWNLOAD_DIR/d/*/x.deb"), (std::vector<std::string>{"下载2/d/inner/x.deb"}));
+    EXPECT_TRUE(expand("$XDG_DOWNLOAD_DIR/dl/*/x.deb").empty());
+}
+
+TEST(DefinitionScanEngine, XdgExclusionsFollowTheFoldersOfTheHome) {
+    Engine e;
+    e.home.write(".cache/keep/f", std::string(5000, 'a'));
+    e.home.write(".cache/drop/f", std::string(5000, 'a'));
+    const auto result = e.run({def("caches", {"$XDG_CACHE_HOME/*"}, SafetyLevel::safe, {"$XDG_CACHE_HOME/keep"})});
+    ASSERT_EQ(result.groups.size(), 1u);
+    ASSERT_EQ(result.groups[0].items.size(), 1u);
+    EXPECT_EQ(result.groups[0].items[0].url, e.home / ".cache/drop");
+}
+
 TEST(PathExpander, ExclusionCoversRootAndBelowButNotNameExtensions) {
     TempDir d;
     d.write("cache/x", "1");

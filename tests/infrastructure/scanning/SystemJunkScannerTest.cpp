@@ -205,6 +205,21 @@ TEST(BuiltInDefinitions, CoverLinuxJunkOfARealHome) {
     EXPECT_TRUE(itemAt(h.privacy(), h.home / ".config/mozilla/firefox/abc.default/places.sqlite"));
 }
 
+// A Chinese desktop: the download folder is ~/下载, and only it holds the downloaded installers;
+// an English-named folder beside it is not the download folder.
+TEST(BuiltInDefinitions, DownloadedInstallersAreLookedForInTheXdgDownloadFolder) {
+    LinuxHome h;
+    const std::string blob(8192, 'x');
+    h.dir.write("home/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/桌面\"\nXDG_DOWNLOAD_DIR=\"$HOME/下载\"\n");
+    for (const char* rel : {"下载/tool_1.0_amd64.deb", "下载/Tool.AppImage", "Downloads/stale.deb", "桌面/other.deb"})
+        h.dir.write(std::string("home/") + rel, blob);
+    const auto junk = h.junk();
+    EXPECT_TRUE(itemAt(junk, h.home / "下载/tool_1.0_amd64.deb"));
+    EXPECT_TRUE(itemAt(junk, h.home / "下载/Tool.AppImage"));
+    EXPECT_FALSE(itemAt(junk, h.home / "Downloads/stale.deb"));
+    EXPECT_FALSE(itemAt(junk, h.home / "桌面/other.deb"));
+}
+
 // The running note follows the applications a definition names, not only the folder's name.
 TEST(BuiltInDefinitions, RunningNoteFollowsTheOwningApplication) {
     LinuxHome h;

@@ -1,0 +1,76 @@
+#include "platform/desktop/DesktopSession.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+namespace ovra::DesktopSession {
+
+namespace {
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+DesktopKind kindOfName(std::string_view name) {
+    const std::string n = lower(name);
+    if (n == "gnome" || n == "gnome-classic" || n == "gnome-flashback" || n == "unity" || n == "budgie")
+        return DesktopKind::gnome;
+    if (n == "kde" || n == "plasma") return DesktopKind::kde;
+    if (n == "xfce") return DesktopKind::xfce;
+    if (n == "x-cinnamon" || n == "cinnamon") return DesktopKind::cinnamon;
+    if (n == "mate") return DesktopKind::mate;
+    if (n == "lxqt") return DesktopKind::lxqt;
+    return DesktopKind::unknown;
+}
+
+} // namespace
+
+DesktopKind kindFrom(std::string_view value) {
+    while (!value.empty()) {
+        const auto colon = value.find(':');
+        const auto kind = kindOfName(value.substr(0, colon));
+        if (kind != DesktopKind::unknown) return kind;
+        if (colon == std::string_view::npos) break;
+        value.remove_prefix(colon + 1);
+    }
+    return DesktopKind::unknown;
+}
+
+DesktopKind current() {
+    const char* value = std::getenv("XDG_CURRENT_DESKTOP");
+    return kindFrom(value ? value : "");
+}
+
+DesktopCommand fileManagerRestart(DesktopKind desktop) {
+    switch (desktop) {
+    case DesktopKind::gnome: return {"nautilus", {"--quit"}};
+    case DesktopKind::kde: return {"kquitapp5", {"dolphin"}};
+    case DesktopKind::xfce: return {"thunar", {"--quit"}};
+    case DesktopKind::cinnamon: return {"nemo", {"--quit"}};
+    case DesktopKind::mate: return {"caja", {"--quit"}};
+    case DesktopKind::lxqt: return {"pcmanfm-qt", {"--quit"}};
+    case DesktopKind::unknown: return {};
+    }
+    return {};
+}
+
+DesktopCommand panelRestart(DesktopKind desktop) {
+    switch (desktop) {
+    case DesktopKind::kde: return {"systemctl", {"--user", "restart", "plasma-plasmashell.service"}};
+    case DesktopKind::xfce: return {"xfce4-panel", {"--restart"}};
+    case DesktopKind::cinnamon:
+        return {"dbus-send",
+                {"--session", "--type=method_call", "--dest=org.Cinnamon", "/org/Cinnamon", "org.Cinnamon.RestartCinnamon",
+                 "boolean:true"}};
+    case DesktopKind::gnome:
+    case DesktopKind::mate:
+    case DesktopKind::lxqt:
+    case DesktopKind::unknown: return {};
+    }
+    return {};
+}
+
+} // namespace ovra::DesktopSession

@@ -1,0 +1,36 @@
+#pragma once
+// The desktop the user is logged in to, as XDG_CURRENT_DESKTOP names it, and how its shell
+// pieces (file manager, panel) are restarted there.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ovra {
+
+enum class DesktopKind { unknown, gnome, kde, xfce, cinnamon, mate, lxqt };
+
+struct DesktopCommand {
+    std::string executable; // looked up in PATH; empty where this desktop has no such step
+    std::vector<std::string> arguments;
+    friend bool operator==(const DesktopCommand&, const DesktopCommand&) = default;
+};
+
+namespace DesktopSession {
+
+// The first known name of a colon-separated XDG_CURRENT_DESKTOP value ("ubuntu:GNOME",
+// "X-Cinnamon", "KDE"), compared without regard to case.
+DesktopKind kindFrom(std::string_view xdgCurrentDesktop);
+// This session's desktop, from the environment.
+DesktopKind current();
+
+// Ends the desktop's file manager; it starts again when next opened (or at once where the
+// session keeps it running for the desktop icons).
+DesktopCommand fileManagerRestart(DesktopKind desktop);
+// Restarts the desktop's panel in place; a command that returns once the new panel is asked
+// for. Nothing where the panel is the compositor itself (GNOME Shell) or can only be replaced
+// by a process that stays in the foreground (MATE, LXQt).
+DesktopCommand panelRestart(DesktopKind desktop);
+
+} // namespace DesktopSession
+
+} // namespace ovra

@@ -1,0 +1,39 @@
+#pragma once
+// The distribution's package service (org.freedesktop.PackageKit on the system bus): which
+// installed package owns a file, and removing packages. PackageKit asks polkit for the user's
+// consent itself; nothing here runs with privileges. Any thread: each call waits for its
+// transaction on a listening thread of its own.
+#include "common/Expected.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ovra {
+
+class PackageKitClient {
+public:
+    // An empty address means the system bus; tests pass a private bus. Every call and every
+    // transaction waits at most `timeoutMs` (removals ask the user first: give them time).
+    explicit PackageKitClient(std::string busAddress = {}, int timeoutMs = 600000);
+
+    // Whether the service is running or can be started on the bus.
+    bool available() const;
+
+    // The id ("name;version;arch;data") of the installed package that owns `file`, or nothing.
+    std::optional<std::string> packageOwning(const std::filesystem::path& file) const;
+
+    // Removes the packages; packages that depend on them are not removed with them (the
+    // transaction fails instead). Fails with the service's own description of the error.
+    Expected<void> removePackages(const std::vector<std::string>& packageIDs) const;
+
+    // The package name of an id ("gimp;2.10.34-1;amd64;installed:debian" -> "gimp").
+    static std::string packageName(const std::string& packageID);
+
+private:
+    std::string busAddress_;
+    int timeoutMs_;
+};
+
+} // namespace ovra

@@ -1,0 +1,130 @@
+// The apps of the system on a fixture root, and their removal through a fake PackageKit on a
+// private bus; their user data is what the uninstaller's leftover matching finds in a fixture
+// home in Chinese layout.
+#include "FakeSafetyEngine.h"
+#include "infrastructure/cleaning/LocalFileSystemService.h"
+#include "infrastructure/system/SystemApps.h"
+#include "infrastructure/system/UninstallerService.h"
+#include "platform/FakePackageKit.h"
+#include "platform/privileged/FlatpakSystemHelper.h"
+#include "platform/privileged/PackageKitClient.h"
+#include "testkit/FailureText.h"
+#include "testkit/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace ovra {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SystemRoot {
+    test::TempDir root;
+    SystemApps::Roots roots{root / "usr/share/applications", root / "var/lib/flatpak", root / "var/lib/dpkg/info"};
+
+    SystemRoot() {
+        root.write("usr/share/applications/gimp.desktop", "[Desktop Entry]\nType=Application\nName=GIMP\nExec=gimp %U\n");
+        root.write("usr/share/applications/org.gnome.Calculator.desktop",
+                   "[Desktop Entry]\nType=Application\nName=计算器\nExec=gnome-calculator\n");
+        root.write("usr/share/applications/mimeinfo.cache", "[MIME Cache]\n");
+        root.write("usr/share/applications/helper.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Helper\nExec=h\nNoDisplay=true\n");
+        root.write("var/lib/flatpak/app/org.videolan.VLC/x86_64/stable/active/files/bin/vlc", "");
+        fs::create_directory_symlink("x86_64/stable", root / "var/lib/flatpak/app/org.videolan.VLC/current");
+        root.write("var/lib/flatpak/exports/share/applications/org.videolan.VLC.desktop",
+                   "[Desktop Entry]\nType=Application\nName=VLC\nExec=/usr/bin/flatpak run org.videolan.VLC\n");
+        root.mkdir("var/lib/flatpak/app/org.broken.App"); // no "current": not installed for use
+        root.write("var/lib/dpkg/info/gimp.list", "/.\n/usr\n/usr/share/applications/gimp.desktop\n");
+        root.write("var/lib/dpkg/info/gnome-calculator:amd64.list", "/usr/share/applications/org.gnome.Calculator.desktop\n");
+    }
+};
+
+TEST(SystemApps, PackagesAndSystemFlatpaksWithHowToRemoveThem) {
+    SystemRoot sys;
+    // The fixture's paths stand in for the system's: the dpkg lists name them as installed.
+    sys.root.write("var/lib/dpkg/info/gimp.list", (sys.roots.applications / "gimp.desktop").string() + "\n");
+    sys.root.write("var/lib/dpkg/info/gnome-calculator:amd64.list",
+                   (sys.roots.applications / "org.gnome.Calculator.desktop").string() + "\n");
+    const SystemApps apps(sys.roots);
+    const auto list = apps.list();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].app.name, "GIMP");
+    EXPECT_EQ(list[0].app.bundleID, "gimp");
+    EXPECT_EQ(list[0].origin, SystemApp::Origin::package);
+    EXPECT_EQ(list[0].desktopFile, sys.roots.applications / "gimp.desktop");
+    EXPECT_EQ(list[1].app.name, "计算器");
+    EXPECT_EQ(list[1].app.bundleID, "org.gnome.Calculator");
+    EXPECT_EQ(list[2].app.name, "VLC");
+    EXPECT_EQ(list[2].origin, SystemApp::Origin::flatpak);
+    EXPECT_EQ(list[2].flatpakRef, "app/org.videolan.VLC/x86_64/stable");
+
+    EXPECT_EQ(apps.manualRemoval(list[0]), "可在终端运行「sudo apt remove gimp」删除");
+    EXPECT_EQ(apps.manualRemoval(list[1]), "可在终端运行「sudo apt remove gnome-calculator」删除");
+    EXPECT_EQ(apps.manualRemoval(list[2]), "可在终端运行「flatpak uninstall --system org.videolan.VLC」删除");
+    SystemApp unknown = list[0];
+    unknown.desktopFile = sys.roots.applications / "local-build.desktop";
+    EXPECT_EQ(apps.manualRemoval(unknown), "请用发行版的软件包管理器删除");
+}
+
+// The user's data of a system app: found by the same matching as for the user's own apps, in
+// the XDG folders of the home; the app itself (a system file) is never an item.
+TEST(SystemApps, UserLeftoversOfASystemAppInAChineseHome) {
+    SystemRoot sys;
+    test::TempDir home;
+    home.write(".config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/下载\"\n");
+    home.write(".config/gimp/2.10/gimprc", "x");
+    home.write(".cache/gimp/x", "x");
+    home.write(".var/app/org.videolan.VLC/config/vlcrc", "x");
+    home.write("下载/gimp-notes.txt", "x");
+    auto fs = std::make_shared<LocalFileSystemService>();
+    auto safety = std::make_shared<test::FakeSafetyEngine>();
+    UninstallerService::Roots roots;
+    roots.configHome = home / ".config";
+    roots.cacheHome = home / ".cache";
+    roots.dataHome = home / ".local/share";
+    roots.stateHome = home / ".local/state";
+    const UninstallerService uninstaller(fs, safety, home.path(), roots);
+    const auto list = SystemApps(sys.roots).list();
+    auto leftovers = [&](const SystemApp& app) {
+        InstalledApp data = app.app;
+        data.url.clear(); // the installed app belongs to its service, never to the Trash
+        std::vector<std::string> out;
+        for (const auto& item : uninstaller.uninstallTargets(data)) out.push_back(item.url.lexically_relative(home.path()));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(leftovers(list[0]), (std::vector<std::string>{".cache/gimp", ".config/gimp"}));
+    EXPECT_EQ(leftovers(list[2]), (std::vector<std::string>{".var/app/org.videolan.VLC"}));
+}
+
+TEST(SystemApps, RemovalGoesThroughPackageKitOrSaysItIsMissing) {
+    test::PrivateSessionBus bus;
+    if (bus.address().empty()) GTEST_SKIP() << "no dbus-daemon";
+    SystemRoot sys;
+    const auto list = SystemApps(sys.roots).list();
+    SystemApp gimp = list[0];
+    gimp.desktopFile = "/usr/share/applications/gimp.desktop"; // as the fake service knows it
+
+    const SystemAppRemover none(std::make_shared<PackageKitClient>(bus.address(), 3000),
+                                std::make_shared<FlatpakSystemHelper>(bus.address(), 3000));
+    EXPECT_FALSE(none.canRemove(gimp));
+    EXPECT_EQ(test::failureText(none.remove(gimp)), "没有 PackageKit");
+    EXPECT_EQ(test::failureText(none.remove(list[2])), "没有 Flatpak 系统助手");
+
+    test::FakePackageKit fake;
+    ASSERT_TRUE(fake.serveOn(bus));
+    const SystemAppRemover remover(std::make_shared<PackageKitClient>(bus.address(), 3000),
+                                   std::make_shared<FlatpakSystemHelper>(bus.address(), 3000));
+    EXPECT_TRUE(remover.canRemove(gimp));
+    EXPECT_TRUE(remover.remove(gimp));
+    {
+        std::lock_guard lock(fake.mutex);
+        EXPECT_EQ(fake.removed, QStringList{QStringLiteral("gimp;2.10.34-1;amd64;installed:debian")});
+    }
+    SystemApp stray = gimp;
+    stray.desktopFile = "/usr/share/applications/nobody.desktop";
+    EXPECT_EQ(test::failureText(remover.remove(stray)), "没有已安装的软件包包含 /usr/share/applications/nobody.desktop");
+}
+
+} // namespace
+} // namespace ovra

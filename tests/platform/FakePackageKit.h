@@ -1,0 +1,87 @@
+#pragma once
+// PackageKit played on a private bus: the root object hands out the transaction "/1", whose
+// SearchFiles finds the GIMP package for its desktop file and whose RemovePackages succeeds,
+// or fails as a declined polkit request when `refuse` is set. Records what it was asked.
+#include "PrivateSessionBus.h"
+
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVirtualObject>
+
+#include <mutex>
+#include <vector>
+
+namespace ovra::test {
+
+inline const QString kPackageKitService = QStringLiteral("org.freedesktop.PackageKit");
+inline const QString kPackageKitTransaction = QStringLiteral("org.freedesktop.PackageKit.Transaction");
+
+// The service's root object and one transaction object, "/1".
+class FakePackageKit : public QDBusVirtualObject {
+public:
+    std::mutex mutex;
+    std::vector<QString> calls;        // member names, in order
+    QStringList searched, removed;     // the arguments seen
+    qulonglong filter = 0, flags = 99; // of SearchFiles, of RemovePackages
+    bool allowDeps = true, autoremove = true, interactive = false;
+    bool refuse = false; // the user declined in polkit
+
+    // Serves the service's two objects on the bus.
+    bool serveOn(PrivateSessionBus& bus) {
+        return bus.serve(kPackageKitService, QStringLiteral("/org/freedesktop/PackageKit"), this) &&
+               bus.serve(kPackageKitService, QStringLiteral("/1"), this);
+    }
+
+    QString introspect(const QString&) const override { return {}; }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        const auto args = message.arguments();
+        {
+            std::lock_guard lock(mutex);
+            calls.push_back(message.member());
+        }
+        if (message.member() == QStringLiteral("CreateTransaction")) {
+            connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(QStringLiteral("/1")))));
+        } else if (message.member() == QStringLiteral("SearchFiles") && args.size() == 2) {
+            {
+                std::lock_guard lock(mutex);
+                filter = args[0].toULongLong();
+                searched = args[1].toStringList();
+            }
+            connection.send(message.createReply());
+            if (searched == QStringList{QStringLiteral("/usr/share/applications/gimp.desktop")})
+                emitSignal(
+                    connection, "Package",
+                    {1u, QStringLiteral("gimp;2.10.34-1;amd64;installed:debian"), QStringLiteral("GNU Image Manipulation")});
+            emitSignal(connection, "Finished", {1u, 12u});
+        } else if (message.member() == QStringLiteral("RemovePackages") && args.size() == 4) {
+            {
+                std::lock_guard lock(mutex);
+                flags = args[0].toULongLong();
+                removed = args[1].toStringList();
+                allowDeps = args[2].toBool();
+                autoremove = args[3].toBool();
+                interactive = message.isInteractiveAuthorizationAllowed();
+            }
+            connection.send(message.createReply());
+            if (refuse) {
+                emitSignal(connection, "ErrorCode", {4u, QStringLiteral("Not authorized")});
+                emitSignal(connection, "Finished", {3u, 5u});
+            } else {
+                emitSignal(connection, "Finished", {1u, 800u});
+            }
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+private:
+    static void emitSignal(const QDBusConnection& connection, const char* name, const QVariantList& args) {
+        auto signal = QDBusMessage::createSignal(QStringLiteral("/1"), kPackageKitTransaction, QString::fromLatin1(name));
+        signal.setArguments(args);
+        connection.send(signal);
+    }
+};
+
+} // namespace ovra::test
