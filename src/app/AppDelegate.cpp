@@ -31,6 +31,7 @@
 #include "platform/desktop/DesktopThumbnailSource.h"
 #include "platform/desktop/SystemAppearance.h"
 #include "platform/desktop/TerminationSignals.h"
+#include "platform/settings/DefaultsFileWatcher.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -136,6 +137,8 @@ void AppDelegate::normalStart() {
         history->flush();
         history->waitForWrites();
     });
+    // Settings written by another process (a render mode, an editor) reach every page and the tray.
+    settingsFile_ = std::make_unique<DefaultsFileWatcher>(model.env()->defaults());
     window_ = std::make_unique<MainWindow>(model);
     window_->root()->setDetailSetup([](DetailView& detail) { detail.setPageFactory(&buildPage); });
     connect(instance_.get(), &SingleInstance::activateRequested, this,
@@ -151,6 +154,7 @@ void AppDelegate::normalStart() {
         .desktopPrefersDark = [source = QPointer(appearance_.get())]() -> std::optional<bool> {
             return source ? source->prefersDark() : std::nullopt;
         },
+        .measurePanel = &MenuBarController::screenPanelColour,
         .showDelay = std::chrono::milliseconds(200),
     };
     menuBar_ =

@@ -19,6 +19,8 @@ class StatusItemHost;
 class SystemAppearance;
 class TerminationSignals;
 
+class DefaultsFileWatcher;
+
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
@@ -40,6 +42,7 @@ private:
     std::unique_ptr<SingleInstance> instance_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<SystemAppearance> appearance_;
+    std::unique_ptr<DefaultsFileWatcher> settingsFile_;
     std::unique_ptr<StatusItemHost> statusHost_;
     std::unique_ptr<MenuBarController> menuBar_;
     std::unique_ptr<ResponsivenessProbe> probe_;

@@ -50,7 +50,10 @@ void OMiniRing::setFraction(double fraction) {
 QSize OMiniRing::sizeHint() const { return size(); }
 
 void OMiniRing::resizeEvent(QResizeEvent*) {
-    if (center_) center_->setGeometry(rect());
+    if (!center_) return;
+    // A centre with a size limit of its own stands in the middle; any other fills the ring.
+    const QSize size = center_->maximumSize().boundedTo(this->size());
+    center_->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
 }
 
 void OMiniRing::paint(QPainter& p, const QRectF& rect, double fraction, const QList<QColor>& colors, double lineWidth,

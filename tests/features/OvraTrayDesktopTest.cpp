@@ -1,16 +1,21 @@
 // Starts the built program on a virtual X display with a private session bus and a real tray
 // (a StatusNotifierWatcher and a standalone tray bar): the items appear in the bar, a click on
 // one opens its panel below it, and the panel's quit button ends every process. Without a
-// watcher the main window is the app's presence. (This tray offers context menus only through
-// a D-Bus menu object, so the context menu is covered by the controller tests.)
+// watcher the main window is the app's presence. Every enabled item exports its D-Bus menu, and
+// the plain glyphs stand out on a dark and on a light bar.
 #include "ProcessRun.h"
+#include "features/menubar/PanelScheme.h"
 #include "platform/PrivateSessionBus.h"
+#include "platform/desktop/DBusMenu.h"
 #include "testkit/TempDir.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusReply>
+#include <QDBusVariant>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -134,6 +139,37 @@ bool grabScreen(const QString& display, const QString& file, const QProcessEnvir
         ovra::test::runProcess(QCoreApplication::applicationFilePath(),
                                {"--gtest_filter=ScreenGrab.DISABLED_Grab", "--gtest_also_run_disabled_tests"}, env, 30000);
     return run.status == 0 && QFile::exists(file);
+}
+
+// The item's bus name and object path from the watcher's list ("name" or "name/path").
+std::pair<QString, QString> itemAddress(const QString& registered) {
+    const int slash = registered.indexOf(QLatin1Char('/'));
+    if (slash < 0) return {registered, QStringLiteral("/StatusNotifierItem")};
+    return {registered.left(slash), registered.mid(slash)};
+}
+
+// The clusters of columns of `bar` that differ from its background: one per drawn item (the
+// cells of neighbouring items are apart by their insets at least).
+struct Cluster {
+    int from = 0, to = 0; // columns, inclusive
+    double contrast = 1;  // the cluster's best contrast against the background
+};
+std::vector<Cluster> drawnClusters(const QImage& bar, const QColor& background) {
+    std::vector<Cluster> out;
+    bool open = false;
+    for (int x = 0; x < bar.width(); ++x) {
+        double best = 1;
+        for (int y = 0; y < bar.height(); ++y)
+            best = std::max(best, ovra::PanelSchemes::contrast(QColor(bar.pixel(x, y)), background));
+        const bool drawn = best > 1.15;
+        if (drawn && !open) out.push_back({x, x, best});
+        if (drawn) {
+            out.back().to = x;
+            out.back().contrast = std::max(out.back().contrast, best);
+        }
+        open = drawn;
+    }
+    return out;
 }
 
 class OvraTrayDesktop : public ::testing::Test {
@@ -300,6 +336,143 @@ TEST_F(OvraTrayDesktop, WithoutAWatcherTheMainWindowShowsAtStart) {
     }
     ASSERT_TRUE(ended) << app.output();
     EXPECT_TRUE(waitFor([&] { return ovraProcesses().isEmpty(); }, 5000));
+}
+
+// Every item of a real tray: registered, with its D-Bus menu; its glyphs read on a dark bar and,
+// after the setting changes in the file while the app runs, redrawn for a light bar; each item's panel
+// opens and closes by click; the menu's quit entry ends the app.
+TEST_F(OvraTrayDesktop, EveryItemHasItsMenuReadsOnDarkAndLightBarsAndTogglesItsPanel) {
+    for (const char* t : {"status-notifier-watcher", "gtk-sni-tray-standalone"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(t)).isEmpty()) GTEST_SKIP() << t << " is not installed";
+    const auto settings = [&](const char* scheme) {
+        home.write(".config/Ovra/Ovra.conf",
+                   std::string("[General]\novra.mb.interval=0.5\novra.onboarded=true\novra.mb.panelScheme=") + scheme +
+                       "\novra.mb.disk=true\novra.mb.temp=true\novra.mb.gpu=true\novra.mb.combined=true\n");
+    };
+    settings("dark");
+    Child watcher, app;
+    auto tray = std::make_unique<Child>();
+    ASSERT_TRUE(watcher.start("status-notifier-watcher", {}, env));
+    ASSERT_TRUE(waitFor([&] { return nameOwned("org.kde.StatusNotifierWatcher"); }, 20000)) << watcher.output();
+    const QStringList trayQuery{"--class", "gtk-sni-tray"};
+    const auto startTray = [&](const char* theme) {
+        auto trayEnv = env;
+        trayEnv.insert("GTK_THEME", QString::fromLatin1(theme));
+        EXPECT_TRUE(tray->start("gtk-sni-tray-standalone", {"--top", "--beginning", "--size", "30"}, trayEnv));
+        QString window;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                for (const auto& w : visibleWindows(env, trayQuery))
+                    if (const auto g = geometryOf(w, env); g && g->w >= 200) window = w;
+                return !window.isEmpty();
+            },
+            20000));
+        return geometryOf(window, env);
+    };
+    auto bar = startTray("Adwaita:dark");
+    ASSERT_TRUE(bar);
+
+    ASSERT_TRUE(app.start(QStringLiteral(OVRA_BINARY), {}, env));
+    ASSERT_TRUE(waitFor([&] { return registeredItems().size() == 7 || app.process().state() != QProcess::Running; }, 30000))
+        << registeredItems().join(' ').toStdString() << "\n"
+        << app.output();
+    for (const auto& w : visibleWindows(env, {"--name", "^Ovra$"})) tool("xdotool", {"windowunmap", w}, env);
+
+    // Each item's menu: the host finds it through the item's Menu property.
+    for (const auto& registered : registeredItems()) {
+        SCOPED_TRACE(registered.toStdString());
+        const auto [service, path] = itemAddress(registered);
+        QDBusInterface props(service, path, "org.freedesktop.DBus.Properties", *client);
+        const QDBusReply<QDBusVariant> menu =
+            props.call("Get", QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Menu"));
+        ASSERT_TRUE(menu.isValid()) << menu.error().message().toStdString();
+        const QString menuPath = menu.value().variant().value<QDBusObjectPath>().path();
+        ASSERT_FALSE(menuPath.isEmpty());
+        auto call = QDBusMessage::createMethodCall(service, menuPath, "com.canonical.dbusmenu", "GetLayout");
+        call << 0 << -1 << QStringList();
+        const auto reply = client->call(call, QDBus::Block, 5000);
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        ovra::DBusMenuLayout layout;
+        reply.arguments().value(1).value<QDBusArgument>() >> layout;
+        QStringList labels;
+        for (const auto& child : layout.children)
+            labels << (child.properties.value("type").toString() == "separator" ? QStringLiteral("-")
+                                                                                : child.properties.value("label").toString());
+        EXPECT_EQ(labels, (QStringList{"打开 Ovra", "设置…", "-", "退出 Ovra"}));
+    }
+
+    // The host's own menu on a right click (a picture for the record: the menu window is the host's).
+    {
+        const int x = bar->x + bar->h / 2, y = bar->y + bar->h / 2;
+        const auto windows = visibleWindows(env, trayQuery).size();
+        tool("xdotool", {"mousemove", QString::number(x), QString::number(y), "click", "3"}, env);
+        waitFor([&] { return visibleWindows(env, trayQuery).size() > windows; }, 3000);
+        grabScreen(display.name(), QDir(artifacts()).filePath("menubar-tray-menu.png"), env);
+        tool("xdotool", {"key", "Escape"}, env);
+    }
+
+    // The bar's picture, once every item is drawn; each item's best contrast against the bar.
+    const auto checkBar = [&](const char* name, bool contrast) {
+        std::vector<Cluster> clusters;
+        QImage shot;
+        QColor background;
+        const QString file = QDir(artifacts()).filePath(QStringLiteral("menubar-tray-%1.png").arg(name));
+        waitFor(
+            [&] {
+                if (!grabScreen(display.name(), file, env)) return false;
+                shot = QImage(file).copy(bar->x, bar->y, bar->w, bar->h);
+                background = ovra::PanelSchemes::dominantColour(shot).value_or(Qt::gray);
+                clusters = drawnClusters(shot, background);
+                return clusters.size() >= 7;
+            },
+            30000);
+        shot.save(QDir(artifacts()).filePath(QStringLiteral("menubar-tray-bar-%1.png").arg(name)));
+        EXPECT_GE(clusters.size(), 7u) << name;
+        if (contrast)
+            for (const auto& c : clusters) EXPECT_GE(c.contrast, 4.5) << name << " columns " << c.from << "-" << c.to;
+        return std::make_pair(background, clusters);
+    };
+    const auto [darkBar, darkItems] = checkBar("dark", true);
+    EXPECT_TRUE(ovra::PanelSchemes::isDark(darkBar)) << darkBar.name().toStdString();
+
+    // The setting changes in the file while the app runs: the items are drawn again for a light
+    // bar. (This host paints its bar black whatever the GTK theme, so the picture is kept for the
+    // record and the light case's contrast is measured by the glyph tests.)
+    settings("light");
+    tray.reset();
+    tray = std::make_unique<Child>();
+    bar = startTray("Adwaita");
+    ASSERT_TRUE(bar);
+    checkBar("light", false);
+
+    // Each item's panel opens below it on a click and closes on the next.
+    const QStringList ovraQuery{"--class", "ovra"};
+    const auto before = visibleWindows(env, ovraQuery);
+    const auto panelShown = [&] {
+        for (const auto& w : visibleWindows(env, ovraQuery))
+            if (!before.contains(w)) return w;
+        return QString();
+    };
+    const int itemWidth = bar->h; // square cells as tall as the bar
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        const int x = bar->x + itemWidth * i + itemWidth / 2, y = bar->y + bar->h / 2;
+        const auto click = [&] { tool("xdotool", {"mousemove", QString::number(x), QString::number(y), "click", "1"}, env); };
+        click();
+        ASSERT_TRUE(waitFor([&] { return !panelShown().isEmpty(); }, 8000)) << app.output();
+        if (i == 0) grabScreen(display.name(), QDir(artifacts()).filePath("menubar-tray-panel-light.png"), env);
+        click();
+        EXPECT_TRUE(waitFor([&] { return panelShown().isEmpty(); }, 8000)) << "the second click closes the panel";
+    }
+
+    // The menu's quit entry ends the app.
+    const auto [service, path] = itemAddress(registeredItems().value(0));
+    auto quit =
+        QDBusMessage::createMethodCall(service, QString::fromLatin1(ovra::DBusMenu::path), "com.canonical.dbusmenu", "Event");
+    quit << 4 << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;
+    client->call(quit, QDBus::Block, 5000);
+    ASSERT_TRUE(app.process().waitForFinished(10000)) << app.output();
+    EXPECT_EQ(app.process().exitCode(), 0);
 }
 
 // Run by the desktop test in a child on the virtual display: saves the whole screen.

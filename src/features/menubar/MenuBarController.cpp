@@ -5,6 +5,7 @@
 #include "domain/ModuleID.h"
 #include "features/menubar/MenuBarPopover.h"
 #include "features/menubar/MenuPanels.h"
+#include "features/menubar/PanelScheme.h"
 #include "features/model/AppModel.h"
 #include "features/model/SettingsKeys.h"
 #include "platform/settings/Defaults.h"
@@ -13,6 +14,8 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPalette>
+#include <QPixmap>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -44,19 +47,21 @@ MenuBarController::MenuBarController(AppModel& model, std::shared_ptr<Defaults> 
       host_(host),
       actions_(std::move(actions)),
       options_(std::move(options)),
-      popover_(std::make_unique<MenuBarPopover>(options_.clock)) {
+      popover_(std::make_unique<MenuBarPopover>(options_.clock, options_.pointer)) {
     debounce_.setSingleShot(true);
     debounce_.setInterval(debounceMs);
     connect(&debounce_, &QTimer::timeout, this, &MenuBarController::rebuild);
     model_.startMetricsTimer();
+    if (options_.measurePanel) measuredPanel_ = options_.measurePanel(std::nullopt);
     rebuild();
     connect(&model_, &AppModel::metricsChanged, this, &MenuBarController::updateImages);
     // Any key, whatever subsystem wrote it: one rebuild after the burst.
     if (settings_) connect(settings_.get(), &Defaults::changed, this, [this] { debounce_.start(); });
     connect(&host_, &StatusItemHost::clicked, this, &MenuBarController::handleClick);
+    host_.setMenu([this] { return menuEntries(); });
 }
 
-MenuBarController::~MenuBarController() = default;
+MenuBarController::~MenuBarController() { host_.setMenu({}); }
 
 bool MenuBarController::enabled(const ConfigRow& row) const {
     if (settings_ && settings_->contains(q(row.key))) return settings_->boolValue(q(row.key), row.def);
@@ -85,7 +90,7 @@ void MenuBarController::runPendingRebuild() {
 void MenuBarController::updateImages() {
     const auto& snapshot = model_.liveSnapshot();
     const bool dark = panelIsDark();
-    const QColor foreground = OColor::textPrimary.resolve(dark);
+    const QColor foreground = PanelSchemes::foreground(dark);
     for (const auto& id : host_.items()) {
         auto r = request(id, snapshot);
         if (!r) continue;
@@ -132,12 +137,43 @@ bool MenuBarController::colored(const QString& id) const {
 }
 
 bool MenuBarController::panelIsDark() const {
-    const QString scheme = settings_ ? settings_->stringValue(q(SettingsKeys::mbPanelScheme.name)) : QString();
-    if (scheme == u"dark") return true;
-    if (scheme == u"light") return false;
-    if (options_.desktopPrefersDark)
-        if (const auto dark = options_.desktopPrefersDark()) return *dark;
-    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+    const QString raw = settings_ ? settings_->stringValue(q(SettingsKeys::mbPanelScheme.name)) : QString();
+    return PanelSchemes::panelIsDark({
+        .setting = PanelSchemes::fromRaw(raw),
+        .measuredPanel = measuredPanel_,
+        .desktopPrefersDark = options_.desktopPrefersDark ? options_.desktopPrefersDark() : std::nullopt,
+        .paletteIsDark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128,
+    });
+}
+
+void MenuBarController::measurePanel(std::optional<QPoint> at) {
+    if (!options_.measurePanel) return;
+    const auto seen = options_.measurePanel(at);
+    if (!seen) return;
+    const bool before = panelIsDark();
+    measuredPanel_ = seen;
+    if (panelIsDark() != before) updateImages();
+}
+
+std::optional<QColor> MenuBarController::screenPanelColour(std::optional<QPoint> at) {
+    QScreen* screen = at ? QGuiApplication::screenAt(*at) : QGuiApplication::primaryScreen();
+    if (!screen) return std::nullopt;
+    const QRect whole = screen->geometry(), free = screen->availableGeometry();
+    QRect area;
+    if (at) {
+        area = QRect(*at - QPoint(16, 16), QSize(32, 32));
+    } else if (free.top() > whole.top()) {
+        area = QRect(whole.left(), whole.top(), whole.width(), free.top() - whole.top());
+    } else if (free.bottom() < whole.bottom()) {
+        area = QRect(whole.left(), free.bottom() + 1, whole.width(), whole.bottom() - free.bottom());
+    } else {
+        return std::nullopt;
+    }
+    area = area.intersected(whole);
+    if (area.isEmpty()) return std::nullopt;
+    // grabWindow takes coordinates relative to the screen.
+    const QPixmap shot = screen->grabWindow(0, area.x() - whole.x(), area.y() - whole.y(), area.width(), area.height());
+    return PanelSchemes::dominantColour(shot.toImage());
 }
 
 std::optional<GlyphRequest> MenuBarController::request(const QString& id, const std::optional<SystemSnapshot>& s) const {
@@ -182,7 +218,9 @@ GlyphImage MenuBarController::image(const QString& id, const std::optional<Syste
 
 void MenuBarController::handleClick(const QString& id, StatusClick kind, std::optional<QPoint> anchor) {
     if (id.isEmpty()) return;
-    if (kind == StatusClick::context) {
+    if (anchor) measurePanel(anchor);
+    const auto held = options_.keyboardModifiers ? options_.keyboardModifiers() : QGuiApplication::queryKeyboardModifiers();
+    if (kind == StatusClick::context || held.testFlag(Qt::ControlModifier)) {
         // A new menu each time, so its titles follow the current language; the panel stays.
         if (menu_) menu_->deleteLater();
         menu_ = contextMenu();
@@ -222,14 +260,35 @@ QWidget* MenuBarController::panel(const QString& id) {
     return new MenuBarView(model_, std::move(actions));
 }
 
+QList<StatusMenuEntry> MenuBarController::menuEntries() {
+    const QPointer<MenuBarController> self(this);
+    const auto run = [self](void (MenuBarController::*action)()) {
+        return [self, action] {
+            if (self) (self->*action)();
+        };
+    };
+    return {
+        {.title = oLoc(QStringLiteral("打开 Ovra")), .trigger = run(&MenuBarController::openMainWindow)},
+        {.title = oLoc(QStringLiteral("设置…")),
+         .trigger = run(&MenuBarController::openSettings),
+         .shortcut = QStringLiteral("Ctrl+,")},
+        {.separator = true},
+        {.title = oLoc(QStringLiteral("退出 Ovra")),
+         .trigger = run(&MenuBarController::quit),
+         .shortcut = QStringLiteral("Ctrl+Q")},
+    };
+}
+
 QMenu* MenuBarController::contextMenu() {
     auto* menu = new QMenu();
-    menu->addAction(oLoc(QStringLiteral("打开 Ovra")), this, &MenuBarController::openMainWindow);
-    auto* settings = menu->addAction(oLoc(QStringLiteral("设置…")), this, &MenuBarController::openSettings);
-    settings->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
-    menu->addSeparator();
-    auto* quitAction = menu->addAction(oLoc(QStringLiteral("退出 Ovra")), this, &MenuBarController::quit);
-    quitAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    for (const auto& entry : menuEntries()) {
+        if (entry.separator) {
+            menu->addSeparator();
+            continue;
+        }
+        auto* action = menu->addAction(entry.title, this, entry.trigger);
+        if (!entry.shortcut.isEmpty()) action->setShortcut(QKeySequence(entry.shortcut));
+    }
     return menu;
 }
 

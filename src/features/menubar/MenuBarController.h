@@ -7,6 +7,7 @@
 #include "features/menubar/MenuBarStyle.h"
 #include "platform/desktop/StatusItemHost.h"
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -37,7 +38,14 @@ struct MenuBarOptions {
     // The desktop's colour scheme (true: dark); none when it states none.
     std::function<std::optional<bool>()> desktopPrefersDark{};
     std::function<std::chrono::steady_clock::time_point()> clock{}; // the popover's reopen guard
-    std::chrono::milliseconds showDelay{0};                         // between a plain click and its panel
+    std::function<QPoint()> pointer{};                              // the pointer's screen point (the popover)
+    // The panel's colour seen on the screen around a click's point, or (no point) in the strip a
+    // panel keeps free at the screen's edge; none when it cannot be seen. Asked at the start and
+    // on every anchored click. Empty: never measured.
+    std::function<std::optional<QColor>(std::optional<QPoint>)> measurePanel{};
+    // The keys held during a click (a Ctrl-click opens the menu); by default asked of the windowing system.
+    std::function<Qt::KeyboardModifiers()> keyboardModifiers{};
+    std::chrono::milliseconds showDelay{0}; // between a plain click and its panel
 };
 
 class MenuBarController : public QObject {
@@ -82,10 +90,21 @@ public:
     MenuBarStyle style(const QString& id) const;
     static MenuBarStyle defaultStyle(const QString& id);
     bool colored(const QString& id) const;
-    // The panel's colour scheme: the setting, else the desktop's, else the palette's lightness.
+    // The panel's colour scheme: the setting, else the measured panel colour, else the desktop's
+    // preference, else the palette's lightness.
     bool panelIsDark() const;
+    std::optional<QColor> measuredPanel() const { return measuredPanel_; }
+    // Takes a new look at the panel (at `at`, or its strip) and redraws when its lightness changed.
+    void measurePanel(std::optional<QPoint> at);
+    // The colour that dominates the screen around `at` (a 32-pixel square), or the strip along
+    // the primary screen's edge that its available geometry leaves to a panel; none when the
+    // windowing system gives no picture (Wayland) or no panel strip exists.
+    static std::optional<QColor> screenPanelColour(std::optional<QPoint> at);
 
     void handleClick(const QString& id, StatusClick kind, std::optional<QPoint> anchor);
+    // The context menu's lines, titles in the current language: the tray hosts' own menus and
+    // contextMenu() are built from them.
+    QList<StatusMenuEntry> menuEntries();
     // A new context menu (titles in the current language); the caller owns it.
     QMenu* contextMenu();
     void openMainWindow();
@@ -108,6 +127,7 @@ private:
     QTimer debounce_;
     std::unique_ptr<MenuBarPopover> popover_;
     QPointer<QMenu> menu_;
+    std::optional<QColor> measuredPanel_;
     int rebuilds_ = 0;
 };
 

@@ -234,17 +234,25 @@ GlyphLayout MenuBarGlyph::squareView(const GlyphRequest& r) {
         return out;
     }
     if (r.metric == GlyphMetric::network) {
-        // Up above down, as in the wide glyph.
-        out.parts.push_back(textPart(qs(MenuBarTexts::compactRate(r.up)), QRectF(0, 0, s, s / 2), 10));
-        out.parts.push_back(textPart(qs(MenuBarTexts::compactRate(r.down)), QRectF(0, s / 2, s, s / 2), 10));
+        // Up above down, each rate after its arrow, as in the wide glyph's rows.
+        const auto row = [&](const char* arrow, double rate, double y) {
+            const QRectF box(squareInset, y, s - 2 * squareInset, s / 2);
+            out.parts.push_back(
+                {.kind = Kind::symbol, .rect = QRectF(box.left(), box.center().y() - 2.75, 5.5, 5.5), .symbol = arrow});
+            out.parts.push_back(textPart(qs(MenuBarTexts::compactRate(rate)), box.adjusted(5.5 + 1, 0, 0, 0), 9, 4));
+        };
+        row("arrow.up", r.up, 0);
+        row("arrow.down", r.down, s / 2);
         return out;
     }
     const QString value = valueText(r);
+    // Cells stand side by side without a gap: the inset keeps two items' values apart.
+    const QRectF inner = cell.adjusted(squareInset, 0, -squareInset, 0);
     if (r.style == MenuBarStyle::valueOnly) {
-        out.parts.push_back(textPart(value, cell.adjusted(0.5, 0, -0.5, 0), 12));
+        out.parts.push_back(textPart(value, inner, 12));
         return out;
     }
-    const QRectF top(0, 0, s, 12), bottom(0, 12, s, s - 12);
+    const QRectF top(0, 0, s, 12), bottom(squareInset, 12, s - 2 * squareInset, s - 12);
     const bool fractionGraph = r.metric != GlyphMetric::temperature && r.available;
     const auto symbol = [&] {
         out.parts.push_back({.kind = Kind::symbol, .rect = centredSquare(top, 12), .symbol = symbolOf(r.metric)});

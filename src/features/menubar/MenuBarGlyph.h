@@ -45,6 +45,7 @@ struct GlyphRequest {
 struct MenuBarGlyph {
     static constexpr double scale = 2.0;
     static constexpr double squareSide = 22; // points of a square tray cell
+    static constexpr double squareInset = 2; // the text's margin left and right in a square cell
 
     static GlyphImage cpu(double fraction, const std::vector<double>& history, MenuBarStyle style, bool colored, bool border,
                           bool dark = false);

@@ -12,12 +12,14 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace ovra {
 
-MenuBarPopover::MenuBarPopover(std::function<Clock::time_point()> clock, QWidget* parent)
+MenuBarPopover::MenuBarPopover(std::function<Clock::time_point()> clock, std::function<QPoint()> pointer, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint),
-      clock_(clock ? std::move(clock) : [] { return Clock::now(); }) {
+      clock_(clock ? std::move(clock) : [] { return Clock::now(); }),
+      pointer_(pointer ? std::move(pointer) : [] { return QCursor::pos(); }) {
     setObjectName(QStringLiteral("menuBarPopover"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -46,6 +48,8 @@ void MenuBarPopover::showPanel(const QString& id, QWidget* panel, std::optional<
     panel_ = panel;
     shownId_ = id;
     anchor_ = anchor;
+    itemAt_ = anchor.value_or(pointer_());
+    pressOnItem_ = false;
     panel->setParent(this);
     layout()->addWidget(panel);
     relayout();
@@ -59,7 +63,7 @@ void MenuBarPopover::relayout() {
     panel_->ensurePolished();
     panel_->adjustSize();
     const QSize size = fittingSize(panel_->size());
-    const QPoint at = anchor_.value_or(QCursor::pos());
+    const QPoint at = anchor_.value_or(itemAt_);
     const QScreen* screen = QGuiApplication::screenAt(at);
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
@@ -75,11 +79,18 @@ bool MenuBarPopover::closedJustNowFor(const QString& id) const {
     return closedAt_ && closedId_ == id && clock_() - *closedAt_ < reopenGuard;
 }
 
+bool MenuBarPopover::onItem(QPoint at, QPoint item) {
+    return std::abs(at.x() - item.x()) <= itemReach && std::abs(at.y() - item.y()) <= itemReach;
+}
+
 bool MenuBarPopover::event(QEvent* event) {
     // A press anywhere else takes the focus away: the panel closes, as Escape closes it. (A popup
     // that grabs the pointer would eat that press, and cannot take the pointer while the tray
-    // still holds it.)
-    if (event->type() == QEvent::WindowDeactivate && isVisible()) hide();
+    // still holds it.) Only a press on the shown item is followed by that item's click.
+    if (event->type() == QEvent::WindowDeactivate && isVisible()) {
+        pressOnItem_ = onItem(pointer_(), itemAt_);
+        hide();
+    }
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) hide();
     if (event->type() == QEvent::LayoutRequest && isVisible()) relayout();
     return QWidget::event(event);
@@ -89,7 +100,8 @@ void MenuBarPopover::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     if (shownId_.isEmpty()) return;
     closedId_ = shownId_;
-    closedAt_ = clock_();
+    closedAt_ = pressOnItem_ ? std::optional(clock_()) : std::nullopt;
+    pressOnItem_ = false;
     const QString id = shownId_;
     shownId_.clear();
     if (panel_) {

@@ -1,8 +1,9 @@
 #pragma once
 // The drop-down of a tray item: a frameless tool window placed below the click (above it when
 // the screen has no room below), clamped to the screen, closing when it loses activation (a
-// click elsewhere) or on Escape. It remembers which item it showed and when it closed, so the click on the
-// item that closed it by pressing outside does not reopen it. GUI thread only.
+// click elsewhere) or on Escape. When a press on the shown item itself took the activation away,
+// it notes that close, so the item's click that follows the press does not reopen the panel;
+// any other close (Escape, a press elsewhere, a switch of windows) leaves no such note. GUI thread only.
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
@@ -22,17 +23,23 @@ public:
     using Clock = std::chrono::steady_clock;
     static constexpr auto reopenGuard = std::chrono::milliseconds(300);
     static constexpr QSize fallbackSize{280, 360};
-    static constexpr int gap = 14; // between the click and the panel's edge
+    static constexpr int gap = 14;       // between the click and the panel's edge
+    static constexpr int itemReach = 24; // the pointer within this many pixels of the click is on the item
 
-    explicit MenuBarPopover(std::function<Clock::time_point()> clock = {}, QWidget* parent = nullptr);
+    // `clock` times the reopen guard, `pointer` tells where the pointer is on the screen (both
+    // injectable for tests; by default the steady clock and QCursor::pos()).
+    explicit MenuBarPopover(std::function<Clock::time_point()> clock = {}, std::function<QPoint()> pointer = {},
+                            QWidget* parent = nullptr);
 
     // Shows `panel` (taking it) for item `id` near `anchor` (screen point; none: the pointer).
     void showPanel(const QString& id, QWidget* panel, std::optional<QPoint> anchor);
     void closePanel();
     const QString& shownId() const { return shownId_; }
     QWidget* panel() const { return panel_; }
-    // The same item's click arrives right after the press outside that closed its panel.
+    // The same item's click arrives right after the press on it that closed its panel.
     bool closedJustNowFor(const QString& id) const;
+    // Whether screen point `at` lies on the item clicked at `item`.
+    static bool onItem(QPoint at, QPoint item);
 
     // Top-left of a panel of `size` for a click at `anchor` on a screen of `available` geometry.
     static QPoint placement(QSize size, QPoint anchor, const QRect& available);
@@ -51,11 +58,14 @@ private:
     void relayout();
 
     std::function<Clock::time_point()> clock_;
+    std::function<QPoint()> pointer_;
     QPointer<QWidget> panel_;
     QString shownId_;
     QString closedId_;
     std::optional<Clock::time_point> closedAt_;
     std::optional<QPoint> anchor_;
+    QPoint itemAt_;            // where the shown item was clicked
+    bool pressOnItem_ = false; // the activation went away while the pointer was on the item
 };
 
 } // namespace ovra

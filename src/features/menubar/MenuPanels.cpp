@@ -34,6 +34,19 @@ using namespace PanelData;
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 QString loc(const char* key) { return oLoc(QString::fromUtf8(key)); }
+
+// `font` made smaller, down to `minScale` of its size, until `text` fits `width`; what still
+// does not fit is cut by the caller.
+QFont shrunkToFit(QFont font, const QString& text, double width, double minScale) {
+    const double needed = QFontMetricsF(font).horizontalAdvance(text);
+    if (needed <= width || needed <= 0) return font;
+    const double scale = std::max(minScale, width / needed);
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * scale);
+    else
+        font.setPixelSize(std::max(1, static_cast<int>(std::floor(font.pixelSize() * scale))));
+    return font;
+}
 QFont tf(const OFontToken& t) { return t.font(); }
 QFont sysFont(double size, QFont::Weight w, bool rounded = false, bool mono = false) {
     return OFontToken{size, w, rounded ? OFontDesign::rounded : OFontDesign::standard, mono}.font();
@@ -111,19 +124,23 @@ QWidget* ringCenterLabel(double fraction, double size, const std::string& suffix
                 {.align = Qt::AlignCenter});
 }
 
-// The panel's main gauge. Its stroke is centred on the ring's edge, so half of it lies outside the
-// ring's box: the holder keeps that half inside the panel's column instead of cut by its edge.
-// Without a figure (`known` false) the ring stays empty around "—".
-QWidget* ringGauge(double fraction, bool known = true) {
-    constexpr double side = 60, stroke = 7;
+// A ring's stroke is centred on its edge, so half of it lies outside the ring's box: the holder
+// keeps that half inside the panel's column instead of cut by its edge.
+QWidget* insetRing(QWidget* ring, double stroke) {
     auto* holder = new QWidget;
     auto* row = new QHBoxLayout(holder);
     const int inset = static_cast<int>(std::ceil(stroke / 2));
-    row->setContentsMargins(inset, 0, inset, 0);
+    row->setContentsMargins(inset, inset, inset, inset);
+    row->addWidget(ring);
+    return holder;
+}
+
+// The panel's main gauge. Without a figure (`known` false) the ring stays empty around "—".
+QWidget* ringGauge(double fraction, bool known = true) {
+    constexpr double side = 60, stroke = 7;
     QWidget* centre = known ? ringCenterLabel(fraction, 15, "%")
                             : text(QStringLiteral("—"), sysFont(15, QFont::Bold, true), OColor::textTertiary, {.align = Qt::AlignCenter});
-    row->addWidget(ring(known ? fraction : 0, OColor::ringColors(), {.size = side, .lineWidth = stroke}, centre));
-    return holder;
+    return insetRing(ring(known ? fraction : 0, OColor::ringColors(), {.size = side, .lineWidth = stroke}, centre), stroke);
 }
 
 QWidget* chart(const std::vector<double>& values, ODynColors colors, OLineChart::Options options, int height) {
@@ -510,12 +527,14 @@ QWidget* MenuMetricPanel::memoryContent(const SystemSnapshot& s) {
     auto* cc = vcol(centre, 0);
     const QString level = loc(s.memoryPressureLabel().c_str());
     cc->addWidget(text(level, sysFont(10, QFont::Bold), OColor::textPrimary, {.align = Qt::AlignCenter, .minScale = 0.5}));
-    cc->addWidget(text(loc("压力"), sysFont(8, QFont::Normal), OColor::textTertiary, {.align = Qt::AlignCenter}));
+    // A long translation ("プレッシャー") shrinks to the centre's width rather than being cut.
+    cc->addWidget(
+        text(loc("压力"), sysFont(8, QFont::Normal), OColor::textTertiary, {.align = Qt::AlignCenter, .minScale = 0.5}));
     centre->setFixedSize(44, 30);
     auto* pressure = ring(s.memoryPressureFraction(), pressureColors(s.memoryPressure), {.size = 62, .lineWidth = 7}, centre);
     pressure->setAccessibleName(loc("内存压力"));
     pressure->setAccessibleDescription(level);
-    h->addWidget(pressure);
+    h->addWidget(insetRing(pressure, 7));
     const double used = s.memoryUsedFraction();
     h->addWidget(ringGauge(used));
     QWidget* amounts;
@@ -783,8 +802,10 @@ void OverviewCardView::paintEvent(QPaintEvent*) {
         const QString label = qs(row.label);
         switch (row.kind) {
         case OverviewRow::Kind::bar: {
+            const QFont labelFont = shrunkToFit(caption, label, 58, 0.6);
+            p.setFont(labelFont);
             p.drawText(QRectF(r.left(), r.top(), 58, h), Qt::AlignLeft | Qt::AlignVCenter,
-                       QFontMetricsF(caption).elidedText(label, Qt::ElideRight, 58));
+                       QFontMetricsF(labelFont).elidedText(label, Qt::ElideRight, 58));
             const QRectF track(r.left() + 66, r.center().y() - 2.5, 108, 5);
             QColor tc = OColor::textTertiary.resolve(dark);
             tc.setAlphaF(0.16f);
@@ -800,10 +821,13 @@ void OverviewCardView::paintEvent(QPaintEvent*) {
             g.setColorAt(1, rc);
             p.setBrush(g);
             p.drawRoundedRect(fill, 2.5, 2.5);
-            p.setFont(mono);
+            const QRectF valueBox(track.right() + 12, r.top(), r.right() - track.right() - 12, h);
+            const QString value = qs(row.value);
+            const QFont valueFont = shrunkToFit(mono, value, valueBox.width(), 0.6);
+            p.setFont(valueFont);
             p.setPen(OColor::textPrimary.resolve(dark));
-            p.drawText(QRectF(track.right() + 12, r.top(), r.right() - track.right() - 12, h), Qt::AlignRight | Qt::AlignVCenter,
-                       qs(row.value));
+            p.drawText(valueBox, Qt::AlignRight | Qt::AlignVCenter,
+                       QFontMetricsF(valueFont).elidedText(value, Qt::ElideRight, valueBox.width()));
             break;
         }
         case OverviewRow::Kind::info:

@@ -236,6 +236,39 @@ QWidget* SettingsPage::buildMenuBarCard() {
     colourBlock->layout()->addWidget(note);
     column->addWidget(colourBlock);
 
+    // The panel's colour, which plain icons are drawn against.
+    auto* panel = new SettingsPicker;
+    panel->setObjectName(QStringLiteral("panelSchemePicker"));
+    panel->setFixedWidth(150);
+    panel->addItem(L("自动"), QStringLiteral("auto"));
+    panel->addItem(L("浅色"), QStringLiteral("light"));
+    panel->addItem(L("深色"), QStringLiteral("dark"));
+    const QString panelKey = keyName(SettingsKeys::mbPanelScheme.name);
+    const auto syncPanel = [defaults, panel, panelKey] {
+        const QString v = defaults->stringValue(panelKey, text(SettingsKeys::mbPanelScheme.fallback));
+        const int index = panel->findData(v);
+        const QSignalBlocker block(panel);
+        panel->setCurrentIndex(index < 0 ? 0 : index);
+    };
+    syncPanel();
+    connect(defaults.get(), &Defaults::changed, panel, [syncPanel, panelKey](const QString& key) {
+        if (key == panelKey) syncPanel();
+    });
+    connect(panel, &QComboBox::activated, this,
+            [defaults, panel, panelKey](int index) { defaults->setValue(panelKey, panel->itemData(index).toString()); });
+    auto* panelBlock = stackWidget(Qt::Vertical, 3);
+    auto* panelLine = stackWidget(Qt::Horizontal, 8);
+    auto* pbox = static_cast<QBoxLayout*>(panelLine->layout());
+    pbox->addWidget(new FeatureLabel(L("菜单栏底色"), OFont::bodyEmphasis.font(), OColor::textPrimary));
+    pbox->addStretch(1);
+    pbox->addWidget(panel);
+    panelBlock->layout()->addWidget(panelLine);
+    auto* panelNote = new FeatureLabel(L("自动：按菜单栏的实际底色选黑白图标；图标看不清时手动指定"), OFont::caption.font(),
+                                       OColor::textTertiary);
+    panelNote->setWordWrap(true);
+    panelBlock->layout()->addWidget(panelNote);
+    column->addWidget(panelBlock);
+
     // Interval.
     auto* interval = new SettingsPicker;
     interval->setObjectName(QStringLiteral("intervalPicker"));

@@ -1,10 +1,11 @@
 #pragma once
 // Status items as StatusNotifierItems on the session bus: each item owns its own connection
 // and the name "org.kde.StatusNotifierItem-<pid>-<n>", exposes its icon as ARGB32 pixmaps at 1x
-// and 2x, a tooltip and the Ayatana label, and registers its connection's unique name with
-// org.kde.StatusNotifierWatcher (again whenever a watcher appears). Activate(x, y) is a primary click and ContextMenu(x, y) a
-// context click, both anchored at that screen point. A new icon whose bytes equal the shown
-// one sends no NewIcon. GUI thread only.
+// and 2x, a tooltip, the Ayatana label and the host's menu as a com.canonical.dbusmenu object
+// (the "Menu" property), and registers its connection's unique name with
+// org.kde.StatusNotifierWatcher (again whenever a watcher appears). Activate(x, y) is a primary
+// click and ContextMenu(x, y) a context click, both anchored at that screen point. A new icon
+// whose bytes equal the shown one sends no NewIcon. GUI thread only.
 #include "platform/desktop/StatusItemHost.h"
 
 #include <QDBusConnection>

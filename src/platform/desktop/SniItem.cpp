@@ -1,5 +1,7 @@
 #include "platform/desktop/SniItem.h"
 
+#include "platform/desktop/DBusMenu.h"
+
 #include <QDBusMetaType>
 #include <QtEndian>
 
@@ -71,7 +73,8 @@ void registerSniTypes() {
     (void)once;
 }
 
-SniItem::SniItem(QString id, QString title, QString service, QDBusConnection connection, QObject* parent)
+SniItem::SniItem(QString id, QString title, QString service, QDBusConnection connection, const StatusMenuSource* menu,
+                 QObject* parent)
     : QObject(parent),
       id_(std::move(id)),
       title_(std::move(title)),
@@ -82,7 +85,11 @@ SniItem::SniItem(QString id, QString title, QString service, QDBusConnection con
     connect(this, &SniItem::newIcon, adaptor, &SniItemAdaptor::NewIcon);
     connect(this, &SniItem::newToolTip, adaptor, &SniItemAdaptor::NewToolTip);
     connect(this, &SniItem::newLabel, adaptor, &SniItemAdaptor::XAyatanaNewLabel);
+    // The menu first: a host that sees the item may ask for its menu at once.
+    auto* dbusMenu = new DBusMenu(menu, this);
+    new DBusMenuAdaptor(dbusMenu);
     exported_ = connection_.isConnected() &&
+                connection_.registerObject(QString::fromLatin1(DBusMenu::path), dbusMenu, QDBusConnection::ExportAdaptors) &&
                 connection_.registerObject(QStringLiteral("/StatusNotifierItem"), this, QDBusConnection::ExportAdaptors) &&
                 connection_.registerService(service_);
 }
@@ -91,6 +98,7 @@ SniItem::~SniItem() {
     if (!connection_.isConnected()) return;
     connection_.unregisterService(service_);
     connection_.unregisterObject(QStringLiteral("/StatusNotifierItem"));
+    connection_.unregisterObject(QString::fromLatin1(DBusMenu::path));
 }
 
 void SniItem::setIcon(const SniPixmaps& pixmaps) {

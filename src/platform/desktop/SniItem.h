@@ -1,5 +1,7 @@
 #pragma once
 // One StatusNotifierItem object and its D-Bus types (icon pixmaps, tooltip). Internal to SniHost.
+#include "platform/desktop/StatusItemHost.h"
+
 #include <QByteArray>
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
@@ -40,7 +42,9 @@ void registerSniTypes();
 class SniItem : public QObject {
     Q_OBJECT
 public:
-    SniItem(QString id, QString title, QString service, QDBusConnection connection, QObject* parent = nullptr);
+    // `menu` (not owned, may be null) is the host's menu source, exported as the item's D-Bus menu.
+    SniItem(QString id, QString title, QString service, QDBusConnection connection, const StatusMenuSource* menu = nullptr,
+            QObject* parent = nullptr);
     ~SniItem() override;
 
     const QString& service() const { return service_; }
@@ -91,6 +95,7 @@ class SniItemAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(QString IconThemePath READ emptyText)
     Q_PROPERTY(ovra::SniToolTip ToolTip READ toolTip)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
+    Q_PROPERTY(QDBusObjectPath Menu READ menu)
     Q_PROPERTY(QString XAyatanaLabel READ label)
     Q_PROPERTY(QString XAyatanaLabelGuide READ label)
 public:
@@ -106,6 +111,7 @@ public:
     SniPixmaps noPixmaps() const { return {}; }
     SniToolTip toolTip() const { return item_->toolTip(); }
     bool itemIsMenu() const { return false; }
+    QDBusObjectPath menu() const { return QDBusObjectPath(QStringLiteral("/MenuBar")); }
     QString label() const { return item_->label(); }
 
 public slots:

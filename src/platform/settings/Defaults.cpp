@@ -5,6 +5,9 @@
 #include "common/OvraLog.h"
 #include "platform/settings/AppPaths.h"
 
+#include <QHash>
+#include <QMutexLocker>
+
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
@@ -158,6 +161,28 @@ void Defaults::remove(const QString& key) {
 void Defaults::sync() {
     QMutexLocker lock(&mutex_);
     save(*settings_);
+}
+
+QStringList Defaults::reload() {
+    QStringList differing;
+    {
+        QMutexLocker lock(&mutex_);
+        const auto snapshot = [this] {
+            QHash<QString, QVariant> values;
+            for (const auto& key : settings_->allKeys()) values.insert(key, settings_->value(key));
+            return values;
+        };
+        const auto before = snapshot();
+        settings_->sync();
+        const auto after = snapshot();
+        for (auto it = after.constBegin(); it != after.constEnd(); ++it)
+            if (!before.contains(it.key()) || before.value(it.key()) != it.value()) differing << it.key();
+        for (auto it = before.constBegin(); it != before.constEnd(); ++it)
+            if (!after.contains(it.key())) differing << it.key();
+    }
+    differing.sort();
+    for (const auto& key : differing) emit changed(key);
+    return differing;
 }
 
 QStringList Defaults::allKeys() const {

@@ -38,6 +38,9 @@ public:
     void setData(const QString& key, const QByteArray& bytes);
     void remove(const QString& key);
     void sync();
+    // Reads the file again, which another process or an editor may have changed, and emits
+    // changed(key) for every key added, removed or given another value there. Returns those keys.
+    QStringList reload();
 
     QString fileName() const;
 

@@ -2,11 +2,18 @@
 #include "features/menubar/MenuBarController.h"
 #include "features/menubar/MenuBarPopover.h"
 #include "features/menubar/MenuPanels.h"
+#include "features/menubar/PanelScheme.h"
 #include "platform/desktop/RecordingStatusHost.h"
+#include "platform/settings/Defaults.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
 
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace ovra {
@@ -24,8 +31,13 @@ protected:
     }
     std::unique_ptr<MenuBarController> make() {
         MenuBarController::Actions actions{.showMainWindow = [this] { ++shown; }, .quit = [this] { ++quits; }};
-        MenuBarController::Options options{.desktopPrefersDark = [] { return std::optional<bool>(false); },
-                                           .clock = [this] { return now; }};
+        MenuBarController::Options options{
+            .desktopPrefersDark = [] { return std::optional<bool>(false); },
+            .clock = [this] { return now; },
+            .pointer = [this] { return pointer; },
+            .measurePanel = [this](std::optional<QPoint> at) { return at ? seenPanel : std::optional<QColor>(); },
+            .keyboardModifiers = [this] { return held; },
+        };
         return std::make_unique<MenuBarController>(*model, fixture.defaults, host, std::move(actions), std::move(options));
     }
     void set(const char* key, const QVariant& v) { fixture.defaults->setValue(QString::fromUtf8(key), v); }
@@ -35,7 +47,16 @@ protected:
     RecordingStatusHost host;
     int shown = 0, quits = 0;
     std::chrono::steady_clock::time_point now{std::chrono::seconds(100)};
+    QPoint pointer{0, 0};
+    std::optional<QColor> seenPanel;
+    Qt::KeyboardModifiers held = Qt::NoModifier;
 };
+
+// What a press elsewhere does to the panel's window.
+void deactivate(QWidget& w) {
+    QEvent e(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(&w, &e);
+}
 
 TEST_F(MenuBarControllerTest, DefaultsShowNetworkMemoryAndCpuAndStartTheTick) {
     auto c = make();
@@ -175,6 +196,136 @@ TEST_F(MenuBarControllerTest, ContextMenuActions) {
     EXPECT_EQ(c->popover().shownId(), QStringLiteral("cpu"));
 }
 
+// The tray hosts' own menu and the popped-up one have the same lines; a Ctrl-click opens the
+// menu like a right click and leaves the panel alone.
+TEST_F(MenuBarControllerTest, TheHostsMenuAndTheCtrlClick) {
+    auto c = make();
+    const auto entries = host.menuEntries();
+    ASSERT_EQ(entries.size(), 4);
+    EXPECT_EQ(entries[0].title, QStringLiteral("打开 Ovra"));
+    EXPECT_EQ(entries[1].title, QStringLiteral("设置…"));
+    EXPECT_EQ(entries[1].shortcut, QStringLiteral("Ctrl+,"));
+    EXPECT_TRUE(entries[2].separator);
+    EXPECT_EQ(entries[3].title, QStringLiteral("退出 Ovra"));
+    entries[1].trigger();
+    EXPECT_EQ(model->selection(), ModuleID::settings);
+    EXPECT_EQ(shown, 1);
+    entries[3].trigger();
+    EXPECT_EQ(quits, 1);
+
+    held = Qt::ControlModifier;
+    host.click("cpu", StatusClick::primary, QPoint(100, 10));
+    EXPECT_FALSE(c->popover().isVisible());
+    QMenu* menu = nullptr;
+    for (auto* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) menu = m;
+    ASSERT_TRUE(menu) << "the context menu pops up";
+    EXPECT_EQ(menu->actions().size(), 4);
+    menu->close();
+    held = Qt::NoModifier;
+    host.click("cpu", StatusClick::primary, QPoint(100, 10));
+    EXPECT_TRUE(c->popover().isVisible());
+    c.reset();
+    EXPECT_TRUE(host.menuEntries().isEmpty()) << "no menu outlives the controller";
+}
+
+// "打开监视器" in a panel selects the monitor page and brings the window forward.
+TEST_F(MenuBarControllerTest, OpenMonitorSelectsTheMonitorPage) {
+    auto c = make();
+    model->setSelection(ModuleID::settings);
+    for (const char* id : {"cpu", "combined"}) {
+        SCOPED_TRACE(id);
+        model->setSelection(ModuleID::settings);
+        now += std::chrono::seconds(1);
+        host.click(id, StatusClick::primary, QPoint(200, 12));
+        ASSERT_TRUE(c->popover().isVisible());
+        auto* open = c->popover().findChild<QAbstractButton*>(QStringLiteral("openMonitor"));
+        ASSERT_TRUE(open);
+        const int before = shown;
+        open->click();
+        EXPECT_EQ(model->selection(), ModuleID::monitor);
+        EXPECT_EQ(shown, before + 1);
+        EXPECT_FALSE(c->popover().isVisible());
+    }
+}
+
+// Settings another process wrote reach the items once the file is read again.
+TEST_F(MenuBarControllerTest, SettingsChangedInTheFileRebuildTheItems) {
+    auto c = make();
+    fixture.defaults->sync();
+    std::ofstream(fixture.defaults->fileName().toStdString(), std::ios::trunc)
+        << "[General]\novra.mb.cpu=false\novra.mb.gpu=true\novra.mb.network=true\n";
+    EXPECT_FALSE(fixture.defaults->reload().isEmpty());
+    EXPECT_TRUE(c->rebuildPending());
+    c->runPendingRebuild();
+    EXPECT_EQ(host.items(), (QStringList{"network", "memory", "gpu"})); // new items come last
+}
+
+// The plain glyphs' colour: the user's choice, else the panel's measured colour, which beats a
+// light preference on a dark panel, else the desktop's preference.
+TEST(PanelSchemeTest, ChoiceMeasuredPanelPreferencePalette) {
+    struct Case {
+        const char* name;
+        PanelSchemeInputs in;
+        bool dark;
+    };
+    const QColor black(0x10, 0x10, 0x10), white(0xf0, 0xf0, 0xf0), mid(0x80, 0x80, 0x80);
+    const Case cases[] = {
+        {"setting dark", {.setting = PanelScheme::dark, .measuredPanel = white, .desktopPrefersDark = false}, true},
+        {"setting light", {.setting = PanelScheme::light, .measuredPanel = black, .desktopPrefersDark = true}, false},
+        {"dark panel, light preference", {.measuredPanel = black, .desktopPrefersDark = false}, true},
+        {"light panel, dark preference", {.measuredPanel = white, .desktopPrefersDark = true}, false},
+        {"grey panel takes black glyphs", {.measuredPanel = mid}, false},
+        {"preference alone", {.desktopPrefersDark = true}, true},
+        {"palette alone", {.paletteIsDark = true}, true},
+        {"nothing known", {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PanelSchemes::panelIsDark(c.in), c.dark);
+    }
+    EXPECT_EQ(PanelSchemes::fromRaw("dark"), PanelScheme::dark);
+    EXPECT_EQ(PanelSchemes::fromRaw("light"), PanelScheme::light);
+    EXPECT_EQ(PanelSchemes::fromRaw("Dark"), PanelScheme::automatic);
+    EXPECT_EQ(PanelSchemes::fromRaw(""), PanelScheme::automatic);
+    EXPECT_NEAR(PanelSchemes::contrast(Qt::black, Qt::white), 21.0, 1e-9);
+
+    // The panel seen around an item: its flat colour outweighs the item's own glyph.
+    QImage around(32, 32, QImage::Format_RGB32);
+    around.fill(QColor(0x30, 0x30, 0x38));
+    QPainter p(&around);
+    p.fillRect(QRect(8, 8, 14, 14), Qt::white);
+    p.end();
+    const auto seen = PanelSchemes::dominantColour(around);
+    ASSERT_TRUE(seen);
+    EXPECT_LT(std::abs(seen->red() - 0x30), 8);
+    EXPECT_TRUE(PanelSchemes::isDark(*seen));
+    EXPECT_FALSE(PanelSchemes::dominantColour(QImage()));
+}
+
+// A click lets the controller see its panel: a dark bar under a light preference turns the
+// plain glyphs light; the user's choice stays above what is seen.
+TEST_F(MenuBarControllerTest, AMeasuredDarkPanelTurnsThePlainGlyphsLight) {
+    auto c = make();
+    EXPECT_FALSE(c->panelIsDark()); // the desktop prefers light, nothing seen yet
+    seenPanel = QColor(0x1c, 0x1c, 0x1c);
+    host.click("cpu", StatusClick::context, QPoint(100, 10));
+    EXPECT_TRUE(c->panelIsDark());
+    const auto lightestAlpha = [&](const QString& id) {
+        int best = 0;
+        const QImage& img = host.item(id)->icon.large;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qAlpha(img.pixel(x, y)) == 255) best = std::max(best, qGray(img.pixel(x, y)));
+        return best;
+    };
+    EXPECT_GT(lightestAlpha("cpu"), 200) << "light glyphs on the dark bar";
+    set("ovra.mb.panelScheme", "light");
+    c->runPendingRebuild();
+    EXPECT_FALSE(c->panelIsDark());
+    EXPECT_LT(lightestAlpha("cpu"), 60);
+}
+
 TEST_F(MenuBarControllerTest, ClicksOpenCloseAndSwitchPanels) {
     auto c = make();
     auto& pop = c->popover();
@@ -188,8 +339,14 @@ TEST_F(MenuBarControllerTest, ClicksOpenCloseAndSwitchPanels) {
     EXPECT_EQ(pop.shownId(), QStringLiteral("network"));
     host.click("network", StatusClick::primary, QPoint(300, 12));
     EXPECT_FALSE(pop.isVisible());
-    // Closed a moment ago by its own item (the press outside): the click does not reopen it.
+    // That click closed it and nothing else follows it: the next click, however soon, opens it.
     now += std::chrono::milliseconds(100);
+    host.click("network", StatusClick::primary, QPoint(300, 12));
+    EXPECT_TRUE(pop.isVisible());
+    // A press on the item takes the activation away before its click arrives: that click opens nothing.
+    pointer = QPoint(302, 10);
+    deactivate(pop);
+    EXPECT_FALSE(pop.isVisible());
     host.click("network", StatusClick::primary, QPoint(300, 12));
     EXPECT_FALSE(pop.isVisible());
     now += std::chrono::milliseconds(400);
@@ -204,6 +361,42 @@ TEST_F(MenuBarControllerTest, ClicksOpenCloseAndSwitchPanels) {
     now += std::chrono::seconds(1);
     host.click("combined", StatusClick::primary, QPoint(200, 12));
     EXPECT_TRUE(qobject_cast<MenuBarView*>(pop.panel()));
+}
+
+// Only the close made by a press on the shown item guards that item's next click, for 300 ms.
+TEST(MenuBarPopoverTest, TheReopenGuardStampsOnlyAPressOnTheItem) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* name;
+        QPoint pointer; // where the pointer is when the panel closes
+        std::function<void(MenuBarPopover&)> close;
+        bool guarded;
+    };
+    const auto escape = [](MenuBarPopover& p) {
+        QKeyEvent e(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(&p, &e);
+    };
+    const Case cases[] = {
+        {"press on the item", {405, 20}, [](MenuBarPopover& p) { deactivate(p); }, true},
+        {"press elsewhere", {900, 500}, [](MenuBarPopover& p) { deactivate(p); }, false},
+        {"Escape on the item", {400, 12}, escape, false},
+        {"closed by the app", {400, 12}, [](MenuBarPopover& p) { p.closePanel(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto now = std::chrono::steady_clock::time_point(10s);
+        QPoint pointer(400, 12);
+        MenuBarPopover pop([&] { return now; }, [&] { return pointer; });
+        pop.showPanel("cpu", new QWidget, QPoint(400, 12));
+        ASSERT_TRUE(pop.isVisible());
+        pointer = c.pointer;
+        c.close(pop);
+        EXPECT_FALSE(pop.isVisible());
+        EXPECT_EQ(pop.closedJustNowFor("cpu"), c.guarded);
+        EXPECT_FALSE(pop.closedJustNowFor("memory"));
+        now += 301ms;
+        EXPECT_FALSE(pop.closedJustNowFor("cpu"));
+    }
 }
 
 TEST(MenuBarPopoverTest, PlacementBelowTheClickClampedToTheScreen) {

@@ -4,6 +4,7 @@
 #include "features/menubar/MenuBarStyle.h"
 #include "features/menubar/MenuBarTexts.h"
 #include "features/menubar/MiniGraphs.h"
+#include "features/menubar/PanelScheme.h"
 
 #include <QDir>
 #include <QPainter>
@@ -302,6 +303,70 @@ TEST(MenuBarGlyphTest, CombinedGlyphIsTheGaugeAlone) {
             found = c.alpha() == 255 && std::abs(c.red() - primary.red()) < 3 && std::abs(c.blue() - primary.blue()) < 3;
         }
     EXPECT_TRUE(found);
+}
+
+// Square cells stand side by side in a tray: every value keeps clear of the cell's sides, and
+// the network cell shows each rate after its arrow, as the wide glyph's rows do.
+TEST(MenuBarGlyphTest, SquareCellsKeepTheirValuesApartAndTheArrows) {
+    const double s = MenuBarGlyph::squareSide, inset = MenuBarGlyph::squareInset;
+    for (auto m : {GlyphMetric::cpu, GlyphMetric::memory, GlyphMetric::gpu, GlyphMetric::disk, GlyphMetric::network,
+                   GlyphMetric::temperature})
+        for (auto style : MenuBarStyleInfo::allCases) {
+            SCOPED_TRACE(static_cast<int>(m) * 10 + static_cast<int>(style));
+            const GlyphRequest r{
+                .metric = m, .fraction = 1.0, .history = {0.2, 0.9}, .down = 999e3, .up = 98e3, .celsius = 100, .style = style};
+            for (const auto& part : MenuBarGlyph::squareView(r).parts)
+                if (part.kind == Kind::text) {
+                    EXPECT_GE(part.rect.left(), inset - 0.01) << part.text.toStdString();
+                    EXPECT_LE(part.rect.right(), s - inset + 0.01) << part.text.toStdString();
+                }
+        }
+    const auto net = MenuBarGlyph::squareView({.metric = GlyphMetric::network, .down = 1.5e6, .up = 2e3});
+    std::vector<std::string> symbols;
+    QStringList texts;
+    for (const auto& part : net.parts) {
+        if (part.kind == Kind::symbol) symbols.push_back(part.symbol);
+        if (part.kind == Kind::text) texts << part.text;
+    }
+    EXPECT_EQ(symbols, (std::vector<std::string>{"arrow.up", "arrow.down"}));
+    EXPECT_EQ(texts, (QStringList{"2K", "1.5M"}));
+}
+
+// Plain glyphs in the panel's foreground stand out by at least 4.5:1 on a black panel (dark
+// mode) and on a white one (light mode), in every style, as wide glyphs and as square cells.
+TEST(MenuBarGlyphTest, PlainGlyphsReachTheContrastOfTheirPanel) {
+    for (bool dark : {false, true}) {
+        const QColor panel = dark ? Qt::black : Qt::white;
+        const QColor fg = OColor::textPrimary.resolve(dark);
+        for (auto m : {GlyphMetric::cpu, GlyphMetric::memory, GlyphMetric::gpu, GlyphMetric::disk, GlyphMetric::network,
+                       GlyphMetric::temperature, GlyphMetric::combined})
+            for (auto style : MenuBarStyleInfo::allCases) {
+                SCOPED_TRACE(std::to_string(dark) + "/" + std::to_string(static_cast<int>(m)) + "/" +
+                             std::to_string(static_cast<int>(style)));
+                const GlyphRequest r{.metric = m,
+                                     .fraction = 0.42,
+                                     .history = {0.1, 0.5, 0.3},
+                                     .down = 12e3,
+                                     .up = 3e3,
+                                     .celsius = 55,
+                                     .style = style,
+                                     .dark = dark};
+                for (const auto& glyph : {MenuBarGlyph::make(r), MenuBarGlyph::square(r, 22), MenuBarGlyph::square(r, 44)}) {
+                    QImage drawn = glyph.tinted(fg).image;
+                    drawn.setDevicePixelRatio(1); // pixel for pixel
+                    QImage shown(drawn.size(), QImage::Format_RGB32);
+                    shown.fill(panel);
+                    QPainter p(&shown);
+                    p.drawImage(QPoint(0, 0), drawn);
+                    p.end();
+                    double best = 1;
+                    for (int y = 0; y < shown.height(); ++y)
+                        for (int x = 0; x < shown.width(); ++x)
+                            best = std::max(best, PanelSchemes::contrast(QColor(shown.pixel(x, y)), panel));
+                    EXPECT_GE(best, 4.5);
+                }
+            }
+    }
 }
 
 // Strips of every style of every metric, plain and coloured, light and dark.

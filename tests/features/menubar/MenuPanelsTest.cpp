@@ -1,6 +1,7 @@
 #include "AppModelFixture.h"
 #include "design/AppAppearance.h"
 #include "design/OColor.h"
+#include "design/OMiniRing.h"
 #include "design/OMotion.h"
 #include "design/core/Localization.h"
 #include "design/core/OLocale.h"
@@ -497,6 +498,44 @@ TEST_F(MenuPanelsTest, CpuPanelUptimeFollowsTheClock) {
     tick();
     MenuMetricPanel cpu(*model, MenuMetric::cpu, actions());
     EXPECT_TRUE(labelTexts(&cpu).contains(QStringLiteral("3 小时 14 分"))) << labelTexts(&cpu).join('|').toStdString();
+}
+
+// The large rings keep their whole stroke inside the widget that holds them, and a ring's centre
+// label stands in its middle.
+TEST_F(MenuPanelsTest, LargeRingsKeepTheirStrokeAndCentreTheirLabel) {
+    tick(2);
+    for (auto metric : {MenuMetric::cpu, MenuMetric::memory, MenuMetric::gpu}) {
+        SCOPED_TRACE(static_cast<int>(metric));
+        MenuMetricPanel panel(*model, metric, actions());
+        panel.show(); // lays the rows out
+        int large = 0;
+        for (auto* ring : panel.findChildren<OMiniRing*>()) {
+            if (ring->width() < 60) continue;
+            ++large;
+            const QRect stroke = ring->geometry().adjusted(-4, -4, 4, 4); // half the 7-point line, rounded up
+            EXPECT_TRUE(ring->parentWidget()->rect().contains(stroke))
+                << "ring at " << ring->x() << "," << ring->y() << " in " << ring->parentWidget()->width() << "x"
+                << ring->parentWidget()->height();
+            if (auto* centre = ring->center()) EXPECT_EQ(centre->geometry().center(), ring->rect().center());
+        }
+        EXPECT_EQ(large, metric == MenuMetric::memory ? 2 : 1);
+    }
+}
+
+// A long translation in the pressure ring's 44-point centre shrinks instead of being cut.
+TEST_F(MenuPanelsTest, ThePressureCaptionFitsInEveryLanguage) {
+    tick();
+    for (OLang lang : {OLang(OLang::ja), OLang(OLang::de), OLang(OLang::ru), OLang(OLang::zhHans)}) {
+        OLocale::setCurrent(lang);
+        MenuMetricPanel panel(*model, MenuMetric::memory, actions());
+        panel.adjustSize();
+        const QString caption = oLoc(QStringLiteral("压力"));
+        PanelLabel* label = nullptr;
+        for (auto* l : panel.findChildren<PanelLabel*>())
+            if (l->text() == caption) label = l;
+        ASSERT_TRUE(label) << caption.toStdString();
+        EXPECT_LE(label->minimumSizeHint().width(), label->width()) << caption.toStdString();
+    }
 }
 
 TEST_F(MenuPanelsTest, OverviewPanel) {

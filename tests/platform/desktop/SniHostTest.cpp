@@ -1,4 +1,5 @@
 #include "PrivateSessionBus.h"
+#include "platform/desktop/DBusMenu.h"
 #include "platform/desktop/SniHost.h"
 #include "platform/desktop/SniItem.h"
 
@@ -159,8 +160,79 @@ TEST_F(SniHostTest, IconPixmapsTooltipAndLabel) {
     EXPECT_EQ(tip.title, QStringLiteral("网络"));
     EXPECT_EQ(tip.text, QStringLiteral("↑ 12K  ↓ 1.2M"));
     EXPECT_EQ(property(service, QStringLiteral("XAyatanaLabel")).toString(), QStringLiteral("1.2M"));
-    // No menu object: hosts send ContextMenu(x, y) and the app shows its own menu there.
-    EXPECT_FALSE(property(service, QStringLiteral("Menu")).isValid());
+    EXPECT_EQ(property(service, QStringLiteral("Menu")).value<QDBusObjectPath>().path(), QStringLiteral("/MenuBar"));
+}
+
+// The host's side of the menu: the layout with the entries' labels and separator, the
+// properties of a group, and a click that runs the entry's command once the call returned.
+TEST_F(SniHostTest, EveryItemExportsTheMenuThatHostsOpen) {
+    serveWatcher();
+    SniHost host({.busAddress = address()});
+    QString language = QStringLiteral("打开 Ovra");
+    std::vector<QString> ran;
+    host.setMenu([&] {
+        return QList<StatusMenuEntry>{
+            {.title = language, .trigger = [&] { ran.push_back(QStringLiteral("open")); }},
+            {.separator = true},
+            {.title = QStringLiteral("退出 Ovra"),
+             .trigger = [&] { ran.push_back(QStringLiteral("quit")); },
+             .shortcut = QStringLiteral("Ctrl+Q")},
+        };
+    });
+    host.add(QStringLiteral("cpu"));
+    host.add(QStringLiteral("memory"));
+    ASSERT_TRUE(spinUntil([&] { return host.registrations() == 2; }));
+    const QString service = host.serviceName(QStringLiteral("memory"));
+    const QString menuPath = property(service, QStringLiteral("Menu")).value<QDBusObjectPath>().path();
+    ASSERT_FALSE(menuPath.isEmpty());
+    const QString iface = QStringLiteral("com.canonical.dbusmenu");
+    const auto call = [&](const QString& member, const QVariantList& args) {
+        auto m = QDBusMessage::createMethodCall(service, menuPath, iface, member);
+        m.setArguments(args);
+        return client_->call(m, QDBus::BlockWithGui, 5000);
+    };
+    const auto fetch = [&](uint* revision = nullptr) {
+        const auto reply = call(QStringLiteral("GetLayout"), {0, -1, QStringList()});
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        DBusMenuLayout layout;
+        if (reply.arguments().size() != 2) return layout;
+        if (revision) *revision = reply.arguments()[0].toUInt();
+        reply.arguments()[1].value<QDBusArgument>() >> layout;
+        return layout;
+    };
+    uint first = 0;
+    const auto layout = fetch(&first);
+    EXPECT_EQ(layout.id, 0);
+    EXPECT_EQ(layout.properties.value(QStringLiteral("children-display")).toString(), QStringLiteral("submenu"));
+    ASSERT_EQ(layout.children.size(), 3);
+    EXPECT_EQ(layout.children[0].id, 1);
+    EXPECT_EQ(layout.children[0].properties.value(QStringLiteral("label")).toString(), QStringLiteral("打开 Ovra"));
+    EXPECT_EQ(layout.children[1].properties.value(QStringLiteral("type")).toString(), QStringLiteral("separator"));
+    EXPECT_EQ(layout.children[2].properties.value(QStringLiteral("label")).toString(), QStringLiteral("退出 Ovra"));
+    EXPECT_TRUE(layout.children[2].properties.contains(QStringLiteral("shortcut")));
+
+    const auto group = call(QStringLiteral("GetGroupProperties"), {QVariant::fromValue(QList<int>{3}), QStringList{"label"}});
+    ASSERT_EQ(group.type(), QDBusMessage::ReplyMessage) << group.errorMessage().toStdString();
+    const auto props = qdbus_cast<DBusMenuPropertiesList>(group.arguments().value(0).value<QDBusArgument>());
+    ASSERT_EQ(props.size(), 1);
+    EXPECT_EQ(props[0].properties, (QVariantMap{{"label", QStringLiteral("退出 Ovra")}}));
+
+    // A click on the separator does nothing; on "退出 Ovra" it runs the command after the call.
+    EXPECT_EQ(call(QStringLiteral("Event"), {2, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u}).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(call(QStringLiteral("Event"), {3, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u}).type(),
+              QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(spinUntil([&] { return !ran.empty(); }));
+    EXPECT_EQ(ran, std::vector<QString>{QStringLiteral("quit")});
+
+    // Titles in another language: the host learns it before it shows the menu again.
+    language = QStringLiteral("Open Ovra");
+    const auto about = call(QStringLiteral("AboutToShow"), {0});
+    ASSERT_EQ(about.type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(about.arguments().value(0).toBool());
+    uint second = 0;
+    EXPECT_EQ(fetch(&second).children.value(0).properties.value(QStringLiteral("label")).toString(), QStringLiteral("Open Ovra"));
+    EXPECT_GT(second, first);
 }
 
 TEST_F(SniHostTest, ActivateAndContextMenuComeBackAsAnchoredClicks) {
