@@ -68,6 +68,7 @@ OvraEnvironment::OvraEnvironment(Components components)
       bundleInfo_(components.bundleInfo ? std::move(*components.bundleInfo) : AppBundleInfo::compiled()),
       feedSession_(components.feedSession ? std::move(components.feedSession) : makeFeedSession()) {
     if (!defaults_) defaults_ = Defaults::openUserDefaults();
+    updateChecker_ = std::make_shared<const UpdateChecker>(std::nullopt, std::nullopt, feedSession_, bundleInfo_);
     if (home_.empty()) home_ = homeFolder();
     if (!definitionsUpdater_)
         definitionsUpdater_ =

@@ -41,6 +41,8 @@
 
 namespace ovra {
 
+class UpdateChecker;
+
 class OvraEnvironment {
 public:
     struct Components {
@@ -119,6 +121,9 @@ public:
     const std::unordered_map<ModuleID, std::shared_ptr<ScannerModule>>& scanners() const { return scanners_; }
     // The app's own version and update feed ("CFBundleShortVersionString", "SUFeedURL").
     const PlistValue& bundleInfo() const { return bundleInfo_; }
+    // The one check of the app's own feed: the bundle's feed and version over the shared feed
+    // session. Immutable; checks may run at once from any thread.
+    const std::shared_ptr<const UpdateChecker>& updateChecker() const { return updateChecker_; }
 
     // The scanner of one cleaning module, or null for a module that has none. The system-junk,
     // privacy and threat scanners are built anew on every call from the current definitions.
@@ -170,6 +175,7 @@ private:
     std::unordered_map<ModuleID, std::shared_ptr<ScannerModule>> scanners_;
     PlistValue bundleInfo_;
     std::shared_ptr<HttpFetcher> feedSession_;
+    std::shared_ptr<const UpdateChecker> updateChecker_;
 };
 
 } // namespace ovra

@@ -72,6 +72,9 @@ public:
     AppModel::Clock::time_point now{std::chrono::seconds(1000)};
     double wallNow = 1'700'000'000.0;
     bool fullDiskAccess = false;
+    // Handed to the environment when set: the feed session and the app's bundle information.
+    std::shared_ptr<HttpFetcher> feedSession;
+    std::optional<PlistValue> bundleInfo;
 
     AppModelFixture() {
         OLocale::setSettings(makeStringSettings(defaults));
@@ -118,6 +121,8 @@ public:
         components.networkSources = NetworkSources::system(machineRoot.path());
         components.networkSources->addresses = [] { return std::vector<InterfaceAddressEntry>{}; };
         components.definitions = DefinitionsLibrary::bundled();
+        components.feedSession = feedSession;
+        components.bundleInfo = bundleInfo;
         return std::make_shared<OvraEnvironment>(std::move(components));
     }
 

@@ -142,8 +142,8 @@ void UninstallerModel::uninstall() {
     // the page has gone by then.
     auto work = [services = services_, items = std::move(items), module = oLocF("卸载 · %@", displayName())](std::stop_token) {
         CleaningReport report = services.execute ? services.execute(CleaningPlan{items, DeleteIntent::trash}) : CleaningReport{};
-        // What went to the Trash is put back from the Trash itself: the record offers no undo.
-        if (services.record) services.record(module, report.reclaimedBytes, report.removedCount, {});
+        // Everything went to the Trash: the history offers it back like a clean.
+        if (services.record) services.record(module, report.reclaimedBytes, report.removedCount, report.restorable);
         if (services.postDidClean) services.postDidClean();
         return report;
     };

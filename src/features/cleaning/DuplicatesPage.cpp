@@ -124,6 +124,7 @@ DuplicatesPage::DuplicatesPage(const PageContext& context, std::shared_ptr<Folde
     };
     session_ = std::make_shared<ModuleSessionViewModel>(oLoc("重复文件"), DeleteIntent::trash, std::move(provider),
                                                         context.app->makeSessionServices());
+    session_->setKeepsOneCopy(true); // every group keeps one copy, checked again before a clean
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -43,12 +43,13 @@ constexpr double kInfo = 16;
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-void paintCheckbox(QPainter& p, const QRectF& r, bool on, bool dark) {
+void paintCheckbox(QPainter& p, const QRectF& r, ModuleSessionViewModel::GroupCheck state, bool dark) {
+    using Check = ModuleSessionViewModel::GroupCheck;
     const QRectF box = r.adjusted(0.75, 0.75, -0.75, -0.75);
     const auto path = OPaint::continuousRect(box, 5.5);
-    if (on) {
+    if (state != Check::none) {
         p.fillPath(path, OPaint::linearTopLeadingToBottomTrailing(box, oResolve(OColor::brandGradientColors(), dark)));
-        OSymbol::draw(p, box.adjusted(3.5, 3.5, -3.5, -3.5), "checkmark", Qt::white);
+        OSymbol::draw(p, box.adjusted(3.5, 3.5, -3.5, -3.5), state == Check::all ? "checkmark" : "minus", Qt::white);
     } else {
         p.fillPath(path, OColor::surface.resolve(dark));
         p.strokePath(path, QPen(OColor::textTertiary.opacity(0.55).resolve(dark), 1.5));
@@ -242,7 +243,7 @@ void ResultListView::paintEvent(QPaintEvent*) {
 void ResultListView::paintHeader(QPainter& p, const ResultListLayout::Entry& e, bool dark) {
     const auto& g = session_->groups()[e.group];
     const QRectF r = e.rect;
-    paintCheckbox(p, headerCheckbox(r), ModuleSessionViewModel::groupSelectionState(g), dark);
+    paintCheckbox(p, headerCheckbox(r), session_->groupCheck(g), dark);
     const QRectF tile(r.left() + kCheck + 12, r.top(), 36, 36);
     OIconTile::paint(p, tile, drawableSymbol(g.systemImage), oResolve(ResultGroupRules::gradient(g.safety), dark), false);
 
@@ -295,7 +296,8 @@ void ResultListView::paintRow(QPainter& p, const ResultListLayout::Entry& e, boo
         p.drawPath(OPaint::continuousRect(r, 8));
     }
     const QRectF check = rowCheckbox(r);
-    paintCheckbox(p, check, item->isSelected, dark);
+    paintCheckbox(p, check, item->isSelected ? ModuleSessionViewModel::GroupCheck::all : ModuleSessionViewModel::GroupCheck::none,
+                  dark);
     const QString path = qs(item->url.string());
     const QRectF thumb(check.right() + 12, r.center().y() - kThumb / 2, kThumb, kThumb);
     if (auto image = ThumbnailCache::shared().find(path)) {
@@ -430,7 +432,7 @@ void ResultListView::mousePressEvent(QMouseEvent* event) {
     switch (e->kind) {
     case ResultListLayout::Kind::header: {
         if (headerCheckbox(e->rect).adjusted(-4, -4, 4, 4).contains(at)) {
-            session_->setGroup(groupID, !ModuleSessionViewModel::groupSelectionState(g));
+            session_->setGroup(groupID, session_->groupToggleValue(g));
         } else if (headerExpand(e->rect).adjusted(-4, -4, 4, 4).contains(at)) {
             setExpanded(groupID, !isExpanded(groupID));
         } else if (const auto info = infoButtonRect(e->group);

@@ -24,6 +24,7 @@ SimilarImagesPage::SimilarImagesPage(const PageContext& context, QWidget* parent
     };
     session_ = std::make_shared<ModuleSessionViewModel>(oLoc("相似图片"), DeleteIntent::trash, std::move(provider),
                                                         context.app->makeSessionServices());
+    session_->setKeepsOneCopy(true); // every group keeps one copy, checked again before a clean
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     ResultListView::Actions actions{

@@ -218,12 +218,7 @@ void SmartScanDashboard::undoLast() {
         this,
         [env = env_, report, id = record.id](std::stop_token) {
             UndoResult result = env->cleaningEngine() ? env->cleaningEngine()->undo(report) : UndoResult{};
-            if (env->history()) {
-                if (result.allSucceeded())
-                    env->history()->remove(id);
-                else
-                    env->history()->updateRestorable(id, result.failed);
-            }
+            if (env->history()) env->history()->recordUndo(id, result.failed);
             return result;
         },
         [this](UndoResult) {
@@ -232,6 +227,8 @@ void SmartScanDashboard::undoLast() {
             lastUndoable_.reset();
             redraw();
             refresh();
+            // Sessions drop the undo of what came back; the settings page and totals reload.
+            AppEvents::shared().postDidClean();
         });
 }
 

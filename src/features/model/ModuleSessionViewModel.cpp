@@ -13,6 +13,25 @@ namespace ovra {
 namespace {
 
 constexpr const char* kFullDiskAccessText = "未获完全磁盘访问权限，部分位置无法扫描。授权后可发现更多可清理项。";
+constexpr const char* kKeptCopyChangedText = "保留的副本已不在原处或已被改动，本组未删除";
+
+// A group that keeps one copy, as a clean takes it: what it would remove and the copies it
+// leaves, each with its identity at scan time (none when the scan could not read it).
+struct KeptGroup {
+    std::vector<Uuid> selected;
+    std::vector<std::pair<std::filesystem::path, std::optional<FileIdentity>>> kept;
+};
+
+// At least one copy left behind is still the file the scan compared: a plain file with the
+// same device, inode and length.
+bool keptCopyHolds(const KeptGroup& group, const std::function<std::optional<FileIdentity>(const std::filesystem::path&)>& identify) {
+    if (!identify) return false;
+    return std::any_of(group.kept.begin(), group.kept.end(), [&](const auto& copy) {
+        if (!copy.second || !copy.second->regular) return false;
+        const auto now = identify(copy.first);
+        return now && now->regular && *now == *copy.second;
+    });
+}
 
 } // namespace
 
@@ -32,6 +51,7 @@ struct ModuleSessionViewModel::ScanOutcome {
     std::vector<ScanResultGroup> groups;
     bool fullDiskAccess = true;
     std::optional<std::string> ownerWarning;
+    std::unordered_map<Uuid, FileIdentity> identities; // sessions that keep one copy only
 };
 
 struct ModuleSessionViewModel::CleanOutcome {
@@ -110,7 +130,8 @@ void ModuleSessionViewModel::start() {
     }
 
     auto work = [provider = scanProvider_, handler = makeHandler(run), isIgnored = services_.isIgnored,
-                 fullDiskAccess = services_.hasFullDiskAccess, warning = postScanWarning_](std::stop_token stop) -> ScanOutcome {
+                 fullDiskAccess = services_.hasFullDiskAccess, warning = postScanWarning_,
+                 identify = keepsOneCopy_ ? services_.identify : decltype(services_.identify){}](std::stop_token stop) -> ScanOutcome {
         ScanOutcome outcome;
         auto results = provider ? provider(handler, stop) : Expected<std::vector<ScanResult>>(std::vector<ScanResult>{});
         if (!results) {
@@ -134,6 +155,11 @@ void ModuleSessionViewModel::start() {
             if (!group.items.empty()) outcome.groups.push_back(std::move(group));
         }
         if (stop.stop_requested()) return outcome; // dropped by the helper
+        // Each copy as found, so a clean can tell whether the copy it leaves is still this one.
+        if (identify)
+            for (const auto& group : outcome.groups)
+                for (const auto& item : group.items)
+                    if (auto identity = identify(item.url)) outcome.identities.emplace(item.id, *identity);
         outcome.fullDiskAccess = fullDiskAccess ? fullDiskAccess() : true;
         if ((!outcome.groups.empty() || outcome.fullDiskAccess) && warning) outcome.ownerWarning = warning();
         return outcome;
@@ -152,6 +178,10 @@ void ModuleSessionViewModel::finishScan(ScanOutcome outcome) {
         return;
     }
     groups_ = std::move(outcome.groups);
+    kept_.clear();
+    identities_ = std::move(outcome.identities);
+    if (keepsOneCopy_)
+        for (auto& group : groups_) assignKeptCopy(group);
     emit groupsChanged();
     if (!groups_.empty()) {
         setPhase({PhaseKind::results, {}});
@@ -186,6 +216,8 @@ void ModuleSessionViewModel::reset() {
     setPhase({PhaseKind::idle, {}});
     if (!groups_.empty()) {
         groups_.clear();
+        kept_.clear();
+        identities_.clear();
         emit groupsChanged();
     }
     if (lastReport_) {
@@ -210,6 +242,10 @@ void ModuleSessionViewModel::toggleItem(const std::string& groupID, const Uuid& 
     if (!group) return;
     const auto it = std::find_if(group->items.begin(), group->items.end(), [&](const auto& i) { return i.id == itemID; });
     if (it == group->items.end()) return;
+    // The last copy left unselected stays so: a group that keeps one never goes whole.
+    if (keepsOneCopy_ && !it->isSelected &&
+        std::all_of(group->items.begin(), group->items.end(), [&](const CleanableItem& i) { return i.isSelected || &i == &*it; }))
+        return;
     it->isSelected = !it->isSelected;
     emit selectionChanged();
 }
@@ -218,8 +254,43 @@ void ModuleSessionViewModel::setGroup(const std::string& groupID, bool selected)
     if (isCleaning_) return;
     auto* group = findGroup(groupID);
     if (!group || group->items.empty()) return;
-    for (auto& item : group->items) item.isSelected = selected;
+    const std::optional<Uuid> kept = keepsOneCopy_ ? keptItem(groupID) : std::nullopt;
+    for (auto& item : group->items) item.isSelected = selected && !(kept && item.id == *kept);
     emit selectionChanged();
+}
+
+void ModuleSessionViewModel::assignKeptCopy(ScanResultGroup& group) {
+    if (group.items.empty()) return;
+    const auto it = kept_.find(group.id);
+    const auto holds = [&](const Uuid& id) {
+        return std::any_of(group.items.begin(), group.items.end(), [&](const CleanableItem& i) { return i.id == id; });
+    };
+    if (it != kept_.end() && holds(it->second)) return;
+    // The copy the scanner left unselected, else the first, which is then unselected.
+    auto unselected = std::find_if(group.items.begin(), group.items.end(), [](const CleanableItem& i) { return !i.isSelected; });
+    if (unselected == group.items.end()) {
+        unselected = group.items.begin();
+        unselected->isSelected = false;
+    }
+    kept_[group.id] = unselected->id;
+}
+
+std::optional<Uuid> ModuleSessionViewModel::keptItem(const std::string& groupID) const {
+    const auto it = kept_.find(groupID);
+    return it == kept_.end() ? std::nullopt : std::optional<Uuid>(it->second);
+}
+
+ModuleSessionViewModel::GroupCheck ModuleSessionViewModel::groupCheck(const ScanResultGroup& group) const {
+    const auto selected = std::count_if(group.items.begin(), group.items.end(), [](const CleanableItem& i) { return i.isSelected; });
+    if (selected == 0) return GroupCheck::none;
+    if (keepsOneCopy_) return GroupCheck::mixed;
+    return groupSelectionState(group) ? GroupCheck::all : GroupCheck::none;
+}
+
+bool ModuleSessionViewModel::groupToggleValue(const ScanResultGroup& group) const {
+    if (!keepsOneCopy_) return !groupSelectionState(group);
+    const auto selected = std::count_if(group.items.begin(), group.items.end(), [](const CleanableItem& i) { return i.isSelected; });
+    return static_cast<std::size_t>(selected) + 1 < group.items.size();
 }
 
 void ModuleSessionViewModel::ignore(const std::string& groupID, const Uuid& itemID) {
@@ -230,7 +301,12 @@ void ModuleSessionViewModel::ignore(const std::string& groupID, const Uuid& item
     if (it == group->items.end()) return;
     if (services_.addIgnored) services_.addIgnored(it->url);
     std::erase_if(group->items, [&](const CleanableItem& i) { return i.id == itemID; });
-    if (group->items.empty()) groups_.erase(groups_.begin() + (group - groups_.data()));
+    if (group->items.empty()) {
+        kept_.erase(group->id);
+        groups_.erase(groups_.begin() + (group - groups_.data()));
+    } else if (keepsOneCopy_) {
+        assignKeptCopy(*group); // the kept copy itself may have gone from the list
+    }
     emit groupsChanged();
 }
 
@@ -313,6 +389,20 @@ void ModuleSessionViewModel::clean() {
     if (isCleaning_) return;
     auto items = selectedItems();
     if (items.empty()) return;
+    std::vector<KeptGroup> keptGroups;
+    if (keepsOneCopy_)
+        for (const auto& g : groups_) {
+            KeptGroup k;
+            for (const auto& i : g.items) {
+                if (i.isSelected) {
+                    k.selected.push_back(i.id);
+                } else {
+                    const auto found = identities_.find(i.id);
+                    k.kept.emplace_back(i.url, found == identities_.end() ? std::nullopt : std::optional(found->second));
+                }
+            }
+            if (!k.selected.empty()) keptGroups.push_back(std::move(k));
+        }
     scanTicket_.cancel();
     const std::uint64_t run = ++run_;
     isCleaning_ = true;
@@ -324,8 +414,24 @@ void ModuleSessionViewModel::clean() {
     // Everything the run needs travels with it, so it finishes, records and announces itself
     // even when the session is gone by then.
     auto work = [items = std::move(items), intent = intent_, title = title_, services = services_, before = beforeClean_,
-                 handler = makeHandler(run)](std::stop_token) -> CleanOutcome {
+                 handler = makeHandler(run), keptGroups = std::move(keptGroups),
+                 keepsOne = keepsOneCopy_](std::stop_token) mutable -> CleanOutcome {
         CleanOutcome outcome;
+        // A group whose copies left behind are gone or changed since the scan is not touched:
+        // removing the others could take the last copy.
+        std::vector<CleaningFailure> skipped;
+        if (keepsOne) {
+            std::unordered_set<Uuid> held;
+            for (const auto& group : keptGroups)
+                if (!keptCopyHolds(group, services.identify)) held.insert(group.selected.begin(), group.selected.end());
+            std::unordered_set<Uuid> grouped;
+            for (const auto& group : keptGroups) grouped.insert(group.selected.begin(), group.selected.end());
+            std::erase_if(items, [&](const CleanableItem& i) {
+                if (!held.count(i.id) && grouped.count(i.id)) return false;
+                skipped.push_back({i.url, oLoc(kKeptCopyChangedText)});
+                return true;
+            });
+        }
         if (before) {
             std::vector<std::filesystem::path> locations;
             for (const auto& i : items) locations.push_back(i.url);
@@ -342,6 +448,7 @@ void ModuleSessionViewModel::clean() {
         if (!administrator.empty() && services.execute)
             reports.push_back(services.execute({administrator, DeleteIntent::permanent}, handler));
         outcome.report = merge(reports);
+        outcome.report.failures.insert(outcome.report.failures.end(), skipped.begin(), skipped.end());
         const auto& r = outcome.report;
         if (services.record)
             outcome.historyID = services.record(title, r.reclaimedBytes, r.removedCount,

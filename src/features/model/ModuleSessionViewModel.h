@@ -24,6 +24,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace ovra {
@@ -64,6 +65,11 @@ public:
     // after a scan; `beforeClean` runs on the clean's worker thread first.
     void setPostScanWarning(PostScanWarning warning) { postScanWarning_ = std::move(warning); }
     void setBeforeClean(BeforeCleanStep step) { beforeClean_ = std::move(step); }
+    // Duplicates and similar pictures: every group keeps one copy. The copy a scanner leaves
+    // unselected (else the first) is the group's kept copy; no group can have every copy
+    // selected; a clean re-checks the copies it leaves against the scan (Cleaning side).
+    void setKeepsOneCopy(bool on) { keepsOneCopy_ = on; }
+    bool keepsOneCopy() const { return keepsOneCopy_; }
 
     const ScanProvider& scanProvider() const { return scanProvider_; }
     const PostScanWarning& postScanWarning() const { return postScanWarning_; }
@@ -94,6 +100,15 @@ public:
     void setGroup(const std::string& groupID, bool selected);
     void ignore(const std::string& groupID, const Uuid& itemID);
     static bool groupSelectionState(const ScanResultGroup& group);
+    // How a group card's box shows its group: all selected, some, or none. A group that keeps
+    // one copy is never all selected: with some copies selected its box is mixed.
+    enum class GroupCheck { none, mixed, all };
+    GroupCheck groupCheck(const ScanResultGroup& group) const;
+    // The value a click on the group's box hands to setGroup: off when nothing more can be
+    // ticked (every item; every copy but one in a group that keeps one), on otherwise.
+    bool groupToggleValue(const ScanResultGroup& group) const;
+    // The copy a group keeps, when the session keeps one.
+    std::optional<Uuid> keptItem(const std::string& groupID) const;
     std::vector<CleanableItem> selectedItems() const;
     bool selectedRequiresHelper() const;
     std::int64_t selectedSize() const;
@@ -141,6 +156,7 @@ private:
     void dropStaleUndo();
     void setPhase(Phase phase);
     ScanResultGroup* findGroup(const std::string& groupID);
+    void assignKeptCopy(ScanResultGroup& group);
 
     std::string title_;
     DeleteIntent intent_;
@@ -162,6 +178,9 @@ private:
     bool isCleaning_ = false;
     bool isUndoing_ = false;
     std::optional<Uuid> lastHistoryID_;
+    bool keepsOneCopy_ = false;
+    std::unordered_map<std::string, Uuid> kept_;            // group id -> its kept copy
+    std::unordered_map<Uuid, FileIdentity> identities_;     // the copies as the scan saw them
 
     // Each scan and clean is one run; progress of any other run than the current is dropped.
     std::uint64_t run_ = 0;

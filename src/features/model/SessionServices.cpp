@@ -6,6 +6,7 @@
 #include "infrastructure/OvraEnvironment.h"
 #include "infrastructure/system/Notifier.h"
 #include "platform/desktop/FileManagerReveal.h"
+#include "platform/files/FileStatus.h"
 
 #include <system_error>
 
@@ -23,7 +24,7 @@ SessionServices SessionServices::live(const std::shared_ptr<OvraEnvironment>& en
     };
     s.removeRecord = [history = env->history()](const Uuid& id) { history->remove(id); };
     s.narrowRecord = [history = env->history()](const Uuid& id, std::vector<RestorableItem> restorable) {
-        history->updateRestorable(id, std::move(restorable));
+        history->recordUndo(id, std::move(restorable));
     };
     s.notifyCleaningDone = [notifier = std::move(notifier)](const std::string& reclaimed, std::int64_t count) {
         if (notifier) notifier->notifyCleaningDone(reclaimed, count);
@@ -41,8 +42,15 @@ SessionServices SessionServices::live(const std::shared_ptr<OvraEnvironment>& en
         return std::filesystem::exists(std::filesystem::symlink_status(url, ec));
     };
     s.reveal = [](const std::filesystem::path& url) { revealInFileManager(url); };
+    s.identify = &SessionServices::fileIdentity;
     s.clock = [] { return Clock::now(); };
     return s;
+}
+
+std::optional<FileIdentity> SessionServices::fileIdentity(const std::filesystem::path& url) {
+    const auto status = fileStatus(url);
+    if (!status) return std::nullopt;
+    return FileIdentity{status->device, status->inode, status->logicalSize, status->isRegular};
 }
 
 } // namespace ovra

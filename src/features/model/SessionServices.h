@@ -8,6 +8,7 @@
 #include "domain/UndoResult.h"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -19,6 +20,17 @@ namespace ovra {
 
 class Notifier;
 class OvraEnvironment;
+
+// What tells one file apart from another put in its place: the item itself (never what a link
+// points to), its device and inode, its length and whether it is a plain file.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    bool regular = false;
+
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
 
 struct SessionServices {
     using Clock = std::chrono::steady_clock;
@@ -50,12 +62,16 @@ struct SessionServices {
     std::function<bool(const std::filesystem::path& trashed)> exists;
     // GUI thread: shows one trashed item in the file manager.
     std::function<void(const std::filesystem::path& trashed)> reveal;
+    // Worker thread: the identity of the item at a location, or nothing when none is there.
+    std::function<std::optional<FileIdentity>(const std::filesystem::path& url)> identify;
     // Any thread: the monotonic clock of the progress gate.
     std::function<Clock::time_point()> clock;
 
     // Every call wired to the environment's services, the desktop's notifications and the
     // app-wide announcer. Call on the GUI thread.
     static SessionServices live(const std::shared_ptr<OvraEnvironment>& env, std::shared_ptr<Notifier> notifier);
+    // The live `identify`: lstat of the location. Thread-safe.
+    static std::optional<FileIdentity> fileIdentity(const std::filesystem::path& url);
 };
 
 } // namespace ovra

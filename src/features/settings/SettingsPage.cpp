@@ -229,10 +229,7 @@ void SettingsPage::undoRecord(const CleaningRecord& record) {
         this,
         [engine, store, report, id = record.id](std::stop_token) {
             UndoResult result = engine->undo(report);
-            if (result.allSucceeded())
-                store->remove(id);
-            else
-                store->updateRestorable(id, result.failed);
+            store->recordUndo(id, result.failed);
             return result;
         },
         [this](const UndoResult&) {
@@ -260,17 +257,19 @@ void SettingsPage::checkForUpdate() {
     checkingUpdate_ = true;
     updateMessage_.reset();
     refreshCards();
+    updateDownload_.reset();
     runInBackground(
         this,
-        [info = context_.env->bundleInfo()](std::stop_token) {
-            return UpdateChecker(std::nullopt, std::nullopt, makeFeedSession(), info).checkNow();
+        [checker = context_.env->updateChecker()](std::stop_token) {
+            return checker ? checker->checkNow() : UpdateCheckResult::failed("未配置更新源");
         },
         [this](const UpdateCheckResult& result) {
             checkingUpdate_ = false;
             switch (result.kind) {
             case UpdateCheckResult::Kind::available:
+                // Offered, not opened: the download opens on the user's click on the line.
                 updateMessage_ = q(oLocF("发现新版本 %@，点击前往下载。", result.info.version));
-                QDesktopServices::openUrl(QUrl(q(result.info.downloadURL)));
+                updateDownload_ = q(result.info.downloadURL);
                 break;
             case UpdateCheckResult::Kind::failed: updateMessage_ = q(oLocF("检查更新失败：%@", result.message)); break;
             case UpdateCheckResult::Kind::upToDate:
@@ -420,7 +419,13 @@ QWidget* SettingsPage::buildAboutContent() {
     buttons->layout()->addWidget(diagnostics);
     top->layout()->addWidget(buttons);
     body->layout()->addWidget(top);
-    if (updateMessage_) {
+    if (updateMessage_ && updateDownload_) {
+        auto* link = new SettingsLinkButton(*updateMessage_);
+        link->setObjectName(QStringLiteral("updateMessage"));
+        link->setToolTip(*updateDownload_);
+        connect(link, &QAbstractButton::clicked, this, [url = *updateDownload_] { QDesktopServices::openUrl(QUrl(url)); });
+        body->layout()->addWidget(link);
+    } else if (updateMessage_) {
         auto* line = new FeatureLabel(*updateMessage_, OFont::caption.font(), OColor::textSecondary);
         line->setObjectName(QStringLiteral("updateMessage"));
         line->setWordWrap(true);

@@ -46,6 +46,8 @@ public:
     const QStringList& ignored() const { return ignored_; }
     bool checkingUpdate() const { return checkingUpdate_; }
     const std::optional<QString>& updateMessage() const { return updateMessage_; }
+    // Where a newer version is offered; opened only by a click on the message line.
+    const std::optional<QString>& updateDownload() const { return updateDownload_; }
     const std::optional<DefinitionsUpdateStatus>& definitionsStatus() const { return definitionsStatus_; }
     const std::optional<QString>& definitionsMessage() const { return definitionsMessage_; }
     bool definitionsUpdating() const { return definitionsUpdating_; }
@@ -100,6 +102,7 @@ private:
     QStringList ignored_;
     bool checkingUpdate_ = false;
     std::optional<QString> updateMessage_;
+    std::optional<QString> updateDownload_;
 
     OCard* aboutCard_ = nullptr;
     OCard* definitionsCard_ = nullptr;

@@ -21,6 +21,9 @@ struct CleaningRecord {
     // dropped by an undo, only marked undone, so the history keeps the deletion.
     std::int64_t permanentCount = 0;
     bool undone = false;
+    // Part of the run was put back and the rest could not be: what it freed is no longer known,
+    // so the freed total leaves the record out (as it does an undone one).
+    bool partlyUndone = false;
 
     bool canUndo() const { return !restorable.empty(); }
 

@@ -34,6 +34,7 @@ json encode(const CleaningRecord& r) {
     // Two keys beyond the original six; readers that do not know them ignore them.
     out["permanentCount"] = r.permanentCount;
     if (r.undone) out["undone"] = true;
+    if (r.partlyUndone) out["partlyUndone"] = true;
     return out;
 }
 
@@ -75,6 +76,7 @@ CleaningRecord decode(const json& j) {
         // Files written before the count was kept: whatever was removed but cannot be put back.
         r.permanentCount = std::max<std::int64_t>(0, r.removedCount - static_cast<std::int64_t>(r.restorable.size()));
     if (auto it = j.find("undone"); it != j.end() && it->is_boolean()) r.undone = it->get<bool>();
+    if (auto it = j.find("partlyUndone"); it != j.end() && it->is_boolean()) r.partlyUndone = it->get<bool>();
     return r;
 }
 
@@ -157,6 +159,18 @@ void HistoryStore::remove(const Uuid& id) {
     writeLocked();
 }
 
+void HistoryStore::recordUndo(const Uuid& id, std::vector<RestorableItem> stillInTrash) {
+    if (stillInTrash.empty()) return remove(id);
+    std::lock_guard guard(lock_);
+    for (auto& r : records_) {
+        if (r.id != id) continue;
+        r.restorable = std::move(stillInTrash);
+        r.partlyUndone = true;
+        writeLocked();
+        return;
+    }
+}
+
 void HistoryStore::updateRestorable(const Uuid& id, std::vector<RestorableItem> restorable) {
     std::lock_guard guard(lock_);
     for (auto& r : records_) {
@@ -204,7 +218,8 @@ std::optional<CleaningRecord> HistoryStore::firstUndoable(std::size_t within,
 std::int64_t HistoryStore::totalReclaimedAllTime() const {
     std::lock_guard guard(lock_);
     std::int64_t sum = 0;
-    for (const auto& r : records_) sum += r.reclaimedBytes;
+    for (const auto& r : records_)
+        if (!r.undone && !r.partlyUndone) sum += r.reclaimedBytes;
     return sum;
 }
 

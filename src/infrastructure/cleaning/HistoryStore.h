@@ -27,6 +27,9 @@ public:
     // Drops the record after a complete undo; a record that also holds permanent deletions
     // stays, with nothing left to put back, marked undone.
     void remove(const Uuid& id);
+    // After an undo of the record: the entries that did not come back. None: as remove(id);
+    // some: the record keeps only those and is marked partly undone.
+    void recordUndo(const Uuid& id, std::vector<RestorableItem> stillInTrash);
     void updateRestorable(const Uuid& id, std::vector<RestorableItem> restorable);
     void clearRestorable(const Uuid& id);
     std::vector<CleaningRecord> recent(std::size_t n) const;
@@ -37,6 +40,7 @@ public:
     std::optional<CleaningRecord> firstUndoable(std::size_t within,
                                                 const std::function<bool(const std::filesystem::path&)>& existsInTrash = {});
 
+    // What the runs still freed: undone and partly undone records are left out.
     std::int64_t totalReclaimedAllTime() const;
     std::size_t totalCleanups() const;
     void clear();

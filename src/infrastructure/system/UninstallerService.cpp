@@ -1,6 +1,7 @@
 #include "infrastructure/system/UninstallerService.h"
 
 #include "common/Paths.h"
+#include "design/core/Localization.h"
 #include "platform/desktop/DesktopEntry.h"
 
 #include <QCollator>
@@ -24,6 +25,13 @@ bool hasExtension(const fs::path& p, const char* extension) {
 }
 
 std::string trimmed(const std::string& s) { return QString::fromStdString(s).trimmed().toStdString(); }
+
+// A menu entry that starts this AppImage by its full path.
+bool launches(const DesktopEntry& desktop, const fs::path& image) {
+    if (!hasExtension(image, ".AppImage")) return false;
+    const fs::path program = fs::path(desktop.program()).lexically_normal();
+    return program.is_absolute() && program == image.lexically_normal();
+}
 
 // Components below `base`, or -1 when `p` is not inside it.
 int depthBelow(const fs::path& p, const fs::path& base) {
@@ -71,16 +79,21 @@ bool UninstallerService::nameMatchesIdentifier(const std::string& fileName, cons
     if (bundleID.empty()) return false;
     if (fileName == bundleID) return true;
     if (bundleID.find('.') == std::string::npos) return false;
+    // The suffixes of the files apps keep beside their folders.
+    static const std::set<std::string> suffixes{"plist", "savedState", "desktop", "service", "timer", "socket", "json",
+                                                "conf", "ini", "cfg", "xml", "log", "db", "sqlite", "binarycookies"};
     for (std::size_t at = fileName.find(bundleID); at != std::string::npos; at = fileName.find(bundleID, at + 1)) {
+        // Before: nothing, or one word without dots and a dot.
+        if (at > 0 && (fileName[at - 1] != '.' || at == 1 || fileName.find('.') != at - 1)) continue;
+        // After: nothing, or a dot and a known suffix.
         const std::size_t end = at + bundleID.size();
-        const bool dotBefore = at > 0 && fileName[at - 1] == '.';
-        const bool dotAfter = end < fileName.size() && fileName[end] == '.';
-        const bool startOrDot = at == 0 || dotBefore;
-        const bool endOrDot = end == fileName.size() || dotAfter;
-        if ((dotBefore || dotAfter) && startOrDot && endOrDot) return true;
+        if (end == fileName.size()) return true;
+        if (fileName[end] == '.' && suffixes.count(fileName.substr(end + 1))) return true;
     }
     return false;
 }
+
+bool UninstallerService::isSingleWord(const std::string& token) { return token.find('.') == std::string::npos; }
 
 std::vector<InstalledApp> UninstallerService::listApps() const {
     std::vector<InstalledApp> apps;
@@ -112,6 +125,12 @@ std::vector<InstalledApp> UninstallerService::listApps() const {
         const auto desktop = readDesktopEntry(entry);
         if (!desktop || !desktop->isShownApplication()) continue;
         const std::string name = desktop->value("Name").empty() ? desktop->id : desktop->value("Name");
+        // The launcher of an AppImage listed above is part of that app, which takes its name.
+        const auto image = std::find_if(apps.begin(), apps.end(), [&](const InstalledApp& a) { return launches(*desktop, a.url); });
+        if (image != apps.end()) {
+            if (!desktop->value("Name").empty() && image->name == image->url.stem().string()) image->name = desktop->value("Name");
+            continue;
+        }
         add({entry.string(), name, desktop->id, entry, 0});
     }
     for (const auto& folder : fs_->contentsOfDirectory(roots_.flatpakApps)) {
@@ -156,42 +175,52 @@ bool UninstallerService::passesDepthGuard(const fs::path& candidate) const {
 std::vector<CleanableItem> UninstallerService::uninstallTargets(const InstalledApp& app) const {
     std::vector<CleanableItem> items;
     std::set<std::string> admitted;
-    auto tryAdd = [&](const fs::path& candidate, SafetyLevel safety, bool selected) {
+    // Found by a single word, an item may belong to other software: it starts unselected, saying why.
+    const std::string guessed = oLoc("按名称匹配，可能属于其他应用，默认不勾选");
+    auto tryAdd = [&](const fs::path& candidate, SafetyLevel safety, bool selected, bool byWord = false) {
         if (!passesDepthGuard(candidate)) return;
         if (admitted.count(candidate.string())) return;
         if (!fs_->exists(candidate)) return;
         if (!safety_->verify(candidate, DeleteIntent::trash).isAllowed()) return;
         admitted.insert(candidate.string());
         items.emplace_back(Uuid::random(), candidate, candidate.filename().string(), candidate.string(),
-                           fs_->allocatedSize(candidate), safety, selected);
+                           fs_->allocatedSize(candidate), safety, selected && !byWord, false,
+                           byWord ? std::optional<std::string>(guessed) : std::nullopt);
     };
+    const std::string& id = app.bundleID;
+    const bool idByWord = isSingleWord(id);
     auto matchingEntries = [&](const fs::path& folder, SafetyLevel safety) {
         for (const auto& entry : fs_->contentsOfDirectory(folder))
-            if (nameMatchesIdentifier(entry.filename().string(), app.bundleID)) tryAdd(entry, safety, true);
+            if (nameMatchesIdentifier(entry.filename().string(), id)) tryAdd(entry, safety, true, idByWord);
     };
 
     const fs::path library = home_ / "Library";
-    const std::string& id = app.bundleID;
     const bool idValid = isValidPathToken(id);
     const bool nameValid = isValidPathToken(app.name);
     tryAdd(app.url, SafetyLevel::safe, true);
+    // An AppImage's launchers go with it.
+    if (hasExtension(app.url, ".AppImage"))
+        for (const auto& entry : fs_->contentsOfDirectory(roots_.desktopEntries))
+            if (const auto desktop = hasExtension(entry, ".desktop") ? readDesktopEntry(entry) : std::nullopt;
+                desktop && launches(*desktop, app.url))
+                tryAdd(entry, SafetyLevel::safe, true);
     if (idValid) {
         for (const auto& rel :
              {"Application Support/" + id, "Caches/" + id, "Preferences/" + id + ".plist", "Containers/" + id,
               "Saved Application State/" + id + ".savedState", "Logs/" + id, "HTTPStorages/" + id, "WebKit/" + id})
-            tryAdd(library / rel, SafetyLevel::caution, true);
+            tryAdd(library / rel, SafetyLevel::caution, true, idByWord);
     }
-    if (nameValid) tryAdd(library / "Application Support" / app.name, SafetyLevel::caution, false);
+    if (nameValid) tryAdd(library / "Application Support" / app.name, SafetyLevel::caution, false, true);
     if (idValid) {
         matchingEntries(library / "Group Containers", SafetyLevel::caution);
         matchingEntries(library / "LaunchAgents", SafetyLevel::caution);
         // The desktop's per-app folders.
         for (const auto& base : {home_ / ".var/app", roots_.configHome, roots_.cacheHome, roots_.dataHome, roots_.stateHome})
-            tryAdd(base / id, SafetyLevel::caution, true);
+            tryAdd(base / id, SafetyLevel::caution, true, idByWord);
     }
     if (nameValid)
         for (const auto& base : {roots_.configHome, roots_.cacheHome, roots_.dataHome, roots_.stateHome})
-            tryAdd(base / app.name, SafetyLevel::caution, false);
+            tryAdd(base / app.name, SafetyLevel::caution, false, true);
     if (idValid) matchingEntries(roots_.configHome / "autostart", SafetyLevel::caution);
     return items;
 }

@@ -35,9 +35,14 @@ public:
     std::vector<CleanableItem> uninstallTargets(const InstalledApp& app) const;
 
     static bool isValidPathToken(const std::string& text);
-    // A file name belongs to the identifier: equal, or the identifier stands between dots
-    // ("TEAM.com.example.app", "com.example.app.plist"). An identifier without a dot only equals.
+    // A file name belongs to the identifier: the whole identifier, optionally after one word and
+    // a dot ("TEAM.com.example.app") and optionally followed by a dot and a known file suffix
+    // ("com.example.app.plist"); never a longer identifier ("com.example.app.helper"). An
+    // identifier without a dot only equals.
     static bool nameMatchesIdentifier(const std::string& fileName, const std::string& bundleID);
+    // Whether an app's leftovers are found by a single word (an identifier without a dot, or
+    // its name) that other software may use as well: such items start unselected, with the reason.
+    static bool isSingleWord(const std::string& token);
     // The bundle's information dictionary (Contents/Info.plist, XML or binary), or nothing.
     static std::optional<PlistValue> bundleInfo(const std::filesystem::path& bundle);
 

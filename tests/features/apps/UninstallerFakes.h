@@ -32,6 +32,7 @@ struct FakeUninstaller : std::enable_shared_from_this<FakeUninstaller> {
         for (const auto& i : plan.items) {
             ++r.removedCount;
             r.reclaimedBytes += i.size;
+            r.restorable.push_back({i.url, std::filesystem::path("/trash/files") / i.url.filename()});
         }
         return r;
     };

@@ -135,16 +135,25 @@ TEST_F(UninstallerHomeTest, ListsEachKindWithItsLeftoversThenTrashesOneAndPutsIt
     ASSERT_EQ(history.size(), 1u);
     EXPECT_EQ(history[0].module, oLocF("卸载 · %@", std::string("Notes")));
     EXPECT_EQ(history[0].removedCount, 2);
-    EXPECT_TRUE(history[0].restorable.empty());
+    EXPECT_EQ(history[0].permanentCount, 0);
+    EXPECT_TRUE(history[0].canUndo());
 
-    // What went is in the user's Trash, with entries that put it back where it was.
+    // What went is in the user's Trash, with entries that put it back where it was; the record
+    // names exactly those, and the history's undo puts them back.
     CleaningReport fromTrash;
     for (const auto& base : {data / "flatpak/app", home / ".var/app"}) {
         const auto items = trashedFrom(base / "org.example.Notes");
         fromTrash.restorable.insert(fromTrash.restorable.end(), items.begin(), items.end());
     }
     ASSERT_EQ(fromTrash.restorable.size(), 2u);
-    const auto undone = environment->cleaningEngine()->undo(fromTrash);
+    auto recorded = history[0].restorable;
+    const auto byOriginal = [](const RestorableItem& a, const RestorableItem& b) { return a.originalURL < b.originalURL; };
+    std::sort(recorded.begin(), recorded.end(), byOriginal);
+    std::sort(fromTrash.restorable.begin(), fromTrash.restorable.end(), byOriginal);
+    EXPECT_EQ(recorded, fromTrash.restorable);
+    const auto undone = environment->cleaningEngine()->undo(
+        CleaningReport{.removedCount = history[0].removedCount, .reclaimedBytes = history[0].reclaimedBytes, .failures = {},
+                       .restorable = history[0].restorable});
     EXPECT_TRUE(undone.allSucceeded());
     EXPECT_TRUE(fs::exists(data / "flatpak/app/org.example.Notes/current/active/files/bin/notes"));
     EXPECT_TRUE(fs::exists(home / ".var/app/org.example.Notes/config/notes.conf"));

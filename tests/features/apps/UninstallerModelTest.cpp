@@ -127,7 +127,7 @@ TEST_F(UninstallerModelTest, AnswerForAnAppNoLongerPickedIsDropped) {
     EXPECT_EQ(m->targets()[0].url, firefox.url);
 }
 
-TEST_F(UninstallerModelTest, UninstallSendsCheckedItemsToTheTrashAndRecordsWithoutUndo) {
+TEST_F(UninstallerModelTest, UninstallSendsCheckedItemsToTheTrashAndRecordsThemAsRestorable) {
     auto m = loaded();
     selectAndWait(*m, editor);
     m->toggle(m->targets()[0].id); // keep the app itself: only leftovers go
@@ -148,7 +148,9 @@ TEST_F(UninstallerModelTest, UninstallSendsCheckedItemsToTheTrashAndRecordsWitho
     EXPECT_EQ(fake->records[0].module, oLocF("卸载 · %@", std::string("editor")));
     EXPECT_EQ(fake->records[0].bytes, 10);
     EXPECT_EQ(fake->records[0].count, 1);
-    EXPECT_TRUE(fake->records[0].restorable.empty());
+    // What went to the Trash is recorded as such: the history offers it back like a clean.
+    EXPECT_EQ(fake->records[0].restorable,
+              (std::vector<RestorableItem>{{expectedPath, std::filesystem::path("/trash/files") / expectedPath.filename()}}));
     EXPECT_EQ(fake->didClean.load(), 1);
 
     EXPECT_FALSE(m->selected());

@@ -3,6 +3,7 @@
 #include "../../infrastructure/SyntheticPicture.h"
 #include "../AppModelFixture.h"
 #include "../TrashCheck.h"
+#include "../model/SessionRig.h"
 #include "design/AppAppearance.h"
 #include "design/OButton.h"
 #include "design/OFrameClock.h"
@@ -12,6 +13,7 @@
 #include "features/cleaning/DuplicatesPage.h"
 #include "features/cleaning/FolderChooser.h"
 #include "features/cleaning/ModuleIdleHero.h"
+#include "features/cleaning/SessionScaffold.h"
 #include "features/cleaning/SimilarImagesPage.h"
 #include "features/cleaning/SmartScanHome.h"
 #include "features/kit/FeatureLabel.h"
@@ -245,6 +247,40 @@ TEST_F(CleaningPagesTest, SmartScanCleansIntoTheTrashAndTheHomePageUndoesIt) {
     EXPECT_FALSE(find<QWidget>(dashboard, "lastCleanCard"));
 }
 
+// The home card's undo is announced like any other: a session whose last clean it put back
+// offers no stale undo, and the history's totals no longer count the run.
+TEST_F(CleaningPagesTest, TheHomeCardsUndoReachesTheSessionsAndTheTotals) {
+    auto model = f.makeModel();
+    const auto a = f.dir / ".cache/fixture-app/blob-1.bin", b = f.dir / ".cache/other-tool/index.dat";
+    auto s = std::make_shared<ModuleSessionViewModel>(
+        "大文件", DeleteIntent::trash, providerOf({group("g", {item(a.string(), 1000), item(b.string(), 1000)})}),
+        model->makeSessionServices());
+    ASSERT_TRUE(scanned(*s));
+    s->clean();
+    ASSERT_TRUE(waitLong([&] { return s->phase().kind == Kind::finished; }));
+    ASSERT_EQ(s->lastReport()->restorable.size(), 2u);
+    ASSERT_FALSE(fs::exists(a));
+    const auto history = model->env()->history();
+    EXPECT_GT(history->totalReclaimedAllTime(), 0);
+
+    SmartScanDashboard dashboard(model->env(), {});
+    dashboard.refresh();
+    ASSERT_TRUE(dashboard.lastUndoable());
+    dashboard.undoLast();
+    ASSERT_TRUE(waitLong([&] { return !dashboard.undoing(); }));
+    EXPECT_EQ(readAll(a), fixture[a]);
+    EXPECT_EQ(readAll(b), fixture[b]);
+
+    // The announcement reaches the session: nothing is left to undo there.
+    ASSERT_TRUE(waitLong([&] { return s->lastReport()->restorable.empty(); }));
+    s->undo();
+    EXPECT_FALSE(s->isUndoing());
+    EXPECT_FALSE(s->undoFailedAlert());
+    EXPECT_EQ(history->totalReclaimedAllTime(), 0);
+    EXPECT_EQ(history->totalCleanups(), 0u);
+    EXPECT_FALSE(dashboard.lastUndoable());
+}
+
 TEST_F(CleaningPagesTest, EveryModuleShowsItsIdleHeroWithFacts) {
     auto model = f.makeModel();
     PageContext context{.env = model->env(), .settings = f.defaults, .app = model.get()};
@@ -329,6 +365,24 @@ TEST_F(CleaningPagesTest, DuplicatesKeepOneCopyPerGroupAndUndoPutsTheRestBack) {
     ASSERT_EQ(g.items.size(), 3u);
     EXPECT_EQ(std::count_if(g.items.begin(), g.items.end(), [](const auto& it) { return !it.isSelected; }), 1)
         << "one copy of each group stays";
+    // Clicked as a user would: the group's box clears the group, then ticks all but the kept
+    // copy, and the kept copy's own box cannot be ticked.
+    auto* list = find<SessionScaffold>(&page, "duplicatesScaffold")->list();
+    ASSERT_TRUE(list);
+    const auto unselected = [&] {
+        const auto& items = s->groups()[0].items;
+        return std::count_if(items.begin(), items.end(), [](const auto& it) { return !it.isSelected; });
+    };
+    EXPECT_EQ(s->groupCheck(s->groups()[0]), ModuleSessionViewModel::GroupCheck::mixed);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->groupCheckboxRect(0)->center());
+    EXPECT_EQ(unselected(), 3);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->groupCheckboxRect(0)->center());
+    EXPECT_EQ(unselected(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->expandButtonRect(0)->center());
+    for (std::size_t row = 0; row < 3; ++row)
+        if (!list->itemAt(0, row)->isSelected)
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowCheckboxRect(0, row)->center());
+    EXPECT_EQ(unselected(), 1);
     QApplication::processEvents();
     // ...and so does what it found.
     EXPECT_TRUE(limits->isVisible());
@@ -379,6 +433,10 @@ TEST_F(CleaningPagesTest, SimilarImagesIdleHero) {
     ASSERT_TRUE(hero);
     EXPECT_TRUE(hero->facts().empty());
     EXPECT_EQ(find<OButton>(hero, "startScan")->text(), QStringLiteral("开始扫描"));
+    // Like duplicates, every group of similar pictures keeps one.
+    auto* similar = qobject_cast<SimilarImagesPage*>(page.get());
+    ASSERT_TRUE(similar);
+    EXPECT_TRUE(similar->session()->keepsOneCopy());
     shoot(page.get(), "similarimages-idle");
 }
 

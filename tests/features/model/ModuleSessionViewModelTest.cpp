@@ -1,9 +1,13 @@
 #include "SessionRig.h"
 #include "design/core/Localization.h"
 #include "features/model/AppEvents.h"
+#include "testkit/TempDir.h"
 
 #include <QSignalSpy>
 
+#include <filesystem>
+#include <functional>
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace ovra;
@@ -285,6 +289,169 @@ TEST(ModuleSessionSelection, ToggleGroupIgnoreAndTheFiguresTheyMove) {
     ASSERT_EQ(ids(s->groups()), std::vector<std::string>{"c"});
     ASSERT_EQ(s->groups()[0].items.size(), 1u);
     EXPECT_EQ(s->groups()[0].items[0].url, "/home/u/twin-b");
+}
+
+namespace {
+
+// A duplicates-style group: the scanner leaves its first copy unselected.
+ScanResultGroup copies(const std::string& id, const std::vector<std::string>& paths, bool scannerKeepsFirst = true) {
+    std::vector<CleanableItem> items;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        auto it = item(paths[i], 10, SafetyLevel::caution);
+        it.isSelected = !scannerKeepsFirst || i > 0;
+        items.push_back(it);
+    }
+    return group(id, items);
+}
+
+std::vector<bool> ticks(const ScanResultGroup& g) {
+    std::vector<bool> out;
+    for (const auto& i : g.items) out.push_back(i.isSelected);
+    return out;
+}
+
+} // namespace
+
+TEST(ModuleSessionKeepOne, NoActionSelectsEveryCopyOfAGroup) {
+    using Check = ModuleSessionViewModel::GroupCheck;
+    auto rigHolder = Rig::make();
+    auto s = rigHolder->session(providerOf({copies("d", {"/home/u/a", "/home/u/b", "/home/u/c"}),
+                                            copies("all", {"/home/u/x", "/home/u/y"}, false)}));
+    s->setKeepsOneCopy(true);
+    ASSERT_TRUE(scanned(*s));
+    const auto& d = [&]() -> const ScanResultGroup& { return s->groups()[0]; };
+    const auto& all = [&]() -> const ScanResultGroup& { return s->groups()[1]; };
+    // The scanner's kept copy is the group's; a group the scanner selected whole keeps its first.
+    EXPECT_EQ(s->keptItem("d"), d().items[0].id);
+    EXPECT_EQ(ticks(all()), (std::vector<bool>{false, true}));
+    EXPECT_EQ(s->keptItem("all"), all().items[0].id);
+
+    // The box: mixed while copies are selected; a click clears, the next selects all but the kept one.
+    EXPECT_EQ(s->groupCheck(d()), Check::mixed);
+    EXPECT_FALSE(s->groupToggleValue(d()));
+    s->setGroup("d", s->groupToggleValue(d()));
+    EXPECT_EQ(ticks(d()), (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(s->groupCheck(d()), Check::none);
+    s->setGroup("d", s->groupToggleValue(d()));
+    EXPECT_EQ(ticks(d()), (std::vector<bool>{false, true, true}));
+    s->setGroup("d", true); // asked outright for the whole group: still one copy stays
+    EXPECT_EQ(ticks(d()), (std::vector<bool>{false, true, true}));
+
+    // The last unselected copy cannot be ticked; another can, once one is unticked.
+    QSignalSpy selection(s.get(), &ModuleSessionViewModel::selectionChanged);
+    s->toggleItem("d", d().items[0].id);
+    EXPECT_EQ(ticks(d()), (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(selection.count(), 0);
+    s->toggleItem("d", d().items[1].id);
+    s->toggleItem("d", d().items[0].id);
+    EXPECT_EQ(ticks(d()), (std::vector<bool>{true, false, true}));
+    EXPECT_TRUE(s->groupToggleValue(d()) == false); // every copy but one: the box clears
+    s->toggleItem("d", d().items[1].id);
+    EXPECT_EQ(ticks(d()), (std::vector<bool>{true, false, true}));
+    // The group box goes back to the kept copy.
+    s->setGroup("d", false);
+    s->setGroup("d", true);
+    EXPECT_EQ(ticks(d()), (std::vector<bool>{false, true, true}));
+
+    // Ignoring the kept copy makes another copy the kept one, unselected.
+    s->ignore("d", d().items[0].id);
+    ASSERT_EQ(d().items.size(), 2u);
+    EXPECT_EQ(ticks(d()), (std::vector<bool>{false, true}));
+    EXPECT_EQ(s->keptItem("d"), d().items[0].id);
+    for (const auto& g : s->groups()) EXPECT_NE(s->groupCheck(g), Check::all);
+
+    // A session that keeps nothing still selects whole groups.
+    auto plain = rigHolder->session(providerOf({copies("d", {"/home/u/a", "/home/u/b"})}));
+    ASSERT_TRUE(scanned(*plain));
+    EXPECT_EQ(plain->groupCheck(plain->groups()[0]), Check::none);
+    plain->setGroup("d", plain->groupToggleValue(plain->groups()[0]));
+    EXPECT_EQ(ticks(plain->groups()[0]), (std::vector<bool>{true, true}));
+    EXPECT_EQ(plain->groupCheck(plain->groups()[0]), Check::all);
+}
+
+TEST(ModuleSessionKeepOne, ACleanSkipsAGroupWhoseKeptCopyChangedSinceTheScan) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& kept, const TempDir& dir)> change;
+        bool cleans;
+    };
+    const std::vector<Case> cases{
+        {"untouched", [](const fs::path&, const TempDir&) {}, true},
+        {"removed", [](const fs::path& kept, const TempDir&) { fs::remove(kept); }, false},
+        {"another file renamed over it, same content",
+         [](const fs::path& kept, const TempDir& dir) { fs::rename(dir.write("twin", "same-content"), kept); }, false},
+        {"a link to a copy in its place",
+         [](const fs::path& kept, const TempDir& dir) {
+             fs::remove(kept);
+             fs::create_symlink(dir / "g/b", kept);
+         },
+         false},
+        {"a folder in its place",
+         [](const fs::path& kept, const TempDir&) {
+             fs::remove(kept);
+             fs::create_directory(kept);
+         },
+         false},
+        {"grown in place", [](const fs::path& kept, const TempDir&) { std::ofstream(kept, std::ios::app) << "more"; }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        for (const char* rel : {"g/a", "g/b", "g/c", "h/a", "h/b"}) dir.write(rel, "same-content");
+        auto rigHolder = Rig::make();
+        Rig& rig = *rigHolder;
+        auto s = rig.session(providerOf({copies("g", {(dir / "g/a").string(), (dir / "g/b").string(), (dir / "g/c").string()}),
+                                         copies("h", {(dir / "h/a").string(), (dir / "h/b").string()})}));
+        s->setKeepsOneCopy(true);
+        ASSERT_TRUE(scanned(*s));
+        c.change(dir / "g/a", dir);
+        ASSERT_TRUE(cleaned(*s));
+
+        // The other group always goes; this one only while its kept copy is the file scanned.
+        std::set<std::string> planned;
+        for (const auto& plan : rig.plans)
+            for (const auto& i : plan.items) planned.insert(i.url.string());
+        std::set<std::string> expected{(dir / "h/b").string()};
+        if (c.cleans) expected.insert({(dir / "g/b").string(), (dir / "g/c").string()});
+        EXPECT_EQ(planned, expected);
+        const auto& report = *s->lastReport();
+        EXPECT_EQ(report.failures.size(), c.cleans ? 0u : 2u);
+        for (const auto& f : report.failures) EXPECT_EQ(f.reason, oLoc("保留的副本已不在原处或已被改动，本组未删除"));
+        // What was skipped stays on the list, still selected.
+        const auto left = std::find_if(s->groups().begin(), s->groups().end(), [](const auto& g) { return g.id == "g"; });
+        if (c.cleans) {
+            ASSERT_NE(left, s->groups().end());
+            EXPECT_EQ(ticks(*left), (std::vector<bool>{false}));
+        } else {
+            ASSERT_NE(left, s->groups().end());
+            EXPECT_EQ(ticks(*left), (std::vector<bool>{false, true, true}));
+        }
+    }
+}
+
+TEST(ModuleSessionKeepOne, ACopyTheUserKeptInsteadCountsAndOneSoundCopyIsEnough) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    for (const char* rel : {"g/a", "g/b", "g/c", "g/d"}) dir.write(rel, "same-content");
+    auto rigHolder = Rig::make();
+    Rig& rig = *rigHolder;
+    auto s = rig.session(providerOf({copies(
+        "g", {(dir / "g/a").string(), (dir / "g/b").string(), (dir / "g/c").string(), (dir / "g/d").string()})}));
+    s->setKeepsOneCopy(true);
+    ASSERT_TRUE(scanned(*s));
+    const auto& g = s->groups()[0];
+    // The user keeps b and c instead of a; a then goes, c is removed from disk meanwhile.
+    s->toggleItem("g", g.items[1].id);
+    s->toggleItem("g", g.items[2].id);
+    s->toggleItem("g", g.items[0].id);
+    fs::remove(dir / "g/c");
+    ASSERT_TRUE(cleaned(*s));
+    ASSERT_EQ(rig.plans.size(), 1u);
+    std::set<std::string> planned;
+    for (const auto& i : rig.plans[0].items) planned.insert(i.url.string());
+    EXPECT_EQ(planned, (std::set<std::string>{(dir / "g/a").string(), (dir / "g/d").string()}));
+    EXPECT_TRUE(s->lastReport()->failures.empty());
 }
 
 TEST(ModuleSessionSelection, WhatACleanRemovesForGoodDecidesTheConfirmation) {

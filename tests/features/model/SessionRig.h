@@ -168,6 +168,7 @@ struct Rig : std::enable_shared_from_this<Rig> {
         s.hasFullDiskAccess = [this, self] { return fullDiskAccess.load(); };
         s.isInTrash = [this, self](const std::filesystem::path& p) { return inTrash.count(p.string()) > 0; };
         s.reveal = [this, self](const std::filesystem::path& p) { revealed.push_back(p.string()); };
+        s.identify = &SessionServices::fileIdentity;
         return s;
     }
 

@@ -9,14 +9,19 @@
 #include "features/settings/SettingsStylePreview.h"
 #include "features/settings/SettingsWidgets.h"
 #include "infrastructure/cleaning/HistoryStore.h"
+#include "infrastructure/updates/UpdateChecker.h"
 #include "platform/settings/Defaults.h"
 
 #include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QLabel>
 #include <QPixmap>
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -164,6 +169,62 @@ TEST_F(SettingsPageTest, UndoFromHistoryPutsItemsBackFullyOrPartly) {
     EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("clearHistoryButton")), nullptr);
 }
 
+// Receives what the page asks the desktop to open.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.push_back(url); }
+};
+
+class CountingFeed : public HttpFetcher {
+public:
+    std::atomic<int> calls{0};
+    std::string body;
+    HttpFetchResult get(const std::string&) override {
+        ++calls;
+        return {true, 200, body, {}};
+    }
+};
+
+// A newer version is offered on the message line and opened only by a click on it; the check
+// goes through the environment's one checker and its shared feed session.
+TEST_F(SettingsPageTest, ANewVersionOpensOnlyOnTheUsersClick) {
+    auto feed = std::make_shared<CountingFeed>();
+    feed->body = "<?xml version=\"1.0\"?><rss xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\"><channel>"
+                 "<item><enclosure url=\"https://dl.example/ovra-9.0.tar\" sparkle:version=\"9.0\"/></item></channel></rss>";
+    fx.feedSession = feed;
+    fx.bundleInfo = PlistValue(PlistDictionary{{"SUFeedURL", PlistValue(std::string("https://feed.example/appcast.xml"))},
+                                               {"CFBundleShortVersionString", PlistValue(std::string("1.0"))}});
+    auto ownModel = fx.makeModel();
+    SettingsPage page(PageContext{ownModel->env(), fx.defaults, ownModel.get()});
+    page.resize(900, 1400);
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
+    struct Unhandle {
+        ~Unhandle() { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    } unhandle;
+
+    for (int round = 0; round < 2; ++round) {
+        page.checkForUpdate();
+        EXPECT_TRUE(page.checkingUpdate());
+        QDeadlineTimer deadline(10000);
+        while (page.checkingUpdate() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        ASSERT_FALSE(page.checkingUpdate());
+        EXPECT_EQ(feed->calls.load(), round + 1);
+        EXPECT_EQ(page.updateMessage(), QStringLiteral("发现新版本 9.0，点击前往下载。"));
+        EXPECT_TRUE(recorder.opened.isEmpty()) << "opened without a click";
+    }
+    auto* link = page.findChild<QAbstractButton*>(QStringLiteral("updateMessage"));
+    ASSERT_NE(link, nullptr);
+    link->click();
+    ASSERT_EQ(recorder.opened.size(), 1);
+    EXPECT_EQ(recorder.opened[0], QUrl(QStringLiteral("https://dl.example/ovra-9.0.tar")));
+    EXPECT_EQ(ownModel->env()->updateChecker()->feedURL(), std::optional<std::string>("https://feed.example/appcast.xml"));
+}
+
 TEST_F(SettingsPageTest, ResetWritesFalseUnderBothKeysOnly) {
     fx.defaults->setValue(QStringLiteral("ovra.onboarded"), true);
     fx.defaults->setValue(QStringLiteral("ovra.fdaDismissed"), true);
@@ -239,3 +300,5 @@ TEST_F(SettingsPageTest, Screenshots) {
 
 } // namespace
 } // namespace ovra
+
+#include "SettingsPageTest.moc"

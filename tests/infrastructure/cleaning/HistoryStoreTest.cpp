@@ -2,6 +2,8 @@
 #include "infrastructure/cleaning/HistoryStore.h"
 #include "testkit/TempDir.h"
 
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -238,6 +240,50 @@ TEST(HistoryStore, UndoKeepsRecordsOfPermanentDeletions) {
     EXPECT_FALSE(legacy.recent(1)[0].undone);
     legacy.remove(legacy.recent(1)[0].id);
     EXPECT_EQ(legacy.totalCleanups(), 1u);
+}
+
+// The freed total counts what runs still freed: an undone or partly undone run is left out; a
+// run whose items merely left the Trash (emptied there) still counts.
+TEST(HistoryStore, FreedTotalFollowsWhatTheUndosLeft) {
+    struct Case {
+        const char* name;
+        std::function<void(HistoryStore&, const Uuid&)> after;
+        std::int64_t total; // of 1000 freed by the run, beside a plain run of 7
+        std::size_t cleanups;
+        bool partly;
+    };
+    const std::vector<Case> cases{
+        {"nothing undone", [](HistoryStore&, const Uuid&) {}, 1007, 2, false},
+        {"undone whole", [](HistoryStore& s, const Uuid& id) { s.recordUndo(id, {}); }, 7, 1, false},
+        {"partly undone", [](HistoryStore& s, const Uuid& id) { s.recordUndo(id, {item("b")}); }, 7, 2, true},
+        {"items emptied from the Trash",
+         [](HistoryStore& s, const Uuid&) { s.firstUndoable(10, [](const fs::path& p) { return p.filename() != "a"; }); },
+         1007,
+         2,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::optional<Uuid> id;
+        {
+            HistoryStore store(dir.path());
+            store.record("系统垃圾", 7, 1, {});
+            id = store.record("大文件", 1000, 2, {item("a"), item("b")});
+            c.after(store, *id);
+            EXPECT_EQ(store.totalReclaimedAllTime(), c.total);
+            EXPECT_EQ(store.totalCleanups(), c.cleanups);
+        }
+        HistoryStore again(dir.path()); // as stored
+        EXPECT_EQ(again.totalReclaimedAllTime(), c.total);
+        const auto records = again.recent(10);
+        const auto it = std::find_if(records.begin(), records.end(), [&](const CleaningRecord& r) { return r.id == *id; });
+        if (c.cleanups == 2) {
+            ASSERT_NE(it, records.end());
+            EXPECT_EQ(it->partlyUndone, c.partly);
+            if (c.partly) EXPECT_EQ(it->restorable, std::vector<RestorableItem>{item("b")});
+        }
+    }
 }
 
 } // namespace

@@ -120,7 +120,13 @@ TEST_F(UninstallerServiceTest, TokensAndIdentifierMatching) {
          {Match{"com.example.app", "com.example.app", true}, Match{"ABCDE12345.com.example.app", "com.example.app", true},
           Match{"com.example.app.plist", "com.example.app", true}, Match{"com.example.application", "com.example.app", false},
           Match{"com.Example.app", "com.example.app", false}, Match{"xcom.example.app", "com.example.app", false},
-          Match{"code", "code", true}, Match{"code.desktop", "code", false}, Match{"vscode", "code", false}})
+          Match{"code", "code", true}, Match{"code.desktop", "code", false}, Match{"vscode", "code", false},
+          // Only the whole identifier, with a known file suffix at most: a longer identifier is
+          // another program's.
+          Match{"com.example.app.helper", "com.example.app", false}, Match{"com.example.app.Helper.plist", "com.example.app", false},
+          Match{"com.example.app.desktop", "com.example.app", true}, Match{"com.example.app.json", "com.example.app", true},
+          Match{"TEAM.com.example.app.plist", "com.example.app", true}, Match{"a.b.com.example.app", "com.example.app", false},
+          Match{".com.example.app", "com.example.app", false}, Match{"com.example.app.", "com.example.app", false}})
         EXPECT_EQ(UninstallerService::nameMatchesIdentifier(m.name, m.id), m.matches) << m.name << " / " << m.id;
 }
 
@@ -130,7 +136,8 @@ TEST_F(UninstallerServiceTest, TargetsInTableOrderWithSelection) {
                             "Library/Preferences/com.example.app.plist", "Library/Logs/com.example.app/a",
                             "Library/Application Support/Example/a", "Library/Group Containers/ABCDE12345.com.example.app/a",
                             "Library/Group Containers/com.example.application/a", "Library/Group Containers/com.Example.app/a",
-                            "Library/LaunchAgents/com.example.app.helper.plist", ".config/com.example.app/a",
+                            "Library/LaunchAgents/com.example.app.helper.plist", "Library/LaunchAgents/com.example.app.plist",
+                            ".config/com.example.app/a",
                             ".var/app/com.example.app/a", ".config/Example/a", ".config/autostart/com.example.app.desktop"})
         home.write(rel, "data");
     safety->denied.insert(home / "Library/Logs/com.example.app");
@@ -149,7 +156,7 @@ TEST_F(UninstallerServiceTest, TargetsInTableOrderWithSelection) {
                        "Applications/Example.app + safe", "Library/Application Support/com.example.app +",
                        "Library/Caches/com.example.app +", "Library/Preferences/com.example.app.plist +",
                        "Library/Application Support/Example -", "Library/Group Containers/ABCDE12345.com.example.app +",
-                       "Library/LaunchAgents/com.example.app.helper.plist +", ".var/app/com.example.app +",
+                       "Library/LaunchAgents/com.example.app.plist +", ".var/app/com.example.app +",
                        ".config/com.example.app +", ".config/Example -", ".config/autostart/com.example.app.desktop +"}));
 }
 
@@ -179,6 +186,50 @@ TEST_F(UninstallerServiceTest, GuardsAndFallbacks) {
     items = s.uninstallTargets({bundle.string(), "Odd", bundle.string(), bundle, 0});
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[1].url, home / "Library/Application Support/Odd");
+}
+
+// A desktop entry named by one word ("evolution.desktop") says nothing about which folders are
+// its: what its id or name finds is shown, unselected, with the reason.
+TEST_F(UninstallerServiceTest, ASingleWordPreselectsNothingAndSaysWhy) {
+    const auto entry = home.write(".local/share/applications/evolution.desktop",
+                                  "[Desktop Entry]\nType=Application\nName=keyrings\nExec=evolution\n");
+    for (const char* rel : {".config/evolution/a", ".cache/evolution/a", ".local/share/keyrings/login.keyring",
+                            ".local/share/evolution/mail", "Library/Application Support/evolution/a"})
+        home.write(rel, "data");
+    const auto apps = service().listApps();
+    ASSERT_EQ(apps.size(), 1u);
+    const auto items = service().uninstallTargets(apps[0]);
+    std::vector<std::string> got;
+    for (const auto& item : items) {
+        got.push_back(fs::relative(item.url, home.path()).string() + (item.isSelected ? " +" : " -"));
+        if (item.url == entry)
+            EXPECT_FALSE(item.note);
+        else
+            EXPECT_EQ(item.note, std::optional<std::string>("按名称匹配，可能属于其他应用，默认不勾选")) << item.url;
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{".local/share/applications/evolution.desktop +",
+                                             "Library/Application Support/evolution -", ".config/evolution -",
+                                             ".cache/evolution -", ".local/share/evolution -", ".local/share/keyrings -"}));
+}
+
+// An AppImage and the menu entry that starts it are one app: listed once, under the entry's
+// name, and removed together.
+TEST_F(UninstallerServiceTest, AnAppImageAndItsLauncherAreOneApp) {
+    const auto image = home.write("Applications/Notes-1.2-x86_64.AppImage", "ELF");
+    const auto launcher = home.write(".local/share/applications/appimagekit-notes.desktop",
+                                     "[Desktop Entry]\nType=Application\nName=Notes\nExec=\"" + image.string() + "\" %U\n");
+    home.write(".local/share/applications/other.desktop",
+               "[Desktop Entry]\nType=Application\nName=Other\nExec=" + (home / "Applications/Missing.AppImage").string() + "\n");
+    const auto apps = service().listApps();
+    ASSERT_EQ(apps.size(), 2u);
+    EXPECT_EQ(apps[0].name, "Notes");
+    EXPECT_EQ(apps[0].url, image);
+    EXPECT_EQ(apps[1].name, "Other"); // its program is no AppImage listed here
+    const auto items = service().uninstallTargets(apps[0]);
+    ASSERT_GE(items.size(), 2u);
+    EXPECT_EQ(items[0].url, image);
+    EXPECT_EQ(items[1].url, launcher);
+    EXPECT_TRUE(items[0].isSelected && items[1].isSelected);
 }
 
 } // namespace
