@@ -8,6 +8,7 @@
 #include "design/OShadowEffect.h"
 #include "design/OText.h"
 
+#include <QEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -99,12 +100,32 @@ void OButton::updateGlow() {
     const OButtonLook look = OButtonLook::of(style_);
     const double h = pressAmount();
     const double radius = look.glowRadius + (look.pressedGlowRadius - look.glowRadius) * h;
-    if (!primary.enabled) {
+    if (!primary.enabled || !isEnabled()) {
         effect_->setLayers({});
         return;
     }
     const QColor accent = OColor::brand().resolve(OAppearance::isDark(this));
     effect_->setLayers({OShadowLayer{OPaint::withAlpha(accent, 0.16), radius, {0, 4}}});
+}
+
+bool OButton::looksEnabled() const {
+    if (!isEnabled()) return false;
+    const auto* primary = std::get_if<OPrimaryButtonStyle>(&style_);
+    return !primary || primary->enabled;
+}
+
+QColor OButton::labelColor(bool dark) const {
+    if (!looksEnabled()) return OColor::textTertiary.resolve(dark);
+    return std::holds_alternative<OPrimaryButtonStyle>(style_) ? OColor::onAccent.resolve(dark) : OColor::textPrimary.resolve(dark);
+}
+
+void OButton::changeEvent(QEvent* event) {
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange) {
+        setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        updateGlow();
+        update();
+    }
 }
 
 QSize OButton::sizeHint() const {
@@ -127,24 +148,19 @@ void OButton::paintEvent(QPaintEvent*) {
     p.translate(-width() / 2.0, -height() / 2.0);
     const QRectF r = rect();
     const QPainterPath capsule = OPaint::capsule(r);
-    QColor labelColor;
-    if (const auto* primary = std::get_if<OPrimaryButtonStyle>(&style_)) {
-        if (primary->enabled) {
-            p.fillPath(capsule, OColor::brandGradient(r, dark));
-            QLinearGradient sheen(r.topLeft(), QPointF(r.left(), r.center().y()));
-            sheen.setColorAt(0, OPaint::withAlpha(Qt::white, 0.13));
-            sheen.setColorAt(1, OPaint::withAlpha(Qt::white, 0));
-            p.fillPath(capsule, sheen);
-            OPaint::strokeInside(p, r, 0, OPaint::withAlpha(Qt::white, 0.14), 1, true);
-            labelColor = OColor::onAccent.resolve(dark);
-        } else {
-            p.fillPath(capsule, OColor::surfaceAlt.resolve(dark));
-            labelColor = OColor::textTertiary.resolve(dark);
-        }
+    const QColor labelColor = this->labelColor(dark);
+    if (std::holds_alternative<OPrimaryButtonStyle>(style_) && looksEnabled()) {
+        p.fillPath(capsule, OColor::brandGradient(r, dark));
+        QLinearGradient sheen(r.topLeft(), QPointF(r.left(), r.center().y()));
+        sheen.setColorAt(0, OPaint::withAlpha(Qt::white, 0.13));
+        sheen.setColorAt(1, OPaint::withAlpha(Qt::white, 0));
+        p.fillPath(capsule, sheen);
+        OPaint::strokeInside(p, r, 0, OPaint::withAlpha(Qt::white, 0.14), 1, true);
     } else {
         p.fillPath(capsule, OColor::surfaceAlt.resolve(dark));
-        OPaint::strokeInside(p, r, 0, OColor::border.resolve(dark), 1, true);
-        labelColor = OColor::textPrimary.resolve(dark);
+        // A secondary button keeps its outline; a disabled one draws it faint.
+        if (!std::holds_alternative<OPrimaryButtonStyle>(style_))
+            OPaint::strokeInside(p, r, 0, OPaint::withAlpha(OColor::border.resolve(dark), looksEnabled() ? 1.0 : 0.5), 1, true);
     }
     OText::line(p, r.adjusted(look.paddingH, look.paddingV, -look.paddingH, -look.paddingV), text(), labelFont(), labelColor,
                 Qt::AlignCenter);

@@ -50,11 +50,17 @@ public:
     // The pressed amount (0 released ... 1 pressed) at the current frame time.
     double pressAmount() const;
     QFont labelFont() const;
+    // Whether it draws as one that takes clicks: the widget enabled and, for a primary
+    // button, its style too.
+    bool looksEnabled() const;
+    // The label's colour as drawn now.
+    QColor labelColor(bool dark) const;
 
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void updateGlow();

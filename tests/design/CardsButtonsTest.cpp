@@ -152,6 +152,31 @@ TEST(Buttons, PrimaryFollowsTheThemeAndDisabledLooksNeutral) {
     EXPECT_EQ(qobject_cast<OShadowEffect*>(disabled->graphicsEffect())->layers().size(), 0);
 }
 
+TEST(Buttons, AButtonSwitchedOffLooksSwitchedOffWhateverItsStyle) {
+    QWidget host;
+    struct Case {
+        const char* name;
+        OButtonStyle style;
+        QColor enabledLabel;
+    } cases[] = {{"primary", OPrimaryButtonStyle{true, false, false}, OColor::onAccent.resolve(false)},
+                 {"secondary", OSecondaryButtonStyle{}, OColor::textPrimary.resolve(false)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* button = new OButton(QStringLiteral("检查更新"), c.style, &host);
+        button->resize(button->sizeHint());
+        EXPECT_TRUE(button->looksEnabled());
+        EXPECT_EQ(button->labelColor(false), c.enabledLabel);
+        button->setEnabled(false);
+        EXPECT_FALSE(button->looksEnabled());
+        EXPECT_EQ(button->labelColor(false), OColor::textTertiary.resolve(false));
+        if (auto* glow = qobject_cast<OShadowEffect*>(button->graphicsEffect())) EXPECT_TRUE(glow->layers().empty());
+        const QImage img = ovra::test::renderWidget(*button, button->size(), Qt::white);
+        EXPECT_LE(channelDistance(img.pixelColor(8, button->height() / 2), OColor::surfaceAlt.resolve(false)), 8);
+        button->setEnabled(true);
+        EXPECT_EQ(button->labelColor(false), c.enabledLabel);
+    }
+}
+
 TEST(HoverLift, RisesWithAShadowAndSettlesBack) {
     QWidget w;
     HoverLift* lift = hoverLift(&w, 2);

@@ -2,8 +2,11 @@
 #include "common/ChildProcess.h"
 #include "common/OvraLog.h"
 #include "design/core/Localization.h"
+#include "design/core/OLocale.h"
+#include "design/core/QtTranslations.h"
 #include "platform/settings/Defaults.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 
 #include <atomic>
@@ -133,6 +136,30 @@ TEST(OLocaleSystem, FollowsLangOfTheProcess) {
             options);
         EXPECT_TRUE(result.succeeded()) << c.lang << "\n" << result.standardOutput << result.standardError;
     }
+}
+
+// Qt's own texts (the file chooser, standard buttons) switch with the interface language.
+TEST_F(OLocaleLookup, QtsOwnTextsFollowTheInterfaceLanguage) {
+    const auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(); };
+    const auto open = [] { return QCoreApplication::translate("QFileDialog", "Open").toStdString(); };
+    struct Case {
+        OLang lang;
+        const char* cancel;
+    } cases[] = {{OLang::ja, "キャンセル"}, {OLang::de, "Abbrechen"}, {OLang::zhHans, "取消"}, {OLang::en, "Cancel"},
+                 {OLang::zhHant, "取消"}, {OLang::ptBR, "Cancelar"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.lang.id()));
+        OLocale::setCurrent(c.lang);
+        EXPECT_EQ(cancel(), c.cancel);
+    }
+    OLocale::setCurrent(OLang::de);
+    EXPECT_EQ(open(), "Öffnen");
+    // Every language the app offers has Qt's catalogue, except English, Qt's own.
+    for (const OLang lang : OLang::allCases())
+        if (lang != OLang::system && lang != OLang::en) EXPECT_TRUE(QtTranslations::apply(lang)) << lang.id();
+    EXPECT_FALSE(QtTranslations::apply(OLang::en));
+    EXPECT_EQ(cancel(), "Cancel");
+    OLocale::setCurrent(OLang::system);
 }
 
 using OLocalePersistence = LocaleFixture;

@@ -1,5 +1,7 @@
 #include "design/core/OLocale.h"
 
+#include "design/core/QtTranslations.h"
+
 #include "design/core/OLoc.h"
 
 #include <atomic>
@@ -73,6 +75,7 @@ void OLocale::setCurrent(OLang lang) {
     }
     // Outside the lock: the store may notify observers that read the language.
     if (settings) settings->setString(std::string(settingsKey), std::string(lang.id()));
+    QtTranslations::apply(effectiveLanguage());
 }
 
 void OLocale::load() {
@@ -82,10 +85,11 @@ void OLocale::load() {
         std::lock_guard lock(s.mutex);
         settings = s.settings;
     }
-    if (!settings) return;
-    const auto stored = settings->string(std::string(settingsKey));
-    if (!stored) return;
-    if (auto lang = OLang::fromRawValue(*stored)) setCurrent(*lang);
+    if (settings) {
+        if (const auto stored = settings->string(std::string(settingsKey)))
+            if (auto lang = OLang::fromRawValue(*stored)) return setCurrent(*lang);
+    }
+    QtTranslations::apply(effectiveLanguage());
 }
 
 std::optional<OLang> OLocale::systemLanguage() {

@@ -2,7 +2,7 @@
 
 #include "design/core/Localization.h"
 
-#include <QFileDialog>
+#include "features/kit/FileChooser.h"
 
 namespace ovra {
 
@@ -11,10 +11,7 @@ namespace {
 class DialogFolderChooser final : public FolderChooser {
 public:
     std::optional<std::filesystem::path> chooseFolder(QWidget* parent, const std::filesystem::path& start) override {
-        const QString dir = QFileDialog::getExistingDirectory(parent, oLoc(QStringLiteral("选择文件夹")),
-                                                              QString::fromStdString(start.string()), QFileDialog::ShowDirsOnly);
-        if (dir.isEmpty()) return std::nullopt;
-        return std::filesystem::path(dir.toStdString());
+        return FileChooser::folder(parent, oLoc(QStringLiteral("选择文件夹")), start);
     }
 };
 

@@ -1,5 +1,7 @@
 #include "features/files/ShredderModel.h"
 
+#include "features/kit/FileChooser.h"
+
 #include "common/Paths.h"
 #include "design/core/Localization.h"
 #include "features/model/AppEvents.h"
@@ -7,7 +9,7 @@
 #include "infrastructure/OvraEnvironment.h"
 
 #include <QApplication>
-#include <QFileDialog>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <mutex>
@@ -63,9 +65,8 @@ ShredderServices ShredderServices::live(const std::shared_ptr<OvraEnvironment>& 
     };
     s.pickFiles = [] {
         std::vector<fs::path> out;
-        const QStringList chosen = QFileDialog::getOpenFileNames(QApplication::activeWindow());
-        for (const auto& c : chosen) out.emplace_back(c.toStdString());
-        return out;
+        const auto documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+        return FileChooser::filesAndFolders(QApplication::activeWindow(), QString::fromStdString(oLoc("添加文件")), documents);
     };
     s.itemSize = &ShredderServices::fileSize;
     return s;

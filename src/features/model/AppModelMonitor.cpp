@@ -38,9 +38,13 @@ void AppModel::startMetricsTimer() {
         timer_->setTimerType(Qt::PreciseTimer);
         connect(timer_.get(), &QTimer::timeout, this, &AppModel::refreshMetrics);
     }
-    timer_->stop();
     const double seconds = effectiveInterval(env_->defaults()->doubleValue(intervalKey, 0.0));
-    timer_->start(static_cast<int>(std::lround(seconds * 1000.0)));
+    const int ms = static_cast<int>(std::lround(seconds * 1000.0));
+    // Running at that interval already (the same choice picked again): a restart would only
+    // push the next tick back.
+    if (timer_->isActive() && timer_->interval() == ms) return;
+    timer_->stop();
+    timer_->start(ms);
 }
 
 void AppModel::push(std::vector<double>& history, double value) {

@@ -163,6 +163,15 @@ const char* shortTitle(std::string_view style) {
     return "";
 }
 
+const char* longTitle(std::string_view style) {
+    if (style == "iconValue") return "图标 + 数值";
+    if (style == "valueOnly") return "仅数值";
+    if (style == "graph") return "迷你图 + 数值";
+    if (style == "rich") return "可视化 + 数值";
+    if (style == "ring") return "圆环 + 数值";
+    return "";
+}
+
 void setPainter(StylePreviewPainter painter) { installed() = std::move(painter); }
 
 void paint(QPainter& p, const QRectF& rect, const StylePreviewRequest& request, const QColor& foreground) {

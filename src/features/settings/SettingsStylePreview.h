@@ -36,8 +36,9 @@ std::vector<QPointF> sparkPoints(const std::vector<double>& pts, const QRectF& b
 // Bars of the histogram, bottom-aligned in the box and centred on it (2 wide, 1.5 apart).
 std::vector<QRectF> histoBars(const std::vector<double>& bars, const QRectF& box);
 
-// The short title of a style (a Simplified Chinese key for oLoc).
+// The short and the long title of a style (Simplified Chinese keys for oLoc).
 const char* shortTitle(std::string_view style);
+const char* longTitle(std::string_view style);
 
 // Replaces the built-in drawing (an empty function restores it).
 void setPainter(StylePreviewPainter painter);

@@ -203,6 +203,7 @@ SettingsStyleTile::SettingsStyleTile(std::string style, std::string icon, ODynCo
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setText(QString::fromStdString(oLoc(SettingsStylePreview::shortTitle(style_))));
     setAccessibleName(text());
+    setToolTip(QString::fromStdString(oLoc(SettingsStylePreview::longTitle(style_))));
 }
 
 void SettingsStyleTile::setSelected(bool selected) {

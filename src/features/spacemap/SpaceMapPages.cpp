@@ -1,5 +1,7 @@
 #include "features/spacemap/SpaceMapPages.h"
 
+#include "design/core/Localization.h"
+#include "features/kit/FileChooser.h"
 #include "features/kit/ItemPreview.h"
 #include "features/model/PageContext.h"
 #include "features/shell/PageRoute.h"
@@ -9,7 +11,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 
 namespace ovra {
 
@@ -23,10 +24,8 @@ QWidget* makeSpaceMapPage(const PageRoute& route, const PageContext& context) {
     options.reveal = [](const std::filesystem::path& p) { revealItem(p); };
     options.preview = [](const std::filesystem::path& p, QWidget* anchor) { ItemPreview::show(p, anchor); };
     options.model.pickFolder = []() -> std::optional<std::filesystem::path> {
-        const QString dir =
-            QFileDialog::getExistingDirectory(QApplication::activeWindow(), QString(), QString(), QFileDialog::ShowDirsOnly);
-        if (dir.isEmpty()) return std::nullopt;
-        return std::filesystem::path(dir.toStdString());
+        return FileChooser::folder(QApplication::activeWindow(), QString::fromStdString(oLoc("选择文件夹")),
+                                   QDir::homePath().toStdString());
     };
     return new SpaceMapPage(std::move(options));
 }

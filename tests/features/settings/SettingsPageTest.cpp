@@ -81,6 +81,10 @@ TEST_F(SettingsPageTest, MenuBarKeysReadTheirDefaultsAndWriteOnChange) {
         };
         ASSERT_NE(tile(c.key.fallback), nullptr);
         EXPECT_TRUE(tile(c.key.fallback)->isSelected());
+        // The short title on the tile, the long one as its hover help.
+        EXPECT_EQ(tile(c.pick)->text(), QString::fromStdString(oLoc(SettingsStylePreview::shortTitle(c.pick))));
+        EXPECT_EQ(tile(c.pick)->toolTip().toStdString(), oLoc(SettingsStylePreview::longTitle(c.pick)));
+        EXPECT_TRUE(tile(c.pick)->toolTip().contains(QStringLiteral(" + ")) || std::string_view(c.pick) == "valueOnly");
         tile(c.pick)->click();
         EXPECT_EQ(fx.defaults->stringValue(k(c.key.name)), QString::fromLatin1(c.pick));
         EXPECT_TRUE(tile(c.pick)->isSelected());
