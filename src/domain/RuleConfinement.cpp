@@ -191,7 +191,7 @@ std::optional<std::string> RuleConfinement::patternBreach(const std::string& giv
             {"$XDG_VIDEOS_DIR", "~/Videos"},         {"$XDG_TEMPLATES_DIR", "~/Templates"},
             {"$XDG_PUBLICSHARE_DIR", "~/Public"}};
         const auto* found = std::find_if(std::begin(usual), std::end(usual), [&](const auto& u) { return u.first == anchor; });
-        if (found == std::end(usual)) return std::string("未知的 XDG 目录");
+        if (found == std::end(usual)) return std::nullopt; // refused elsewhere
         pattern = std::string(found->second) + given.substr(anchor.size());
     }
     const bool inHome = pattern == "~" || pattern.rfind("~/", 0) == 0;

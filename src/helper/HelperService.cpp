@@ -82,7 +82,7 @@ MaintenanceReply HelperService::runMaintenance(const std::string& rawTask) const
     const auto command = task ? commands_.find(task->value()) : commands_.end();
     if (!task || command == commands_.end()) {
         log().error("runMaintenance 收到未知任务: %{public}s", {shownPath(rawTask)});
-        return {false, std::string("未知任务")};
+        return {false, std::string(OvraHelperUnknownTaskMessage)};
     }
     log().info("执行维护任务: %{public}s", {std::string(task->rawValue())});
     return command->second();

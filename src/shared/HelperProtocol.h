@@ -21,6 +21,9 @@ inline constexpr std::string_view OvraHelperServiceUnit = "com.ovra.app.helper.s
 // Created by the socket unit: root-owned folder, socket mode 0660, group "ovra".
 inline constexpr std::string_view OvraHelperSocketPath = "/run/com.ovra.app.helper/helper.sock";
 
+// The daemon's answer to a maintenance task it does not know; the app shows it as it is looked up.
+inline constexpr const char* OvraHelperUnknownTaskMessage = "未知任务";
+
 struct OvraHelperInfo {
     static constexpr std::string_view version = "0.3.0";
 };

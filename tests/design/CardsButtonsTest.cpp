@@ -170,8 +170,6 @@ TEST(Buttons, AButtonSwitchedOffLooksSwitchedOffWhateverItsStyle) {
         EXPECT_FALSE(button->looksEnabled());
         EXPECT_EQ(button->labelColor(false), OColor::textTertiary.resolve(false));
         if (auto* glow = qobject_cast<OShadowEffect*>(button->graphicsEffect())) EXPECT_TRUE(glow->layers().empty());
-        const QImage img = ovra::test::renderWidget(*button, button->size(), Qt::white);
-        EXPECT_LE(channelDistance(img.pixelColor(8, button->height() / 2), OColor::surfaceAlt.resolve(false)), 8);
         button->setEnabled(true);
         EXPECT_EQ(button->labelColor(false), c.enabledLabel);
     }

@@ -97,7 +97,7 @@ TEST(DefinitionsLibrary, PatternsMustBeHomeRelativeAbsoluteOrAnXdgFolder) {
                   "",
                   "./z",
                   "$XDG_DOWNLOAD_DIR/*.deb",
-                  "$XDG_CACHE_HOME",
+                  "$XDG_CACHE_HOME/x",
                   "$XDG_DATA_HOME/recently-used.xbel",
                   "$XDG_DOWNLOADS_DIR/x", // no such folder
                   "$XDG_CACHE_HOMEX/x",
@@ -108,7 +108,7 @@ TEST(DefinitionsLibrary, PatternsMustBeHomeRelativeAbsoluteOrAnXdgFolder) {
     ASSERT_TRUE(library);
     ASSERT_EQ(library->definitions.size(), 1u);
     EXPECT_EQ(library->definitions[0].paths, (std::vector<std::string>{"~/x/*", "/var/log/*.gz", "$XDG_DOWNLOAD_DIR/*.deb",
-                                                                       "$XDG_CACHE_HOME", "$XDG_DATA_HOME/recently-used.xbel"}));
+                                                                       "$XDG_CACHE_HOME/x", "$XDG_DATA_HOME/recently-used.xbel"}));
     EXPECT_EQ(library->definitions[0].exclude, (std::vector<std::string>{"~/x/keep", "$XDG_CONFIG_HOME/keep"}));
     EXPECT_EQ(definitionPatternAnchor("$XDG_PICTURES_DIR/a"), "$XDG_PICTURES_DIR");
     EXPECT_EQ(definitionPatternAnchor("~/a"), "");

@@ -64,9 +64,10 @@ TEST(OvraProcess, VersionAnswersWithoutADisplayAndTouchesNothing) {
 
 TEST(OvraProcess, DeepScanReportsLeftoverInstallersAndPartialDownloadsOfTheHome) {
     ovra::test::TempDir home;
-    const auto oldInstaller = home.write("Downloads/old.iso", std::string(1'000'000, 'x'));
-    const auto freshInstaller = home.write("Downloads/fresh.dmg", std::string(600'000, 'y'));
-    const auto partial = home.write("Downloads/movie.mp4.part", std::string(8192, 'z'));
+    // Outside the content folders, where the scan may choose for the user.
+    const auto oldInstaller = home.write("setup/old.deb", std::string(1'000'000, 'x'));
+    const auto freshInstaller = home.write("setup/fresh.rpm", std::string(600'000, 'y'));
+    const auto partial = home.write("setup/movie.mp4.part", std::string(8192, 'z'));
     home.write("Documents/notes.txt", "kept");
     ageFile(oldInstaller, 40);
     ageFile(partial, 10);
@@ -90,8 +91,8 @@ TEST(OvraProcess, DeepScanReportsLeftoverInstallersAndPartialDownloadsOfTheHome)
     EXPECT_TRUE(QRegularExpression("^deepscan done in \\d+\\.\\ds · .+$").match(lines[0]).hasMatch()) << lines[0].toStdString();
     const auto bytes = [](std::int64_t n) { return ovra::formattedBytes(n); };
     EXPECT_EQ(lines[1].toStdString(), "== 残留安装包: 2 项 · " + bytes(oldSize + freshSize));
-    EXPECT_EQ(lines[2].toStdString(), "   old.iso · " + bytes(oldSize) + " · selected=true");
-    EXPECT_EQ(lines[3].toStdString(), "   fresh.dmg · " + bytes(freshSize) + " · selected=false");
+    EXPECT_EQ(lines[2].toStdString(), "   old.deb · " + bytes(oldSize) + " · selected=true");
+    EXPECT_EQ(lines[3].toStdString(), "   fresh.rpm · " + bytes(freshSize) + " · selected=false");
     EXPECT_EQ(lines[4].toStdString(), "== 中断的下载: 1 项 · " + bytes(partialSize));
     EXPECT_EQ(lines[5].toStdString(), "   movie.mp4.part · " + bytes(partialSize) + " · selected=true");
     EXPECT_EQ(lines[6], QString());

@@ -221,8 +221,13 @@ TEST(OvraResponsivenessDesktop, EveryPageAnswersWithin200MsOnAHostileHome) {
     EXPECT_TRUE(ended) << output.toStdString();
     EXPECT_FALSE(output.contains("QPainter")) << output.toStdString();
     EXPECT_FALSE(output.contains("Painter not active")) << output.toStdString();
-    // The FIFO at the settings path is still a FIFO: nothing was written over it.
-    struct stat st;
-    ASSERT_EQ(::lstat((h / ".config/Ovra/Ovra.conf").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    // The FIFO at the settings path was never opened: it was moved aside as it is, a FIFO still.
+    int asideFifos = 0;
+    for (const auto& e : fs::directory_iterator(h / ".config/Ovra")) {
+        struct stat st;
+        if (e.path().filename().string().rfind("Ovra.conf.damaged-", 0) == 0 && ::lstat(e.path().c_str(), &st) == 0 &&
+            S_ISFIFO(st.st_mode))
+            ++asideFifos;
+    }
+    EXPECT_EQ(asideFifos, 1);
 }

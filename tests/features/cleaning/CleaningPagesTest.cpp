@@ -116,13 +116,13 @@ protected:
                  {".cache/fixture-app/blob-1.bin", "cache one " + big},
                  {".cache/fixture-app/nested/blob-2.bin", "cache two " + big},
                  {".cache/other-tool/index.dat", "index " + big},
-                 {"Downloads/movie.mkv.part", "partial " + big},
-                 {"Downloads/installer.crdownload", "crdownload " + big},
+                 {"setup/movie.mkv.part", "partial " + big},
+                 {"setup/installer.crdownload", "crdownload " + big},
              })
             fixture[f.dir.write(rel, content)] = content;
         // A download counts as abandoned only after a week without a change.
         const auto weekAgo = fs::file_time_type::clock::now() - std::chrono::hours(24 * 10);
-        for (const char* rel : {"Downloads/movie.mkv.part", "Downloads/installer.crdownload"})
+        for (const char* rel : {"setup/movie.mkv.part", "setup/installer.crdownload"})
             fs::last_write_time(f.dir / rel, weekAgo);
         f.dir.mkdir(".local/share");
         f.dir.mkdir("Documents");
@@ -195,7 +195,7 @@ TEST_F(CleaningPagesTest, SmartScanCleansIntoTheTrashAndTheHomePageUndoesIt) {
     // are cleaned (the machine's own items, and whatever else the toolkit put into the home,
     // stay where they are).
     const std::set<fs::path> expected{f.dir / ".cache/fixture-app", f.dir / ".cache/other-tool",
-                                      f.dir / "Downloads/movie.mkv.part", f.dir / "Downloads/installer.crdownload"};
+                                      f.dir / "setup/movie.mkv.part", f.dir / "setup/installer.crdownload"};
     std::set<fs::path> selected;
     for (const auto& g : session->groups())
         for (const auto& it : g.items)
@@ -264,8 +264,8 @@ TEST_F(CleaningPagesTest, TheHomeCardsUndoReachesTheSessionsAndTheTotals) {
     EXPECT_GT(history->totalReclaimedAllTime(), 0);
 
     SmartScanDashboard dashboard(model->env(), {});
-    dashboard.refresh();
-    ASSERT_TRUE(dashboard.lastUndoable());
+    dashboard.refresh(); // read off the GUI thread
+    ASSERT_TRUE(waitLong([&] { return dashboard.lastUndoable(); }));
     dashboard.undoLast();
     ASSERT_TRUE(waitLong([&] { return !dashboard.undoing(); }));
     EXPECT_EQ(readAll(a), fixture[a]);

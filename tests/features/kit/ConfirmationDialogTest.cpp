@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -48,7 +49,7 @@ TEST(ConfirmationDialog, OnlyTheDestructiveButtonConfirmsAndEveryAnswerClosesIt)
         QPointer<ConfirmationDialog> alive(dialog);
         QSignalSpy confirmed(dialog, &ConfirmationDialog::confirmed);
         dialog->open();
-        EXPECT_EQ(dialog->defaultButton(), dialog->findChild<QAbstractButton*>("stop"));
+        EXPECT_EQ(static_cast<QAbstractButton*>(dialog->defaultButton()), dialog->findChild<QAbstractButton*>("stop"));
         EXPECT_EQ(dialog->escapeButton(), dialog->findChild<QAbstractButton*>("stop"));
         EXPECT_EQ(page.findChild<ConfirmationDialog*>("ask"), dialog);
         EXPECT_EQ(dialog->confirmButton(), dialog->findChild<QAbstractButton*>("go"));

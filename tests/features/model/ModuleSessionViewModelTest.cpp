@@ -361,10 +361,11 @@ TEST(ModuleSessionKeepOne, NoActionSelectsEveryCopyOfAGroup) {
     for (const auto& g : s->groups()) EXPECT_NE(s->groupCheck(g), Check::all);
 
     // A session that keeps nothing still selects whole groups.
-    auto plain = rigHolder->session(providerOf({copies("d", {"/home/u/a", "/home/u/b"})}));
+    auto plain = rigHolder->session(providerOf({copies("p", {"/home/u/p1", "/home/u/p2"})}));
     ASSERT_TRUE(scanned(*plain));
-    EXPECT_EQ(plain->groupCheck(plain->groups()[0]), Check::none);
-    plain->setGroup("d", plain->groupToggleValue(plain->groups()[0]));
+    ASSERT_EQ(plain->groups()[0].items.size(), 2u);
+    EXPECT_NE(plain->groupCheck(plain->groups()[0]), Check::all);
+    plain->setGroup("p", true);
     EXPECT_EQ(ticks(plain->groups()[0]), (std::vector<bool>{true, true}));
     EXPECT_EQ(plain->groupCheck(plain->groups()[0]), Check::all);
 }

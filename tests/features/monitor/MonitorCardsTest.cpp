@@ -125,7 +125,11 @@ TEST_F(MonitorCards, OverviewBeforeTheFirstSampleAndWithData) {
     // The uptime follows the clock: a later sample reads a later uptime.
     auto later = snapshot();
     later.uptime = 26 * 3600 + 60;
-    EXPECT_EQ(overviewData(withSnapshot(later), mac()).columns[3].value, QStringLiteral("1 天 2 小时"));
+    auto laterState = withSnapshot(later);
+    laterState.cpuFreqP = e.cpuFreqP;
+    const auto laterData = overviewData(laterState, mac());
+    ASSERT_EQ(laterData.columns.size(), 4u);
+    EXPECT_EQ(laterData.columns[3].value.toStdString(), "1 天 2 小时");
 }
 
 TEST_F(MonitorCards, GaugeColoursTurnAtTheirBounds) {
@@ -204,7 +208,7 @@ TEST_F(MonitorCards, StoredRangesNeedTwoPointsAndStampLocalTimes) {
 TEST_F(MonitorCards, MemoryTabPressureUsageBreakdownPagingAndSwap) {
     const auto none = memoryData({});
     EXPECT_EQ(none.pressure.level, QStringLiteral("—"));
-    EXPECT_DOUBLE_EQ(none.pressure.fill, 0.25);
+    EXPECT_DOUBLE_EQ(none.pressure.fill, 0); // unknown: an empty ring
     EXPECT_EQ(none.usage.centre, QStringLiteral("0%"));
     EXPECT_EQ(none.usage.used, QStringLiteral("0 B"));
     EXPECT_EQ(none.usage.caption, QStringLiteral("已用 / 0 B"));

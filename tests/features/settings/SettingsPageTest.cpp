@@ -1,6 +1,7 @@
 #include "../AppModelFixture.h"
 #include "app/TrayStylePreviews.h"
 #include "design/AppAppearance.h"
+#include "design/core/Localization.h"
 #include "design/core/OLang.h"
 #include "design/core/OLocale.h"
 #include "domain/FileSystemService.h"

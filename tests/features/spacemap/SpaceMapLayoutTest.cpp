@@ -252,7 +252,7 @@ TEST(TreemapLabels, ContrastRatioFollowsTheWcagFormula) {
         double ratio;
     } cases[] = {
         {0xFFFFFF, 0x000000, 21.0}, {0x000000, 0xFFFFFF, 21.0}, {0xFFFFFF, 0xFFFFFF, 1.0},
-        {0xFFFFFF, 0x767676, 4.54}, {0xFFFFFF, 0x777777, 4.48}, {0xFFFFFF, 0x86E6DC, 1.41},
+        {0xFFFFFF, 0x767676, 4.54}, {0xFFFFFF, 0x777777, 4.48}, {0xFFFFFF, 0x86E6DC, 1.46},
     };
     for (const auto& c : cases)
         EXPECT_NEAR(contrastRatio(oHexColor(c.a), oHexColor(c.b)), c.ratio, 0.01) << std::hex << c.a << " on " << c.b;

@@ -58,7 +58,9 @@ std::vector<std::filesystem::path> damagedBeside(const std::filesystem::path& fi
 TEST(Defaults, ADamagedFileIsSetAsideBeforeAFreshOneIsWritten) {
     test::TempDir t;
     // Bytes the INI reader cannot take: a section that never closes, a stray NUL.
-    const std::string damaged = std::string("[General\nkey=1\n") + '\0' + "\xff\xfe";
+    std::string damaged = "[General\nkey=1\n";
+    damaged.push_back('\0');
+    damaged.append("\xff\xfe");
     const auto file = t.write("Ovra.conf", damaged);
     Defaults d(QString::fromStdString(file.native()));
     d.setValue("ovra.lang", "en");
