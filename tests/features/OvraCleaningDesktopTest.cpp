@@ -1,7 +1,7 @@
 // The real program on a virtual X display with a fixture home: the duplicates screen opened from
 // the command line scans the Downloads folder when Return is pressed, the clean button moves the
 // extra copies into the freedesktop Trash, and the desktop's undo keys put every file back.
-#include "ProcessRun.h"
+#include "DesktopSession.h"
 #include "TrashCheck.h"
 #include "testkit/TempDir.h"
 
@@ -25,86 +25,13 @@ namespace {
 namespace fs = std::filesystem;
 using ovra::test::waitFor;
 
-ovra::test::ProcessRun tool(const QString& program, const QStringList& arguments, const QProcessEnvironment& env) {
-    return ovra::test::runProcess(program, arguments, env, 10000);
-}
+using ovra::test::runTool;
+using Geometry = ovra::test::WindowGeometry;
 
-fs::path artifacts() {
-    const char* dirEnv = std::getenv("OVRA_ARTIFACTS");
-    const fs::path out = dirEnv && *dirEnv ? dirEnv : ".";
-    fs::create_directories(out);
-    return out;
-}
+fs::path artifacts() { return ovra::test::artifactsDir().toStdString(); }
 
-// A private X server on the first free display number; stopped with the object.
-class Display {
-public:
-    bool start() {
-        server_.setProgram(QStringLiteral("Xvfb"));
-        server_.setArguments({"-displayfd", "1", "-screen", "0", "1440x900x24", "-nolisten", "tcp"});
-        server_.start();
-        if (!server_.waitForStarted(10000)) return false;
-        QByteArray line;
-        waitFor(
-            [&] {
-                server_.waitForReadyRead(50);
-                line += server_.readAllStandardOutput();
-                return line.contains('\n') || server_.state() != QProcess::Running;
-            },
-            20000);
-        bool ok = false;
-        const int number = line.trimmed().toInt(&ok);
-        name_ = QStringLiteral(":%1").arg(number);
-        return ok;
-    }
-    const QString& name() const { return name_; }
-    ~Display() {
-        if (server_.state() == QProcess::NotRunning) return;
-        server_.terminate();
-        if (!server_.waitForFinished(5000)) {
-            server_.kill();
-            server_.waitForFinished();
-        }
-    }
-
-private:
-    QProcess server_;
-    QString name_;
-};
-
-struct Geometry {
-    int x = 0, y = 0, w = 0, h = 0;
-};
-
-std::optional<Geometry> geometryOf(const QString& window, const QProcessEnvironment& env) {
-    const auto info = tool("xwininfo", {"-id", window}, env);
-    Geometry g;
-    int found = 0;
-    for (const auto& line : info.out.split('\n')) {
-        const auto t = line.trimmed();
-        const auto value = [&] { return t.section(':', 1).trimmed().toInt(); };
-        if (t.startsWith("Absolute upper-left X"))
-            g.x = value(), ++found;
-        else if (t.startsWith("Absolute upper-left Y"))
-            g.y = value(), ++found;
-        else if (t.startsWith("Width"))
-            g.w = value(), ++found;
-        else if (t.startsWith("Height"))
-            g.h = value(), ++found;
-    }
-    if (found != 4 || !info.out.contains("IsViewable")) return std::nullopt;
-    return g;
-}
-
-// The whole screen, taken by this test binary run as a child on the display.
-QImage grab(const QString& display, const QString& file, const QProcessEnvironment& base) {
-    auto env = base;
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("DISPLAY", display);
-    env.insert("OVRA_GRAB_TO", file);
-    QFile::remove(file);
-    ovra::test::runProcess(QCoreApplication::applicationFilePath(),
-                           {"--gtest_filter=ScreenGrab.DISABLED_Grab", "--gtest_also_run_disabled_tests"}, env, 30000);
+QImage grab(const QString& display, const QString& file, const QProcessEnvironment& env) {
+    ovra::test::grabScreen(display, file, env);
     return QImage(file);
 }
 
@@ -124,17 +51,15 @@ class OvraCleaningDesktop : public ::testing::TestWithParam<const char*> {};
 } // namespace
 
 TEST_P(OvraCleaningDesktop, DuplicatesCleanIntoTheTrashAndUndoPutsEveryFileBack) {
-    for (const char* t : {"Xvfb", "xdotool", "xwininfo"})
-        if (QStandardPaths::findExecutable(QString::fromLatin1(t)).isEmpty()) GTEST_SKIP() << t << " is not installed";
+    if (const auto missing = ovra::test::missingTool({"Xvfb", "xdotool", "xwininfo"}); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString() << " is not installed";
     const std::string scheme = GetParam();
-    Display display;
+    ovra::test::VirtualDisplay display;
     ASSERT_TRUE(display.start()) << "Xvfb did not start";
 
     // A home with caches, abandoned downloads and three copies of one report among its downloads.
     ovra::test::TempDir home;
     home.write(".config/Ovra/Ovra.conf", "[General]\novra.onboarded=true\novra.fdaDismissed=true\n");
-    fs::create_directories(home / "run");
-    fs::permissions(home / "run", fs::perms::owner_all);
     std::map<fs::path, std::string> files;
     const std::string report = "quarterly report " + std::string(3 << 19, 'r');
     for (const char* rel : {"Downloads/report.pdf", "Downloads/report (1).pdf", "Downloads/mail/report.pdf"})
@@ -152,18 +77,7 @@ TEST_P(OvraCleaningDesktop, DuplicatesCleanIntoTheTrashAndUndoPutsEveryFileBack)
     const QString homePath = QString::fromStdString(home.path().string());
     const fs::path trash = home / ".local/share/Trash";
 
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("DISPLAY", display.name());
-    env.insert("HOME", homePath);
-    env.insert("XDG_CONFIG_HOME", homePath + "/.config");
-    env.insert("XDG_DATA_HOME", homePath + "/.local/share");
-    env.insert("XDG_STATE_HOME", homePath + "/.local/state");
-    env.insert("XDG_CACHE_HOME", homePath + "/.cache");
-    env.insert("XDG_RUNTIME_DIR", homePath + "/run");
-    env.remove("XDG_DOWNLOAD_DIR");
-    env.remove("DBUS_SESSION_BUS_ADDRESS");
-    env.remove("XAUTHORITY");
+    const auto env = ovra::test::fixtureEnvironment(display.name(), homePath);
 
     QProcess app;
     app.setProcessEnvironment(env);
@@ -181,20 +95,20 @@ TEST_P(OvraCleaningDesktop, DuplicatesCleanIntoTheTrashAndUndoPutsEveryFileBack)
     ASSERT_TRUE(
         waitFor(
             [&] {
-                window = tool("xdotool", {"search", "--onlyvisible", "--name", "^Ovra$"}, env).out.section('\n', 0, 0).trimmed();
+                window = runTool("xdotool", {"search", "--onlyvisible", "--name", "^Ovra$"}, env).out.section('\n', 0, 0).trimmed();
                 return !window.isEmpty() || app.state() != QProcess::Running;
             },
             30000) &&
         !window.isEmpty())
         << output();
     std::optional<Geometry> g;
-    ASSERT_TRUE(waitFor([&] { return (g = geometryOf(window, env)).has_value(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return (g = ovra::test::windowGeometry(window, env)).has_value(); }, 10000));
     const QPoint spot = cleanButtonSpot(*g);
     shot("idle");
 
     // Return starts the scan of Downloads; the clean button comes up with the results.
-    tool("xdotool", {"windowfocus", "--sync", window}, env);
-    tool("xdotool", {"key", "--clearmodifiers", "Return"}, env);
+    runTool("xdotool", {"windowfocus", "--sync", window}, env);
+    runTool("xdotool", {"key", "--clearmodifiers", "Return"}, env);
     QImage results;
     ASSERT_TRUE(waitFor(
                     [&] {
@@ -206,8 +120,8 @@ TEST_P(OvraCleaningDesktop, DuplicatesCleanIntoTheTrashAndUndoPutsEveryFileBack)
         << output();
 
     // One click: two of the three copies go to the Trash, one stays; nothing else is touched.
-    tool("xdotool", {"mousemove", "--sync", QString::number(spot.x()), QString::number(spot.y())}, env);
-    tool("xdotool", {"click", "1"}, env);
+    runTool("xdotool", {"mousemove", "--sync", QString::number(spot.x()), QString::number(spot.y())}, env);
+    runTool("xdotool", {"click", "1"}, env);
     std::vector<ovra::test::TrashEntry> entries;
     ASSERT_TRUE(waitFor(
         [&] {
@@ -245,8 +159,8 @@ TEST_P(OvraCleaningDesktop, DuplicatesCleanIntoTheTrashAndUndoPutsEveryFileBack)
     // The desktop's undo keys on the completion screen: every file back, byte for byte.
     bool back = false;
     for (int press = 0; press < 5 && !back; ++press) {
-        tool("xdotool", {"windowfocus", "--sync", window}, env);
-        tool("xdotool", {"key", "--clearmodifiers", "ctrl+z"}, env);
+        runTool("xdotool", {"windowfocus", "--sync", window}, env);
+        runTool("xdotool", {"key", "--clearmodifiers", "ctrl+z"}, env);
         back = waitFor(
             [&] {
                 for (const auto& [path, content] : files)
@@ -262,8 +176,8 @@ TEST_P(OvraCleaningDesktop, DuplicatesCleanIntoTheTrashAndUndoPutsEveryFileBack)
 
     bool ended = false;
     for (int press = 0; press < 5 && !ended; ++press) {
-        tool("xdotool", {"windowfocus", "--sync", window}, env);
-        tool("xdotool", {"key", "--clearmodifiers", "ctrl+q"}, env);
+        runTool("xdotool", {"windowfocus", "--sync", window}, env);
+        runTool("xdotool", {"key", "--clearmodifiers", "ctrl+q"}, env);
         ended = app.waitForFinished(4000);
     }
     if (!ended) {

@@ -1,6 +1,6 @@
 // Starts the built program on a virtual X display as a new user would, with an empty home:
 // the main window appears, the monitor tick runs, and quitting ends every process it started.
-#include "ProcessRun.h"
+#include "DesktopSession.h"
 #include "testkit/TempDir.h"
 
 #include <QDir>
@@ -17,48 +17,8 @@ namespace {
 
 using ovra::test::waitFor;
 
-ovra::test::ProcessRun runTool(const QString& program, const QStringList& arguments, const QProcessEnvironment& env) {
-    return ovra::test::runProcess(program, arguments, env, 10000);
-}
-
-// A private X server on the first free display number; stopped with the object.
-class VirtualDisplay {
-public:
-    bool start() {
-        server_.setProgram(QStringLiteral("Xvfb"));
-        server_.setArguments({"-displayfd", "1", "-screen", "0", "1440x900x24", "-nolisten", "tcp"});
-        server_.setProcessChannelMode(QProcess::SeparateChannels);
-        server_.start();
-        if (!server_.waitForStarted(10000)) return false;
-        // Xvfb writes the display number once it accepts clients.
-        QByteArray line;
-        waitFor(
-            [&] {
-                server_.waitForReadyRead(50);
-                line += server_.readAllStandardOutput();
-                return line.contains('\n') || server_.state() != QProcess::Running;
-            },
-            20000);
-        bool ok = false;
-        const int number = line.trimmed().toInt(&ok);
-        if (!ok) return false;
-        name_ = QStringLiteral(":%1").arg(number);
-        return true;
-    }
-    const QString& name() const { return name_; }
-    ~VirtualDisplay() {
-        if (server_.state() == QProcess::NotRunning) return;
-        server_.terminate();
-        if (!server_.waitForFinished(5000)) {
-            server_.kill();
-            server_.waitForFinished();
-        }
-    }
-
-private:
-    QProcess server_;
-    QString name_;
-};
+using ovra::test::runTool;
+using ovra::test::VirtualDisplay;
 
 // Processes still running the program with this home (children included).
 QStringList processesOf(const std::filesystem::path& binary, const QString& home) {
@@ -81,8 +41,8 @@ QStringList processesOf(const std::filesystem::path& binary, const QString& home
 } // namespace
 
 TEST(OvraDesktop, NewUserSeesTheWindowTheMonitorTicksAndQuitLeavesNothing) {
-    for (const char* tool : {"Xvfb", "xdotool", "xwininfo"})
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) GTEST_SKIP() << tool << " is not installed";
+    if (const auto missing = ovra::test::missingTool({"Xvfb", "xdotool", "xwininfo"}); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString() << " is not installed";
 
     VirtualDisplay display;
     ASSERT_TRUE(display.start()) << "Xvfb did not start";
@@ -91,21 +51,8 @@ TEST(OvraDesktop, NewUserSeesTheWindowTheMonitorTicksAndQuitLeavesNothing) {
     // history is written after half a minute of ticks at most.
     ovra::test::TempDir home;
     home.write(".config/Ovra/Ovra.conf", "[General]\novra.mb.interval=0.5\n");
-    std::filesystem::create_directories(home / "run");
-    std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all);
     const QString homePath = QString::fromStdString(home.path().string());
-
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("DISPLAY", display.name());
-    env.insert("HOME", homePath);
-    env.insert("XDG_CONFIG_HOME", homePath + "/.config");
-    env.insert("XDG_DATA_HOME", homePath + "/.local/share");
-    env.insert("XDG_STATE_HOME", homePath + "/.local/state");
-    env.insert("XDG_CACHE_HOME", homePath + "/.cache");
-    env.insert("XDG_RUNTIME_DIR", homePath + "/run");
-    env.remove("DBUS_SESSION_BUS_ADDRESS");
-    env.remove("XAUTHORITY");
+    const auto env = ovra::test::fixtureEnvironment(display.name(), homePath);
 
     QProcess app;
     app.setProcessEnvironment(env);

@@ -4,7 +4,7 @@
 // and 100,000 files in one folder. Every page is shown in turn (the program's own
 // responsiveness probe walks them) while a timer on its GUI thread records how late it fires:
 // the window answers within 200 ms throughout, and nothing in its output is a QPainter warning.
-#include "ProcessRun.h"
+#include "DesktopSession.h"
 #include "testkit/TempDir.h"
 
 #include <QDir>
@@ -31,46 +31,6 @@ using ovra::test::waitFor;
 // this has blocked on something. Each page's worst lateness is also written to the probe log
 // (an artifact) for the tighter goal of a fifth of a second, which some pages do not meet yet.
 constexpr int answerLimitMs = 3000;
-
-ovra::test::ProcessRun tool(const QString& program, const QStringList& arguments, const QProcessEnvironment& env) {
-    return ovra::test::runProcess(program, arguments, env, 10000);
-}
-
-// A private X server on the first free display number; stopped with the object.
-class Display {
-public:
-    bool start() {
-        server_.setProgram(QStringLiteral("Xvfb"));
-        server_.setArguments({"-displayfd", "1", "-screen", "0", "1440x900x24", "-nolisten", "tcp"});
-        server_.start();
-        if (!server_.waitForStarted(10000)) return false;
-        QByteArray line;
-        waitFor(
-            [&] {
-                server_.waitForReadyRead(50);
-                line += server_.readAllStandardOutput();
-                return line.contains('\n') || server_.state() != QProcess::Running;
-            },
-            20000);
-        bool ok = false;
-        const int number = line.trimmed().toInt(&ok);
-        name_ = QStringLiteral(":%1").arg(number);
-        return ok;
-    }
-    const QString& name() const { return name_; }
-    ~Display() {
-        if (server_.state() == QProcess::NotRunning) return;
-        server_.terminate();
-        if (!server_.waitForFinished(5000)) {
-            server_.kill();
-            server_.waitForFinished();
-        }
-    }
-
-private:
-    QProcess server_;
-    QString name_;
-};
 
 std::uint32_t crc32(const std::string& bytes) {
     std::uint32_t c = 0xFFFFFFFFu;
@@ -115,9 +75,9 @@ void makeManyFiles(const fs::path& folder, int count) {
 } // namespace
 
 TEST(OvraResponsivenessDesktop, EveryPageAnswersWithin200MsOnAHostileHome) {
-    for (const char* t : {"Xvfb", "xdotool"})
-        if (QStandardPaths::findExecutable(QString::fromLatin1(t)).isEmpty()) GTEST_SKIP() << t << " is not installed";
-    Display display;
+    if (const auto missing = ovra::test::missingTool({"Xvfb", "xdotool"}); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString() << " is not installed";
+    ovra::test::VirtualDisplay display;
     ASSERT_TRUE(display.start()) << "Xvfb did not start";
 
     ovra::test::TempDir home;
@@ -139,25 +99,12 @@ TEST(OvraResponsivenessDesktop, EveryPageAnswersWithin200MsOnAHostileHome) {
     home.write("Pictures/huge.png", hugePng());
     home.write("Downloads/huge copy.png", hugePng());
     makeManyFiles(h / "Downloads/many", 100000);
-    fs::create_directories(h / "run");
-    fs::permissions(h / "run", fs::perms::owner_all);
     const QString homePath = QString::fromStdString(h.string());
     const QString probeLog = homePath + "/probe.log";
 
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("DISPLAY", display.name());
-    env.insert("HOME", homePath);
-    env.insert("XDG_CONFIG_HOME", homePath + "/.config");
-    env.insert("XDG_DATA_HOME", homePath + "/.local/share");
-    env.insert("XDG_STATE_HOME", homePath + "/.local/state");
-    env.insert("XDG_CACHE_HOME", homePath + "/.cache");
-    env.insert("XDG_RUNTIME_DIR", homePath + "/run");
+    auto env = ovra::test::fixtureEnvironment(display.name(), homePath);
     env.insert("OVRA_RESPONSIVENESS_LOG", probeLog);
     env.insert("OVRA_RESPONSIVENESS_DWELL", "1200");
-    env.remove("XDG_DOWNLOAD_DIR");
-    env.remove("DBUS_SESSION_BUS_ADDRESS");
-    env.remove("XAUTHORITY");
     env.remove("QT_LOGGING_RULES");
 
     QProcess app;
@@ -203,10 +150,10 @@ TEST(OvraResponsivenessDesktop, EveryPageAnswersWithin200MsOnAHostileHome) {
     EXPECT_EQ(pages, 17) << report.toStdString();
 
     bool ended = false;
-    const QString window = tool("xdotool", {"search", "--onlyvisible", "--name", "^Ovra$"}, env).out.section('\n', 0, 0).trimmed();
+    const QString window = ovra::test::runTool("xdotool", {"search", "--onlyvisible", "--name", "^Ovra$"}, env).out.section('\n', 0, 0).trimmed();
     for (int press = 0; press < 5 && !ended && !window.isEmpty(); ++press) {
-        tool("xdotool", {"windowfocus", "--sync", window}, env);
-        tool("xdotool", {"key", "--clearmodifiers", "ctrl+q"}, env);
+        ovra::test::runTool("xdotool", {"windowfocus", "--sync", window}, env);
+        ovra::test::runTool("xdotool", {"key", "--clearmodifiers", "ctrl+q"}, env);
         ended = app.waitForFinished(4000);
     }
     if (!ended) {

@@ -3,7 +3,7 @@
 // one opens its panel below it, and the panel's quit button ends every process. Without a
 // watcher the main window is the app's presence. Every enabled item exports its D-Bus menu, and
 // the plain glyphs stand out on a dark and on a light bar.
-#include "ProcessRun.h"
+#include "DesktopSession.h"
 #include "features/menubar/PanelScheme.h"
 #include "platform/PrivateSessionBus.h"
 #include "platform/desktop/DBusMenu.h"
@@ -32,14 +32,12 @@ namespace {
 
 using ovra::test::waitFor;
 
-ovra::test::ProcessRun tool(const QString& program, const QStringList& arguments, const QProcessEnvironment& env) {
-    return ovra::test::runProcess(program, arguments, env, 10000);
-}
+using ovra::test::runTool;
+using ovra::test::grabScreen;
+using ovra::test::visibleWindows;
+using Geometry = ovra::test::WindowGeometry;
 
-QString artifacts() {
-    const char* dir = std::getenv("OVRA_ARTIFACTS");
-    return dir && *dir ? QString::fromLocal8Bit(dir) : QDir::currentPath();
-}
+QString artifacts() { return ovra::test::artifactsDir(); }
 
 // A process of the test's own that is stopped with the object.
 class Child {
@@ -65,81 +63,6 @@ private:
     QProcess p_;
     QByteArray log_;
 };
-
-class VirtualDisplay {
-public:
-    bool start() {
-        server_.setProgram(QStringLiteral("Xvfb"));
-        server_.setArguments({"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-        server_.start();
-        if (!server_.waitForStarted(10000)) return false;
-        QByteArray line;
-        waitFor(
-            [&] {
-                server_.waitForReadyRead(50);
-                line += server_.readAllStandardOutput();
-                return line.contains('\n') || server_.state() != QProcess::Running;
-            },
-            20000);
-        bool ok = false;
-        const int number = line.trimmed().toInt(&ok);
-        name_ = QStringLiteral(":%1").arg(number);
-        return ok;
-    }
-    const QString& name() const { return name_; }
-    ~VirtualDisplay() {
-        if (server_.state() == QProcess::NotRunning) return;
-        server_.terminate();
-        if (!server_.waitForFinished(5000)) server_.kill();
-        server_.waitForFinished();
-    }
-
-private:
-    QProcess server_;
-    QString name_;
-};
-
-struct Geometry {
-    int x = 0, y = 0, w = 0, h = 0;
-};
-
-std::optional<Geometry> geometryOf(const QString& window, const QProcessEnvironment& env) {
-    const auto info = tool("xwininfo", {"-id", window}, env);
-    Geometry g;
-    int found = 0;
-    for (const auto& line : info.out.split('\n')) {
-        const auto t = line.trimmed();
-        const auto value = [&] { return t.section(':', 1).trimmed().toInt(); };
-        if (t.startsWith("Absolute upper-left X"))
-            g.x = value(), ++found;
-        else if (t.startsWith("Absolute upper-left Y"))
-            g.y = value(), ++found;
-        else if (t.startsWith("Width"))
-            g.w = value(), ++found;
-        else if (t.startsWith("Height"))
-            g.h = value(), ++found;
-    }
-    if (found != 4 || !info.out.contains("IsViewable")) return std::nullopt;
-    return g;
-}
-
-QStringList visibleWindows(const QProcessEnvironment& env, const QStringList& query) {
-    QStringList args{"search", "--onlyvisible"};
-    args << query;
-    return tool("xdotool", args, env).out.split('\n', Qt::SkipEmptyParts);
-}
-
-// The screen of `display` saved to `file` by this test binary run on that display.
-bool grabScreen(const QString& display, const QString& file, const QProcessEnvironment& base) {
-    auto env = base;
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("DISPLAY", display);
-    env.insert("OVRA_GRAB_TO", file);
-    const auto run =
-        ovra::test::runProcess(QCoreApplication::applicationFilePath(),
-                               {"--gtest_filter=ScreenGrab.DISABLED_Grab", "--gtest_also_run_disabled_tests"}, env, 30000);
-    return run.status == 0 && QFile::exists(file);
-}
 
 // The item's bus name and object path from the watcher's list ("name" or "name/path").
 std::pair<QString, QString> itemAddress(const QString& registered) {
@@ -175,24 +98,14 @@ std::vector<Cluster> drawnClusters(const QImage& bar, const QColor& background) 
 class OvraTrayDesktop : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* t : {"Xvfb", "xdotool", "xwininfo", "dbus-daemon"})
-            if (QStandardPaths::findExecutable(QString::fromLatin1(t)).isEmpty()) GTEST_SKIP() << t << " is not installed";
+        if (const auto missing = ovra::test::missingTool({"Xvfb", "xdotool", "xwininfo", "dbus-daemon"}); !missing.isEmpty())
+            GTEST_SKIP() << missing.toStdString() << " is not installed";
         ASSERT_TRUE(display.start());
         bus = std::make_unique<ovra::test::PrivateSessionBus>();
         ASSERT_FALSE(bus->address().empty());
         home.write(".config/Ovra/Ovra.conf", "[General]\novra.mb.interval=0.5\novra.onboarded=true\novra.mb.panelScheme=dark\n");
-        std::filesystem::create_directories(home / "run");
-        std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all);
         homePath = QString::fromStdString(home.path().string());
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("DISPLAY", display.name());
-        env.insert("HOME", homePath);
-        env.insert("XDG_CONFIG_HOME", homePath + "/.config");
-        env.insert("XDG_DATA_HOME", homePath + "/.local/share");
-        env.insert("XDG_STATE_HOME", homePath + "/.local/state");
-        env.insert("XDG_CACHE_HOME", homePath + "/.cache");
-        env.insert("XDG_RUNTIME_DIR", homePath + "/run");
+        env = ovra::test::fixtureEnvironment(display.name(), homePath);
         env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString(bus->address()));
         env.remove("XAUTHORITY");
         env.remove("OVRA_TRAY");
@@ -224,7 +137,7 @@ protected:
         return found;
     }
 
-    VirtualDisplay display;
+    ovra::test::VirtualDisplay display{1280, 800};
     std::unique_ptr<ovra::test::PrivateSessionBus> bus;
     ovra::test::TempDir home;
     QString homePath;
@@ -233,8 +146,8 @@ protected:
 };
 
 TEST_F(OvraTrayDesktop, ItemsInARealTrayOpenTheirPanelBelowTheClickAndQuit) {
-    for (const char* t : {"status-notifier-watcher", "gtk-sni-tray-standalone"})
-        if (QStandardPaths::findExecutable(QString::fromLatin1(t)).isEmpty()) GTEST_SKIP() << t << " is not installed";
+    if (const auto missing = ovra::test::missingTool({"status-notifier-watcher", "gtk-sni-tray-standalone"}); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString() << " is not installed";
     Child watcher, tray, app;
     ASSERT_TRUE(watcher.start("status-notifier-watcher", {}, env));
     ASSERT_TRUE(waitFor([&] { return nameOwned("org.kde.StatusNotifierWatcher"); }, 20000)) << watcher.output();
@@ -244,7 +157,7 @@ TEST_F(OvraTrayDesktop, ItemsInARealTrayOpenTheirPanelBelowTheClickAndQuit) {
     ASSERT_TRUE(waitFor(
         [&] {
             for (const auto& w : visibleWindows(env, trayQuery))
-                if (const auto g = geometryOf(w, env); g && g->w >= 200) trayWindow = w;
+                if (const auto g = ovra::test::windowGeometry(w, env); g && g->w >= 200) trayWindow = w;
             return !trayWindow.isEmpty();
         },
         20000))
@@ -256,8 +169,8 @@ TEST_F(OvraTrayDesktop, ItemsInARealTrayOpenTheirPanelBelowTheClickAndQuit) {
         << registeredItems().join(' ').toStdString() << "\n"
         << app.output();
     // The main window opened at start covers the bar on this desktop without a window manager.
-    for (const auto& w : visibleWindows(env, {"--name", "^Ovra$"})) tool("xdotool", {"windowunmap", w}, env);
-    const auto bar = geometryOf(trayWindow, env);
+    for (const auto& w : visibleWindows(env, {"--name", "^Ovra$"})) runTool("xdotool", {"windowunmap", w}, env);
+    const auto bar = ovra::test::windowGeometry(trayWindow, env);
     ASSERT_TRUE(bar);
     // Let the tray fetch and draw the icons, then keep a picture of the bar.
     QImage shot;
@@ -282,7 +195,7 @@ TEST_F(OvraTrayDesktop, ItemsInARealTrayOpenTheirPanelBelowTheClickAndQuit) {
     QString panel;
     ASSERT_TRUE(waitFor(
         [&] {
-            tool("xdotool", {"mousemove", QString::number(clickX), QString::number(clickY), "click", "1"}, env);
+            runTool("xdotool", {"mousemove", QString::number(clickX), QString::number(clickY), "click", "1"}, env);
             for (const auto& w : visibleWindows(env, ovraQuery))
                 if (!before.contains(w)) panel = w;
             return !panel.isEmpty() || waitFor(
@@ -295,7 +208,7 @@ TEST_F(OvraTrayDesktop, ItemsInARealTrayOpenTheirPanelBelowTheClickAndQuit) {
         },
         20000))
         << app.output() << tray.output();
-    const auto pg = geometryOf(panel, env);
+    const auto pg = ovra::test::windowGeometry(panel, env);
     ASSERT_TRUE(pg);
     EXPECT_GE(pg->y, bar->y + bar->h / 2) << "the panel opens below the tray";
     EXPECT_LE(std::abs(pg->x + pg->w / 2 - clickX), pg->w / 2 + 1) << "the panel stands under the click";
@@ -305,7 +218,7 @@ TEST_F(OvraTrayDesktop, ItemsInARealTrayOpenTheirPanelBelowTheClickAndQuit) {
     // The panel's quit button (bottom right) ends the app.
     bool ended = false;
     for (int attempt = 0; attempt < 3 && !ended; ++attempt) {
-        tool("xdotool",
+        runTool("xdotool",
              {"mousemove", QString::number(pg->x + pg->w - 12 - 22), QString::number(pg->y + pg->h - 12 - 13), "click", "1"},
              env);
         ended = app.process().waitForFinished(4000);
@@ -330,8 +243,8 @@ TEST_F(OvraTrayDesktop, WithoutAWatcherTheMainWindowShowsAtStart) {
     ASSERT_FALSE(window.isEmpty()) << app.output();
     bool ended = false;
     for (int press = 0; press < 5 && !ended; ++press) {
-        tool("xdotool", {"windowfocus", "--sync", window}, env);
-        tool("xdotool", {"key", "--clearmodifiers", "ctrl+q"}, env);
+        runTool("xdotool", {"windowfocus", "--sync", window}, env);
+        runTool("xdotool", {"key", "--clearmodifiers", "ctrl+q"}, env);
         ended = app.process().waitForFinished(4000);
     }
     ASSERT_TRUE(ended) << app.output();
@@ -342,8 +255,8 @@ TEST_F(OvraTrayDesktop, WithoutAWatcherTheMainWindowShowsAtStart) {
 // after the setting changes in the file while the app runs, redrawn for a light bar; each item's panel
 // opens and closes by click; the menu's quit entry ends the app.
 TEST_F(OvraTrayDesktop, EveryItemHasItsMenuReadsOnDarkAndLightBarsAndTogglesItsPanel) {
-    for (const char* t : {"status-notifier-watcher", "gtk-sni-tray-standalone"})
-        if (QStandardPaths::findExecutable(QString::fromLatin1(t)).isEmpty()) GTEST_SKIP() << t << " is not installed";
+    if (const auto missing = ovra::test::missingTool({"status-notifier-watcher", "gtk-sni-tray-standalone"}); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString() << " is not installed";
     const auto settings = [&](const char* scheme) {
         home.write(".config/Ovra/Ovra.conf",
                    std::string("[General]\novra.mb.interval=0.5\novra.onboarded=true\novra.mb.panelScheme=") + scheme +
@@ -363,11 +276,11 @@ TEST_F(OvraTrayDesktop, EveryItemHasItsMenuReadsOnDarkAndLightBarsAndTogglesItsP
         EXPECT_TRUE(waitFor(
             [&] {
                 for (const auto& w : visibleWindows(env, trayQuery))
-                    if (const auto g = geometryOf(w, env); g && g->w >= 200) window = w;
+                    if (const auto g = ovra::test::windowGeometry(w, env); g && g->w >= 200) window = w;
                 return !window.isEmpty();
             },
             20000));
-        return geometryOf(window, env);
+        return ovra::test::windowGeometry(window, env);
     };
     auto bar = startTray("Adwaita:dark");
     ASSERT_TRUE(bar);
@@ -376,7 +289,7 @@ TEST_F(OvraTrayDesktop, EveryItemHasItsMenuReadsOnDarkAndLightBarsAndTogglesItsP
     ASSERT_TRUE(waitFor([&] { return registeredItems().size() == 7 || app.process().state() != QProcess::Running; }, 30000))
         << registeredItems().join(' ').toStdString() << "\n"
         << app.output();
-    for (const auto& w : visibleWindows(env, {"--name", "^Ovra$"})) tool("xdotool", {"windowunmap", w}, env);
+    for (const auto& w : visibleWindows(env, {"--name", "^Ovra$"})) runTool("xdotool", {"windowunmap", w}, env);
 
     // Each item's menu: the host finds it through the item's Menu property.
     for (const auto& registered : registeredItems()) {
@@ -405,10 +318,10 @@ TEST_F(OvraTrayDesktop, EveryItemHasItsMenuReadsOnDarkAndLightBarsAndTogglesItsP
     {
         const int x = bar->x + bar->h / 2, y = bar->y + bar->h / 2;
         const auto windows = visibleWindows(env, trayQuery).size();
-        tool("xdotool", {"mousemove", QString::number(x), QString::number(y), "click", "3"}, env);
+        runTool("xdotool", {"mousemove", QString::number(x), QString::number(y), "click", "3"}, env);
         waitFor([&] { return visibleWindows(env, trayQuery).size() > windows; }, 3000);
         grabScreen(display.name(), QDir(artifacts()).filePath("menubar-tray-menu.png"), env);
-        tool("xdotool", {"key", "Escape"}, env);
+        runTool("xdotool", {"key", "Escape"}, env);
     }
 
     // The bar's picture, once every item is drawn; each item's best contrast against the bar.
@@ -457,7 +370,7 @@ TEST_F(OvraTrayDesktop, EveryItemHasItsMenuReadsOnDarkAndLightBarsAndTogglesItsP
     for (int i = 0; i < 7; ++i) {
         SCOPED_TRACE(i);
         const int x = bar->x + itemWidth * i + itemWidth / 2, y = bar->y + bar->h / 2;
-        const auto click = [&] { tool("xdotool", {"mousemove", QString::number(x), QString::number(y), "click", "1"}, env); };
+        const auto click = [&] { runTool("xdotool", {"mousemove", QString::number(x), QString::number(y), "click", "1"}, env); };
         click();
         ASSERT_TRUE(waitFor([&] { return !panelShown().isEmpty(); }, 8000)) << app.output();
         if (i == 0) grabScreen(display.name(), QDir(artifacts()).filePath("menubar-tray-panel-light.png"), env);
@@ -473,15 +386,6 @@ TEST_F(OvraTrayDesktop, EveryItemHasItsMenuReadsOnDarkAndLightBarsAndTogglesItsP
     client->call(quit, QDBus::Block, 5000);
     ASSERT_TRUE(app.process().waitForFinished(10000)) << app.output();
     EXPECT_EQ(app.process().exitCode(), 0);
-}
-
-// Run by the desktop test in a child on the virtual display: saves the whole screen.
-TEST(ScreenGrab, DISABLED_Grab) {
-    const QString file = qEnvironmentVariable("OVRA_GRAB_TO");
-    ASSERT_FALSE(file.isEmpty());
-    auto* screen = QGuiApplication::primaryScreen();
-    ASSERT_TRUE(screen);
-    ASSERT_TRUE(screen->grabWindow(0).save(file));
 }
 
 } // namespace
