@@ -30,6 +30,14 @@ function(ovra_precompile target kind)
   endif()
 endfunction()
 
+# Test binaries keep line tables only: enough for a backtrace to name the file and line, at about
+# two thirds of the compile time full debug information costs them.
+function(ovra_test_debug_info target)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
+  endif()
+endfunction()
+
 # One GoogleTest binary per library, made of every .cpp in tests/<folder>.
 function(ovra_test name)
   cmake_parse_arguments(ARG "" "PCH" "LIBS" ${ARGN})
@@ -41,6 +49,7 @@ function(ovra_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock ovra_testkit)
   target_compile_definitions(${name} PRIVATE OVRA_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  ovra_test_debug_info(${name})
   ovra_precompile(${name} "${ARG_PCH}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
