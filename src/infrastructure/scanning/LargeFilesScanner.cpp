@@ -1,6 +1,7 @@
 #include "infrastructure/scanning/LargeFilesScanner.h"
 
 #include "common/AtomicInt.h"
+#include "common/FolderResolver.h"
 #include "common/OvraLog.h"
 #include "common/Paths.h"
 #include "common/Uuid.h"
@@ -65,12 +66,13 @@ Expected<ScanResult> LargeFilesScanner::scan(const ProgressCallback& progress, s
 
     auto deepChild = [&](const std::filesystem::path& root) {
         std::vector<CleanableItem> list;
+        FolderResolver folders;
         fs_->deepEnumerate(
             root, true,
             [&](const FileEntry& e) {
                 if (stop.stop_requested()) return false;
                 if (e.isDirectory || e.size < threshold_) return true;
-                if (!safety_->verify(e.url, DeleteIntent::trash).isAllowed()) return true;
+                if (!safety_->verifyWalked(e.url, DeleteIntent::trash, folders).isAllowed()) return true;
                 const auto fresh = fs_->entry(e.url);
                 accept(list, makeItem(e.url, fresh ? fresh->size : e.size));
                 return true;
