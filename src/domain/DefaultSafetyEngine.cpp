@@ -1,5 +1,6 @@
 #include "domain/DefaultSafetyEngine.h"
 
+#include "common/FolderResolver.h"
 #include "common/Paths.h"
 #include "shared/XdgUserDirs.h"
 
@@ -77,14 +78,29 @@ std::optional<std::string> DefaultSafetyEngine::originDenyReason(const std::file
 }
 
 bool DefaultSafetyEngine::isInContentFolder(const std::filesystem::path& location) const {
-    const auto canonical =
-        OvraSafetyRules::canonicalLower(pathComponents(resolvingSymlinksInParent(absoluteStandardized(location))));
+    return isResolvedInContentFolder(resolvingSymlinksInParent(absoluteStandardized(location)));
+}
+
+bool DefaultSafetyEngine::isInContentFolderWalked(const std::filesystem::path& location, FolderResolver& folders) const {
+    return isResolvedInContentFolder(folders.resolvedInParent(absoluteStandardized(location)));
+}
+
+bool DefaultSafetyEngine::isResolvedInContentFolder(const std::filesystem::path& resolved) const {
+    const auto canonical = OvraSafetyRules::canonicalLower(pathComponents(resolved));
     return std::any_of(contentRootsLower_.begin(), contentRootsLower_.end(),
                        [&](const ComponentList& root) { return OvraSafetyRules::isInsideOrEqual(canonical, root); });
 }
 
 SafetyVerdict DefaultSafetyEngine::verify(const std::filesystem::path& url, DeleteIntent intent) const {
-    const auto resolved = resolvingSymlinksInParent(absoluteStandardized(url));
+    return verdictForResolved(resolvingSymlinksInParent(absoluteStandardized(url)), intent);
+}
+
+SafetyVerdict DefaultSafetyEngine::verifyWalked(const std::filesystem::path& url, DeleteIntent intent,
+                                                FolderResolver& folders) const {
+    return verdictForResolved(folders.resolvedInParent(absoluteStandardized(url)), intent);
+}
+
+SafetyVerdict DefaultSafetyEngine::verdictForResolved(const std::filesystem::path& resolved, DeleteIntent intent) const {
     const auto components = pathComponents(resolved);
     if (auto reason = rules_.denyReasonForResolvedComponents(components)) return SafetyVerdict::deny(*reason);
     if (intent == DeleteIntent::trash) return SafetyVerdict::allow();

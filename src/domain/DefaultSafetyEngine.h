@@ -28,6 +28,8 @@ public:
     // An item is judged by its own location: links are resolved in its parent path only, so a
     // link is judged where it lies (removing it never touches its target).
     SafetyVerdict verify(const std::filesystem::path& url, DeleteIntent intent) const override;
+    // The same verdict, with the parent folders resolved once per walk.
+    SafetyVerdict verifyWalked(const std::filesystem::path& url, DeleteIntent intent, FolderResolver& folders) const override;
 
     // The location with its folders' links resolved, accepted only when no folder below the
     // home (or, outside the home, no folder at all) is a link: links in the home's own path
@@ -36,6 +38,7 @@ public:
 
     std::optional<std::string> originDenyReason(const std::filesystem::path& location, ItemOrigin origin) const override;
     bool isInContentFolder(const std::filesystem::path& location) const override;
+    bool isInContentFolderWalked(const std::filesystem::path& location, FolderResolver& folders) const override;
 
     const OvraSafetyRules& rules() const { return rules_; }
     const std::vector<ComponentList>& contentRootsLower() const { return contentRootsLower_; }
@@ -43,6 +46,10 @@ public:
     static constexpr const char* contentFolderReason = "内容目录中的文件仅支持移入废纸篓（可恢复），不支持彻底删除";
 
 private:
+    // The verdict for a location whose parent folders are resolved already.
+    SafetyVerdict verdictForResolved(const std::filesystem::path& resolved, DeleteIntent intent) const;
+    bool isResolvedInContentFolder(const std::filesystem::path& resolved) const;
+
     std::filesystem::path home_; // as given, standardized
     std::filesystem::path base_; // the home with its links resolved
     OvraSafetyRules rules_;

@@ -15,6 +15,16 @@ std::optional<std::string> SafetyEngine::originDenyReason(const std::filesystem:
     return std::nullopt;
 }
 
+SafetyVerdict SafetyEngine::verifyWalked(const std::filesystem::path& url, DeleteIntent intent, FolderResolver& folders) const {
+    (void)folders;
+    return verify(url, intent);
+}
+
+bool SafetyEngine::isInContentFolderWalked(const std::filesystem::path& location, FolderResolver& folders) const {
+    (void)folders;
+    return isInContentFolder(location);
+}
+
 bool SafetyEngine::isInContentFolder(const std::filesystem::path& location) const {
     (void)location;
     return false;

@@ -9,12 +9,18 @@
 
 namespace ovra {
 
+class FolderResolver;
+
 // Judges whether a location may be deleted in a given way. Synchronous, without side effects,
 // callable from any thread at the same time.
 class SafetyEngine {
 public:
     virtual ~SafetyEngine() = default;
     virtual SafetyVerdict verify(const std::filesystem::path& url, DeleteIntent intent) const = 0;
+
+    // verify() for a location met in a walk: `folders` resolves its folders, each folder once
+    // for the whole walk, and the verdict is the one verify() gives. The default calls verify().
+    virtual SafetyVerdict verifyWalked(const std::filesystem::path& url, DeleteIntent intent, FolderResolver& folders) const;
 
     // The location that removing `url` must act on: the one verify() judges. Nothing when the
     // path cannot be acted on exactly as judged: it is not absolute and standardized (a ".."
@@ -30,6 +36,8 @@ public:
     // True when the location is one of the home's content folders or lies inside one. Whole-home
     // scanners show such finds but never select them. The default knows no content folders.
     virtual bool isInContentFolder(const std::filesystem::path& location) const;
+    // isInContentFolder() for a location met in a walk, its folders resolved through `folders`.
+    virtual bool isInContentFolderWalked(const std::filesystem::path& location, FolderResolver& folders) const;
 };
 
 } // namespace ovra

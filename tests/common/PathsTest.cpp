@@ -1,3 +1,4 @@
+#include "common/FolderResolver.h"
 #include "common/Paths.h"
 #include "testkit/TempDir.h"
 
@@ -49,4 +50,59 @@ TEST(Paths, TildeExpansion) {
     EXPECT_EQ(expandTilde("~/Library/Caches", "/home/u"), "/home/u/Library/Caches");
     EXPECT_EQ(expandTilde("~other/x", "/home/u"), "~other/x");
     EXPECT_EQ(expandTilde("/abs", "/home/u"), "/abs");
+}
+
+// The walk-scoped resolver answers what resolvingSymlinks answers, in any order of questions,
+// through links to folders, to files, dangling links and missing tails.
+TEST(FolderResolver, AnswersLikeResolvingEveryPrefix) {
+    test::TempDir t;
+    t.mkdir("real/sub/deeper");
+    t.write("real/file.txt", "x");
+    std::filesystem::create_directory_symlink(t / "real", t / "link");
+    std::filesystem::create_directory_symlink(t / "real/sub", t / "real/sub-link");
+    std::filesystem::create_directory_symlink("../real/sub", t / "link-relative");
+    std::filesystem::create_symlink(t / "real/file.txt", t / "file-link");
+    std::filesystem::create_symlink(t / "nowhere", t / "dangling");
+    const std::vector<std::string> asked = {
+        "real/sub/deeper", "real/sub", "link/sub/deeper/x", "link/sub-link/deeper", "real", "link-relative/deeper",
+        "file-link/under", "dangling/x/y", "missing/a/b", "real/sub/deeper/../..", "link/./sub/", "real/file.txt",
+        "real/sub/deeper", "link", "",
+    };
+    FolderResolver folders;
+    for (const auto& rel : asked) {
+        const auto p = t / rel;
+        EXPECT_EQ(folders.resolvedFolder(p), resolvingSymlinks(p)) << rel;
+        EXPECT_EQ(folders.resolvedInParent(p), resolvingSymlinksInParent(p)) << rel;
+    }
+    EXPECT_EQ(folders.resolvedFolder("relative/x"), std::filesystem::path("relative/x"));
+    EXPECT_EQ(folders.resolvedInParent("/"), std::filesystem::path("/"));
+}
+
+// Walking down a chain of folders asks for each folder once: the lookups grow with the number
+// of folders, not with the number of folders times the depth.
+TEST(FolderResolver, ADeepChainCostsOneLookupPerFolder) {
+    test::TempDir t;
+    constexpr int depth = 120;
+    std::filesystem::path folder = t.path();
+    std::vector<std::filesystem::path> files;
+    for (int i = 0; i < depth; ++i) {
+        folder /= "d";
+        std::filesystem::create_directory(folder);
+        files.push_back(folder / "f");
+        files.push_back(folder / "g");
+    }
+    FolderResolver folders;
+    const auto base = folders.resolvedFolder(t.path());
+    const std::size_t lookups = folders.lookups(), full = folders.fullResolutions();
+    std::string expected = base.native();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (i % 2 == 0) expected += "/d";
+        ASSERT_EQ(folders.resolvedInParent(files[i]).native(), expected + (i % 2 ? "/g" : "/f"));
+    }
+    EXPECT_EQ(folders.lookups() - lookups, static_cast<std::size_t>(depth));
+    EXPECT_EQ(folders.fullResolutions() - full, 0u);
+    // Back up to the top and down a sibling branch: again one lookup per new folder.
+    std::filesystem::create_directory(t / "e");
+    folders.resolvedInParent(t / "e/x");
+    EXPECT_EQ(folders.lookups() - lookups, static_cast<std::size_t>(depth) + 1);
 }

@@ -1,7 +1,9 @@
 #include "domain/DefaultSafetyEngine.h"
+#include "common/FolderResolver.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -97,6 +99,66 @@ TEST(DefaultSafetyEngine, LocalizedXdgFoldersAreContentFolders) {
                             // A folder disabled by pointing it at the home does not make the whole home a content folder.
                             {(home / ".cache/x").native(), allow(), allow()},
                         });
+}
+
+// Every location of a walk (links not followed, as the scanners walk) gets the verdict the
+// check that resolves every prefix anew gives, links to protected and content folders included.
+TEST(DefaultSafetyEngine, WalkedVerdictsMatchTheFullCheck) {
+    test::TempDir t;
+    const fs::path home = t.mkdir("home/bob");
+    t.write("home/bob/Pictures/2026/beach.jpg", "x");
+    t.write("home/bob/.ssh/id_ed25519", "x");
+    t.write("home/bob/.cache/app/blob", "x");
+    t.write("home/bob/work/deep/er/notes.txt", "x");
+    fs::create_directory_symlink(home / "Pictures", home / ".cache/pics");
+    fs::create_directory_symlink(home / ".ssh", home / "work/deep/keys");
+    fs::create_directory_symlink("../../Pictures/2026", home / "work/deep/year");
+    fs::create_symlink(home / "nowhere", home / "work/dangling");
+    fs::create_symlink(home / ".ssh/id_ed25519", home / "work/key-file");
+    const DefaultSafetyEngine engine(home, {});
+    std::vector<fs::path> walked;
+    for (const auto& e : fs::recursive_directory_iterator(t.path())) walked.push_back(e.path());
+    // Through the links too, as a list of found locations may hold them.
+    for (const char* rel : {".cache/pics/2026/beach.jpg", "work/deep/keys/id_ed25519", "work/deep/year/beach.jpg",
+                            "work/dangling/x", "work/key-file/x"})
+        walked.push_back(home / rel);
+    ASSERT_GE(walked.size(), 20u);
+    FolderResolver folders;
+    for (const auto& url : walked) {
+        for (auto intent : {DeleteIntent::trash, DeleteIntent::permanent})
+            EXPECT_EQ(engine.verifyWalked(url, intent, folders), engine.verify(url, intent)) << url;
+        EXPECT_EQ(engine.isInContentFolderWalked(url, folders), engine.isInContentFolder(url)) << url;
+    }
+    // The links were followed to what they protect.
+    EXPECT_FALSE(engine.verifyWalked(home / "work/deep/keys/id_ed25519", DeleteIntent::trash, folders).isAllowed());
+    EXPECT_TRUE(engine.isInContentFolderWalked(home / "work/deep/year/beach.jpg", folders));
+}
+
+// Checking every file of a deep tree resolves each folder once: the resolutions grow with the
+// folders, where resolving every prefix of every file grows with their square.
+TEST(DefaultSafetyEngine, WalkedChecksResolveEachFolderOnce) {
+    test::TempDir t;
+    const fs::path home = t.mkdir("home/bob");
+    constexpr int depth = 200;
+    fs::path folder = home / "Documents";
+    fs::create_directory(folder);
+    std::vector<fs::path> files;
+    for (int i = 0; i < depth; ++i) {
+        folder /= "level";
+        fs::create_directory(folder);
+        for (const char* name : {"a", "b", "c"}) files.push_back(folder / name);
+    }
+    const DefaultSafetyEngine engine(home, {});
+    FolderResolver folders;
+    folders.resolvedFolder(home);
+    const std::size_t before = folders.lookups(), full = folders.fullResolutions();
+    for (const auto& file : files) {
+        ASSERT_EQ(engine.verifyWalked(file, DeleteIntent::permanent, folders), deny(kContent)) << file;
+        ASSERT_EQ(engine.verifyWalked(file, DeleteIntent::trash, folders), allow()) << file;
+    }
+    // One lookup for Documents and one per level below it, whatever the number of files.
+    EXPECT_EQ(folders.lookups() - before, static_cast<std::size_t>(depth) + 1);
+    EXPECT_EQ(folders.fullResolutions() - full, 0u);
 }
 
 } // namespace

@@ -83,35 +83,80 @@ CleaningRecord decode(const json& j) {
 
 } // namespace
 
-HistoryStore::HistoryStore(std::optional<fs::path> directory) {
+HistoryStore::HistoryStore(std::optional<fs::path> directory, LoadStarter startLoad) {
     const fs::path folder = directory ? *directory : AppPaths::fromEnvironment().dataDir;
     std::error_code ec;
     fs::create_directories(folder, ec);
     url_ = folder / "history.json";
-    load();
+    if (startLoad)
+        startLoad([this] { load(); });
+    else
+        loader_ = std::jthread([this] { load(); });
+}
+
+HistoryStore::~HistoryStore() = default;
+
+bool HistoryStore::isLoaded() const {
+    std::lock_guard guard(lock_);
+    return loaded_;
+}
+
+std::unique_lock<std::mutex> HistoryStore::lockLoaded() const {
+    std::unique_lock guard(lock_);
+    loadedChanged_.wait(guard, [this] { return loaded_; });
+    return guard;
 }
 
 void HistoryStore::load() {
-    const auto bytes = readFile(url_);
-    if (!bytes) {
+    std::vector<CleaningRecord> records;
+    bool damaged = false;
+    // Whatever happens, the store counts as read: the callers waiting go on with what was read.
+    struct Publish {
+        HistoryStore& store;
+        std::vector<CleaningRecord>& records;
+        bool& damaged;
+        ~Publish() {
+            std::lock_guard guard(store.lock_);
+            store.records_ = std::move(records);
+            store.setAsideBeforeWrite_ = damaged;
+            store.loaded_ = true;
+            store.loadedChanged_.notify_all();
+        }
+    } publish{*this, records, damaged};
+
+    const StoreFile file = readStoreFile(url_, bounds.fileBytes);
+    if (file.state == StoreFile::State::missing) return;
+    if (file.state == StoreFile::State::unreadable) {
         // Present but unreadable: keep it for whoever wants to look at it.
-        setAsideBeforeWrite_ = itemExists(url_);
+        damaged = itemExists(url_);
         return;
     }
-    const json doc = json::parse(*bytes, nullptr, false);
-    if (doc.is_discarded() || !doc.is_array()) {
+    if (file.state == StoreFile::State::tooLarge) {
+        OvraLog::history().error("清理历史文件过大（%{public}s 字节），未读取，写入前另存：%{public}s",
+                                 {formatInt(file.size), url_.filename().native()});
+        damaged = true;
+        return;
+    }
+    const auto elements = splitStoreRecords(file.text, bounds);
+    if (!elements) {
         OvraLog::history().error("清理历史文件无法读取，已另存：%{public}s", {url_.filename().native()});
-        setAsideBeforeWrite_ = true;
+        damaged = true;
         return;
     }
-    for (const json& element : doc) {
+    for (const StoreRecord& element : *elements) {
+        if (element.refusal != StoreRecord::Refusal::none) {
+            OvraLog::history().error("跳过过大的清理记录：%{public}s", {refusalText(element.refusal, bounds)});
+            damaged = true;
+            continue;
+        }
         try {
-            records_.push_back(decode(element));
+            const json doc = json::parse(element.text);
+            records.push_back(decode(doc));
         } catch (const json::exception& e) {
             OvraLog::history().error("跳过损坏的清理记录：%{public}s", {std::string(e.what())});
-            setAsideBeforeWrite_ = true;
+            damaged = true;
         }
-        if (records_.size() == maxRecords) break;
+        if (records.size() == maxRecords) break;
     }
 }
 
@@ -139,7 +184,7 @@ std::optional<Uuid> HistoryStore::record(const std::string& module, std::int64_t
     // What was removed but did not go to the Trash went for good.
     r.permanentCount = std::max<std::int64_t>(0, removedCount - static_cast<std::int64_t>(r.restorable.size()));
     const Uuid id = r.id;
-    std::lock_guard guard(lock_);
+    auto guard = lockLoaded();
     records_.insert(records_.begin(), std::move(r));
     if (records_.size() > maxRecords) records_.resize(maxRecords);
     writeLocked();
@@ -147,7 +192,7 @@ std::optional<Uuid> HistoryStore::record(const std::string& module, std::int64_t
 }
 
 void HistoryStore::remove(const Uuid& id) {
-    std::lock_guard guard(lock_);
+    auto guard = lockLoaded();
     std::erase_if(records_, [&](CleaningRecord& r) {
         if (r.id != id) return false;
         if (r.permanentCount <= 0) return true;
@@ -161,7 +206,7 @@ void HistoryStore::remove(const Uuid& id) {
 
 void HistoryStore::recordUndo(const Uuid& id, std::vector<RestorableItem> stillInTrash) {
     if (stillInTrash.empty()) return remove(id);
-    std::lock_guard guard(lock_);
+    auto guard = lockLoaded();
     for (auto& r : records_) {
         if (r.id != id) continue;
         r.restorable = std::move(stillInTrash);
@@ -172,7 +217,7 @@ void HistoryStore::recordUndo(const Uuid& id, std::vector<RestorableItem> stillI
 }
 
 void HistoryStore::updateRestorable(const Uuid& id, std::vector<RestorableItem> restorable) {
-    std::lock_guard guard(lock_);
+    auto guard = lockLoaded();
     for (auto& r : records_) {
         if (r.id != id) continue;
         r.restorable = std::move(restorable);
@@ -184,7 +229,7 @@ void HistoryStore::updateRestorable(const Uuid& id, std::vector<RestorableItem> 
 void HistoryStore::clearRestorable(const Uuid& id) { updateRestorable(id, {}); }
 
 std::vector<CleaningRecord> HistoryStore::recent(std::size_t n) const {
-    std::lock_guard guard(lock_);
+    auto guard = lockLoaded();
     const auto count = std::min(n, records_.size());
     return {records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(count)};
 }
@@ -192,7 +237,7 @@ std::vector<CleaningRecord> HistoryStore::recent(std::size_t n) const {
 std::optional<CleaningRecord> HistoryStore::firstUndoable(std::size_t within,
                                                           const std::function<bool(const fs::path&)>& existsInTrash) {
     const auto test = existsInTrash ? existsInTrash : [](const fs::path& p) { return itemExists(p); };
-    std::lock_guard guard(lock_);
+    auto guard = lockLoaded();
     const auto n = std::min(within, records_.size());
     bool changed = false;
     std::optional<CleaningRecord> result;
@@ -216,7 +261,7 @@ std::optional<CleaningRecord> HistoryStore::firstUndoable(std::size_t within,
 }
 
 std::int64_t HistoryStore::totalReclaimedAllTime() const {
-    std::lock_guard guard(lock_);
+    auto guard = lockLoaded();
     std::int64_t sum = 0;
     for (const auto& r : records_)
         if (!r.undone && !r.partlyUndone) sum += r.reclaimedBytes;
@@ -224,12 +269,12 @@ std::int64_t HistoryStore::totalReclaimedAllTime() const {
 }
 
 std::size_t HistoryStore::totalCleanups() const {
-    std::lock_guard guard(lock_);
+    auto guard = lockLoaded();
     return records_.size();
 }
 
 void HistoryStore::clear() {
-    std::lock_guard guard(lock_);
+    auto guard = lockLoaded();
     records_.clear();
     writeLocked();
 }

@@ -54,22 +54,25 @@ json encodeResult(const DiskBenchmarkResult& r) {
 DiskBenchmarkHistoryStore::DiskBenchmarkHistoryStore(std::filesystem::path file) : file_(std::move(file)) {}
 
 std::vector<DiskBenchmarkResult> DiskBenchmarkHistoryStore::load(FileState& state) const {
-    const auto bytes = readFile(file_, 16u << 20);
-    std::error_code ec;
-    if (!bytes && !std::filesystem::exists(file_, ec)) {
+    const StoreFile file = readStoreFile(file_, bounds.fileBytes);
+    if (file.state == StoreFile::State::missing) {
         state = FileState::missing;
         return {};
     }
-    json doc = bytes ? json::parse(*bytes, nullptr, false) : json();
-    if (!doc.is_array()) {
+    if (file.state == StoreFile::State::tooLarge)
+        OvraLog::history().error("%{public}s is larger than %{public}s bytes; not read", {file_.string(), formatInt(static_cast<std::int64_t>(bounds.fileBytes))});
+    const auto elements = file.state == StoreFile::State::read ? splitStoreRecords(file.text, bounds) : std::nullopt;
+    if (!elements) {
         state = FileState::corrupt;
         return {};
     }
     state = FileState::readable;
     std::vector<DiskBenchmarkResult> out;
     std::size_t index = 0;
-    for (const auto& item : doc) {
-        if (auto r = decodeResult(item)) {
+    for (const StoreRecord& element : *elements) {
+        std::optional<DiskBenchmarkResult> r;
+        if (element.refusal == StoreRecord::Refusal::none) r = decodeResult(json::parse(element.text, nullptr, false));
+        if (r) {
             out.push_back(std::move(*r));
         } else {
             // The next save sets the file aside first, so this record is never lost.

@@ -1,5 +1,6 @@
 #pragma once
 // The stored benchmark results, "disk-benchmarks.json": a JSON array, newest first, capped.
+#include "common/StoreFile.h"
 #include "infrastructure/hardware/DiskBenchmarkResult.h"
 
 #include <filesystem>
@@ -14,6 +15,9 @@ namespace ovra {
 class DiskBenchmarkHistoryStore {
 public:
     static constexpr std::size_t kCapacity = 24;
+    // Far above what the store writes: a file beyond them is not read, a record beyond them
+    // not parsed; both count as damaged and are kept aside before the next write.
+    static constexpr StoreBounds bounds{.fileBytes = 1u << 20, .recordBytes = 4096, .depth = 2};
 
     explicit DiskBenchmarkHistoryStore(std::filesystem::path file);
 

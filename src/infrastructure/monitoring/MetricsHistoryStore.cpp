@@ -83,28 +83,61 @@ MetricsHistoryStore::MetricsHistoryStore(std::filesystem::path file, std::functi
         std::filesystem::create_directories(dir, ec);
         file_ = dir / std::string(fileName);
     }
-    load(now ? now() : wallNow());
+    io_->submit([this, now = now ? now() : wallNow()] { load(now); });
+}
+
+bool MetricsHistoryStore::isLoaded() const {
+    std::lock_guard g(lock_);
+    return loaded_;
+}
+
+std::unique_lock<std::mutex> MetricsHistoryStore::lockLoaded() const {
+    std::unique_lock g(lock_);
+    loadedChanged_.wait(g, [this] { return loaded_; });
+    return g;
+}
+
+void MetricsHistoryStore::setAside(const char* why) {
+    // Keep the file for inspection instead of overwriting it with the next write.
+    if (const auto aside = setAsideDamaged(file_); !aside)
+        OvraLog::history().error("指标历史文件无法移开（%{public}s）: %{public}s", {std::string(why), file_.string()});
+    else
+        OvraLog::history().error("指标历史文件已移至别处（%{public}s）: %{public}s", {std::string(why), aside->string()});
 }
 
 MetricsHistoryStore::~MetricsHistoryStore() { io_.reset(); }
 
 void MetricsHistoryStore::load(double now) {
-    std::error_code ec;
-    if (!std::filesystem::exists(file_, ec)) return;
-    auto text = readFile(file_, 64u << 20);
-    nlohmann::json doc = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
-    if (!doc.is_array()) {
-        // Keep the unreadable file for inspection instead of overwriting it with the next write.
-        if (const auto aside = setAsideDamaged(file_); !aside)
-            OvraLog::history().error("指标历史文件无法移开: %{public}s", {file_.string()});
-        else
-            OvraLog::history().error("指标历史文件已损坏，已移至 %{public}s", {aside->string()});
-        return;
-    }
     std::vector<MetricsHistoryPoint> loaded;
-    loaded.reserve(doc.size());
+    // Whatever happens, the store counts as read and the callers waiting go on.
+    struct Publish {
+        MetricsHistoryStore& store;
+        std::vector<MetricsHistoryPoint>& loaded;
+        ~Publish() {
+            // Recording appends in time order and drops from the end: the file's order is not trusted.
+            std::stable_sort(loaded.begin(), loaded.end(), [](const auto& a, const auto& b) { return a.t < b.t; });
+            std::lock_guard g(store.lock_);
+            store.points_ = std::move(loaded);
+            store.lastMinute_ = store.points_.empty() ? -1 : minuteOf(store.points_.back().t);
+            store.loaded_ = true;
+            store.loadedChanged_.notify_all();
+        }
+    } publish{*this, loaded};
+
+    const StoreFile file = readStoreFile(file_, bounds.fileBytes);
+    if (file.state == StoreFile::State::missing) return;
+    if (file.state == StoreFile::State::tooLarge) return setAside("too large, not read");
+    const auto elements = file.state == StoreFile::State::read ? splitStoreRecords(file.text, bounds) : std::nullopt;
+    if (!elements) return setAside("damaged");
+    loaded.reserve(elements->size());
     std::size_t skipped = 0;
-    for (const auto& item : doc) {
+    std::size_t refused = 0;
+    for (const StoreRecord& element : *elements) {
+        if (element.refusal != StoreRecord::Refusal::none) {
+            ++refused;
+            continue;
+        }
+        const auto item = nlohmann::json::parse(element.text, nullptr, false);
         auto p = decodePoint(item);
         if (!p || p->t > now + kFutureTolerance) {
             ++skipped;
@@ -113,17 +146,14 @@ void MetricsHistoryStore::load(double now) {
         loaded.push_back(*p);
     }
     if (skipped) OvraLog::history().error("指标历史跳过 %d 条无效记录", {static_cast<std::int64_t>(skipped)});
-    // Recording appends in time order and drops from the end: the file's order is not trusted.
-    std::stable_sort(loaded.begin(), loaded.end(), [](const auto& a, const auto& b) { return a.t < b.t; });
-    std::lock_guard g(lock_);
-    points_ = std::move(loaded);
-    lastMinute_ = points_.empty() ? -1 : minuteOf(points_.back().t);
+    // A point beyond the bounds was not written here: the file keeps it, set aside.
+    if (refused) setAside("holds records beyond the bounds");
 }
 
 void MetricsHistoryStore::record(const MetricsHistoryPoint& point, double now) {
     if (!(point.t <= now + kFutureTolerance)) return;
     const std::int64_t minute = minuteOf(now);
-    std::lock_guard g(lock_);
+    auto g = lockLoaded();
     // Points dated after now were stored while the clock ran fast: once it is set back they
     // would block every new point until it catches up, so they go.
     bool dropped = false;
@@ -151,7 +181,7 @@ std::vector<MetricsHistoryPoint> MetricsHistoryStore::points(Range range, double
     const double cutoff = now - static_cast<double>(seconds(range));
     std::vector<MetricsHistoryPoint> out;
     {
-        std::lock_guard g(lock_);
+        auto g = lockLoaded();
         for (const auto& p : points_)
             if (p.t >= cutoff && p.t <= now) out.push_back(p); // NaN compares false and stays out
     }
@@ -162,7 +192,7 @@ std::vector<MetricsHistoryPoint> MetricsHistoryStore::points(Range range, double
 void MetricsHistoryStore::flush() {
     std::vector<MetricsHistoryPoint> copy;
     {
-        std::lock_guard g(lock_);
+        auto g = lockLoaded();
         if (!dirty_) return;
         copy = points_;
         dirty_ = false;
@@ -184,7 +214,7 @@ void MetricsHistoryStore::flush() {
 void MetricsHistoryStore::waitForWrites() { io_->drain(); }
 
 std::size_t MetricsHistoryStore::count() const {
-    std::lock_guard g(lock_);
+    auto g = lockLoaded();
     return points_.size();
 }
 

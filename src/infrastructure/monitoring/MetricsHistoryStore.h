@@ -1,10 +1,13 @@
 #pragma once
 // The per-minute history of the machine's load ("metrics-history.json"): at most one point a
-// minute, 10208 points at most. Read once when the store is made; written on flush() on its
-// own I/O thread with an atomic replace. Thread-safe.
+// minute, 10208 points at most. Read once, on its own I/O thread, as soon as the store is made
+// (every other call waits for that read); written on flush() on the same thread with an atomic
+// replace. Thread-safe.
 #include "common/SerialQueue.h"
+#include "common/StoreFile.h"
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -36,6 +39,9 @@ public:
 
     static constexpr std::int64_t maxPoints = 10208;
     static constexpr std::string_view fileName = "metrics-history.json";
+    // Far above what the store writes: a file beyond them is set aside unread, a point beyond
+    // them (with the file) unparsed.
+    static constexpr StoreBounds bounds{.fileBytes = 8u << 20, .recordBytes = 1024, .depth = 2};
 
     // `file` empty: "metrics-history.json" in the app's data folder. `now` gives the wall
     // time (seconds since 1970) used to drop points dated in the future at load.
@@ -55,14 +61,20 @@ public:
 
     const std::filesystem::path& file() const { return file_; }
     std::size_t count() const;
+    // True once the file has been read.
+    bool isLoaded() const;
 
     static double wallNow();
 
 private:
     void load(double now);
+    void setAside(const char* why);
+    std::unique_lock<std::mutex> lockLoaded() const;
 
     std::filesystem::path file_;
     mutable std::mutex lock_;
+    mutable std::condition_variable loadedChanged_;
+    bool loaded_ = false;
     std::vector<MetricsHistoryPoint> points_;
     std::int64_t lastMinute_ = -1;
     bool dirty_ = false;

@@ -1,5 +1,6 @@
 #include "infrastructure/scanning/DeepScanner.h"
 
+#include "common/FolderResolver.h"
 #include "common/Format.h"
 #include "common/Paths.h"
 #include "common/Text.h"
@@ -53,6 +54,7 @@ Expected<ScanResult> DeepScanner::scan(const ProgressCallback& progress, std::st
     };
     auto countReport = [&] { report(oLocF("已走查 %@ 个文件", {formatInt(walked)})); };
 
+    FolderResolver folders; // the walk's folders, each resolved once for the safety checks
     fs_->deepEnumerate(
         home_, true,
         [&](const FileEntry& e) {
@@ -64,7 +66,7 @@ Expected<ScanResult> DeepScanner::scan(const ProgressCallback& progress, std::st
             const bool discImage = ext == discImageExt;
             if (!e.isDirectory && (discImage || contains(installerExts, ext))) {
                 if (e.size < smallestInstaller) return true;
-                if (!safety_->verify(e.url, DeleteIntent::trash).isAllowed()) return true;
+                if (!safety_->verifyWalked(e.url, DeleteIntent::trash, folders).isAllowed()) return true;
                 // An AppImage is the application itself: its age is the time since it last ran.
                 const bool appImage = ext == "appimage";
                 std::int64_t age = ageOf(e.modificationDate ? e.modificationDate : e.accessDate);
@@ -73,7 +75,7 @@ Expected<ScanResult> DeepScanner::scan(const ProgressCallback& progress, std::st
                 const std::int64_t size = fresh ? fresh->size : e.size;
                 const bool old = age > installerAgeLimit;
                 // Shown from the content folders too, but never chosen for the user there.
-                const bool choose = old && !safety_->isInContentFolder(e.url);
+                const bool choose = old && !safety_->isInContentFolderWalked(e.url, folders);
                 if (discImage)
                     installers.emplace_back(Uuid::random(), e.url, name, e.url.native(), size, SafetyLevel::caution, false, false,
                                             std::string("光盘映像 · 常被有意保留，确认不再需要再删"));
@@ -89,12 +91,12 @@ Expected<ScanResult> DeepScanner::scan(const ProgressCallback& progress, std::st
                 return true;
             }
             if (contains(partialExts, ext)) {
-                if (!safety_->verify(e.url, DeleteIntent::trash).isAllowed()) return true;
+                if (!safety_->verifyWalked(e.url, DeleteIntent::trash, folders).isAllowed()) return true;
                 // Without a modification date the age is 0: never old enough.
                 if (ageOf(e.modificationDate) <= partialAgeLimit) return true;
                 const std::int64_t size = std::max<std::int64_t>(1, fs_->allocatedSize(e.url));
                 partials.emplace_back(Uuid::random(), e.url, name, e.url.native(), size, SafetyLevel::safe,
-                                      !safety_->isInContentFolder(e.url), false,
+                                      !safety_->isInContentFolderWalked(e.url, folders), false,
                                       std::string("中断的下载残块"));
                 found += size;
                 report(name);

@@ -1,5 +1,6 @@
 #include "infrastructure/scanning/DuplicatesScanner.h"
 
+#include "common/FolderResolver.h"
 #include "common/Format.h"
 #include "common/Text.h"
 #include "common/WindowedWork.h"
@@ -95,14 +96,15 @@ struct Hashed {
 };
 
 // Runs work(i) for i in [0, count) on at most `width` threads, in small batches taken in
-// order. Each thread gets its own scratch text, so the work needs no allocation per item.
-template <class Work>
+// order. Each thread gets its own scratch state (a text by default), so the work needs no
+// allocation per item.
+template <class Scratch = std::string, class Work>
 void parallelFor(std::size_t count, std::size_t width, Work work) {
     constexpr std::size_t batch = 32;
     width = std::max<std::size_t>(1, std::min(width, (count + batch - 1) / batch));
     std::atomic<std::size_t> next{0};
     auto run = [&] {
-        std::string scratch;
+        Scratch scratch;
         for (std::size_t begin = next.fetch_add(batch); begin < count; begin = next.fetch_add(batch))
             for (std::size_t i = begin, end = std::min(count, begin + batch); i < end; ++i) work(i, scratch);
     };
@@ -353,19 +355,27 @@ ScanResult DuplicatesScanner::scan(const ProgressCallback& progress, std::stop_t
     // The safety check, only for the files of a set: the walk never leaves the root through a
     // link, so checking the few files offered gives the verdicts checking every file would.
     // A refused name gives way to another name of the same file, if the walk met one. Only the
-    // index of the name offered is kept; its path is built once, into the result.
+    // index of the name offered is kept; its path is built once, into the result. The files
+    // are checked in walk order, so that each thread resolves a folder once for all its files.
     constexpr std::uint32_t refused = std::numeric_limits<std::uint32_t>::max();
     std::vector<std::uint32_t> offered(hashed.size(), refused); // index into the table
     {
         std::vector<std::size_t> members;
         for (const auto& s : sets)
             for (std::size_t i = s.begin; i < s.end; ++i) members.push_back(i);
-        auto allowed = [&](std::uint32_t file, std::string& scratch) {
-            if (!safety_) return true;
-            table.pathInto(file, scratch);
-            return safety_->verify(fs::path(scratch), DeleteIntent::trash).isAllowed();
+        std::sort(members.begin(), members.end(), [&](std::size_t a, std::size_t b) {
+            return candidates[hashed[a].candidate] < candidates[hashed[b].candidate];
+        });
+        struct Scratch {
+            std::string path;
+            FolderResolver folders;
         };
-        parallelFor(members.size(), hashingWindow, [&](std::size_t k, std::string& scratch) {
+        auto allowed = [&](std::uint32_t file, Scratch& scratch) {
+            if (!safety_) return true;
+            table.pathInto(file, scratch.path);
+            return safety_->verifyWalked(fs::path(scratch.path), DeleteIntent::trash, scratch.folders).isAllowed();
+        };
+        parallelFor<Scratch>(members.size(), hashingWindow, [&](std::size_t k, Scratch& scratch) {
             const std::uint32_t c = hashed[members[k]].candidate;
             if (allowed(candidates[c], scratch)) {
                 offered[members[k]] = candidates[c];

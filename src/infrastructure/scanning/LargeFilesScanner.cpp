@@ -1,14 +1,18 @@
 #include "infrastructure/scanning/LargeFilesScanner.h"
 
 #include "common/AtomicInt.h"
+#include "common/FolderResolver.h"
 #include "common/OvraLog.h"
 #include "common/Paths.h"
 #include "common/Uuid.h"
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
+#include "infrastructure/BackgroundCall.h"
 #include "infrastructure/scanning/ScannerMetadata.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -16,6 +20,26 @@
 namespace ovra {
 
 namespace {
+
+// The parts of one scan, taken one at a time by the scanning thread and its helpers. Helpers
+// hold it, so one that starts after the scan has ended finds nothing left and touches nothing
+// else; the scan waits for every part taken.
+struct Parts {
+    std::size_t count = 0;
+    std::atomic<std::size_t> next{0};
+    std::function<void(std::size_t)> run; // valid while the scan waits
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::size_t done = 0;
+
+    void work() {
+        for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+            run(i);
+            std::lock_guard lock(mutex);
+            if (++done == count) finished.notify_all();
+        }
+    }
+};
 
 CleanableItem makeItem(const std::filesystem::path& url, std::int64_t size) {
     return CleanableItem(Uuid::random(), url, lastComponent(url), url.native(), size, SafetyLevel::caution, false, false,
@@ -29,13 +53,15 @@ LargeFilesScanner::LargeFilesScanner(std::shared_ptr<FileSystemService> fs, std:
     : LargeFilesScanner(std::move(fs), std::move(safety), std::move(home), Limits{}) {}
 
 LargeFilesScanner::LargeFilesScanner(std::shared_ptr<FileSystemService> fs, std::shared_ptr<SafetyEngine> safety,
-                                     std::filesystem::path home, Limits limits)
+                                     std::filesystem::path home, Limits limits, Executor executor)
     : metadata_(ScannerMetadata::largeFiles()),
       fs_(std::move(fs)),
       safety_(std::move(safety)),
       home_(std::move(home)),
       threshold_(limits.thresholdBytes),
-      maxItems_(std::max(0, limits.maxItems)) {}
+      maxItems_(std::max(0, limits.maxItems)),
+      walkers_(limits.walkers > 0 ? limits.walkers : std::max(1, static_cast<int>(std::thread::hardware_concurrency()))),
+      executor_(executor ? std::move(executor) : Executor([](std::function<void()> job) { detail::submitToPool(std::move(job)); })) {}
 
 std::vector<std::filesystem::path> LargeFilesScanner::scanRoots() const {
     std::vector<std::filesystem::path> roots;
@@ -65,12 +91,13 @@ Expected<ScanResult> LargeFilesScanner::scan(const ProgressCallback& progress, s
 
     auto deepChild = [&](const std::filesystem::path& root) {
         std::vector<CleanableItem> list;
+        FolderResolver folders;
         fs_->deepEnumerate(
             root, true,
             [&](const FileEntry& e) {
                 if (stop.stop_requested()) return false;
                 if (e.isDirectory || e.size < threshold_) return true;
-                if (!safety_->verify(e.url, DeleteIntent::trash).isAllowed()) return true;
+                if (!safety_->verifyWalked(e.url, DeleteIntent::trash, folders).isAllowed()) return true;
                 const auto fresh = fs_->entry(e.url);
                 accept(list, makeItem(e.url, fresh ? fresh->size : e.size));
                 return true;
@@ -105,10 +132,33 @@ Expected<ScanResult> LargeFilesScanner::scan(const ProgressCallback& progress, s
             OvraLog::scan().error("大文件扫描的一部分失败 (%{public}s)", {std::string(part)});
         }
     };
+    // The top-level folders and the home's own files, walked by this thread and up to
+    // walkers - 1 helpers; a helper that cannot be started leaves its share to the others.
+    auto parts = std::make_shared<Parts>();
+    parts->count = roots.size() + 1;
+    parts->run = [&](std::size_t i) {
+        if (i < roots.size())
+            deliver("deep", [&] { return deepChild(roots[i]); });
+        else
+            deliver("shallow", [&] { return shallowChild(); });
+    };
+    const std::size_t helpers = std::min(parts->count, static_cast<std::size_t>(walkers_)) - 1;
+    for (std::size_t h = 0; h < helpers; ++h) {
+        try {
+            executor_([parts] { parts->work(); });
+        } catch (const std::exception& e) {
+            OvraLog::scan().error("大文件扫描无法启动辅助线程，其余部分在本线程完成: %{public}s", {std::string(e.what())});
+            break;
+        } catch (...) {
+            OvraLog::scan().error("大文件扫描无法启动辅助线程，其余部分在本线程完成");
+            break;
+        }
+    }
+    parts->work();
     {
-        std::vector<std::jthread> children;
-        for (const auto& root : roots) children.emplace_back([&, root] { deliver("deep", [&] { return deepChild(root); }); });
-        children.emplace_back([&] { deliver("shallow", [&] { return shallowChild(); }); });
+        std::unique_lock lock(parts->mutex);
+        parts->finished.wait(lock, [&] { return parts->done == parts->count; });
+        parts->run = nullptr;
     }
 
     std::stable_sort(collected.begin(), collected.end(), [](const auto& a, const auto& b) { return a.size > b.size; });

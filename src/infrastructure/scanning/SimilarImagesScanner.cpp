@@ -1,5 +1,6 @@
 #include "infrastructure/scanning/SimilarImagesScanner.h"
 
+#include "common/FolderResolver.h"
 #include "common/OvraLog.h"
 #include "common/Text.h"
 #include "common/WindowedWork.h"
@@ -87,11 +88,12 @@ ScanResult SimilarImagesScanner::scan(const ProgressCallback& progress, std::sto
     std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
     for (const auto& root : roots_) {
         if (!fs_ || stop.stop_requested()) break;
+        FolderResolver folders;
         fs_->deepEnumerate(
             root, true,
             [&](const FileEntry& e) {
                 if (e.isDirectory || e.size < minSize_ || !hasImageExtension(e.url)) return true;
-                if (safety_ && !safety_->verify(e.url, DeleteIntent::trash).isAllowed()) return true;
+                if (safety_ && !safety_->verifyWalked(e.url, DeleteIntent::trash, folders).isAllowed()) return true;
                 if (const auto st = fileStatus(e.url); st && !seen.emplace(st->device, st->inode).second) return true;
                 candidates.push_back({e.url, e.size});
                 return true;

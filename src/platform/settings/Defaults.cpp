@@ -48,6 +48,10 @@ bool makeSafeToWrite(const fs::path& file) {
     return false;
 }
 
+// Far above what the settings hold (the ignore list and the alert rules included): a larger
+// file is set aside unread, with the reason logged, and a fresh one used.
+constexpr off_t kMaxSettingsBytes = 8 << 20;
+
 // Opens the settings: a file that is not a regular file (or a link to one) is made safe
 // first, so it is never read either; a file QSettings cannot read is set aside and a fresh
 // one used, so the next setting does not overwrite what it held.
@@ -55,6 +59,15 @@ std::unique_ptr<QSettings> openSettings(const QString& filePath) {
     const fs::path file = filePath.toStdString();
     struct stat st {};
     if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) makeSafeToWrite(file);
+    if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kMaxSettingsBytes) {
+        // Reading it would hold the start for seconds; its bytes stay beside the fresh file.
+        if (const auto aside = setAsideDamaged(file))
+            OvraLog::app().error("设置文件过大（%{public}s 字节），未读取，已移至 %{public}s",
+                                 {std::to_string(st.st_size), aside->native()});
+        else
+            OvraLog::app().error("设置文件过大（%{public}s 字节），也无法移开：%{public}s",
+                                 {std::to_string(st.st_size), file.native()});
+    }
     auto settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
     if (settings->status() == QSettings::NoError || ::lstat(file.c_str(), &st) != 0) return settings;
     settings.reset();

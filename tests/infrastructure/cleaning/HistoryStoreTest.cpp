@@ -189,6 +189,65 @@ TEST(HistoryStore, UnparsableFileStartsEmptyAndSurvivesAside) {
     }
 }
 
+// Making the store never reads the file: the read runs on the store's loader (here held back
+// until the test lets it run), and the other calls wait for it.
+TEST(HistoryStore, TheFileIsReadOffTheCallersThread) {
+    TempDir t;
+    {
+        HistoryStore first(t.path());
+        first.record("m", 7, 1, {});
+    }
+    std::function<void()> pending;
+    HistoryStore store(t.path(), [&](std::function<void()> job) { pending = std::move(job); });
+    EXPECT_FALSE(store.isLoaded());
+    ASSERT_TRUE(pending);
+    pending();
+    EXPECT_TRUE(store.isLoaded());
+    EXPECT_EQ(store.totalReclaimedAllTime(), 7);
+}
+
+// A file beyond the store's bounds, or a record nested or sized beyond them, is not parsed: the
+// records within the bounds are read, the rest is logged and the user's file is kept aside
+// byte for byte before the first write.
+TEST(HistoryStore, FilesAndRecordsBeyondTheBoundsAreKeptAsideUnread) {
+    const Uuid good = Uuid::random();
+    const std::string goodRecord = json{{"id", good.text()}, {"date", 1.5}, {"module", "ok"}, {"reclaimedBytes", 5}, {"removedCount", 1}}.dump();
+    const std::string nested = std::string(200000, '[') + std::string(200000, ']');
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> write;
+        std::size_t records;
+    };
+    const std::vector<Case> cases = {
+        {"nested record", [&](const fs::path& f) { ASSERT_TRUE(writeFileAtomically(f, "[" + goodRecord + "," + nested + "]")); }, 1},
+        {"deep object", [&](const fs::path& f) {
+             std::string deep;
+             for (int i = 0; i < 20; ++i) deep += R"({"a":)";
+             deep += "1" + std::string(20, '}');
+             ASSERT_TRUE(writeFileAtomically(f, "[" + deep + "," + goodRecord + "]"));
+         }, 1},
+        {"oversized file", [&](const fs::path& f) {
+             ASSERT_TRUE(writeFileAtomically(f, "[" + goodRecord + "]"));
+             fs::resize_file(f, HistoryStore::bounds.fileBytes + 1); // sparse: costs no disk
+         }, 0},
+    };
+    for (const auto& c : cases) {
+        TempDir t;
+        c.write(t / "history.json");
+        const auto originalSize = fs::file_size(t / "history.json");
+        HistoryStore store(t.path());
+        const auto records = store.recent(10);
+        ASSERT_EQ(records.size(), c.records) << c.name;
+        if (c.records) EXPECT_EQ(records[0].id, good) << c.name;
+        EXPECT_TRUE(asideFiles(t).empty()) << c.name;
+        store.record("new", 1, 1, {});
+        const auto aside = asideFiles(t);
+        ASSERT_EQ(aside.size(), 1u) << c.name;
+        EXPECT_EQ(fs::file_size(aside[0]), originalSize) << c.name;
+        EXPECT_EQ(fileJson(t).size(), c.records + 1) << c.name;
+    }
+}
+
 TEST(HistoryStore, DefaultFolderIsTheAppDataFolder) {
     HistoryStore store;
     EXPECT_EQ(store.url(), fs::path(std::getenv("XDG_DATA_HOME")) / "Ovra/history.json");

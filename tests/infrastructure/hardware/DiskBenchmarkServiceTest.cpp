@@ -334,5 +334,44 @@ TEST(DiskBenchmarkHistoryStore, SkipsBadRecordsAndKeepsAnUnreadableFileAside) {
     EXPECT_TRUE(store.history().empty());
 }
 
+// A record or a file beyond the store's bounds is not parsed: the records within them are
+// read, and the file is kept aside whole before the next save.
+TEST(DiskBenchmarkHistoryStore, RecordsAndFilesBeyondTheBoundsAreKeptAside) {
+    const auto good = sample(2);
+    const std::string goodText = nlohmann::json{{"id", good.id.text()},
+                                                {"date", toReferenceSeconds(good.date)},
+                                                {"readMBps", good.readMBps},
+                                                {"writeMBps", good.writeMBps},
+                                                {"device", good.device}}
+                                     .dump();
+    struct Case {
+        const char* name;
+        std::string content;
+        std::uintmax_t grownTo;
+        std::size_t read;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"nested", "[" + goodText + "," + std::string(50000, '[') + std::string(50000, ']') + "]", 0, 1},
+             {"large record", "[" + goodText + R"(,{"device":")" + std::string(5000, 'x') + R"("}])", 0, 1},
+             {"large file", "[" + goodText + "]", DiskBenchmarkHistoryStore::bounds.fileBytes + 1, 0},
+         }) {
+        test::TempDir dir;
+        DiskBenchmarkHistoryStore store(dir / "disk-benchmarks.json");
+        ASSERT_TRUE(writeFileAtomically(store.file(), c.content));
+        if (c.grownTo) fs::resize_file(store.file(), c.grownTo);
+        const auto size = fs::file_size(store.file());
+        EXPECT_EQ(store.history().size(), c.read) << c.name;
+        store.append(sample(5));
+        int keptAside = 0;
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            if (e.path().filename().string().starts_with("disk-benchmarks.json.damaged-")) {
+                ++keptAside;
+                EXPECT_EQ(fs::file_size(e.path()), size) << c.name;
+            }
+        EXPECT_EQ(keptAside, 1) << c.name;
+        EXPECT_EQ(store.history().size(), c.read + 1) << c.name;
+    }
+}
+
 } // namespace
 } // namespace ovra

@@ -122,21 +122,41 @@ TEST(MetricsHistoryStore, RecordingGoesOnAfterTheClockIsSetBack) {
     EXPECT_EQ(week[1].cpu, 0.6);
 }
 
-TEST(MetricsHistoryStore, CorruptFileIsKeptAside) {
-    TempDir d;
-    const auto file = d.write("h.json", "{not json");
-    MetricsHistoryStore store(file, [] { return kNow; });
-    EXPECT_EQ(store.count(), 0u);
-    EXPECT_FALSE(std::filesystem::exists(file));
-    std::vector<std::filesystem::path> aside;
-    for (const auto& e : std::filesystem::directory_iterator(d.path()))
-        if (e.path().filename().native().starts_with("h.json.damaged-")) aside.push_back(e.path());
-    ASSERT_EQ(aside.size(), 1u);
-    EXPECT_EQ(*readFile(aside[0]), "{not json");
-    store.record(at(kNow), kNow);
-    store.flush();
-    store.waitForWrites();
-    EXPECT_TRUE(nlohmann::json::parse(*readFile(file)).is_array());
+// A damaged file, one beyond the store's bounds or one with a point nested or sized beyond
+// them is set aside byte for byte (the oversized one unread); the points within the bounds stay.
+TEST(MetricsHistoryStore, CorruptAndOversizedFilesAreKeptAside) {
+    const std::string good = R"({"t":1699999940,"cpu":0.5,"mem":0.4,"gpu":0.1,"netDown":1,"netUp":2})";
+    struct Case {
+        const char* name;
+        std::string content;
+        std::uintmax_t grownTo; // 0: as written
+        std::size_t points;
+    };
+    const std::vector<Case> cases = {
+        {"damaged", "{not json", 0, 0},
+        {"nested point", "[" + good + "," + std::string(100000, '[') + std::string(100000, ']') + "]", 0, 1},
+        {"oversized point", "[" + good + R"(,{"t":1,"pad":")" + std::string(4096, 'x') + R"("}])", 0, 1},
+        {"oversized file", "[" + good + "]", MetricsHistoryStore::bounds.fileBytes + 1, 0},
+    };
+    for (const auto& c : cases) {
+        TempDir d;
+        const auto file = d.write("h.json", c.content);
+        if (c.grownTo) std::filesystem::resize_file(file, c.grownTo); // sparse: costs no disk
+        const auto size = std::filesystem::file_size(file);
+        MetricsHistoryStore store(file, [] { return kNow; });
+        EXPECT_EQ(store.count(), c.points) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(file)) << c.name;
+        std::vector<std::filesystem::path> aside;
+        for (const auto& e : std::filesystem::directory_iterator(d.path()))
+            if (e.path().filename().native().starts_with("h.json.damaged-")) aside.push_back(e.path());
+        ASSERT_EQ(aside.size(), 1u) << c.name;
+        EXPECT_EQ(std::filesystem::file_size(aside[0]), size) << c.name;
+        if (!c.grownTo) EXPECT_EQ(*readFile(aside[0]), c.content) << c.name;
+        store.record(at(kNow), kNow);
+        store.flush();
+        store.waitForWrites();
+        EXPECT_EQ(nlohmann::json::parse(*readFile(file)).size(), c.points + 1) << c.name;
+    }
 }
 
 TEST(MetricsHistoryStore, DefaultFileAndRanges) {

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <stdexcept>
+#include <thread>
 
 namespace ovra {
 namespace {
@@ -111,6 +113,46 @@ TEST(LargeFilesScanner, StopReturnsAPartialResult) {
     source.request_stop();
     const auto r = s.run(1000, 200, source.get_token());
     EXPECT_TRUE(r.groups.empty());
+}
+
+// A home with many top-level folders is walked by a bounded number of threads: the scanning
+// thread and at most walkers - 1 helpers from the pool, whatever the pool does with them: runs
+// them at once, later (after the scan), or refuses to start them.
+TEST(LargeFilesScanner, TheWalksStayWithinTheBoundOfHelpers) {
+    Large s;
+    const std::int64_t t = 1000;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 40; ++i) {
+        const std::string rel = "folder" + std::to_string(i) + "/big";
+        s.home.write(rel, std::string(t, 'a'));
+        expected.push_back(rel);
+    }
+    s.home.write("top", std::string(t, 'a'));
+    expected.push_back("top");
+    std::sort(expected.begin(), expected.end());
+
+    enum class Pool { runsAtOnce, runsLater, refuses };
+    for (const Pool pool : {Pool::runsAtOnce, Pool::runsLater, Pool::refuses}) {
+        std::vector<std::function<void()>> later;
+        std::vector<std::jthread> started;
+        int submitted = 0;
+        LargeFilesScanner::Executor executor = [&](std::function<void()> job) {
+            ++submitted;
+            if (pool == Pool::refuses) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            if (pool == Pool::runsLater)
+                later.push_back(std::move(job));
+            else
+                started.emplace_back(std::move(job));
+        };
+        LargeFilesScanner scanner(s.fs, s.safety, s.home.path(), {.thresholdBytes = t, .maxItems = 200, .walkers = 3},
+                                  executor);
+        const auto r = scanner.scan({}, {});
+        started.clear(); // joined
+        for (auto& job : later) job(); // a helper that starts after the scan finds nothing left to do
+        ASSERT_EQ(r.value().groups.size(), 1u) << static_cast<int>(pool);
+        EXPECT_EQ(s.names(r.value()), expected) << static_cast<int>(pool);
+        EXPECT_EQ(submitted, pool == Pool::refuses ? 1 : 2) << static_cast<int>(pool);
+    }
 }
 
 } // namespace

@@ -70,6 +70,20 @@ TEST(Defaults, ADamagedFileIsSetAsideBeforeAFreshOneIsWritten) {
     EXPECT_EQ(Defaults(QString::fromStdString(file.native())).stringValue("ovra.lang"), "en");
 }
 
+TEST(Defaults, AnOversizedFileIsSetAsideUnread) {
+    test::TempDir t;
+    const auto file = t.write("Ovra.conf", "[General]\nkept=1\n");
+    constexpr std::uintmax_t size = 64u << 20; // far beyond the bound; sparse: costs no disk
+    std::filesystem::resize_file(file, size);
+    Defaults d(QString::fromStdString(file.native()));
+    EXPECT_FALSE(d.contains("kept"));
+    const auto aside = damagedBeside(file);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(std::filesystem::file_size(aside[0]), size);
+    d.setValue("ovra.lang", "en");
+    EXPECT_EQ(Defaults(QString::fromStdString(file.native())).stringValue("ovra.lang"), "en");
+}
+
 TEST(Defaults, NeverWritesThroughALinkOrIntoAFileThatIsNotRegular) {
     test::TempDir t;
     // A link to a regular file: its target keeps its bytes; the link becomes a regular copy.
