@@ -4,6 +4,7 @@
 #include "design/OColor.h"
 #include "design/OPaint.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace ovra {
@@ -28,9 +29,33 @@ void AppBackground::paint(QPainter& p, const QRectF& rect, bool dark) {
     p.restore();
 }
 
-void AppBackground::paintEvent(QPaintEvent*) {
+void AppBackground::Cache::paint(QPainter& p, const QSize& size, qreal dpr, bool dark, const QRegion& region) {
+    if (size.isEmpty()) return;
+    const std::array<QRgb, 4> colours{OColor::canvasTop.resolve(dark).rgba(), OColor::canvasBottom.resolve(dark).rgba(),
+                                      OColor::ring(2).resolve(dark).rgba(), OColor::ring(0).resolve(dark).rgba()};
+    const QSize pixels = (QSizeF(size) * dpr).toSize();
+    if (image_.isNull() || image_.size() != pixels || image_.devicePixelRatio() != dpr || colours_ != colours || dark_ != dark) {
+        // An opaque canvas is kept without alpha, so drawing it is a plain copy.
+        const bool opaque = qAlpha(colours[0]) == 255 && qAlpha(colours[1]) == 255;
+        image_ = QImage(pixels, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+        image_.setDevicePixelRatio(dpr);
+        image_.fill(Qt::transparent);
+        QPainter ip(&image_);
+        AppBackground::paint(ip, QRectF(QPointF(0, 0), QSizeF(size)), dark);
+        colours_ = colours;
+        dark_ = dark;
+    }
+    p.save();
+    for (const QRect& r : region) {
+        p.setClipRect(r);
+        p.drawImage(QPointF(0, 0), image_);
+    }
+    p.restore();
+}
+
+void AppBackground::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    paint(p, rect(), OAppearance::isDark(this));
+    cache_.paint(p, size(), devicePixelRatioF(), OAppearance::isDark(this), event->region());
 }
 
 } // namespace ovra

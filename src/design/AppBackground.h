@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QImage>
+#include <QRegion>
 #include <QWidget>
+
+#include <array>
 
 namespace ovra {
 
@@ -15,8 +19,28 @@ public:
     static constexpr double lowerGlowRadius = 680;
     static void paint(QPainter& p, const QRectF& rect, bool dark);
 
+    // The canvas of a widget drawn once per size, pixel ratio, appearance and theme colours and
+    // then copied: repainting a small part of a window (a live figure) copies that part instead
+    // of filling its gradients again, which the toolkit would spread over its thread pool.
+    class Cache {
+    public:
+        // Paints the canvas of a widget of `size` at the painter's origin, one rectangle of
+        // `region` (what is being repainted) at a time: a copy clipped to a rectangle is a
+        // plain blit, while one clipped to a region of several goes the toolkit's span way.
+        void paint(QPainter& p, const QSize& size, qreal dpr, bool dark, const QRegion& region);
+        bool valid() const { return !image_.isNull(); }
+
+    private:
+        QImage image_;
+        std::array<QRgb, 4> colours_{};
+        bool dark_ = false;
+    };
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    Cache cache_;
 };
 
 } // namespace ovra

@@ -75,16 +75,20 @@ void boxPassAlpha(QImage& img, int r, bool horizontal) {
     }
 }
 
+// Both caches are bounded by their bytes (in KiB): a count would let a few window-sized
+// shadows hold tens of megabytes.
 QCache<QString, QImage>& cache() {
-    static QCache<QString, QImage> c(64);
+    static QCache<QString, QImage> c(8 * 1024);
     return c;
 }
 
-// Tinted copies, bounded by their bytes (in KiB) rather than their count.
+// Tinted copies.
 QCache<QString, QImage>& tintedCache() {
-    static QCache<QString, QImage> c(16 * 1024);
+    static QCache<QString, QImage> c(8 * 1024);
     return c;
 }
+
+qsizetype costOf(const QImage& img) { return std::max<qsizetype>(1, img.sizeInBytes() / 1024); }
 
 QString cacheKey(const QString& key, double radius) { return key + QLatin1Char('|') + QString::number(radius, 'f', 3); }
 
@@ -131,7 +135,7 @@ QImage OBlur::cached(const QString& key, double radius, const std::function<QIma
     const QString full = cacheKey(key, radius);
     if (QImage* hit = cache().object(full)) return *hit;
     QImage img = blurred(makeSource(), radius);
-    cache().insert(full, new QImage(img));
+    cache().insert(full, new QImage(img), costOf(img));
     return img;
 }
 
@@ -146,8 +150,7 @@ QImage OBlur::cachedTinted(const QString& key, double radius, const QColor& colo
         tp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         tp.drawImage(0, 0, blurred);
     }
-    const auto kib = std::max<qsizetype>(1, tinted.sizeInBytes() / 1024);
-    tintedCache().insert(full, new QImage(tinted), kib);
+    tintedCache().insert(full, new QImage(tinted), costOf(tinted));
     return tinted;
 }
 

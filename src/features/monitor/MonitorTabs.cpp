@@ -552,9 +552,15 @@ private:
 // The raised shadow of a card of this size, with `pad` points of room on every side.
 const QImage& cardShadow(QSize size, bool dark, double dpr, int pad) {
     static std::map<std::tuple<int, int, bool, int>, QImage> cache;
+    static qsizetype bytes = 0;
     const auto key = std::make_tuple(size.width(), size.height(), dark, static_cast<int>(std::lround(dpr * 100)));
     if (auto it = cache.find(key); it != cache.end()) return it->second;
-    if (cache.size() > 64) cache.clear();
+    // Bounded by bytes: a window resized through many widths would otherwise keep a shadow of
+    // every card at each of them.
+    if (cache.size() > 64 || bytes > (8 << 20)) {
+        cache.clear();
+        bytes = 0;
+    }
     QImage img(QSizeF((size.width() + 2 * pad) * dpr, (size.height() + 2 * pad) * dpr).toSize(),
                QImage::Format_ARGB32_Premultiplied);
     img.setDevicePixelRatio(dpr);
@@ -566,6 +572,7 @@ const QImage& cardShadow(QSize size, bool dark, double dpr, int pad) {
         OPaint::drawShadow(p, OPaint::continuousRect(QRectF(QPointF(0, 0), QSizeF(size)), ORadius::card),
                            oElevation(OElevation::raised));
     }
+    bytes += img.sizeInBytes();
     return cache.emplace(key, std::move(img)).first->second;
 }
 
@@ -575,11 +582,18 @@ void MonitorTabPage::paintEvent(QPaintEvent* event) {
     constexpr int pad = 48;
     const bool dark = OAppearance::isDark(this);
     QPainter p(this);
-    for (auto* card : findChildren<OCard*>(Qt::FindDirectChildrenOnly)) {
-        if (!card->isVisible()) continue;
-        const QRect g = card->geometry();
-        if (!event->rect().intersects(g.adjusted(-pad, -pad, pad, pad))) continue;
-        p.drawImage(QPointF(g.x() - pad, g.y() - pad), cardShadow(g.size(), dark, devicePixelRatioF(), pad));
+    // One rectangle of the repainted region at a time: a copy clipped to a rectangle is a plain
+    // blit, one clipped to a region of several rectangles (the charts and figures of a tick)
+    // goes the toolkit's span way, spread over its painting threads.
+    const auto cards = findChildren<OCard*>(Qt::FindDirectChildrenOnly);
+    for (const QRect& r : event->region()) {
+        p.setClipRect(r);
+        for (auto* card : cards) {
+            if (!card->isVisible()) continue;
+            const QRect g = card->geometry();
+            if (!r.intersects(g.adjusted(-pad, -pad, pad, pad))) continue;
+            p.drawImage(QPointF(g.x() - pad, g.y() - pad), cardShadow(g.size(), dark, devicePixelRatioF(), pad));
+        }
     }
 }
 

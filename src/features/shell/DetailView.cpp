@@ -3,6 +3,7 @@
 #include "design/AppAppearance.h"
 #include "design/AppBackground.h"
 #include "design/OEmptyState.h"
+#include "design/OBlur.h"
 #include "design/OFrameClock.h"
 #include "design/OGhost.h"
 #include "design/OTransaction.h"
@@ -11,10 +12,13 @@
 #include "features/shell/PermissionBanner.h"
 #include "infrastructure/ModuleCatalog.h"
 #include "infrastructure/OvraEnvironment.h"
+#include "platform/kernel/FreedMemory.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -42,6 +46,15 @@ DetailView::DetailView(AppModel& model, QWidget* parent)
         return moving;
     });
 
+    // What a page that was left kept (the shadows drawn for it, the freed parts of the heap and
+    // of its workers' arenas) goes back once the change has settled.
+    release_ = new QTimer(this);
+    release_->setSingleShot(true);
+    release_->setInterval(releaseDelayMs);
+    connect(release_, &QTimer::timeout, this, [] {
+        OBlur::clearCache();
+        returnFreedMemory();
+    });
     connect(&model_, &AppModel::selectionChanged, this, [this] { showSelection(false, true); });
     connect(&model_, &AppModel::hasFullDiskAccessChanged, this, &DetailView::showBanner);
     connect(&model_, &AppModel::permissionBannerDismissedChanged, this, &DetailView::showBanner);
@@ -94,6 +107,7 @@ void DetailView::showSelection(bool force, bool animate) {
         if (fade) leavingPage_ = new OGhost(holder_->grab(), holder_->geometry(), OMotion::crossfade, {0, pageTravel}, slot_);
         holder_->layout()->removeWidget(page_);
         delete page_.data();
+        release_->start();
     }
     page_ = factory_(route_, context());
     if (page_->objectName().isEmpty()) page_->setObjectName(QString::fromLatin1(pageName(route_.kind)));
@@ -149,9 +163,9 @@ void DetailView::showBanner() {
     }
 }
 
-void DetailView::paintEvent(QPaintEvent*) {
+void DetailView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    AppBackground::paint(p, QRectF(rect()), OAppearance::isDark(this));
+    background_.paint(p, size(), devicePixelRatioF(), OAppearance::isDark(this), event->region());
 }
 
 } // namespace ovra

@@ -2,6 +2,7 @@
 // The page column of the main window: over the app background, the Full Disk Access banner
 // when it is due and the page of the selected module. A new selection replaces the page (and
 // its view state) with a crossfade; the same selection again keeps it. GUI thread only.
+#include "design/AppBackground.h"
 #include "design/OGhost.h"
 #include "design/OMotion.h"
 #include "domain/ModuleID.h"
@@ -15,6 +16,7 @@
 #include <optional>
 
 class QGraphicsOpacityEffect;
+class QTimer;
 class QVBoxLayout;
 
 namespace ovra {
@@ -31,6 +33,8 @@ public:
 
     // The new page fades in rising by this much; the old one fades out sinking by it.
     static constexpr double pageTravel = 8;
+    // After a page was left, its caches are given back this much later (the change has settled).
+    static constexpr int releaseDelayMs = 1500;
 
     explicit DetailView(AppModel& model, QWidget* parent = nullptr);
 
@@ -72,12 +76,14 @@ private:
     QWidget* holder_ = nullptr; // moves and fades inside the slot while a page enters
     QGraphicsOpacityEffect* fade_ = nullptr;
     OTicker* ticker_ = nullptr;
+    QTimer* release_ = nullptr;
     OAnimatedValue entrance_;
     QPointer<OGhost> leavingPage_;
     QPointer<OGhost> leavingBanner_;
     QPointer<QWidget> page_;
     std::optional<std::optional<ModuleID>> identity_; // the selection the page was built for
     PageRoute route_;
+    AppBackground::Cache background_;
 };
 
 } // namespace ovra

@@ -18,6 +18,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -152,9 +153,9 @@ void OnboardingView::place() {
     markGlow_->setTransform(entranceMarkScale + (1 - entranceMarkScale) * v, {});
 }
 
-void OnboardingView::paintEvent(QPaintEvent*) {
+void OnboardingView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    AppBackground::paint(p, QRectF(rect()), OAppearance::isDark(this));
+    background_.paint(p, size(), devicePixelRatioF(), OAppearance::isDark(this), event->region());
 }
 
 } // namespace ovra

@@ -1,6 +1,7 @@
 #pragma once
 // The first-run welcome overlay: brand mark, greeting, three selling points, the Full Disk
 // Access card and the start button that ends onboarding for good. GUI thread only.
+#include "design/AppBackground.h"
 #include "design/ODynColor.h"
 #include "design/OMotion.h"
 
@@ -49,6 +50,7 @@ protected:
 
 private:
     AppModel& model_; // non-owning: outlives the window
+    AppBackground::Cache background_;
     void place();
 
     bool appeared_ = false;

@@ -161,8 +161,11 @@ std::optional<DiskBenchmarkResult> DiskBenchmarkService::run(const std::string& 
         return std::nullopt;
     }
 
+    // The file is laid out before the clock starts, like fio's job; what the time limit left
+    // unwritten is cut off again before reading.
+    const bool reserved = handle->reserve(*budget);
     const auto writeMBps = writePhase(*handle, buffer.span(), *budget, isCancelled, progress);
-    if (!writeMBps) {
+    if (!writeMBps || (reserved && !handle->truncateAtOffset())) {
         report(DiskBenchmarkPhase::failed());
         return std::nullopt;
     }

@@ -38,6 +38,20 @@ public:
         }
     }
 
+    bool reserve(std::int64_t bytes) override {
+        if (bytes <= 0) return false;
+        // fallocate itself, not posix_fallocate, which writes zeros where the call is missing.
+        for (;;) {
+            if (::fallocate(fd_.get(), 0, 0, static_cast<off_t>(bytes)) == 0) return true;
+            if (errno != EINTR) return false;
+        }
+    }
+
+    bool truncateAtOffset() override {
+        const off_t offset = ::lseek(fd_.get(), 0, SEEK_CUR);
+        return offset >= 0 && ::ftruncate(fd_.get(), offset) == 0;
+    }
+
     bool flush() override { return ::fsync(fd_.get()) == 0; }
 
     bool rewind() override {

@@ -16,6 +16,13 @@ public:
     virtual ~BenchmarkFile() = default;
     virtual std::int64_t write(std::span<const std::byte> data) = 0;
     virtual std::int64_t read(std::span<std::byte> data) = 0;
+    // Lays the file out to `bytes` before the timed writes, as a benchmark tool does: the space
+    // is allocated (as unwritten extents) and the length set, so the writes fill allocated space
+    // instead of growing the file request by request (which costs an allocation and a journalled
+    // length change each). False where the file system cannot; the writes then grow the file.
+    virtual bool reserve(std::int64_t bytes) = 0;
+    // Ends the file at the current offset: a read goes no further than what was written.
+    virtual bool truncateAtOffset() = 0;
     // Forces written data onto the medium.
     virtual bool flush() = 0;
     // Back to offset 0 for reading, with nothing of the file left in the page cache.

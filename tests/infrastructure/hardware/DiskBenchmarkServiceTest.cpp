@@ -27,6 +27,7 @@ public:
     std::int64_t diskFullAfter = -1; // bytes
     std::int64_t bytesWritten = 0;
     std::int64_t bytesRead = 0;
+    std::int64_t reserved = 0; // the layout asked for before writing
     std::vector<fs::path> created;
 
     std::optional<std::int64_t> availableBytes(const fs::path&) override { return available; }
@@ -56,6 +57,11 @@ private:
             io.bytesRead += std::max<std::int64_t>(n, 0);
             return n;
         }
+        bool reserve(std::int64_t bytes) override {
+            io.reserved = bytes;
+            return real->reserve(bytes);
+        }
+        bool truncateAtOffset() override { return real->truncateAtOffset(); }
         bool flush() override { return real->flush(); }
         bool rewind() override { return real->rewind(); }
         bool bypassesCache() const override { return real->bypassesCache(); }
@@ -112,6 +118,7 @@ TEST(DiskBenchmarkService, RunWritesTheBudgetInWholeChunksReadsItBackAndStoresTh
     auto service = b.make();
     const auto result = b.run(service);
     ASSERT_TRUE(result);
+    EXPECT_EQ(b.io->reserved, 16 * kChunk + 1); // laid out to the budget before the clock starts
     EXPECT_EQ(b.io->bytesWritten, 17 * kChunk);
     EXPECT_EQ(b.io->bytesRead, 17 * kChunk);
     EXPECT_GT(result->writeMBps, 0);
@@ -152,6 +159,8 @@ TEST(DiskBenchmarkService, PhaseTimeLimitStopsWritingAndTheReadTakesOnlyWhatWasW
     ASSERT_TRUE(b.run(service));
     EXPECT_GT(b.io->bytesWritten, 0);
     EXPECT_LT(b.io->bytesWritten, 10 * kChunk);
+    // The whole budget was laid out, but the read stops where the writing did.
+    EXPECT_EQ(b.io->reserved, 1000 * kChunk);
     EXPECT_EQ(b.io->bytesRead, b.io->bytesWritten);
 }
 

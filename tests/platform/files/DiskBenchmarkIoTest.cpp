@@ -49,6 +49,31 @@ TEST(LinuxDiskBenchmarkIo, WritesAndReadsBackANewPrivateFile) {
     EXPECT_FALSE(fs::exists(path));
 }
 
+TEST(LinuxDiskBenchmarkIo, ALaidOutFileIsCutWhereTheWritingStopped) {
+    test::TempDir dir;
+    LinuxDiskBenchmarkIo io;
+    const auto path = dir / "bench.bin";
+    auto file = io.createExclusive(path);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->reserve(10 * kBenchmarkAlignment));
+    EXPECT_EQ(fs::file_size(path), 10 * kBenchmarkAlignment);
+
+    Aligned buf(3 * kBenchmarkAlignment);
+    for (std::size_t i = 0; i < buf.size; ++i) buf.data[i] = std::byte(i * 3);
+    EXPECT_EQ(file->write(buf.span()), static_cast<std::int64_t>(buf.size));
+    EXPECT_EQ(fs::file_size(path), 10 * kBenchmarkAlignment); // written inside the layout
+    ASSERT_TRUE(file->truncateAtOffset());
+    EXPECT_TRUE(file->flush());
+    EXPECT_EQ(fs::file_size(path), buf.size);
+    ASSERT_TRUE(file->rewind());
+    Aligned in(3 * kBenchmarkAlignment);
+    std::int64_t total = 0;
+    for (std::int64_t n; (n = file->read(in.span())) > 0;) total += n;
+    EXPECT_EQ(total, static_cast<std::int64_t>(buf.size));
+    EXPECT_EQ(in.data[7], std::byte(7 * 3));
+    EXPECT_FALSE(file->reserve(0));
+}
+
 TEST(LinuxDiskBenchmarkIo, NeverOpensAnExistingFileOrALink) {
     test::TempDir dir;
     LinuxDiskBenchmarkIo io;

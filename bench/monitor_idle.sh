@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# What the running `ovra` costs at rest on three screens, and how much memory it keeps after
+# every page was shown once: the real program on a private Xvfb display, as an unprivileged
+# user (nobody) with a fresh home, so the real file system is only ever read.
+#
+#   bench/monitor_idle.sh                  # every case; CASES="monitor home" picks some
+#   SECONDS_MEASURED=60 SETTLE=10          # the defaults
+#   OVRA_BINARY=build/dev/src/app/ovra     # default: the release build
+#
+# Cases:
+#   home     the main window on its first page (smart scan), the 2-second monitor tick running
+#   monitor  the main window on the monitor page (--open=monitor), overview tab
+#   tray     the monitor page shown, then the window closed as a window manager's close button
+#            does, the app living on in the tray (OVRA_TRAY=qt)
+#   memory   every page of the sidebar and the settings shown in turn (the program's own
+#            OVRA_RESPONSIVENESS_LOG tour, 1.5 s each); resident memory (VmRSS) after the start,
+#            after the tour and 10 s later
+# CPU is utime+stime of every thread (/proc/<pid>/stat) over the measured stretch; wake-ups are
+# the voluntary context switches (the thread slept and was woken) of the GUI thread and of all
+# threads together (/proc/<pid>/task/*/status); involuntary switches are given beside them.
+# Targets: monitor under 0.5% of a core and 20 wake-ups a second, home and tray under 5;
+# memory under 100 MiB after the tour.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ovra="$(realpath "${OVRA_BINARY:-build/release/src/app/ovra}")"
+settle="${SETTLE:-10}"
+measured="${SECONDS_MEASURED:-60}"
+cases="${CASES:-home monitor tray memory}"
+[ -x "$ovra" ] || make bench JOBS="${JOBS:-4}"
+command -v Xvfb >/dev/null || { echo "Xvfb is missing" >&2; exit 1; }
+
+user=nobody
+scratch="$(mktemp -d /var/tmp/ovra-idle.XXXXXX)"
+chmod 755 "$scratch"
+xvfb_pid=""
+app_pid=""
+stop_app() {
+    if [ -n "$app_pid" ]; then
+        kill "$app_pid" 2>/dev/null || true
+        wait "$app_pid" 2>/dev/null || true
+        app_pid=""
+    fi
+}
+cleanup() {
+    stop_app
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+exec 3< <(Xvfb -displayfd 1 -screen 0 1440x900x24 -nolisten tcp 2>/dev/null & echo "pid $!")
+read -r _ xvfb_pid <&3
+read -r number <&3
+display=":$number"
+
+# Starts ovra as $user in a fresh home; the rest of the arguments go to ovra.
+start_app() {
+    local home="$scratch/home-$1"
+    shift
+    mkdir -p "$home/.config/Ovra" "$home/run"
+    printf '[General]\novra.onboarded=true\n' >"$home/.config/Ovra/Ovra.conf"
+    chown -R "$user" "$home"
+    chmod 700 "$home/run"
+    env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+        XDG_CACHE_HOME="$home/.cache" XDG_STATE_HOME="$home/.local/state" XDG_RUNTIME_DIR="$home/run" \
+        QT_QPA_PLATFORM=xcb DISPLAY="$display" LANG=C.UTF-8 ${EXTRA_ENV:-} \
+        setpriv --reuid="$user" --regid=nogroup --clear-groups "$ovra" "$@" >/dev/null 2>&1 &
+    app_pid=$!
+}
+
+ticks=$(getconf CLK_TCK)
+cpu() { awk '{ s = substr($0, index($0, ")") + 2); split(s, f, " "); print f[12] + f[13] }' "/proc/$app_pid/stat"; }
+switches() { awk -v k="$2" '$1 == k ":" { print $2 }' "$1/status" 2>/dev/null || true; }
+# "<tid> <voluntary> <involuntary>" per thread; threads that come and go count only while present.
+tasks() {
+    for t in /proc/"$app_pid"/task/*; do
+        echo "${t##*/} $(switches "$t" voluntary_ctxt_switches) $(switches "$t" nonvoluntary_ctxt_switches)"
+    done
+}
+rss_mib() { awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$app_pid/status"; }
+
+measure() {
+    local label="$1"
+    sleep "$settle"
+    kill -0 "$app_pid" 2>/dev/null || { echo "ovra ended early" >&2; exit 1; }
+    local c0 m0 t0 c1 m1 t1
+    c0=$(cpu); m0=$(switches "/proc/$app_pid" voluntary_ctxt_switches); tasks >"$scratch/tasks0"; t0=$(date +%s.%N)
+    sleep "$measured"
+    c1=$(cpu); m1=$(switches "/proc/$app_pid" voluntary_ctxt_switches); tasks >"$scratch/tasks1"; t1=$(date +%s.%N)
+    awk -v c="$((c1 - c0))" -v hz="$ticks" -v m="$((m1 - m0))" -v t0="$t0" -v t1="$t1" -v label="$label" \
+        -v n="$(ls "/proc/$app_pid/task" | wc -l)" -v rss="$(rss_mib)" '
+        NR == FNR { v[$1] = $2; i[$1] = $3; next }
+        { a += $2 - ($1 in v ? v[$1] : 0); b += $3 - ($1 in i ? i[$1] : 0) }
+        END {
+            dt = t1 - t0
+            printf "| %s | %.2f%% | %.1f | %.1f | %.1f | %d | %s MiB |\n", label, 100 * c / hz / dt, m / dt, a / dt, b / dt, n, rss
+        }' "$scratch/tasks0" "$scratch/tasks1"
+}
+
+echo "ovra $ovra, display $display, load average $(cut -d' ' -f1-3 /proc/loadavg), $measured s measured after $settle s"
+echo
+echo "| case | CPU of one core | wake-ups/s GUI thread | wake-ups/s all threads | involuntary/s | threads | RSS |"
+echo "|---|---|---|---|---|---|---|"
+for c in $cases; do
+    case "$c" in
+    home)
+        start_app home
+        measure "home (smart scan page)"
+        stop_app
+        ;;
+    monitor)
+        start_app monitor --open=monitor
+        measure "monitor page, overview"
+        stop_app
+        ;;
+    tray)
+        EXTRA_ENV="OVRA_TRAY=qt" start_app tray --open=monitor
+        sleep 5
+        asked=$(DISPLAY="$display" python3 bench/xclose.py "$app_pid")
+        [ "$asked" -gt 0 ] || { echo "no window of ovra found to close" >&2; exit 1; }
+        measure "tray only (window closed after the monitor page)"
+        stop_app
+        ;;
+    memory)
+        log="$scratch/tour.log"
+        : >"$log"
+        chmod 666 "$log"
+        EXTRA_ENV="OVRA_RESPONSIVENESS_LOG=$log OVRA_RESPONSIVENESS_DWELL=1500" start_app memory
+        sleep 3
+        start_rss=$(rss_mib)
+        for _ in $(seq 1 120); do grep -q "done worst" "$log" && break; sleep 1; done
+        grep -q "done worst" "$log" || { echo "the page tour did not end" >&2; exit 1; }
+        tour_rss=$(rss_mib)
+        sleep 10
+        echo
+        echo "memory: ${start_rss} MiB after the start, ${tour_rss} MiB after showing every page ($(grep -c '^page' "$log") pages), $(rss_mib) MiB 10 s later (target < 100 MiB)"
+        stop_app
+        ;;
+    *) echo "unknown case $c" >&2; exit 2 ;;
+    esac
+done
+echo
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
