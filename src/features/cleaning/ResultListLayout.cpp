@@ -1,5 +1,7 @@
 #include "features/cleaning/ResultListLayout.h"
 
+#include "design/OMotion.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -77,6 +79,21 @@ const ResultListLayout::Entry* ResultListLayout::entryAt(const QPointF& point) c
     for (std::size_t i = first; i < last; ++i)
         if (entries[i].rect.contains(point)) return &entries[i];
     return nullptr;
+}
+
+namespace {
+constexpr OAnimation kEntranceSpring = OAnimation::spring(0.5, 0.82);
+}
+
+ResultListLayout::Entrance ResultListLayout::entrance(std::size_t card, double t) {
+    const double local = t - static_cast<double>(card) * entranceStagger;
+    if (local >= kEntranceSpring.settleTime()) return {};
+    const double p = kEntranceSpring.value(local);
+    return {std::clamp(p, 0.0, 1.0), entranceRise * (1 - p)};
+}
+
+double ResultListLayout::entranceEnd(std::size_t cards) {
+    return (cards > 0 ? static_cast<double>(cards - 1) * entranceStagger : 0) + kEntranceSpring.settleTime();
 }
 
 } // namespace ovra

@@ -43,6 +43,18 @@ struct ResultListLayout {
     std::pair<std::size_t, std::size_t> cardsIn(double top, double bottom) const;
     // The entry under a point, or null.
     const Entry* entryAt(const QPointF& point) const;
+
+    // A card's entrance, t seconds after the list came on screen: it fades in and rises from
+    // `entranceRise` below its place on a spring, each card `entranceStagger` after the one before.
+    struct Entrance {
+        double opacity = 1;
+        double offset = 0; // below its place
+        friend bool operator==(const Entrance&, const Entrance&) = default;
+    };
+    static constexpr double entranceRise = 16, entranceStagger = 0.05;
+    static Entrance entrance(std::size_t card, double t);
+    // When the last of `cards` cards is in place.
+    static double entranceEnd(std::size_t cards);
 };
 
 } // namespace ovra

@@ -4,6 +4,7 @@
 #include "design/OCard.h"
 #include "design/OColor.h"
 #include "design/OFont.h"
+#include "design/OFrameClock.h"
 #include "design/OIconTile.h"
 #include "design/OPaint.h"
 #include "design/OSymbol.h"
@@ -28,6 +29,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ovra {
@@ -40,6 +42,8 @@ constexpr double kSizeWidth = 76;
 constexpr double kTile = 100;
 constexpr double kExpand = 22;
 constexpr double kInfo = 16;
+constexpr OAnimation kRowHover = OAnimation::easeOut(0.15);
+constexpr OAnimation kLift = OAnimation::spring(0.3, 0.7); // the design system's hover lift
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
@@ -59,8 +63,10 @@ void paintCheckbox(QPainter& p, const QRectF& r, ModuleSessionViewModel::GroupCh
 } // namespace
 
 ResultListView::ResultListView(std::shared_ptr<ModuleSessionViewModel> session, Actions actions, QWidget* parent)
-    : QAbstractScrollArea(parent), session_(std::move(session)), actions_(std::move(actions)) {
+    : QAbstractScrollArea(parent), session_(std::move(session)), actions_(std::move(actions)), hoverIn_(0, kRowHover),
+      hoverOutValue_(0, kRowHover) {
     setObjectName(QStringLiteral("ResultList"));
+    ticker_ = new OTicker(viewport(), [this] { return animating(OFrameClock::now()); });
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -77,7 +83,7 @@ ResultListView::ResultListView(std::shared_ptr<ModuleSessionViewModel> session, 
 void ResultListView::setInteractive(bool on) {
     if (interactive_ == on) return;
     interactive_ = on;
-    hover_.reset();
+    setHover(std::nullopt);
     viewport()->update();
 }
 
@@ -115,7 +121,11 @@ void ResultListView::relayout() {
     layout_ = ResultListLayout::make(shape, viewport()->width());
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setRange(0, std::max(0, static_cast<int>(std::ceil(layout_.height)) - viewport()->height()));
+    lift_.resize(layout_.cards.size(), OAnimatedValue(0, kLift));
+    if (hoverCard_ >= static_cast<int>(lift_.size())) hoverCard_ = -1;
     hover_.reset();
+    hoverOut_.reset();
+    hoverIn_.jump(0);
     viewport()->update();
     emit layoutChanged();
 }
@@ -216,6 +226,64 @@ std::optional<std::pair<std::size_t, std::size_t>> ResultListView::itemUnder(con
     return std::nullopt;
 }
 
+// ---- Motion ----
+
+void ResultListView::showEvent(QShowEvent* event) {
+    QAbstractScrollArea::showEvent(event);
+    if (entranceDone_) return;
+    entranceDone_ = true;
+    if (OMotion::reduceMotion()) return;
+    appearedAt_ = OFrameClock::now();
+    ticker_->kick();
+}
+
+ResultListLayout::Entrance ResultListView::cardEntrance(std::size_t group) const {
+    if (!appearedAt_) return {};
+    return ResultListLayout::entrance(group, OFrameClock::now() - *appearedAt_);
+}
+
+double ResultListView::cardLift(std::size_t group) const {
+    return group < lift_.size() ? hoverLiftAmount * lift_[group].value(OFrameClock::now()) : 0.0;
+}
+
+double ResultListView::rowHover(std::size_t group, std::size_t position) const {
+    const ItemKey key{group, position};
+    const double now = OFrameClock::now();
+    if (hover_ == key) return std::clamp(hoverIn_.value(now), 0.0, 1.0);
+    if (hoverOut_ == key) return std::clamp(hoverOutValue_.value(now), 0.0, 1.0);
+    return 0;
+}
+
+bool ResultListView::animating(double now) const {
+    if (appearedAt_ && now - *appearedAt_ < ResultListLayout::entranceEnd(layout_.cards.size())) return true;
+    if (hoverIn_.animating(now) || (hoverOut_ && hoverOutValue_.animating(now))) return true;
+    return std::any_of(lift_.begin(), lift_.end(), [now](const OAnimatedValue& v) { return v.animating(now); });
+}
+
+void ResultListView::setHover(std::optional<ItemKey> hit) {
+    if (hit == hover_) return;
+    const double now = OFrameClock::now();
+    if (hover_) {
+        hoverOut_ = hover_;
+        hoverOutValue_.jump(hoverIn_.value(now));
+        hoverOutValue_.animateTo(0, now);
+    }
+    hover_ = hit;
+    hoverIn_.jump(0);
+    if (hover_) hoverIn_.animateTo(1, now);
+    ticker_->kick();
+}
+
+void ResultListView::setHoverCard(int card) {
+    if (card == hoverCard_) return;
+    const double now = OFrameClock::now();
+    if (hoverCard_ >= 0 && static_cast<std::size_t>(hoverCard_) < lift_.size())
+        lift_[static_cast<std::size_t>(hoverCard_)].animateTo(0, now);
+    hoverCard_ = card;
+    if (card >= 0 && static_cast<std::size_t>(card) < lift_.size()) lift_[static_cast<std::size_t>(card)].animateTo(1, now);
+    ticker_->kick();
+}
+
 // ---- Painting ----
 
 void ResultListView::paintEvent(QPaintEvent*) {
@@ -225,18 +293,33 @@ void ResultListView::paintEvent(QPaintEvent*) {
     const double top = verticalScrollBar()->value();
     const double bottom = top + viewport()->height();
     p.translate(0, -top);
+    // A card and everything in it move together: its entrance and its hover lift.
+    const auto place = [&](std::size_t card) {
+        const auto entrance = cardEntrance(card);
+        p.setOpacity(entrance.opacity);
+        p.translate(0, entrance.offset - cardLift(card));
+        return entrance.opacity > 0;
+    };
     const auto [c0, c1] = layout_.cardsIn(top, bottom);
-    for (std::size_t i = c0; i < c1; ++i) OCard::paintSurface(p, layout_.cards[i], dark);
+    for (std::size_t i = c0; i < c1; ++i) {
+        p.save();
+        if (place(i)) OCard::paintSurface(p, layout_.cards[i], dark);
+        p.restore();
+    }
     const auto [e0, e1] = layout_.entriesIn(top, bottom);
     for (std::size_t i = e0; i < e1; ++i) {
         const auto& e = layout_.entries[i];
         if (e.group >= session_->groups().size() || e.group >= views_.size()) continue;
-        switch (e.kind) {
-        case ResultListLayout::Kind::header: paintHeader(p, e, dark); break;
-        case ResultListLayout::Kind::row: paintRow(p, e, dark); break;
-        case ResultListLayout::Kind::tileRow: paintTiles(p, e, dark); break;
-        case ResultListLayout::Kind::showAll: paintShowAll(p, e, dark); break;
+        p.save();
+        if (place(e.group)) {
+            switch (e.kind) {
+            case ResultListLayout::Kind::header: paintHeader(p, e, dark); break;
+            case ResultListLayout::Kind::row: paintRow(p, e, dark); break;
+            case ResultListLayout::Kind::tileRow: paintTiles(p, e, dark); break;
+            case ResultListLayout::Kind::showAll: paintShowAll(p, e, dark); break;
+            }
         }
+        p.restore();
     }
 }
 
@@ -290,9 +373,9 @@ void ResultListView::paintRow(QPainter& p, const ResultListLayout::Entry& e, boo
     const CleanableItem* item = itemAt(e.group, e.first);
     if (!item) return;
     const QRectF r = e.rect;
-    if (hover_ && hover_->first == e.group && hover_->second == e.first) {
+    if (const double h = rowHover(e.group, e.first); h > 0) {
         p.setPen(Qt::NoPen);
-        p.setBrush(OColor::surfaceHover.resolve(dark));
+        p.setBrush(OColor::surfaceHover.opacity(h).resolve(dark));
         p.drawPath(OPaint::continuousRect(r, 8));
     }
     const QRectF check = rowCheckbox(r);
@@ -310,6 +393,7 @@ void ResultListView::paintRow(QPainter& p, const ResultListLayout::Entry& e, boo
         p.setBrush(OColor::surfaceAlt.resolve(dark));
         p.drawPath(OPaint::continuousRect(thumb, 6));
         OSymbol::draw(p, thumb.adjusted(7, 7, -7, -7), OThumbnail::icon(path), OColor::textSecondary.resolve(dark));
+        if (OThumbnail::isPreviewable(path)) requestThumbnail(path); // a row loads its own preview
     }
 
     // From the right: size, then the safety badge.
@@ -455,19 +539,19 @@ void ResultListView::mousePressEvent(QMouseEvent* event) {
 }
 
 void ResultListView::mouseMoveEvent(QMouseEvent* event) {
-    const auto hit = interactive_ ? itemUnder(toList(event->position().toPoint())) : std::nullopt;
-    if (hit != hover_) {
-        hover_ = hit;
-        viewport()->update();
-    }
+    const QPointF at = toList(event->position().toPoint());
+    setHover(interactive_ ? itemUnder(at) : std::nullopt);
+    int card = -1;
+    const auto [c0, c1] = layout_.cardsIn(at.y(), at.y() + 1);
+    for (std::size_t i = c0; i < c1; ++i)
+        if (layout_.cards[i].contains(at)) card = static_cast<int>(i);
+    setHoverCard(card);
     QAbstractScrollArea::mouseMoveEvent(event);
 }
 
 void ResultListView::leaveEvent(QEvent* event) {
-    if (hover_) {
-        hover_.reset();
-        viewport()->update();
-    }
+    setHover(std::nullopt);
+    setHoverCard(-1);
     QAbstractScrollArea::leaveEvent(event);
 }
 

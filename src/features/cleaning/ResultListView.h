@@ -5,6 +5,7 @@
 //
 // The list changes nothing itself: selection and ignore go to the session; reveal and preview
 // go to the item actions.
+#include "design/OMotion.h"
 #include "features/cleaning/ResultListLayout.h"
 
 #include <QAbstractScrollArea>
@@ -23,6 +24,7 @@ class QMenu;
 namespace ovra {
 
 class ModuleSessionViewModel;
+class OTicker;
 struct CleanableItem;
 struct ScanResultGroup;
 
@@ -64,11 +66,21 @@ public:
 
     QSize sizeHint() const override { return {720, 480}; }
 
+    // Motion, read at the frame time. When the list first comes on screen its cards fade in and
+    // rise one after the other; a card under the pointer lifts by `hoverLiftAmount`; a row or
+    // tile under the pointer fades its hover fill in over 0.15 s. With reduce motion on, all of
+    // it lands at once.
+    static constexpr double hoverLiftAmount = 2;
+    ResultListLayout::Entrance cardEntrance(std::size_t group) const;
+    double cardLift(std::size_t group) const; // points above its place
+    double rowHover(std::size_t group, std::size_t position) const; // 0...1
+
 signals:
     void layoutChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -92,6 +104,10 @@ private:
     void paintTiles(QPainter& p, const ResultListLayout::Entry& e, bool dark);
     void paintShowAll(QPainter& p, const ResultListLayout::Entry& e, bool dark);
     void requestThumbnail(const QString& path);
+    using ItemKey = std::pair<std::size_t, std::size_t>;
+    void setHover(std::optional<ItemKey> hit);
+    void setHoverCard(int card);
+    bool animating(double now) const;
     void showInfo(std::size_t group);
 
     std::shared_ptr<ModuleSessionViewModel> session_;
@@ -101,7 +117,15 @@ private:
     QHash<QString, bool> showAll_;
     ResultListLayout layout_;
     bool interactive_ = true;
-    std::optional<std::pair<std::size_t, std::size_t>> hover_;
+    std::optional<ItemKey> hover_;
+    OAnimatedValue hoverIn_;       // the hover fill of hover_
+    std::optional<ItemKey> hoverOut_; // the item the pointer just left, its fill fading
+    OAnimatedValue hoverOutValue_;
+    int hoverCard_ = -1;
+    std::vector<OAnimatedValue> lift_; // per card, 0...1 of the lift
+    std::optional<double> appearedAt_; // the entrance's start; none: every card in place
+    bool entranceDone_ = false;
+    OTicker* ticker_ = nullptr;
     QHash<QString, bool> requested_;
     QPointer<QWidget> info_;
 };

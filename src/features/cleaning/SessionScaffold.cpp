@@ -1,5 +1,7 @@
 #include "features/cleaning/SessionScaffold.h"
 
+#include "design/OGhost.h"
+#include "design/OMotion.h"
 #include "design/AppAppearance.h"
 #include "design/OButton.h"
 #include "design/OColor.h"
@@ -25,6 +27,8 @@
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace ovra {
 
@@ -113,6 +117,8 @@ SessionScaffold::SessionScaffold(std::shared_ptr<ModuleSessionViewModel> session
 }
 
 SessionScaffold::~SessionScaffold() = default;
+
+const OAnimation SessionScaffold::phaseCrossfade = OAnimation::easeInOut(0.35);
 
 QWidget* SessionScaffold::current() const { return current_; }
 ResultListView* SessionScaffold::list() const { return list_; }
@@ -220,6 +226,13 @@ void SessionScaffold::showPhase() {
     }
     if (next == current_) return;
     QWidget* old = current_;
+    // A change of phase crossfades: the old view leaves as a fading snapshot over the new one.
+    const int kind = static_cast<int>(phase.kind);
+    const bool phaseChanged = std::exchange(shownKind_, kind) != kind;
+    if (phaseChanged && old && isVisible() && old->isVisible() && !OMotion::reduceMotion()) {
+        delete leavingPhase_.data();
+        leavingPhase_ = new OGhost(old->grab(), old->geometry(), phaseCrossfade, {0, 0}, this);
+    }
     stack_->addWidget(next);
     stack_->setCurrentWidget(next);
     current_ = next;
@@ -232,7 +245,10 @@ void SessionScaffold::showPhase() {
         results_->deleteLater();
         results_ = nullptr;
     }
+    if (leavingPhase_) leavingPhase_->raise();
 }
+
+OGhost* SessionScaffold::leavingPhase() const { return leavingPhase_; }
 
 QWidget* SessionScaffold::makeScanning() {
     return centred(

@@ -19,6 +19,8 @@ namespace ovra {
 
 class ModuleSessionViewModel;
 class OButton;
+class OGhost;
+struct OAnimation;
 class ScanningIndicator;
 class SummaryHeader;
 class FeatureLabel;
@@ -44,6 +46,11 @@ public:
 
     // The clean button's press: cleans at once or opens the confirmation.
     void requestClean();
+
+    // A change of phase crossfades with an ease-in-out of 0.35 s (at once with reduce motion).
+    static const OAnimation phaseCrossfade;
+    // The snapshot of the view just left while it fades, or null.
+    OGhost* leavingPhase() const;
 
     QWidget* current() const;
     ResultListView* list() const;
@@ -76,6 +83,8 @@ private:
     std::function<void()> openFullDiskAccess_;
     QStackedLayout* stack_;
     QPointer<QWidget> current_;
+    QPointer<OGhost> leavingPhase_;
+    int shownKind_ = -1; // the phase kind on screen
     QPointer<QWidget> results_; // kept while results or cleaning show
     QPointer<ResultListView> list_;
     QPointer<SummaryHeader> header_;

@@ -3,6 +3,8 @@
 #include "design/OButton.h"
 #include "design/OColor.h"
 #include "design/OFont.h"
+#include "design/OGhost.h"
+#include "design/OMotion.h"
 #include "design/OHeaderBar.h"
 #include "design/OSpeedGauge.h"
 #include "design/core/Localization.h"
@@ -102,6 +104,7 @@ DiskBenchmarkPage::DiskBenchmarkPage(std::string device, std::shared_ptr<DiskBen
     status_->setWordWrap(true);
     pillRow->addWidget(status_, 1, Qt::AlignVCenter);
     pill_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    pill_->setObjectName(QStringLiteral("benchmarkPill"));
     actionSlot_ = new QWidget;
     auto* actionLayout = new QHBoxLayout(actionSlot_);
     actionLayout->setContentsMargins(0, 0, 0, 0);
@@ -213,7 +216,15 @@ void DiskBenchmarkPage::rebuildGauges() {
     writeGauge_->setActive(writeActive);
 }
 
+OGhost* DiskBenchmarkPage::pillFade() const { return pillFade_; }
+
 void DiskBenchmarkPage::rebuildStatus() {
+    const bool runningChanged = actionRunning_ != -1 && actionRunning_ != (vm_->running() ? 1 : 0);
+    if (runningChanged && pill_->isVisible() && !OMotion::reduceMotion() && q(vm_->phaseText()) != status_->text()) {
+        delete pillFade_.data();
+        pillFade_ = new OGhost(pill_->grab(), pill_->geometry(), OAnimation::easeOut(pillTransitionSeconds), {0, 0},
+                               pill_->parentWidget());
+    }
     status_->setText(q(vm_->phaseText()));
     QString icon;
     if (vm_->running())

@@ -2,6 +2,7 @@
 // The disk benchmark page: the read and write gauges, the status pill with the run or cancel
 // button, the notice about the test file and the stored results. It starts nothing when shown
 // and stops nothing when hidden; a run goes on after the page is gone. GUI thread only.
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -16,6 +17,7 @@ namespace ovra {
 class DiskBenchmarkService;
 class DiskBenchmarkViewModel;
 class OSpeedGauge;
+class OGhost;
 
 class DiskBenchmarkPage : public QWidget {
     Q_OBJECT
@@ -33,6 +35,10 @@ public:
     QString statusIcon() const { return statusIcon_; }
     int historyRows() const;
     QWidget* emptyHistory() const { return emptyHistory_; }
+    // When a run starts or ends, the pill's old look fades out over the new one in 0.2 s (not
+    // with reduce motion on); the fading snapshot while it lasts, or null.
+    static constexpr double pillTransitionSeconds = 0.2;
+    OGhost* pillFade() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -55,6 +61,7 @@ private:
     QWidget* actionSlot_ = nullptr;
     QAbstractButton* action_ = nullptr;
     int actionRunning_ = -1;
+    QPointer<OGhost> pillFade_;
     QAbstractButton* clear_ = nullptr;
     QWidget* emptyHistory_ = nullptr;
     QVBoxLayout* historyList_ = nullptr;

@@ -5,6 +5,7 @@
 #include "design/OCelebrationBurst.h"
 #include "design/OColor.h"
 #include "design/OFont.h"
+#include "design/OFrameClock.h"
 #include "design/OMotion.h"
 #include "design/OSymbol.h"
 #include "design/core/Localization.h"
@@ -13,7 +14,6 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -53,31 +53,61 @@ TaskCompletionView::TaskCompletionView(std::int64_t animateTo, std::function<QSt
     const bool hasSecondary = secondary && !secondary->title.isEmpty() && secondary->action;
     const bool hasDone = done && !done->title.isEmpty() && done->action;
     if (hasSecondary || hasDone) {
-        auto* row = new QHBoxLayout;
+        buttons_ = new QWidget(this);
+        buttons_->setObjectName(QStringLiteral("completionButtons"));
+        QSizePolicy keep = buttons_->sizePolicy();
+        keep.setRetainSizeWhenHidden(true); // its picture stands in its place while it fades in
+        buttons_->setSizePolicy(keep);
+        auto* row = new QHBoxLayout(buttons_);
+        row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(12);
         row->addStretch(1);
         if (hasSecondary) {
-            secondary_ = new OButton(secondary->title, OSecondaryButtonStyle{}, this);
+            secondary_ = new OButton(secondary->title, OSecondaryButtonStyle{}, buttons_);
             secondary_->setObjectName(QStringLiteral("completionSecondary"));
             connect(secondary_, &OButton::clicked, this, [a = secondary->action] { a(); });
             row->addWidget(secondary_);
         }
         if (hasDone) {
-            done_ = new OButton(done->title, OPrimaryButtonStyle{}, this);
+            done_ = new OButton(done->title, OPrimaryButtonStyle{}, buttons_);
             done_->setObjectName(QStringLiteral("completionDone"));
             connect(done_, &OButton::clicked, this, [a = done->action] { a(); });
             row->addWidget(done_);
         }
         row->addStretch(1);
-        column->addLayout(row);
+        column->addWidget(buttons_);
     }
     column->addStretch(1);
 
-    timer_ = new QTimer(this);
-    timer_->setInterval(16);
-    connect(timer_, &QTimer::timeout, this, &TaskCompletionView::step);
+    ticker_ = new OTicker(this, [this] { return frame(OFrameClock::now()); });
     // Without motion, or with nothing to count, the final number shows at once.
     setShown(target_ <= 0 || OMotion::reduceMotion() ? target_ : 0);
+}
+
+double TaskCompletionView::popAmount() const { return pop_.value(OFrameClock::now()); }
+
+double TaskCompletionView::buttonOpacity() const { return buttons_ ? std::clamp(popAmount(), 0.0, 1.0) : 0.0; }
+
+bool TaskCompletionView::frame(double now) {
+    if (!started_) return false;
+    if (counting_) {
+        const double t = (now - countStart_) / countUpSeconds;
+        setShown(countValue(target_, t));
+        if (t >= 1) counting_ = false;
+    }
+    const bool popping = pop_.animating(now);
+    if (buttons_) {
+        if (popping && !buttonsFading_) {
+            buttonPicture_ = buttons_->grab();
+            buttons_->hide();
+            buttonsFading_ = true;
+        } else if (!popping && buttonsFading_) {
+            buttonsFading_ = false;
+            buttonPicture_ = QPixmap();
+            buttons_->show();
+        }
+    }
+    return counting_ || popping;
 }
 
 std::int64_t TaskCompletionView::countValue(std::int64_t target, double t) {
@@ -99,16 +129,17 @@ void TaskCompletionView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (started_) return;
     started_ = true;
-    if (target_ <= 0 || OMotion::reduceMotion()) return;
-    clock_.start();
-    step();
-    timer_->start();
-}
-
-void TaskCompletionView::step() {
-    const double t = static_cast<double>(clock_.elapsed()) / 1000.0 / countUpSeconds;
-    setShown(countValue(target_, t));
-    if (t >= 1) timer_->stop();
+    const double now = OFrameClock::now();
+    if (OMotion::reduceMotion()) {
+        pop_.jump(1);
+        setShown(target_);
+        return;
+    }
+    pop_.setTarget(1, now);
+    counting_ = target_ > 0;
+    countStart_ = now;
+    frame(now);
+    ticker_->kick();
 }
 
 void TaskCompletionView::paintEvent(QPaintEvent*) {
@@ -120,7 +151,23 @@ void TaskCompletionView::paintEvent(QPaintEvent*) {
     const QRectF circle(width() / 2.0 - kCheckSide / 2, top, kCheckSide, kCheckSide);
     if (auto* burst = findChild<QWidget*>(QStringLiteral("completionBurst")))
         burst->move(static_cast<int>(circle.center().x() - 180), static_cast<int>(circle.center().y() - 180));
+    // Before it comes on screen the mark is the popped one, so renders of a hidden panel show it.
+    const double pop = started_ ? popAmount() : 1.0;
+    const double opacity = std::clamp(pop, 0.0, 1.0);
+    if (opacity <= 0) return;
+    p.setOpacity(opacity);
+    const double scale = std::max(0.0, checkScale(pop));
+    p.translate(circle.center());
+    p.scale(scale, scale);
+    p.translate(-circle.center());
     p.setPen(Qt::NoPen);
+    if (buttonsFading_ && !buttonPicture_.isNull()) {
+        p.save();
+        p.resetTransform();
+        p.setOpacity(buttonOpacity());
+        p.drawPixmap(buttons_->geometry().topLeft(), buttonPicture_);
+        p.restore();
+    }
     p.setBrush(OColor::success.opacity(0.15).resolve(dark));
     p.drawEllipse(circle);
     const QRectF mark = circle.adjusted(35, 35, -35, -35);

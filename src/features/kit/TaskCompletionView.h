@@ -1,19 +1,22 @@
 #pragma once
 // The completion panel of a finished task: a check mark, a headline number that counts up over
-// 0.9 s, a detail line and up to two buttons (a secondary one such as undo, and done).
-#include <QElapsedTimer>
+// 0.9 s, a detail line and up to two buttons (a secondary one such as undo, and done). When
+// it comes on screen the check mark pops in on a spring and the buttons fade in with it; with
+// reduce motion on, all of it shows at once. Driven by the frame clock, GUI thread only.
+#include "design/OMotion.h"
+
+#include <QPixmap>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 
-class QTimer;
-
 namespace ovra {
 
 class FeatureLabel;
 class OButton;
+class OTicker;
 
 class TaskCompletionView : public QWidget {
     Q_OBJECT
@@ -23,6 +26,9 @@ public:
         std::function<void()> action;
     };
     static constexpr double countUpSeconds = 0.9;
+    static constexpr OAnimation popSpring = OAnimation::spring(0.5, 0.55);
+    // The check mark's scale at a pop amount: 0.3 hidden, 1 in place.
+    static double checkScale(double pop) { return 0.3 + 0.7 * pop; }
 
     TaskCompletionView(std::int64_t animateTo, std::function<QString(std::int64_t)> metricText, QString detail,
                        std::optional<Button> secondary, std::optional<Button> done, QWidget* parent = nullptr);
@@ -35,13 +41,18 @@ public:
     QString headline() const;
     OButton* secondaryButton() const { return secondary_; }
     OButton* doneButton() const { return done_; }
+    // How far the pop has come at the frame time: 0 before, 1 settled (the spring overshoots).
+    double popAmount() const;
+    // The opacity of the button row now (the pop, within 0...1).
+    double buttonOpacity() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void step();
+    // Takes the frame at `now`; whether anything still moves.
+    bool frame(double now);
     void setShown(std::int64_t value);
 
     std::int64_t target_;
@@ -50,9 +61,16 @@ private:
     FeatureLabel* headline_ = nullptr;
     OButton* secondary_ = nullptr;
     OButton* done_ = nullptr;
-    QTimer* timer_ = nullptr;
-    QElapsedTimer clock_;
+    QWidget* buttons_ = nullptr;
+    // While the row fades in, a picture of it is drawn in its place (the buttons keep their own
+    // effects, which cannot nest in an opacity effect); the live row returns once settled.
+    QPixmap buttonPicture_;
+    bool buttonsFading_ = false;
+    OAnimatedValue pop_{0, popSpring};
+    double countStart_ = 0;
+    bool counting_ = false;
     bool started_ = false;
+    OTicker* ticker_ = nullptr;
 };
 
 } // namespace ovra

@@ -242,6 +242,13 @@ std::vector<RingCluster> ringClusters(const std::vector<double>& perCore, const 
 
 int ringColumns(int count) { return std::min(std::max(count, 1), 8); }
 
+QString coreAverageText(const std::vector<double>& perCore) {
+    double sum = 0;
+    for (const double v : perCore) sum += oFinite(v);
+    const double mean = perCore.empty() ? 0 : sum / static_cast<double>(perCore.size());
+    return oLocF(QStringLiteral("平均 %d%%"), percentCut(mean));
+}
+
 QString ringCentre(double load) { return QString::number(std::llround(oFinite(load, 1e12) * 100.0)); }
 
 double coreBarHeight(double value, double track) {

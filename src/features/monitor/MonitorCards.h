@@ -155,6 +155,9 @@ std::vector<RingCluster> ringClusters(const std::vector<double>& perCore, const 
 int ringColumns(int count);
 // The ring's centre: load × 100 rounded half away from zero.
 QString ringCentre(double load);
+// The per-core view's accessibility value: "平均 %d%%" of the mean load cut toward zero (0
+// for no cores).
+QString coreAverageText(const std::vector<double>& perCore);
 // max(track × value, 3) within the track.
 double coreBarHeight(double value, double track);
 

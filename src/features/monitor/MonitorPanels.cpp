@@ -1,8 +1,10 @@
 #include "features/monitor/MonitorPanels.h"
 
 #include "design/AppAppearance.h"
+#include "design/OAccessible.h"
 #include "design/OColor.h"
 #include "design/OFinite.h"
+#include "design/OFrameClock.h"
 #include "design/OFont.h"
 #include "design/OMiniRing.h"
 #include "design/OPaint.h"
@@ -40,17 +42,45 @@ int rowsOf(std::size_t items, int cols) {
 
 } // namespace
 
+// ---- Shown loads -----------------------------------------------------------------------------
+
+void CoreLoadMotion::setLoads(const std::vector<double>& loads, double now) {
+    if (loads.size() != values_.size()) {
+        values_.assign(loads.size(), OAnimatedValue(0, curve_));
+        for (std::size_t i = 0; i < loads.size(); ++i) values_[i].jump(loads[i]);
+        return;
+    }
+    for (std::size_t i = 0; i < loads.size(); ++i) values_[i].animateTo(loads[i], now);
+}
+
+double CoreLoadMotion::shown(std::size_t core, double now) const {
+    return core < values_.size() ? values_[core].value(now) : 0.0;
+}
+
+bool CoreLoadMotion::animating(double now) const {
+    return std::any_of(values_.begin(), values_.end(), [now](const OAnimatedValue& v) { return v.animating(now); });
+}
+
+constexpr OAnimation kCoreLoadCurve = OAnimation::easeOut(0.35);
+
 // ---- Bars ------------------------------------------------------------------------------------
 
-CoreBarsView::CoreBarsView(QWidget* parent) : QWidget(parent) {
+CoreBarsView::CoreBarsView(QWidget* parent)
+    : QWidget(parent), motion_(kCoreLoadCurve),
+      ticker_(new OTicker(this, [this] { return motion_.animating(OFrameClock::now()); })) {
     setFixedHeight(height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 void CoreBarsView::setLoads(std::vector<double> loads) {
     loads_ = std::move(loads);
-    update();
+    std::vector<double> finite;
+    for (const double v : loads_) finite.push_back(std::clamp(oFinite(v), 0.0, 1.0));
+    motion_.setLoads(finite, OFrameClock::now());
+    ticker_->kick();
 }
+
+double CoreBarsView::shownLoad(std::size_t core) const { return motion_.shown(core, OFrameClock::now()); }
 
 void CoreBarsView::paintEvent(QPaintEvent*) {
     const bool dark = OAppearance::isDark(this);
@@ -62,11 +92,12 @@ void CoreBarsView::paintEvent(QPaintEvent*) {
     const QFont label = sys(8, QFont::Medium);
     const double labelH = OText::height(label);
     const double track = height - labelH - 4;
+    const double now = OFrameClock::now();
     for (std::size_t i = 0; i < loads_.size(); ++i) {
         const double x = static_cast<double>(i) * (colW + 6);
         const QRectF t(x, 0, colW, track);
         p.fillPath(OPaint::continuousRect(t, std::min(4.0, colW / 2)), OColor::surfaceAlt.resolve(dark));
-        const double h = coreBarHeight(loads_[i], track);
+        const double h = coreBarHeight(motion_.shown(i, now), track);
         const QRectF level(x, track - h, colW, h);
         p.fillPath(OPaint::continuousRect(level, std::min({4.0, colW / 2, h / 2})),
                    OPaint::linear(level.bottomLeft(), level.topLeft(), oResolve(OColor::gauge(loads_[i]), dark)));
@@ -77,7 +108,13 @@ void CoreBarsView::paintEvent(QPaintEvent*) {
 
 // ---- Rings -----------------------------------------------------------------------------------
 
-CoreRingsView::CoreRingsView(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed); }
+CoreRingsView::CoreRingsView(QWidget* parent)
+    : QWidget(parent), motion_(kCoreLoadCurve),
+      ticker_(new OTicker(this, [this] { return motion_.animating(OFrameClock::now()); })) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // One element for assistive technology: the name and the mean load, not every ring.
+    OAccessible::describe(this, QAccessible::Chart);
+}
 
 int CoreRingsView::heightFor(const std::vector<RingCluster>& clusters) {
     double h = 3; // the stroke's outer half
@@ -93,12 +130,30 @@ int CoreRingsView::heightFor(const std::vector<RingCluster>& clusters) {
 
 void CoreRingsView::setClusters(std::vector<RingCluster> clusters) {
     clusters_ = std::move(clusters);
+    std::vector<double> loads;
+    for (const auto& cl : clusters_)
+        for (const auto& item : cl.items) loads.push_back(item.load);
+    setAccessibleName(oLoc(QStringLiteral("每核心占用")));
+    OAccessible::setValue(this, coreAverageText(loads));
+    // Indexed by core; the clusters only regroup them.
+    std::vector<double> byCore;
+    for (const auto& cl : clusters_)
+        for (const auto& item : cl.items) {
+            const auto at = static_cast<std::size_t>(std::max(0, item.index));
+            if (byCore.size() <= at) byCore.resize(at + 1, 0.0);
+            byCore[at] = std::clamp(oFinite(item.load), 0.0, 1.0);
+        }
+    motion_.setLoads(byCore, OFrameClock::now());
+    ticker_->kick();
     setFixedHeight(heightFor(clusters_));
     update();
 }
 
+double CoreRingsView::shownLoad(std::size_t core) const { return motion_.shown(core, OFrameClock::now()); }
+
 void CoreRingsView::paintEvent(QPaintEvent*) {
     const bool dark = OAppearance::isDark(this);
+    const double now = OFrameClock::now();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QFont centre = sys(11, QFont::Bold, true);
@@ -121,7 +176,8 @@ void CoreRingsView::paintEvent(QPaintEvent*) {
             const double top = y + row * (kRingCell + 12);
             const auto& item = cl.items[i];
             const QRectF ring(cx - kRing / 2, top, kRing, kRing);
-            OMiniRing::paint(p, ring, item.load, oResolve(OColor::gauge(item.load), dark), 5, track);
+            OMiniRing::paint(p, ring, motion_.shown(static_cast<std::size_t>(std::max(0, item.index)), now),
+                             oResolve(OColor::gauge(item.load), dark), 5, track);
             OText::line(p, ring, ringCentre(item.load), centre, OColor::textPrimary.resolve(dark), Qt::AlignCenter);
             OText::line(p, QRectF(cx - cellW / 2, top + kRing + 3, cellW, 11), QString::number(item.index), index,
                         OColor::textTertiary.resolve(dark), Qt::AlignCenter);
@@ -133,7 +189,10 @@ void CoreRingsView::paintEvent(QPaintEvent*) {
 
 // ---- Heat map --------------------------------------------------------------------------------
 
-CoreHeatView::CoreHeatView(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed); }
+CoreHeatView::CoreHeatView(QWidget* parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    OAccessible::describe(this, QAccessible::Chart);
+}
 
 int CoreHeatView::heightFor(const HeatMapData& d) {
     double h = 0;
@@ -151,6 +210,7 @@ int CoreHeatView::heightFor(const HeatMapData& d) {
 
 void CoreHeatView::setData(HeatMapData data) {
     data_ = std::move(data);
+    setAccessibleName(oLoc(QStringLiteral("每核心负载历史热力图")));
     setFixedHeight(heightFor(data_));
     update();
 }

@@ -2,6 +2,7 @@
 // The painted panels of the monitor cards: per-core bars, rings and heat map, the sensor
 // centre, the memory bar and the interface list. Each paints card data from MonitorCards and
 // keeps a fixed height that follows its data. GUI thread only.
+#include "design/OMotion.h"
 #include "features/monitor/MonitorCards.h"
 #include "features/monitor/NetworkCards.h"
 
@@ -11,6 +12,22 @@
 
 namespace ovra {
 
+class OTicker;
+
+// The shown load of each core moving to its latest sample along one curve; a change in the
+// number of cores lands at once. GUI thread only.
+class CoreLoadMotion {
+public:
+    explicit CoreLoadMotion(OAnimation curve) : curve_(curve) {}
+    void setLoads(const std::vector<double>& loads, double now);
+    double shown(std::size_t core, double now) const;
+    bool animating(double now) const;
+
+private:
+    OAnimation curve_;
+    std::vector<OAnimatedValue> values_;
+};
+
 // One bar column per core, 96 pt high, bottom-aligned, 6 pt apart, index under each.
 class CoreBarsView : public QWidget {
     Q_OBJECT
@@ -18,6 +35,8 @@ public:
     explicit CoreBarsView(QWidget* parent = nullptr);
     void setLoads(std::vector<double> loads);
     const std::vector<double>& loads() const { return loads_; }
+    // The load a bar shows at the frame time: it eases out over 0.35 s to each new sample.
+    double shownLoad(std::size_t core) const;
     static constexpr int height = 96;
 
 protected:
@@ -25,6 +44,8 @@ protected:
 
 private:
     std::vector<double> loads_;
+    CoreLoadMotion motion_;
+    OTicker* ticker_;
 };
 
 // Rings of 40 pt in up to 8 columns, split under cluster titles when the machine has them.
@@ -36,12 +57,17 @@ public:
     const std::vector<RingCluster>& clusters() const { return clusters_; }
     // Height of a view of these clusters: titles, rows of rings 12 pt apart, 12 pt between clusters.
     static int heightFor(const std::vector<RingCluster>& clusters);
+    // The fraction core `core`'s ring shows at the frame time: it eases over 0.35 s to each
+    // new sample.
+    double shownLoad(std::size_t core) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     std::vector<RingCluster> clusters_;
+    CoreLoadMotion motion_;
+    OTicker* ticker_;
 };
 
 // One 12 pt strip per core of its last minute of load, grouped by cluster when known.

@@ -1,6 +1,9 @@
 #include "features/spacemap/SunburstView.h"
 
 #include "design/AppAppearance.h"
+#include "design/OAccessible.h"
+#include "design/OFrameClock.h"
+#include "design/OMotion.h"
 #include "design/OColor.h"
 #include "design/OFont.h"
 #include "design/core/Localization.h"
@@ -19,6 +22,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -209,11 +213,27 @@ void paintSunburst(QPainter& p, const QRectF& square, const std::vector<Sunburst
 
 class SunburstRing : public QWidget {
 public:
+    static constexpr OAnimation entranceSpring = OAnimation::spring(0.5, 0.85);
+    static constexpr OAnimation hoverFade = OAnimation::easeOut(0.15);
+
     explicit SunburstRing(SunburstView* view) : QWidget(view), view_(view) {
         setObjectName(QStringLiteral("sunburstRing"));
+        ticker_ = new OTicker(this, [this] {
+            const double now = OFrameClock::now();
+            if (!fade_.animating(now)) previous_ = QImage();
+            return entrance_.animating(now) || fade_.animating(now);
+        });
         setMouseTracking(true);
         setMinimumWidth(300);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        // The painted centre disc is its own element for assistive technology.
+        OAccessible::describe(this, QAccessible::Chart);
+        OAccessible::setItems(this, [this] {
+            const QPointF c = square().center();
+            const double r = std::max(0.0, geometry().hole() - 3);
+            return std::vector<OAccessibleItem>{
+                {view_->centreAccessibleName(), {}, QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), QAccessible::Button}};
+        });
     }
 
     QRectF square() const {
@@ -227,10 +247,25 @@ public:
         return hitTestSunburst(view_->arcs_, geometry(), pos.x() - c.x(), pos.y() - c.y());
     }
 
-    void invalidate() {
+    // `fade`: the new look crossfades in from the old one (a hover change).
+    void invalidate(bool fade = false) {
+        const double now = OFrameClock::now();
+        if (fade && !OMotion::reduceMotion() && isVisible() && !dirty_ && !cache_.isNull()) {
+            previous_ = cache_;
+            fade_.jump(0);
+            fade_.setTarget(1, now);
+        } else if (!fade) {
+            previous_ = QImage();
+            fade_.jump(1);
+        }
         dirty_ = true;
-        update();
+        ticker_->kick();
     }
+
+    // 0 ... 1 (a spring) of the entrance: scale 0.94 -> 1 and opacity 0 -> 1.
+    double entrance() const { return entered_ ? entrance_.value(OFrameClock::now()) : 1.0; }
+    // 0 ... 1 of the crossfade from the look before the last hover change.
+    double fade() const { return previous_.isNull() ? 1.0 : std::clamp(fade_.value(OFrameClock::now()), 0.0, 1.0); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -248,7 +283,35 @@ protected:
             dirty_ = false;
         }
         QPainter p(this);
+        const double in = entrance();
+        const double opacity = std::clamp(in, 0.0, 1.0);
+        if (opacity <= 0) return;
+        if (in != 1.0) {
+            const double scale = 0.94 + 0.06 * in;
+            const QPointF c = square().center();
+            p.translate(c);
+            p.scale(scale, scale);
+            p.translate(-c);
+        }
+        p.setOpacity(opacity);
         p.drawImage(QPointF(0, 0), cache_);
+        if (const double f = fade(); f < 1 && previous_.size() == cache_.size()) {
+            p.setOpacity(opacity * (1 - f));
+            p.drawImage(QPointF(0, 0), previous_);
+        }
+    }
+
+    void showEvent(QShowEvent* e) override {
+        QWidget::showEvent(e);
+        if (entered_) return;
+        entered_ = true;
+        if (OMotion::reduceMotion()) {
+            entrance_.jump(1);
+        } else {
+            entrance_.jump(0);
+            entrance_.setTarget(1, OFrameClock::now());
+        }
+        ticker_->kick();
     }
 
     void changeEvent(QEvent* e) override {
@@ -323,6 +386,11 @@ private:
 
     SunburstView* view_;
     QImage cache_;
+    QImage previous_; // the look before the last hover change, while it fades
+    OAnimatedValue fade_{1, hoverFade};
+    OAnimatedValue entrance_{0, entranceSpring};
+    bool entered_ = false;
+    OTicker* ticker_ = nullptr;
     bool dirty_ = true;
     bool cacheDark_ = false;
     const DiskNode* lastArc_ = nullptr;
@@ -552,6 +620,15 @@ std::optional<long long> SunburstView::share() const {
     return roundedPercent(static_cast<double>(hovered_->size) / static_cast<double>(node_->size) * 100.0);
 }
 
+QString SunburstView::centreAccessibleName() const {
+    if (onUp_ && !hovered_) return oLoc(QStringLiteral("返回上一级"));
+    const DiskNode* shown = hovered_ ? hovered_ : node_.get();
+    return shown ? oLoc(QString::fromStdString(shown->name)) : QString();
+}
+
+double SunburstView::entrance() const { return ring_->entrance(); }
+double SunburstView::hoverFade() const { return ring_->fade(); }
+
 QWidget* SunburstView::ring() const { return ring_; }
 QWidget* SunburstView::legend() const { return legend_->rows(); }
 
@@ -575,11 +652,11 @@ void SunburstView::setHovered(const DiskNode* node) {
 void SunburstView::setCenterHover(bool on) {
     if (centerHover_ == on) return;
     centerHover_ = on;
-    ring_->invalidate();
+    ring_->invalidate(true);
 }
 
 void SunburstView::refresh() {
-    ring_->invalidate();
+    ring_->invalidate(true);
     legend_->hoverChanged();
 }
 

@@ -51,6 +51,15 @@ public:
     bool backMode() const { return onUp_ && !hovered_ && centerHover_; }
     // The share of the hovered node in the current one, when it is shown.
     std::optional<long long> share() const;
+    // The centre disc's accessibility label: "返回上一级" while going up is possible, else the
+    // shown node's name.
+    QString centreAccessibleName() const;
+
+    // Motion at the frame time: the ring square's entrance when first shown (0 ... 1 on a spring,
+    // 1 with reduce motion), and the 0.15 s ease-out from the look before the last hover change
+    // (of a segment, a legend row or the centre disc) to the look now.
+    double entrance() const;
+    double hoverFade() const;
 
     QWidget* ring() const;
     QWidget* legend() const;

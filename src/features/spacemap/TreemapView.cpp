@@ -1,5 +1,6 @@
 #include "features/spacemap/TreemapView.h"
 
+#include "design/OAccessible.h"
 #include "design/AppAppearance.h"
 #include "design/OColor.h"
 #include "design/OFont.h"
@@ -68,10 +69,25 @@ void paintTreemap(QPainter& p, const std::vector<TreemapTile>& tiles, int hovere
     }
 }
 
+QString treemapAccessibleText(const DiskNode& node) {
+    return QString::fromStdString(node.name) + QStringLiteral("，") + bytesText(node.size);
+}
+
 TreemapView::TreemapView(Actions actions, QWidget* parent) : QWidget(parent), actions_(std::move(actions)) {
     setObjectName(QStringLiteral("treemapView"));
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // Each painted block is a button for assistive technology.
+    OAccessible::describe(this, QAccessible::Chart);
+    OAccessible::setItems(this, [this] {
+        std::vector<OAccessibleItem> items;
+        items.reserve(tiles_.size());
+        for (const auto& t : tiles_) {
+            const auto b = treemapBlock(t.rect);
+            items.push_back({treemapAccessibleText(*t.node), {}, QRectF(b.x, b.y, b.width, b.height), QAccessible::Button});
+        }
+        return items;
+    });
 }
 
 void TreemapView::setNode(std::shared_ptr<DiskNode> node) {

@@ -17,6 +17,9 @@ namespace ovra {
 // the colour of their labels.
 void paintTreemap(QPainter& p, const std::vector<TreemapTile>& tiles, int hovered, const QColor& backdrop);
 
+// A block's accessibility label: the raw name, "，" and the formatted size.
+QString treemapAccessibleText(const DiskNode& node);
+
 class TreemapView : public QWidget {
     Q_OBJECT
 public:

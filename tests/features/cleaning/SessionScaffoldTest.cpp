@@ -1,6 +1,8 @@
 #include "../model/SessionRig.h"
 #include "design/AppAppearance.h"
 #include "design/OButton.h"
+#include "design/OFrameClock.h"
+#include "design/OGhost.h"
 #include "design/OMotion.h"
 #include "design/core/Localization.h"
 #include "features/cleaning/CompletionView.h"
@@ -540,4 +542,46 @@ TEST_F(ScaffoldTest, ScreenshotsOfALargeSessionInLightAndDark) {
         ASSERT_TRUE(shot.save(QString::fromStdString((out / name).string())));
         EXPECT_EQ(shot.width(), 1000);
     }
+}
+
+TEST_F(ScaffoldTest, APhaseChangeCrossfadesAndReduceMotionSkipsIt) {
+    std::promise<void> go;
+    std::shared_future<void> gate = go.get_future().share();
+    auto results = providerOf({group("g", {item("/home/u/a", 2'000'000)})});
+    auto s = rig.session([&](const ProgressCallback& p, std::stop_token t) -> Expected<std::vector<ScanResult>> {
+        gate.wait();
+        return results(p, t);
+    });
+    auto view = scaffold(s);
+    QApplication::processEvents();
+    OMotion::setReduceMotion(false);
+    const double t0 = 7000;
+    OFrameClock::pin(t0);
+    struct Unpin {
+        ~Unpin() { OFrameClock::pin(std::nullopt); }
+    } unpin;
+    const auto frameAt = [&](double t) {
+        OFrameClock::pin(t);
+        if (auto* g = view->leavingPhase()) g->ticker()->kick();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+
+    s->start(); // idle -> scanning
+    QPointer<OGhost> ghost = view->leavingPhase();
+    ASSERT_NE(ghost, nullptr);
+    EXPECT_EQ(ghost->geometry(), view->current()->geometry());
+    EXPECT_DOUBLE_EQ(ghost->progress(), 0);
+    frameAt(t0 + 0.175);
+    EXPECT_NEAR(ghost->progress(), 0.5, 1e-6) << "ease-in-out: half way at half time";
+    frameAt(t0 + 0.35);
+    frameAt(t0 + 0.35);
+    EXPECT_EQ(ghost, nullptr) << "settled: the snapshot is gone";
+
+    // With reduce motion on, a change lands at once.
+    OMotion::setReduceMotion(true);
+    go.set_value();
+    ASSERT_TRUE(waitUntil([&] { return s->phase().kind == Kind::results; }));
+    EXPECT_EQ(view->current()->objectName(), "resultsView");
+    EXPECT_EQ(view->leavingPhase(), nullptr);
 }

@@ -1,5 +1,6 @@
 #include "HardwareFixture.h"
 #include "HardwareShots.h"
+#include "design/OGhost.h"
 #include "design/OSpeedGauge.h"
 #include "features/hardware/DiskBenchmarkPage.h"
 #include "features/hardware/DiskBenchmarkViewModel.h"
@@ -137,6 +138,11 @@ TEST(DiskBenchmarkPage, DoneStateWithHistoryAndClearing) {
 
     page.show();
     QTest::keyClick(&page, Qt::Key_Return);
+    if (vm.running()) {
+        // The pill's old text fades out over the new one.
+        ASSERT_NE(page.pillFade(), nullptr);
+        EXPECT_FALSE(page.pillFade()->done());
+    }
     ASSERT_TRUE(settleUntil([&] { return !vm.running(); }));
     ASSERT_EQ(vm.phase(), K::done);
     EXPECT_EQ(page.historyRows(), 4);

@@ -1,0 +1,300 @@
+// The screens' animations on a pinned frame time: where each starts, where it ends and when,
+// that reduce motion sets it at once, and that no frame clock runs while hidden or settled.
+#include "model/SessionRig.h"
+#include "spacemap/SpaceMapTree.h"
+#include "design/OFrameClock.h"
+#include "design/OMotion.h"
+#include "design/OButton.h"
+#include "features/cleaning/ResultListView.h"
+#include "features/kit/TaskCompletionView.h"
+#include "features/monitor/MonitorPanels.h"
+#include "features/spacemap/SunburstView.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <algorithm>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace ovra;
+
+namespace {
+
+class ScreenMotion : public ::testing::Test {
+protected:
+    static constexpr double t0 = 1000;
+
+    void SetUp() override { OFrameClock::pin(t0); }
+    void TearDown() override {
+        OFrameClock::pin(std::nullopt);
+        OMotion::setReduceMotion(false);
+    }
+
+    // Moves the frame time and lets every frame clock of `w` take its step.
+    static void frameAt(QWidget& w, double t) {
+        OFrameClock::pin(t);
+        for (auto* ticker : w.findChildren<OTicker*>()) ticker->kick();
+        QApplication::processEvents();
+    }
+    static bool clockRunning(QWidget& w) {
+        for (auto* ticker : w.findChildren<OTicker*>())
+            if (ticker->running()) return true;
+        return false;
+    }
+};
+
+// One animated value of a view: how to set it, and how to read what is drawn.
+struct ValueMotion {
+    const char* what;
+    std::function<std::unique_ptr<QWidget>()> make;
+    std::function<void(QWidget&, double)> set;
+    std::function<double(QWidget&)> shown;
+    double from, to, duration;
+};
+
+std::vector<ValueMotion> valueMotions() {
+    const auto rings = [](double core1) { return ringClusters({0.5, core1, 0.1}, {}); };
+    return {
+        {"core bar eases out over 0.35 s", [] { return std::make_unique<CoreBarsView>(); },
+         [](QWidget& w, double v) { static_cast<CoreBarsView&>(w).setLoads({0.5, v, 0.1}); },
+         [](QWidget& w) { return static_cast<CoreBarsView&>(w).shownLoad(1); }, 0.2, 0.9, 0.35},
+        {"core ring eases out over 0.35 s", [] { return std::make_unique<CoreRingsView>(); },
+         [rings](QWidget& w, double v) { static_cast<CoreRingsView&>(w).setClusters(rings(v)); },
+         [](QWidget& w) { return static_cast<CoreRingsView&>(w).shownLoad(1); }, 0.9, 0.3, 0.35},
+    };
+}
+
+} // namespace
+
+TEST_F(ScreenMotion, ValuesMoveFromStartToEndInTheirDuration) {
+    for (const auto& m : valueMotions()) {
+        SCOPED_TRACE(m.what);
+        auto w = m.make();
+        w->resize(400, 200);
+        w->show();
+        m.set(*w, m.from);
+        EXPECT_DOUBLE_EQ(m.shown(*w), m.from) << "the first value is drawn at once";
+        frameAt(*w, t0 + 1);
+        EXPECT_FALSE(clockRunning(*w)) << "nothing moves: no frame clock";
+
+        const double start = t0 + 1;
+        m.set(*w, m.to);
+        EXPECT_TRUE(clockRunning(*w));
+        EXPECT_DOUBLE_EQ(m.shown(*w), m.from);
+        double last = m.from;
+        for (double f : {0.25, 0.5, 0.75}) {
+            frameAt(*w, start + f * m.duration);
+            const double v = m.shown(*w);
+            EXPECT_LT((v - m.from) * (m.to - m.from), (m.to - m.from) * (m.to - m.from)) << "not there yet at " << f;
+            EXPECT_GT((v - last) * (m.to - m.from), 0) << "moves towards the end at " << f;
+            last = v;
+        }
+        EXPECT_TRUE(clockRunning(*w));
+        frameAt(*w, start + m.duration);
+        EXPECT_DOUBLE_EQ(m.shown(*w), m.to);
+        EXPECT_FALSE(clockRunning(*w)) << "settled: the frame clock stops";
+
+        // Hidden, a change ticks nothing; reduce motion sets the value at once.
+        w->hide();
+        m.set(*w, m.from);
+        EXPECT_FALSE(clockRunning(*w));
+        w->show();
+        frameAt(*w, start + m.duration + 1);
+        EXPECT_DOUBLE_EQ(m.shown(*w), m.from);
+        OMotion::setReduceMotion(true);
+        m.set(*w, m.to);
+        EXPECT_DOUBLE_EQ(m.shown(*w), m.to);
+        EXPECT_FALSE(clockRunning(*w));
+        OMotion::setReduceMotion(false);
+    }
+}
+
+TEST_F(ScreenMotion, ANewCoreCountLandsAtOnce) {
+    CoreBarsView bars;
+    bars.show();
+    bars.setLoads({0.1, 0.2});
+    bars.setLoads({0.9, 0.9, 0.9, 0.9});
+    EXPECT_DOUBLE_EQ(bars.shownLoad(3), 0.9);
+    EXPECT_DOUBLE_EQ(bars.shownLoad(0), 0.9);
+    EXPECT_FALSE(clockRunning(bars));
+}
+
+TEST_F(ScreenMotion, CompletionPopsTheCheckMarkCountsTheHeadlineAndFadesTheButtonsIn) {
+    const auto make = [] {
+        auto v = std::make_unique<TaskCompletionView>(
+            1000, [](std::int64_t n) { return QString::number(n); }, QStringLiteral("detail"),
+            TaskCompletionView::Button{QStringLiteral("undo"), [] {}}, TaskCompletionView::Button{QStringLiteral("done"), [] {}});
+        v->resize(600, 600);
+        return v;
+    };
+    auto view = make();
+    view->show();
+    struct Frame {
+        double t;
+        std::int64_t shown;
+        double popAtLeast, popAtMost;
+    } frames[] = {
+        {0, 0, 0, 0},        // the first step runs at once: the headline starts from 0, nothing shows
+        {0.45, 875, 0.5, 1.5}, // half the count-up: the ease-out cubic has reached 7/8
+        {0.9, 1000, 0.8, 1.2},
+        {2.0, 1000, 1, 1},
+    };
+    for (const auto& f : frames) {
+        SCOPED_TRACE(f.t);
+        frameAt(*view, t0 + f.t);
+        EXPECT_EQ(view->shown(), f.shown);
+        EXPECT_EQ(view->headline(), QString::number(f.shown));
+        EXPECT_GE(view->popAmount(), f.popAtLeast);
+        EXPECT_LE(view->popAmount(), f.popAtMost);
+        EXPECT_DOUBLE_EQ(view->buttonOpacity(), std::clamp(view->popAmount(), 0.0, 1.0));
+    }
+    EXPECT_DOUBLE_EQ(TaskCompletionView::checkScale(0), 0.3);
+    EXPECT_DOUBLE_EQ(TaskCompletionView::checkScale(1), 1);
+    EXPECT_FALSE(clockRunning(*view)) << "settled: no frame clock";
+    EXPECT_TRUE(view->doneButton()->isVisible()) << "settled: the live row is back in place of its fading picture";
+
+    OMotion::setReduceMotion(true);
+    auto still = make();
+    still->show();
+    EXPECT_EQ(still->shown(), 1000);
+    EXPECT_DOUBLE_EQ(still->popAmount(), 1);
+    EXPECT_DOUBLE_EQ(still->buttonOpacity(), 1);
+    EXPECT_FALSE(clockRunning(*still));
+}
+
+TEST(ResultCardEntrance, CardsFadeInAndRiseOneAfterAnother) {
+    using L = ResultListLayout;
+    const double settle = OAnimation::spring(0.5, 0.82).settleTime();
+    struct Case {
+        std::size_t card;
+        double t;
+        L::Entrance expected;
+    } cases[] = {
+        {0, 0, {0, 16}},                      // hidden and 16 pt low at the start
+        {1, 0.05, {0, 16}},                   // the second card starts 0.05 s later
+        {10, 0.5, {0, 16}},                   // the eleventh starts 0.5 s after appearing
+        {0, settle, {1, 0}},                  // in place once the spring settles
+        {3, 0.2 + settle, {1, 0}},
+        {0, 100, {1, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "card " << c.card << " at " << c.t);
+        EXPECT_EQ(L::entrance(c.card, c.t), c.expected);
+    }
+    const auto mid = L::entrance(2, 0.1 + 0.2);
+    EXPECT_GT(mid.opacity, 0.5);
+    EXPECT_LT(mid.offset, 8);
+    EXPECT_GT(mid.offset, -2) << "a damped spring barely overshoots";
+    EXPECT_DOUBLE_EQ(L::entranceEnd(3), 0.1 + settle);
+    EXPECT_DOUBLE_EQ(L::entranceEnd(0), settle);
+}
+
+TEST_F(ScreenMotion, ResultListEntersLiftsCardsAndFadesRowHover) {
+    using namespace ovra::test;
+    auto rig = Rig::make();
+    auto s = rig->session(providerOf({group("a", {item("/home/u/a1", 3'000'000), item("/home/u/a2", 2'000'000)}),
+                                      group("b", {item("/home/u/b1", 1'000'000)}), group("c", {item("/home/u/c1", 500'000)})}));
+    ASSERT_TRUE(scanned(*s));
+    auto list = std::make_unique<ResultListView>(s, ResultListView::Actions{});
+    list->resize(700, 600);
+    list->setExpanded(s->groups()[0].id, true);
+    list->show();
+    QApplication::processEvents();
+
+    // Entrance: the cards rise in turn, and the frame clock stops once the last is in place.
+    EXPECT_EQ(list->cardEntrance(0), (ResultListLayout::Entrance{0, 16}));
+    frameAt(*list, t0 + 0.05);
+    EXPECT_GT(list->cardEntrance(0).opacity, 0);
+    EXPECT_EQ(list->cardEntrance(1), (ResultListLayout::Entrance{0, 16}));
+    EXPECT_TRUE(clockRunning(*list));
+    const double end = t0 + ResultListLayout::entranceEnd(3) + 0.01;
+    frameAt(*list, end);
+    for (std::size_t c = 0; c < 3; ++c) EXPECT_EQ(list->cardEntrance(c), (ResultListLayout::Entrance{1, 0})) << c;
+    EXPECT_FALSE(clockRunning(*list));
+
+    // The row under the pointer fades its fill in over 0.15 s, the card lifts 2 pt, and leaving
+    // fades the fill out again.
+    const auto row = list->rowRect(0, 0);
+    ASSERT_TRUE(row);
+    const auto moveTo = [&](QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, at, list->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &move);
+    };
+    const double h0 = end + 1;
+    frameAt(*list, h0);
+    moveTo(row->center());
+    EXPECT_DOUBLE_EQ(list->rowHover(0, 0), 0);
+    frameAt(*list, h0 + 0.075);
+    EXPECT_GT(list->rowHover(0, 0), 0.3);
+    EXPECT_LT(list->rowHover(0, 0), 1);
+    frameAt(*list, h0 + 0.15);
+    EXPECT_DOUBLE_EQ(list->rowHover(0, 0), 1);
+    frameAt(*list, h0 + 2);
+    EXPECT_DOUBLE_EQ(list->cardLift(0), ResultListView::hoverLiftAmount);
+    EXPECT_DOUBLE_EQ(list->cardLift(1), 0);
+    EXPECT_FALSE(clockRunning(*list));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(list.get(), &leave);
+    EXPECT_DOUBLE_EQ(list->rowHover(0, 0), 1);
+    frameAt(*list, h0 + 2.15);
+    EXPECT_DOUBLE_EQ(list->rowHover(0, 0), 0);
+
+    // Reduce motion: a new list is in place at once and hover lands at once.
+    OMotion::setReduceMotion(true);
+    auto still = std::make_unique<ResultListView>(s, ResultListView::Actions{});
+    still->resize(700, 600);
+    still->show();
+    EXPECT_EQ(still->cardEntrance(2), (ResultListLayout::Entrance{1, 0}));
+    EXPECT_FALSE(clockRunning(*still));
+}
+
+TEST_F(ScreenMotion, SunburstEntersOnASpringAndEasesEachHoverChange) {
+    const auto root = ovra::test::flatFolder({6'000'000, 3'000'000, 1'000'000});
+    const auto moveTo = [](QWidget* w, QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
+    };
+    SunburstView view({}, nullptr);
+    view.setNode(root, {});
+    view.resize(900, 500);
+    EXPECT_DOUBLE_EQ(view.entrance(), 1) << "never shown: renders see the final state";
+    view.show();
+    EXPECT_DOUBLE_EQ(view.entrance(), 0);
+    EXPECT_TRUE(clockRunning(view));
+    frameAt(view, t0 + 0.2);
+    EXPECT_GT(view.entrance(), 0.3);
+    EXPECT_LT(view.entrance(), 1);
+    const double settled = t0 + OAnimation::spring(0.5, 0.85).settleTime();
+    frameAt(view, settled);
+    EXPECT_DOUBLE_EQ(view.entrance(), 1);
+    EXPECT_FALSE(clockRunning(view));
+
+    // Lighting a segment eases over 0.15 s from the old look, then the clock stops.
+    const double h0 = settled + 1;
+    frameAt(view, h0);
+    moveTo(view.ring(), view.ringPoint(0));
+    ASSERT_EQ(view.hovered(), root->children[0].get());
+    EXPECT_DOUBLE_EQ(view.hoverFade(), 0);
+    frameAt(view, h0 + 0.075);
+    EXPECT_GT(view.hoverFade(), 0.3);
+    EXPECT_LT(view.hoverFade(), 1);
+    frameAt(view, h0 + 0.16);
+    frameAt(view, h0 + 0.16);
+    EXPECT_DOUBLE_EQ(view.hoverFade(), 1);
+    EXPECT_FALSE(clockRunning(view));
+
+    // Reduce motion: a new chart shows at full size at once, and hover lands at once.
+    OMotion::setReduceMotion(true);
+    SunburstView still({}, nullptr);
+    still.setNode(root, {});
+    still.resize(900, 500);
+    still.show();
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(still.entrance(), 1);
+    moveTo(still.ring(), still.ringPoint(0));
+    EXPECT_DOUBLE_EQ(still.hoverFade(), 1);
+    EXPECT_FALSE(clockRunning(still));
+}
