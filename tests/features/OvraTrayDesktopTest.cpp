@@ -1,8 +1,7 @@
 // Starts the built program on a virtual X display with a private session bus and a real tray
 // (a StatusNotifierWatcher and a standalone tray bar): the items appear in the bar, a click on
-// one opens its panel below it, and the panel's quit button ends every process. Without a
-// watcher the main window is the app's presence. Every enabled item exports its D-Bus menu, and
-// the plain glyphs stand out on a dark and on a light bar.
+// one opens its panel below it, and the panel's quit button ends every process. Without a watcher the main window is the app's presence. Every enabled item exports
+// its D-Bus menu, and the plain glyphs stand out on a dark and on a light bar.
 #include "ProcessRun.h"
 #include "features/menubar/PanelScheme.h"
 #include "platform/PrivateSessionBus.h"
@@ -224,6 +223,63 @@ protected:
         return found;
     }
 
+    // The labels of the D-Bus menu that a registered item names in its Menu property.
+    QStringList menuLabels(const QString& registered) {
+        const auto [service, path] = itemAddress(registered);
+        QDBusInterface props(service, path, "org.freedesktop.DBus.Properties", *client);
+        const QDBusReply<QDBusVariant> menu =
+            props.call("Get", QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Menu"));
+        if (!menu.isValid()) return {QStringLiteral("no Menu property: ") + menu.error().message()};
+        const QString menuPath = menu.value().variant().value<QDBusObjectPath>().path();
+        if (menuPath.isEmpty()) return {QStringLiteral("an empty Menu path")};
+        auto call = QDBusMessage::createMethodCall(service, menuPath, "com.canonical.dbusmenu", "GetLayout");
+        call << 0 << -1 << QStringList();
+        const auto reply = client->call(call, QDBus::Block, 5000);
+        if (reply.type() != QDBusMessage::ReplyMessage) return {QStringLiteral("GetLayout failed: ") + reply.errorMessage()};
+        ovra::DBusMenuLayout layout;
+        reply.arguments().value(1).value<QDBusArgument>() >> layout;
+        QStringList labels;
+        for (const auto& child : layout.children)
+            labels << (child.properties.value("type").toString() == "separator" ? QStringLiteral("-")
+                                                                                : child.properties.value("label").toString());
+        return labels;
+    }
+
+    struct BarShot {
+        QColor background;
+        std::vector<Cluster> items;
+    };
+    // The bar's picture once `count` items are drawn on it (kept as artifacts under `name`), and
+    // each drawn item's best contrast against the bar's colour.
+    BarShot barShot(const Geometry& bar, const QString& name, std::size_t count) {
+        BarShot out;
+        QImage shot;
+        const QString file = QDir(artifacts()).filePath(QStringLiteral("menubar-tray-%1.png").arg(name));
+        waitFor(
+            [&] {
+                if (!grabScreen(display.name(), file, env)) return false;
+                shot = QImage(file).copy(bar.x, bar.y, bar.w, bar.h);
+                out.background = ovra::PanelSchemes::dominantColour(shot).value_or(Qt::gray);
+                out.items = drawnClusters(shot, out.background);
+                return out.items.size() >= count;
+            },
+            30000);
+        shot.save(QDir(artifacts()).filePath(QStringLiteral("menubar-tray-bar-%1.png").arg(name)));
+        return out;
+    }
+    // Every item reaches 4.5:1 against the bar.
+    static void expectReadable(const BarShot& shot, const QString& name, std::size_t count) {
+        EXPECT_GE(shot.items.size(), count) << name.toStdString();
+        for (const auto& c : shot.items)
+            EXPECT_GE(c.contrast, 4.5) << name.toStdString() << " columns " << c.from << "-" << c.to << " on "
+                                       << shot.background.name().toStdString();
+    }
+    void writeSettings(const char* scheme) {
+        home.write(".config/Ovra/Ovra.conf",
+                   std::string("[General]\novra.mb.interval=0.5\novra.onboarded=true\novra.mb.panelScheme=") + scheme +
+                       "\novra.mb.disk=true\novra.mb.temp=true\novra.mb.gpu=true\novra.mb.combined=true\n");
+    }
+
     VirtualDisplay display;
     std::unique_ptr<ovra::test::PrivateSessionBus> bus;
     ovra::test::TempDir home;
@@ -344,12 +400,7 @@ TEST_F(OvraTrayDesktop, WithoutAWatcherTheMainWindowShowsAtStart) {
 TEST_F(OvraTrayDesktop, EveryItemHasItsMenuReadsOnDarkAndLightBarsAndTogglesItsPanel) {
     for (const char* t : {"status-notifier-watcher", "gtk-sni-tray-standalone"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(t)).isEmpty()) GTEST_SKIP() << t << " is not installed";
-    const auto settings = [&](const char* scheme) {
-        home.write(".config/Ovra/Ovra.conf",
-                   std::string("[General]\novra.mb.interval=0.5\novra.onboarded=true\novra.mb.panelScheme=") + scheme +
-                       "\novra.mb.disk=true\novra.mb.temp=true\novra.mb.gpu=true\novra.mb.combined=true\n");
-    };
-    settings("dark");
+    writeSettings("dark");
     Child watcher, app;
     auto tray = std::make_unique<Child>();
     ASSERT_TRUE(watcher.start("status-notifier-watcher", {}, env));
@@ -379,27 +430,8 @@ TEST_F(OvraTrayDesktop, EveryItemHasItsMenuReadsOnDarkAndLightBarsAndTogglesItsP
     for (const auto& w : visibleWindows(env, {"--name", "^Ovra$"})) tool("xdotool", {"windowunmap", w}, env);
 
     // Each item's menu: the host finds it through the item's Menu property.
-    for (const auto& registered : registeredItems()) {
-        SCOPED_TRACE(registered.toStdString());
-        const auto [service, path] = itemAddress(registered);
-        QDBusInterface props(service, path, "org.freedesktop.DBus.Properties", *client);
-        const QDBusReply<QDBusVariant> menu =
-            props.call("Get", QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Menu"));
-        ASSERT_TRUE(menu.isValid()) << menu.error().message().toStdString();
-        const QString menuPath = menu.value().variant().value<QDBusObjectPath>().path();
-        ASSERT_FALSE(menuPath.isEmpty());
-        auto call = QDBusMessage::createMethodCall(service, menuPath, "com.canonical.dbusmenu", "GetLayout");
-        call << 0 << -1 << QStringList();
-        const auto reply = client->call(call, QDBus::Block, 5000);
-        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-        ovra::DBusMenuLayout layout;
-        reply.arguments().value(1).value<QDBusArgument>() >> layout;
-        QStringList labels;
-        for (const auto& child : layout.children)
-            labels << (child.properties.value("type").toString() == "separator" ? QStringLiteral("-")
-                                                                                : child.properties.value("label").toString());
-        EXPECT_EQ(labels, (QStringList{"打开 Ovra", "设置…", "-", "退出 Ovra"}));
-    }
+    for (const auto& registered : registeredItems())
+        EXPECT_EQ(menuLabels(registered), (QStringList{"打开 Ovra", "设置…", "-", "退出 Ovra"})) << registered.toStdString();
 
     // The host's own menu on a right click (a picture for the record: the menu window is the host's).
     {
@@ -412,38 +444,21 @@ TEST_F(OvraTrayDesktop, EveryItemHasItsMenuReadsOnDarkAndLightBarsAndTogglesItsP
     }
 
     // The bar's picture, once every item is drawn; each item's best contrast against the bar.
-    const auto checkBar = [&](const char* name, bool contrast) {
-        std::vector<Cluster> clusters;
-        QImage shot;
-        QColor background;
-        const QString file = QDir(artifacts()).filePath(QStringLiteral("menubar-tray-%1.png").arg(name));
-        waitFor(
-            [&] {
-                if (!grabScreen(display.name(), file, env)) return false;
-                shot = QImage(file).copy(bar->x, bar->y, bar->w, bar->h);
-                background = ovra::PanelSchemes::dominantColour(shot).value_or(Qt::gray);
-                clusters = drawnClusters(shot, background);
-                return clusters.size() >= 7;
-            },
-            30000);
-        shot.save(QDir(artifacts()).filePath(QStringLiteral("menubar-tray-bar-%1.png").arg(name)));
-        EXPECT_GE(clusters.size(), 7u) << name;
-        if (contrast)
-            for (const auto& c : clusters) EXPECT_GE(c.contrast, 4.5) << name << " columns " << c.from << "-" << c.to;
-        return std::make_pair(background, clusters);
-    };
-    const auto [darkBar, darkItems] = checkBar("dark", true);
-    EXPECT_TRUE(ovra::PanelSchemes::isDark(darkBar)) << darkBar.name().toStdString();
+    const auto dark = barShot(*bar, QStringLiteral("dark"), 7);
+    expectReadable(dark, QStringLiteral("dark"), 7);
+    EXPECT_TRUE(ovra::PanelSchemes::isDark(dark.background)) << dark.background.name().toStdString();
 
-    // The setting changes in the file while the app runs: the items are drawn again for a light
-    // bar. (This host paints its bar black whatever the GTK theme, so the picture is kept for the
-    // record and the light case's contrast is measured by the glyph tests.)
-    settings("light");
+    // The setting changes in the file while the app runs, and the bar turns light (a user style
+    // sheet of the toolkit): the items are drawn again for a light bar and read on it.
+    writeSettings("light");
     tray.reset();
     tray = std::make_unique<Child>();
+    home.write(".config/gtk-3.0/gtk.css", "* { background-color: #f2f2f2; background-image: none; }\n");
     bar = startTray("Adwaita");
     ASSERT_TRUE(bar);
-    checkBar("light", false);
+    const auto light = barShot(*bar, QStringLiteral("light"), 7);
+    EXPECT_FALSE(ovra::PanelSchemes::isDark(light.background)) << light.background.name().toStdString();
+    expectReadable(light, QStringLiteral("light"), 7);
 
     // Each item's panel opens below it on a click and closes on the next.
     const QStringList ovraQuery{"--class", "ovra"};
