@@ -1,6 +1,7 @@
 // Starts the built program on a virtual X display with a private session bus and a real tray
-// (a StatusNotifierWatcher and a standalone tray bar): the items appear in the bar, a click on
-// one opens its panel below it, and the panel's quit button ends every process. Without a watcher the main window is the app's presence. Every enabled item exports
+// (a StatusNotifierWatcher and a standalone tray bar, or the Xfce panel): the items appear in
+// the bar, a click on one opens its panel below it, and the panel's quit button ends every
+// process. Without a watcher the main window is the app's presence. Every enabled item exports
 // its D-Bus menu, and the plain glyphs stand out on a dark and on a light bar.
 #include "ProcessRun.h"
 #include "features/menubar/PanelScheme.h"
@@ -481,6 +482,141 @@ TEST_F(OvraTrayDesktop, EveryItemHasItsMenuReadsOnDarkAndLightBarsAndTogglesItsP
     }
 
     // The menu's quit entry ends the app.
+    const auto [service, path] = itemAddress(registeredItems().value(0));
+    auto quit =
+        QDBusMessage::createMethodCall(service, QString::fromLatin1(ovra::DBusMenu::path), "com.canonical.dbusmenu", "Event");
+    quit << 4 << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;
+    client->call(quit, QDBus::Block, 5000);
+    ASSERT_TRUE(app.process().waitForFinished(10000)) << app.output();
+    EXPECT_EQ(app.process().exitCode(), 0);
+}
+
+// The settings daemon of the Xfce desktop, where Debian installs it.
+QString xfconfDaemon() {
+    for (const auto& dir : QDir(QStringLiteral("/usr/lib")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString candidate = QStringLiteral("/usr/lib/%1/xfce4/xfconf/xfconfd").arg(dir);
+        if (QFile::exists(candidate)) return candidate;
+    }
+    for (const char* path : {"/usr/lib/xfce4/xfconf/xfconfd", "/usr/libexec/xfconfd"})
+        if (QFile::exists(QString::fromLatin1(path))) return QString::fromLatin1(path);
+    return {};
+}
+
+// One panel along the top of the screen holding the notification area, in a solid colour of
+// grey level `level` (0...1).
+std::string xfcePanelChannel(double level) {
+    const std::string v = std::to_string(level);
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<channel name=\"xfce4-panel\" version=\"1.0\">\n"
+           " <property name=\"configver\" type=\"int\" value=\"2\"/>\n"
+           " <property name=\"panels\" type=\"array\">\n"
+           "  <value type=\"int\" value=\"1\"/>\n"
+           "  <property name=\"panel-1\" type=\"empty\">\n"
+           "   <property name=\"position\" type=\"string\" value=\"p=6;x=640;y=15\"/>\n"
+           "   <property name=\"length\" type=\"uint\" value=\"100\"/>\n"
+           "   <property name=\"position-locked\" type=\"bool\" value=\"true\"/>\n"
+           "   <property name=\"size\" type=\"uint\" value=\"30\"/>\n"
+           "   <property name=\"background-style\" type=\"uint\" value=\"1\"/>\n"
+           "   <property name=\"background-rgba\" type=\"array\">\n"
+           "    <value type=\"double\" value=\"" + v + "\"/><value type=\"double\" value=\"" + v + "\"/>\n"
+           "    <value type=\"double\" value=\"" + v + "\"/><value type=\"double\" value=\"1\"/>\n"
+           "   </property>\n"
+           "   <property name=\"plugin-ids\" type=\"array\"><value type=\"int\" value=\"1\"/></property>\n"
+           "  </property>\n"
+           " </property>\n"
+           " <property name=\"plugins\" type=\"empty\">\n"
+           "  <property name=\"plugin-1\" type=\"string\" value=\"systray\"/>\n"
+           " </property>\n"
+           "</channel>\n";
+}
+
+// The Xfce panel with its notification area (its own StatusNotifierWatcher) as the tray: every
+// item registers and has its menu, reads on a dark and on a light panel, and opens and closes
+// its panel by click.
+TEST_F(OvraTrayDesktop, XfcePanelShowsEveryItemWithItsMenuOnDarkAndLightPanels) {
+    const QString daemon = xfconfDaemon();
+    if (QStandardPaths::findExecutable(QStringLiteral("xfce4-panel")).isEmpty() || daemon.isEmpty())
+        GTEST_SKIP() << "the Xfce panel (Debian package xfce4-panel, which scripts/setup installs) is not installed";
+    writeSettings("dark");
+    const auto startPanel = [&](Child& settingsDaemon, Child& panel, double level) {
+        home.write(".config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml", xfcePanelChannel(level));
+        // The private bus starts no service: the settings daemon runs as the test's own child.
+        EXPECT_TRUE(settingsDaemon.start(daemon, {}, env));
+        EXPECT_TRUE(waitFor([&] { return nameOwned("org.xfce.Xfconf"); }, 20000)) << settingsDaemon.output();
+        auto panelEnv = env;
+        panelEnv.remove("SESSION_MANAGER");
+        EXPECT_TRUE(panel.start("xfce4-panel", {"--disable-wm-check"}, panelEnv));
+        QString window;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                for (const auto& w : visibleWindows(env, {"--class", "xfce4-panel"}))
+                    if (const auto g = geometryOf(w, env); g && g->w >= 200 && g->h < 100) window = w;
+                return !window.isEmpty() && nameOwned("org.kde.StatusNotifierWatcher");
+            },
+            30000))
+            << panel.output();
+        return geometryOf(window, env);
+    };
+    auto settingsDaemon = std::make_unique<Child>();
+    auto panel = std::make_unique<Child>();
+    auto bar = startPanel(*settingsDaemon, *panel, 0.12);
+    ASSERT_TRUE(bar);
+
+    Child app;
+    ASSERT_TRUE(app.start(QStringLiteral(OVRA_BINARY), {}, env));
+    ASSERT_TRUE(waitFor([&] { return registeredItems().size() == 7 || app.process().state() != QProcess::Running; }, 30000))
+        << registeredItems().join(' ').toStdString() << "\n"
+        << app.output() << panel->output();
+    for (const auto& w : visibleWindows(env, {"--name", "^Ovra$"})) tool("xdotool", {"windowunmap", w}, env);
+    for (const auto& registered : registeredItems())
+        EXPECT_EQ(menuLabels(registered), (QStringList{"打开 Ovra", "设置…", "-", "退出 Ovra"})) << registered.toStdString();
+
+    const auto dark = barShot(*bar, QStringLiteral("xfce-dark"), 7);
+    EXPECT_TRUE(ovra::PanelSchemes::isDark(dark.background)) << dark.background.name().toStdString();
+    expectReadable(dark, QStringLiteral("xfce-dark"), 7);
+
+    // The panel comes back light (as after a change of its style), and the setting follows it.
+    writeSettings("light");
+    panel.reset();
+    settingsDaemon.reset();
+    settingsDaemon = std::make_unique<Child>();
+    panel = std::make_unique<Child>();
+    bar = startPanel(*settingsDaemon, *panel, 0.95);
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(waitFor([&] { return registeredItems().size() == 7; }, 30000)) << registeredItems().join(' ').toStdString();
+    const auto light = barShot(*bar, QStringLiteral("xfce-light"), 7);
+    EXPECT_FALSE(ovra::PanelSchemes::isDark(light.background)) << light.background.name().toStdString();
+    expectReadable(light, QStringLiteral("xfce-light"), 7);
+
+    // Each item's panel opens on a click at the item and closes on the next click there.
+    const QStringList ovraQuery{"--class", "ovra"};
+    const auto before = visibleWindows(env, ovraQuery);
+    const auto panelShown = [&] {
+        for (const auto& w : visibleWindows(env, ovraQuery))
+            if (!before.contains(w)) return w;
+        return QString();
+    };
+    // The pieces of one item (the network cell's arrows and rates) stand at most 3 pixels apart;
+    // cells of neighbouring items further.
+    std::vector<Cluster> items;
+    for (const auto& c : light.items)
+        if (!items.empty() && c.from - items.back().to <= 3)
+            items.back().to = c.to;
+        else
+            items.push_back(c);
+    EXPECT_EQ(items.size(), 7u);
+    for (std::size_t i = 0; i < std::min<std::size_t>(items.size(), 7); ++i) {
+        SCOPED_TRACE(i);
+        const auto& item = items[i];
+        const int x = bar->x + (item.from + item.to) / 2, y = bar->y + bar->h / 2;
+        const auto click = [&] { tool("xdotool", {"mousemove", QString::number(x), QString::number(y), "click", "1"}, env); };
+        click();
+        ASSERT_TRUE(waitFor([&] { return !panelShown().isEmpty(); }, 8000)) << app.output();
+        if (i == 0) grabScreen(display.name(), QDir(artifacts()).filePath("menubar-tray-xfce-panel.png"), env);
+        click();
+        EXPECT_TRUE(waitFor([&] { return panelShown().isEmpty(); }, 8000)) << "the second click closes the panel";
+    }
+
     const auto [service, path] = itemAddress(registeredItems().value(0));
     auto quit =
         QDBusMessage::createMethodCall(service, QString::fromLatin1(ovra::DBusMenu::path), "com.canonical.dbusmenu", "Event");
