@@ -1,8 +1,8 @@
 // Starts the built program on a virtual X display with a private session bus and a real tray
-// (a StatusNotifierWatcher and a standalone tray bar): the items appear in the bar, a click on
-// one opens its panel below it, and the panel's quit button ends every process. Without a
-// watcher the main window is the app's presence. Every enabled item exports its D-Bus menu, and
-// the plain glyphs stand out on a dark and on a light bar.
+// (a StatusNotifierWatcher and a standalone tray bar, or the Xfce panel): the items appear in
+// the bar, a click on one opens its panel below it, and the panel's quit button ends every
+// process. Without a watcher the main window is the app's presence. Every enabled item exports
+// its D-Bus menu, and the plain glyphs stand out on a dark and on a light bar.
 #include "DesktopSession.h"
 #include "features/menubar/PanelScheme.h"
 #include "platform/PrivateSessionBus.h"
@@ -32,8 +32,8 @@ namespace {
 
 using ovra::test::waitFor;
 
-using ovra::test::runTool;
 using ovra::test::grabScreen;
+using ovra::test::runTool;
 using ovra::test::visibleWindows;
 using Geometry = ovra::test::WindowGeometry;
 
@@ -135,6 +135,63 @@ protected:
                 found << QString::fromStdString(entry.path().filename().string());
         }
         return found;
+    }
+
+    // The labels of the D-Bus menu that a registered item names in its Menu property.
+    QStringList menuLabels(const QString& registered) {
+        const auto [service, path] = itemAddress(registered);
+        QDBusInterface props(service, path, "org.freedesktop.DBus.Properties", *client);
+        const QDBusReply<QDBusVariant> menu =
+            props.call("Get", QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Menu"));
+        if (!menu.isValid()) return {QStringLiteral("no Menu property: ") + menu.error().message()};
+        const QString menuPath = menu.value().variant().value<QDBusObjectPath>().path();
+        if (menuPath.isEmpty()) return {QStringLiteral("an empty Menu path")};
+        auto call = QDBusMessage::createMethodCall(service, menuPath, "com.canonical.dbusmenu", "GetLayout");
+        call << 0 << -1 << QStringList();
+        const auto reply = client->call(call, QDBus::Block, 5000);
+        if (reply.type() != QDBusMessage::ReplyMessage) return {QStringLiteral("GetLayout failed: ") + reply.errorMessage()};
+        ovra::DBusMenuLayout layout;
+        reply.arguments().value(1).value<QDBusArgument>() >> layout;
+        QStringList labels;
+        for (const auto& child : layout.children)
+            labels << (child.properties.value("type").toString() == "separator" ? QStringLiteral("-")
+                                                                                : child.properties.value("label").toString());
+        return labels;
+    }
+
+    struct BarShot {
+        QColor background;
+        std::vector<Cluster> items;
+    };
+    // The bar's picture once `count` items are drawn on it (kept as artifacts under `name`), and
+    // each drawn item's best contrast against the bar's colour.
+    BarShot barShot(const Geometry& bar, const QString& name, std::size_t count) {
+        BarShot out;
+        QImage shot;
+        const QString file = QDir(artifacts()).filePath(QStringLiteral("menubar-tray-%1.png").arg(name));
+        waitFor(
+            [&] {
+                if (!grabScreen(display.name(), file, env)) return false;
+                shot = QImage(file).copy(bar.x, bar.y, bar.w, bar.h);
+                out.background = ovra::PanelSchemes::dominantColour(shot).value_or(Qt::gray);
+                out.items = drawnClusters(shot, out.background);
+                return out.items.size() >= count;
+            },
+            30000);
+        shot.save(QDir(artifacts()).filePath(QStringLiteral("menubar-tray-bar-%1.png").arg(name)));
+        return out;
+    }
+    // Every item reaches 4.5:1 against the bar.
+    static void expectReadable(const BarShot& shot, const QString& name, std::size_t count) {
+        EXPECT_GE(shot.items.size(), count) << name.toStdString();
+        for (const auto& c : shot.items)
+            EXPECT_GE(c.contrast, 4.5) << name.toStdString() << " columns " << c.from << "-" << c.to << " on "
+                                       << shot.background.name().toStdString();
+    }
+    void writeSettings(const char* scheme) {
+        home.write(".config/Ovra/Ovra.conf",
+                   std::string("[General]\novra.mb.interval=0.5\novra.onboarded=true\novra.mb.panelScheme=") + scheme +
+                       "\novra.mb.disk=true\novra.mb.temp=true\novra.mb.gpu=true\novra.mb.combined=true\n");
     }
 
     ovra::test::VirtualDisplay display{1280, 800};
@@ -257,12 +314,7 @@ TEST_F(OvraTrayDesktop, WithoutAWatcherTheMainWindowShowsAtStart) {
 TEST_F(OvraTrayDesktop, EveryItemHasItsMenuReadsOnDarkAndLightBarsAndTogglesItsPanel) {
     if (const auto missing = ovra::test::missingTool({"status-notifier-watcher", "gtk-sni-tray-standalone"}); !missing.isEmpty())
         GTEST_SKIP() << missing.toStdString() << " is not installed";
-    const auto settings = [&](const char* scheme) {
-        home.write(".config/Ovra/Ovra.conf",
-                   std::string("[General]\novra.mb.interval=0.5\novra.onboarded=true\novra.mb.panelScheme=") + scheme +
-                       "\novra.mb.disk=true\novra.mb.temp=true\novra.mb.gpu=true\novra.mb.combined=true\n");
-    };
-    settings("dark");
+    writeSettings("dark");
     Child watcher, app;
     auto tray = std::make_unique<Child>();
     ASSERT_TRUE(watcher.start("status-notifier-watcher", {}, env));
@@ -292,27 +344,8 @@ TEST_F(OvraTrayDesktop, EveryItemHasItsMenuReadsOnDarkAndLightBarsAndTogglesItsP
     for (const auto& w : visibleWindows(env, {"--name", "^Ovra$"})) runTool("xdotool", {"windowunmap", w}, env);
 
     // Each item's menu: the host finds it through the item's Menu property.
-    for (const auto& registered : registeredItems()) {
-        SCOPED_TRACE(registered.toStdString());
-        const auto [service, path] = itemAddress(registered);
-        QDBusInterface props(service, path, "org.freedesktop.DBus.Properties", *client);
-        const QDBusReply<QDBusVariant> menu =
-            props.call("Get", QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Menu"));
-        ASSERT_TRUE(menu.isValid()) << menu.error().message().toStdString();
-        const QString menuPath = menu.value().variant().value<QDBusObjectPath>().path();
-        ASSERT_FALSE(menuPath.isEmpty());
-        auto call = QDBusMessage::createMethodCall(service, menuPath, "com.canonical.dbusmenu", "GetLayout");
-        call << 0 << -1 << QStringList();
-        const auto reply = client->call(call, QDBus::Block, 5000);
-        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-        ovra::DBusMenuLayout layout;
-        reply.arguments().value(1).value<QDBusArgument>() >> layout;
-        QStringList labels;
-        for (const auto& child : layout.children)
-            labels << (child.properties.value("type").toString() == "separator" ? QStringLiteral("-")
-                                                                                : child.properties.value("label").toString());
-        EXPECT_EQ(labels, (QStringList{"打开 Ovra", "设置…", "-", "退出 Ovra"}));
-    }
+    for (const auto& registered : registeredItems())
+        EXPECT_EQ(menuLabels(registered), (QStringList{"打开 Ovra", "设置…", "-", "退出 Ovra"})) << registered.toStdString();
 
     // The host's own menu on a right click (a picture for the record: the menu window is the host's).
     {
@@ -325,38 +358,21 @@ TEST_F(OvraTrayDesktop, EveryItemHasItsMenuReadsOnDarkAndLightBarsAndTogglesItsP
     }
 
     // The bar's picture, once every item is drawn; each item's best contrast against the bar.
-    const auto checkBar = [&](const char* name, bool contrast) {
-        std::vector<Cluster> clusters;
-        QImage shot;
-        QColor background;
-        const QString file = QDir(artifacts()).filePath(QStringLiteral("menubar-tray-%1.png").arg(name));
-        waitFor(
-            [&] {
-                if (!grabScreen(display.name(), file, env)) return false;
-                shot = QImage(file).copy(bar->x, bar->y, bar->w, bar->h);
-                background = ovra::PanelSchemes::dominantColour(shot).value_or(Qt::gray);
-                clusters = drawnClusters(shot, background);
-                return clusters.size() >= 7;
-            },
-            30000);
-        shot.save(QDir(artifacts()).filePath(QStringLiteral("menubar-tray-bar-%1.png").arg(name)));
-        EXPECT_GE(clusters.size(), 7u) << name;
-        if (contrast)
-            for (const auto& c : clusters) EXPECT_GE(c.contrast, 4.5) << name << " columns " << c.from << "-" << c.to;
-        return std::make_pair(background, clusters);
-    };
-    const auto [darkBar, darkItems] = checkBar("dark", true);
-    EXPECT_TRUE(ovra::PanelSchemes::isDark(darkBar)) << darkBar.name().toStdString();
+    const auto dark = barShot(*bar, QStringLiteral("dark"), 7);
+    expectReadable(dark, QStringLiteral("dark"), 7);
+    EXPECT_TRUE(ovra::PanelSchemes::isDark(dark.background)) << dark.background.name().toStdString();
 
-    // The setting changes in the file while the app runs: the items are drawn again for a light
-    // bar. (This host paints its bar black whatever the GTK theme, so the picture is kept for the
-    // record and the light case's contrast is measured by the glyph tests.)
-    settings("light");
+    // The setting changes in the file while the app runs, and the bar turns light (a user style
+    // sheet of the toolkit): the items are drawn again for a light bar and read on it.
+    writeSettings("light");
     tray.reset();
     tray = std::make_unique<Child>();
+    home.write(".config/gtk-3.0/gtk.css", "* { background-color: #f2f2f2; background-image: none; }\n");
     bar = startTray("Adwaita");
     ASSERT_TRUE(bar);
-    checkBar("light", false);
+    const auto light = barShot(*bar, QStringLiteral("light"), 7);
+    EXPECT_FALSE(ovra::PanelSchemes::isDark(light.background)) << light.background.name().toStdString();
+    expectReadable(light, QStringLiteral("light"), 7);
 
     // Each item's panel opens below it on a click and closes on the next.
     const QStringList ovraQuery{"--class", "ovra"};
@@ -379,6 +395,141 @@ TEST_F(OvraTrayDesktop, EveryItemHasItsMenuReadsOnDarkAndLightBarsAndTogglesItsP
     }
 
     // The menu's quit entry ends the app.
+    const auto [service, path] = itemAddress(registeredItems().value(0));
+    auto quit =
+        QDBusMessage::createMethodCall(service, QString::fromLatin1(ovra::DBusMenu::path), "com.canonical.dbusmenu", "Event");
+    quit << 4 << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;
+    client->call(quit, QDBus::Block, 5000);
+    ASSERT_TRUE(app.process().waitForFinished(10000)) << app.output();
+    EXPECT_EQ(app.process().exitCode(), 0);
+}
+
+// The settings daemon of the Xfce desktop, where Debian installs it.
+QString xfconfDaemon() {
+    for (const auto& dir : QDir(QStringLiteral("/usr/lib")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString candidate = QStringLiteral("/usr/lib/%1/xfce4/xfconf/xfconfd").arg(dir);
+        if (QFile::exists(candidate)) return candidate;
+    }
+    for (const char* path : {"/usr/lib/xfce4/xfconf/xfconfd", "/usr/libexec/xfconfd"})
+        if (QFile::exists(QString::fromLatin1(path))) return QString::fromLatin1(path);
+    return {};
+}
+
+// One panel along the top of the screen holding the notification area, in a solid colour of
+// grey level `level` (0...1).
+std::string xfcePanelChannel(double level) {
+    const std::string v = std::to_string(level);
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<channel name=\"xfce4-panel\" version=\"1.0\">\n"
+           " <property name=\"configver\" type=\"int\" value=\"2\"/>\n"
+           " <property name=\"panels\" type=\"array\">\n"
+           "  <value type=\"int\" value=\"1\"/>\n"
+           "  <property name=\"panel-1\" type=\"empty\">\n"
+           "   <property name=\"position\" type=\"string\" value=\"p=6;x=640;y=15\"/>\n"
+           "   <property name=\"length\" type=\"uint\" value=\"100\"/>\n"
+           "   <property name=\"position-locked\" type=\"bool\" value=\"true\"/>\n"
+           "   <property name=\"size\" type=\"uint\" value=\"30\"/>\n"
+           "   <property name=\"background-style\" type=\"uint\" value=\"1\"/>\n"
+           "   <property name=\"background-rgba\" type=\"array\">\n"
+           "    <value type=\"double\" value=\"" + v + "\"/><value type=\"double\" value=\"" + v + "\"/>\n"
+           "    <value type=\"double\" value=\"" + v + "\"/><value type=\"double\" value=\"1\"/>\n"
+           "   </property>\n"
+           "   <property name=\"plugin-ids\" type=\"array\"><value type=\"int\" value=\"1\"/></property>\n"
+           "  </property>\n"
+           " </property>\n"
+           " <property name=\"plugins\" type=\"empty\">\n"
+           "  <property name=\"plugin-1\" type=\"string\" value=\"systray\"/>\n"
+           " </property>\n"
+           "</channel>\n";
+}
+
+// The Xfce panel with its notification area (its own StatusNotifierWatcher) as the tray: every
+// item registers and has its menu, reads on a dark and on a light panel, and opens and closes
+// its panel by click.
+TEST_F(OvraTrayDesktop, XfcePanelShowsEveryItemWithItsMenuOnDarkAndLightPanels) {
+    const QString daemon = xfconfDaemon();
+    if (QStandardPaths::findExecutable(QStringLiteral("xfce4-panel")).isEmpty() || daemon.isEmpty())
+        GTEST_SKIP() << "the Xfce panel (Debian package xfce4-panel, which scripts/setup installs) is not installed";
+    writeSettings("dark");
+    const auto startPanel = [&](Child& settingsDaemon, Child& panel, double level) {
+        home.write(".config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml", xfcePanelChannel(level));
+        // The private bus starts no service: the settings daemon runs as the test's own child.
+        EXPECT_TRUE(settingsDaemon.start(daemon, {}, env));
+        EXPECT_TRUE(waitFor([&] { return nameOwned("org.xfce.Xfconf"); }, 20000)) << settingsDaemon.output();
+        auto panelEnv = env;
+        panelEnv.remove("SESSION_MANAGER");
+        EXPECT_TRUE(panel.start("xfce4-panel", {"--disable-wm-check"}, panelEnv));
+        QString window;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                for (const auto& w : visibleWindows(env, {"--class", "xfce4-panel"}))
+                    if (const auto g = ovra::test::windowGeometry(w, env); g && g->w >= 200 && g->h < 100) window = w;
+                return !window.isEmpty() && nameOwned("org.kde.StatusNotifierWatcher");
+            },
+            30000))
+            << panel.output();
+        return ovra::test::windowGeometry(window, env);
+    };
+    auto settingsDaemon = std::make_unique<Child>();
+    auto panel = std::make_unique<Child>();
+    auto bar = startPanel(*settingsDaemon, *panel, 0.12);
+    ASSERT_TRUE(bar);
+
+    Child app;
+    ASSERT_TRUE(app.start(QStringLiteral(OVRA_BINARY), {}, env));
+    ASSERT_TRUE(waitFor([&] { return registeredItems().size() == 7 || app.process().state() != QProcess::Running; }, 30000))
+        << registeredItems().join(' ').toStdString() << "\n"
+        << app.output() << panel->output();
+    for (const auto& w : visibleWindows(env, {"--name", "^Ovra$"})) runTool("xdotool", {"windowunmap", w}, env);
+    for (const auto& registered : registeredItems())
+        EXPECT_EQ(menuLabels(registered), (QStringList{"打开 Ovra", "设置…", "-", "退出 Ovra"})) << registered.toStdString();
+
+    const auto dark = barShot(*bar, QStringLiteral("xfce-dark"), 7);
+    EXPECT_TRUE(ovra::PanelSchemes::isDark(dark.background)) << dark.background.name().toStdString();
+    expectReadable(dark, QStringLiteral("xfce-dark"), 7);
+
+    // The panel comes back light (as after a change of its style), and the setting follows it.
+    writeSettings("light");
+    panel.reset();
+    settingsDaemon.reset();
+    settingsDaemon = std::make_unique<Child>();
+    panel = std::make_unique<Child>();
+    bar = startPanel(*settingsDaemon, *panel, 0.95);
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(waitFor([&] { return registeredItems().size() == 7; }, 30000)) << registeredItems().join(' ').toStdString();
+    const auto light = barShot(*bar, QStringLiteral("xfce-light"), 7);
+    EXPECT_FALSE(ovra::PanelSchemes::isDark(light.background)) << light.background.name().toStdString();
+    expectReadable(light, QStringLiteral("xfce-light"), 7);
+
+    // Each item's panel opens on a click at the item and closes on the next click there.
+    const QStringList ovraQuery{"--class", "ovra"};
+    const auto before = visibleWindows(env, ovraQuery);
+    const auto panelShown = [&] {
+        for (const auto& w : visibleWindows(env, ovraQuery))
+            if (!before.contains(w)) return w;
+        return QString();
+    };
+    // The pieces of one item (the network cell's arrows and rates) stand at most 3 pixels apart;
+    // cells of neighbouring items further.
+    std::vector<Cluster> items;
+    for (const auto& c : light.items)
+        if (!items.empty() && c.from - items.back().to <= 3)
+            items.back().to = c.to;
+        else
+            items.push_back(c);
+    EXPECT_EQ(items.size(), 7u);
+    for (std::size_t i = 0; i < std::min<std::size_t>(items.size(), 7); ++i) {
+        SCOPED_TRACE(i);
+        const auto& item = items[i];
+        const int x = bar->x + (item.from + item.to) / 2, y = bar->y + bar->h / 2;
+        const auto click = [&] { runTool("xdotool", {"mousemove", QString::number(x), QString::number(y), "click", "1"}, env); };
+        click();
+        ASSERT_TRUE(waitFor([&] { return !panelShown().isEmpty(); }, 8000)) << app.output();
+        if (i == 0) grabScreen(display.name(), QDir(artifacts()).filePath("menubar-tray-xfce-panel.png"), env);
+        click();
+        EXPECT_TRUE(waitFor([&] { return panelShown().isEmpty(); }, 8000)) << "the second click closes the panel";
+    }
+
     const auto [service, path] = itemAddress(registeredItems().value(0));
     auto quit =
         QDBusMessage::createMethodCall(service, QString::fromLatin1(ovra::DBusMenu::path), "com.canonical.dbusmenu", "Event");

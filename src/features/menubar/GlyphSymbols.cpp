@@ -54,6 +54,22 @@ const std::map<std::string_view, Draw>& table() {
              p.setPen(pen(c, 2));
              p.drawLine(QPointF(12, 12), QPointF(12, 21.5));
          }},
+        // The rate arrows of the small network cell: solid, so a few pixels still read at full
+        // strength on a light panel (a stroked arrow of that size is all half-covered pixels).
+        {"tray.arrow.up",
+         [](QPainter& p, const QColor& c) {
+             p.setPen(Qt::NoPen);
+             p.setBrush(c);
+             p.drawPolygon(QPolygonF({{12, 1}, {22, 12}, {2, 12}}));
+             p.drawRect(QRectF(8, 11, 8, 12));
+         }},
+        {"tray.arrow.down",
+         [](QPainter& p, const QColor& c) {
+             p.setPen(Qt::NoPen);
+             p.setBrush(c);
+             p.drawPolygon(QPolygonF({{12, 23}, {22, 12}, {2, 12}}));
+             p.drawRect(QRectF(8, 1, 8, 12));
+         }},
         {"arrow.down.doc",
          [](QPainter& p, const QColor& c) {
              p.setPen(pen(c, 1.7));

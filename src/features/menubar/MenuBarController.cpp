@@ -37,6 +37,14 @@ const char* itemTitle(const QString& id) {
     return "系统状态";
 }
 
+// Selects the page a tray command names. A welcome overlay still due stands aside for this run,
+// as it does for a page named at launch, or the window would come forward with the overlay over
+// the page; it comes back at the next start until completed.
+void selectPage(AppModel& model, const ModuleID& id) {
+    if (model.showOnboarding()) model.setShowOnboarding(false);
+    model.setSelection(id);
+}
+
 } // namespace
 
 MenuBarController::MenuBarController(AppModel& model, std::shared_ptr<Defaults> settings, StatusItemHost& host, Actions actions,
@@ -251,7 +259,7 @@ QWidget* MenuBarController::panel(const QString& id) {
     PanelActions actions{
         .openMonitor =
             [this] {
-                model_.setSelection(ModuleID::monitor);
+                selectPage(model_, ModuleID::monitor);
                 openMainWindow();
             },
         .quit = [this] { quit(); },
@@ -298,7 +306,7 @@ void MenuBarController::openMainWindow() {
 }
 
 void MenuBarController::openSettings() {
-    model_.setSelection(ModuleID::settings);
+    selectPage(model_, ModuleID::settings);
     openMainWindow();
 }
 

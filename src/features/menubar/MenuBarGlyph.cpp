@@ -241,8 +241,8 @@ GlyphLayout MenuBarGlyph::squareView(const GlyphRequest& r) {
                 {.kind = Kind::symbol, .rect = QRectF(box.left(), box.center().y() - 2.75, 5.5, 5.5), .symbol = arrow});
             out.parts.push_back(textPart(qs(MenuBarTexts::compactRate(rate)), box.adjusted(5.5 + 1, 0, 0, 0), 9, 4));
         };
-        row("arrow.up", r.up, 0);
-        row("arrow.down", r.down, s / 2);
+        row("tray.arrow.up", r.up, 0);
+        row("tray.arrow.down", r.down, s / 2);
         return out;
     }
     const QString value = valueText(r);

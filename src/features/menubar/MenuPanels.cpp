@@ -7,6 +7,7 @@
 #include "design/OColor.h"
 #include "design/ODiskBar.h"
 #include "design/OFont.h"
+#include "design/OFrameClock.h"
 #include "design/OLineChart.h"
 #include "design/OMiniRing.h"
 #include "design/OPaint.h"
@@ -16,6 +17,7 @@
 #include "domain/ByteCount.h"
 #include "features/menubar/GlyphSymbols.h"
 #include "features/menubar/MenuBarTexts.h"
+#include "features/menubar/PanelMotion.h"
 #include "features/menubar/PanelWidgets.h"
 #include "features/model/AppModel.h"
 
@@ -169,14 +171,6 @@ private:
     OLineChart* first_;
     OLineChart* second_;
 };
-
-QWidget* tempHero(const QString& label, double celsius) {
-    QWidget* w;
-    auto* l = vcol(w, 2);
-    l->addWidget(text(label, tf(OFont::caption), OColor::textSecondary, {.minScale = 0.85}));
-    l->addWidget(text(qs(heroDegrees(celsius)), tf(OFont::monoLarge), temperatureColor(celsius)));
-    return w;
-}
 
 // A capsule chip of a colour: symbol and text on the colour at 12 %.
 class ThermalChipView : public QWidget {
@@ -385,8 +379,9 @@ void replaceBody(QVBoxLayout* column, QWidget*& body, QWidget* next, int index) 
 } // namespace
 
 MenuMetricPanel::MenuMetricPanel(AppModel& model, MenuMetric metric, PanelActions actions, QWidget* parent)
-    : QWidget(parent), model_(model), metric_(metric), actions_(std::move(actions)) {
+    : QWidget(parent), model_(model), metric_(metric), actions_(std::move(actions)), motion_(std::make_unique<PanelMotion>()) {
     setObjectName(QStringLiteral("menuMetricPanel"));
+    ticker_ = new OTicker(this, [this] { return motion_->animating(OFrameClock::now()); });
     setFixedWidth(panelWidth);
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(12, 12, 12, 12);
@@ -403,10 +398,25 @@ MenuMetricPanel::MenuMetricPanel(AppModel& model, MenuMetric metric, PanelAction
     connect(&model_, &AppModel::detailChanged, this, &MenuMetricPanel::refresh);
 }
 
+MenuMetricPanel::~MenuMetricPanel() = default;
+
 void MenuMetricPanel::refresh() {
     chip_ = replaceChip(chip_, model_);
     const auto& snapshot = model_.liveSnapshot();
     replaceBody(column_, body_, snapshot ? content(*snapshot) : spinnerRow(0), 1);
+    ticker_->kick();
+}
+
+// A large temperature: its label over the rounded figure, which rolls its digits to a new value.
+QWidget* MenuMetricPanel::tempHero(const QString& label, double celsius) {
+    QWidget* w;
+    auto* l = vcol(w, 2);
+    l->addWidget(text(label, tf(OFont::caption), OColor::textSecondary, {.minScale = 0.85}));
+    const QString figure = qs(heroDegrees(celsius));
+    const std::string key = label.toStdString();
+    motion_->setFigure(key, figure, OFrameClock::now());
+    l->addWidget(new RollingFigure(motion_.get(), key, figure, tf(OFont::monoLarge), temperatureColor(celsius)));
+    return w;
 }
 
 QWidget* MenuMetricPanel::content(const SystemSnapshot& s) {
@@ -702,8 +712,9 @@ QWidget* MenuMetricPanel::diskContent(const SystemSnapshot& s) {
 }
 
 MenuBarView::MenuBarView(AppModel& model, PanelActions actions, QWidget* parent)
-    : QWidget(parent), model_(model), actions_(std::move(actions)) {
+    : QWidget(parent), model_(model), actions_(std::move(actions)), motion_(std::make_unique<PanelMotion>()) {
     setObjectName(QStringLiteral("menuBarView"));
+    ticker_ = new OTicker(this, [this] { return motion_->animating(OFrameClock::now()); });
     setFixedWidth(panelWidth);
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(12, 12, 12, 12);
@@ -724,17 +735,25 @@ MenuBarView::MenuBarView(AppModel& model, PanelActions actions, QWidget* parent)
     connect(&model_, &AppModel::detailChanged, this, &MenuBarView::refresh);
 }
 
+MenuBarView::~MenuBarView() = default;
+
 void MenuBarView::refresh() {
     chip_ = replaceChip(chip_, model_);
     const auto& snapshot = model_.liveSnapshot();
     QWidget* cards = nullptr;
     if (snapshot) {
         auto* col = vcol(cards, 8);
-        for (auto& card : overviewCards(*snapshot)) col->addWidget(new OverviewCardView(std::move(card)));
+        const double now = OFrameClock::now();
+        for (auto& card : overviewCards(*snapshot)) {
+            for (const auto& row : card.rows)
+                if (row.kind == OverviewRow::Kind::bar) motion_->setBar(OverviewCardView::barKey(card, row), row.fraction, now);
+            col->addWidget(new OverviewCardView(std::move(card), motion_.get()));
+        }
     } else {
         cards = spinnerRow(16);
     }
     replaceBody(column_, body_, cards, 1);
+    ticker_->kick();
 }
 
 namespace {
@@ -745,10 +764,21 @@ double rowHeight(const OverviewRow& r) { return r.kind == OverviewRow::Kind::bad
 
 } // namespace
 
-OverviewCardView::OverviewCardView(OverviewCard card, QWidget* parent) : QWidget(parent), card_(std::move(card)) {
+OverviewCardView::OverviewCardView(OverviewCard card, const PanelMotion* motion, QWidget* parent)
+    : QWidget(parent), card_(std::move(card)), motion_(motion) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(sizeHint().height());
     setAccessibleName(qs(card_.title));
+}
+
+std::string OverviewCardView::barKey(const OverviewCard& card, const OverviewRow& row) {
+    return card.title + '\n' + row.label;
+}
+
+double OverviewCardView::shownFraction(std::size_t row) const {
+    if (row >= card_.rows.size()) return 0;
+    const auto& r = card_.rows[row];
+    return motion_ ? motion_->bar(barKey(card_, r), OFrameClock::now(), r.fraction) : r.fraction;
 }
 
 QSize OverviewCardView::sizeHint() const {
@@ -793,7 +823,8 @@ void OverviewCardView::paintEvent(QPaintEvent*) {
     }
     double y = inner.top() + kHeaderH;
     const QFont caption = tf(OFont::caption), mono = tf(OFont::microMono);
-    for (const auto& row : card_.rows) {
+    for (std::size_t rowIndex = 0; rowIndex < card_.rows.size(); ++rowIndex) {
+        const auto& row = card_.rows[rowIndex];
         y += kCardSpacing;
         const double h = rowHeight(row);
         const QRectF r(inner.left(), y, inner.width(), h);
@@ -815,7 +846,7 @@ void OverviewCardView::paintEvent(QPaintEvent*) {
             const QColor rc = row.color.resolve(dark);
             QColor start = rc;
             start.setAlphaF(0.8f);
-            const QRectF fill(track.left(), track.top(), overviewBarWidth(row.fraction), 5);
+            const QRectF fill(track.left(), track.top(), overviewBarWidth(shownFraction(rowIndex)), 5);
             QLinearGradient g(fill.topLeft(), fill.topRight());
             g.setColorAt(0, start);
             g.setColorAt(1, rc);

@@ -3,8 +3,10 @@
 #include "design/AppAppearance.h"
 #include "design/OColor.h"
 #include "design/OFont.h"
+#include "design/OFrameClock.h"
 #include "design/OPaint.h"
 #include "features/menubar/GlyphSymbols.h"
+#include "features/menubar/PanelMotion.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -63,6 +65,42 @@ void PanelLabel::paintEvent(QPaintEvent*) {
                               ? fm.elidedText(text_, options_.elide == Qt::ElideNone ? Qt::ElideRight : options_.elide, width())
                               : text_;
     p.drawText(rect(), static_cast<int>(options_.align), shown);
+}
+
+RollingFigure::RollingFigure(const PanelMotion* motion, std::string key, const QString& text, const QFont& font,
+                             ODynColor color, QWidget* parent)
+    : QWidget(parent), motion_(motion), key_(std::move(key)), text_(text), font_(font), color_(color) {
+    setAccessibleName(text);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize RollingFigure::sizeHint() const {
+    const QFontMetricsF fm(font_);
+    return {static_cast<int>(std::ceil(fm.horizontalAdvance(text_))) + 1, static_cast<int>(std::ceil(fm.height()))};
+}
+
+void RollingFigure::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(font_);
+    p.setPen(resolve(color_, this));
+    const QFontMetricsF fm(font_);
+    const auto glyphs = motion_ ? motion_->figure(key_, text_, OFrameClock::now()) : digitRoll(text_, text_, 1);
+    // A place's left edge: the advance of the new text before it; places a longer old text had
+    // before the new one stand a digit's width apart to its left.
+    const auto cellX = [&](int cell) {
+        if (cell < 0) return cell * fm.horizontalAdvance(QLatin1Char('0'));
+        const auto chars = text_.toUcs4();
+        QString prefix;
+        for (int i = 0; i < cell && i < chars.size(); ++i) prefix += QString::fromUcs4(reinterpret_cast<const char32_t*>(&chars[i]), 1);
+        return fm.horizontalAdvance(prefix);
+    };
+    const double baseline = (height() - fm.height()) / 2 + fm.ascent();
+    for (const auto& g : glyphs) {
+        if (g.opacity <= 0) continue;
+        p.setOpacity(g.opacity);
+        p.drawText(QPointF(cellX(g.cell), baseline + g.rise * fm.height()), g.text);
+    }
 }
 
 PanelBar::PanelBar(double fraction, Options options, QWidget* parent)

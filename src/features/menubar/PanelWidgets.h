@@ -1,6 +1,6 @@
 #pragma once
-// Small painted pieces of the tray panels: a label that shrinks or elides, a capsule bar, a
-// symbol, a flat icon tile, a hairline divider, the process list and the power button.
+// Small painted pieces of the tray panels: a label that shrinks or elides, a rolling figure, a
+// capsule bar, a symbol, a flat icon tile, a hairline divider, the process list and the power button.
 // GUI thread only.
 #include "design/ODynColor.h"
 #include "features/menubar/PanelData.h"
@@ -39,6 +39,30 @@ private:
     QFont font_;
     ODynColor color_;
     Options options_;
+};
+
+class PanelMotion;
+
+// A large figure that rolls its changed digits when the panel gives it a new text: drawn from
+// the panel's motion state under `key` (the text at rest without one).
+class RollingFigure : public QWidget {
+    Q_OBJECT
+public:
+    RollingFigure(const PanelMotion* motion, std::string key, const QString& text, const QFont& font, ODynColor color,
+                  QWidget* parent = nullptr);
+    const QString& text() const { return text_; }
+    ODynColor color() const { return color_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    const PanelMotion* motion_;
+    std::string key_;
+    QString text_;
+    QFont font_;
+    ODynColor color_;
 };
 
 class PanelBar : public QWidget {

@@ -3,6 +3,10 @@
 #include "features/menubar/MenuBarPopover.h"
 #include "features/menubar/MenuPanels.h"
 #include "features/menubar/PanelScheme.h"
+#include "features/shell/DetailView.h"
+#include "features/shell/MainWindow.h"
+#include "features/shell/PageRoute.h"
+#include "features/shell/RootView.h"
 #include "platform/desktop/RecordingStatusHost.h"
 #include "platform/settings/Defaults.h"
 
@@ -246,6 +250,51 @@ TEST_F(MenuBarControllerTest, OpenMonitorSelectsTheMonitorPage) {
         EXPECT_EQ(model->selection(), ModuleID::monitor);
         EXPECT_EQ(shown, before + 1);
         EXPECT_FALSE(c->popover().isVisible());
+    }
+}
+
+// The main window as the app wires it to the tray: on a first start its welcome overlay
+// covers the pages, and the tray's "打开监视器" and "设置…" must still show their page in it.
+TEST_F(MenuBarControllerTest, TheTraysPageCommandsShowTheirPageInTheWindowEvenBeforeTheWelcomeEnds) {
+    struct Case {
+        const char* item;
+        bool fromMenu; // the menu's settings entry, else the panel's open-monitor button
+        PageKind page;
+    };
+    const Case cases[] = {{"cpu", false, PageKind::monitor}, {"combined", false, PageKind::monitor}, {"cpu", true, PageKind::settings}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + (c.fromMenu ? " menu" : " panel"));
+        auto m = fixture.makeModel(); // never onboarded: the welcome overlay is due
+        ASSERT_TRUE(m->showOnboarding());
+        MainWindow window(*m);
+        window.show();
+        window.hide(); // closed to the tray
+        MenuBarController::Actions actions{.showMainWindow = [&] {
+            window.showNormal();
+            window.raise();
+            window.activateWindow();
+        }};
+        RecordingStatusHost ownHost;
+        MenuBarController c2(*m, fixture.defaults, ownHost, std::move(actions),
+                             {.clock = [this] { return now; }, .pointer = [this] { return pointer; }});
+        now += std::chrono::seconds(1);
+        if (c.fromMenu) {
+            const auto entries = ownHost.menuEntries();
+            ASSERT_GE(entries.size(), 2);
+            entries[1].trigger();
+        } else {
+            ownHost.click(QString::fromLatin1(c.item), StatusClick::primary, QPoint(200, 12));
+            auto* open = c2.popover().findChild<QAbstractButton*>(QStringLiteral("openMonitor"));
+            ASSERT_TRUE(open);
+            open->click();
+        }
+        QApplication::processEvents();
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_FALSE(window.root()->onboarding()) << "the welcome overlay stands aside";
+        EXPECT_EQ(window.root()->detail()->route().kind, c.page);
+        EXPECT_EQ(window.root()->detail()->page()->objectName().toStdString(), pageName(c.page));
+        EXPECT_FALSE(fixture.defaults->boolValue(QString::fromUtf8(AppModel::onboardedKey), false))
+            << "the welcome comes back at the next start";
     }
 }
 

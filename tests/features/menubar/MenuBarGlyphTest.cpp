@@ -328,7 +328,7 @@ TEST(MenuBarGlyphTest, SquareCellsKeepTheirValuesApartAndTheArrows) {
         if (part.kind == Kind::symbol) symbols.push_back(part.symbol);
         if (part.kind == Kind::text) texts << part.text;
     }
-    EXPECT_EQ(symbols, (std::vector<std::string>{"arrow.up", "arrow.down"}));
+    EXPECT_EQ(symbols, (std::vector<std::string>{"tray.arrow.up", "tray.arrow.down"}));
     EXPECT_EQ(texts, (QStringList{"2K", "1.5M"}));
 }
 

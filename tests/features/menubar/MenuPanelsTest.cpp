@@ -2,12 +2,14 @@
 #include "design/AppAppearance.h"
 #include "design/OColor.h"
 #include "design/OMiniRing.h"
+#include "design/OFrameClock.h"
 #include "design/OMotion.h"
 #include "design/core/Localization.h"
 #include "design/core/OLocale.h"
 #include "domain/ByteCount.h"
 #include "features/menubar/MenuPanels.h"
 #include "features/menubar/PanelData.h"
+#include "features/menubar/PanelMotion.h"
 #include "features/menubar/PanelWidgets.h"
 
 #include <QDir>
@@ -290,6 +292,7 @@ W* findNamed(QWidget* root, const char* name) {
 QStringList labelTexts(QWidget* root) {
     QStringList out;
     for (auto* l : root->findChildren<PanelLabel*>()) out << l->text();
+    for (auto* f : root->findChildren<RollingFigure*>()) out << f->text();
     return out;
 }
 
@@ -359,7 +362,10 @@ protected:
         m.detail.gpu = GPUInfo{"AMD Radeon RX 6600", 28, 37.5, 2'100'000'000};
         model = fixture.makeModel();
     }
-    void TearDown() override { OMotion::setReduceMotion(false); }
+    void TearDown() override {
+        OMotion::setReduceMotion(false);
+        OFrameClock::pin(std::nullopt);
+    }
     void tick(int n = 1) {
         for (int i = 0; i < n; ++i) {
             model->refreshMetrics();
@@ -549,6 +555,50 @@ TEST_F(MenuPanelsTest, OverviewPanel) {
     render(panel, QStringLiteral("menubar-panel-overview"));
     findNamed<QAbstractButton>(&panel, "openMonitor")->click();
     EXPECT_EQ(opened, 1);
+}
+
+// Between two ticks the overview's bars glide to their new fractions and a temperature figure
+// rolls its digits, on the frame clock; only a shown panel keeps redrawing for it.
+TEST_F(MenuPanelsTest, BarsGlideAndFiguresRollBetweenTicksWhileShown) {
+    OMotion::setReduceMotion(false);
+    OFrameClock::pin(50);
+    tick();
+    MenuBarView overview(*model, actions());
+    MenuMetricPanel temperature(*model, MenuMetric::temperature, actions());
+    overview.show();
+    temperature.show();
+    const auto userBar = [&] { return overview.body()->findChildren<OverviewCardView*>().value(0)->shownFraction(0); };
+    const double before = userBar();
+    EXPECT_DOUBLE_EQ(before, 0.3);
+    EXPECT_FALSE(overview.ticker()->running());
+
+    fixture.machine->next.cpuUser = 0.7;
+    fixture.machine->next.cpuTemp = 71.2;
+    model->refreshMetrics();
+    EXPECT_DOUBLE_EQ(userBar(), 0.3) << "the new card starts where the old one stood";
+    EXPECT_TRUE(overview.ticker()->running());
+    EXPECT_TRUE(temperature.ticker()->running());
+    const auto figure = [&](double at) { return temperature.motion().figure(std::string(oLoc("处理器")), {}, at); };
+    EXPECT_EQ(figure(50), digitRoll(QStringLiteral("65°"), QStringLiteral("71°"), 0));
+    OFrameClock::pin(50.25);
+    EXPECT_NEAR(userBar(), 0.3 + 0.4 * PanelMotionCurves::barFill.value(0.25), 1e-9);
+    EXPECT_EQ(figure(50.25), digitRoll(QStringLiteral("65°"), QStringLiteral("71°"), PanelMotionCurves::digitRoll.value(0.25)));
+    OFrameClock::pin(50.5);
+    EXPECT_DOUBLE_EQ(userBar(), 0.7);
+    EXPECT_EQ(figure(50.5), digitRoll(QStringLiteral("71°"), QStringLiteral("71°"), 1));
+    EXPECT_FALSE(overview.motion().animating(50.5));
+
+    // A hidden panel starts no redraws; with reduce motion the new value stands at once.
+    overview.hide();
+    fixture.machine->next.cpuUser = 0.1;
+    model->refreshMetrics();
+    EXPECT_FALSE(overview.ticker()->running());
+    overview.show();
+    OMotion::setReduceMotion(true);
+    fixture.machine->next.cpuUser = 0.5;
+    model->refreshMetrics();
+    EXPECT_DOUBLE_EQ(userBar(), 0.5);
+    EXPECT_FALSE(overview.ticker()->running());
 }
 
 } // namespace
