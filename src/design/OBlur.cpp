@@ -142,19 +142,35 @@ QImage OBlur::cached(const QString& key, double radius, const std::function<QIma
 QImage OBlur::cachedTinted(const QString& key, double radius, const QColor& color, const std::function<QImage()>& makeSource) {
     const QString full = cacheKey(key, radius) + QLatin1Char('|') + QString::number(color.rgba());
     if (QImage* hit = tintedCache().object(full)) return *hit;
-    const QImage blurred = cached(key, radius, makeSource);
-    QImage tinted(blurred.size(), QImage::Format_ARGB32_Premultiplied);
+    // Only the coverage is blurred (one channel, not four), at half resolution for wide blurs,
+    // then tinted and brought to the full size.
+    radius = std::clamp(oFinite(radius), 0.0, 400.0);
+    const QImage src = makeSource();
+    const int pad = reach(radius);
+    const QSize size(src.width() + 2 * pad, src.height() + 2 * pad);
+    const int down = radius >= 4 ? 2 : 1;
+    QImage mask((size.width() + down - 1) / down, (size.height() + down - 1) / down, QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.scale(1.0 / down, 1.0 / down);
+        p.drawImage(pad, pad, src);
+    }
+    blurAlpha(mask, radius / 2.0 / down);
+    QImage tinted(mask.size(), QImage::Format_ARGB32_Premultiplied);
     tinted.fill(color);
     {
         QPainter tp(&tinted);
         tp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        tp.drawImage(0, 0, blurred);
+        tp.drawImage(0, 0, mask);
     }
+    if (down != 1) tinted = tinted.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     tintedCache().insert(full, new QImage(tinted), costOf(tinted));
     return tinted;
 }
 
-int OBlur::cacheSize() { return static_cast<int>(cache().size()); }
+int OBlur::cacheSize() { return static_cast<int>(cache().size() + tintedCache().size()); }
 
 void OBlur::clearCache() {
     cache().clear();

@@ -23,10 +23,10 @@ public:
 
     // blurred() through the cache, keyed by the caller's description of src.
     static QImage cached(const QString& key, double radius, const std::function<QImage()>& makeSource);
-    // cached() tinted in `color` (its alpha times the colour), itself cached: a shadow drawn
-    // every frame is neither blurred nor tinted again.
+    // blurred() tinted in `color` (its alpha times the colour), cached: a shadow drawn every
+    // frame is neither blurred nor tinted again. Only src's alpha counts.
     static QImage cachedTinted(const QString& key, double radius, const QColor& color, const std::function<QImage()>& makeSource);
-    static int cacheSize();
+    static int cacheSize(); // blurred images held, tinted or not
     static void clearCache();
 };
 

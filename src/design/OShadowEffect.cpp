@@ -2,6 +2,7 @@
 
 #include "design/OBlur.h"
 
+#include <QHashFunctions>
 #include <QPainter>
 
 #include <algorithm>
@@ -18,6 +19,17 @@ bool sameLayers(const QList<OShadowLayer>& a, const QList<OShadowLayer>& b) {
     for (qsizetype i = 0; i < a.size(); ++i)
         if (a[i].color != b[i].color || a[i].radius != b[i].radius || a[i].offset != b[i].offset) return false;
     return true;
+}
+
+// A shadow depends on nothing but the coverage of what casts it. The source is drawn anew on every
+// update of the widget (a figure ticking, a hover, each frame of a page's entrance) while its
+// shape stays: the blurs are keyed by the size and the alpha channel, so they are made once per
+// shape and shared by widgets of the same shape.
+QString shapeKey(const QImage& source) {
+    const QImage alpha = source.convertToFormat(QImage::Format_Alpha8);
+    std::size_t hash = 0;
+    for (int y = 0; y < alpha.height(); ++y) hash = qHashBits(alpha.constScanLine(y), std::size_t(alpha.width()), hash);
+    return QStringLiteral("fx:%1x%2:%3").arg(alpha.width()).arg(alpha.height()).arg(hash);
 }
 
 } // namespace
@@ -66,7 +78,8 @@ void OShadowEffect::draw(QPainter* painter) {
     const QTransform restore = painter->worldTransform();
     painter->setWorldTransform(QTransform());
     const double scale = std::max(0.01, std::sqrt(std::abs(restore.determinant())));
-    const QString key = QStringLiteral("fx:%1").arg(px.cacheKey());
+    const QImage source = px.toImage();
+    const QString key = shapeKey(source);
     // Scale about the source's centre, then shift; shadows follow the same transform.
     const QPointF centre = QPointF(offset) + QPointF(px.width(), px.height()) / (2 * px.devicePixelRatio());
     QTransform t;
@@ -78,7 +91,7 @@ void OShadowEffect::draw(QPainter* painter) {
     for (const auto& l : all()) {
         if (l.color.alpha() == 0) continue;
         const double radius = l.radius * scale;
-        const QImage tinted = OBlur::cachedTinted(key, radius, l.color, [&] { return px.toImage(); });
+        const QImage tinted = OBlur::cachedTinted(key, radius, l.color, [&] { return source; });
         const int pad = OBlur::reach(radius);
         painter->drawImage(QPointF(offset) + l.offset * scale - QPointF(pad, pad), tinted);
     }

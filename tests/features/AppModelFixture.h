@@ -72,6 +72,7 @@ public:
     AppModel::Clock::time_point now{std::chrono::seconds(1000)};
     double wallNow = 1'700'000'000.0;
     bool fullDiskAccess = false;
+    int settingsOpened = 0; // how often the interface asked to open the access settings
     // Handed to the environment when set: the feed session and the app's bundle information.
     std::shared_ptr<HttpFetcher> feedSession;
     std::optional<PlistValue> bundleInfo;
@@ -135,6 +136,7 @@ public:
         deps.clock = [this] { return now; };
         deps.wallClock = [this] { return wallNow; };
         deps.fullDiskAccess = [this] { return fullDiskAccess; };
+        deps.openFullDiskAccessSettings = [this] { ++settingsOpened; };
         return std::make_unique<AppModel>(environment(), std::move(deps));
     }
 

@@ -28,9 +28,10 @@ namespace fs = std::filesystem;
 using ovra::test::waitFor;
 
 // The window must never freeze on such a home: a page that keeps the GUI thread longer than
-// this has blocked on something. Each page's worst lateness is also written to the probe log
-// (an artifact) for the tighter goal of a fifth of a second, which some pages do not meet yet.
-constexpr int answerLimitMs = 3000;
+// this has blocked on something. The bound leaves room for a small machine busy with other
+// tests; each page's worst lateness is also written to the probe log (an artifact) against the
+// goal of a fifth of a second.
+constexpr int answerLimitMs = 1500;
 
 std::uint32_t crc32(const std::string& bytes) {
     std::uint32_t c = 0xFFFFFFFFu;

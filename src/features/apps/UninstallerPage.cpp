@@ -22,6 +22,7 @@
 #include "features/model/PageContext.h"
 
 #include <QEvent>
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,12 +65,35 @@ public:
         field->setFrame(false);
         field->setFont(OFont::body.font());
         field->setPlaceholderText(oLoc(QStringLiteral("搜索应用")));
-        field->setClearButtonEnabled(true);
+        // The clear button is drawn here: the style's own would look its icon up in the icon
+        // theme's files on the GUI thread.
+        clear = field->addAction(clearIcon(), QLineEdit::TrailingPosition);
+        clear->setObjectName(QStringLiteral("clearSearch"));
+        clear->setVisible(false);
+        connect(clear, &QAction::triggered, field, &QLineEdit::clear);
+        connect(field, &QLineEdit::textChanged, clear, [this](const QString& text) { clear->setVisible(!text.isEmpty()); });
         field->setAttribute(Qt::WA_MacShowFocusRect, false);
         field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
         row->addWidget(field);
     }
     QLineEdit* field;
+    QAction* clear;
+
+private:
+    static QIcon clearIcon() {
+        QIcon icon;
+        for (const int scale : {1, 2}) {
+            QPixmap px(16 * scale, 16 * scale);
+            px.setDevicePixelRatio(scale);
+            px.fill(Qt::transparent);
+            QPainter p(&px);
+            p.setRenderHint(QPainter::Antialiasing);
+            OSymbol::draw(p, QRectF(1, 1, 14, 14), "xmark.circle.fill", QColor(128, 128, 140));
+            p.end();
+            icon.addPixmap(px);
+        }
+        return icon;
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {

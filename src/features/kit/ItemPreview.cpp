@@ -11,6 +11,7 @@
 
 #include <QFileInfo>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeDatabase>
 #include <QPlainTextEdit>
@@ -127,6 +128,8 @@ void ItemPreview::present(Loaded loaded) {
         view->setReadOnly(true);
         view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         view->setFont(OFont::captionMono.font());
+        // The text view would take Space and Esc for itself.
+        view->installEventFilter(this);
         body = view;
     }
     placeholder_->hide();
@@ -138,6 +141,22 @@ void ItemPreview::present(Loaded loaded) {
         resize(420, 160);
     }
     emit loadedChanged();
+}
+
+bool ItemPreview::closesOn(const QKeyEvent* event) {
+    const bool key = event->key() == Qt::Key_Escape || event->key() == Qt::Key_Space;
+    if (!key || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    close();
+    return true;
+}
+
+void ItemPreview::keyPressEvent(QKeyEvent* event) {
+    if (!closesOn(event)) QWidget::keyPressEvent(event);
+}
+
+bool ItemPreview::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && closesOn(static_cast<QKeyEvent*>(event))) return true;
+    return QWidget::eventFilter(watched, event);
 }
 
 ItemPreview* ItemPreview::show(const std::filesystem::path& path, QWidget* anchor) {

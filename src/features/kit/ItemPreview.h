@@ -3,7 +3,8 @@
 // kilobyte of a text file, or else its name, size and kind. It never hands the item to another
 // program: a found launcher, script or program must not run because the user wanted to look.
 // The file is read and decoded off the GUI thread (a placeholder stands in meanwhile); closing
-// the window stops the decode and drops its result.
+// the window stops the decode and drops its result. Esc or Space closes it, wherever the focus is
+// inside it.
 #include <QImage>
 #include <QWidget>
 
@@ -48,8 +49,13 @@ signals:
     // The worker's result is on screen (content() is no longer loading).
     void loadedChanged();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void present(Loaded loaded);
+    bool closesOn(const QKeyEvent* event);
 
     std::filesystem::path path_;
     Content content_ = Content::summary;

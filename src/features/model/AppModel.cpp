@@ -49,6 +49,7 @@ AppModel::AppModel(std::shared_ptr<OvraEnvironment> env, Dependencies deps, QObj
       clock_(std::move(deps.clock)),
       wallClock_(std::move(deps.wallClock)),
       fullDiskAccess_(std::move(deps.fullDiskAccess)),
+      openFullDiskAccessSettings_(std::move(deps.openFullDiskAccessSettings)),
       alertEvaluator_([this](const std::string& title, const std::string& body, const std::string& identifier) {
           monitor_->notifyAlert(title, body, identifier);
       }),
@@ -75,6 +76,8 @@ AppModel::AppModel(std::shared_ptr<OvraEnvironment> env, Dependencies deps, QObj
             return duration<double>(system_clock::now().time_since_epoch()).count();
         };
     if (!fullDiskAccess_) fullDiskAccess_ = [p = env_->permissions()] { return p->hasFullDiskAccess(); };
+    if (!openFullDiskAccessSettings_)
+        openFullDiskAccessSettings_ = [p = env_->permissions()] { p->openFullDiskAccessSettings(); };
     startUp(deps.arguments);
 }
 
@@ -175,7 +178,7 @@ void AppModel::applyRefreshInterval(double seconds) {
     if (timer_) startMetricsTimer();
 }
 
-void AppModel::openFullDiskAccessSettings() { env_->permissions()->openFullDiskAccessSettings(); }
+void AppModel::openFullDiskAccessSettings() { openFullDiskAccessSettings_(); }
 
 void AppModel::saveAlertRules() { env_->alertRuleStore()->save(alertRules_); }
 

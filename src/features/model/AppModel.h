@@ -75,6 +75,7 @@ public:
         std::function<Clock::time_point()> clock; // empty: the steady clock
         std::function<double()> wallClock;        // seconds since 1970; empty: the system clock
         std::function<bool()> fullDiskAccess;     // empty: the environment's permission probe
+        std::function<void()> openFullDiskAccessSettings; // empty: the environment's permissions
         // What the cleaning sessions are built over; empty: the live services of the
         // environment (the permission probe above included).
         std::function<SessionServices()> sessionServices;
@@ -197,6 +198,7 @@ private:
     std::function<Clock::time_point()> clock_;
     std::function<double()> wallClock_;
     std::function<bool()> fullDiskAccess_;
+    std::function<void()> openFullDiskAccessSettings_;
     std::shared_ptr<void> detailQueue_; // owns the default detail queue
     std::shared_ptr<void> sampleLane_;  // owns the default sampling lane
     AlertEvaluator alertEvaluator_;

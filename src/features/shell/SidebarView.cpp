@@ -25,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -220,6 +221,17 @@ void SidebarView::revealSelection() {
 }
 
 bool SidebarView::eventFilter(QObject* watched, QEvent* event) {
+    // A selected row that was in view stays in view when the list gets shorter (the footer
+    // grows with the disk row, the window gets lower).
+    if (scroll_ && watched == scroll_->viewport() && event->type() == QEvent::Resize && !revealPending_) {
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        const auto& selection = model_.selection();
+        if (SidebarTile* selected = selection ? tile(*selection) : nullptr;
+            selected && resize->size().height() < resize->oldSize().height()) {
+            const QRect row(selected->mapTo(scroll_->viewport(), QPoint(0, 0)), selected->size());
+            revealPending_ = row.top() >= 0 && row.bottom() < resize->oldSize().height() && row.bottom() >= resize->size().height();
+        }
+    }
     // After the scroll area has taken the new sizes into its scroll range.
     if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && revealPending_)
         QTimer::singleShot(0, this, &SidebarView::revealSelection);

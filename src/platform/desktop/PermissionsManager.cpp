@@ -1,12 +1,17 @@
 #include "platform/desktop/PermissionsManager.h"
 
-#include "common/OvraLog.h"
 #include "common/Paths.h"
+#include "platform/desktop/FileManagerReveal.h"
 #include "platform/files/DirectoryWalker.h"
 
 namespace ovra {
 
-PermissionsManager::PermissionsManager() : home_(homeFolder()) {}
+PermissionsManager::PermissionsManager() : PermissionsManager(homeFolder()) {}
+
+PermissionsManager::PermissionsManager(std::filesystem::path home, Reveal reveal)
+    : home_(std::move(home)), reveal_(std::move(reveal)) {
+    if (!reveal_) reveal_ = [](const std::filesystem::path& item) { revealInFileManager(item); };
+}
 
 bool PermissionsManager::hasFullDiskAccess() const {
     if (home_.empty()) return false;
@@ -16,7 +21,8 @@ bool PermissionsManager::hasFullDiskAccess() const {
 }
 
 void PermissionsManager::openFullDiskAccessSettings() const {
-    OvraLog::app().info("Full Disk Access needs no grant on this system; nothing to open", {});
+    // Without a home folder there is nothing to show.
+    if (!home_.empty()) reveal_(home_);
 }
 
 } // namespace ovra

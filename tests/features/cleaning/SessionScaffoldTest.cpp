@@ -511,6 +511,39 @@ TEST(ItemPreview, DecodesOffTheGuiThreadAndDropsTheResultOfAClosedWindow) {
     EXPECT_EQ(ItemPreview::load(file, false, {}).content, ItemPreview::Content::picture);
 }
 
+// Esc and Space close the preview, also while its text view has the focus; other keys do not.
+TEST(ItemPreview, EscOrSpaceClosesItWhereverTheFocusIs) {
+    TempDir dir;
+    const auto text = dir / "notes.txt";
+    std::ofstream(text) << "some words\n";
+    const auto blob = dir / "blob.bin";
+    std::ofstream(blob) << std::string("\0\1\2", 3);
+    struct Case {
+        std::filesystem::path item;
+        Qt::Key key;
+        bool closes;
+    };
+    const Case cases[] = {
+        {text, Qt::Key_Escape, true}, {text, Qt::Key_Space, true}, {text, Qt::Key_A, false},
+        {blob, Qt::Key_Escape, true}, {blob, Qt::Key_Space, true}, {blob, Qt::Key_Down, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item.string() + " key " + std::to_string(c.key));
+        QPointer<ItemPreview> window = ItemPreview::show(c.item);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->content() != ItemPreview::Content::loading; }, 20000));
+        QWidget* target = window;
+        if (c.item == text) {
+            target = window->findChild<QWidget*>(QStringLiteral("previewText"));
+            ASSERT_TRUE(target);
+        }
+        QTest::keyClick(target, c.key);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(window.isNull(), c.closes);
+        if (window) window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(ScaffoldTest, ScreenshotsOfALargeSessionInLightAndDark) {
     rig.fullDiskAccess = false; // shows the warning banner too
     auto s = rig.session(providerOf(largeResults(40, 5000)));

@@ -7,6 +7,8 @@
 #include "design/OShadow.h"
 #include "design/OShadowEffect.h"
 #include "design/core/Localization.h"
+#include "design/core/OLang.h"
+#include "design/core/OLocale.h"
 #include "domain/ByteCount.h"
 #include "features/model/AppEvents.h"
 #include "features/shell/AppearanceToggle.h"
@@ -205,6 +207,7 @@ TEST_F(MainWindowTest, NoBannerWithAccess) {
 }
 
 TEST_F(MainWindowTest, OnboardingCoversTheWindowOnFirstStartAndEndsForGood) {
+    OLocale::setCurrent(OLang::zhHans);
     {
         auto m = model(false);
         MainWindow window(*m);
@@ -223,8 +226,11 @@ TEST_F(MainWindowTest, OnboardingCoversTheWindowOnFirstStartAndEndsForGood) {
         EXPECT_EQ(std::string(pageName(window.root()->detail()->route().kind)), "SettingsView");
         EXPECT_EQ(window.root()->onboarding(), overlay);
 
-        // "去开启" only opens the settings.
+        // "去开启" opens the settings, as often as it is pressed, and the overlay stays.
+        EXPECT_EQ(overlay->accessButton()->text(), QStringLiteral("去开启"));
         QTest::mouseClick(overlay->accessButton(), Qt::LeftButton);
+        QTest::mouseClick(overlay->accessButton(), Qt::LeftButton);
+        EXPECT_EQ(f.settingsOpened, 2);
         EXPECT_EQ(window.root()->onboarding(), overlay);
 
         QTest::mouseClick(overlay->startButton(), Qt::LeftButton);
@@ -269,7 +275,10 @@ TEST_F(MainWindowTest, OnboardingColumnSharesOneWidthAndLeftEdge) {
     OFrameClock::pin(std::nullopt);
 }
 
-// `--open=<module>` selects a row that may lie below the fold: the list scrolls to it.
+// `--open=<module>` selects a row that may lie below the fold: the list scrolls to it, and it
+// stays in view when the footer grows under it (the disk row comes with the first sample, after
+// the window is shown). At the default and the minimum size, every row is in view or the list
+// scrolls with its bar shown, and the list ends above the footer.
 TEST_F(MainWindowTest, OpenSwitchScrollsTheSelectedRowIntoView) {
     ModuleID last = ModuleID::smartScan;
     {
@@ -277,21 +286,50 @@ TEST_F(MainWindowTest, OpenSwitchScrollsTheSelectedRowIntoView) {
         SidebarView sidebar(*probe, true);
         last = sidebar.tiles().back()->meta().id;
     }
-    auto m = model(true, {"ovra", QStringLiteral("--open=") + QString::fromStdString(last.rawValue)});
-    ASSERT_EQ(m->selection(), last);
-    MainWindow window(*m);
-    window.resize(RootView::windowMinWidth, RootView::windowMinHeight);
-    window.show();
-    settle();
-    auto* sidebar = window.root()->sidebar();
-    auto* scroll = sidebar->scrollArea();
-    ASSERT_NE(scroll, nullptr);
-    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the list fits: nothing to scroll";
-    auto* row = sidebar->tile(last);
-    ASSERT_NE(row, nullptr);
-    const QRect inView(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size());
-    EXPECT_TRUE(scroll->viewport()->rect().contains(inView))
-        << inView.y() << "+" << inView.height() << " in " << scroll->viewport()->height();
+    std::vector<std::function<void()>> held;
+    f.runSample = [&](std::function<AppModel::TickSample()> sample, std::function<void(AppModel::TickSample)> publish) {
+        held.push_back([sample, publish] { publish(sample()); });
+    };
+    const QSize sizes[] = {QSize(), QSize(RootView::windowMinWidth, RootView::windowMinHeight)};
+    for (const QSize size : sizes) {
+        SCOPED_TRACE(size.isValid() ? "minimum size" : "default size");
+        held.clear();
+        auto m = model(true, {"ovra", QStringLiteral("--open=") + QString::fromStdString(last.rawValue)});
+        ASSERT_EQ(m->selection(), last);
+        MainWindow window(*m);
+        if (size.isValid()) window.resize(size);
+        window.show();
+        settle();
+        auto* sidebar = window.root()->sidebar();
+        auto* scroll = sidebar->scrollArea();
+        ASSERT_NE(scroll, nullptr);
+        ASSERT_FALSE(sidebar->diskBox()->isVisible()) << "the capacity came before the window showed";
+        const int footerBefore = sidebar->settingsButton()->parentWidget()->y();
+        for (auto& run : held) run();
+        held.clear();
+        settle();
+        ASSERT_TRUE(sidebar->diskBox()->isVisible());
+        const QWidget* footer = sidebar->settingsButton()->parentWidget();
+        ASSERT_LT(footer->y(), footerBefore) << "the footer did not grow";
+
+        auto* viewport = scroll->viewport();
+        const QRect viewportInSidebar(viewport->mapTo(sidebar, QPoint(0, 0)), viewport->size());
+        EXPECT_LE(viewportInSidebar.bottom(), footer->y()) << "the list runs under the footer";
+        auto* bar = scroll->verticalScrollBar();
+        for (auto* row : sidebar->tiles()) {
+            const QRect inView(row->mapTo(viewport, QPoint(0, 0)), row->size());
+            if (!viewport->rect().contains(inView))
+                EXPECT_TRUE(bar->maximum() > 0 && bar->isVisible()) << row->meta().id.rawValue << " is out of view and the list does not scroll";
+        }
+        if (size.isValid()) EXPECT_GT(bar->maximum(), 0) << "the list fits: nothing to scroll";
+        auto* row = sidebar->tile(last);
+        ASSERT_NE(row, nullptr);
+        const QRect inView(row->mapTo(viewport, QPoint(0, 0)), row->size());
+        EXPECT_TRUE(viewport->rect().contains(inView)) << inView.y() << "+" << inView.height() << " in " << viewport->height();
+        const QImage shot = window.grab().toImage();
+        EXPECT_TRUE(shot.save(QDir(artifactsDir()).filePath(
+            QStringLiteral("main-window-open-last-%1.png").arg(size.isValid() ? QStringLiteral("minimum") : QStringLiteral("default")))));
+    }
 }
 
 TEST_F(MainWindowTest, WindowKeepsItsMinimumSizeAndSidebarWidth) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace ovra {
 namespace {
@@ -30,6 +31,21 @@ TEST(PermissionsManager, UnreadableHomeMeansNoAccess) {
     ::chmod(home.c_str(), 0);
     EXPECT_FALSE(PermissionsManager(home).hasFullDiskAccess());
     ::chmod(home.c_str(), 0700);
+}
+
+// "Opening the settings" shows the folder whose permissions grant the access, every time it is
+// asked and whether or not access is granted; with no home folder there is nothing to show.
+TEST(PermissionsManager, OpeningTheSettingsShowsTheHomeFolder) {
+    test::TempDir dir;
+    const auto home = dir.mkdir("home");
+    std::vector<std::filesystem::path> shown;
+    const auto record = [&](const std::filesystem::path& p) { shown.push_back(p); };
+    PermissionsManager granted(home, record);
+    granted.openFullDiskAccessSettings();
+    granted.openFullDiskAccessSettings();
+    PermissionsManager(dir / "missing", record).openFullDiskAccessSettings();
+    PermissionsManager({}, record).openFullDiskAccessSettings();
+    EXPECT_EQ(shown, (std::vector<std::filesystem::path>{home, home, dir / "missing"}));
 }
 
 } // namespace
