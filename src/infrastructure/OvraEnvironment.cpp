@@ -10,6 +10,8 @@
 #include "infrastructure/scanning/ThreatScanner.h"
 #include "infrastructure/scanning/TrashScanner.h"
 #include "infrastructure/updates/UpdateChecker.h"
+#include "platform/privileged/FlatpakSystemHelper.h"
+#include "platform/privileged/PackageKitClient.h"
 
 #include <QCoreApplication>
 
@@ -81,7 +83,13 @@ OvraEnvironment::OvraEnvironment(Components components)
     metrics_ = std::make_shared<MetricsSampler>(sampling);
     diskTreeScanner_ =
         std::make_shared<DiskTreeScanner>(fs_, DiskTreeScanner::Limits{.maxChildrenPerNode = 12, .minVisibleFraction = 0.005});
-    uninstaller_ = std::make_shared<UninstallerService>(fs_, safety_, home_);
+    auto uninstallerRoots = UninstallerService::defaultRoots(home_);
+    uninstallerRoots.system = SystemApps::Roots::under(systemRoot_);
+    uninstaller_ = std::make_shared<UninstallerService>(fs_, safety_, home_, uninstallerRoots);
+    systemApps_ = std::make_shared<const SystemApps>(*uninstallerRoots.system);
+    systemAppRemover_ = std::make_shared<const SystemAppRemover>(
+        std::make_shared<PackageKitClient>(components.systemBusAddress),
+        std::make_shared<FlatpakSystemHelper>(components.systemBusAddress));
     optimization_ = std::make_shared<OptimizationService>(home_);
     maintenanceRunner_ = std::make_shared<MaintenanceRunner>();
     permissions_ = std::make_shared<PermissionsManager>(home_);

@@ -69,6 +69,8 @@ public:
         std::filesystem::path systemRoot;
         // The network adapters' sources; empty: the running system's, below `systemRoot`.
         std::optional<NetworkSources> networkSources;
+        // The bus PackageKit and Flatpak's system helper are reached on; empty: the system bus.
+        std::string systemBusAddress;
     };
 
     // The scanners shared for the life of the process: large files (100 MiB, 200 items) and Trash.
@@ -103,6 +105,9 @@ public:
     const std::shared_ptr<PermissionsManager>& permissions() const { return permissions_; }
     const std::shared_ptr<DiskTreeScanner>& diskTreeScanner() const { return diskTreeScanner_; }
     const std::shared_ptr<UninstallerService>& uninstaller() const { return uninstaller_; }
+    // The apps installed for every user (below `systemRoot`) and the services that remove them.
+    const std::shared_ptr<const SystemApps>& systemApps() const { return systemApps_; }
+    const std::shared_ptr<const SystemAppRemover>& systemAppRemover() const { return systemAppRemover_; }
     const std::shared_ptr<OptimizationService>& optimization() const { return optimization_; }
     const std::shared_ptr<MaintenanceRunner>& maintenanceRunner() const { return maintenanceRunner_; }
     const std::shared_ptr<LiveMetricsSampler>& liveMetrics() const { return liveMetrics_; }
@@ -159,6 +164,8 @@ private:
     std::shared_ptr<MetricsSampler> metrics_;
     std::shared_ptr<DiskTreeScanner> diskTreeScanner_;
     std::shared_ptr<UninstallerService> uninstaller_;
+    std::shared_ptr<const SystemApps> systemApps_;
+    std::shared_ptr<const SystemAppRemover> systemAppRemover_;
     std::shared_ptr<OptimizationService> optimization_;
     std::shared_ptr<MaintenanceRunner> maintenanceRunner_;
     std::shared_ptr<PermissionsManager> permissions_;

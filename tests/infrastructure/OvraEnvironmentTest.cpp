@@ -188,8 +188,11 @@ TEST(OvraEnvironment, LiveWiresEveryServiceOverTheUsersHomeAndTheDeploymentSetti
     EXPECT_TRUE(std::dynamic_pointer_cast<LargeFilesScanner>(env->scanners().at(ModuleID::largeFiles)));
     EXPECT_TRUE(std::dynamic_pointer_cast<TrashScanner>(env->scanners().at(ModuleID::trash)));
 
-    // The uninstaller looks in this home; the app update service lists its apps through it.
-    const auto apps = env->uninstaller()->listApps();
+    // The uninstaller looks in this home (beside the machine's own apps, whatever they are);
+    // the app update service lists its apps through it.
+    std::vector<InstalledApp> apps;
+    for (const auto& app : env->uninstaller()->listApps())
+        if (!app.isSystem()) apps.push_back(app);
     ASSERT_EQ(apps.size(), 1u);
     EXPECT_EQ(apps[0].name, "Feedy");
     const auto candidates = env->appUpdateService()->candidates();

@@ -25,6 +25,8 @@ public:
     qulonglong filter = 0, flags = 99; // of SearchFiles, of RemovePackages
     bool allowDeps = true, autoremove = true, interactive = false;
     bool refuse = false; // the user declined in polkit
+    // The GIMP package's desktop file, as SearchFiles finds it.
+    QString gimpEntry = QStringLiteral("/usr/share/applications/gimp.desktop");
 
     // Serves the service's two objects on the bus.
     bool serveOn(PrivateSessionBus& bus) {
@@ -49,7 +51,7 @@ public:
                 searched = args[1].toStringList();
             }
             connection.send(message.createReply());
-            if (searched == QStringList{QStringLiteral("/usr/share/applications/gimp.desktop")})
+            if (searched == QStringList{gimpEntry})
                 emitSignal(
                     connection, "Package",
                     {1u, QStringLiteral("gimp;2.10.34-1;amd64;installed:debian"), QStringLiteral("GNU Image Manipulation")});

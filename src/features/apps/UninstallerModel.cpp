@@ -15,6 +15,10 @@ UninstallerServices UninstallerServices::live(const std::shared_ptr<OvraEnvironm
     s.listApps = [uninstaller = env->uninstaller()] { return uninstaller->listApps(); };
     s.measure = [uninstaller = env->uninstaller()](const InstalledApp& app) { return uninstaller->appSize(app); };
     s.targets = [uninstaller = env->uninstaller()](const InstalledApp& app) { return uninstaller->uninstallTargets(app); };
+    s.removalAdvice = [apps = env->systemApps(), remover = env->systemAppRemover()](const InstalledApp& app) {
+        return !app.isSystem() || remover->canRemove(app) ? std::nullopt : std::optional<std::string>(apps->manualRemoval(app));
+    };
+    s.removeSystemApp = [remover = env->systemAppRemover()](const InstalledApp& app) { return remover->remove(app); };
     s.execute = [engine = env->cleaningEngine()](const CleaningPlan& plan) { return engine->execute(plan); };
     s.record = [history = env->history()](const std::string& module, std::int64_t bytes, std::int64_t count,
                                           std::vector<RestorableItem> restorable) {
@@ -64,6 +68,11 @@ std::int64_t UninstallerModel::selectedCount() const {
     return std::count_if(targets_.begin(), targets_.end(), [](const CleanableItem& t) { return t.isSelected; });
 }
 
+bool UninstallerModel::canUninstall() const {
+    if (working_ || !targetsMatchSelection()) return false;
+    return selected_->isSystem() ? !removalAdvice_ : selectedCount() > 0;
+}
+
 std::string UninstallerModel::displayName() const { return selected_ ? selected_->name : oLoc("应用"); }
 
 void UninstallerModel::setLoading(bool loading) {
@@ -101,18 +110,27 @@ void UninstallerModel::load() {
 void UninstallerModel::select(const InstalledApp& app) {
     selected_ = app;
     lastFreed_.reset();
+    lastFailure_.reset();
     emit selectedChanged();
     emit stateChanged();
     const std::uint64_t run = ++lookupRun_;
-    auto lookup = [services = services_, app](std::stop_token) {
-        return services.targets ? services.targets(app) : std::vector<CleanableItem>{};
+    struct Lookup {
+        std::vector<CleanableItem> targets;
+        std::optional<std::string> advice;
     };
-    runInBackground(this, std::move(lookup), [this, run, id = app.id](std::vector<CleanableItem> targets) {
+    auto lookup = [services = services_, app](std::stop_token) {
+        Lookup found{services.targets ? services.targets(app) : std::vector<CleanableItem>{}, std::nullopt};
+        if (app.isSystem() && services.removalAdvice) found.advice = services.removalAdvice(app);
+        return found;
+    };
+    runInBackground(this, std::move(lookup), [this, run, id = app.id](Lookup found) {
         // Only the answer for the app shown now: an earlier pick's lookup may finish later.
         if (run != lookupRun_ || !selected_ || selected_->id != id) return;
-        targets_ = std::move(targets);
+        targets_ = std::move(found.targets);
         targetsOf_ = id;
+        removalAdvice_ = std::move(found.advice);
         emit targetsChanged();
+        emit stateChanged();
     });
 }
 
@@ -130,28 +148,51 @@ void UninstallerModel::toggleAllTargets(bool on) {
 }
 
 void UninstallerModel::uninstall() {
-    if (working_ || !targetsMatchSelection()) return;
+    if (!canUninstall()) return;
     std::vector<CleanableItem> items;
     for (const auto& t : targets_)
         if (t.isSelected) items.push_back(t);
-    if (items.empty()) return;
     working_ = true;
+    lastFailure_.reset();
     emit stateChanged();
 
+    struct Outcome {
+        CleaningReport report;
+        std::optional<std::string> failure;
+    };
     // Everything the removal needs travels with it: it records and announces itself even when
     // the page has gone by then.
-    auto work = [services = services_, items = std::move(items), module = oLocF("卸载 · %@", displayName())](std::stop_token) {
-        CleaningReport report = services.execute ? services.execute(CleaningPlan{items, DeleteIntent::trash}) : CleaningReport{};
-        // Everything went to the Trash: the history offers it back like a clean.
+    auto work = [services = services_, app = *selected_, items = std::move(items),
+                 module = oLocF("卸载 · %@", displayName())](std::stop_token) -> Outcome {
+        std::int64_t removedApps = 0;
+        if (app.isSystem()) {
+            // The app first: while it is still installed, its data stays where it is.
+            const auto removed = services.removeSystemApp ? services.removeSystemApp(app) : Expected<void>(DomainError{oLoc("没有 PackageKit")});
+            if (!removed) return {{}, removed.error().localizedDescription};
+            removedApps = 1;
+        }
+        CleaningReport report;
+        if (!items.empty() && services.execute) report = services.execute(CleaningPlan{items, DeleteIntent::trash});
+        // The app removed by its service counts as removed; what went to the Trash the history
+        // offers back like a clean.
+        report.removedCount += removedApps;
         if (services.record) services.record(module, report.reclaimedBytes, report.removedCount, report.restorable);
         if (services.postDidClean) services.postDidClean();
-        return report;
+        return {std::move(report), std::nullopt};
     };
-    runInBackground(this, std::move(work), [this](CleaningReport report) {
+    runInBackground(this, std::move(work), [this](Outcome outcome) {
+        working_ = false;
+        if (outcome.failure) {
+            // The app is still installed and its items are where they were: it stays shown.
+            lastFailure_ = std::move(outcome.failure);
+            emit stateChanged();
+            return;
+        }
+        const CleaningReport& report = outcome.report;
         lastFreed_ = report.reclaimedBytes;
         lastRemovedCount_ = report.removedCount;
-        working_ = false;
         selected_.reset();
+        removalAdvice_.reset();
         targets_.clear();
         targetsOf_.clear();
         ++lookupRun_; // a lookup still on its way belongs to a selection that is gone

@@ -8,6 +8,11 @@
 // newer one has replaced is dropped when it arrives, so the files shown (and removed) always
 // belong to the app shown. A removal always finishes, records itself in the history and
 // announces itself, whether or not the page is still there.
+//
+// A system app is removed by the service that owns it (which asks the user's consent); only
+// after it succeeded do the checked items go to the Trash. A failed or declined removal moves
+// nothing and says so.
+#include "common/Expected.h"
 #include "common/Uuid.h"
 #include "domain/CleanableItem.h"
 #include "domain/CleaningPlan.h"
@@ -36,6 +41,11 @@ struct UninstallerServices {
     std::function<std::int64_t(const InstalledApp&)> measure;
     // Worker thread: the app's own item first, then what it left behind, each with its default check.
     std::function<std::vector<CleanableItem>(const InstalledApp&)> targets;
+    // Worker thread: nothing when the app can be removed from here (always for the user's own
+    // apps), else the text saying how it can be removed instead.
+    std::function<std::optional<std::string>(const InstalledApp&)> removalAdvice;
+    // Worker thread: removes a system app through its service; fails with the service's words.
+    std::function<Expected<void>(const InstalledApp&)> removeSystemApp;
     // Worker thread: carries out one plan.
     std::function<CleaningReport(const CleaningPlan&)> execute;
     // Worker thread: the cleaning history (stores nothing when nothing was removed).
@@ -62,6 +72,10 @@ public:
     // Bytes freed by the last removal; none until one finished, cleared by the next selection.
     const std::optional<std::int64_t>& lastFreed() const { return lastFreed_; }
     std::int64_t lastRemovedCount() const { return lastRemovedCount_; }
+    // Why the last removal of the app shown did not happen; cleared by the next selection.
+    const std::optional<std::string>& lastFailure() const { return lastFailure_; }
+    // For the app shown, once its items are there: how it can be removed when not from here.
+    const std::optional<std::string>& removalAdvice() const { return removalAdvice_; }
     const QString& query() const { return query_; }
     void setQuery(const QString& query);
 
@@ -83,8 +97,11 @@ public:
     void toggleAllTargets(bool on);
     // Whether the targets shown are those of the app shown (false while a new pick's lookup runs).
     bool targetsMatchSelection() const { return selected_ && targetsOf_ == selected_->id; }
-    // Moves the checked targets to the Trash. Nothing happens without one, while a removal runs,
-    // or while the targets shown still belong to the app picked before.
+    // Whether uninstall() would act: the items of the app shown are there, nothing runs, and a
+    // user's app has a checked item, a system app a service that removes it.
+    bool canUninstall() const;
+    // Moves the checked targets to the Trash, a system app's after its service removed it.
+    // Nothing happens unless canUninstall().
     void uninstall();
 
 signals:
@@ -92,7 +109,7 @@ signals:
     void selectedChanged();
     void targetsChanged(); // a new list of targets
     void checksChanged();  // only check states changed
-    void stateChanged();   // loading, working, lastFreed or lastRemovedCount
+    void stateChanged();   // loading, working, lastFreed, lastRemovedCount or lastFailure
     void queryChanged();
 
 private:
@@ -107,6 +124,8 @@ private:
     bool working_ = false;
     std::optional<std::int64_t> lastFreed_;
     std::int64_t lastRemovedCount_ = 0;
+    std::optional<std::string> lastFailure_;
+    std::optional<std::string> removalAdvice_;
     QString query_;
     // Every load and every lookup is one generation; results of an older one are dropped.
     std::uint64_t loadRun_ = 0;

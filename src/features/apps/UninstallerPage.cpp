@@ -123,6 +123,11 @@ protected:
 } // namespace
 
 UninstallerPage::Confirmation UninstallerPage::confirmation(const UninstallerModel& m) {
+    if (m.selected() && m.selected()->isSystem())
+        return {oLocF(QStringLiteral("确认卸载 %@？"), m.displayName()),
+                oLocF(QStringLiteral("卸载并移入废纸篓（%d 项）"), m.selectedCount()),
+                oLocF(QStringLiteral("将请系统删除 %@（可能需要管理员授权），成功后把已勾选的 %d 项关联文件移入废纸篓（%@），可在废纸篓中恢复。"),
+                      m.displayName(), m.selectedCount(), formattedBytes(m.selectedSize()))};
     return {
         oLocF(QStringLiteral("确认卸载 %@？"), m.displayName()),
         oLocF(QStringLiteral("卸载并移入废纸篓（%d 项）"), m.selectedCount()),
@@ -284,6 +289,7 @@ void UninstallerPage::refreshDetail() {
 
     targetsHolder_ = nullptr;
     targetHeaderText_ = nullptr;
+    notice_ = nullptr;
     allCheck_ = nullptr;
     actionHost_ = nullptr;
     actionBar_ = nullptr;
@@ -366,6 +372,15 @@ QWidget* UninstallerPage::makeAppDetail() {
     id->setToolTip(qs(app.bundleID));
     names->addWidget(name);
     names->addWidget(id);
+    if (app.isSystem()) {
+        // What it is, and why it cannot be removed from here or did not go.
+        auto* notice = new FeatureLabel(appOriginText(app.origin), OFont::caption.font(), OColor::textSecondary, page);
+        notice->setObjectName(QStringLiteral("removalNotice"));
+        notice->setTextFormat(Qt::PlainText);
+        notice->setWordWrap(true);
+        notice_ = notice;
+        names->addWidget(notice);
+    }
     head->addLayout(names, 1);
     column->addLayout(head);
 
@@ -430,7 +445,19 @@ void UninstallerPage::refreshChecks() {
     refreshActionBar();
 }
 
+QString UninstallerPage::noticeText(const UninstallerModel& m) {
+    if (!m.selected() || !m.selected()->isSystem()) return {};
+    if (const auto& failure = m.lastFailure()) return oLocF(QStringLiteral("未能卸载：%@。没有移动任何文件。"), *failure);
+    if (const auto& advice = m.removalAdvice(); advice && m.targetsMatchSelection())
+        return appOriginText(m.selected()->origin) + QStringLiteral(" · ") + qs(*advice);
+    return appOriginText(m.selected()->origin);
+}
+
 void UninstallerPage::refreshActionBar() {
+    if (auto* notice = qobject_cast<FeatureLabel*>(notice_.data())) {
+        notice->setText(noticeText(*model_));
+        notice->setColor(model_->lastFailure() ? OColor::danger : OColor::textSecondary);
+    }
     if (!actionHost_) return;
     if (actionBar_) {
         actionHost_->removeWidget(actionBar_);
@@ -448,7 +475,7 @@ void UninstallerPage::refreshActionBar() {
         row->addWidget(spinner_);
     } else {
         // Not before the picked app's own files are shown.
-        const bool any = model_->selectedCount() != 0 && model_->targetsMatchSelection();
+        const bool any = model_->canUninstall();
         uninstallButton_ = new OButton(oLocF(QStringLiteral("卸载 · %@"), formattedBytes(model_->selectedSize())),
                                        OPrimaryButtonStyle{.enabled = any}, trailing);
         uninstallButton_->setObjectName(QStringLiteral("uninstallButton"));
@@ -456,14 +483,17 @@ void UninstallerPage::refreshActionBar() {
         connect(uninstallButton_, &OButton::clicked, this, [this] { requestUninstall(); });
         row->addWidget(uninstallButton_);
     }
+    const bool system = model_->selected() && model_->selected()->isSystem();
     actionBar_ = new OActionBar(oLocF(QStringLiteral("已选 %d 项"), model_->selectedCount()),
-                                oLoc(QStringLiteral("将移入废纸篓，可在访达中恢复")), trailing);
+                                system ? oLoc(QStringLiteral("先由系统删除应用，再把关联文件移入废纸篓"))
+                                       : oLoc(QStringLiteral("将移入废纸篓，可在访达中恢复")),
+                                trailing);
     actionBar_->setObjectName(QStringLiteral("actionBar"));
     actionHost_->addWidget(actionBar_);
 }
 
 void UninstallerPage::requestUninstall() {
-    if (confirm_ || model_->working() || model_->selectedCount() == 0 || !model_->targetsMatchSelection()) return;
+    if (confirm_ || !model_->canUninstall()) return;
     auto* box = new ConfirmationDialog(confirmation(*model_), {.dialog = QStringLiteral("confirmUninstall")}, this);
     connect(box, &ConfirmationDialog::confirmed, this, [this] { model_->uninstall(); });
     confirm_ = box;

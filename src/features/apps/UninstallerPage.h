@@ -37,6 +37,9 @@ public:
 
     using Confirmation = ConfirmationTexts;
     static Confirmation confirmation(const UninstallerModel& model);
+    // The line under a system app's identifier: what it is, and how it can be removed when not
+    // from here, or why its removal failed. Empty for the user's own apps.
+    static QString noticeText(const UninstallerModel& model);
 
     explicit UninstallerPage(std::shared_ptr<UninstallerModel> model, QWidget* parent = nullptr);
     ~UninstallerPage() override;
@@ -79,6 +82,7 @@ private:
     QString detailKey_;
     QPointer<QWidget> targetsHolder_;
     QPointer<QWidget> targetHeaderText_;
+    QPointer<QWidget> notice_;
     QPointer<OCheckbox> allCheck_;
     QPointer<QVBoxLayout> actionHost_;
     QPointer<QWidget> actionBar_;

@@ -73,6 +73,18 @@ QString appSizeText(std::int64_t size) {
     return size > 0 ? QString::fromStdString(formattedBytes(size)) : oLoc(QStringLiteral("计算中…"));
 }
 
+QString appOriginText(InstalledApp::Origin origin) {
+    switch (origin) {
+    case InstalledApp::Origin::systemPackage: return oLoc(QStringLiteral("系统软件包"));
+    case InstalledApp::Origin::systemFlatpak: return oLoc(QStringLiteral("系统 Flatpak"));
+    default: return oLoc(QStringLiteral("用户应用"));
+    }
+}
+
+QString appRowDetailText(const InstalledApp& app) {
+    return appSizeText(app.size) + QStringLiteral(" · ") + appOriginText(app.origin);
+}
+
 AppRow::AppRow(InstalledApp app, QIcon icon, bool selected, QWidget* parent)
     : QAbstractButton(parent), app_(std::move(app)), icon_(std::move(icon)), selected_(selected) {
     setCursor(Qt::PointingHandCursor);
@@ -137,7 +149,7 @@ void AppRow::paintEvent(QPaintEvent*) {
     QColor sub = selected_ ? QColor(255, 255, 255, static_cast<int>(255 * 0.85)) : OColor::textSecondary.resolve(dark);
     p.setPen(sub);
     p.drawText(QRectF(textLeft, top + nm.height() + 1, textWidth, sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               appSizeText(app_.size));
+               sm.elidedText(appRowDetailText(app_), Qt::ElideRight, textWidth));
 }
 
 QString TargetRow::badgeText(SafetyLevel level) {

@@ -23,6 +23,10 @@ void paintAppIcon(QPainter& p, const QRectF& rect, const QIcon& icon);
 
 // The size text of a list row: the formatted size once measured, else "计算中…".
 QString appSizeText(std::int64_t size);
+// What an app is: "用户应用", "系统软件包" or "系统 Flatpak".
+QString appOriginText(InstalledApp::Origin origin);
+// The second line of a list row: the size text and what the app is.
+QString appRowDetailText(const InstalledApp& app);
 
 class AppRow : public QAbstractButton {
     Q_OBJECT

@@ -11,6 +11,11 @@ class FeatureLabel : public QLabel {
 public:
     FeatureLabel(const QString& text, const QFont& font, ODynColor color, QWidget* parent = nullptr);
 
+    void setColor(ODynColor color) {
+        color_ = color;
+        update();
+    }
+
     // A wrapped label prefers its text on one line, up to its maximum width, and the height
     // that width needs. Its height for a width is the height at the width it will really take,
     // so a layout that places it by alignment (narrower than the column) leaves no line cut off.

@@ -7,6 +7,7 @@
 #include "platform/privileged/PackageKitClient.h"
 
 #include <algorithm>
+#include <charconv>
 #include <system_error>
 
 namespace ovra {
@@ -24,14 +25,18 @@ std::vector<fs::path> sortedChildren(const fs::path& folder) {
 
 } // namespace
 
-std::vector<SystemApp> SystemApps::list() const {
-    std::vector<SystemApp> apps;
+SystemApps::Roots SystemApps::Roots::under(const fs::path& root) {
+    return {root / "usr/share/applications", root / "var/lib/flatpak", root / "var/lib/dpkg/info"};
+}
+
+std::vector<InstalledApp> SystemApps::list() const {
+    std::vector<InstalledApp> apps;
     for (const auto& file : sortedChildren(roots_.applications)) {
         if (file.extension() != ".desktop") continue;
         const auto entry = readDesktopEntry(file);
         if (!entry || !entry->isShownApplication()) continue;
         const std::string name = entry->value("Name").empty() ? entry->id : entry->value("Name");
-        apps.push_back({InstalledApp{file.string(), name, entry->id, file, 0}, SystemApp::Origin::package, file, {}});
+        apps.push_back({file.string(), name, entry->id, file, 0, InstalledApp::Origin::systemPackage, {}});
     }
     const fs::path exports = roots_.flatpak / "exports/share/applications";
     for (const auto& folder : sortedChildren(roots_.flatpak / "app")) {
@@ -44,10 +49,65 @@ std::vector<SystemApp> SystemApps::list() const {
         const auto entry = readDesktopEntry(exports / (id + ".desktop"));
         if (entry && !entry->isShownApplication()) continue;
         if (entry && !entry->value("Name").empty()) name = entry->value("Name");
-        apps.push_back({InstalledApp{folder.string(), name, id, folder, 0}, SystemApp::Origin::flatpak,
-                        entry ? entry->file : fs::path(), "app/" + id + "/" + current.string()});
+        apps.push_back(
+            {folder.string(), name, id, folder, 0, InstalledApp::Origin::systemFlatpak, "app/" + id + "/" + current.string()});
     }
     return apps;
+}
+
+std::map<fs::path, std::int64_t> SystemApps::packageSizes(const std::vector<fs::path>& entries) const {
+    std::map<std::string, std::string> owners; // entry -> package
+    for (const auto& e : entries) owners.emplace(e.string(), std::string());
+    std::size_t found = 0;
+    for (const auto& list : sortedChildren(roots_.dpkgInfo)) {
+        if (found == owners.size()) break;
+        if (list.extension() != ".list") continue;
+        const auto text = readFile(list, 64u << 20);
+        if (!text) continue;
+        const std::string stem = list.stem().string();
+        for (std::size_t at = 0; at < text->size();) {
+            const std::size_t end = std::min(text->find('\n', at), text->size());
+            const auto it = owners.find(text->substr(at, end - at));
+            if (it != owners.end() && it->second.empty()) {
+                it->second = stem.substr(0, stem.find(':'));
+                ++found;
+            }
+            at = end + 1;
+        }
+    }
+    // "Package:", "Status: install ok installed" and "Installed-Size:" (KiB) of each paragraph.
+    std::map<std::string, std::int64_t> sizes;
+    if (const auto status = readFile(roots_.dpkgInfo.parent_path() / "status")) {
+        std::string package;
+        bool installed = false;
+        std::int64_t kib = -1;
+        auto flush = [&] {
+            if (!package.empty() && installed && kib >= 0) sizes[package] = kib * 1024;
+            package.clear();
+            installed = false;
+            kib = -1;
+        };
+        for (std::size_t at = 0; at <= status->size();) {
+            const std::size_t end = std::min(status->find('\n', at), status->size());
+            const std::string_view line = std::string_view(*status).substr(at, end - at);
+            if (line.empty()) flush();
+            else if (line.rfind("Package: ", 0) == 0) package = line.substr(9);
+            else if (line.rfind("Status: ", 0) == 0) installed = line.ends_with(" installed");
+            else if (line.rfind("Installed-Size: ", 0) == 0) {
+                std::int64_t value = 0;
+                const auto digits = line.substr(16);
+                const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+                if (ec == std::errc() && ptr == digits.data() + digits.size()) kib = value;
+            }
+            if (end >= status->size()) break;
+            at = end + 1;
+        }
+        flush();
+    }
+    std::map<fs::path, std::int64_t> out;
+    for (const auto& [entry, package] : owners)
+        if (const auto it = sizes.find(package); !package.empty() && it != sizes.end()) out[entry] = it->second;
+    return out;
 }
 
 std::optional<std::string> SystemApps::dpkgOwner(const fs::path& file) const {
@@ -70,29 +130,29 @@ std::optional<std::string> SystemApps::dpkgOwner(const fs::path& file) const {
     return std::nullopt;
 }
 
-std::string SystemApps::manualRemoval(const SystemApp& app) const {
-    if (app.origin == SystemApp::Origin::flatpak)
-        return oLocF("可在终端运行「flatpak uninstall --system %@」删除", {app.app.bundleID});
-    if (const auto package = dpkgOwner(app.desktopFile)) return oLocF("可在终端运行「sudo apt remove %@」删除", {*package});
+std::string SystemApps::manualRemoval(const InstalledApp& app) const {
+    if (app.origin == InstalledApp::Origin::systemFlatpak)
+        return oLocF("可在终端运行「flatpak uninstall --system %@」删除", {app.bundleID});
+    if (const auto package = dpkgOwner(app.url)) return oLocF("可在终端运行「sudo apt remove %@」删除", {*package});
     return oLoc("请用发行版的软件包管理器删除");
 }
 
 SystemAppRemover::SystemAppRemover(std::shared_ptr<PackageKitClient> packageKit, std::shared_ptr<FlatpakSystemHelper> flatpak)
     : packageKit_(std::move(packageKit)), flatpak_(std::move(flatpak)) {}
 
-bool SystemAppRemover::canRemove(const SystemApp& app) const {
-    if (app.origin == SystemApp::Origin::flatpak) return flatpak_ && flatpak_->available();
+bool SystemAppRemover::canRemove(const InstalledApp& app) const {
+    if (app.origin == InstalledApp::Origin::systemFlatpak) return flatpak_ && flatpak_->available();
     return packageKit_ && packageKit_->available();
 }
 
-Expected<void> SystemAppRemover::remove(const SystemApp& app) const {
-    if (app.origin == SystemApp::Origin::flatpak) {
+Expected<void> SystemAppRemover::remove(const InstalledApp& app) const {
+    if (app.origin == InstalledApp::Origin::systemFlatpak) {
         if (!flatpak_ || !flatpak_->available()) return DomainError{oLoc("没有 Flatpak 系统助手")};
         return flatpak_->uninstall(app.flatpakRef);
     }
     if (!packageKit_ || !packageKit_->available()) return DomainError{oLoc("没有 PackageKit")};
-    const auto package = packageKit_->packageOwning(app.desktopFile);
-    if (!package) return DomainError{oLocF("没有已安装的软件包包含 %@", {app.desktopFile.string()})};
+    const auto package = packageKit_->packageOwning(app.url);
+    if (!package) return DomainError{oLocF("没有已安装的软件包包含 %@", {app.url.string()})};
     return packageKit_->removePackages({*package});
 }
 

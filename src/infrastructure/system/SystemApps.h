@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,30 +19,27 @@ namespace ovra {
 class PackageKitClient;
 class FlatpakSystemHelper;
 
-struct SystemApp {
-    enum class Origin { package, flatpak };
-    // id: the desktop file (package) or the app folder (Flatpak); bundleID: the desktop id or
-    // Flatpak id, by which its leftovers in the home are matched; url: where it is installed.
-    InstalledApp app;
-    Origin origin = Origin::package;
-    std::filesystem::path desktopFile;
-    std::string flatpakRef; // "app/<id>/<arch>/<branch>" for a Flatpak
-    friend bool operator==(const SystemApp&, const SystemApp&) = default;
-};
-
 class SystemApps {
 public:
     struct Roots {
         std::filesystem::path applications = "/usr/share/applications";
         std::filesystem::path flatpak = "/var/lib/flatpak"; // the system installation
         std::filesystem::path dpkgInfo = "/var/lib/dpkg/info";
+        // The same folders below another root ("/" gives the defaults).
+        static Roots under(const std::filesystem::path& root);
     };
 
     SystemApps() = default;
     explicit SystemApps(Roots roots) : roots_(std::move(roots)) {}
 
-    // Shown applications of both kinds, in found order (packages, then Flatpaks).
-    std::vector<SystemApp> list() const;
+    // Shown applications of both kinds, in found order (packages, then Flatpaks). A package's
+    // `url` is its desktop entry, its `bundleID` the desktop id; a Flatpak's `url` is its app
+    // folder, its `bundleID` the Flatpak id, by which the user's data of it is matched.
+    std::vector<InstalledApp> list() const;
+
+    // The installed size in bytes of the Debian packages that own `entries`, by entry (dpkg's
+    // file lists, read once, and its status file); an entry no installed package owns is missing.
+    std::map<std::filesystem::path, std::int64_t> packageSizes(const std::vector<std::filesystem::path>& entries) const;
 
     // The name of the Debian package whose file list holds `file`, or nothing.
     std::optional<std::string> dpkgOwner(const std::filesystem::path& file) const;
@@ -49,7 +47,7 @@ public:
     // What the row says where the owning service cannot be reached: the command that removes
     // the app ("sudo apt remove gimp", "flatpak uninstall --system org.gimp.GIMP"), or the
     // advice to use the distribution's package manager where the package is not known.
-    std::string manualRemoval(const SystemApp& app) const;
+    std::string manualRemoval(const InstalledApp& app) const;
 
 private:
     Roots roots_;
@@ -62,8 +60,8 @@ public:
     SystemAppRemover(std::shared_ptr<PackageKitClient> packageKit, std::shared_ptr<FlatpakSystemHelper> flatpak);
 
     // Whether the app can be removed from here (its service is on the bus).
-    bool canRemove(const SystemApp& app) const;
-    Expected<void> remove(const SystemApp& app) const;
+    bool canRemove(const InstalledApp& app) const;
+    Expected<void> remove(const InstalledApp& app) const;
 
 private:
     std::shared_ptr<PackageKitClient> packageKit_;

@@ -52,6 +52,7 @@ UninstallerService::Roots UninstallerService::defaultRoots(const fs::path& home)
     roots.cacheHome = xdgHome("XDG_CACHE_HOME", home / ".cache");
     roots.dataHome = data;
     roots.stateHome = xdgHome("XDG_STATE_HOME", home / ".local/state");
+    roots.system = SystemApps::Roots{};
     return roots;
 }
 
@@ -106,7 +107,7 @@ std::vector<InstalledApp> UninstallerService::listApps() const {
         for (const auto& entry : fs_->contentsOfDirectory(root)) {
             const std::string path = entry.string();
             if (hasExtension(entry, ".app")) {
-                InstalledApp app{path, entry.stem().string(), path, entry, 0};
+                InstalledApp app{path, entry.stem().string(), path, entry, 0, InstalledApp::Origin::user, {}};
                 if (const auto info = bundleInfo(entry)) {
                     if (const auto* id = info->find("CFBundleIdentifier"); id && id->string()) app.bundleID = *id->string();
                     if (const auto* n = info->find("CFBundleDisplayName"); n && n->string())
@@ -116,12 +117,16 @@ std::vector<InstalledApp> UninstallerService::listApps() const {
                 }
                 add(std::move(app));
             } else if (hasExtension(entry, ".AppImage")) {
-                add({path, entry.stem().string(), path, entry, 0});
+                add({path, entry.stem().string(), path, entry, 0, InstalledApp::Origin::user, {}});
             }
         }
     }
+    const std::vector<InstalledApp> system = roots_.system ? SystemApps(*roots_.system).list() : std::vector<InstalledApp>{};
+    std::set<fs::path> systemEntries;
+    for (const auto& app : system)
+        if (app.origin == InstalledApp::Origin::systemPackage) systemEntries.insert(app.url.filename());
     for (const auto& entry : fs_->contentsOfDirectory(roots_.desktopEntries)) {
-        if (!hasExtension(entry, ".desktop")) continue;
+        if (!hasExtension(entry, ".desktop") || systemEntries.count(entry.filename())) continue;
         const auto desktop = readDesktopEntry(entry);
         if (!desktop || !desktop->isShownApplication()) continue;
         const std::string name = desktop->value("Name").empty() ? desktop->id : desktop->value("Name");
@@ -131,14 +136,22 @@ std::vector<InstalledApp> UninstallerService::listApps() const {
             if (!desktop->value("Name").empty() && image->name == image->url.stem().string()) image->name = desktop->value("Name");
             continue;
         }
-        add({entry.string(), name, desktop->id, entry, 0});
+        add({entry.string(), name, desktop->id, entry, 0, InstalledApp::Origin::user, {}});
     }
     for (const auto& folder : fs_->contentsOfDirectory(roots_.flatpakApps)) {
         const std::string flatpakId = folder.filename().string();
         std::string name = flatpakId;
         if (const auto desktop = readDesktopEntry(roots_.flatpakExports / (flatpakId + ".desktop")))
             if (!desktop->value("Name").empty()) name = desktop->value("Name");
-        add({folder.string(), name, flatpakId, folder, 0});
+        add({folder.string(), name, flatpakId, folder, 0, InstalledApp::Origin::user, {}});
+    }
+    for (const auto& app : system) add(app);
+    {
+        std::lock_guard lock(packageSizesLock_);
+        packageSizes_.clear(); // read anew: packages may have come or gone
+        unmeasuredPackages_.clear();
+        for (const auto& app : system)
+            if (app.origin == InstalledApp::Origin::systemPackage) unmeasuredPackages_.push_back(app.url);
     }
 
     QCollator collator;
@@ -149,7 +162,20 @@ std::vector<InstalledApp> UninstallerService::listApps() const {
     return apps;
 }
 
-std::int64_t UninstallerService::appSize(const InstalledApp& app) const { return fs_->allocatedSize(app.url); }
+std::int64_t UninstallerService::appSize(const InstalledApp& app) const {
+    if (app.origin == InstalledApp::Origin::systemPackage && roots_.system) {
+        std::lock_guard lock(packageSizesLock_);
+        if (!packageSizes_.count(app.url)) {
+            auto entries = std::move(unmeasuredPackages_);
+            unmeasuredPackages_.clear();
+            entries.push_back(app.url);
+            for (auto& [entry, size] : SystemApps(*roots_.system).packageSizes(entries)) packageSizes_[entry] = size;
+            packageSizes_.try_emplace(app.url, -1); // no package owns it: its own size
+        }
+        if (const auto size = packageSizes_.at(app.url); size >= 0) return size;
+    }
+    return fs_->allocatedSize(app.url);
+}
 
 // Never the Library folder's or the home folder's direct children, an XDG base folder, or a
 // folder that holds where apps are installed: removing one of those would take every app's data.
@@ -197,7 +223,10 @@ std::vector<CleanableItem> UninstallerService::uninstallTargets(const InstalledA
     const fs::path library = home_ / "Library";
     const bool idValid = isValidPathToken(id);
     const bool nameValid = isValidPathToken(app.name);
-    tryAdd(app.url, SafetyLevel::safe, true);
+    if (!app.isSystem()) tryAdd(app.url, SafetyLevel::safe, true);
+    // The user's own entry standing in for a system package's goes with the package.
+    if (app.origin == InstalledApp::Origin::systemPackage && !roots_.desktopEntries.empty() && !app.url.filename().empty())
+        tryAdd(roots_.desktopEntries / app.url.filename(), SafetyLevel::safe, true);
     // An AppImage's launchers go with it.
     if (hasExtension(app.url, ".AppImage"))
         for (const auto& entry : fs_->contentsOfDirectory(roots_.desktopEntries))

@@ -5,9 +5,12 @@
 #include "domain/FileSystemService.h"
 #include "domain/SafetyEngine.h"
 #include "infrastructure/system/InstalledApp.h"
+#include "infrastructure/system/SystemApps.h"
 #include "platform/files/PropertyList.h"
 
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -22,6 +25,8 @@ public:
         std::filesystem::path flatpakApps;                // the user's Flatpak installation ("app" folder)
         std::filesystem::path flatpakExports;             // its exported .desktop files
         std::filesystem::path configHome, cacheHome, dataHome, stateHome;
+        // Where the apps installed for every user are read; none: only the user's own.
+        std::optional<SystemApps::Roots> system;
     };
     static Roots defaultRoots(const std::filesystem::path& home);
 
@@ -30,8 +35,14 @@ public:
     UninstallerService(std::shared_ptr<FileSystemService> fs, std::shared_ptr<const SafetyEngine> safety,
                        std::filesystem::path home, Roots roots);
 
+    // The user's apps and the system's, in name order. A user's desktop entry that stands in
+    // for a system package's (the same file name) is not an app of its own: it goes with it.
     std::vector<InstalledApp> listApps() const;
+    // The disk space of the app: a system package's installed size (the sizes of the packages
+    // listed last are read together, once), else what its location takes.
     std::int64_t appSize(const InstalledApp& app) const;
+    // A user's app first, then what it left behind; a system app's own files belong to its
+    // service and are never an item, only what it left in the home is.
     std::vector<CleanableItem> uninstallTargets(const InstalledApp& app) const;
 
     static bool isValidPathToken(const std::string& text);
@@ -53,6 +64,9 @@ private:
     std::shared_ptr<const SafetyEngine> safety_;
     std::filesystem::path home_;
     Roots roots_;
+    mutable std::mutex packageSizesLock_;
+    mutable std::vector<std::filesystem::path> unmeasuredPackages_;
+    mutable std::map<std::filesystem::path, std::int64_t> packageSizes_;
 };
 
 } // namespace ovra

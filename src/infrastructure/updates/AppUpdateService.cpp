@@ -26,6 +26,7 @@ AppUpdateService::AppUpdateService(std::shared_ptr<const UninstallerService> uni
 std::vector<AppUpdateCandidate> AppUpdateService::candidates() const {
     std::vector<AppUpdateCandidate> result;
     for (const auto& app : uninstaller_->listApps()) {
+        if (app.isSystem()) continue; // the distribution's package manager updates those
         if (app.url.extension() == ".desktop") {
             // A desktop launcher names its feed with its own key; its "Version" key is the
             // version of the file format, not of the app.

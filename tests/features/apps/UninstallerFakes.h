@@ -24,6 +24,10 @@ struct FakeUninstaller : std::enable_shared_from_this<FakeUninstaller> {
     std::map<std::string, std::vector<CleanableItem>> targets;   // by app id
     std::map<std::string, std::shared_future<void>> lookupGates; // lookups held until set
     std::vector<CleaningPlan> plans;
+    std::map<std::string, std::string> advice; // by app id: how a system app is removed when not from here
+    std::vector<std::string> steps;            // "remove <id>" and "trash <n>", in order
+    // What the system app's service answers: success unless told otherwise.
+    std::function<Expected<void>(const InstalledApp&)> systemRemoval = [](const InstalledApp&) { return Expected<void>(); };
     std::vector<Record> records;
     std::atomic<int> listCalls{0}, didClean{0}, lookupsDone{0};
     // What the engine removes of a plan: all of it unless told otherwise.
@@ -62,10 +66,23 @@ struct FakeUninstaller : std::enable_shared_from_this<FakeUninstaller> {
             ++self->lookupsDone;
             return items;
         };
+        s.removalAdvice = [self](const InstalledApp& a) -> std::optional<std::string> {
+            std::lock_guard g(self->lock);
+            if (!self->advice.count(a.id)) return std::nullopt;
+            return self->advice[a.id];
+        };
+        s.removeSystemApp = [self](const InstalledApp& a) {
+            {
+                std::lock_guard g(self->lock);
+                self->steps.push_back("remove " + a.id);
+            }
+            return self->systemRemoval(a);
+        };
         s.execute = [self](const CleaningPlan& plan) {
             {
                 std::lock_guard g(self->lock);
                 self->plans.push_back(plan);
+                self->steps.push_back("trash " + std::to_string(plan.items.size()));
             }
             return self->engine(plan);
         };
@@ -88,7 +105,7 @@ inline void settle() {
 
 inline InstalledApp app(const std::string& name, const std::string& bundleID) {
     const std::string path = "/home/u/.local/share/applications/" + bundleID + ".desktop";
-    return {path, name, bundleID, path, 0};
+    return {path, name, bundleID, path, 0, InstalledApp::Origin::user, {}};
 }
 
 inline CleanableItem target(const std::string& path, std::int64_t size, SafetyLevel safety, bool selected) {

@@ -1,10 +1,12 @@
 // The uninstaller over the real services, in the test's own home folder: a Flatpak installed
-// for the user, an AppImage and a desktop entry, each with what it leaves behind.
+// for the user, an AppImage and a desktop entry, each with what it leaves behind; and a system
+// package of a fixture system, removed through a fake PackageKit on a private bus.
 #include "design/core/Localization.h"
 #include "domain/CleaningEngine.h"
 #include "features/apps/UninstallerModel.h"
 #include "infrastructure/OvraEnvironment.h"
 #include "model/SessionRig.h"
+#include "platform/FakePackageKit.h"
 #include "platform/settings/Defaults.h"
 
 #include <QDir>
@@ -33,7 +35,19 @@ struct UninstallerHomeTest : ::testing::Test {
     fs::path home = env("HOME");
     fs::path data = env("XDG_DATA_HOME"), config = env("XDG_CONFIG_HOME"), cache = env("XDG_CACHE_HOME");
     QTemporaryDir settingsDir;
+    QTemporaryDir systemDir; // the machine's folders: no system apps unless a test adds them
+    fs::path systemRoot = systemDir.path().toStdString();
     std::shared_ptr<OvraEnvironment> environment;
+
+    std::shared_ptr<OvraEnvironment> makeEnvironment(const std::string& systemBus) {
+        OvraEnvironment::Components components;
+        components.defaults = std::make_shared<Defaults>(settingsDir.path() + "/Ovra.conf");
+        components.home = home;
+        components.historyDirectory = settingsDir.path().toStdString();
+        components.systemRoot = systemRoot;
+        components.systemBusAddress = systemBus;
+        return std::make_shared<OvraEnvironment>(std::move(components));
+    }
 
     void SetUp() override {
         // A Flatpak for the user, with its exported entry and its sandbox data.
@@ -49,11 +63,8 @@ struct UninstallerHomeTest : ::testing::Test {
         write(config / "org.example.Mail/accounts", "x\n");
         write(cache / "org.example.Mail/c1", std::string(3000, 'c'));
 
-        OvraEnvironment::Components components;
-        components.defaults = std::make_shared<Defaults>(settingsDir.path() + "/Ovra.conf");
-        components.home = home;
-        components.historyDirectory = settingsDir.path().toStdString();
-        environment = std::make_shared<OvraEnvironment>(std::move(components));
+        // No system bus: a test never reaches the machine's services.
+        environment = makeEnvironment("unix:path=" + (systemRoot / "no-bus").string());
     }
 
     // The Trash entries whose .trashinfo names a location inside `folder`.
@@ -159,6 +170,75 @@ TEST_F(UninstallerHomeTest, ListsEachKindWithItsLeftoversThenTrashesOneAndPutsIt
     EXPECT_TRUE(fs::exists(home / ".var/app/org.example.Notes/config/notes.conf"));
     model.load();
     ASSERT_TRUE(waitUntil([&] { return !model.loading() && find("Notes") && find("Notes")->size > 0; }));
+}
+
+TEST_F(UninstallerHomeTest, ASystemPackageGoesThroughPackageKitThenItsLeftoversToTheTrash) {
+    PrivateSessionBus bus;
+    if (bus.address().empty()) GTEST_SKIP() << "no dbus-daemon";
+    const fs::path entry = systemRoot / "usr/share/applications/gimp.desktop";
+    write(entry, "[Desktop Entry]\nType=Application\nName=GIMP\nExec=gimp %U\n");
+    write(config / "gimp/2.10/gimprc", "x\n");
+    write(cache / "gimp/thumb", std::string(4000, 't'));
+    FakePackageKit packageKit;
+    packageKit.gimpEntry = QString::fromStdString(entry.string());
+    ASSERT_TRUE(packageKit.serveOn(bus));
+    environment = makeEnvironment(bus.address());
+
+    UninstallerModel model(UninstallerServices::live(environment));
+    model.load();
+    ASSERT_TRUE(waitUntil([&] { return !model.loading() && !model.apps().empty(); }));
+    std::optional<InstalledApp> gimp;
+    for (const auto& a : model.apps())
+        if (a.name == "GIMP") gimp = a;
+    ASSERT_TRUE(gimp);
+    EXPECT_EQ(gimp->origin, InstalledApp::Origin::systemPackage);
+    model.select(*gimp);
+    ASSERT_TRUE(waitUntil([&] { return model.targetsMatchSelection(); }));
+    // Found by a single word, the leftovers start unchecked; the package itself is no item.
+    EXPECT_EQ(paths(model.targets()), (std::vector<std::string>{(config / "gimp").string(), (cache / "gimp").string()}));
+    EXPECT_FALSE(model.removalAdvice());
+    model.toggleAllTargets(true);
+
+    // Declined in polkit: the package stays, nothing moves, nothing is recorded.
+    {
+        std::lock_guard lock(packageKit.mutex);
+        packageKit.refuse = true;
+    }
+    model.uninstall();
+    ASSERT_TRUE(waitUntil([&] { return !model.working(); }));
+    EXPECT_EQ(model.lastFailure(), "Not authorized");
+    EXPECT_TRUE(fs::exists(config / "gimp/2.10/gimprc"));
+    EXPECT_TRUE(fs::exists(cache / "gimp/thumb"));
+    EXPECT_TRUE(trashedFrom(config / "gimp").empty());
+    EXPECT_TRUE(trashedFrom(cache / "gimp").empty());
+    EXPECT_TRUE(environment->history()->recent(1).empty());
+
+    {
+        std::lock_guard lock(packageKit.mutex);
+        packageKit.refuse = false;
+        packageKit.removed.clear();
+    }
+    model.uninstall();
+    ASSERT_TRUE(waitUntil([&] { return !model.working(); }));
+    EXPECT_FALSE(model.lastFailure());
+    {
+        std::lock_guard lock(packageKit.mutex);
+        EXPECT_EQ(packageKit.removed, QStringList{QStringLiteral("gimp;2.10.34-1;amd64;installed:debian")});
+    }
+    EXPECT_FALSE(fs::exists(config / "gimp"));
+    EXPECT_FALSE(fs::exists(cache / "gimp"));
+    EXPECT_EQ(model.lastRemovedCount(), 3); // the package and its two leftovers
+    const auto history = environment->history()->recent(1);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].module, oLocF("卸载 · %@", std::string("GIMP")));
+    EXPECT_EQ(history[0].removedCount, 3);
+    EXPECT_TRUE(history[0].canUndo());
+    auto trashed = trashedFrom(config / "gimp");
+    const auto fromCache = trashedFrom(cache / "gimp");
+    trashed.insert(trashed.end(), fromCache.begin(), fromCache.end());
+    EXPECT_EQ(trashed.size(), 2u);
+    EXPECT_EQ(history[0].restorable.size(), 2u);
+    EXPECT_TRUE(fs::exists(entry)); // the system's files are the service's business
 }
 
 } // namespace

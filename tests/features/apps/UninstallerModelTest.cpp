@@ -190,6 +190,84 @@ TEST_F(UninstallerModelTest, NothingCheckedOrNothingMovedChangesNothingOrRecords
     EXPECT_EQ(m->displayName(), oLoc("应用"));
 }
 
+// A system app: its service removes it first, and only then do its checked leftovers go to
+// the Trash; a refusal moves nothing and is shown; without a service it cannot be started.
+TEST_F(UninstallerModelTest, ASystemAppIsRemovedByItsServiceBeforeItsLeftoversGo) {
+    InstalledApp gimp = app("GIMP", "gimp");
+    gimp.id = gimp.url = "/usr/share/applications/gimp.desktop";
+    gimp.origin = InstalledApp::Origin::systemPackage;
+    InstalledApp vlc = app("VLC", "org.videolan.VLC");
+    vlc.id = vlc.url = "/var/lib/flatpak/app/org.videolan.VLC";
+    vlc.origin = InstalledApp::Origin::systemFlatpak;
+    fake->apps.push_back(gimp);
+    fake->apps.push_back(vlc);
+    fake->targets[gimp.id] = {target("/home/u/.config/gimp", 30, SafetyLevel::caution, true),
+                              target("/home/u/.cache/gimp", 20, SafetyLevel::caution, true)};
+    fake->advice[vlc.id] = "可在终端运行「flatpak uninstall --system org.videolan.VLC」删除";
+
+    struct Case {
+        const char* what;
+        bool refuse;
+        bool uncheckAll;
+        std::vector<std::string> steps;
+        std::optional<std::string> failure;
+        std::int64_t recordedCount; // -1: nothing recorded
+    };
+    const Case cases[] = {
+        {"removed, then both leftovers trashed", false, false, {"remove " + gimp.id, "trash 2"}, std::nullopt, 3},
+        {"removed with nothing checked: nothing trashed", false, true, {"remove " + gimp.id}, std::nullopt, 1},
+        {"declined: nothing trashed, nothing recorded", true, false, {"remove " + gimp.id}, "Not authorized", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake->steps.clear();
+        fake->records.clear();
+        fake->systemRemoval = [refuse = c.refuse](const InstalledApp&) {
+            return refuse ? Expected<void>(DomainError{"Not authorized"}) : Expected<void>();
+        };
+        auto m = loaded();
+        m->select(gimp);
+        ASSERT_TRUE(waitUntil([&] { return m->targetsMatchSelection(); }));
+        EXPECT_FALSE(m->removalAdvice());
+        if (c.uncheckAll) m->toggleAllTargets(false);
+        EXPECT_TRUE(m->canUninstall());
+        m->uninstall();
+        ASSERT_TRUE(waitUntil([&] { return !m->working(); }));
+        EXPECT_EQ(fake->steps, c.steps);
+        EXPECT_EQ(m->lastFailure(), c.failure);
+        if (c.recordedCount < 0) {
+            EXPECT_TRUE(fake->records.empty());
+            // Still installed and still shown, with its items as they were.
+            ASSERT_TRUE(m->selected());
+            EXPECT_EQ(m->selected()->id, gimp.id);
+            EXPECT_EQ(m->targets().size(), 2u);
+            EXPECT_FALSE(m->lastFreed());
+            EXPECT_EQ(fake->didClean.load(), 0);
+        } else {
+            ASSERT_EQ(fake->records.size(), 1u);
+            EXPECT_EQ(fake->records[0].count, c.recordedCount);
+            EXPECT_EQ(fake->records[0].module, oLocF("卸载 · %@", std::string("GIMP")));
+            EXPECT_EQ(m->lastRemovedCount(), c.recordedCount);
+            EXPECT_FALSE(m->selected());
+        }
+        fake->didClean = 0;
+        // A new pick clears the failure.
+        m->select(editor);
+        EXPECT_FALSE(m->lastFailure());
+    }
+
+    // No service for it: the model says how instead, and removes nothing.
+    fake->steps.clear();
+    auto m = loaded();
+    m->select(vlc);
+    ASSERT_TRUE(waitUntil([&] { return m->targetsMatchSelection(); }));
+    EXPECT_EQ(m->removalAdvice(), fake->advice[vlc.id]);
+    EXPECT_FALSE(m->canUninstall());
+    m->uninstall();
+    EXPECT_FALSE(m->working());
+    EXPECT_TRUE(fake->steps.empty());
+}
+
 TEST_F(UninstallerModelTest, ALookupStillOnItsWayWhenARemovalEndsIsDropped) {
     auto m = loaded();
     selectAndWait(*m, editor);

@@ -138,6 +138,74 @@ TEST_F(UninstallerPageTest, ConfirmedRemovalShowsTheCompletionWithoutUndo) {
     EXPECT_EQ(page->detail()->objectName(), "appDetail");
 }
 
+// System apps beside the user's own: each row says what it is; a system app's head says how it
+// is removed, or how it can be removed when its service is missing (no removal then), or why its
+// removal failed.
+TEST_F(UninstallerPageTest, SystemAppsSayWhatTheyAreAndHowTheyGo) {
+    InstalledApp gimp = app("GIMP", "gimp");
+    gimp.id = gimp.url = "/usr/share/applications/gimp.desktop";
+    gimp.origin = InstalledApp::Origin::systemPackage;
+    InstalledApp vlc = app("VLC", "org.videolan.VLC");
+    vlc.id = vlc.url = "/var/lib/flatpak/app/org.videolan.VLC";
+    vlc.origin = InstalledApp::Origin::systemFlatpak;
+    fake->apps = {gimp, mail, notes, sketch, vlc};
+    fake->sizes[gimp.id] = 140'000'000;
+    fake->sizes[vlc.id] = 96'000'000;
+    fake->targets[gimp.id] = {target("/home/u/.config/GIMP", 2'400'000, SafetyLevel::caution, false),
+                              target("/home/u/.cache/gimp", 51'000'000, SafetyLevel::caution, false)};
+    fake->targets[vlc.id] = {target("/home/u/.var/app/org.videolan.VLC", 8'100'000, SafetyLevel::caution, true)};
+    const std::string advice = "可在终端运行「flatpak uninstall --system org.videolan.VLC」删除";
+    fake->advice[vlc.id] = advice;
+    page->model()->load();
+    ASSERT_TRUE(waitUntil([&] { return model().apps().size() == 5 && model().apps().front().size > 0; }));
+
+    const struct {
+        std::string name;
+        QString origin;
+    } rows[] = {{"GIMP", oLoc(QStringLiteral("系统软件包"))},
+                {"VLC", oLoc(QStringLiteral("系统 Flatpak"))},
+                {"Notes", oLoc(QStringLiteral("用户应用"))}};
+    for (const auto& r : rows) {
+        ASSERT_TRUE(row(r.name)) << r.name;
+        EXPECT_TRUE(appRowDetailText(row(r.name)->app()).endsWith(QStringLiteral(" · ") + r.origin)) << r.name;
+    }
+
+    auto notice = [&] {
+        auto* label = page->detail()->findChild<QLabel*>("removalNotice");
+        return label ? label->text() : QString();
+    };
+    // Removable through its service even with nothing checked: the package is the removal.
+    pick("GIMP");
+    ASSERT_TRUE(waitUntil([&] { return model().targetsMatchSelection(); }));
+    EXPECT_EQ(notice(), oLoc(QStringLiteral("系统软件包")));
+    EXPECT_EQ(model().selectedCount(), 0);
+    ASSERT_TRUE(page->uninstallButton());
+    EXPECT_TRUE(page->uninstallButton()->isEnabled());
+    EXPECT_TRUE(UninstallerPage::confirmation(model()).message.startsWith(
+        oLocF(QStringLiteral("将请系统删除 %@（可能需要管理员授权），成功后把已勾选的 %d 项关联文件移入废纸篓（%@），可在废纸篓中恢复。"),
+              std::string("GIMP"), 0, formattedBytes(0))));
+    const auto shots = shootLightAndDark(page.get(), {980, 640}, QStringLiteral("uninstaller-system-package"));
+    EXPECT_EQ(shots.size(), 2);
+    page->show();
+
+    fake->systemRemoval = [](const InstalledApp&) { return Expected<void>(DomainError{"Not authorized"}); };
+    QTest::mouseClick(page->uninstallButton(), Qt::LeftButton);
+    ASSERT_TRUE(page->confirmDialog());
+    page->confirmDialog()->findChild<QAbstractButton*>("confirmButton")->click();
+    ASSERT_TRUE(waitUntil([&] { return model().lastFailure().has_value() && !model().working(); }));
+    EXPECT_EQ(page->detail()->objectName(), "appDetail");
+    EXPECT_EQ(notice(), oLocF(QStringLiteral("未能卸载：%@。没有移动任何文件。"), std::string("Not authorized")));
+    EXPECT_TRUE(fake->plans.empty());
+
+    pick("VLC");
+    ASSERT_TRUE(waitUntil([&] { return model().targetsMatchSelection(); }));
+    EXPECT_EQ(notice(), oLoc(QStringLiteral("系统 Flatpak")) + QStringLiteral(" · ") + QString::fromStdString(advice));
+    EXPECT_FALSE(page->uninstallButton()->isEnabled());
+    page->requestUninstall();
+    EXPECT_FALSE(page->confirmDialog());
+    EXPECT_EQ(shootLightAndDark(page.get(), {980, 640}, QStringLiteral("uninstaller-system-flatpak")).size(), 2);
+}
+
 TEST_F(UninstallerPageTest, Screenshots) {
     pick("Notes");
     QTest::mouseMove(row("Sketch"));

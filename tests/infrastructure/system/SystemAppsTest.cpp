@@ -48,21 +48,21 @@ TEST(SystemApps, PackagesAndSystemFlatpaksWithHowToRemoveThem) {
     const SystemApps apps(sys.roots);
     const auto list = apps.list();
     ASSERT_EQ(list.size(), 3u);
-    EXPECT_EQ(list[0].app.name, "GIMP");
-    EXPECT_EQ(list[0].app.bundleID, "gimp");
-    EXPECT_EQ(list[0].origin, SystemApp::Origin::package);
-    EXPECT_EQ(list[0].desktopFile, sys.roots.applications / "gimp.desktop");
-    EXPECT_EQ(list[1].app.name, "计算器");
-    EXPECT_EQ(list[1].app.bundleID, "org.gnome.Calculator");
-    EXPECT_EQ(list[2].app.name, "VLC");
-    EXPECT_EQ(list[2].origin, SystemApp::Origin::flatpak);
+    EXPECT_EQ(list[0].name, "GIMP");
+    EXPECT_EQ(list[0].bundleID, "gimp");
+    EXPECT_EQ(list[0].origin, InstalledApp::Origin::systemPackage);
+    EXPECT_EQ(list[0].url, sys.roots.applications / "gimp.desktop");
+    EXPECT_EQ(list[1].name, "计算器");
+    EXPECT_EQ(list[1].bundleID, "org.gnome.Calculator");
+    EXPECT_EQ(list[2].name, "VLC");
+    EXPECT_EQ(list[2].origin, InstalledApp::Origin::systemFlatpak);
     EXPECT_EQ(list[2].flatpakRef, "app/org.videolan.VLC/x86_64/stable");
 
     EXPECT_EQ(apps.manualRemoval(list[0]), "可在终端运行「sudo apt remove gimp」删除");
     EXPECT_EQ(apps.manualRemoval(list[1]), "可在终端运行「sudo apt remove gnome-calculator」删除");
     EXPECT_EQ(apps.manualRemoval(list[2]), "可在终端运行「flatpak uninstall --system org.videolan.VLC」删除");
-    SystemApp unknown = list[0];
-    unknown.desktopFile = sys.roots.applications / "local-build.desktop";
+    InstalledApp unknown = list[0];
+    unknown.url = sys.roots.applications / "local-build.desktop";
     EXPECT_EQ(apps.manualRemoval(unknown), "请用发行版的软件包管理器删除");
 }
 
@@ -85,11 +85,10 @@ TEST(SystemApps, UserLeftoversOfASystemAppInAChineseHome) {
     roots.stateHome = home / ".local/state";
     const UninstallerService uninstaller(fs, safety, home.path(), roots);
     const auto list = SystemApps(sys.roots).list();
-    auto leftovers = [&](const SystemApp& app) {
-        InstalledApp data = app.app;
-        data.url.clear(); // the installed app belongs to its service, never to the Trash
+    // The installed app belongs to its service, never to the Trash.
+    auto leftovers = [&](const InstalledApp& app) {
         std::vector<std::string> out;
-        for (const auto& item : uninstaller.uninstallTargets(data)) out.push_back(item.url.lexically_relative(home.path()));
+        for (const auto& item : uninstaller.uninstallTargets(app)) out.push_back(item.url.lexically_relative(home.path()));
         std::sort(out.begin(), out.end());
         return out;
     };
@@ -97,13 +96,65 @@ TEST(SystemApps, UserLeftoversOfASystemAppInAChineseHome) {
     EXPECT_EQ(leftovers(list[2]), (std::vector<std::string>{".var/app/org.videolan.VLC"}));
 }
 
+// The uninstaller's list on a stock desktop: the system's apps beside the user's own, each
+// saying where it comes from; a user's entry standing in for a package's is not an app of its
+// own but goes with the package.
+TEST(SystemApps, TheUninstallerListsThemBesideTheUsersOwnApps) {
+    SystemRoot sys;
+    test::TempDir home;
+    home.write(".local/share/applications/gimp.desktop", "[Desktop Entry]\nType=Application\nName=GIMP (mine)\nExec=gimp\n");
+    home.write(".local/share/applications/org.example.Mail.desktop",
+               "[Desktop Entry]\nType=Application\nName=Mail\nExec=mail\n");
+    home.write(".config/gimp/gimprc", "x");
+    auto roots = UninstallerService::defaultRoots(home.path());
+    roots.bundleFolders = {home / "Applications"};
+    roots.desktopEntries = home / ".local/share/applications";
+    roots.flatpakApps = home / ".local/share/flatpak/app";
+    roots.flatpakExports = home / ".local/share/flatpak/exports/share/applications";
+    roots.configHome = home / ".config";
+    roots.cacheHome = home / ".cache";
+    roots.dataHome = home / ".local/share";
+    roots.stateHome = home / ".local/state";
+    roots.system = sys.roots;
+    const UninstallerService uninstaller(std::make_shared<LocalFileSystemService>(), std::make_shared<test::FakeSafetyEngine>(),
+                                         home.path(), roots);
+    const auto apps = uninstaller.listApps();
+    std::vector<std::pair<std::string, InstalledApp::Origin>> seen;
+    for (const auto& a : apps) seen.emplace_back(a.name, a.origin);
+    using O = InstalledApp::Origin;
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, O>>{
+                        {"GIMP", O::systemPackage}, {"Mail", O::user}, {"VLC", O::systemFlatpak}, {"计算器", O::systemPackage}}));
+    std::vector<fs::path> gimpItems;
+    for (const auto& item : uninstaller.uninstallTargets(apps[0])) gimpItems.push_back(item.url);
+    EXPECT_EQ(gimpItems, (std::vector<fs::path>{home / ".local/share/applications/gimp.desktop", home / ".config/gimp"}));
+
+    // A package's size is dpkg's installed size of it; an entry no installed package owns
+    // measures as itself.
+    sys.root.write("var/lib/dpkg/info/gimp.list", "/.\n" + (sys.roots.applications / "gimp.desktop").string() + "\n");
+    sys.root.write("var/lib/dpkg/info/gnome-calculator:amd64.list",
+                   (sys.roots.applications / "org.gnome.Calculator.desktop").string() + "\n");
+    sys.root.write("var/lib/dpkg/status", "Package: gimp\nStatus: install ok installed\nInstalled-Size: 20480\n\n"
+                                          "Package: gnome-calculator\nStatus: deinstall ok config-files\nInstalled-Size: 9000\n");
+    const auto sized = uninstaller.listApps();
+    EXPECT_EQ(uninstaller.appSize(sized[0]), 20480 * 1024);
+    EXPECT_GT(uninstaller.appSize(sized[3]), 0);
+    EXPECT_LT(uninstaller.appSize(sized[3]), 1 << 20);
+
+    roots.system.reset(); // only the user's own
+    const UninstallerService userOnly(std::make_shared<LocalFileSystemService>(), std::make_shared<test::FakeSafetyEngine>(),
+                                      home.path(), roots);
+    std::vector<std::string> names;
+    for (const auto& a : userOnly.listApps()) names.push_back(a.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"GIMP (mine)", "Mail"}));
+}
+
 TEST(SystemApps, RemovalGoesThroughPackageKitOrSaysItIsMissing) {
     test::PrivateSessionBus bus;
     if (bus.address().empty()) GTEST_SKIP() << "no dbus-daemon";
     SystemRoot sys;
     const auto list = SystemApps(sys.roots).list();
-    SystemApp gimp = list[0];
-    gimp.desktopFile = "/usr/share/applications/gimp.desktop"; // as the fake service knows it
+    InstalledApp gimp = list[0];
+    gimp.url = "/usr/share/applications/gimp.desktop"; // as the fake service knows it
 
     const SystemAppRemover none(std::make_shared<PackageKitClient>(bus.address(), 3000),
                                 std::make_shared<FlatpakSystemHelper>(bus.address(), 3000));
@@ -121,8 +172,8 @@ TEST(SystemApps, RemovalGoesThroughPackageKitOrSaysItIsMissing) {
         std::lock_guard lock(fake.mutex);
         EXPECT_EQ(fake.removed, QStringList{QStringLiteral("gimp;2.10.34-1;amd64;installed:debian")});
     }
-    SystemApp stray = gimp;
-    stray.desktopFile = "/usr/share/applications/nobody.desktop";
+    InstalledApp stray = gimp;
+    stray.url = "/usr/share/applications/nobody.desktop";
     EXPECT_EQ(test::failureText(remover.remove(stray)), "没有已安装的软件包包含 /usr/share/applications/nobody.desktop");
 }
 

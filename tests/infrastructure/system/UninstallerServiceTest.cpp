@@ -142,7 +142,7 @@ TEST_F(UninstallerServiceTest, TargetsInTableOrderWithSelection) {
         home.write(rel, "data");
     safety->denied.insert(home / "Library/Logs/com.example.app");
 
-    const InstalledApp app{bundle.string(), "Example", "com.example.app", bundle, 0};
+    const InstalledApp app{bundle.string(), "Example", "com.example.app", bundle, 0, InstalledApp::Origin::user, {}};
     const auto items = service().uninstallTargets(app);
     std::vector<std::string> got;
     for (const auto& item : items) {
@@ -176,7 +176,7 @@ TEST_F(UninstallerServiceTest, GuardsAndFallbacks) {
     // the folders apps are installed in.
     for (const char* token : {"applications", "autostart", "Caches"}) {
         const fs::path fakeApp = home / "Applications/None.app";
-        EXPECT_TRUE(s.uninstallTargets({fakeApp.string(), token, token, fakeApp, 0}).empty()) << token;
+        EXPECT_TRUE(s.uninstallTargets({fakeApp.string(), token, token, fakeApp, 0, InstalledApp::Origin::user, {}}).empty()) << token;
     }
     EXPECT_TRUE(s.uninstallTargets({home.path().string(), "Library", "Library", home.path(), 0}).empty());
 
