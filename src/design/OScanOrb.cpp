@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPathStroker>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ovra {
@@ -178,6 +179,12 @@ void OScanOrb::paint(QPainter& p, double size, const Frame& f, const QList<QColo
 
 void OScanOrb::paintEvent(QPaintEvent*) {}
 
+int OScanOrb::fittedPixelSize(int size, double naturalWidth, double available, int minimum) {
+    if (naturalWidth <= available || naturalWidth <= 0 || size <= minimum) return size;
+    const int shrunk = static_cast<int>(std::floor(size * std::max(available, 0.0) / naturalWidth));
+    return std::clamp(std::min(shrunk, size - 1), minimum, size);
+}
+
 void OScanOrb::paintOrb(QPainter& p) {
     const bool dark = OAppearance::isDark(this);
     Frame f;
@@ -186,14 +193,23 @@ void OScanOrb::paintOrb(QPainter& p) {
     if (progress_) f.progress = f.still ? oFinite(*progress_) : shown_.value(OFrameClock::now());
     paint(p, size_, f, oResolve(colors_, dark), dark);
     const OTextStyle hero = oHeroNumber();
-    const QFont valueFont = hero.resolved();
+    QFont valueFont = hero.resolved();
     QFont labelFont = OFont::body.font();
     labelFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
     const double vh = OText::height(valueFont), lh = OText::height(labelFont);
     const double top = (size_ - (vh + 6 + lh)) / 2;
     const double inset = lineWidth(size_) * 3;
-    OText::line(p, QRectF(inset, top, size_ - 2 * inset, vh), value_, valueFont, OColor::textPrimary.resolve(dark),
-                Qt::AlignCenter);
+    // A figure wider than the ring's inside shrinks to fit, so its unit is never cut off.
+    const double available = size_ - 2 * inset;
+    const int natural = valueFont.pixelSize() > 0 ? valueFont.pixelSize() : static_cast<int>(std::lround(valueFont.pointSizeF()));
+    for (int px = natural, tries = 0; tries < 4; ++tries) {
+        const int fitted = fittedPixelSize(px, OText::width(value_, valueFont), available, natural / 2);
+        if (fitted == px) break;
+        px = fitted;
+        valueFont.setPixelSize(px);
+    }
+    OText::line(p, QRectF(inset, top + (vh - OText::height(valueFont)) / 2, available, OText::height(valueFont)), value_,
+                valueFont, OColor::textPrimary.resolve(dark), Qt::AlignCenter);
     OText::line(p, QRectF(inset, top + vh + 6, size_ - 2 * inset, lh), label_, labelFont, OColor::textSecondary.resolve(dark),
                 Qt::AlignCenter);
 }

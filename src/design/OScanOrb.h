@@ -26,6 +26,9 @@ public:
     const ODynColors& colors() const { return colors_; }
 
     static double lineWidth(double size) { return size * 0.028; }
+    // The font size that fits a line `naturalWidth` wide at `size` into `available`: `size`
+    // when it fits, else shrunk in proportion, never below `minimum` (whole pixels, rounded down).
+    static int fittedPixelSize(int size, double naturalWidth, double available, int minimum);
     static QGradientStops cometStops(const QColor& c0, const QColor& c1, const QColor& c2);
     // Turn (degrees) and breath (0...1) at reference time t.
     static double rotation(double t) { return 58.0 * t; }

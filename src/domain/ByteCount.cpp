@@ -1,5 +1,6 @@
 #include "domain/ByteCount.h"
 
+#include "common/ByteCountWording.h"
 #include "common/Format.h"
 
 #include <cmath>
@@ -37,7 +38,7 @@ std::string format(std::int64_t bytes, double base, const std::vector<Unit>& uni
             continue;
         }
         std::string number = trimZeros(formatFixed(rounded, unit.decimals));
-        if (unit.power == 0) return number + (bytes == 1 ? " byte" : " bytes");
+        if (unit.power == 0) return byteCountWords(bytes);
         return number + " " + unit.name;
     }
 }

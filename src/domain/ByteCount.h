@@ -6,7 +6,7 @@
 
 namespace ovra {
 
-// File count style: multiples of 1000, units bytes, KB, MB, GB and TB; "0 B" below 1.
+// File count style: multiples of 1000, units bytes (worded as ByteCountWording.h says), KB, MB, GB, TB; "0 B" below 1.
 std::string formattedBytes(std::int64_t bytes);
 // Memory count style: multiples of 1024, units MB and GB only; "0 B" below 1.
 std::string formattedMemory(std::int64_t bytes);

@@ -45,6 +45,26 @@ TEST(ScanOrb, FallbackAccessibilityAndProgressRules) {
     EXPECT_NEAR(OScanOrb::rotation(6.2068965), 360, 1e-3);
 }
 
+// A figure wider than the ring's inside shrinks (never grows) rather than losing its unit.
+TEST(ScanOrb, TheFigureShrinksToFitTheRing) {
+    struct Case {
+        int size;
+        double natural, available;
+        int minimum, fitted;
+    } cases[] = {
+        {54, 100, 200, 27, 54}, // fits: as it is
+        {54, 200, 200, 27, 54}, // exactly fits
+        {54, 216, 200, 27, 50}, // 54 * 200 / 216 = 50
+        {54, 201, 200, 27, 53}, // a hair too wide still loses a pixel
+        {54, 1000, 200, 27, 27}, // never below the minimum
+        {54, 300, -5, 27, 27},
+        {20, 300, 100, 27, 20}, // already at or under the minimum
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OScanOrb::fittedPixelSize(c.size, c.natural, c.available, c.minimum), c.fitted)
+            << c.size << " " << c.natural << " " << c.available;
+}
+
 TEST(ScanOrb, StillFormShowsTheCometFromTwelveOrAClampedArc) {
     const QList<QColor> colors{QColor(255, 0, 0), QColor(0, 200, 0), QColor(0, 0, 255)};
     auto render = [&](std::optional<double> progress) {

@@ -3,7 +3,9 @@
 #include "common/OvraLog.h"
 #include "design/core/Localization.h"
 #include "design/core/OLocale.h"
+#include "design/core/PluralRules.h"
 #include "design/core/QtTranslations.h"
+#include "common/ByteCountWording.h"
 #include "platform/settings/Defaults.h"
 
 #include <QCoreApplication>
@@ -275,4 +277,53 @@ TEST_F(OLocaleThreads, LookupsWhileTheLanguageChanges) {
     stop = true;
     for (auto& r : readers) r.join();
     EXPECT_EQ(bad.load(), 0);
+}
+
+TEST(PluralRules, WholeCountsByLanguage) {
+    using P = PluralCategory;
+    struct Case {
+        const char* language;
+        std::int64_t count;
+        P category;
+    };
+    const Case cases[] = {
+        {"en", 1, P::one},     {"en", 0, P::other},   {"en", 2, P::other},  {"en", -1, P::one},    {"de", 1, P::one},
+        {"de", 21, P::other},  {"es", 1, P::one},     {"it", 11, P::other}, {"fr", 0, P::one},     {"fr", 1, P::one},
+        {"fr", 2, P::other},   {"pt-BR", 0, P::one},  {"pt-BR", 2, P::other}, {"ru", 1, P::one},   {"ru", 21, P::one},
+        {"ru", 11, P::many},   {"ru", 2, P::few},     {"ru", 24, P::few},   {"ru", 12, P::many},   {"ru", 5, P::many},
+        {"ru", 111, P::many},  {"ru", 0, P::many},    {"zh-Hans", 1, P::other}, {"zh-Hant", 1, P::other},
+        {"ja", 1, P::other},   {"ko", 1, P::other},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pluralCategory(c.language, c.count), c.category) << c.language << " " << c.count;
+}
+
+TEST_F(OLocaleLookup, CountsTakeTheFormOfTheirPluralCategory) {
+    table("en", R"({"%d 项": "%d items", "%d 项#one": "%d item", "已释放 %@ · 清理 %d 项": "Freed %@ · %d items",
+                    "已释放 %@ · 清理 %d 项#one": "Freed %@ · %d item", "%d 字节": "%d bytes", "%d 字节#one": "%d byte"})");
+    table("ru", R"({"%d 项": "%d объектов", "%d 项#one": "%d объект", "%d 项#few": "%d объекта",
+                    "%d 字节": "%d байт", "%d 字节#few": "%d байта"})");
+    OLocale::setBundle(table("ja", R"({"%d 项": "%d 件", "%d 项#one": "ignored"})"));
+    struct Case {
+        OLang lang;
+        std::int64_t count;
+        const char* text;
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {OLang::en, 1, "1 item", "1 byte"},        {OLang::en, 0, "0 items", "0 bytes"},
+        {OLang::en, 400, "400 items", "400 bytes"}, {OLang::ru, 1, "1 объект", "1 байт"},
+        {OLang::ru, 3, "3 объекта", "3 байта"},     {OLang::ru, 11, "11 объектов", "11 байт"},
+        {OLang::ja, 1, "1 件", "1 字节"},           // no plural in Japanese; no translation: the key
+        {OLang::zhHans, 400, "400 项", "400 字节"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        OLocale::setCurrent(c.lang);
+        EXPECT_EQ(oLocF("%d 项", c.count), c.text);
+        EXPECT_EQ(byteCountWords(c.count), c.bytes); // what formattedBytes shows under 1 KB
+    }
+    OLocale::setCurrent(OLang::en);
+    // The count is the first number among the arguments.
+    EXPECT_EQ(oLocF("已释放 %@ · 清理 %d 项", "2 MB", 1), "Freed 2 MB · 1 item");
 }

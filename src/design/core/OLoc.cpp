@@ -1,5 +1,6 @@
 #include "design/core/OLoc.h"
 
+#include "design/core/PluralRules.h"
 #include "design/core/StringsTable.h"
 
 #include <atomic>
@@ -25,9 +26,29 @@ std::string oLoc(std::string_view key) {
     return std::string(key);
 }
 
+namespace {
+
+// The form of `key` for the first count among the arguments, when the table has one for its
+// plural category.
+const std::string* pluralForm(const StringsTable& table, std::string_view key, const std::vector<FormatArg>& args) {
+    for (const auto& arg : args) {
+        if (!std::holds_alternative<std::int64_t>(arg.value())) continue;
+        const std::string_view suffix = pluralKeySuffix(pluralCategory(table.language(), arg.integer()));
+        if (suffix.empty()) return nullptr;
+        std::string pluralKey(key);
+        pluralKey += suffix;
+        return table.format(pluralKey);
+    }
+    return nullptr;
+}
+
+} // namespace
+
 std::string oLocF(std::string_view key, const std::vector<FormatArg>& args) {
-    if (auto table = activeStringsTable())
+    if (auto table = activeStringsTable()) {
+        if (const std::string* form = pluralForm(*table, key, args)) return cformat(*form, args);
         if (const std::string* format = table->format(key)) return cformat(*format, args);
+    }
     return cformat(key, args);
 }
 

@@ -2,6 +2,7 @@
 
 #include "design/core/QtTranslations.h"
 
+#include "common/ByteCountWording.h"
 #include "design/core/OLoc.h"
 
 #include <atomic>
@@ -38,6 +39,10 @@ std::shared_ptr<StringsBundle> currentBundle() {
 
 // Lookups of code without Qt (OLoc.h) read the table chosen here.
 [[maybe_unused]] const bool tableSourceInstalled = (setStringsTableSource(&OLocale::activeBundle), true);
+
+// Byte counts under a kilobyte (formattedBytes) read in the interface language, with its plural.
+std::string byteCountInInterfaceLanguage(std::int64_t bytes) { return oLocF("%d 字节", {FormatArg(bytes)}); }
+[[maybe_unused]] const bool byteWordingInstalled = (setByteCountWording(&byteCountInInterfaceLanguage), true);
 
 } // namespace
 

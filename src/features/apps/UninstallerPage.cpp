@@ -213,7 +213,7 @@ QWidget* UninstallerPage::detail() const { return detail_; }
 OCheckbox* UninstallerPage::allCheckbox() const { return allCheck_; }
 OButton* UninstallerPage::uninstallButton() const { return uninstallButton_; }
 QWidget* UninstallerPage::workingSpinner() const { return spinner_; }
-QMessageBox* UninstallerPage::confirmDialog() const { return confirm_; }
+ConfirmationDialog* UninstallerPage::confirmDialog() const { return confirm_; }
 
 void UninstallerPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);

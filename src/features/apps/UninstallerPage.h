@@ -13,10 +13,11 @@
 #include <memory>
 
 class QLineEdit;
-class QMessageBox;
 class QVBoxLayout;
 
 namespace ovra {
+
+class ConfirmationDialog;
 
 class AppRow;
 class OButton;
@@ -57,7 +58,7 @@ public:
     OCheckbox* allCheckbox() const;
     OButton* uninstallButton() const;
     QWidget* workingSpinner() const;
-    QMessageBox* confirmDialog() const;
+    ConfirmationDialog* confirmDialog() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -88,7 +89,7 @@ private:
     QPointer<QWidget> actionBar_;
     QPointer<OButton> uninstallButton_;
     QPointer<QWidget> spinner_;
-    QPointer<QMessageBox> confirm_;
+    QPointer<ConfirmationDialog> confirm_;
     QHash<QString, QIcon> icons_;
 };
 

@@ -79,13 +79,4 @@ std::vector<IdleFact> idleFacts(DeleteIntent intent, const std::optional<std::st
     return facts;
 }
 
-RelativeAge relativeAge(std::chrono::system_clock::time_point then, std::chrono::system_clock::time_point now) {
-    using namespace std::chrono;
-    const auto secs = duration_cast<seconds>(now - then).count();
-    if (secs < 60) return {"刚刚", 0};
-    if (secs < 3600) return {"%d 分钟前", secs / 60};
-    if (secs < 86400) return {"%d 小时前", secs / 3600};
-    return {"%d 天前", secs / 86400};
-}
-
 } // namespace ovra

@@ -52,11 +52,4 @@ struct IdleFact {
 std::vector<IdleFact> idleFacts(DeleteIntent intent, const std::optional<std::string>& moduleTitle,
                                 const std::vector<CleaningRecord>& recentNewestFirst);
 
-// How long ago, in the interface language: "刚刚", "N 分钟前", "N 小时前", "N 天前".
-struct RelativeAge {
-    const char* key; // lookup key, with %d for the count where one appears
-    long long count;
-};
-RelativeAge relativeAge(std::chrono::system_clock::time_point then, std::chrono::system_clock::time_point now);
-
 } // namespace ovra

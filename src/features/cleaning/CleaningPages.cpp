@@ -13,6 +13,7 @@
 #include "features/cleaning/SessionScaffold.h"
 #include "features/cleaning/SimilarImagesPage.h"
 #include "features/cleaning/SmartScanHome.h"
+#include "features/kit/DateTexts.h"
 #include "features/kit/FeatureLabel.h"
 #include "features/kit/ItemPreview.h"
 #include "features/model/AppModel.h"
@@ -50,8 +51,8 @@ std::vector<ModuleIdleHero::Fact> moduleFacts(DeleteIntent intent, const std::op
             out.push_back({fact.icon, oLoc(QStringLiteral("彻底删除 · 执行前二次确认")), OColor::warning});
             break;
         case IdleFactKind::lastClean: {
-            const auto age = relativeAge(fact.date, std::chrono::system_clock::now());
-            const QString when = age.count > 0 ? oLocF(QString::fromUtf8(age.key), age.count) : oLoc(QString::fromUtf8(age.key));
+            const QString when = QString::fromStdString(
+                relativeDateText(fact.date, std::chrono::system_clock::now(), interfaceDateLocale(), RelativeUnits::short_));
             out.push_back({fact.icon,
                            oLocF(QStringLiteral("上次清理 %@ · 释放 %@"), when,
                                  QString::fromStdString(formattedBytes(fact.reclaimedBytes))),

@@ -129,7 +129,7 @@ FeatureLabel* SessionScaffold::actionTitle() const { return actionTitle_; }
 FeatureLabel* SessionScaffold::actionSubtitleLabel() const { return actionSubtitle_; }
 QWidget* SessionScaffold::warningBanner() const { return banner_; }
 ScanningIndicator* SessionScaffold::scanning() const { return scanning_; }
-QMessageBox* SessionScaffold::confirmDialog() const { return confirm_; }
+ConfirmationDialog* SessionScaffold::confirmDialog() const { return confirm_; }
 QMessageBox* SessionScaffold::undoFailedAlert() const { return undoAlert_; }
 
 QString SessionScaffold::actionSubtitle(const ModuleSessionViewModel& s) {

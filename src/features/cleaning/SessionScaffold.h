@@ -17,6 +17,8 @@ class QStackedLayout;
 
 namespace ovra {
 
+class ConfirmationDialog;
+
 class ModuleSessionViewModel;
 class OButton;
 class OGhost;
@@ -61,7 +63,7 @@ public:
     FeatureLabel* actionSubtitleLabel() const;
     QWidget* warningBanner() const;
     ScanningIndicator* scanning() const;
-    QMessageBox* confirmDialog() const;
+    ConfirmationDialog* confirmDialog() const;
     QMessageBox* undoFailedAlert() const;
 
 private:
@@ -96,7 +98,7 @@ private:
     QPointer<FeatureLabel> bannerText_;
     QPointer<QWidget> bannerButton_;
     QPointer<ScanningIndicator> scanning_;
-    QPointer<QMessageBox> confirm_;
+    QPointer<ConfirmationDialog> confirm_;
     QPointer<QMessageBox> undoAlert_;
 };
 

@@ -191,7 +191,7 @@ OButton* ShredderPage::shredButton() const { return shredButton_; }
 OButton* ShredderPage::cancelButton() const { return cancelButton_; }
 QWidget* ShredderPage::workingSpinner() const { return spinner_; }
 FeatureLabel* ShredderPage::progressLabel() const { return progressLabel_; }
-QMessageBox* ShredderPage::confirmDialog() const { return confirm_; }
+ConfirmationDialog* ShredderPage::confirmDialog() const { return confirm_; }
 
 QList<QWidget*> ShredderPage::rows() const {
     QList<QWidget*> out;

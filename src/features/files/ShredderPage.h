@@ -10,10 +10,11 @@
 
 #include <memory>
 
-class QMessageBox;
 class QVBoxLayout;
 
 namespace ovra {
+
+class ConfirmationDialog;
 
 class FeatureLabel;
 class OButton;
@@ -46,7 +47,7 @@ public:
     OButton* cancelButton() const;
     QWidget* workingSpinner() const;
     FeatureLabel* progressLabel() const;
-    QMessageBox* confirmDialog() const;
+    ConfirmationDialog* confirmDialog() const;
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -69,7 +70,7 @@ private:
     QPointer<OButton> cancelButton_;
     QPointer<QWidget> spinner_;
     QPointer<FeatureLabel> progressLabel_;
-    QPointer<QMessageBox> confirm_;
+    QPointer<ConfirmationDialog> confirm_;
 };
 
 } // namespace ovra

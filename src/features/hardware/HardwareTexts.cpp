@@ -4,6 +4,7 @@
 #include "design/OColor.h"
 #include "design/core/Localization.h"
 #include "design/core/OLocale.h"
+#include "features/kit/DateTexts.h"
 
 #include <QDateTime>
 
@@ -78,14 +79,7 @@ std::string memorySpecText(const std::optional<HardwareProfile>& profile, const 
 }
 
 std::string bootText(WallTime boot) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(boot.time_since_epoch()).count();
-    const QDateTime when = QDateTime::fromMSecsSinceEpoch(ms);
-    const QLocale locale = OLocale::swiftUILocale();
-    // A short time has no seconds, whatever the locale's short form says.
-    QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
-    timeFormat.remove(QStringLiteral(":ss")).remove(QStringLiteral(".ss"));
-    return (locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') + locale.toString(when.time(), timeFormat))
-        .toStdString();
+    return dateTimeText(boot, interfaceDateLocale());
 }
 
 std::vector<SpecItem> specItems(const SpecInputs& in) {
@@ -258,8 +252,7 @@ std::string phaseText(DiskBenchmarkPhase::Kind kind) {
 }
 
 std::string dateText(WallTime date) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
-    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString();
+    return dateTimeText(date, interfaceDateLocale());
 }
 
 } // namespace bench

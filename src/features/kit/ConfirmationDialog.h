@@ -1,16 +1,19 @@
 #pragma once
-// The question asked before a step that cannot be taken back: a window-modal warning with the
-// step's title, what it will do, a destructive button naming the step and a cancel button that
-// has the focus and answers Enter (the destructive button takes only a click or Space).
-// Texts are shown as plain text (they may hold names found on disk). It deletes itself when
-// closed. Built and used on the GUI thread.
+// The question asked before a step that cannot be taken back: a window-modal card in the design
+// system's look with the step's title, what it will do, a cancel button that has the focus and
+// answers Enter and Esc, and a destructive button naming the step (it takes only a click or
+// Space). Texts are shown as plain text (they may hold names found on disk). It deletes itself
+// when closed. Built and used on the GUI thread.
 #include "features/kit/ConfirmationTexts.h"
 
-#include <QMessageBox>
+#include <QDialog>
+
+class QAbstractButton;
+class QLabel;
 
 namespace ovra {
 
-class ConfirmationDialog : public QMessageBox {
+class ConfirmationDialog : public QDialog {
     Q_OBJECT
 public:
     // Object names, for tests and accessibility tools to find the dialog and its buttons.
@@ -23,13 +26,27 @@ public:
     ConfirmationDialog(const ConfirmationTexts& texts, const Names& names, QWidget* parent);
 
     QAbstractButton* confirmButton() const { return confirm_; }
+    QAbstractButton* cancelButton() const { return cancel_; }
+    QLabel* titleLabel() const { return title_; }
+    // Hidden when the step has no message.
+    QLabel* messageLabel() const { return message_; }
+    QString title() const;
+    QString message() const;
 
 signals:
     // The destructive button was pressed (the dialog then closes).
     void confirmed();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
+    QLabel* title_;
+    QLabel* message_;
     QAbstractButton* confirm_;
+    QAbstractButton* cancel_;
 };
 
 } // namespace ovra

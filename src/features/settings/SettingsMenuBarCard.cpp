@@ -18,7 +18,6 @@
 #include <QComboBox>
 #include <QConicalGradient>
 #include <QPainter>
-#include <QScrollArea>
 #include <QTimer>
 
 #include <array>
@@ -317,28 +316,18 @@ QWidget* SettingsPage::buildThemeCard() {
         auto* body = stackWidget(Qt::Vertical, 12);
         body->layout()->addWidget(
             rowContent("paintpalette.fill", OColor::brandGradientColors(), L("主题"), L("换一套配色，全局即时生效"), nullptr));
-        auto* scroll = new QScrollArea;
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->viewport()->setAutoFillBackground(false);
-        scroll->setStyleSheet(QStringLiteral("background: transparent;"));
-        auto* strip = stackWidget(Qt::Horizontal, 12);
-        strip->layout()->setContentsMargins(8, 10, 8, 10);
+        // The swatches wrap onto a second row where the card is too narrow for all of them.
+        auto* strip = new TileFlow(QSize(118, 128), 12, 8);
+        strip->setObjectName(QStringLiteral("themeSwatches"));
         const std::string current = app ? app->themeID() : std::string(SettingsKeys::themeID.fallback);
         for (const OTheme& theme : OTheme::all()) {
             auto* swatch = new ThemeSwatch(theme, theme.id == current);
             QObject::connect(swatch, &QAbstractButton::clicked, swatch, [app, id = theme.id] {
                 if (app && app->themeID() != id) app->setThemeID(id);
             });
-            strip->layout()->addWidget(swatch);
+            strip->addTile(swatch);
         }
-        static_cast<QBoxLayout*>(strip->layout())->addStretch(1);
-        strip->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-        scroll->setWidget(strip);
-        scroll->setWidgetResizable(false);
-        scroll->setFixedHeight(strip->sizeHint().height());
-        body->layout()->addWidget(scroll);
+        body->layout()->addWidget(strip);
         card->setContent(body);
     };
     build();

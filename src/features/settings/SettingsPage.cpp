@@ -17,7 +17,10 @@
 #include "design/core/OLang.h"
 #include "domain/ByteCount.h"
 #include "domain/CleaningEngine.h"
+#include "design/core/StringsBundle.h"
+#include "features/kit/DateTexts.h"
 #include "features/kit/FeatureLabel.h"
+#include "features/model/HistoryTitle.h"
 #include "features/kit/NoticeDialog.h"
 #include "features/model/AppEvents.h"
 #include "features/model/AppModel.h"
@@ -27,11 +30,13 @@
 #include "infrastructure/OvraEnvironment.h"
 #include "infrastructure/cleaning/HistoryStore.h"
 #include "infrastructure/cleaning/IgnoreListStore.h"
+#include "infrastructure/updates/AppBundleInfo.h"
 #include "infrastructure/updates/UpdateChecker.h"
 #include "platform/files/PropertyList.h"
 #include "platform/settings/Defaults.h"
 #include "shared/XdgUserDirs.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -51,12 +56,7 @@ QString L(const char* key) { return QString::fromStdString(oLoc(key)); }
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 QString relativeDate(WallTime date) {
-    using namespace std::chrono;
-    const auto secs = duration_cast<seconds>(WallClock::now() - date).count();
-    if (secs < 60) return L("刚刚");
-    if (secs < 3600) return q(oLocF("%d 分钟前", static_cast<std::int64_t>(secs / 60)));
-    if (secs < 86400) return q(oLocF("%d 小时前", static_cast<std::int64_t>(secs / 3600)));
-    return q(oLocF("%d 天前", static_cast<std::int64_t>(secs / 86400)));
+    return q(relativeDateText(date, WallClock::now(), interfaceDateLocale(), RelativeUnits::wide));
 }
 
 OButton* compactButton(const QString& text) { return new OButton(text, OSecondaryButtonStyle{.compact = true}); }
@@ -175,6 +175,19 @@ QString SettingsPage::versionText(const PlistValue& info) {
         return QString::fromLatin1(fallback);
     };
     return text("CFBundleShortVersionString", "0.2.0") + QStringLiteral(" (") + text("CFBundleVersion", "1") + QLatin1Char(')');
+}
+
+std::optional<QUrl> SettingsPage::siteAddress(const PlistValue& info, const char* path) {
+    const PlistValue* site = info.find(AppBundleInfo::websiteKey);
+    if (!site || !site->string()) return std::nullopt;
+    QUrl url(q(*site->string()).trimmed());
+    // Only a web address opens; the page path replaces whatever path the setting named.
+    if (!url.isValid() || url.host().isEmpty() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
+        return std::nullopt;
+    url.setPath(QString::fromLatin1(path));
+    url.setQuery(QString());
+    url.setFragment(QString());
+    return url;
 }
 
 QString SettingsPage::version() const { return versionText(context_.env->bundleInfo()); }
@@ -379,15 +392,35 @@ void SettingsPage::dismissAlert() {
 }
 
 void SettingsPage::refreshCards() {
+    // Rebuilding keeps the reader's place: the old content may hold the focus (the button just
+    // clicked), and hiding a focused widget would hand the focus on and scroll to its heir; the
+    // shorter page in between would clamp the scroll position.
+    auto* scroll = findChild<QScrollArea*>(QStringLiteral("settingsScroll"));
+    const int position = scroll ? scroll->verticalScrollBar()->value() : 0;
+    QWidget* focus = QApplication::focusWidget();
     // The cards delete their old content later: hide it now so it never shows under the new one.
-    for (OCard* card : {aboutCard_, definitionsCard_, historyCard_, ignoreCard_, permissionCard_, helperCard_})
-        if (QWidget* old = card->content()) old->hide();
+    for (OCard* card : {aboutCard_, definitionsCard_, historyCard_, ignoreCard_, permissionCard_, helperCard_}) {
+        QWidget* old = card->content();
+        if (!old) continue;
+        if (scroll && focus && old->isAncestorOf(focus)) scroll->setFocus(Qt::OtherFocusReason);
+        old->hide();
+    }
     aboutCard_->setContent(buildAboutContent());
     definitionsCard_->setContent(buildDefinitionsContent());
     historyCard_->setContent(buildHistoryContent());
     ignoreCard_->setContent(buildIgnoreContent());
     permissionCard_->setContent(buildPermissionContent());
     helperCard_->setContent(buildHelperContent());
+    if (scroll) {
+        // Once the new content is laid out, all levels of it.
+        QMetaObject::invokeMethod(
+            scroll,
+            [bar = QPointer<QScrollBar>(scroll->verticalScrollBar()), position] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                if (bar) bar->setValue(position);
+            },
+            Qt::QueuedConnection);
+    }
     if (observer_) observer_();
 }
 
@@ -405,6 +438,26 @@ QWidget* SettingsPage::buildAboutContent() {
         new FeatureLabel(q(oLocF("版本 %@", version().toStdString())), OFont::caption.font(), OColor::textTertiary);
     versionLabel->setObjectName(QStringLiteral("versionLabel"));
     text->layout()->addWidget(versionLabel);
+    // The maker's privacy policy and terms, opened in the user's browser; without a configured
+    // site the links show switched off.
+    auto* links = stackWidget(Qt::Horizontal, 8);
+    links->setObjectName(QStringLiteral("aboutLinks"));
+    const auto link = [&](const char* key, const char* name, const char* path) {
+        auto* button = new SettingsLinkButton(L(key));
+        button->setObjectName(QString::fromLatin1(name));
+        const std::optional<QUrl> address = siteAddress(context_.env->bundleInfo(), path);
+        button->setEnabled(address.has_value());
+        if (address) {
+            button->setToolTip(address->toString());
+            connect(button, &QAbstractButton::clicked, this, [url = *address] { QDesktopServices::openUrl(url); });
+        }
+        links->layout()->addWidget(button);
+    };
+    link("隐私政策", "privacyLink", "/security");
+    links->layout()->addWidget(new FeatureLabel(QStringLiteral("·"), OFont::caption.font(), OColor::textTertiary));
+    link("许可协议", "termsLink", "/terms");
+    static_cast<QBoxLayout*>(links->layout())->addStretch(1);
+    text->layout()->addWidget(links);
     top->layout()->addWidget(text);
     static_cast<QBoxLayout*>(top->layout())->addStretch(1);
     auto* buttons = stackWidget(Qt::Vertical, 4);
@@ -484,7 +537,7 @@ QWidget* SettingsPage::buildHistoryContent() {
         auto* row = stackWidget(Qt::Horizontal, 12);
         row->setObjectName(QStringLiteral("historyRow"));
         auto* box = static_cast<QBoxLayout*>(row->layout());
-        box->addWidget(new FeatureLabel(L(record.module.c_str()), OFont::bodyEmphasis.font(), OColor::textPrimary));
+        box->addWidget(new FeatureLabel(q(historyTitle(record.module, *StringsBundle::builtIn())), OFont::bodyEmphasis.font(), OColor::textPrimary));
         box->addWidget(new FeatureLabel(relativeDate(record.date), OFont::caption.font(), OColor::textTertiary));
         box->addStretch(1);
         if (record.canUndo()) {

@@ -7,6 +7,7 @@
 #include "infrastructure/updates/DefinitionsUpdateService.h"
 
 #include <QStringList>
+#include <QUrl>
 #include <QWidget>
 
 #include <filesystem>
@@ -29,6 +30,8 @@ public:
 
     // "short (build)" from the app's bundle information, with 0.2.0 and 1 standing in.
     static QString versionText(const PlistValue& bundleInfo);
+    // The page `path` ("/security", "/terms") of the maker's site the bundle names, if any.
+    static std::optional<QUrl> siteAddress(const PlistValue& bundleInfo, const char* path);
     QString version() const;
 
     // The thresholds the alert rules card offers for a metric, and how each is shown

@@ -229,7 +229,7 @@ MaintenancePage::~MaintenancePage() {
     if (alert_) alert_->disconnect(this);
 }
 
-QMessageBox* MaintenancePage::confirmDialog() const { return confirm_.data(); }
+ConfirmationDialog* MaintenancePage::confirmDialog() const { return confirm_.data(); }
 QMessageBox* MaintenancePage::errorAlert() const { return alert_.data(); }
 
 void MaintenancePage::showEvent(QShowEvent* event) {

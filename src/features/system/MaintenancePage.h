@@ -17,6 +17,8 @@ class QStackedWidget;
 
 namespace ovra {
 
+class ConfirmationDialog;
+
 class MaintenanceViewModel;
 class TaskCompletionView;
 struct MaintenanceServices;
@@ -39,7 +41,7 @@ public:
     QString bannerText() const;
     QAbstractButton* bannerButton() const { return bannerButton_; }
     TaskCompletionView* completion() const { return completion_; }
-    QMessageBox* confirmDialog() const;
+    ConfirmationDialog* confirmDialog() const;
     QMessageBox* errorAlert() const;
 
 protected:
@@ -59,7 +61,7 @@ private:
     QLabel* bannerText_ = nullptr;
     QAbstractButton* bannerButton_ = nullptr;
     TaskCompletionView* completion_ = nullptr;
-    QPointer<QMessageBox> confirm_;
+    QPointer<ConfirmationDialog> confirm_;
     QPointer<QMessageBox> alert_;
 };
 

@@ -4,6 +4,7 @@
 #include "design/OHeaderBar.h"
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
+#include "features/kit/ConfirmationDialog.h"
 #include "features/apps/UninstallerPage.h"
 #include "features/apps/UninstallerRows.h"
 #include "features/kit/TaskCompletionView.h"

@@ -90,21 +90,6 @@ TEST(IdleFactsTest, IntentFactThenTheModulesLastCleanThatFreedSpace) {
     EXPECT_EQ(idleFacts(DeleteIntent::trash, std::nullopt, records).size(), 1u);
 }
 
-TEST(IdleFactsTest, RelativeAgeBands) {
-    const auto now = WallClock::now();
-    struct Case {
-        std::chrono::seconds ago;
-        const char* key;
-        long long count;
-    } cases[] = {{0s, "刚刚", 0},         {59s, "刚刚", 0},          {60s, "%d 分钟前", 1},  {3599s, "%d 分钟前", 59},
-                 {3600s, "%d 小时前", 1}, {86399s, "%d 小时前", 23}, {86400s, "%d 天前", 1}, {-30s, "刚刚", 0}};
-    for (const auto& c : cases) {
-        const auto age = relativeAge(now - c.ago, now);
-        EXPECT_STREQ(age.key, c.key) << c.ago.count();
-        EXPECT_EQ(age.count, c.count) << c.ago.count();
-    }
-}
-
 // Every symbol the scanners, the definitions and the cleaning screens name is drawn as itself or
 // a relative, never as the symbol set's placeholder.
 TEST(CleaningSymbolsTest, EveryNamedSymbolIsDrawable) {

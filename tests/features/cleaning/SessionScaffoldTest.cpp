@@ -5,6 +5,7 @@
 #include "design/OGhost.h"
 #include "design/OMotion.h"
 #include "design/core/Localization.h"
+#include "features/kit/ConfirmationDialog.h"
 #include "features/cleaning/CompletionView.h"
 #include "features/cleaning/ResultGroupRules.h"
 #include "features/cleaning/ScanningIndicator.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QAbstractButton>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
@@ -248,19 +250,20 @@ TEST_F(ScaffoldTest, ConfirmationWordingFollowsTheIntentAndNamesWhatGoesForGood)
         QTest::mouseClick(view->cleanButton(), Qt::LeftButton);
         auto* box = view->confirmDialog();
         ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->windowTitle(), q(c.title));
-        EXPECT_EQ(find<QPushButton>(box, "confirmClean")->text(), q(c.button));
-        EXPECT_TRUE(box->informativeText().startsWith(q(c.message))) << box->informativeText().toStdString();
-        if (c.names) EXPECT_TRUE(box->informativeText().endsWith(QString::fromStdString(items.back().displayName)));
+        EXPECT_EQ(box->title(), q(c.title));
+        EXPECT_EQ(find<QAbstractButton>(box, "confirmClean")->text(), q(c.button));
+        EXPECT_EQ(find<QAbstractButton>(box, "cancelClean")->text(), q("取消"));
+        EXPECT_TRUE(box->message().startsWith(q(c.message))) << box->message().toStdString();
+        if (c.names) EXPECT_TRUE(box->message().endsWith(QString::fromStdString(items.back().displayName)));
         // "取消" cleans nothing and leaves everything as it was.
-        find<QPushButton>(box, "cancelClean")->click();
+        find<QAbstractButton>(box, "cancelClean")->click();
         EXPECT_EQ(s->phase().kind, Kind::results);
         EXPECT_TRUE(local->plans.empty());
         EXPECT_EQ(s->selectedCount(), static_cast<std::int64_t>(items.size()));
         // The destructive button cleans.
         QTest::mouseClick(view->cleanButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return view->confirmDialog() != nullptr; }));
-        find<QPushButton>(view->confirmDialog(), "confirmClean")->click();
+        find<QAbstractButton>(view->confirmDialog(), "confirmClean")->click();
         ASSERT_TRUE(waitUntil([&] { return s->phase().kind == Kind::finished; }));
         EXPECT_FALSE(local->plans.empty());
     }

@@ -2,6 +2,7 @@
 #include "design/OButton.h"
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
+#include "features/kit/ConfirmationDialog.h"
 #include "features/files/ShredderPage.h"
 #include "features/kit/FeatureLabel.h"
 #include "features/kit/TaskCompletionView.h"
@@ -97,7 +98,7 @@ TEST_F(ShredderPageTest, TheButtonOnlyAsksAndCancelLeavesEverything) {
     model().add("/d/a.txt");
     QTest::mouseClick(page->shredButton(), Qt::LeftButton);
     ASSERT_TRUE(page->confirmDialog());
-    EXPECT_EQ(page->confirmDialog()->text(), oLocF(QStringLiteral("确认粉碎 %d 项？"), 1));
+    EXPECT_EQ(page->confirmDialog()->title(), oLocF(QStringLiteral("确认粉碎 %d 项？"), 1));
     EXPECT_FALSE(model().working());
     page->confirmDialog()->findChild<QAbstractButton*>("cancelButton")->click();
     settle();

@@ -19,9 +19,12 @@
 #include <QUrl>
 #include <QLabel>
 #include <QPixmap>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -30,6 +33,7 @@ namespace ovra {
 namespace {
 
 QString k(std::string_view s) { return QString::fromLatin1(s.data(), static_cast<int>(s.size())); }
+QString q(const std::string& s) { return QString::fromStdString(s); }
 
 class SettingsPageTest : public ::testing::Test {
 protected:
@@ -230,6 +234,58 @@ TEST_F(SettingsPageTest, ANewVersionOpensOnlyOnTheUsersClick) {
     EXPECT_EQ(ownModel->env()->updateChecker()->feedURL(), std::optional<std::string>("https://feed.example/appcast.xml"));
 }
 
+// The about card links the site's privacy policy and terms (opened in the browser); without a
+// configured site the links are there but switched off. Checking for updates keeps the reader's
+// place on the page.
+TEST_F(SettingsPageTest, AboutLinksOpenTheSitesPagesAndAnUpdateCheckKeepsTheScrollPosition) {
+    fx.feedSession = std::make_shared<CountingFeed>();
+    fx.bundleInfo = PlistValue(PlistDictionary{{"OvraWebsiteURL", PlistValue(std::string("https://site.example/zh/?q=1"))},
+                                               {"SUFeedURL", PlistValue(std::string("https://feed.example/appcast.xml"))}});
+    auto ownModel = fx.makeModel();
+    SettingsPage page(PageContext{ownModel->env(), fx.defaults, ownModel.get()});
+    page.resize(820, 500);
+    page.load();
+    page.show();
+    QCoreApplication::processEvents();
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
+    struct Unhandle {
+        ~Unhandle() { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    } unhandle;
+    const auto linkNamed = [&](const char* name) { return page.findChild<QAbstractButton*>(QString::fromLatin1(name)); };
+    ASSERT_NE(linkNamed("privacyLink"), nullptr);
+    EXPECT_EQ(linkNamed("privacyLink")->text(), oLoc(QStringLiteral("隐私政策")));
+    EXPECT_EQ(linkNamed("termsLink")->text(), oLoc(QStringLiteral("许可协议")));
+    linkNamed("privacyLink")->click();
+    linkNamed("termsLink")->click();
+    EXPECT_EQ(recorder.opened,
+              (QList<QUrl>{QUrl(QStringLiteral("https://site.example/security")), QUrl(QStringLiteral("https://site.example/terms"))}));
+
+    // Scrolled down to the last card, the check (started from its button, which holds the focus)
+    // and its answer leave the page where it was.
+    auto* bar = page.findChild<QScrollArea*>(QStringLiteral("settingsScroll"))->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 200);
+    bar->setValue(bar->maximum() - 40);
+    const int position = bar->value();
+    auto* check = linkNamed("checkUpdateButton");
+    check->setFocus();
+    check->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), position);
+    QDeadlineTimer deadline(10000);
+    while (page.checkingUpdate() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), position);
+
+    // No site configured (or not a web address): switched off.
+    for (const char* site : {"", "file:///etc/passwd", "site.example"}) {
+        PlistDictionary info;
+        if (*site) info.emplace_back("OvraWebsiteURL", PlistValue(std::string(site)));
+        EXPECT_EQ(SettingsPage::siteAddress(PlistValue(info), "/terms"), std::nullopt) << site;
+    }
+}
+
 TEST_F(SettingsPageTest, ResetWritesFalseUnderBothKeysOnly) {
     fx.defaults->setValue(QStringLiteral("ovra.onboarded"), true);
     fx.defaults->setValue(QStringLiteral("ovra.fdaDismissed"), true);
@@ -267,6 +323,47 @@ TEST_F(SettingsPageTest, LanguagePickerSwitchesTheInterfaceAtOnce) {
     emit picker->activated(en);
     EXPECT_EQ(model->language(), OLang(OLang::en));
     EXPECT_EQ(OLocale::current(), OLang(OLang::en));
+}
+
+// A record keeps its title in the language it was written in; the rows show every title and
+// count in the interface language, with the count's plural.
+TEST_F(SettingsPageTest, HistoryRowsSpeakTheInterfaceLanguage) {
+    const auto& history = model->env()->history();
+    model->setLanguage(OLang(OLang::en));
+    const std::string junkInEnglish = oLoc("系统垃圾");
+    history->record("卸载 · Inkpad", 10, 1, {});
+    history->record("Deinstallieren · Notes", 10, 2, {});
+    history->record(junkInEnglish, 10, 3, {});
+    history->record("文件粉碎", 10, 1, {});
+    history->record("某个旧模块", 10, 1, {}); // unknown: as it stands
+    struct Row {
+        OLang lang;
+        std::vector<std::pair<QString, QString>> titleAndCount;
+    };
+    const Row cases[] = {
+        {OLang::en,
+         {{"某个旧模块", "1 item"}, {"Shredder", "1 item"}, {q(junkInEnglish), "3 items"},
+          {"Uninstall · Notes", "2 items"}, {"Uninstall · Inkpad", "1 item"}}},
+        {OLang::zhHans,
+         {{"某个旧模块", "1 项"}, {"文件粉碎", "1 项"}, {"系统垃圾", "3 项"}, {"卸载 · Notes", "2 项"}, {"卸载 · Inkpad", "1 项"}}},
+    };
+    for (const auto& c : cases) {
+        model->setLanguage(c.lang);
+        SCOPED_TRACE(std::string(c.lang.rawValue()));
+        auto page = makePage();
+        page->load();
+        std::vector<std::pair<QString, QString>> shown;
+        for (auto* row : page->findChildren<QWidget*>(QStringLiteral("historyRow"))) {
+            const auto labels = row->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+            ASSERT_GE(labels.size(), 4);
+            shown.emplace_back(labels[0]->text(), labels[2]->text());
+        }
+        // The count follows the relative date in the row; records of one moment may come in any order.
+        auto expected = c.titleAndCount;
+        std::sort(shown.begin(), shown.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(shown, expected);
+    }
 }
 
 TEST_F(SettingsPageTest, Screenshots) {

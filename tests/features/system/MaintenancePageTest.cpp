@@ -1,5 +1,6 @@
 #include "design/OButton.h"
 #include "design/core/Localization.h"
+#include "features/kit/ConfirmationDialog.h"
 #include "features/hardware/HardwareShots.h"
 #include "features/kit/TaskCompletionView.h"
 #include "features/system/MaintenancePage.h"
@@ -161,19 +162,18 @@ TEST_F(MaintenancePageTest, AdministratorRunsConfirmationAndResults) {
     // Snapshots are deleted only after the confirmation; cancelling runs nothing.
     page->runButton("r-deleteLocalSnapshots")->click();
     ASSERT_TRUE(page->confirmDialog());
-    EXPECT_EQ(page->confirmDialog()->text(), QStringLiteral("删除本地 Time Machine 快照"));
-    EXPECT_TRUE(page->confirmDialog()->informativeText().startsWith(QStringLiteral("将删除本机全部本地 Time Machine 快照。")));
+    EXPECT_EQ(page->confirmDialog()->title(), QStringLiteral("删除本地 Time Machine 快照"));
+    EXPECT_EQ(page->confirmDialog()->confirmButton()->text(), QStringLiteral("确认执行"));
+    EXPECT_TRUE(page->confirmDialog()->message().startsWith(QStringLiteral("将删除本机全部本地 Time Machine 快照。")));
     test::shootLightAndDark(page.get(), {760, 1300}, QStringLiteral("maintenance-results"));
-    for (auto* b : page->confirmDialog()->buttons())
-        if (b->text() == QStringLiteral("取消")) b->click();
+    page->confirmDialog()->cancelButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !page->viewModel().confirmTask(); }));
     EXPECT_TRUE(page->resultText("r-deleteLocalSnapshots").isEmpty());
     EXPECT_EQ(tools.rootRuns.size(), 3u);
 
     page->runButton("r-deleteLocalSnapshots")->click();
     ASSERT_TRUE(waitUntil([&] { return page->confirmDialog() != nullptr; }));
-    for (auto* b : page->confirmDialog()->buttons())
-        if (b->text() == QStringLiteral("确认执行")) b->click();
+    page->confirmDialog()->confirmButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !page->resultText("r-deleteLocalSnapshots").isEmpty(); }));
     EXPECT_EQ(tools.rootRuns.back(), "deleteLocalSnapshots");
 }
