@@ -1,14 +1,11 @@
 // One frame of the line chart with a week of minute samples (10,080 points) at 800 x 240,
-// painted from scratch (as after a new sample) and as a settled repaint from its cache; and
-// the layout of a mixed Latin and Han line in each CJK language's fonts.
+// painted from scratch (as after a new sample) and as a settled repaint from its cache.
 #include "design/OColor.h"
-#include "design/OFontFamilies.h"
 #include "design/OLineChart.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
-#include <QTextLayout>
 
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -47,24 +44,6 @@ void BM_LineChartWidgetRepaint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LineChartWidgetRepaint)->Unit(benchmark::kMillisecond);
-
-// A fresh line laid out (shaped) in the body font of a language: Latin first with the region's
-// CJK family behind it. Argument: 0 zh-Hans, 1 ja, 2 ko, 3 zh-Hant, 4 en. Each iteration lays
-// out a new text so no shaping cache answers it.
-void BM_MixedLineLayout(benchmark::State& state) {
-    static const char* languages[] = {"zh-Hans", "ja", "ko", "zh-Hant", "en"};
-    QFont font = ovra::OFont::body.font();
-    ovra::oApplyFamilies(font, languages[state.range(0)], ovra::OFontDesign::standard);
-    int n = 0;
-    for (auto _ : state) {
-        QTextLayout layout(QStringLiteral("设置 Settings 骨直 %1 个项目").arg(++n), font);
-        layout.beginLayout();
-        layout.createLine();
-        layout.endLayout();
-        benchmark::DoNotOptimize(layout.lineAt(0).naturalTextWidth());
-    }
-}
-BENCHMARK(BM_MixedLineLayout)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

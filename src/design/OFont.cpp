@@ -1,5 +1,4 @@
 #include "design/OFont.h"
-#include "design/OFontFamilies.h"
 
 #include "design/core/OLocale.h"
 
@@ -29,17 +28,9 @@ QString cjkFamily(std::string_view language, bool mono) {
     return prefix + "SC";
 }
 
-// The font engine keeps the fallback for a script per leading family and style options, for
-// the life of the process, whatever families follow in the list: behind one shared Latin family,
-// the Han forms of the first language drawn would stay after a switch. Each CJK family is
-// therefore paired with style options of its own, ones that change nothing in how the scalable
-// faces in use are drawn, so each language finds its own family.
-QFont::StyleStrategy cjkStrategy(const QString& cjkFamily) {
-    if (cjkFamily.endsWith(QLatin1String(" TC"))) return QFont::PreferOutline;
-    if (cjkFamily.endsWith(QLatin1String(" HK"))) return QFont::ForceOutline;
-    if (cjkFamily.endsWith(QLatin1String(" JP"))) return QFont::PreferMatch;
-    if (cjkFamily.endsWith(QLatin1String(" KR"))) return QFont::PreferQuality;
-    return QFont::PreferDefault;
+bool isCjkLanguage(std::string_view language) {
+    auto starts = [&](std::string_view p) { return language.substr(0, p.size()) == p; };
+    return starts("zh") || starts("ja") || starts("ko");
 }
 
 } // namespace
@@ -48,15 +39,12 @@ QStringList oFontFamilies(std::string_view language, OFontDesign design) {
     const bool mono = design == OFontDesign::monospaced;
     const QStringList latin = mono ? QStringList{QStringLiteral("Noto Sans Mono"), QStringLiteral("DejaVu Sans Mono")}
                                    : QStringList{QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")};
-    // Latin text in the Latin face in every language; Han, kana and hangul in the family of the
-    // language's region (see cjkStrategy for how a switch keeps to it).
+    // The font engine keeps one fallback for Han per leading family and script for the life of
+    // the process: behind a shared Latin family, the forms of the first language drawn would
+    // stay after a switch. A CJK language therefore leads with its own family (whose Latin
+    // digits also share one advance); other languages lead with the Latin family.
+    if (isCjkLanguage(language)) return QStringList{cjkFamily(language, mono)} + latin;
     return latin + QStringList{cjkFamily(language, mono)};
-}
-
-void oApplyFamilies(QFont& font, std::string_view language, OFontDesign design) {
-    const QStringList families = oFontFamilies(language, design);
-    font.setFamilies(families);
-    font.setStyleStrategy(cjkStrategy(families.back()));
 }
 
 void OFont::setLanguageSource(std::function<std::string()> source) {
@@ -72,7 +60,7 @@ std::string OFont::language() {
 
 QFont OFontToken::font() const {
     QFont f;
-    oApplyFamilies(f, OFont::language(), design);
+    f.setFamilies(oFontFamilies(OFont::language(), design));
     f.setStyleHint(design == OFontDesign::monospaced ? QFont::Monospace : QFont::SansSerif);
     f.setPixelSize(static_cast<int>(size));
     f.setWeight(weight);

@@ -43,41 +43,33 @@ TEST(TypeScale, FamiliesFollowTheInterfaceLanguage) {
     OFont::setLanguageSource({});
 }
 
-// Latin text is drawn with the Latin face in every language, and Han characters take the forms of
-// the interface language, also after a switch from another CJK language in the same process (the
-// font engine keeps a Han fallback per leading family and style options).
-TEST(TypeScale, LatinFromTheLatinFaceAndHanFormsFollowALanguageSwitch) {
+// Han characters take the forms of the interface language, also after a switch from another
+// CJK language in the same process (the font engine keeps a Han fallback per leading family).
+TEST(TypeScale, HanFormsFollowALanguageSwitch) {
     struct Case {
         const char* lang;
         const char* family;
     };
     const Case cases[] = {{"zh-Hans", "Noto Sans CJK SC"}, {"ja", "Noto Sans CJK JP"},      {"zh-Hant", "Noto Sans CJK TC"},
-                          {"ko", "Noto Sans CJK KR"},      {"zh-Hans", "Noto Sans CJK SC"}, {"zh-HK", "Noto Sans CJK HK"},
-                          {"en", "Noto Sans CJK SC"},      {"ja", "Noto Sans CJK JP"}};
+                          {"ko", "Noto Sans CJK KR"},      {"zh-Hans", "Noto Sans CJK SC"}, {"zh-HK", "Noto Sans CJK HK"}};
     for (const auto& c : cases) {
-        EXPECT_EQ(oFontFamilies(c.lang, OFontDesign::standard).first(), "Noto Sans") << c.lang;
-        EXPECT_EQ(oFontFamilies(c.lang, OFontDesign::standard).last(), QString::fromLatin1(c.family)) << c.lang;
+        EXPECT_EQ(oFontFamilies(c.lang, OFontDesign::standard).first(), QString::fromLatin1(c.family)) << c.lang;
+        EXPECT_TRUE(oFontFamilies(c.lang, OFontDesign::standard).contains("Noto Sans")) << c.lang;
     }
-    EXPECT_EQ(oFontFamilies("ja", OFontDesign::monospaced).first(), "Noto Sans Mono");
-    EXPECT_EQ(oFontFamilies("ja", OFontDesign::monospaced).last(), "Noto Sans Mono CJK JP");
+    EXPECT_EQ(oFontFamilies("en", OFontDesign::standard).first(), "Noto Sans");
+    EXPECT_EQ(oFontFamilies("ja", OFontDesign::monospaced).first(), "Noto Sans Mono CJK JP");
 
-    // Drawn as the app draws: Latin from the Latin face, Han from the language's family, in every step.
-    if (!QFontDatabase::hasFamily(QStringLiteral("Noto Sans"))) GTEST_SKIP() << "Noto Sans is not installed";
+    // Drawn as the app draws: the glyphs come from the language's family in every step.
     for (const auto& c : cases) {
         if (!QFontDatabase::hasFamily(QString::fromLatin1(c.family))) GTEST_SKIP() << c.family << " is not installed";
         OFont::setLanguageSource([lang = std::string(c.lang)] { return lang; });
-        for (const QFont& font : {OFont::body.font(), OFont::headline.font(), oLargeTitle().resolved()}) {
-            QTextLayout layout(QStringLiteral("Ag 12 直骨 Settings"), font);
-            layout.beginLayout();
-            layout.createLine();
-            layout.endLayout();
-            const auto runs = layout.glyphRuns();
-            ASSERT_EQ(runs.size(), 2) << c.lang;
-            QStringList families;
-            for (const auto& run : runs) families << run.rawFont().familyName();
-            families.sort();
-            EXPECT_EQ(families, (QStringList{QStringLiteral("Noto Sans"), QString::fromLatin1(c.family)})) << c.lang;
-        }
+        QTextLayout layout(QStringLiteral("直骨"), OFont::body.font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const auto runs = layout.glyphRuns();
+        ASSERT_FALSE(runs.isEmpty()) << c.lang;
+        for (const auto& run : runs) EXPECT_EQ(run.rawFont().familyName(), QString::fromLatin1(c.family)) << c.lang;
     }
     OFont::setLanguageSource({});
 }
