@@ -91,6 +91,8 @@ double TaskCompletionView::buttonOpacity() const { return buttons_ ? std::clamp(
 bool TaskCompletionView::frame(double now) {
     if (!started_) return false;
     if (counting_) {
+        // A clock that went back (a pinned frame released) restarts the count rather than holding it at zero.
+        if (now < countStart_) countStart_ = now;
         const double t = (now - countStart_) / countUpSeconds;
         setShown(countValue(target_, t));
         if (t >= 1) counting_ = false;

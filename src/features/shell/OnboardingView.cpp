@@ -104,13 +104,19 @@ OnboardingView::OnboardingView(AppModel& model, QWidget* parent) : QWidget(paren
     cardTexts->setSpacing(2);
     cardTexts->addWidget(new FeatureLabel(oLoc(QStringLiteral("开启完全磁盘访问权限")), OFont::bodyEmphasis.font(),
                                           OColor::textPrimary, cardContent));
-    cardTexts->addWidget(new FeatureLabel(oLoc(QStringLiteral("扫描全部垃圾需要此权限，一次授权长期有效。")),
-                                          OFont::caption.font(), OColor::textSecondary, cardContent));
-    cardRow->addLayout(cardTexts);
-    cardRow->addStretch(1);
+    auto* why = new FeatureLabel(oLoc(QStringLiteral("扫描全部垃圾需要此权限，一次授权长期有效。")), OFont::caption.font(),
+                                 OColor::textSecondary, cardContent);
+    // Longer in some languages than the card is wide: it wraps beside the button rather than being cut.
+    why->setWordWrap(true);
+    cardTexts->addWidget(why);
+    cardRow->addLayout(cardTexts, 1);
     access_ = new OButton(oLoc(QStringLiteral("去开启")), OSecondaryButtonStyle{true}, cardContent);
     connect(access_, &QAbstractButton::clicked, this, [this] { model_.openFullDiskAccessSettings(); });
     cardRow->addWidget(access_);
+    // The column's height is laid out from size hints: reserve the lines the wrapped text takes
+    // at the width the card leaves it.
+    const int textWidth = columnWidth - 2 * 16 - 36 - 2 * cardRow->spacing() - access_->sizeHint().width();
+    why->setMinimumHeight(why->heightForWidth(std::max(textWidth, 1)));
     accessCard_ = columnWide(new OCard({.padding = 16, .elevated = true}, cardContent, content_));
     column->addWidget(accessCard_, 0, Qt::AlignHCenter);
 
