@@ -95,6 +95,8 @@ OnboardingView::OnboardingView(AppModel& model, QWidget* parent) : QWidget(paren
     column->addWidget(features, 0, Qt::AlignHCenter);
 
     auto* cardContent = new QWidget;
+    // The card's full width, so its button keeps to the right edge however short the texts are.
+    cardContent->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* cardRow = new QHBoxLayout(cardContent);
     cardRow->setContentsMargins(0, 0, 0, 0);
     cardRow->setSpacing(12);

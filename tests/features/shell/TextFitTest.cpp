@@ -2,6 +2,7 @@
 // others at the default and the minimum window size: no visible text is wider (one line) or
 // taller (wrapped) than its widget, a button is never narrower than its title, no text runs
 // outside the widgets that hold it, and no two texts of one parent overlap.
+#include "../DesktopSession.h"
 #include "../WindowTestBase.h"
 #include "app/PageFactory.h"
 #include "design/OFrameClock.h"
@@ -15,6 +16,7 @@
 #include "infrastructure/cleaning/HistoryStore.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QAbstractScrollArea>
 #include <QLabel>
 
@@ -97,7 +99,8 @@ class TextFitTest : public WindowTestBase, public ::testing::WithParamInterface<
 
 TEST_P(TextFitTest, EveryPageKeepsItsTextsWhole) {
     const FitCase& c = GetParam();
-    OFrameClock::pin(1000);
+    double now = 1000;
+    OFrameClock::pin(now);
     auto m = model(false);
     m->env()->history()->clear();
     m->setLanguage(c.lang);
@@ -113,6 +116,17 @@ TEST_P(TextFitTest, EveryPageKeepsItsTextsWhole) {
     QStringList found;
     const auto check = [&](const QString& page) {
         for (const QString& line : misfits(window)) found << page + QStringLiteral(" · ") + line;
+        // The pages whose texts change most with the language are kept to be looked at.
+        if (page != QLatin1String("onboarding") && page != QLatin1String("settings")) return;
+        // Drawn once every entrance and fade has ended.
+        OFrameClock::pin(now += 10);
+        for (auto* ticker : window.findChildren<OTicker*>()) ticker->kick();
+        settled();
+        window.grab().save(QDir(ovra::test::artifactsDir())
+                                   .filePath(QStringLiteral("text-fit-%1-%2-%3x%4.png")
+                                                 .arg(page, QString::fromStdString(std::string(OLang(c.lang).id())))
+                                                 .arg(c.width)
+                                                 .arg(c.height)));
     };
     settled();
     check(QStringLiteral("onboarding"));
