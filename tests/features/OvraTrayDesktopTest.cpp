@@ -26,6 +26,7 @@
 #include <QStandardPaths>
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -116,6 +117,25 @@ protected:
     void TearDown() override {
         client.reset();
         QDBusConnection::disconnectFromBus(QStringLiteral("tray-desktop-test"));
+    }
+    // A click at (x, y) opens a panel and the next one closes it; the first panel opened is kept as `shot`.
+    void clickOpensAndClosesAPanel(int x, int y, const std::function<QString()>& panelShown, Child& app, const char* shot) {
+        const auto click = [&] { runTool("xdotool", {"mousemove", QString::number(x), QString::number(y), "click", "1"}, env); };
+        click();
+        ASSERT_TRUE(waitFor([&] { return !panelShown().isEmpty(); }, 8000)) << app.output();
+        if (shot) grabScreen(display.name(), QDir(artifacts()).filePath(QString::fromLatin1(shot)), env);
+        click();
+        EXPECT_TRUE(waitFor([&] { return panelShown().isEmpty(); }, 8000)) << "the second click closes the panel";
+    }
+    // The menu's quit entry of the first registered item ends the app.
+    void quitThroughTheMenu(Child& app) {
+        const auto [service, path] = itemAddress(registeredItems().value(0));
+        auto quit =
+            QDBusMessage::createMethodCall(service, QString::fromLatin1(ovra::DBusMenu::path), "com.canonical.dbusmenu", "Event");
+        quit << 4 << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;
+        client->call(quit, QDBus::Block, 5000);
+        ASSERT_TRUE(app.process().waitForFinished(10000)) << app.output();
+        EXPECT_EQ(app.process().exitCode(), 0);
     }
     bool nameOwned(const char* name) { return client->interface()->isServiceRegistered(QString::fromLatin1(name)).value(); }
     QStringList registeredItems() {
@@ -385,23 +405,11 @@ TEST_F(OvraTrayDesktop, EveryItemHasItsMenuReadsOnDarkAndLightBarsAndTogglesItsP
     const int itemWidth = bar->h; // square cells as tall as the bar
     for (int i = 0; i < 7; ++i) {
         SCOPED_TRACE(i);
-        const int x = bar->x + itemWidth * i + itemWidth / 2, y = bar->y + bar->h / 2;
-        const auto click = [&] { runTool("xdotool", {"mousemove", QString::number(x), QString::number(y), "click", "1"}, env); };
-        click();
-        ASSERT_TRUE(waitFor([&] { return !panelShown().isEmpty(); }, 8000)) << app.output();
-        if (i == 0) grabScreen(display.name(), QDir(artifacts()).filePath("menubar-tray-panel-light.png"), env);
-        click();
-        EXPECT_TRUE(waitFor([&] { return panelShown().isEmpty(); }, 8000)) << "the second click closes the panel";
+        clickOpensAndClosesAPanel(bar->x + itemWidth * i + itemWidth / 2, bar->y + bar->h / 2, panelShown, app,
+                                  i == 0 ? "menubar-tray-panel-light.png" : nullptr);
+        if (HasFatalFailure()) return;
     }
-
-    // The menu's quit entry ends the app.
-    const auto [service, path] = itemAddress(registeredItems().value(0));
-    auto quit =
-        QDBusMessage::createMethodCall(service, QString::fromLatin1(ovra::DBusMenu::path), "com.canonical.dbusmenu", "Event");
-    quit << 4 << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;
-    client->call(quit, QDBus::Block, 5000);
-    ASSERT_TRUE(app.process().waitForFinished(10000)) << app.output();
-    EXPECT_EQ(app.process().exitCode(), 0);
+    quitThroughTheMenu(app);
 }
 
 // The settings daemon of the Xfce desktop, where Debian installs it.
@@ -521,22 +529,11 @@ TEST_F(OvraTrayDesktop, XfcePanelShowsEveryItemWithItsMenuOnDarkAndLightPanels) 
     for (std::size_t i = 0; i < std::min<std::size_t>(items.size(), 7); ++i) {
         SCOPED_TRACE(i);
         const auto& item = items[i];
-        const int x = bar->x + (item.from + item.to) / 2, y = bar->y + bar->h / 2;
-        const auto click = [&] { runTool("xdotool", {"mousemove", QString::number(x), QString::number(y), "click", "1"}, env); };
-        click();
-        ASSERT_TRUE(waitFor([&] { return !panelShown().isEmpty(); }, 8000)) << app.output();
-        if (i == 0) grabScreen(display.name(), QDir(artifacts()).filePath("menubar-tray-xfce-panel.png"), env);
-        click();
-        EXPECT_TRUE(waitFor([&] { return panelShown().isEmpty(); }, 8000)) << "the second click closes the panel";
+        clickOpensAndClosesAPanel(bar->x + (item.from + item.to) / 2, bar->y + bar->h / 2, panelShown, app,
+                                  i == 0 ? "menubar-tray-xfce-panel.png" : nullptr);
+        if (HasFatalFailure()) return;
     }
-
-    const auto [service, path] = itemAddress(registeredItems().value(0));
-    auto quit =
-        QDBusMessage::createMethodCall(service, QString::fromLatin1(ovra::DBusMenu::path), "com.canonical.dbusmenu", "Event");
-    quit << 4 << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;
-    client->call(quit, QDBus::Block, 5000);
-    ASSERT_TRUE(app.process().waitForFinished(10000)) << app.output();
-    EXPECT_EQ(app.process().exitCode(), 0);
+    quitThroughTheMenu(app);
 }
 
 } // namespace
