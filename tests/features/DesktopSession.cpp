@@ -18,13 +18,6 @@ QString missingTool(std::initializer_list<const char*> tools) {
     return {};
 }
 
-QString artifactsDir() {
-    const QString dir = qEnvironmentVariable("OVRA_ARTIFACTS");
-    const QString out = dir.isEmpty() ? QDir::currentPath() : dir;
-    QDir().mkpath(out);
-    return out;
-}
-
 ProcessRun runTool(const QString& program, const QStringList& arguments, const QProcessEnvironment& env) {
     return runProcess(program, arguments, env, 10000);
 }

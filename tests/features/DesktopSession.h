@@ -3,6 +3,7 @@
 // a fixture home as the whole environment, the tools that find and measure windows, and screen
 // grabs kept as artifacts.
 #include "ProcessRun.h"
+#include "testkit/Artifacts.h"
 
 #include <QProcess>
 #include <QString>
@@ -15,9 +16,6 @@ namespace ovra::test {
 
 // The first of `tools` not found on the PATH, or an empty string when all are there.
 QString missingTool(std::initializer_list<const char*> tools);
-
-// Where screenshots and logs of a run are kept ($OVRA_ARTIFACTS, else the working folder).
-QString artifactsDir();
 
 // A tool run to its end with a ten-second bound.
 ProcessRun runTool(const QString& program, const QStringList& arguments, const QProcessEnvironment& env);

@@ -1,6 +1,7 @@
 // Every landed page, in a language other than the source one, shows no source (Simplified
 // Chinese) text: a text that skipped its lookup, or whose key the language's table lacks, would
 // show through here. Each page is also rendered per language for a look at texts that no longer fit.
+#include "testkit/Artifacts.h"
 #include "../WindowTestBase.h"
 #include "app/PageFactory.h"
 #include "design/OFrameClock.h"
@@ -35,10 +36,7 @@ using namespace ovra::test;
 
 namespace {
 
-QString artifactsDir() {
-    const char* dir = std::getenv("OVRA_ARTIFACTS");
-    return dir && *dir ? QString::fromLocal8Bit(dir) : QDir::currentPath();
-}
+using ovra::test::artifactsDir;
 
 bool hasIdeograph(const QString& text) {
     for (const QChar c : text) {

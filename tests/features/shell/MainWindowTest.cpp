@@ -1,3 +1,4 @@
+#include "testkit/Artifacts.h"
 #include "WindowTestBase.h"
 #include "design/AppAppearance.h"
 #include "design/OBrandMark.h"
@@ -42,10 +43,7 @@ namespace {
 
 class MainWindowTest : public WindowTestBase {};
 
-QString artifactsDir() {
-    const char* dir = std::getenv("OVRA_ARTIFACTS");
-    return dir && *dir ? QString::fromLocal8Bit(dir) : QDir::currentPath();
-}
+using ovra::test::artifactsDir;
 
 } // namespace
 

@@ -2,7 +2,7 @@
 // others at the default and the minimum window size: no visible text is wider (one line) or
 // taller (wrapped) than its widget, a button is never narrower than its title, no text runs
 // outside the widgets that hold it, and no two texts of one parent overlap.
-#include "../DesktopSession.h"
+#include "testkit/Artifacts.h"
 #include "../WindowTestBase.h"
 #include "app/PageFactory.h"
 #include "design/OFrameClock.h"
