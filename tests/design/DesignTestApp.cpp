@@ -1,3 +1,4 @@
+#include "testkit/Artifacts.h"
 #include "DesignTestSupport.h"
 
 #include <QApplication>
@@ -12,10 +13,7 @@ std::unique_ptr<QCoreApplication> ovraTestMakeApp(int& argc, char** argv) { retu
 namespace ovra::test {
 
 QString artifactPath(const QString& fileName) {
-    const char* dir = std::getenv("OVRA_ARTIFACTS");
-    const QString folder = dir && *dir ? QString::fromLocal8Bit(dir) : QDir::currentPath();
-    QDir().mkpath(folder);
-    return QDir(folder).filePath(fileName);
+    return QDir(ovra::test::artifactsDir()).filePath(fileName);
 }
 
 QImage renderWidget(QWidget& w, QSize size, const QColor& fill) {

@@ -4,6 +4,7 @@
 // and 100,000 files in one folder. Every page is shown in turn (the program's own
 // responsiveness probe walks them) while a timer on its GUI thread records how late it fires:
 // the window answers within 200 ms throughout, and nothing in its output is a QPainter warning.
+#include "testkit/Artifacts.h"
 #include "DesktopSession.h"
 #include "testkit/TempDir.h"
 
@@ -136,10 +137,9 @@ TEST(OvraResponsivenessDesktop, EveryPageAnswersWithin200MsOnAHostileHome) {
         << report.toStdString() << "\n"
         << output.toStdString();
 
-    if (const char* artifacts = std::getenv("OVRA_ARTIFACTS"); artifacts && *artifacts) {
-        QFile copy(QDir(QString::fromLocal8Bit(artifacts)).filePath(QStringLiteral("responsiveness.txt")));
-        if (copy.open(QIODevice::WriteOnly | QIODevice::Truncate)) copy.write(report.toUtf8());
-    }
+    if (QFile copy(QDir(ovra::test::artifactsDir()).filePath(QStringLiteral("responsiveness.txt")));
+        copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        copy.write(report.toUtf8());
     // Every page was shown, and on none did the GUI thread stay blocked.
     int pages = 0;
     for (const auto& line : report.split('\n', Qt::SkipEmptyParts)) {

@@ -1,5 +1,6 @@
 // The cleaning pages over the real environment and a temporary home: scan, clean into the
 // freedesktop Trash, undo from the home page, and the idle screens of every module.
+#include "testkit/Artifacts.h"
 #include "../../infrastructure/SyntheticPicture.h"
 #include "../AppModelFixture.h"
 #include "../TrashCheck.h"
@@ -66,10 +67,7 @@ std::string readAll(const fs::path& p) {
 }
 
 fs::path artifacts() {
-    const char* dirEnv = std::getenv("OVRA_ARTIFACTS");
-    const fs::path out = dirEnv && *dirEnv ? dirEnv : ".";
-    fs::create_directories(out);
-    return out;
+    return ovra::test::artifactsDir().toStdString();
 }
 
 void shoot(QWidget* view, const std::string& name) {

@@ -1,3 +1,4 @@
+#include "testkit/Artifacts.h"
 #include "../model/SessionRig.h"
 #include "design/AppAppearance.h"
 #include "design/OButton.h"
@@ -47,9 +48,7 @@ struct ReduceMotion {
 QString q(const char* s) { return QString::fromUtf8(s); }
 
 void shoot(QWidget* view, const char* name) {
-    const char* dirEnv = std::getenv("OVRA_ARTIFACTS");
-    const std::filesystem::path out = dirEnv && *dirEnv ? dirEnv : ".";
-    std::filesystem::create_directories(out);
+    const std::filesystem::path out = ovra::test::artifactsDir().toStdString();
     view->setAutoFillBackground(true);
     QPalette pal = view->palette();
     pal.setColor(QPalette::Window, QColor(0xF6F7FC));
@@ -563,9 +562,7 @@ TEST_F(ScaffoldTest, ScreenshotsOfALargeSessionInLightAndDark) {
         if (list->layout().entries[i].kind == ResultListLayout::Kind::showAll) showAll = i;
     ASSERT_GT(showAll, 0u);
     list->scrollToEntry(showAll - 6);
-    const char* dirEnv = std::getenv("OVRA_ARTIFACTS");
-    const std::filesystem::path out = dirEnv && *dirEnv ? dirEnv : ".";
-    std::filesystem::create_directories(out);
+    const std::filesystem::path out = ovra::test::artifactsDir().toStdString();
     for (const auto& [scheme, name] :
          {std::pair{"light", "cleaning-session-5000-light.png"}, std::pair{"dark", "cleaning-session-5000-dark.png"}}) {
         view->setProperty(OAppearance::schemeProperty, QString::fromLatin1(scheme));

@@ -1,5 +1,6 @@
 #pragma once
 // Screenshots of a page on the app canvas, light and dark, into $OVRA_ARTIFACTS.
+#include "testkit/Artifacts.h"
 #include "design/AppAppearance.h"
 #include "design/AppBackground.h"
 #include "design/OFrameClock.h"
@@ -14,8 +15,7 @@
 namespace ovra::test {
 
 inline QString artifactsFolder() {
-    const char* dir = std::getenv("OVRA_ARTIFACTS");
-    return dir && *dir ? QString::fromLocal8Bit(dir) : QDir::currentPath();
+    return ovra::test::artifactsDir();
 }
 
 // The page on the canvas at `size`, drawn at rest; returns the images' paths.

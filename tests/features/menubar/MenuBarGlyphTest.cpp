@@ -1,3 +1,4 @@
+#include "testkit/Artifacts.h"
 #include "design/OColor.h"
 #include "features/menubar/GlyphViews.h"
 #include "features/menubar/MenuBarGlyph.h"
@@ -371,8 +372,7 @@ TEST(MenuBarGlyphTest, PlainGlyphsReachTheContrastOfTheirPanel) {
 
 // Strips of every style of every metric, plain and coloured, light and dark.
 TEST(MenuBarGlyphTest, StripsOfEveryStyle) {
-    const char* dir = std::getenv("OVRA_ARTIFACTS");
-    const QString out = dir && *dir ? QString::fromLocal8Bit(dir) : QDir::currentPath();
+    const QString out = ovra::test::artifactsDir();
     std::vector<double> history;
     for (int i = 0; i < 60; ++i) history.push_back(0.5 + 0.4 * std::sin(i / 4.0));
     for (bool dark : {false, true}) {

@@ -1,3 +1,4 @@
+#include "testkit/Artifacts.h"
 #include "AppModelFixture.h"
 #include "design/AppAppearance.h"
 #include "design/OColor.h"
@@ -371,12 +372,13 @@ protected:
             model->refreshMetrics();
             fixture.runDetailJobs();
             fixture.machine->next.netDownBytesPerSec *= 1.3;
+            // user and system add up to the total, as the sampler's shares do
             fixture.machine->next.cpuUsage = 0.3 + 0.05 * i;
+            fixture.machine->next.cpuUser = fixture.machine->next.cpuUsage - fixture.machine->next.cpuSystem;
         }
     }
     void render(QWidget& panel, const QString& name) {
-        const char* dir = std::getenv("OVRA_ARTIFACTS");
-        const QString out = dir && *dir ? QString::fromLocal8Bit(dir) : QDir::currentPath();
+        const QString out = ovra::test::artifactsDir();
         for (bool dark : {false, true}) {
             panel.setProperty(OAppearance::schemeProperty, dark ? "dark" : "light");
             panel.ensurePolished();
@@ -420,7 +422,7 @@ TEST_F(MenuPanelsTest, EveryMetricPanelShowsItsFigures) {
         QStringList texts;
     };
     const Case cases[] = {
-        {MenuMetric::cpu, "menubar-panel-cpu", {"处理器", "用户", "30%", "12%", "2.10  1.80  1.20", "64°C", "GPU", "已运行"}},
+        {MenuMetric::cpu, "menubar-panel-cpu", {"处理器", "用户", "28%", "12%", "2.10  1.80  1.20", "64°C", "GPU", "已运行"}},
         {MenuMetric::memory, "menubar-panel-memory", {"内存", "警告", "应用内存", "可用", "交换区", "换入分页"}},
         {MenuMetric::network,
          "menubar-panel-network",

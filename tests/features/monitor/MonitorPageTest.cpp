@@ -1,6 +1,7 @@
 // The monitor page as a user sees it, offscreen: the tab it opens on, the engine retain around
 // showing and hiding, the cards of every tab over fixture data, and screenshots of every tab in
 // light and dark written to $OVRA_ARTIFACTS.
+#include "testkit/Artifacts.h"
 #include "design/AppAppearance.h"
 #include "design/AppBackground.h"
 #include "design/core/OLocale.h"
@@ -28,8 +29,7 @@ using ovra::test::TempDir;
 namespace {
 
 QString artifactsDir() {
-    const char* dir = std::getenv("OVRA_ARTIFACTS");
-    return dir && *dir ? QString::fromLocal8Bit(dir) : QDir::currentPath();
+    return ovra::test::artifactsDir();
 }
 
 // A machine of 8 cores (4 performance, 4 efficiency) with a busy moment now and then.

@@ -1,5 +1,6 @@
 // The alert rules card, the rule library card against a local signed feed, the menu-bar style
 // previews drawn with the tray's glyphs, and the symbols and pickers of the page.
+#include "testkit/Artifacts.h"
 #include "../AppModelFixture.h"
 #include "app/TrayStylePreviews.h"
 #include "design/AppAppearance.h"
@@ -32,7 +33,7 @@ namespace ovra {
 namespace {
 
 QString artifacts() {
-    return qEnvironmentVariableIsSet("OVRA_ARTIFACTS") ? qEnvironmentVariable("OVRA_ARTIFACTS") : QStringLiteral(".");
+    return ovra::test::artifactsDir();
 }
 
 QStringList texts(const QWidget* root, const QString& name) {

@@ -1,3 +1,4 @@
+#include "testkit/Artifacts.h"
 #include "../AppModelFixture.h"
 #include "app/TrayStylePreviews.h"
 #include "design/AppAppearance.h"
@@ -367,8 +368,7 @@ TEST_F(SettingsPageTest, HistoryRowsSpeakTheInterfaceLanguage) {
 }
 
 TEST_F(SettingsPageTest, Screenshots) {
-    const QString folder =
-        qEnvironmentVariableIsSet("OVRA_ARTIFACTS") ? qEnvironmentVariable("OVRA_ARTIFACTS") : QStringLiteral(".");
+    const QString folder = ovra::test::artifactsDir();
     model->env()->history()->record("系统垃圾", 3'400'000'000, 1240, {});
     model->env()->history()->record("邮件附件", 120'000'000, 32, {});
     model->env()->ignoreList()->add(fx.dir / "Projects" / "keep-me");

@@ -1,3 +1,4 @@
+#include "testkit/Artifacts.h"
 #include "SpaceMapTree.h"
 #include "design/AppAppearance.h"
 #include "design/OColor.h"
@@ -60,8 +61,7 @@ std::shared_ptr<DiskNode> demoHome() {
 }
 
 QString artifactsDir() {
-    const char* dir = std::getenv("OVRA_ARTIFACTS");
-    return dir && *dir ? QString::fromLocal8Bit(dir) : QDir::currentPath();
+    return ovra::test::artifactsDir();
 }
 
 template <class Pred>
