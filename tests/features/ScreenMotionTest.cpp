@@ -455,3 +455,38 @@ TEST_F(ScreenMotion, ShowAllOpensTheCardInAFifthOfASecondAndTheLiftCastsItsShado
     EXPECT_DOUBLE_EQ(still->layout().cards[0].bottom(), open);
     EXPECT_FALSE(clockRunning(*still));
 }
+
+TEST_F(ScreenMotion, TheCompletionMarkIsFilledWithTheSuccessGradient) {
+    TaskCompletionView view(
+        1000, [](std::int64_t n) { return QString::number(n); }, QStringLiteral("detail"), std::nullopt, std::nullopt);
+    view.resize(600, 600);
+    view.show();
+    frameAt(view, t0 + 5);
+    ASSERT_FALSE(clockRunning(view));
+    shootFrame(view, QStringLiteral("motion-completion-mark"));
+    // Drawn without the window's background, so only the mark's stroke is fully opaque.
+    const qreal dpr = 2;
+    QImage shot(view.size() * dpr, QImage::Format_ARGB32);
+    shot.setDevicePixelRatio(dpr);
+    shot.fill(Qt::transparent);
+    view.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QRect mark = QRectF(view.checkMarkRect().topLeft() * dpr, view.checkMarkRect().size() * dpr).toAlignedRect();
+    const QColor teal = OColor::accentTeal.resolve(false), success = OColor::success.resolve(false);
+    // Fully covered pixels of the stroke: each a mix of the two colours, the left arm nearer the
+    // teal of the top-leading corner than the vertex at the bottom.
+    std::optional<QPoint> leftmost, lowest;
+    for (int y = mark.top(); y <= mark.bottom(); ++y)
+        for (int x = mark.left(); x <= mark.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.alpha() != 255) continue;
+            const double f = double(c.blue() - success.blue()) / (teal.blue() - success.blue());
+            EXPECT_NEAR(c.red(), success.red() + f * (teal.red() - success.red()), 3) << x << "," << y;
+            EXPECT_NEAR(c.green(), success.green() + f * (teal.green() - success.green()), 3) << x << "," << y;
+            if (!leftmost || x < leftmost->x()) leftmost = QPoint(x, y);
+            if (!lowest || y > lowest->y()) lowest = QPoint(x, y);
+        }
+    ASSERT_TRUE(leftmost && lowest) << "the mark is drawn";
+    const QColor left = shot.pixelColor(*leftmost), vertex = shot.pixelColor(*lowest);
+    EXPECT_NE(left, success) << "not the plain success colour";
+    EXPECT_GT(left.blue(), vertex.blue() + 4);
+}
