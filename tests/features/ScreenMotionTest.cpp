@@ -12,6 +12,7 @@
 #include "features/kit/TaskCompletionView.h"
 #include "features/monitor/MonitorPanels.h"
 #include "features/settings/SettingsWidgets.h"
+#include "features/spacemap/ScanMessagePill.h"
 #include "features/spacemap/SunburstView.h"
 #include "model/SessionRig.h"
 #include "spacemap/SpaceMapTree.h"
@@ -489,4 +490,35 @@ TEST_F(ScreenMotion, TheCompletionMarkIsFilledWithTheSuccessGradient) {
     const QColor left = shot.pixelColor(*leftmost), vertex = shot.pixelColor(*lowest);
     EXPECT_NE(left, success) << "not the plain success colour";
     EXPECT_GT(left.blue(), vertex.blue() + 4);
+}
+
+TEST_F(ScreenMotion, TheScanMessageCrossfadesToEachNewFolder) {
+    ScanMessagePill pill;
+    pill.setText(QStringLiteral("/home/u"));
+    pill.show();
+    EXPECT_DOUBLE_EQ(pill.fade(), 1) << "the first message shows at once";
+    const double start = t0 + 1;
+    frameAt(pill, start);
+    pill.setText(QStringLiteral("/home/u/Documents"));
+    EXPECT_EQ(pill.previousText(), QStringLiteral("/home/u"));
+    EXPECT_DOUBLE_EQ(pill.fade(), 0);
+    EXPECT_TRUE(clockRunning(pill));
+    frameAt(pill, start + 0.1);
+    EXPECT_GT(pill.fade(), 0.5) << "ease-out: past half way at half time";
+    shootFrame(pill, QStringLiteral("motion-scan-message-fading"));
+    EXPECT_LT(pill.fade(), 1);
+    frameAt(pill, start + ScanMessagePill::fadeCurve.duration);
+    frameAt(pill, start + ScanMessagePill::fadeCurve.duration);
+    EXPECT_DOUBLE_EQ(pill.fade(), 1);
+    EXPECT_TRUE(pill.previousText().isEmpty());
+    EXPECT_FALSE(clockRunning(pill));
+
+    OMotion::setReduceMotion(true);
+    pill.setText(QStringLiteral("/home/u/Music"));
+    EXPECT_DOUBLE_EQ(pill.fade(), 1);
+    EXPECT_FALSE(clockRunning(pill));
+    OMotion::setReduceMotion(false);
+    pill.hide();
+    pill.setText(QStringLiteral("/home/u/Pictures"));
+    EXPECT_DOUBLE_EQ(pill.fade(), 1) << "hidden: replaced at once";
 }
