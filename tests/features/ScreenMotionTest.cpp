@@ -12,6 +12,7 @@
 #include "features/kit/TaskCompletionView.h"
 #include "features/monitor/MonitorPanels.h"
 #include "features/settings/SettingsWidgets.h"
+#include "features/settings/ThemeSwatch.h"
 #include "features/spacemap/ScanMessagePill.h"
 #include "features/spacemap/SunburstView.h"
 #include "model/SessionRig.h"
@@ -490,6 +491,109 @@ TEST_F(ScreenMotion, TheCompletionMarkIsFilledWithTheSuccessGradient) {
     const QColor left = shot.pixelColor(*leftmost), vertex = shot.pixelColor(*lowest);
     EXPECT_NE(left, success) << "not the plain success colour";
     EXPECT_GT(left.blue(), vertex.blue() + 4);
+}
+
+TEST(ThemeSwatchLook, SelectionAndHoverScaleFadeAndShadow) {
+    using Look = ThemeSwatch::Look;
+    struct Case {
+        double selection, hover;
+        Look look;
+    } cases[] = {
+        {0, 0, {0.95, 0.8, 0}},                // another theme: shrunk and faded
+        {1, 0, {1.06, 1, 0}},                  // the selected one
+        {0, 1, {0.95 * 1.04, 0.8, 0.3}},       // hovered: 4 % more and the accent shadow
+        {1, 1, {1.06 * 1.04, 1, 0.3}},         // both scales together
+        {1.05, 0, {0.95 + 0.11 * 1.05, 1, 0}}, // the spring's overshoot shows in the scale only
+        {0.5, 0.5, {1.005 * 1.02, 0.9, 0.15}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.selection << " / " << c.hover);
+        const Look l = ThemeSwatch::look(c.selection, c.hover);
+        EXPECT_NEAR(l.scale, c.look.scale, 1e-12);
+        EXPECT_NEAR(l.opacity, c.look.opacity, 1e-12);
+        EXPECT_NEAR(l.shadowOpacity, c.look.shadowOpacity, 1e-12);
+    }
+}
+
+// A choice among tiles or swatches: made inside its spring it moves over; outside a transaction,
+// with reduce motion on, or hidden it lands at once.
+TEST_F(ScreenMotion, ChoicesSpringBetweenTheirLooks) {
+    struct Choice {
+        const char* what;
+        std::function<std::unique_ptr<QWidget>()> make;
+        std::function<void(QWidget&, bool)> select;
+        std::function<double(QWidget&)> amount;
+        OAnimation spring;
+    } choices[] = {
+        {"style tile, snappy", [] { return std::make_unique<SettingsStyleTile>("graph", "cpu", OColor::brand()); },
+         [](QWidget& w, bool on) { static_cast<SettingsStyleTile&>(w).setSelected(on); },
+         [](QWidget& w) { return static_cast<SettingsStyleTile&>(w).selectionAmount(); }, OMotion::snappy},
+        {"theme swatch, spring 0.4 / 0.75", [] { return std::make_unique<ThemeSwatch>(OTheme::all().back(), false); },
+         [](QWidget& w, bool on) { static_cast<ThemeSwatch&>(w).setSelected(on); },
+         [](QWidget& w) { return static_cast<ThemeSwatch&>(w).selectionAmount(); }, OAnimation::spring(0.4, 0.75)},
+    };
+    for (const auto& c : choices) {
+        SCOPED_TRACE(c.what);
+        auto w = c.make();
+        w->show();
+        const double start = t0 + 1;
+        frameAt(*w, t0 + 0.1); // the pointer's enter event, if any, is taken and settles before the start
+        frameAt(*w, start);
+        EXPECT_DOUBLE_EQ(c.amount(*w), 0);
+        EXPECT_FALSE(clockRunning(*w));
+        OTransaction::withAnimation(c.spring, [&] { c.select(*w, true); });
+        EXPECT_DOUBLE_EQ(c.amount(*w), 0);
+        EXPECT_TRUE(clockRunning(*w));
+        frameAt(*w, start + c.spring.duration / 4);
+        EXPECT_GT(c.amount(*w), 0.1);
+        EXPECT_LT(c.amount(*w), 0.95);
+        frameAt(*w, start + c.spring.settleTime() + 1e-9);
+        EXPECT_DOUBLE_EQ(c.amount(*w), 1);
+        frameAt(*w, start + c.spring.settleTime() + 0.02);
+        EXPECT_FALSE(clockRunning(*w)) << "settled: the frame clock stops";
+
+        c.select(*w, false);
+        EXPECT_DOUBLE_EQ(c.amount(*w), 0) << "outside a transaction: at once";
+        w->hide();
+        OTransaction::withAnimation(c.spring, [&] { c.select(*w, true); });
+        EXPECT_FALSE(clockRunning(*w)) << "hidden: no frame clock";
+        w->show();
+        frameAt(*w, start + 10);
+        EXPECT_DOUBLE_EQ(c.amount(*w), 1);
+        OMotion::setReduceMotion(true);
+        OTransaction::withAnimation(c.spring, [&] { c.select(*w, false); });
+        EXPECT_DOUBLE_EQ(c.amount(*w), 0) << "reduce motion: at once";
+        EXPECT_FALSE(clockRunning(*w));
+        OMotion::setReduceMotion(false);
+    }
+}
+
+TEST_F(ScreenMotion, ASwatchGrowsUnderThePointerOnItsSpring) {
+    ThemeSwatch swatch(OTheme::all().front(), true);
+    swatch.show();
+    const double h0 = t0 + 1;
+    frameAt(swatch, h0);
+    swatch.setHovered(true);
+    EXPECT_DOUBLE_EQ(swatch.hoverAmount(), 0);
+    EXPECT_TRUE(clockRunning(swatch));
+    frameAt(swatch, h0 + 0.1);
+    EXPECT_GT(swatch.hoverAmount(), 0.3);
+    const double settled = h0 + ThemeSwatch::hoverSpring.settleTime();
+    frameAt(swatch, settled);
+    EXPECT_DOUBLE_EQ(swatch.hoverAmount(), 1);
+    EXPECT_EQ(ThemeSwatch::look(swatch.selectionAmount(), swatch.hoverAmount()), ThemeSwatch::look(1, 1));
+    shootFrame(swatch, QStringLiteral("motion-swatch-hovered"));
+    frameAt(swatch, settled + 0.02);
+    EXPECT_FALSE(clockRunning(swatch));
+    swatch.setHovered(false);
+    frameAt(swatch, settled + 1 + ThemeSwatch::hoverSpring.settleTime());
+    frameAt(swatch, settled + 1 + ThemeSwatch::hoverSpring.settleTime());
+    EXPECT_DOUBLE_EQ(swatch.hoverAmount(), 0);
+
+    OMotion::setReduceMotion(true);
+    swatch.setHovered(true);
+    EXPECT_DOUBLE_EQ(swatch.hoverAmount(), 1);
+    EXPECT_FALSE(clockRunning(swatch));
 }
 
 TEST_F(ScreenMotion, TheScanMessageCrossfadesToEachNewFolder) {
