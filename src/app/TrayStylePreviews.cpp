@@ -47,7 +47,7 @@ void TrayStylePreviews::paint(QPainter& p, const QRectF& rect, const StylePrevie
     const ODynColor fg{rgb, rgb, foreground.alphaF()};
     // The template glyph's opacities, in the tile's colour.
     const GlyphChip chip{fg, fg.opacity(0.36), fg.opacity(0.07)};
-    const double scale = std::min(rect.height() / layout.size.height(), rect.width() / layout.size.width());
+    const double scale = SettingsStylePreview::fitScale(layout.size, rect.size());
     p.save();
     p.translate(rect.center().x() - layout.size.width() * scale / 2, rect.center().y() - layout.size.height() * scale / 2);
     p.scale(scale, scale);

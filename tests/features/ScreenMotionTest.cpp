@@ -1,23 +1,38 @@
 // The screens' animations on a pinned frame time: where each starts, where it ends and when,
 // that reduce motion sets it at once, and that no frame clock runs while hidden or settled.
-#include "model/SessionRig.h"
-#include "spacemap/SpaceMapTree.h"
+#include "design/AppAppearance.h"
+#include "design/AppBackground.h"
+#include "design/OButton.h"
+#include "design/OColor.h"
 #include "design/OFrameClock.h"
 #include "design/OMotion.h"
-#include "design/OButton.h"
+#include "design/OTheme.h"
+#include "design/OTransaction.h"
 #include "features/cleaning/ResultListView.h"
 #include "features/kit/TaskCompletionView.h"
 #include "features/monitor/MonitorPanels.h"
+#include "features/settings/SettingsWidgets.h"
+#include "features/settings/ThemeSwatch.h"
+#include "features/spacemap/ScanMessagePill.h"
 #include "features/spacemap/SunburstView.h"
+#include "model/SessionRig.h"
+#include "spacemap/SpaceMapTree.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTest>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 
 using namespace ovra;
 
@@ -46,6 +61,27 @@ protected:
     }
 };
 
+// A frame of `w` as it stands at the pinned time, on the app canvas in light and in dark, into
+// $OVRA_ARTIFACTS (only when that is set).
+void shootFrame(QWidget& w, const QString& name) {
+    const char* dir = std::getenv("OVRA_ARTIFACTS");
+    if (!dir || !*dir) return;
+    QDir().mkpath(QString::fromLocal8Bit(dir));
+    for (const bool dark : {false, true}) {
+        OAppearance::setChoice(dark ? AppAppearance::dark : AppAppearance::light);
+        QApplication::processEvents();
+        QImage image(w.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        {
+            QPainter p(&image);
+            AppBackground::paint(p, QRectF(QPointF(), QSizeF(w.size())), dark);
+        }
+        w.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        image.save(QDir(QString::fromLocal8Bit(dir)).filePath(name + (dark ? "-dark.png" : "-light.png")));
+    }
+    OAppearance::setChoice(AppAppearance::system);
+}
+
 // One animated value of a view: how to set it, and how to read what is drawn.
 struct ValueMotion {
     const char* what;
@@ -59,7 +95,9 @@ std::vector<ValueMotion> valueMotions() {
     const auto rings = [](double core1) { return ringClusters({0.5, core1, 0.1}, {}); };
     return {
         {"core bar eases out over 0.35 s", [] { return std::make_unique<CoreBarsView>(); },
-         [](QWidget& w, double v) { static_cast<CoreBarsView&>(w).setLoads({0.5, v, 0.1}); },
+         [](QWidget& w, double v) {
+             static_cast<CoreBarsView&>(w).setLoads({0.5, v, 0.1});
+         },
          [](QWidget& w) { return static_cast<CoreBarsView&>(w).shownLoad(1); }, 0.2, 0.9, 0.35},
         {"core ring eases out over 0.35 s", [] { return std::make_unique<CoreRingsView>(); },
          [rings](QWidget& w, double v) { static_cast<CoreRingsView&>(w).setClusters(rings(v)); },
@@ -137,7 +175,7 @@ TEST_F(ScreenMotion, CompletionPopsTheCheckMarkCountsTheHeadlineAndFadesTheButto
         std::int64_t shown;
         double popAtLeast, popAtMost;
     } frames[] = {
-        {0, 0, 0, 0},        // the first step runs at once: the headline starts from 0, nothing shows
+        {0, 0, 0, 0},          // the first step runs at once: the headline starts from 0, nothing shows
         {0.45, 875, 0.5, 1.5}, // half the count-up: the ease-out cubic has reached 7/8
         {0.9, 1000, 0.8, 1.2},
         {2.0, 1000, 1, 1},
@@ -173,12 +211,11 @@ TEST(ResultCardEntrance, CardsFadeInAndRiseOneAfterAnother) {
         double t;
         L::Entrance expected;
     } cases[] = {
-        {0, 0, {0, 16}},                      // hidden and 16 pt low at the start
-        {1, 0.05, {0, 16}},                   // the second card starts 0.05 s later
-        {10, 0.5, {0, 16}},                   // the eleventh starts 0.5 s after appearing
-        {0, settle, {1, 0}},                  // in place once the spring settles
-        {3, 0.2 + settle, {1, 0}},
-        {0, 100, {1, 0}},
+        {0, 0, {0, 16}},     // hidden and 16 pt low at the start
+        {1, 0.05, {0, 16}},  // the second card starts 0.05 s later
+        {10, 0.5, {0, 16}},  // the eleventh starts 0.5 s after appearing
+        {0, settle, {1, 0}}, // in place once the spring settles
+        {3, 0.2 + settle, {1, 0}}, {0, 100, {1, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "card " << c.card << " at " << c.t);
@@ -297,4 +334,295 @@ TEST_F(ScreenMotion, SunburstEntersOnASpringAndEasesEachHoverChange) {
     moveTo(still.ring(), still.ringPoint(0));
     EXPECT_DOUBLE_EQ(still.hoverFade(), 1);
     EXPECT_FALSE(clockRunning(still));
+}
+
+TEST(ResultCardOpening, ShowAllGrowsTheCardFromTheCappedListToTheFullOne) {
+    using L = ResultListLayout;
+    const auto group = [](std::size_t items, bool visual, double reveal) {
+        L::Group g{items, items, true, false, visual};
+        g.revealFrom = 80;
+        g.reveal = reveal;
+        return g;
+    };
+    const double headerEnd = L::inset + L::padding + L::headerHeight + L::dividerSpace;
+    const double columns = static_cast<double>(L::tileColumns(600 - 2 * L::inset - 2 * L::padding));
+    const double tileRows80 = std::ceil(80 / columns), tileRows100 = std::ceil(100 / columns);
+    const double tileEnd80 = headerEnd + 4 + tileRows80 * (L::tileHeight + L::tileRowGap);
+    const double tileEnd100 = headerEnd + 4 + tileRows100 * (L::tileHeight + L::tileRowGap) - L::tileRowGap;
+    struct Case {
+        const char* what;
+        L::Group group;
+        double sectionEnd; // where the item section ends (the card's bottom less its padding)
+        std::size_t entries;
+    } cases[] = {
+        {"rows, closed", group(100, false, 0), headerEnd + 80 * L::rowHeight, 1 + 80},
+        {"rows, half open", group(100, false, 0.5), headerEnd + 90 * L::rowHeight, 1 + 90},
+        {"rows, a part of a row", group(100, false, 0.52), headerEnd + 80.4 * L::rowHeight + 10 * L::rowHeight, 1 + 91},
+        {"rows, open", group(100, false, 1), headerEnd + 100 * L::rowHeight, 1 + 100},
+        {"tiles, closed", group(100, true, 0), tileEnd80, 1 + static_cast<std::size_t>(tileRows80)},
+        {"tiles, open", group(100, true, 1), tileEnd100, 1 + static_cast<std::size_t>(tileRows100)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto layout = L::make({c.group, L::Group{1, 1, false, false, false}}, 600);
+        EXPECT_NEAR(layout.cards[0].bottom(), c.sectionEnd + L::padding, 1e-9);
+        EXPECT_EQ(layout.entries.size(), c.entries + 1);
+        // Nothing of the opening card reaches into the next one.
+        for (std::size_t i = 0; i + 1 < layout.entries.size(); ++i)
+            EXPECT_LE(layout.entries[i].rect.bottom(), layout.entries[i + 1].rect.top()) << i;
+        EXPECT_NEAR(layout.cards[1].top(), layout.cards[0].bottom() + L::spacing, 1e-9);
+    }
+}
+
+TEST(ResultCardLift, TheShadowFollowsTheLift) {
+    using L = ResultListLayout;
+    struct Case {
+        double lift;
+        L::LiftShadow shadow;
+    } cases[] = {{0, {}}, {-0.2, {}}, {0.5, {0.07, 16, 5}}, {1, {0.14, 16, 10}}, {1.1, {0.14, 16, 10}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lift);
+        const auto s = L::liftShadow(c.lift);
+        EXPECT_NEAR(s.opacity, c.shadow.opacity, 1e-12);
+        EXPECT_DOUBLE_EQ(s.radius, c.shadow.radius);
+        EXPECT_NEAR(s.offset, c.shadow.offset, 1e-12);
+    }
+}
+
+TEST_F(ScreenMotion, ShowAllOpensTheCardInAFifthOfASecondAndTheLiftCastsItsShadow) {
+    using namespace ovra::test;
+    std::vector<CleanableItem> items;
+    for (int i = 0; i < 100; ++i) items.push_back(item("/home/u/f" + std::to_string(i), 1'000'000 - i));
+    auto rig = Rig::make();
+    auto s = rig->session(providerOf({group("a", items), group("b", {item("/home/u/b1", 5)})}));
+    ASSERT_TRUE(scanned(*s));
+    const auto make = [&] {
+        auto list = std::make_unique<ResultListView>(s, ResultListView::Actions{});
+        list->resize(700, 600);
+        list->setExpanded(s->groups()[0].id, true);
+        list->show();
+        QApplication::processEvents();
+        return list;
+    };
+    using L = ResultListLayout;
+    const double headerEnd = L::inset + L::padding + L::headerHeight + L::dividerSpace;
+    const double closed = headerEnd + 80 * L::rowHeight + L::padding, open = headerEnd + 100 * L::rowHeight + L::padding;
+
+    auto list = make();
+    const double t1 = t0 + 5;
+    frameAt(*list, t1);
+    ASSERT_FALSE(clockRunning(*list));
+    const auto showAll = list->showAllRect(0);
+    ASSERT_TRUE(showAll);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, showAll->center());
+    EXPECT_TRUE(list->showsAll(s->groups()[0].id));
+    EXPECT_DOUBLE_EQ(list->showAllReveal(0), 0);
+    EXPECT_DOUBLE_EQ(list->layout().cards[0].bottom(), closed) << "the show-all row gives way, the rows start to come";
+    EXPECT_TRUE(clockRunning(*list));
+    frameAt(*list, t1 + 0.1);
+    EXPECT_GT(list->showAllReveal(0), 0.5) << "ease-out: past half way at half time";
+    EXPECT_LT(list->showAllReveal(0), 1);
+    EXPECT_GT(list->layout().cards[0].bottom(), closed);
+    EXPECT_LT(list->layout().cards[0].bottom(), open);
+    EXPECT_DOUBLE_EQ(list->layout().cards[1].top(), list->layout().cards[0].bottom() + L::spacing) << "the next card moves along";
+    list->verticalScrollBar()->setValue(static_cast<int>(closed) - 300);
+    shootFrame(*list, QStringLiteral("motion-show-all-opening"));
+    list->verticalScrollBar()->setValue(0);
+    frameAt(*list, t1 + 0.2);
+    EXPECT_DOUBLE_EQ(list->showAllReveal(0), 1);
+    EXPECT_DOUBLE_EQ(list->layout().cards[0].bottom(), open);
+    frameAt(*list, t1 + 0.3);
+    EXPECT_FALSE(clockRunning(*list)) << "open: the frame clock stops";
+
+    // The lift's shadow rises with it on the hover spring and goes with it.
+    const double h0 = t1 + 1;
+    frameAt(*list, h0);
+    QMouseEvent move(QEvent::MouseMove, QPointF(350, 40), list->viewport()->mapToGlobal(QPointF(350, 40)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &move);
+    EXPECT_EQ(list->cardShadow(0), L::LiftShadow{});
+    frameAt(*list, h0 + 0.1);
+    EXPECT_GT(list->cardShadow(0).opacity, 0);
+    frameAt(*list, h0 + OAnimation::spring(0.3, 0.7).settleTime());
+    EXPECT_EQ(list->cardShadow(0), (L::LiftShadow{0.14, 16, 10}));
+    shootFrame(*list, QStringLiteral("motion-card-lifted"));
+    EXPECT_EQ(list->cardShadow(1), L::LiftShadow{});
+    EXPECT_FALSE(clockRunning(*list));
+
+    // Reduce motion: the list opens at once.
+    OMotion::setReduceMotion(true);
+    auto still = make();
+    still->setShowAll(s->groups()[0].id);
+    EXPECT_DOUBLE_EQ(still->showAllReveal(0), 1);
+    EXPECT_DOUBLE_EQ(still->layout().cards[0].bottom(), open);
+    EXPECT_FALSE(clockRunning(*still));
+}
+
+TEST_F(ScreenMotion, TheCompletionMarkIsFilledWithTheSuccessGradient) {
+    TaskCompletionView view(
+        1000, [](std::int64_t n) { return QString::number(n); }, QStringLiteral("detail"), std::nullopt, std::nullopt);
+    view.resize(600, 600);
+    view.show();
+    frameAt(view, t0 + 5);
+    ASSERT_FALSE(clockRunning(view));
+    shootFrame(view, QStringLiteral("motion-completion-mark"));
+    // Drawn without the window's background, so only the mark's stroke is fully opaque.
+    const qreal dpr = 2;
+    QImage shot(view.size() * dpr, QImage::Format_ARGB32);
+    shot.setDevicePixelRatio(dpr);
+    shot.fill(Qt::transparent);
+    view.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QRect mark = QRectF(view.checkMarkRect().topLeft() * dpr, view.checkMarkRect().size() * dpr).toAlignedRect();
+    const QColor teal = OColor::accentTeal.resolve(false), success = OColor::success.resolve(false);
+    // Fully covered pixels of the stroke: each a mix of the two colours, the left arm nearer the
+    // teal of the top-leading corner than the vertex at the bottom.
+    std::optional<QPoint> leftmost, lowest;
+    for (int y = mark.top(); y <= mark.bottom(); ++y)
+        for (int x = mark.left(); x <= mark.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.alpha() != 255) continue;
+            const double f = double(c.blue() - success.blue()) / (teal.blue() - success.blue());
+            EXPECT_NEAR(c.red(), success.red() + f * (teal.red() - success.red()), 3) << x << "," << y;
+            EXPECT_NEAR(c.green(), success.green() + f * (teal.green() - success.green()), 3) << x << "," << y;
+            if (!leftmost || x < leftmost->x()) leftmost = QPoint(x, y);
+            if (!lowest || y > lowest->y()) lowest = QPoint(x, y);
+        }
+    ASSERT_TRUE(leftmost && lowest) << "the mark is drawn";
+    const QColor left = shot.pixelColor(*leftmost), vertex = shot.pixelColor(*lowest);
+    EXPECT_NE(left, success) << "not the plain success colour";
+    EXPECT_GT(left.blue(), vertex.blue() + 4);
+}
+
+TEST(ThemeSwatchLook, SelectionAndHoverScaleFadeAndShadow) {
+    using Look = ThemeSwatch::Look;
+    struct Case {
+        double selection, hover;
+        Look look;
+    } cases[] = {
+        {0, 0, {0.95, 0.8, 0}},                // another theme: shrunk and faded
+        {1, 0, {1.06, 1, 0}},                  // the selected one
+        {0, 1, {0.95 * 1.04, 0.8, 0.3}},       // hovered: 4 % more and the accent shadow
+        {1, 1, {1.06 * 1.04, 1, 0.3}},         // both scales together
+        {1.05, 0, {0.95 + 0.11 * 1.05, 1, 0}}, // the spring's overshoot shows in the scale only
+        {0.5, 0.5, {1.005 * 1.02, 0.9, 0.15}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.selection << " / " << c.hover);
+        const Look l = ThemeSwatch::look(c.selection, c.hover);
+        EXPECT_NEAR(l.scale, c.look.scale, 1e-12);
+        EXPECT_NEAR(l.opacity, c.look.opacity, 1e-12);
+        EXPECT_NEAR(l.shadowOpacity, c.look.shadowOpacity, 1e-12);
+    }
+}
+
+// A choice among tiles or swatches: made inside its spring it moves over; outside a transaction,
+// with reduce motion on, or hidden it lands at once.
+TEST_F(ScreenMotion, ChoicesSpringBetweenTheirLooks) {
+    struct Choice {
+        const char* what;
+        std::function<std::unique_ptr<QWidget>()> make;
+        std::function<void(QWidget&, bool)> select;
+        std::function<double(QWidget&)> amount;
+        OAnimation spring;
+    } choices[] = {
+        {"style tile, snappy", [] { return std::make_unique<SettingsStyleTile>("graph", "cpu", OColor::brand()); },
+         [](QWidget& w, bool on) { static_cast<SettingsStyleTile&>(w).setSelected(on); },
+         [](QWidget& w) { return static_cast<SettingsStyleTile&>(w).selectionAmount(); }, OMotion::snappy},
+        {"theme swatch, spring 0.4 / 0.75", [] { return std::make_unique<ThemeSwatch>(OTheme::all().back(), false); },
+         [](QWidget& w, bool on) { static_cast<ThemeSwatch&>(w).setSelected(on); },
+         [](QWidget& w) { return static_cast<ThemeSwatch&>(w).selectionAmount(); }, OAnimation::spring(0.4, 0.75)},
+    };
+    for (const auto& c : choices) {
+        SCOPED_TRACE(c.what);
+        auto w = c.make();
+        w->show();
+        const double start = t0 + 1;
+        frameAt(*w, t0 + 0.1); // the pointer's enter event, if any, is taken and settles before the start
+        frameAt(*w, start);
+        EXPECT_DOUBLE_EQ(c.amount(*w), 0);
+        EXPECT_FALSE(clockRunning(*w));
+        OTransaction::withAnimation(c.spring, [&] { c.select(*w, true); });
+        EXPECT_DOUBLE_EQ(c.amount(*w), 0);
+        EXPECT_TRUE(clockRunning(*w));
+        frameAt(*w, start + c.spring.duration / 4);
+        EXPECT_GT(c.amount(*w), 0.1);
+        EXPECT_LT(c.amount(*w), 0.95);
+        frameAt(*w, start + c.spring.settleTime() + 1e-9);
+        EXPECT_DOUBLE_EQ(c.amount(*w), 1);
+        frameAt(*w, start + c.spring.settleTime() + 0.02);
+        EXPECT_FALSE(clockRunning(*w)) << "settled: the frame clock stops";
+
+        c.select(*w, false);
+        EXPECT_DOUBLE_EQ(c.amount(*w), 0) << "outside a transaction: at once";
+        w->hide();
+        OTransaction::withAnimation(c.spring, [&] { c.select(*w, true); });
+        EXPECT_FALSE(clockRunning(*w)) << "hidden: no frame clock";
+        w->show();
+        frameAt(*w, start + 10);
+        EXPECT_DOUBLE_EQ(c.amount(*w), 1);
+        OMotion::setReduceMotion(true);
+        OTransaction::withAnimation(c.spring, [&] { c.select(*w, false); });
+        EXPECT_DOUBLE_EQ(c.amount(*w), 0) << "reduce motion: at once";
+        EXPECT_FALSE(clockRunning(*w));
+        OMotion::setReduceMotion(false);
+    }
+}
+
+TEST_F(ScreenMotion, ASwatchGrowsUnderThePointerOnItsSpring) {
+    ThemeSwatch swatch(OTheme::all().front(), true);
+    swatch.show();
+    const double h0 = t0 + 1;
+    frameAt(swatch, h0);
+    swatch.setHovered(true);
+    EXPECT_DOUBLE_EQ(swatch.hoverAmount(), 0);
+    EXPECT_TRUE(clockRunning(swatch));
+    frameAt(swatch, h0 + 0.1);
+    EXPECT_GT(swatch.hoverAmount(), 0.3);
+    const double settled = h0 + ThemeSwatch::hoverSpring.settleTime();
+    frameAt(swatch, settled);
+    EXPECT_DOUBLE_EQ(swatch.hoverAmount(), 1);
+    EXPECT_EQ(ThemeSwatch::look(swatch.selectionAmount(), swatch.hoverAmount()), ThemeSwatch::look(1, 1));
+    shootFrame(swatch, QStringLiteral("motion-swatch-hovered"));
+    frameAt(swatch, settled + 0.02);
+    EXPECT_FALSE(clockRunning(swatch));
+    swatch.setHovered(false);
+    frameAt(swatch, settled + 1 + ThemeSwatch::hoverSpring.settleTime());
+    frameAt(swatch, settled + 1 + ThemeSwatch::hoverSpring.settleTime());
+    EXPECT_DOUBLE_EQ(swatch.hoverAmount(), 0);
+
+    OMotion::setReduceMotion(true);
+    swatch.setHovered(true);
+    EXPECT_DOUBLE_EQ(swatch.hoverAmount(), 1);
+    EXPECT_FALSE(clockRunning(swatch));
+}
+
+TEST_F(ScreenMotion, TheScanMessageCrossfadesToEachNewFolder) {
+    ScanMessagePill pill;
+    pill.setText(QStringLiteral("/home/u"));
+    pill.show();
+    EXPECT_DOUBLE_EQ(pill.fade(), 1) << "the first message shows at once";
+    const double start = t0 + 1;
+    frameAt(pill, start);
+    pill.setText(QStringLiteral("/home/u/Documents"));
+    EXPECT_EQ(pill.previousText(), QStringLiteral("/home/u"));
+    EXPECT_DOUBLE_EQ(pill.fade(), 0);
+    EXPECT_TRUE(clockRunning(pill));
+    frameAt(pill, start + 0.1);
+    EXPECT_GT(pill.fade(), 0.5) << "ease-out: past half way at half time";
+    shootFrame(pill, QStringLiteral("motion-scan-message-fading"));
+    EXPECT_LT(pill.fade(), 1);
+    frameAt(pill, start + ScanMessagePill::fadeCurve.duration);
+    frameAt(pill, start + ScanMessagePill::fadeCurve.duration);
+    EXPECT_DOUBLE_EQ(pill.fade(), 1);
+    EXPECT_TRUE(pill.previousText().isEmpty());
+    EXPECT_FALSE(clockRunning(pill));
+
+    OMotion::setReduceMotion(true);
+    pill.setText(QStringLiteral("/home/u/Music"));
+    EXPECT_DOUBLE_EQ(pill.fade(), 1);
+    EXPECT_FALSE(clockRunning(pill));
+    OMotion::setReduceMotion(false);
+    pill.hide();
+    pill.setText(QStringLiteral("/home/u/Pictures"));
+    EXPECT_DOUBLE_EQ(pill.fade(), 1) << "hidden: replaced at once";
 }

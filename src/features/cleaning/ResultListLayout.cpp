@@ -25,6 +25,7 @@ ResultListLayout ResultListLayout::make(const std::vector<Group>& groups, double
         y += headerHeight;
         if (group.expanded) {
             y += dividerSpace;
+            const std::size_t firstEntry = layout.entries.size();
             if (group.visual && group.shownCount > 0) {
                 y += 4;
                 const std::size_t columns = tileColumns(innerWidth);
@@ -38,6 +39,26 @@ ResultListLayout ResultListLayout::make(const std::vector<Group>& groups, double
                 for (std::size_t i = 0; i < group.shownCount; ++i) {
                     layout.entries.push_back({Kind::row, g, i, 1, QRectF(innerX, y, innerWidth, rowHeight)});
                     y += rowHeight;
+                }
+            }
+            if (group.reveal < 1 && group.revealFrom < group.shownCount) {
+                // Opening: the part from `revealFrom` on shows as far as the card has grown.
+                auto& list = layout.entries;
+                std::size_t cut = firstEntry;
+                while (cut < list.size() && list[cut].first + list[cut].count <= group.revealFrom) ++cut;
+                if (cut < list.size()) {
+                    const double from = list[cut].kind == Kind::tileRow && list[cut].first < group.revealFrom
+                                            ? list[cut].rect.bottom() + tileRowGap
+                                            : list[cut].rect.top();
+                    const double end = from + std::max(0.0, group.reveal) * (y - from);
+                    std::size_t keep = cut;
+                    while (keep < list.size() && list[keep].rect.top() < end) {
+                        // A tile row is taller than the space to the next card: it is cut at the edge.
+                        if (list[keep].kind == Kind::tileRow && list[keep].rect.bottom() > end) list[keep].rect.setBottom(end);
+                        ++keep;
+                    }
+                    list.erase(list.begin() + static_cast<std::ptrdiff_t>(keep), list.end());
+                    y = end;
                 }
             }
             if (group.showAllRow) {
@@ -94,6 +115,12 @@ ResultListLayout::Entrance ResultListLayout::entrance(std::size_t card, double t
 
 double ResultListLayout::entranceEnd(std::size_t cards) {
     return (cards > 0 ? static_cast<double>(cards - 1) * entranceStagger : 0) + kEntranceSpring.settleTime();
+}
+
+ResultListLayout::LiftShadow ResultListLayout::liftShadow(double lift) {
+    const double h = std::clamp(lift, 0.0, 1.0);
+    if (h <= 0) return {};
+    return {0.14 * h, 16, 10 * h};
 }
 
 } // namespace ovra

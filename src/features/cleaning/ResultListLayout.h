@@ -17,6 +17,10 @@ struct ResultListLayout {
         bool expanded = false;
         bool showAllRow = false;
         bool visual = false;
+        // While "show all" opens: the rows (or tile rows) from item `revealFrom` on take only
+        // `reveal` (0...1) of their height, so the card grows towards its full size.
+        std::size_t revealFrom = 0;
+        double reveal = 1;
     };
     enum class Kind { header, row, tileRow, showAll };
     struct Entry {
@@ -55,6 +59,17 @@ struct ResultListLayout {
     static Entrance entrance(std::size_t card, double t);
     // When the last of `cards` cards is in place.
     static double entranceEnd(std::size_t cards);
+
+    // The shadow under a card lifted by the pointer, at `lift` (0 at rest ... 1 fully raised):
+    // black at `opacity`, blurred by `radius`, `offset` points down. The blur keeps its radius
+    // and fades in, so its mask is made once per card shape.
+    struct LiftShadow {
+        double opacity = 0;
+        double radius = 0;
+        double offset = 0;
+        friend bool operator==(const LiftShadow&, const LiftShadow&) = default;
+    };
+    static LiftShadow liftShadow(double lift);
 };
 
 } // namespace ovra

@@ -7,6 +7,7 @@
 #include "design/OFrameClock.h"
 #include "design/OIconTile.h"
 #include "design/OPaint.h"
+#include "design/OSpacing.h"
 #include "design/OSymbol.h"
 #include "design/OText.h"
 #include "design/OThumbnail.h"
@@ -44,6 +45,7 @@ constexpr double kExpand = 22;
 constexpr double kInfo = 16;
 constexpr OAnimation kRowHover = OAnimation::easeOut(0.15);
 constexpr OAnimation kLift = OAnimation::spring(0.3, 0.7); // the design system's hover lift
+constexpr double kLiftShadowOpacity = 0.14;
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
@@ -63,10 +65,17 @@ void paintCheckbox(QPainter& p, const QRectF& r, ModuleSessionViewModel::GroupCh
 } // namespace
 
 ResultListView::ResultListView(std::shared_ptr<ModuleSessionViewModel> session, Actions actions, QWidget* parent)
-    : QAbstractScrollArea(parent), session_(std::move(session)), actions_(std::move(actions)), hoverIn_(0, kRowHover),
+    : QAbstractScrollArea(parent),
+      session_(std::move(session)),
+      actions_(std::move(actions)),
+      hoverIn_(0, kRowHover),
       hoverOutValue_(0, kRowHover) {
     setObjectName(QStringLiteral("ResultList"));
-    ticker_ = new OTicker(viewport(), [this] { return animating(OFrameClock::now()); });
+    ticker_ = new OTicker(viewport(), [this] {
+        const double now = OFrameClock::now();
+        const bool opening = stepReveals(now);
+        return opening || animating(now);
+    });
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -96,8 +105,36 @@ void ResultListView::setExpanded(const std::string& id, bool expanded) {
 }
 
 void ResultListView::setShowAll(const std::string& id) {
-    showAll_[qs(id)] = true; // never cleared again
+    const QString key = qs(id);
+    if (showAll_.value(key, false)) return;
+    showAll_[key] = true; // never cleared again
+    // The card grows to its full list on an ease-out; with reduce motion on, at once.
+    if (isVisible() && isExpanded(id) && !OMotion::reduceMotion()) {
+        OAnimatedValue open(0, showAllCurve);
+        open.setTarget(1, OFrameClock::now());
+        reveal_.insert(key, open);
+    }
     relayout();
+    ticker_->kick();
+}
+
+double ResultListView::showAllReveal(std::size_t group) const {
+    const auto& groups = session_->groups();
+    if (group >= groups.size()) return 1;
+    const auto it = reveal_.constFind(qs(groups[group].id));
+    return it == reveal_.constEnd() ? 1.0 : std::clamp(it->value(OFrameClock::now()), 0.0, 1.0);
+}
+
+bool ResultListView::stepReveals(double now) {
+    if (reveal_.isEmpty()) return false;
+    for (auto it = reveal_.begin(); it != reveal_.end();) {
+        if (it->animating(now))
+            ++it;
+        else
+            it = reveal_.erase(it);
+    }
+    applyLayout();
+    return !reveal_.isEmpty();
 }
 
 void ResultListView::rebuild() {
@@ -109,25 +146,35 @@ void ResultListView::rebuild() {
 }
 
 void ResultListView::relayout() {
+    applyLayout();
+    if (hoverCard_ >= static_cast<int>(lift_.size())) hoverCard_ = -1;
+    hover_.reset();
+    hoverOut_.reset();
+    hoverIn_.jump(0);
+    emit layoutChanged();
+}
+
+void ResultListView::applyLayout() {
     const auto& groups = session_->groups();
+    const double now = OFrameClock::now();
     std::vector<ResultListLayout::Group> shape;
     shape.reserve(groups.size());
     for (std::size_t i = 0; i < groups.size() && i < views_.size(); ++i) {
         const auto n = groups[i].items.size();
         const bool all = showsAll(groups[i].id);
-        shape.push_back({n, ResultGroupRules::shownCount(n, all), isExpanded(groups[i].id), n > ResultGroupRules::cap && !all,
-                         views_[i].visual});
+        ResultListLayout::Group g{n, ResultGroupRules::shownCount(n, all), isExpanded(groups[i].id),
+                                  n > ResultGroupRules::cap && !all, views_[i].visual};
+        if (const auto it = reveal_.constFind(qs(groups[i].id)); it != reveal_.constEnd()) {
+            g.revealFrom = ResultGroupRules::cap;
+            g.reveal = std::clamp(it->value(now), 0.0, 1.0);
+        }
+        shape.push_back(g);
     }
     layout_ = ResultListLayout::make(shape, viewport()->width());
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setRange(0, std::max(0, static_cast<int>(std::ceil(layout_.height)) - viewport()->height()));
     lift_.resize(layout_.cards.size(), OAnimatedValue(0, kLift));
-    if (hoverCard_ >= static_cast<int>(lift_.size())) hoverCard_ = -1;
-    hover_.reset();
-    hoverOut_.reset();
-    hoverIn_.jump(0);
     viewport()->update();
-    emit layoutChanged();
 }
 
 void ResultListView::resizeEvent(QResizeEvent* event) {
@@ -246,6 +293,10 @@ double ResultListView::cardLift(std::size_t group) const {
     return group < lift_.size() ? hoverLiftAmount * lift_[group].value(OFrameClock::now()) : 0.0;
 }
 
+ResultListLayout::LiftShadow ResultListView::cardShadow(std::size_t group) const {
+    return ResultListLayout::liftShadow(group < lift_.size() ? lift_[group].value(OFrameClock::now()) : 0.0);
+}
+
 double ResultListView::rowHover(std::size_t group, std::size_t position) const {
     const ItemKey key{group, position};
     const double now = OFrameClock::now();
@@ -256,6 +307,7 @@ double ResultListView::rowHover(std::size_t group, std::size_t position) const {
 
 bool ResultListView::animating(double now) const {
     if (appearedAt_ && now - *appearedAt_ < ResultListLayout::entranceEnd(layout_.cards.size())) return true;
+    if (std::any_of(reveal_.begin(), reveal_.end(), [now](const OAnimatedValue& v) { return v.animating(now); })) return true;
     if (hoverIn_.animating(now) || (hoverOut_ && hoverOutValue_.animating(now))) return true;
     return std::any_of(lift_.begin(), lift_.end(), [now](const OAnimatedValue& v) { return v.animating(now); });
 }
@@ -303,7 +355,18 @@ void ResultListView::paintEvent(QPaintEvent*) {
     const auto [c0, c1] = layout_.cardsIn(top, bottom);
     for (std::size_t i = c0; i < c1; ++i) {
         p.save();
-        if (place(i)) OCard::paintSurface(p, layout_.cards[i], dark);
+        if (place(i)) {
+            // The lift's shadow: a fixed blur faded in, so its mask is blurred once per card shape.
+            if (const auto shadow = cardShadow(i); shadow.opacity > 0) {
+                p.save();
+                p.setOpacity(p.opacity() * shadow.opacity / kLiftShadowOpacity);
+                OPaint::drawShadow(
+                    p, OPaint::continuousRect(layout_.cards[i], ORadius::card),
+                    OShadowLayer{OPaint::withAlpha(Qt::black, kLiftShadowOpacity), shadow.radius, QPointF(0, shadow.offset)});
+                p.restore();
+            }
+            OCard::paintSurface(p, layout_.cards[i], dark);
+        }
         p.restore();
     }
     const auto [e0, e1] = layout_.entriesIn(top, bottom);
@@ -312,6 +375,11 @@ void ResultListView::paintEvent(QPaintEvent*) {
         if (e.group >= session_->groups().size() || e.group >= views_.size()) continue;
         p.save();
         if (place(e.group)) {
+            // An opening card shows its new rows as far as it has grown, fading them in.
+            if (const double open = showAllReveal(e.group); open < 1) {
+                p.setClipRect(layout_.cards[e.group]);
+                if (e.first + e.count > ResultGroupRules::cap) p.setOpacity(p.opacity() * open);
+            }
             switch (e.kind) {
             case ResultListLayout::Kind::header: paintHeader(p, e, dark); break;
             case ResultListLayout::Kind::row: paintRow(p, e, dark); break;

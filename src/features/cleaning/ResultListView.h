@@ -72,8 +72,13 @@ public:
     // it lands at once.
     static constexpr double hoverLiftAmount = 2;
     ResultListLayout::Entrance cardEntrance(std::size_t group) const;
-    double cardLift(std::size_t group) const; // points above its place
+    double cardLift(std::size_t group) const;                       // points above its place
     double rowHover(std::size_t group, std::size_t position) const; // 0...1
+    // The shadow under a card, following its lift.
+    ResultListLayout::LiftShadow cardShadow(std::size_t group) const;
+    // How far a card has opened after "show all" (0.2 s, ease-out): 0 ... 1, 1 when settled.
+    static constexpr OAnimation showAllCurve = OAnimation::easeOut(0.2);
+    double showAllReveal(std::size_t group) const;
 
 signals:
     void layoutChanged();
@@ -95,6 +100,8 @@ private:
     };
     void rebuild();
     void relayout();
+    void applyLayout();           // the layout for the current view state, hover kept
+    bool stepReveals(double now); // a frame of the opening cards; whether any still opens
     QRectF toViewport(const QRectF& r) const;
     QPointF toList(const QPoint& p) const;
     QRectF tileRect(const ResultListLayout::Entry& e, std::size_t k) const;
@@ -115,10 +122,11 @@ private:
     std::vector<GroupView> views_;
     QHash<QString, bool> expanded_;
     QHash<QString, bool> showAll_;
+    QHash<QString, OAnimatedValue> reveal_; // cards opening after "show all", by group id
     ResultListLayout layout_;
     bool interactive_ = true;
     std::optional<ItemKey> hover_;
-    OAnimatedValue hoverIn_;       // the hover fill of hover_
+    OAnimatedValue hoverIn_;          // the hover fill of hover_
     std::optional<ItemKey> hoverOut_; // the item the pointer just left, its fill fading
     OAnimatedValue hoverOutValue_;
     int hoverCard_ = -1;

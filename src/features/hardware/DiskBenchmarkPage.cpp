@@ -4,9 +4,11 @@
 #include "design/OColor.h"
 #include "design/OFont.h"
 #include "design/OGhost.h"
-#include "design/OMotion.h"
 #include "design/OHeaderBar.h"
+#include "design/OIconTile.h"
+#include "design/OMotion.h"
 #include "design/OSpeedGauge.h"
+#include "design/OText.h"
 #include "design/core/Localization.h"
 #include "features/hardware/DiskBenchmarkViewModel.h"
 #include "features/hardware/HardwareTexts.h"
@@ -27,8 +29,6 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 QString L(const char* key) { return QString::fromStdString(oLoc(key)); }
-
-constexpr double gaugeSize = 220;
 
 QFont pixelFont(int px, QFont::Weight weight = QFont::Normal) {
     QFont f = OFont::caption.font();
@@ -69,21 +69,52 @@ QWidget* historyRow(const DiskBenchmarkResult& r) {
 
 } // namespace
 
-DiskBenchmarkPage::DiskBenchmarkPage(std::string device, std::shared_ptr<DiskBenchmarkService> service, QWidget* parent)
-    : QWidget(parent), vm_(std::make_shared<DiskBenchmarkViewModel>(std::move(device), std::move(service))) {
+DiskBenchmarkPage::DiskBenchmarkPage(std::string device, std::shared_ptr<DiskBenchmarkService> service, QWidget* parent,
+                                     Form form)
+    : QWidget(parent),
+      vm_(std::make_shared<DiskBenchmarkViewModel>(std::move(device), std::move(service))),
+      form_(form),
+      gaugeSize_(form == Form::sheet ? 190 : 220) {
     setObjectName(QStringLiteral("DiskBenchmarkView"));
+    const bool sheet = form == Form::sheet;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* header = new OHeaderBar(L("磁盘测速"), q(vm_->device()));
-    if (auto* subtitle = header->subtitleLabel()) subtitle->setWordWrap(false); // a device name stays on one line
-    column->addWidget(header);
-
     auto* body = new QWidget;
-    body->setMaximumWidth(760 + 48);
     auto* stack = new QVBoxLayout(body);
     stack->setContentsMargins(24, 24, 24, 24);
     stack->setSpacing(16);
+    if (sheet) {
+        // The sheet's own header: the disk tile, the title over the device, and the close button.
+        setFixedSize(sheetSize);
+        auto* title = new HwLabel(L("磁盘测速"), oHeadline().resolved(), OColor::textPrimary);
+        auto* deviceName = new HwElidedLabel(q(vm_->device()), OFont::caption.font(), OColor::textSecondary, Qt::ElideMiddle);
+        deviceName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        auto* closeGlyph = new SymbolView("xmark", 12, OColor::textSecondary);
+        auto* closeButton = new HwPlainButton({closeGlyph});
+        closeButton->setObjectName(QStringLiteral("sheetClose"));
+        closeButton->setAccessibleName(L("关闭"));
+        close_ = closeButton;
+        connect(close_, &QAbstractButton::clicked, this, [this] {
+            vm_->cancel();
+            emit dismissed();
+            if (isWindow()) close();
+        });
+        auto* headerRow = new QWidget;
+        headerRow->setObjectName(QStringLiteral("sheetHeader"));
+        auto* h = new QHBoxLayout(headerRow);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(12);
+        h->addWidget(new OIconTile("gauge.with.needle", OColor::metricDisk(), {.size = 40, .flat = false}), 0, Qt::AlignVCenter);
+        h->addWidget(hwColumn({title, deviceName}, 2), 1, Qt::AlignVCenter);
+        h->addWidget(close_, 0, Qt::AlignVCenter);
+        stack->addWidget(headerRow);
+    } else {
+        auto* header = new OHeaderBar(L("磁盘测速"), q(vm_->device()));
+        if (auto* subtitle = header->subtitleLabel()) subtitle->setWordWrap(false); // a device name stays on one line
+        column->addWidget(header);
+        body->setMaximumWidth(760 + 48);
+    }
 
     gaugeRow_ = new QWidget;
     auto* gauges = new QHBoxLayout(gaugeRow_);
@@ -141,6 +172,17 @@ DiskBenchmarkPage::DiskBenchmarkPage(std::string device, std::shared_ptr<DiskBen
     historyList_ = new QVBoxLayout(list);
     historyList_->setContentsMargins(0, 0, 0, 0);
     historyList_->setSpacing(8);
+    if (sheet) {
+        // The sheet keeps its size: the stored results scroll inside it.
+        historyList_->setAlignment(Qt::AlignTop);
+        auto* scroll = new PageScrollArea(list);
+        scroll->setObjectName(QStringLiteral("historyScroll"));
+        stack->addWidget(scroll, 1);
+        column->addWidget(body, 1);
+        connect(vm_.get(), &DiskBenchmarkViewModel::changed, this, &DiskBenchmarkPage::refresh);
+        refresh();
+        return;
+    }
     stack->addWidget(list);
     stack->addStretch(1);
 
@@ -192,14 +234,14 @@ void DiskBenchmarkPage::rebuildGauges() {
             delete item;
         }
         readGauge_ = new OSpeedGauge(vm_->readMBps(), max, L("读取"), {OColor::ring(3), OColor::ring(2)},
-                                     {.size = gaugeSize, .active = readActive});
+                                     {.size = gaugeSize_, .active = readActive});
         writeGauge_ = new OSpeedGauge(vm_->writeMBps(), max, L("写入"), {OColor::ring(0), OColor::ring(1)},
-                                      {.size = gaugeSize, .active = writeActive});
+                                      {.size = gaugeSize_, .active = writeActive});
         readGauge_->setObjectName(QStringLiteral("readGauge"));
         writeGauge_->setObjectName(QStringLiteral("writeGauge"));
         // The arcs and their glow reach past the gauges' frames: room around each so nothing cuts
         // them, which also keeps the frames 24 points and more apart.
-        const int m = static_cast<int>(std::ceil(0.055 * gaugeSize / 2)) + 6;
+        const int m = static_cast<int>(std::ceil(0.055 * gaugeSize_ / 2)) + 6;
         layout->addStretch(1);
         for (auto* g : {readGauge_, writeGauge_}) {
             auto* box = hwColumn({g}, 0, QMargins(m, m, m, m));

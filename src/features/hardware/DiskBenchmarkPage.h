@@ -19,10 +19,16 @@ class DiskBenchmarkViewModel;
 class OSpeedGauge;
 class OGhost;
 
+// Two forms: the page of the main window (a header bar over a scrolling column), and a sheet of
+// fixed size with its own header and close button, whose history list scrolls inside it.
 class DiskBenchmarkPage : public QWidget {
     Q_OBJECT
 public:
-    DiskBenchmarkPage(std::string device, std::shared_ptr<DiskBenchmarkService> service = nullptr, QWidget* parent = nullptr);
+    enum class Form { page, sheet };
+    static constexpr QSize sheetSize{620, 640};
+
+    DiskBenchmarkPage(std::string device, std::shared_ptr<DiskBenchmarkService> service = nullptr, QWidget* parent = nullptr,
+                      Form form = Form::page);
     ~DiskBenchmarkPage() override;
 
     DiskBenchmarkViewModel& viewModel() const { return *vm_; }
@@ -30,6 +36,11 @@ public:
     OSpeedGauge* writeGauge() const { return writeGauge_; }
     QAbstractButton* actionButton() const { return action_; }
     QAbstractButton* clearButton() const { return clear_; }
+    Form form() const { return form_; }
+    double gaugeSize() const { return gaugeSize_; }
+    // The sheet's close button (null in the page form): it cancels a run in progress, then
+    // closes the sheet.
+    QAbstractButton* closeButton() const { return close_; }
     QString statusText() const;
     // The status icon's symbol, "spinner" while running, empty without an icon.
     QString statusIcon() const { return statusIcon_; }
@@ -39,6 +50,10 @@ public:
     // with reduce motion on); the fading snapshot while it lasts, or null.
     static constexpr double pillTransitionSeconds = 0.2;
     OGhost* pillFade() const;
+
+signals:
+    // The sheet asks to be closed (its window, when it is one, closes too).
+    void dismissed();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -50,6 +65,9 @@ private:
     void rebuildHistory();
 
     std::shared_ptr<DiskBenchmarkViewModel> vm_;
+    Form form_;
+    double gaugeSize_;
+    QAbstractButton* close_ = nullptr;
     QWidget* gaugeRow_ = nullptr;
     OSpeedGauge* readGauge_ = nullptr;
     OSpeedGauge* writeGauge_ = nullptr;

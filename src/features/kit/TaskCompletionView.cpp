@@ -173,7 +173,25 @@ void TaskCompletionView::paintEvent(QPaintEvent*) {
     p.setBrush(OColor::success.opacity(0.15).resolve(dark));
     p.drawEllipse(circle);
     const QRectF mark = circle.adjusted(35, 35, -35, -35);
-    OSymbol::draw(p, mark, "checkmark", OColor::success.resolve(dark));
+    // The mark is filled with the success gradient: drawn once as a mask, then coloured.
+    const double scalePx = std::max(1.0, devicePixelRatioF()) * 2;
+    const QSize glyphSize = (mark.size() * scalePx).toSize();
+    if (checkGlyph_.size() != glyphSize || checkGlyphDark_ != dark) {
+        checkGlyph_ = QImage(glyphSize, QImage::Format_ARGB32_Premultiplied);
+        checkGlyph_.fill(Qt::transparent);
+        QPainter gp(&checkGlyph_);
+        gp.setRenderHint(QPainter::Antialiasing);
+        OSymbol::draw(gp, QRectF(checkGlyph_.rect()), "checkmark", Qt::black);
+        gp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        gp.fillRect(checkGlyph_.rect(), OColor::successGradient(QRectF(checkGlyph_.rect()), dark));
+        checkGlyphDark_ = dark;
+    }
+    p.drawImage(mark, checkGlyph_);
+}
+
+QRectF TaskCompletionView::checkMarkRect() const {
+    const double top = headline_->geometry().top() - 16 - kCheckSide;
+    return QRectF(width() / 2.0 - kCheckSide / 2, top, kCheckSide, kCheckSide).adjusted(35, 35, -35, -35);
 }
 
 } // namespace ovra

@@ -5,6 +5,7 @@
 // reduce motion on, all of it shows at once. Driven by the frame clock, GUI thread only.
 #include "design/OMotion.h"
 
+#include <QImage>
 #include <QPixmap>
 #include <QWidget>
 
@@ -45,6 +46,8 @@ public:
     double popAmount() const;
     // The opacity of the button row now (the pop, within 0...1).
     double buttonOpacity() const;
+    // Where the check mark (filled with the success gradient) lies at rest.
+    QRectF checkMarkRect() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -65,6 +68,8 @@ private:
     // While the row fades in, a picture of it is drawn in its place (the buttons keep their own
     // effects, which cannot nest in an opacity effect); the live row returns once settled.
     QPixmap buttonPicture_;
+    QImage checkGlyph_; // the check mark in its gradient, made once per size and appearance
+    bool checkGlyphDark_ = false;
     bool buttonsFading_ = false;
     OAnimatedValue pop_{0, popSpring};
     double countStart_ = 0;

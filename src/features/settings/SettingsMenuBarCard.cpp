@@ -6,17 +6,18 @@
 #include "design/OIconTile.h"
 #include "design/OSymbol.h"
 #include "design/OTheme.h"
+#include "design/OTransaction.h"
 #include "design/core/Localization.h"
 #include "features/kit/FeatureLabel.h"
 #include "features/model/AppModel.h"
 #include "features/model/SettingsKeys.h"
 #include "features/settings/SettingsPage.h"
 #include "features/settings/SettingsWidgets.h"
+#include "features/settings/ThemeSwatch.h"
 #include "platform/settings/Defaults.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
-#include <QConicalGradient>
 #include <QPainter>
 #include <QTimer>
 
@@ -71,80 +72,6 @@ private:
     ODynColor color_;
 };
 
-// A theme's swatch: ring and gradient bar on a tile, the name below.
-class ThemeSwatch : public QAbstractButton {
-public:
-    ThemeSwatch(OTheme theme, bool selected) : theme_(std::move(theme)), selected_(selected) {
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(118, 128);
-        setObjectName(QStringLiteral("themeSwatch-") + QString::fromStdString(theme_.id));
-        setAccessibleName(QString::fromStdString(oLoc(theme_.name)));
-    }
-    bool selected() const { return selected_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const bool dark = OAppearance::isDark(this);
-        if (!selected_) p.setOpacity(0.8);
-        const double scale = selected_ ? 1.06 : 0.95;
-        const QRectF base((width() - 108) / 2.0, 6, 108, 96);
-        const QRectF tile(base.center().x() - base.width() * scale / 2, base.center().y() - base.height() * scale / 2,
-                          base.width() * scale, base.height() * scale);
-        p.setPen(Qt::NoPen);
-        p.setBrush(OColor::surfaceAlt.resolve(dark));
-        p.drawRoundedRect(tile, 12, 12);
-        // Ring and bar.
-        const double ringD = 46 * scale;
-        const double stackH = ringD + 8 + 8 * scale;
-        const QRectF ring(tile.center().x() - ringD / 2, tile.center().y() - stackH / 2, ringD, ringD);
-        const QRectF arc = ring.adjusted(3 * scale, 3 * scale, -3 * scale, -3 * scale);
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(OColor::surface.resolve(dark), 6 * scale));
-        p.drawEllipse(arc);
-        const auto ringColors = oResolve(theme_.ring, dark);
-        QConicalGradient g(arc.center(), 90);
-        for (int i = 0; i < ringColors.size(); ++i) g.setColorAt(1.0 - static_cast<double>(i) / ringColors.size(), ringColors[i]);
-        if (!ringColors.isEmpty()) g.setColorAt(0, ringColors.front());
-        p.setPen(QPen(QBrush(g), 6 * scale, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(arc, 90 * 16, static_cast<int>(-0.68 * 360 * 16));
-        const QRectF bar(tile.center().x() - 32 * scale, ring.bottom() + 8, 64 * scale, 8 * scale);
-        QLinearGradient lg(bar.topLeft(), bar.topRight());
-        const auto grad = oResolve(theme_.gradient, dark);
-        for (int i = 0; i < grad.size(); ++i)
-            lg.setColorAt(grad.size() > 1 ? static_cast<double>(i) / (grad.size() - 1) : 0, grad[i]);
-        p.setPen(Qt::NoPen);
-        p.setBrush(lg);
-        p.drawRoundedRect(bar, bar.height() / 2, bar.height() / 2);
-        // Outline and check mark.
-        const QColor accent = theme_.accent.resolve(dark);
-        p.setBrush(Qt::NoBrush);
-        if (selected_)
-            p.setPen(QPen(accent, 2.5));
-        else
-            p.setPen(QPen(OColor::border.resolve(dark), 1));
-        const double inset = selected_ ? 1.25 : 0.5;
-        p.drawRoundedRect(tile.adjusted(inset, inset, -inset, -inset), 12, 12);
-        if (selected_) {
-            const QRectF check(tile.right() - 6 - 16, tile.top() + 6, 16, 16);
-            p.setPen(Qt::NoPen);
-            p.setBrush(OColor::surface.resolve(dark));
-            p.drawEllipse(check.adjusted(1, 1, -1, -1));
-            OSymbol::draw(p, check, "checkmark.circle.fill", accent);
-        }
-        p.setOpacity(1);
-        QFont f = (selected_ ? OFont::captionEmphasis : OFont::caption).font();
-        p.setFont(f);
-        p.setPen((selected_ ? OColor::textPrimary : OColor::textSecondary).resolve(dark));
-        p.drawText(QRectF(0, base.bottom() + 8, width(), 18), Qt::AlignCenter, accessibleName());
-    }
-
-private:
-    OTheme theme_;
-    bool selected_;
-};
-
 QWidget* switchLine(const QString& label, SettingsSwitch* sw) {
     auto* row = stackWidget(Qt::Horizontal, 8);
     auto* box = static_cast<QBoxLayout*>(row->layout());
@@ -196,7 +123,8 @@ QWidget* SettingsPage::buildMenuBarCard() {
                 tiles->layout()->addWidget(tile);
                 tileList.push_back(tile);
                 connect(tile, &QAbstractButton::clicked, this, [defaults, key = row.style->name, style] {
-                    defaults->setValue(keyName(key), QString::fromLatin1(style));
+                    OTransaction::withAnimation(OMotion::snappy,
+                                                [&] { defaults->setValue(keyName(key), QString::fromLatin1(style)); });
                 });
             }
             block->layout()->addWidget(tiles);
@@ -317,13 +245,19 @@ QWidget* SettingsPage::buildThemeCard() {
         body->layout()->addWidget(
             rowContent("paintpalette.fill", OColor::brandGradientColors(), L("主题"), L("换一套配色，全局即时生效"), nullptr));
         // The swatches wrap onto a second row where the card is too narrow for all of them.
-        auto* strip = new TileFlow(QSize(118, 128), 12, 8);
+        // Each swatch's cell leaves room around its tile for the hover growth and shadow.
+        auto* strip = new TileFlow(ThemeSwatch::cell, 0, 2);
         strip->setObjectName(QStringLiteral("themeSwatches"));
         const std::string current = app ? app->themeID() : std::string(SettingsKeys::themeID.fallback);
         for (const OTheme& theme : OTheme::all()) {
             auto* swatch = new ThemeSwatch(theme, theme.id == current);
-            QObject::connect(swatch, &QAbstractButton::clicked, swatch, [app, id = theme.id] {
-                if (app && app->themeID() != id) app->setThemeID(id);
+            QObject::connect(swatch, &QAbstractButton::clicked, swatch, [app, strip, id = theme.id] {
+                if (!app || app->themeID() == id) return;
+                ThemeSwatch::notePick(app->themeID(), id);
+                OTransaction::withAnimation(ThemeSwatch::selectSpring, [&] {
+                    for (auto* s : strip->findChildren<ThemeSwatch*>()) s->setSelected(s->themeID() == id);
+                });
+                app->setThemeID(id);
             });
             strip->addTile(swatch);
         }

@@ -9,6 +9,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ovra::SettingsStylePreview {
 
@@ -40,80 +41,63 @@ void drawChip(QPainter& p, const QRectF& r, const QColor& fg) {
 }
 
 void builtIn(QPainter& p, const QRectF& rect, const StylePreviewRequest& req, const QColor& fg) {
+    using G = PreviewLayout::Graphic;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const double spacing = 2;
-    const QSizeF graphic(22, 12);
-    const double chipPadH = 2.5, chipPadV = 1;
-    const bool iconValue = req.style == "iconValue";
-    const bool valueOnly = req.style == "valueOnly";
-    const double textSize = valueOnly ? 11 : iconValue ? 9.5 : 9;
-    const QFont font = valueFont(textSize);
-    const double textW = QFontMetricsF(font).horizontalAdvance(kValue);
-
-    double leadW = 0;
-    bool chipped = false;
-    if (iconValue)
-        leadW = 10;
-    else if (req.style == "graph") {
-        leadW = graphic.width() + 2 * chipPadH;
-        chipped = true;
-    } else if (req.style == "rich") {
-        chipped = req.icon == "cpu";
-        leadW = chipped ? graphic.width() + 2 * chipPadH : 12;
-    } else if (req.style == "ring")
-        leadW = 12;
-    const double total = leadW + (leadW > 0 ? spacing : 0) + textW;
-    double x = rect.center().x() - total / 2;
-    const double cy = rect.center().y();
-
-    if (leadW > 0) {
-        const QRectF lead(x, cy - (chipped ? graphic.height() / 2 + chipPadV : 6), leadW,
-                          chipped ? graphic.height() + 2 * chipPadV : 12);
-        if (chipped) drawChip(p, lead, fg);
-        const QRectF box = chipped ? QRectF(lead.x() + chipPadH, lead.y() + chipPadV, graphic.width(), graphic.height()) : lead;
-        if (iconValue) {
-            OSymbol::draw(p, QRectF(lead.x(), cy - 5, 10, 10), req.icon, fg);
-        } else if (req.style == "graph") {
-            const auto pts = sparkPoints(sparkSample(), box);
-            QPainterPath path;
-            for (std::size_t i = 0; i < pts.size(); ++i) i == 0 ? path.moveTo(pts[i]) : path.lineTo(pts[i]);
-            p.setPen(QPen(fg, 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            p.setBrush(Qt::NoBrush);
-            p.drawPath(path);
-        } else if (req.style == "rich" && chipped) {
-            const auto bars = histoBars(histoSample(), box);
-            const auto& values = histoSample();
-            p.setPen(Qt::NoPen);
-            for (std::size_t i = 0; i < bars.size(); ++i) {
-                QColor c = fg;
-                c.setAlphaF(0.4 + 0.6 * values[i]);
-                p.setBrush(c);
-                p.drawRoundedRect(bars[i], 0.5, 0.5);
-            }
-        } else if (req.style == "rich") {
-            QColor back = fg;
-            back.setAlphaF(0.25);
-            p.setPen(Qt::NoPen);
-            p.setBrush(back);
-            p.drawEllipse(box.adjusted(1, 1, -1, -1));
-            p.setBrush(fg);
-            p.drawPie(box.adjusted(1, 1, -1, -1), 90 * 16, static_cast<int>(-pieFraction * 360 * 16));
-        } else { // ring
-            QColor back = fg;
-            back.setAlphaF(0.25);
-            const QRectF r = box.adjusted(2, 2, -2, -2);
-            p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(back, 2));
-            p.drawEllipse(r);
-            p.setPen(QPen(fg, 2, Qt::SolidLine, Qt::RoundCap));
-            p.drawArc(r, 90 * 16, static_cast<int>(-pieFraction * 360 * 16));
+    const double size = valueTextSize(req.style);
+    const QFont font = valueFont(size);
+    const PreviewLayout l = layout(req, rect, QFontMetricsF(font).horizontalAdvance(kValue));
+    if (!l.chip.isEmpty()) drawChip(p, l.chip, fg);
+    const auto faded = [&fg](double opacity) {
+        QColor c = fg;
+        c.setAlphaF(static_cast<float>(fg.alphaF() * opacity));
+        return c;
+    };
+    switch (l.graphic) {
+    case G::none: break;
+    case G::symbol: OSymbol::draw(p, l.box, req.icon, fg); break;
+    case G::spark: {
+        const auto pts = sparkPoints(sparkSample(), l.box);
+        QPainterPath path;
+        for (std::size_t i = 0; i < pts.size(); ++i) i == 0 ? path.moveTo(pts[i]) : path.lineTo(pts[i]);
+        p.setPen(QPen(fg, 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
+        break;
+    }
+    case G::histo: {
+        const auto bars = histoBars(histoSample(), l.box);
+        const auto& values = histoSample();
+        p.setPen(Qt::NoPen);
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            p.setBrush(faded(0.4 + 0.6 * values[i]));
+            p.drawRoundedRect(bars[i], 0.5, 0.5);
         }
-        x += leadW + spacing;
+        break;
+    }
+    case G::pie:
+        // Back to front: the disc, the sector from twelve o'clock clockwise, the outline.
+        p.setPen(Qt::NoPen);
+        p.setBrush(faded(0.22));
+        p.drawEllipse(l.box);
+        p.setBrush(fg);
+        p.drawPie(l.box, 90 * 16, static_cast<int>(std::lround(-pieFraction * 360 * 16)));
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(faded(0.5), 1));
+        p.drawEllipse(l.box);
+        break;
+    case G::ring:
+        // The track, then the arc from twelve o'clock clockwise, both centred on the outline.
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(faded(0.38), 1.8));
+        p.drawEllipse(l.box);
+        p.setPen(QPen(fg, 1.8, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(l.box, 90 * 16, static_cast<int>(std::lround(-pieFraction * 360 * 16)));
+        break;
     }
     p.setPen(fg);
     p.setFont(font);
-    p.drawText(QRectF(x, rect.top(), textW + 1, rect.height()), Qt::AlignVCenter | Qt::AlignLeft, kValue);
+    p.drawText(l.text, Qt::AlignVCenter | Qt::AlignLeft, kValue);
     p.restore();
 }
 
@@ -152,6 +136,55 @@ std::vector<QRectF> histoBars(const std::vector<double>& bars, const QRectF& box
         x += barW + gap;
     }
     return out;
+}
+
+double fitScale(const QSizeF& content, const QSizeF& box) {
+    if (!(content.width() > 0) || !(content.height() > 0) || !(box.width() > 0) || !(box.height() > 0)) return 0;
+    return std::min(box.height() / content.height(), box.width() / content.width());
+}
+
+double valueTextSize(std::string_view style) {
+    if (style == "valueOnly") return 11;
+    if (style == "iconValue") return 9.5;
+    return 9;
+}
+
+PreviewLayout layout(const StylePreviewRequest& req, const QRectF& rect, double textWidth) {
+    using G = PreviewLayout::Graphic;
+    constexpr double spacing = 2, chipPadH = 2.5, chipPadV = 1;
+    const QSizeF graph(22, 12);
+    PreviewLayout l;
+    l.textSize = valueTextSize(req.style);
+    QSizeF box;
+    bool chipped = false;
+    if (req.style == "iconValue") {
+        l.graphic = G::symbol;
+        box = {9.5, 9.5};
+    } else if (req.style == "graph") {
+        l.graphic = G::spark;
+        box = graph;
+        chipped = req.framed;
+    } else if (req.style == "rich" && req.icon == "cpu") {
+        l.graphic = G::histo;
+        box = graph;
+        chipped = req.framed;
+    } else if (req.style == "rich") {
+        l.graphic = G::pie;
+        box = {12, 12};
+    } else if (req.style == "ring") {
+        l.graphic = G::ring;
+        box = {12, 12};
+    }
+    const double leadW = l.graphic == G::none ? 0 : box.width() + (chipped ? 2 * chipPadH : 0);
+    const double total = leadW + (leadW > 0 ? spacing : 0) + textWidth;
+    const double x = rect.center().x() - total / 2;
+    const double cy = rect.center().y();
+    if (l.graphic != G::none) {
+        l.box = QRectF(x + (chipped ? chipPadH : 0), cy - box.height() / 2, box.width(), box.height());
+        if (chipped) l.chip = l.box.adjusted(-chipPadH, -chipPadV, chipPadH, chipPadV);
+    }
+    l.text = QRectF(x + leadW + (leadW > 0 ? spacing : 0), rect.top(), textWidth, rect.height());
+    return l;
 }
 
 const char* shortTitle(std::string_view style) {

@@ -4,8 +4,10 @@
 #include "design/OCard.h"
 #include "design/OColor.h"
 #include "design/OFont.h"
+#include "design/OFrameClock.h"
 #include "design/OIconTile.h"
 #include "design/OSymbol.h"
+#include "design/OTransaction.h"
 #include "design/core/Localization.h"
 #include "features/kit/FeatureLabel.h"
 #include "features/settings/SettingsStylePreview.h"
@@ -28,8 +30,8 @@ std::vector<QRect> flowTiles(int count, int width, QSize tile, int spacing, int 
     std::vector<QRect> out;
     out.reserve(static_cast<std::size_t>(std::max(count, 0)));
     for (int i = 0; i < count; ++i)
-        out.emplace_back(QPoint(margin + (i % perRow) * (tile.width() + spacing), margin + (i / perRow) * (tile.height() + spacing)),
-                         tile);
+        out.emplace_back(
+            QPoint(margin + (i % perRow) * (tile.width() + spacing), margin + (i / perRow) * (tile.height() + spacing)), tile);
     return out;
 }
 
@@ -251,36 +253,48 @@ SettingsStyleTile::SettingsStyleTile(std::string style, std::string icon, ODynCo
     setText(QString::fromStdString(oLoc(SettingsStylePreview::shortTitle(style_))));
     setAccessibleName(text());
     setToolTip(QString::fromStdString(oLoc(SettingsStylePreview::longTitle(style_))));
+    ticker_ = new OTicker(this, selection_);
 }
 
 void SettingsStyleTile::setSelected(bool selected) {
     if (selected_ == selected) return;
     selected_ = selected;
-    update();
+    // Inside a transaction (a tile's choice runs in OMotion::snappy) the look springs over;
+    // otherwise, and with reduce motion on, it changes at once.
+    OTransaction::moveTo(selection_, selected ? 1.0 : 0.0);
+    ticker_->kick();
 }
+
+double SettingsStyleTile::selectionAmount() const { return std::clamp(selection_.value(OFrameClock::now()), 0.0, 1.0); }
+
+namespace {
+QColor mixed(const QColor& a, const QColor& b, double t) {
+    const auto lerp = [t](float x, float y) { return x + static_cast<float>(t) * (y - x); };
+    QColor c;
+    c.setRgbF(lerp(a.redF(), b.redF()), lerp(a.greenF(), b.greenF()), lerp(a.blueF(), b.blueF()), lerp(a.alphaF(), b.alphaF()));
+    return c;
+}
+} // namespace
 
 void SettingsStyleTile::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool dark = OAppearance::isDark(this);
-    const QRectF r = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+    const double s = selectionAmount();
     const QColor brand = OColor::brand().resolve(dark);
-    if (selected_) {
-        p.setBrush(OColor::brand().opacity(0.12).resolve(dark));
-        p.setPen(QPen(brand, 1.5));
-    } else {
-        p.setBrush(OColor::surfaceAlt.opacity(0.5).resolve(dark));
-        p.setPen(QPen(OColor::border.resolve(dark), 1));
-    }
+    const double line = 1 + 0.5 * s;
+    const QRectF r = QRectF(rect()).adjusted(line / 2, line / 2, -line / 2, -line / 2);
+    p.setBrush(mixed(OColor::surfaceAlt.opacity(0.5).resolve(dark), OColor::brand().opacity(0.12).resolve(dark), s));
+    p.setPen(QPen(mixed(OColor::border.resolve(dark), brand, s), line));
     p.drawRoundedRect(r, 8, 8);
-    const QColor fg = selected_ ? tint_.resolve(dark) : OColor::textSecondary.resolve(dark);
+    const QColor fg = mixed(OColor::textSecondary.resolve(dark), tint_.resolve(dark), s);
     SettingsStylePreview::paint(p, QRectF(r.left() + 2, r.top() + 7, r.width() - 4, 15),
                                 {.style = style_, .icon = icon_, .selected = selected_}, fg);
     QFont f;
     f.setPixelSize(9);
-    f.setWeight(selected_ ? QFont::DemiBold : QFont::Normal);
+    f.setWeight(s >= 0.5 ? QFont::DemiBold : QFont::Normal);
     p.setFont(f);
-    p.setPen(selected_ ? brand : OColor::textTertiary.resolve(dark));
+    p.setPen(mixed(OColor::textTertiary.resolve(dark), brand, s));
     const QRectF label(r.left() + 2, r.top() + 7 + 15 + 5, r.width() - 4, 12);
     p.drawText(label, Qt::AlignCenter, QFontMetricsF(f).elidedText(text(), Qt::ElideRight, label.width()));
 }

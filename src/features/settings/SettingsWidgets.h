@@ -2,17 +2,19 @@
 // Small pieces the settings cards share: stacks, the setting row, a divider, a link button, a
 // switch and the style tile. GUI thread only.
 #include "design/ODynColor.h"
+#include "design/OMotion.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QWidget>
-
 #include <QRect>
+#include <QWidget>
 
 #include <string>
 #include <vector>
 
 namespace ovra {
+
+class OTicker;
 
 // Places `count` tiles of one size left to right in rows as wide as `width` allows (at least
 // one per row), `spacing` apart, starting at (margin, margin).
@@ -102,7 +104,8 @@ private:
     bool hover_ = false;
 };
 
-// One glyph-style choice of a menu-bar item: the miniature over its short title.
+// One glyph-style choice of a menu-bar item: the miniature over its short title. A change of
+// selection made inside an animation transaction moves the tile's colours along it.
 class SettingsStyleTile : public QAbstractButton {
     Q_OBJECT
 public:
@@ -110,6 +113,8 @@ public:
     const std::string& style() const { return style_; }
     void setSelected(bool selected);
     bool isSelected() const { return selected_; }
+    // How selected the tile looks at the frame time: 0 ... 1.
+    double selectionAmount() const;
     QSize sizeHint() const override { return {64, 44}; }
     QSize minimumSizeHint() const override { return {48, 44}; }
 
@@ -121,6 +126,8 @@ private:
     std::string icon_;
     ODynColor tint_;
     bool selected_ = false;
+    OAnimatedValue selection_{0};
+    OTicker* ticker_ = nullptr;
 };
 
 } // namespace ovra

@@ -10,6 +10,7 @@
 #include "domain/ByteCount.h"
 #include "features/kit/FeatureLabel.h"
 #include "features/model/SettingsKeys.h"
+#include "features/spacemap/ScanMessagePill.h"
 #include "features/spacemap/SpaceMapGlyphs.h"
 #include "features/spacemap/SunburstView.h"
 #include "features/spacemap/TreemapView.h"
@@ -127,49 +128,6 @@ protected:
         p.setBrush(OColor::surfaceAlt.resolve(dark));
         p.drawRoundedRect(QRectF(rect()), 8, 8);
     }
-};
-
-// The scanning view's message: the folder being measured, shortened in the middle.
-class MessagePill : public QWidget {
-public:
-    explicit MessagePill(QWidget* parent) : QWidget(parent) {
-        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-        setMaximumWidth(420);
-    }
-    void setText(const QString& text) {
-        if (text_ == text) return;
-        text_ = text;
-        updateGeometry();
-        update();
-    }
-    const QString& text() const { return text_; }
-    QSize sizeHint() const override {
-        const QFontMetricsF fm(OFont::captionMono.font());
-        const double w = 12 + 10 + 6 + fm.horizontalAdvance(text_) + 12 + 2;
-        return QSize(static_cast<int>(std::ceil(std::min(420.0, w))), static_cast<int>(std::ceil(6 + fm.height() + 6)));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const bool dark = OAppearance::isDark(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(QPen(OColor::hairline.resolve(dark), 1));
-        p.setBrush(OColor::surface.opacity(0.6).resolve(dark));
-        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-        drawSpaceMapGlyph(p, QRectF(12, (height() - 10) / 2.0, 10, 10), "folder", OColor::textTertiary.resolve(dark));
-        const QFont f = OFont::captionMono.font();
-        p.setFont(f);
-        p.setPen(OColor::textSecondary.resolve(dark));
-        const double x = 12 + 10 + 6;
-        const double w = width() - x - 12;
-        p.drawText(QRectF(x, 0, w + 1, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(f).elidedText(text_, Qt::ElideMiddle, w));
-    }
-
-private:
-    QString text_;
 };
 
 // The idle hero's emblem: the brand gradient disc with the rings symbol.
@@ -337,7 +295,7 @@ SpaceMapPage::SpaceMapPage(Options options, QWidget* parent) : QWidget(parent), 
         orb_ = new OScanOrb(QString::fromStdString(formattedBytes(0)), oLoc(QStringLiteral("正在分析空间")), OColor::ringColors(),
                             260, std::nullopt, scanning_);
         col->addWidget(orb_, 0, Qt::AlignHCenter);
-        auto* pill = new MessagePill(scanning_);
+        auto* pill = new ScanMessagePill(scanning_);
         pill->setObjectName(QStringLiteral("scanMessage"));
         pill_ = pill;
         col->addWidget(pill, 0, Qt::AlignHCenter);
@@ -417,7 +375,7 @@ void SpaceMapPage::sync() {
     if (m.isScanning()) {
         content_->setCurrentWidget(scanning_);
         orb_->setValue(QString::fromStdString(formattedBytes(m.scannedBytes())));
-        static_cast<MessagePill*>(pill_)->setText(m.scanMessage().isEmpty() ? pathText(m.scanRoot()) : m.scanMessage());
+        static_cast<ScanMessagePill*>(pill_)->setText(m.scanMessage().isEmpty() ? pathText(m.scanRoot()) : m.scanMessage());
         return;
     }
     if (!current) {

@@ -1,6 +1,7 @@
 #include "HardwareFixture.h"
 #include "HardwareShots.h"
 #include "design/OGhost.h"
+#include "design/OHeaderBar.h"
 #include "design/OSpeedGauge.h"
 #include "features/hardware/DiskBenchmarkPage.h"
 #include "features/hardware/DiskBenchmarkViewModel.h"
@@ -156,4 +157,49 @@ TEST(DiskBenchmarkPage, DoneStateWithHistoryAndClearing) {
     EXPECT_EQ(page.historyRows(), 0);
     EXPECT_TRUE(service->history().empty());
     EXPECT_TRUE(bench.folderEmpty());
+}
+
+TEST(DiskBenchmarkPage, SheetFormHasItsOwnHeaderAFixedSizeAndCancelsOnClose) {
+    RealBench bench;
+    auto service = bench.service();
+    for (int i = 0; i < 12; ++i) service->append(stored(900 + 100 * i, 700 + 90 * i, "Samsung SSD 980 PRO 1TB", 10 + i));
+    DiskBenchmarkPage sheet("Samsung SSD 980 PRO 1TB", service, nullptr, DiskBenchmarkPage::Form::sheet);
+    EXPECT_EQ(sheet.form(), DiskBenchmarkPage::Form::sheet);
+    EXPECT_EQ(sheet.size(), DiskBenchmarkPage::sheetSize);
+    EXPECT_EQ(sheet.minimumSize(), sheet.maximumSize()) << "a sheet keeps its size";
+    EXPECT_EQ(sheet.findChild<OHeaderBar*>(), nullptr) << "no page header bar: the sheet's own header";
+    ASSERT_NE(sheet.findChild<QWidget*>(QStringLiteral("sheetHeader")), nullptr);
+    EXPECT_DOUBLE_EQ(sheet.gaugeSize(), 190);
+    EXPECT_EQ(sheet.readGauge()->sizeHint().width(), 190);
+    ASSERT_NE(sheet.closeButton(), nullptr);
+    EXPECT_EQ(sheet.historyRows(), 12);
+    ASSERT_NE(sheet.findChild<QWidget*>(QStringLiteral("historyScroll")), nullptr) << "the results scroll inside the sheet";
+
+    const auto shots = shootLightAndDark(&sheet, DiskBenchmarkPage::sheetSize, "disk-benchmark-sheet");
+    EXPECT_EQ(shots.size(), 2);
+
+    // Close during a run: the run is cancelled, then the sheet goes.
+    sheet.setParent(nullptr);
+    sheet.show();
+    int dismissed = 0;
+    QObject::connect(&sheet, &DiskBenchmarkPage::dismissed, [&] { ++dismissed; });
+    auto& vm = sheet.viewModel();
+    vm.run();
+    ASSERT_TRUE(vm.running());
+    sheet.closeButton()->click();
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_FALSE(sheet.isVisible());
+    ASSERT_TRUE(settleUntil([&] { return !vm.running(); }));
+    EXPECT_NE(vm.phase(), K::done) << "cancelled, not finished";
+    EXPECT_TRUE(bench.folderEmpty());
+    // Without a run the button only closes.
+    sheet.show();
+    sheet.closeButton()->click();
+    EXPECT_EQ(dismissed, 2);
+    EXPECT_FALSE(sheet.isVisible());
+
+    DiskBenchmarkPage page("Samsung SSD 980 PRO 1TB", service);
+    EXPECT_EQ(page.closeButton(), nullptr);
+    EXPECT_DOUBLE_EQ(page.gaugeSize(), 220);
+    EXPECT_NE(page.findChild<OHeaderBar*>(), nullptr);
 }

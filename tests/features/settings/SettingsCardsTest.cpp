@@ -493,3 +493,55 @@ TEST(TileFlowTest, TilesWrapToTheWidth) {
 }
 
 } // namespace ovra
+
+TEST(SettingsStylePreviewLayout, EachStyleItsMiniatureAndChip) {
+    using G = ovra::SettingsStylePreview::PreviewLayout::Graphic;
+    const QRectF rect(0, 0, 100, 15);
+    constexpr double text = 20;
+    struct Case {
+        const char* style;
+        const char* icon;
+        bool framed;
+        G graphic;
+        QRectF box, chip;
+        double textLeft, textSize;
+    } cases[] = {
+        {"iconValue", "cpu", true, G::symbol, {34.25, 2.75, 9.5, 9.5}, {}, 45.75, 9.5},
+        {"valueOnly", "cpu", true, G::none, {}, {}, 40, 11},
+        {"graph", "memorychip", true, G::spark, {28, 1.5, 22, 12}, {25.5, 0.5, 27, 14}, 54.5, 9},
+        {"graph", "memorychip", false, G::spark, {28, 1.5, 22, 12}, {}, 52, 9},
+        {"rich", "cpu", true, G::histo, {28, 1.5, 22, 12}, {25.5, 0.5, 27, 14}, 54.5, 9},
+        {"rich", "cpu", false, G::histo, {28, 1.5, 22, 12}, {}, 52, 9},
+        {"rich", "cpu.fill", true, G::pie, {33, 1.5, 12, 12}, {}, 47, 9},
+        {"rich", "memorychip", true, G::pie, {33, 1.5, 12, 12}, {}, 47, 9},
+        {"ring", "cpu", true, G::ring, {33, 1.5, 12, 12}, {}, 47, 9},
+        {"ring", "cpu", false, G::ring, {33, 1.5, 12, 12}, {}, 47, 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.style << " " << c.icon << (c.framed ? " framed" : ""));
+        const auto l = ovra::SettingsStylePreview::layout({.style = c.style, .icon = c.icon, .framed = c.framed}, rect, text);
+        EXPECT_EQ(l.graphic, c.graphic);
+        EXPECT_EQ(l.box, c.box);
+        EXPECT_EQ(l.chip, c.chip);
+        EXPECT_DOUBLE_EQ(l.text.left(), c.textLeft);
+        EXPECT_DOUBLE_EQ(l.text.width(), text);
+        EXPECT_DOUBLE_EQ(l.textSize, c.textSize);
+    }
+}
+
+TEST(SettingsStylePreviewLayout, AGlyphIsScaledToFitItsBoxWhole) {
+    struct Case {
+        QSizeF content, box;
+        double scale;
+    } cases[] = {
+        {{30, 15}, {120, 15}, 1},   // the height limits
+        {{60, 10}, {30, 15}, 0.5},  // the width limits
+        {{20, 10}, {100, 15}, 1.5}, // small glyphs grow to the tile's height
+        {{0, 10}, {100, 15}, 0},    // nothing to draw
+        {{20, 10}, {0, 15}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.content.width() << "x" << c.content.height());
+        EXPECT_DOUBLE_EQ(ovra::SettingsStylePreview::fitScale(c.content, c.box), c.scale);
+    }
+}
