@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ovra {
@@ -35,13 +36,15 @@ public:
 
 private:
     struct Folder {
-        std::string given;             // standardized, absolute
-        std::filesystem::path resolved; // resolvingSymlinks(given)
-        bool missing = false;           // resolution stopped here: what follows is appended as it stands
+        std::string given;    // standardized, absolute
+        std::string resolved; // resolvingSymlinks(given), standardized, absolute
+        bool missing = false; // resolution stopped here: what follows is appended as it stands
     };
 
     // The resolution of the chain's last folder's child `name`.
-    Folder step(const Folder& parent, const std::string& name);
+    Folder step(const Folder& parent, std::string_view name);
+    // resolvingSymlinks of a standardized absolute path, as text: the chain's last folder.
+    const std::string& resolvedText(std::string_view text);
     // A descriptor of chain_[index], opened again when another folder holds it.
     int descriptorOf(std::size_t index);
 
