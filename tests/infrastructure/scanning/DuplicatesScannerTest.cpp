@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <set>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -317,6 +318,40 @@ TEST(DuplicatesScanner, FindsCopiesAtEveryDepth) {
     auto want = copies;
     std::sort(want.begin(), want.end());
     EXPECT_EQ(names, want);
+}
+
+// Files of one size and head and tail are read side by side: whichever comes first, every file
+// ends up in the set of the files equal to it, also past the number read side by side.
+TEST(DuplicatesScanner, FilesReadSideBySideFormTheSetsOfTheirContent) {
+    const std::string a = bytes(70000, 'a');
+    std::string b = a;
+    b[35000] = 'b'; // same head and tail as a
+    std::string c = a;
+    c[50000] = 'c';
+    const std::vector<std::pair<std::vector<const std::string*>, std::vector<std::vector<int>>>> cases = {
+        {{&a, &a, &b, &a}, {{0, 1, 3}}},
+        {{&b, &a, &a, &b}, {{0, 3}, {1, 2}}},
+        {{&a, &b, &c}, {}},
+        {{&b, &c, &a, &c, &b, &a}, {{0, 4}, {1, 3}, {2, 5}}},
+        {std::vector<const std::string*>(DuplicatesScanner::comparedTogether + 2, &a), {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}},
+    };
+    for (const auto& [contents, sets] : cases) {
+        Scan s;
+        for (std::size_t i = 0; i < contents.size(); ++i) s.dir.write("f" + std::to_string(i), *contents[i]);
+        std::set<std::vector<std::string>> want, got;
+        for (const auto& set : sets) {
+            std::vector<std::string> names;
+            for (int i : set) names.push_back("f" + std::to_string(i));
+            std::sort(names.begin(), names.end());
+            want.insert(names);
+        }
+        for (const auto& g : s.run(1).groups) {
+            auto names = s.names(g);
+            std::sort(names.begin(), names.end());
+            got.insert(names);
+        }
+        EXPECT_EQ(got, want) << contents.size();
+    }
 }
 
 } // namespace
