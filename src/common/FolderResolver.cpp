@@ -97,10 +97,14 @@ std::filesystem::path FolderResolver::resolvedInParent(const std::filesystem::pa
     const std::filesystem::path p = standardized(location);
     const std::string& text = p.native();
     if (text == "/" || text.empty() || text.front() != '/') return p;
+    return std::filesystem::path(resolvedInParentText(text));
+}
+
+std::string FolderResolver::resolvedInParentText(std::string_view location) {
     // The parent's resolution plus the last name: the location itself is never resolved.
-    const std::size_t slash = text.rfind('/');
-    const std::string_view parent = slash == 0 ? std::string_view("/") : std::string_view(text).substr(0, slash);
-    return std::filesystem::path(joined(resolvedText(parent), std::string_view(text).substr(slash + 1)));
+    const std::size_t slash = location.rfind('/');
+    const std::string_view parent = slash == 0 ? std::string_view("/") : location.substr(0, slash);
+    return joined(resolvedText(parent), location.substr(slash + 1));
 }
 
 } // namespace ovra

@@ -28,6 +28,8 @@ public:
     std::filesystem::path resolvedFolder(const std::filesystem::path& folder);
     // resolvingSymlinksInParent(location).
     std::filesystem::path resolvedInParent(const std::filesystem::path& location);
+    // The same as text, for a location whose text isStandardizedAbsolute() and is not "/".
+    std::string resolvedInParentText(std::string_view location);
 
     // Names looked up so far: folders opened or examined relative to a resolved parent.
     std::size_t lookups() const { return lookups_; }
