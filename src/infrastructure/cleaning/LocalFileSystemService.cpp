@@ -127,7 +127,7 @@ void LocalFileSystemService::deepEnumerateNames(const fs::path& root, bool inclu
             if (isSkippedFolderName(e.name)) return WalkAction::skipChildren;
             if (!includeFiles) return WalkAction::proceed;
         }
-        const WalkedEntry entry{e.folder, e.name, e.status.logicalSize, e.status.isDirectory, e.status.modificationDate,
+        const WalkedEntry entry{e.folder,           e.name, e.status.logicalSize, e.status.isDirectory, e.status.modificationDate,
                                 e.status.accessDate};
         return visit(entry) ? WalkAction::proceed : WalkAction::stop;
     });

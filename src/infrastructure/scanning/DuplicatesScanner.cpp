@@ -1,8 +1,8 @@
 #include "infrastructure/scanning/DuplicatesScanner.h"
 
 #include "common/FolderResolver.h"
-#include "common/OwnedFd.h"
 #include "common/Format.h"
+#include "common/OwnedFd.h"
 #include "common/Text.h"
 #include "common/WindowedWork.h"
 #include "design/core/OLoc.h"
@@ -127,7 +127,8 @@ public:
         if (f != folder_ || &table != table_) {
             const std::string& path = table.folder(f);
             const std::string& before = table_ == &table && fd_ ? table.folder(folder_) : empty_;
-            const bool below = !before.empty() && path.size() > before.size() + 1 && path.compare(0, before.size(), before) == 0 &&
+            const bool below = !before.empty() && path.size() > before.size() + 1 &&
+                               path.compare(0, before.size(), before) == 0 &&
                                (before.back() == '/' || path[before.size()] == '/');
             const std::size_t rest = below ? before.size() + (before.back() == '/' ? 0 : 1) : 0;
             fd_ = OwnedFd(below ? ::openat(fd_.get(), path.c_str() + rest, kFlags)
@@ -236,9 +237,10 @@ long readFully(ReadOnlyFile& file, char* into, std::size_t length) {
 // file equal to it to the end shares its digest (`out`), one that differs is marked so (for
 // a digest of its own), one that cannot be read or is no longer the file probed gets none. A
 // file that holds no data at all is left to the digest of its own (which knows its zeros).
-void compareWhileHashing(std::vector<SideBySide>& files, const std::vector<Probe>& probes, const std::vector<std::uint32_t>& toHash,
-                         std::uint32_t unitBegin, std::int64_t size, std::span<char> first, std::span<char> next,
-                         std::stop_token stop, std::vector<std::optional<Sha256::Digest>>& out) {
+void compareWhileHashing(std::vector<SideBySide>& files, const std::vector<Probe>& probes,
+                         const std::vector<std::uint32_t>& toHash, std::uint32_t unitBegin, std::int64_t size,
+                         std::span<char> first, std::span<char> next, std::stop_token stop,
+                         std::vector<std::optional<Sha256::Digest>>& out) {
     SideBySide* lead = nullptr;
     for (SideBySide& f : files) {
         const Probe& probe = probes[toHash[unitBegin + f.index]];
@@ -507,8 +509,8 @@ ScanResult DuplicatesScanner::scan(const ProgressCallback& progress, std::stop_t
                 const std::uint32_t c = toHash[at];
                 files.push_back({opener.open(table, candidates[c]), at - unit.begin, SideBySide::reading});
             }
-            compareWhileHashing(files, probes, toHash, unit.begin, size, {buffer.get(), fullHashChunk}, {other.get(), fullHashChunk},
-                                stop, out);
+            compareWhileHashing(files, probes, toHash, unit.begin, size, {buffer.get(), fullHashChunk},
+                                {other.get(), fullHashChunk}, stop, out);
             for (const SideBySide& f : files)
                 if (f.state == SideBySide::differs) out[f.index] = single(unit.begin + static_cast<std::uint32_t>(f.index));
             return out;

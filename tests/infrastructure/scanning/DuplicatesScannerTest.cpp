@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <fcntl.h>
-#include <set>
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 

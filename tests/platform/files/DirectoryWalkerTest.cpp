@@ -2,9 +2,9 @@
 #include "testkit/TempDir.h"
 
 #include <algorithm>
-#include <string_view>
 #include <gtest/gtest.h>
 #include <set>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
