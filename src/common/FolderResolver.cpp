@@ -13,7 +13,7 @@ namespace ovra {
 namespace {
 
 // True when `given` is `folder` or lies below it (both standardized and absolute).
-bool isSameOrBelow(const std::string& given, const std::string& folder) {
+bool isSameOrBelow(std::string_view given, const std::string& folder) {
     if (folder == "/") return true;
     return given.size() >= folder.size() && given.compare(0, folder.size(), folder) == 0 &&
            (given.size() == folder.size() || given[folder.size()] == '/');
@@ -30,35 +30,47 @@ int FolderResolver::descriptorOf(std::size_t index) {
     return fd_.get();
 }
 
-FolderResolver::Folder FolderResolver::step(const Folder& parent, const std::string& name) {
-    const std::string given = parent.given == "/" ? "/" + name : parent.given + "/" + name;
-    if (parent.missing) return Folder{given, parent.resolved / name, true};
+namespace {
+
+// `folder` + "/" + `name` for a standardized absolute folder and a plain name.
+std::string joined(const std::string& folder, std::string_view name) {
+    std::string out;
+    out.reserve(folder.size() + 1 + name.size());
+    out.append(folder);
+    if (out.back() != '/') out.push_back('/');
+    out.append(name);
+    return out;
+}
+
+} // namespace
+
+FolderResolver::Folder FolderResolver::step(const Folder& parent, std::string_view name) {
+    std::string given = joined(parent.given, name);
+    if (parent.missing) return Folder{std::move(given), joined(parent.resolved, name), true};
     const std::size_t index = chain_.size() - 1;
     ++lookups_;
+    const std::string nameText(name);
     // A real folder (no link) below a resolved one: its resolution is the parent's plus its name.
     if (const int dir = descriptorOf(index); dir >= 0) {
-        OwnedFd child(::openat(dir, name.c_str(), kFolderFlags));
+        OwnedFd child(::openat(dir, nameText.c_str(), kFolderFlags));
         if (child) {
-            Folder out{given, parent.resolved / name, false};
+            Folder out{std::move(given), joined(parent.resolved, name), false};
             fd_ = std::move(child);
             fdIndex_ = index + 1;
             return out;
         }
     }
     // A link, a file, something unreadable or missing: the step resolvingSymlinks takes.
-    const std::filesystem::path next = parent.resolved / name;
+    std::string next = joined(parent.resolved, name);
     struct stat st;
-    if (::lstat(next.c_str(), &st) != 0) return Folder{given, next, true};
+    if (::lstat(next.c_str(), &st) != 0) return Folder{std::move(given), std::move(next), true};
     ++fullResolutions_;
     char buffer[PATH_MAX];
-    if (::realpath(next.c_str(), buffer)) return Folder{given, std::filesystem::path(buffer), false};
-    return Folder{given, next, false};
+    if (::realpath(next.c_str(), buffer)) return Folder{std::move(given), standardized(buffer).native(), false};
+    return Folder{std::move(given), std::move(next), false};
 }
 
-std::filesystem::path FolderResolver::resolvedFolder(const std::filesystem::path& folder) {
-    const std::filesystem::path p = standardized(folder);
-    const std::string& text = p.native();
-    if (text.empty() || text.front() != '/') return p;
+const std::string& FolderResolver::resolvedText(std::string_view text) {
     if (chain_.empty()) chain_.push_back(Folder{"/", "/", false});
     while (chain_.size() > 1 && !isSameOrBelow(text, chain_.back().given)) chain_.pop_back();
     if (fdIndex_ >= chain_.size()) fd_.reset();
@@ -66,19 +78,33 @@ std::filesystem::path FolderResolver::resolvedFolder(const std::filesystem::path
     std::size_t at = chain_.back().given == "/" ? 1 : chain_.back().given.size() + 1;
     while (at < text.size()) {
         std::size_t slash = text.find('/', at);
-        if (slash == std::string::npos) slash = text.size();
+        if (slash == std::string_view::npos) slash = text.size();
         Folder next = step(chain_.back(), text.substr(at, slash - at));
         chain_.push_back(std::move(next));
         at = slash + 1;
     }
-    return standardized(chain_.back().resolved);
+    return chain_.back().resolved;
+}
+
+std::filesystem::path FolderResolver::resolvedFolder(const std::filesystem::path& folder) {
+    const std::filesystem::path p = standardized(folder);
+    const std::string& text = p.native();
+    if (text.empty() || text.front() != '/') return p;
+    return std::filesystem::path(resolvedText(text));
 }
 
 std::filesystem::path FolderResolver::resolvedInParent(const std::filesystem::path& location) {
     const std::filesystem::path p = standardized(location);
     const std::string& text = p.native();
     if (text == "/" || text.empty() || text.front() != '/') return p;
-    return standardized(resolvedFolder(p.parent_path()) / p.filename());
+    return std::filesystem::path(resolvedInParentText(text));
+}
+
+std::string FolderResolver::resolvedInParentText(std::string_view location) {
+    // The parent's resolution plus the last name: the location itself is never resolved.
+    const std::size_t slash = location.rfind('/');
+    const std::string_view parent = slash == 0 ? std::string_view("/") : location.substr(0, slash);
+    return joined(resolvedText(parent), location.substr(slash + 1));
 }
 
 } // namespace ovra

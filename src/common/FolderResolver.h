@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ovra {
@@ -27,6 +28,8 @@ public:
     std::filesystem::path resolvedFolder(const std::filesystem::path& folder);
     // resolvingSymlinksInParent(location).
     std::filesystem::path resolvedInParent(const std::filesystem::path& location);
+    // The same as text, for a location whose text isStandardizedAbsolute() and is not "/".
+    std::string resolvedInParentText(std::string_view location);
 
     // Names looked up so far: folders opened or examined relative to a resolved parent.
     std::size_t lookups() const { return lookups_; }
@@ -35,13 +38,15 @@ public:
 
 private:
     struct Folder {
-        std::string given;             // standardized, absolute
-        std::filesystem::path resolved; // resolvingSymlinks(given)
-        bool missing = false;           // resolution stopped here: what follows is appended as it stands
+        std::string given;    // standardized, absolute
+        std::string resolved; // resolvingSymlinks(given), standardized, absolute
+        bool missing = false; // resolution stopped here: what follows is appended as it stands
     };
 
     // The resolution of the chain's last folder's child `name`.
-    Folder step(const Folder& parent, const std::string& name);
+    Folder step(const Folder& parent, std::string_view name);
+    // resolvingSymlinks of a standardized absolute path, as text: the chain's last folder.
+    const std::string& resolvedText(std::string_view text);
     // A descriptor of chain_[index], opened again when another folder holds it.
     int descriptorOf(std::size_t index);
 

@@ -70,6 +70,32 @@ fs::path resolvingSymlinksInParent(const fs::path& input) {
     return standardized(resolvingSymlinks(parent) / p.filename());
 }
 
+bool isStandardizedAbsolute(std::string_view text) {
+    if (text.empty() || text.front() != '/') return false;
+    if (text.size() == 1) return true;
+    if (text.back() == '/') return false;
+    for (std::size_t at = 1; at <= text.size();) {
+        std::size_t slash = text.find('/', at);
+        if (slash == std::string_view::npos) slash = text.size();
+        const std::string_view comp = text.substr(at, slash - at);
+        if (comp.empty() || comp == "." || comp == "..") return false;
+        at = slash + 1;
+    }
+    return true;
+}
+
+std::vector<std::string> componentsOfStandardized(std::string_view text) {
+    std::vector<std::string> out;
+    out.emplace_back("/");
+    for (std::size_t at = 1; at < text.size();) {
+        std::size_t slash = text.find('/', at);
+        if (slash == std::string_view::npos) slash = text.size();
+        out.emplace_back(text.substr(at, slash - at));
+        at = slash + 1;
+    }
+    return out;
+}
+
 bool isExactPath(const fs::path& p) {
     const std::string& text = p.native();
     if (text.size() < 2 || text.front() != '/') return false;

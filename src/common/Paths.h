@@ -22,6 +22,12 @@ fs::path resolvingSymlinks(const fs::path& p);
 // item that is itself a link is judged by its own location.
 fs::path resolvingSymlinksInParent(const fs::path& p);
 
+// True for text that standardized() leaves as it is and that is absolute: no empty, "." or ".."
+// component and no trailing "/" ("/" itself is). Looks at the text only.
+bool isStandardizedAbsolute(std::string_view text);
+// pathComponents() of such a text, without building a path.
+std::vector<std::string> componentsOfStandardized(std::string_view text);
+
 // True for a path that can be acted on exactly as written: absolute, standardized (no ".",
 // "..", empty components or trailing "/"), not the root, and free of NUL bytes.
 bool isExactPath(const fs::path& p);

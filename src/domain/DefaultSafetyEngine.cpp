@@ -82,11 +82,18 @@ bool DefaultSafetyEngine::isInContentFolder(const std::filesystem::path& locatio
 }
 
 bool DefaultSafetyEngine::isInContentFolderWalked(const std::filesystem::path& location, FolderResolver& folders) const {
+    // A location met in a walk is standardized and absolute already: judged on its text.
+    if (const std::string& text = location.native(); text != "/" && isStandardizedAbsolute(text))
+        return areComponentsInContentFolder(componentsOfStandardized(folders.resolvedInParentText(text)));
     return isResolvedInContentFolder(folders.resolvedInParent(absoluteStandardized(location)));
 }
 
 bool DefaultSafetyEngine::isResolvedInContentFolder(const std::filesystem::path& resolved) const {
-    const auto canonical = OvraSafetyRules::canonicalLower(pathComponents(resolved));
+    return areComponentsInContentFolder(pathComponents(resolved));
+}
+
+bool DefaultSafetyEngine::areComponentsInContentFolder(const ComponentList& components) const {
+    const auto canonical = OvraSafetyRules::canonicalLower(components);
     return std::any_of(contentRootsLower_.begin(), contentRootsLower_.end(),
                        [&](const ComponentList& root) { return OvraSafetyRules::isInsideOrEqual(canonical, root); });
 }
@@ -97,11 +104,18 @@ SafetyVerdict DefaultSafetyEngine::verify(const std::filesystem::path& url, Dele
 
 SafetyVerdict DefaultSafetyEngine::verifyWalked(const std::filesystem::path& url, DeleteIntent intent,
                                                 FolderResolver& folders) const {
+    // A location met in a walk is standardized and absolute already: judged on its text,
+    // without building paths (each of which keeps a list of its components).
+    if (const std::string& text = url.native(); text != "/" && isStandardizedAbsolute(text))
+        return verdictForComponents(componentsOfStandardized(folders.resolvedInParentText(text)), intent);
     return verdictForResolved(folders.resolvedInParent(absoluteStandardized(url)), intent);
 }
 
 SafetyVerdict DefaultSafetyEngine::verdictForResolved(const std::filesystem::path& resolved, DeleteIntent intent) const {
-    const auto components = pathComponents(resolved);
+    return verdictForComponents(pathComponents(resolved), intent);
+}
+
+SafetyVerdict DefaultSafetyEngine::verdictForComponents(const ComponentList& components, DeleteIntent intent) const {
     if (auto reason = rules_.denyReasonForResolvedComponents(components)) return SafetyVerdict::deny(*reason);
     if (intent == DeleteIntent::trash) return SafetyVerdict::allow();
     const auto canonical = OvraSafetyRules::canonicalLower(components);

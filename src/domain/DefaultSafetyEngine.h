@@ -48,7 +48,9 @@ public:
 private:
     // The verdict for a location whose parent folders are resolved already.
     SafetyVerdict verdictForResolved(const std::filesystem::path& resolved, DeleteIntent intent) const;
+    SafetyVerdict verdictForComponents(const ComponentList& components, DeleteIntent intent) const;
     bool isResolvedInContentFolder(const std::filesystem::path& resolved) const;
+    bool areComponentsInContentFolder(const ComponentList& components) const;
 
     std::filesystem::path home_; // as given, standardized
     std::filesystem::path base_; // the home with its links resolved

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace ovra {
 
@@ -17,6 +19,30 @@ struct FileEntry {
     std::optional<WallTime> accessDate;
 
     friend bool operator==(const FileEntry&, const FileEntry&) = default;
+};
+
+// One entry of a walk as the walk meets it: its folder's path and its own name, valid during
+// the visit only. The path is built only for the entries that need it, so that looking at an
+// entry costs the same at any depth.
+struct WalkedEntry {
+    std::string_view folder;
+    std::string_view name;
+    std::int64_t size = 0; // as deepEnumerate reports it
+    bool isDirectory = false;
+    std::optional<WallTime> modificationDate;
+    std::optional<WallTime> accessDate;
+
+    // folder + "/" + name (no second "/" after a folder ending in one).
+    void pathInto(std::string& out) const {
+        out.assign(folder);
+        if (!out.empty() && out.back() != '/') out.push_back('/');
+        out.append(name);
+    }
+    std::filesystem::path url() const {
+        std::string text;
+        pathInto(text);
+        return std::filesystem::path(std::move(text));
+    }
 };
 
 } // namespace ovra

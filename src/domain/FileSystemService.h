@@ -15,6 +15,7 @@ namespace ovra {
 
 // Receives the entries of a deep walk; returning false stops the walk.
 using FileEntryVisitor = std::function<bool(const FileEntry&)>;
+using WalkedEntryVisitor = std::function<bool(const WalkedEntry&)>;
 
 // The disk. Every operation may be called from any thread at the same time. Only trash,
 // remove and restore report failure; the others answer a neutral value.
@@ -54,6 +55,26 @@ public:
     // `includeFiles` selects which kinds of entries are handed out.
     virtual void deepEnumerate(const std::filesystem::path& root, bool includeFiles, const FileEntryVisitor& visit,
                                std::stop_token stop) = 0;
+    // The same walk with the same entries, each handed out as its folder and name instead of a
+    // path built for every entry. The default takes them from deepEnumerate; the local service
+    // walks without building paths.
+    virtual void deepEnumerateNames(const std::filesystem::path& root, bool includeFiles, const WalkedEntryVisitor& visit,
+                                    std::stop_token stop) {
+        deepEnumerate(
+            root, includeFiles,
+            [&](const FileEntry& e) {
+                const std::string_view text = e.url.native();
+                const auto slash = text.rfind('/');
+                WalkedEntry w{slash == std::string_view::npos ? std::string_view() : text.substr(0, slash == 0 ? 1 : slash),
+                              slash == std::string_view::npos ? text : text.substr(slash + 1),
+                              e.size,
+                              e.isDirectory,
+                              e.modificationDate,
+                              e.accessDate};
+                return visit(w);
+            },
+            stop);
+    }
 };
 
 } // namespace ovra

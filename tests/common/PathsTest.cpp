@@ -15,6 +15,17 @@ TEST(Paths, StandardizedTable) {
     for (auto& [in, out] : cases) EXPECT_EQ(standardized(in).string(), out) << in;
 }
 
+// The text-only check agrees with standardized(), and the components it gives with pathComponents().
+TEST(Paths, StandardizedAbsoluteTextTable) {
+    for (const char* text : {"/", "/a", "/a/b", "/a/b/", "//a", "/a//b", "/./a", "/a/.", "/a/..", "/../a", "/a/.../b", "/.hidden/x",
+                             "a/b", "", ".", "/a/b\xff", "/a /b c", "/..a/b..", "/a/./b"}) {
+        const std::string t(text);
+        const bool expected = !t.empty() && t.front() == '/' && standardized(t).native() == t;
+        EXPECT_EQ(isStandardizedAbsolute(t), expected) << t;
+        if (expected) EXPECT_EQ(componentsOfStandardized(t), pathComponents(t)) << t;
+    }
+}
+
 TEST(Paths, ComponentsKeepLeadingSlash) {
     EXPECT_EQ(pathComponents("/Users/a/"), (std::vector<std::string>{"/", "Users", "a"}));
     EXPECT_EQ(pathComponents("/"), (std::vector<std::string>{"/"}));

@@ -122,6 +122,11 @@ TEST(DefaultSafetyEngine, WalkedVerdictsMatchTheFullCheck) {
     for (const char* rel : {".cache/pics/2026/beach.jpg", "work/deep/keys/id_ed25519", "work/deep/year/beach.jpg",
                             "work/dangling/x", "work/key-file/x"})
         walked.push_back(home / rel);
+    // Texts a walk never hands out, judged the long way round: the same verdicts all the same.
+    for (const std::string& odd : {home.native() + "/work/deep/../deep/er/notes.txt", home.native() + "//.ssh/id_ed25519",
+                                   home.native() + "/./Pictures/2026/", home.native() + "/work/deep/keys/.",
+                                   home.native() + "/.ssh/..", std::string("/"), std::string("home/bob/.ssh")})
+        walked.push_back(odd);
     ASSERT_GE(walked.size(), 20u);
     FolderResolver folders;
     for (const auto& url : walked) {

@@ -119,18 +119,29 @@ bool LocalFileSystemService::isSymbolicLink(const fs::path& url) {
     return st && st->isSymlink;
 }
 
-void LocalFileSystemService::deepEnumerate(const fs::path& root, bool includeFiles, const FileEntryVisitor& visit,
-                                           std::stop_token stop) {
+void LocalFileSystemService::deepEnumerateNames(const fs::path& root, bool includeFiles, const WalkedEntryVisitor& visit,
+                                                std::stop_token stop) {
     walkDirectory(root, WalkOptions{false, stop}, [&](const WalkEntry& e) {
-        const std::string name = e.path.filename().native();
-        if (!name.empty() && name.front() == '.') return WalkAction::skipChildren;
+        if (!e.name.empty() && e.name.front() == '.') return WalkAction::skipChildren;
         if (e.status.isDirectory) {
-            if (isSkippedFolderName(name)) return WalkAction::skipChildren;
+            if (isSkippedFolderName(e.name)) return WalkAction::skipChildren;
             if (!includeFiles) return WalkAction::proceed;
         }
-        const FileEntry entry{e.path, e.status.logicalSize, e.status.isDirectory, e.status.modificationDate, e.status.accessDate};
+        const WalkedEntry entry{e.folder,           e.name, e.status.logicalSize, e.status.isDirectory, e.status.modificationDate,
+                                e.status.accessDate};
         return visit(entry) ? WalkAction::proceed : WalkAction::stop;
     });
+}
+
+void LocalFileSystemService::deepEnumerate(const fs::path& root, bool includeFiles, const FileEntryVisitor& visit,
+                                           std::stop_token stop) {
+    deepEnumerateNames(
+        root, includeFiles,
+        [&](const WalkedEntry& e) {
+            const FileEntry entry{e.url(), e.size, e.isDirectory, e.modificationDate, e.accessDate};
+            return visit(entry);
+        },
+        stop);
 }
 
 } // namespace ovra

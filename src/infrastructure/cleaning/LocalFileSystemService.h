@@ -29,6 +29,8 @@ public:
     bool isSymbolicLink(const std::filesystem::path& url) override;
     void deepEnumerate(const std::filesystem::path& root, bool includeFiles, const FileEntryVisitor& visit,
                        std::stop_token stop) override;
+    void deepEnumerateNames(const std::filesystem::path& root, bool includeFiles, const WalkedEntryVisitor& visit,
+                            std::stop_token stop) override;
 
     // The name tried for the n-th free place next to a taken original: "report (恢复 1).pdf".
     static std::string restoredName(const std::filesystem::path& original, int n);

@@ -24,10 +24,12 @@ constexpr std::array<std::string_view, 4> partialExts{"crdownload", "part", "par
 
 bool contains(const auto& set, const std::string& ext) { return std::find(set.begin(), set.end(), ext) != set.end(); }
 
-std::string lowerExtension(const std::filesystem::path& url) {
-    std::string_view ext = url.extension().native();
-    if (!ext.empty() && ext.front() == '.') ext.remove_prefix(1);
-    return asciiLower(ext);
+// The extension of a name as std::filesystem::path::extension() takes it (after the last dot,
+// none for a name that only starts with one), without its dot, in lower case.
+std::string lowerExtension(std::string_view name) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return {};
+    return asciiLower(name.substr(dot + 1));
 }
 
 void sortLargestFirst(std::vector<CleanableItem>& items) {
@@ -55,17 +57,21 @@ Expected<ScanResult> DeepScanner::scan(const ProgressCallback& progress, std::st
     auto countReport = [&] { report(oLocF("已走查 %@ 个文件", {formatInt(walked)})); };
 
     FolderResolver folders; // the walk's folders, each resolved once for the safety checks
-    fs_->deepEnumerate(
+    fs_->deepEnumerateNames(
         home_, true,
-        [&](const FileEntry& e) {
+        [&](const WalkedEntry& w) {
             if (stop.stop_requested()) return false;
-            const std::string ext = lowerExtension(e.url);
-            if (e.isDirectory && ext != "download") return true;
+            const std::string ext = lowerExtension(w.name);
+            if (w.isDirectory && ext != "download") return true;
             if (++walked % progressStep == 0) countReport();
-            const std::string name = lastComponent(e.url);
             const bool discImage = ext == discImageExt;
-            if (!e.isDirectory && (discImage || contains(installerExts, ext))) {
-                if (e.size < smallestInstaller) return true;
+            const bool installer = !w.isDirectory && (discImage || contains(installerExts, ext));
+            if (!installer && !contains(partialExts, ext)) return true;
+            if (installer && w.size < smallestInstaller) return true;
+            // Only what may be reported gets its path built.
+            const FileEntry e{w.url(), w.size, w.isDirectory, w.modificationDate, w.accessDate};
+            const std::string name(w.name);
+            if (installer) {
                 if (!safety_->verifyWalked(e.url, DeleteIntent::trash, folders).isAllowed()) return true;
                 // An AppImage is the application itself: its age is the time since it last ran.
                 const bool appImage = ext == "appimage";

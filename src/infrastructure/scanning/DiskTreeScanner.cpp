@@ -89,7 +89,7 @@ std::int64_t subtreeBlocks(const fs::path& folder, const FileStatus& st, Walk& w
     std::int64_t sum = walk.count(st, folder);
     walkDirectory(folder, WalkOptions{true, walk.stop}, [&](const WalkEntry& e) {
         if (e.status.device != walk.device) return WalkAction::skipChildren;
-        sum += walk.count(e.status, e.path);
+        sum += walk.count(e.status, e.path());
         return WalkAction::proceed;
     });
     return sum;

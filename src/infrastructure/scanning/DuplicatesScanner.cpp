@@ -2,6 +2,7 @@
 
 #include "common/FolderResolver.h"
 #include "common/Format.h"
+#include "common/OwnedFd.h"
 #include "common/Text.h"
 #include "common/WindowedWork.h"
 #include "design/core/OLoc.h"
@@ -13,6 +14,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <numeric>
 #include <span>
 #include <thread>
@@ -30,13 +35,9 @@ namespace {
 // A file's index is its place in the walk.
 class FileTable {
 public:
-    void add(const std::string& path, std::int64_t size) {
-        const auto slash = path.rfind('/');
-        const std::string_view all(path);
-        const std::string_view folder = slash == std::string::npos ? std::string_view() : all.substr(0, slash);
-        const std::string_view name = slash == std::string::npos ? all : all.substr(slash + 1);
-        // The walk hands out a folder's entries together (apart from its subfolders' entries),
-        // so comparing with the last folder finds nearly every folder without a lookup.
+    void add(std::string_view folder, std::string_view name, std::int64_t size) {
+        // The walk hands out a folder's files one after another, so comparing with the last
+        // folder finds every folder without a lookup.
         if (folders_.empty() || folders_.back() != folder) folders_.emplace_back(folder);
         files_.push_back(Record{size, static_cast<std::uint32_t>(folders_.size() - 1), static_cast<std::uint32_t>(names_.size()),
                                 static_cast<std::uint32_t>(name.size())});
@@ -45,6 +46,8 @@ public:
 
     std::size_t size() const { return files_.size(); }
     std::int64_t fileSize(std::uint32_t i) const { return files_[i].size; }
+    std::uint32_t folderOf(std::uint32_t i) const { return files_[i].folder; }
+    const std::string& folder(std::uint32_t f) const { return folders_[f]; }
     std::string_view name(std::uint32_t i) const {
         return std::string_view(names_).substr(files_[i].nameOffset, files_[i].nameLength);
     }
@@ -52,7 +55,7 @@ public:
     void pathInto(std::uint32_t i, std::string& out) const {
         const std::string& folder = folders_[files_[i].folder];
         out.assign(folder);
-        if (folder.empty() || folder.back() != '/') out.push_back('/');
+        if (!folder.empty() && folder.back() != '/') out.push_back('/');
         out.append(name(i));
     }
     std::string path(std::uint32_t i) const {
@@ -113,10 +116,65 @@ void parallelFor(std::size_t count, std::size_t width, Work work) {
     run();
 }
 
+// Opens the table's files relative to their folder, the folder opened once for the files of it
+// that come one after another, and relative to the folder before when it lies below that one:
+// in walk order the kernel then looks up each name about once, at any depth. Folders are
+// opened by their path as the walk met it; the file itself without following a link.
+class FolderOpener {
+public:
+    ReadOnlyFile open(const FileTable& table, std::uint32_t file) {
+        const std::uint32_t f = table.folderOf(file);
+        if (f != folder_ || &table != table_) {
+            const std::string& path = table.folder(f);
+            const std::string& before = table_ == &table && fd_ ? table.folder(folder_) : empty_;
+            const bool below = !before.empty() && path.size() > before.size() + 1 &&
+                               path.compare(0, before.size(), before) == 0 &&
+                               (before.back() == '/' || path[before.size()] == '/');
+            const std::size_t rest = below ? before.size() + (before.back() == '/' ? 0 : 1) : 0;
+            fd_ = OwnedFd(below ? ::openat(fd_.get(), path.c_str() + rest, kFlags)
+                                : ::open(path.empty() ? "." : path.c_str(), kFlags));
+            folder_ = f;
+            table_ = &table;
+        }
+        name_.assign(table.name(file));
+        return ReadOnlyFile(fd_ ? fd_.get() : -1, name_.c_str());
+    }
+
+private:
+    static constexpr int kFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    const FileTable* table_ = nullptr;
+    std::uint32_t folder_ = std::numeric_limits<std::uint32_t>::max();
+    OwnedFd fd_;
+    std::string name_;
+    const std::string empty_;
+};
+
+// SHA-256 of `size` zero bytes, worked out once per size: the digest of a file that is one
+// hole from start to end.
+class ZeroDigests {
+public:
+    std::optional<Sha256::Digest> of(std::int64_t size, std::stop_token stop) {
+        std::lock_guard lock(mutex_);
+        if (const auto it = known_.find(size); it != known_.end()) return it->second;
+        static const std::vector<char> zeros(DuplicatesScanner::fullHashChunk, 0);
+        Sha256 sha;
+        for (std::int64_t left = size; left > 0;) {
+            if (stop.stop_requested()) return std::nullopt;
+            const auto n = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(zeros.size())));
+            sha.update(zeros.data(), n);
+            left -= static_cast<std::int64_t>(n);
+        }
+        return known_.emplace(size, sha.digest()).first->second;
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::int64_t, Sha256::Digest> known_;
+};
+
 // Head, tail (files above twice the window) and size, through a fast hash: a shared result
 // only sends the files on to the full hash.
-bool probeFile(const char* path, std::int64_t size, Probe& out) {
-    ReadOnlyFile file(path);
+bool probeFile(ReadOnlyFile file, std::int64_t size, Probe& out) {
     if (!file.isOpen() || file.size() != size) return false;
     constexpr auto window = static_cast<std::size_t>(DuplicatesScanner::headTailLength);
     unsigned char buffer[2 * window];
@@ -135,12 +193,13 @@ bool probeFile(const char* path, std::int64_t size, Probe& out) {
 }
 
 // SHA-256 of the whole file through one reused buffer; nothing when the file cannot be read,
-// is no longer the file that was probed, or the scan stops.
-std::optional<Sha256::Digest> digestOf(const char* path, const Probe& probe, std::int64_t size, std::span<char> buffer,
-                                       std::stop_token stop) {
-    ReadOnlyFile file(path);
+// is no longer the file that was probed, or the scan stops. A file that holds no data at all
+// reads as zeros: its digest is that of as many zero bytes, worked out once per size.
+std::optional<Sha256::Digest> digestOf(ReadOnlyFile file, const Probe& probe, std::int64_t size, std::span<char> buffer,
+                                       std::stop_token stop, ZeroDigests* zeros = nullptr) {
     if (!file.isOpen() || file.size() != size || file.device() != probe.device || file.inode() != probe.inode)
         return std::nullopt;
+    if (zeros && file.holdsNoData()) return zeros->of(size, stop);
     Sha256 sha;
     std::int64_t total = 0;
     for (;;) {
@@ -153,6 +212,91 @@ std::optional<Sha256::Digest> digestOf(const char* path, const Probe& probe, std
     }
     if (total != size) return std::nullopt; // changed while being read
     return sha.digest();
+}
+
+// One of the files of a unit read side by side.
+struct SideBySide {
+    ReadOnlyFile file;
+    std::size_t index; // in the unit
+    enum State { reading, equal, differs, failed } state;
+};
+
+// Reads exactly `length` bytes unless the file ends first; -1 on a failure.
+long readFully(ReadOnlyFile& file, char* into, std::size_t length) {
+    std::size_t got = 0;
+    while (got < length) {
+        const long n = file.read(into + got, length - got);
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<long>(got);
+}
+
+// Hashes the unit's first readable file and reads the others beside it, chunk by chunk: a
+// file equal to it to the end shares its digest (`out`), one that differs is marked so (for
+// a digest of its own), one that cannot be read or is no longer the file probed gets none. A
+// file that holds no data at all is left to the digest of its own (which knows its zeros).
+void compareWhileHashing(std::vector<SideBySide>& files, const std::vector<Probe>& probes,
+                         const std::vector<std::uint32_t>& toHash, std::uint32_t unitBegin, std::int64_t size,
+                         std::span<char> first, std::span<char> next, std::stop_token stop,
+                         std::vector<std::optional<Sha256::Digest>>& out) {
+    SideBySide* lead = nullptr;
+    for (SideBySide& f : files) {
+        const Probe& probe = probes[toHash[unitBegin + f.index]];
+        if (!f.file.isOpen() || f.file.size() != size || f.file.device() != probe.device || f.file.inode() != probe.inode) {
+            f.state = SideBySide::failed;
+            continue;
+        }
+        if (f.file.holdsNoData()) {
+            f.state = SideBySide::differs;
+            continue;
+        }
+        if (!lead) lead = &f;
+    }
+    if (!lead) return;
+    Sha256 sha;
+    std::int64_t total = 0;
+    for (;;) {
+        if (stop.stop_requested()) {
+            for (SideBySide& f : files) f.state = SideBySide::failed;
+            return;
+        }
+        const long n = readFully(lead->file, first.data(), first.size());
+        if (n < 0) {
+            lead->state = SideBySide::failed;
+            for (SideBySide& f : files)
+                if (f.state == SideBySide::reading) f.state = SideBySide::differs;
+            return;
+        }
+        for (SideBySide& f : files) {
+            if (&f == lead || f.state != SideBySide::reading) continue;
+            // Past the lead's end a file must end too: ask for one byte more than the lead gave.
+            const std::size_t want = n == 0 ? 1 : static_cast<std::size_t>(n);
+            const long got = readFully(f.file, next.data(), want);
+            if (got < 0)
+                f.state = SideBySide::failed;
+            else if (got != n || std::memcmp(first.data(), next.data(), static_cast<std::size_t>(n)) != 0)
+                f.state = SideBySide::differs;
+        }
+        if (n == 0) break;
+        sha.update(first.data(), static_cast<std::size_t>(n));
+        total += n;
+    }
+    if (total != size) { // changed while being read: nothing is known of the others either
+        lead->state = SideBySide::failed;
+        for (SideBySide& f : files)
+            if (f.state == SideBySide::reading) f.state = SideBySide::differs;
+        return;
+    }
+    const Sha256::Digest digest = sha.digest();
+    lead->state = SideBySide::equal;
+    out[lead->index] = digest;
+    for (SideBySide& f : files)
+        if (f.state == SideBySide::reading) {
+            f.state = SideBySide::equal;
+            out[f.index] = digest;
+        }
 }
 
 // User-perceived characters of a path's text.
@@ -191,7 +335,7 @@ std::optional<std::string> DuplicatesScanner::inodeKey(const fs::path& url) {
 
 std::optional<std::string> DuplicatesScanner::partialHash(const fs::path& url, std::int64_t size) {
     Probe probe;
-    if (!probeFile(url.c_str(), size, probe)) return std::nullopt;
+    if (!probeFile(ReadOnlyFile(url), size, probe)) return std::nullopt;
     static constexpr char digits[] = "0123456789abcdef";
     std::string out(16, '0');
     for (int i = 0; i < 16; ++i) out[static_cast<std::size_t>(i)] = digits[(probe.partial >> (60 - 4 * i)) & 15];
@@ -203,7 +347,7 @@ std::optional<std::string> DuplicatesScanner::fullHash(const fs::path& url, std:
     if (!file.isOpen()) return std::nullopt;
     Probe probe{file.device(), file.inode(), 0, 0, true};
     std::vector<char> buffer(std::max<std::size_t>(1, std::min<std::size_t>(chunk, static_cast<std::size_t>(file.size()) + 1)));
-    const auto digest = digestOf(url.c_str(), probe, file.size(), std::span<char>(buffer), stop);
+    const auto digest = digestOf(ReadOnlyFile(url), probe, file.size(), std::span<char>(buffer), stop);
     if (!digest) return std::nullopt;
     return Sha256::hex(*digest);
 }
@@ -227,14 +371,14 @@ ScanResult DuplicatesScanner::scan(const ProgressCallback& progress, std::stop_t
     FileTable table;
     std::int64_t scannedBytes = 0;
     if (fs_) {
-        fs_->deepEnumerate(
+        fs_->deepEnumerateNames(
             root_, true,
-            [&](const FileEntry& e) {
+            [&](const WalkedEntry& e) {
                 if (e.isDirectory || e.size < minSize_) return true;
                 if (table.size() >= std::numeric_limits<std::uint32_t>::max()) return false;
-                table.add(e.url.native(), e.size);
+                table.add(e.folder, e.name, e.size);
                 scannedBytes += e.size;
-                if (progress) progress(ScanProgress{std::nullopt, e.url.filename().native(), 0});
+                if (progress) progress(ScanProgress{std::nullopt, std::string(e.name), 0});
                 return true;
             },
             stop);
@@ -257,12 +401,18 @@ ScanResult DuplicatesScanner::scan(const ProgressCallback& progress, std::stop_t
                                   order.begin() + static_cast<long>(end));
         }
     }
+    // Probed in walk order, so that the files of a folder come one after another.
     std::vector<Probe> probes(candidates.size());
-    parallelFor(candidates.size(), hashingWindow, [&](std::size_t i, std::string& path) {
-        if (stop.stop_requested()) return;
-        table.pathInto(candidates[i], path);
-        probeFile(path.c_str(), table.fileSize(candidates[i]), probes[i]);
-    });
+    {
+        std::vector<std::uint32_t> byWalk(candidates.size());
+        std::iota(byWalk.begin(), byWalk.end(), 0u);
+        std::sort(byWalk.begin(), byWalk.end(), [&](std::uint32_t a, std::uint32_t b) { return candidates[a] < candidates[b]; });
+        parallelFor<FolderOpener>(byWalk.size(), hashingWindow, [&](std::size_t k, FolderOpener& opener) {
+            if (stop.stop_requested()) return;
+            const std::uint32_t i = byWalk[k];
+            probeFile(opener.open(table, candidates[i]), table.fileSize(candidates[i]), probes[i]);
+        });
+    }
 
     // Of several names of one file only the first in the walk counts; the others are kept as
     // stand-ins in case the safety check refuses the first. Names of one file always share a
@@ -270,6 +420,10 @@ ScanResult DuplicatesScanner::scan(const ProgressCallback& progress, std::stop_t
     // are both shared go on to the full hash.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> aliases; // (candidate kept, other name)
     std::vector<std::uint32_t> toHash;                            // indices into candidates
+    struct Unit {
+        std::uint32_t begin, end; // range of `toHash`: one file, or files read side by side
+    };
+    std::vector<Unit> units;
     {
         std::vector<std::uint32_t> run;
         for (std::size_t begin = 0, end; begin < candidates.size(); begin = end) {
@@ -302,36 +456,73 @@ ScanResult DuplicatesScanner::scan(const ProgressCallback& progress, std::stop_t
             for (std::size_t b = 0, e; b < run.size(); b = e) {
                 for (e = b + 1; e < run.size() && probes[run[e]].partial == probes[run[b]].partial; ++e) {
                 }
-                if (e - b >= 2)
-                    toHash.insert(toHash.end(), run.begin() + static_cast<long>(b), run.begin() + static_cast<long>(e));
+                if (e - b < 2) continue;
+                const auto first = static_cast<std::uint32_t>(toHash.size());
+                toHash.insert(toHash.end(), run.begin() + static_cast<long>(b), run.begin() + static_cast<long>(e));
+                const auto last = static_cast<std::uint32_t>(toHash.size());
+                if (e - b <= comparedTogether)
+                    units.push_back({first, last});
+                else
+                    for (std::uint32_t i = first; i < last; ++i) units.push_back({i, i + 1});
             }
         }
     }
     std::sort(aliases.begin(), aliases.end());
+    // Read in walk order too, by the first file of each unit (the sets do not depend on the
+    // order the hashes finish in).
+    std::sort(units.begin(), units.end(),
+              [&](const Unit& a, const Unit& b) { return candidates[toHash[a.begin]] < candidates[toHash[b.begin]]; });
 
-    // Stage 3: full hashes, a few at a time, each thread reading through one reused buffer;
-    // progress from this thread only, one report per finished file.
+    // Stage 3: full hashes, a few units at a time, each thread reading through two reused
+    // buffers; progress from this thread only, one report per finished file. The few files of
+    // one size and partial hash are read side by side and compared as they are read: the
+    // first one's SHA-256 is the digest of every file equal to it, so a set of n copies costs
+    // one digest, not n. A file that turns out to differ gets a digest of its own.
     std::vector<Hashed> hashed;
     hashed.reserve(toHash.size());
     std::size_t completed = 0;
     const double m = static_cast<double>(toHash.size());
+    ZeroDigests zeros;
+    using Digests = std::vector<std::optional<Sha256::Digest>>;
     runWindowed(
-        toHash.size(), hashingWindow,
-        [&](std::size_t k) -> std::optional<Sha256::Digest> {
-            // One buffer per reading thread, left untouched until read into.
-            thread_local std::unique_ptr<char[]> buffer;
-            thread_local std::string path;
+        units.size(), hashingWindow,
+        [&](std::size_t k) -> Digests {
+            // Buffers and folder per reading thread (the window's own threads, which end with
+            // it), the buffers left untouched until read into.
+            thread_local std::unique_ptr<char[]> buffer, other;
+            thread_local FolderOpener opener;
             if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(fullHashChunk);
-            const std::uint32_t c = toHash[k];
-            table.pathInto(candidates[c], path);
-            return digestOf(path.c_str(), probes[c], table.fileSize(candidates[c]), {buffer.get(), fullHashChunk}, stop);
+            const Unit unit = units[k];
+            const std::int64_t size = table.fileSize(candidates[toHash[unit.begin]]);
+            auto single = [&](std::uint32_t at) {
+                const std::uint32_t c = toHash[at];
+                return digestOf(opener.open(table, candidates[c]), probes[c], size, {buffer.get(), fullHashChunk}, stop, &zeros);
+            };
+            Digests out(unit.end - unit.begin);
+            if (unit.end - unit.begin == 1) {
+                out[0] = single(unit.begin);
+                return out;
+            }
+            if (!other) other = std::make_unique_for_overwrite<char[]>(fullHashChunk);
+            std::vector<SideBySide> files;
+            for (std::uint32_t at = unit.begin; at < unit.end; ++at) {
+                const std::uint32_t c = toHash[at];
+                files.push_back({opener.open(table, candidates[c]), at - unit.begin, SideBySide::reading});
+            }
+            compareWhileHashing(files, probes, toHash, unit.begin, size, {buffer.get(), fullHashChunk},
+                                {other.get(), fullHashChunk}, stop, out);
+            for (const SideBySide& f : files)
+                if (f.state == SideBySide::differs) out[f.index] = single(unit.begin + static_cast<std::uint32_t>(f.index));
+            return out;
         },
-        [&](std::size_t k, std::optional<Sha256::Digest> digest) {
-            ++completed;
-            if (progress)
-                progress(ScanProgress{static_cast<double>(completed) / m,
-                                      oLocF("校验 %@", {std::string(table.name(candidates[toHash[k]]))}), scannedBytes});
-            if (digest) hashed.push_back({toHash[k], *digest});
+        [&](std::size_t k, Digests digests) {
+            for (std::uint32_t at = units[k].begin; at < units[k].end; ++at) {
+                ++completed;
+                if (progress)
+                    progress(ScanProgress{static_cast<double>(completed) / m,
+                                          oLocF("校验 %@", {std::string(table.name(candidates[toHash[at]]))}), scannedBytes});
+                if (const auto& digest = digests[at - units[k].begin]) hashed.push_back({toHash[at], *digest});
+            }
         });
 
     // Stage 4: sets of equal size and content.
@@ -456,6 +647,7 @@ ScanResult DuplicatesScanner::scan(const ProgressCallback& progress, std::stop_t
     release(hashed);
     release(aliases);
     release(toHash);
+    release(units);
     release(probes);
     release(candidates);
     release(table);

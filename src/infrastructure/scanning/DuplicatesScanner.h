@@ -1,7 +1,8 @@
 #pragma once
 // Finds files below one folder whose contents are identical byte for byte and proposes every
 // copy but one of each set. Narrows in stages: size buckets from the walk, a fast hash of
-// head, tail and size of the files of shared sizes, then a full SHA-256 of what still collides;
+// head, tail and size of the files of shared sizes, then a full SHA-256 of what still collides
+// (files read side by side and compared share the digest of the first);
 // the safety check runs for the files of the sets found. Hard links count once. Built for one
 // scan.
 #include "domain/FileSystemService.h"
@@ -23,6 +24,9 @@ public:
     static constexpr std::int64_t headTailLength = 4096;
     static constexpr std::size_t fullHashChunk = 64u << 10;
     static constexpr std::size_t hashingWindow = 4;
+    // Files of one size and partial hash, at most this many, are read side by side and
+    // compared as they are read, with one digest for those that are equal.
+    static constexpr std::size_t comparedTogether = 8;
 
     struct Limits {
         std::int64_t minSizeBytes = 1 << 20; // smaller files are not compared

@@ -92,14 +92,15 @@ Expected<ScanResult> LargeFilesScanner::scan(const ProgressCallback& progress, s
     auto deepChild = [&](const std::filesystem::path& root) {
         std::vector<CleanableItem> list;
         FolderResolver folders;
-        fs_->deepEnumerate(
+        fs_->deepEnumerateNames(
             root, true,
-            [&](const FileEntry& e) {
+            [&](const WalkedEntry& e) {
                 if (stop.stop_requested()) return false;
                 if (e.isDirectory || e.size < threshold_) return true;
-                if (!safety_->verifyWalked(e.url, DeleteIntent::trash, folders).isAllowed()) return true;
-                const auto fresh = fs_->entry(e.url);
-                accept(list, makeItem(e.url, fresh ? fresh->size : e.size));
+                const std::filesystem::path url = e.url(); // built only for the large ones
+                if (!safety_->verifyWalked(url, DeleteIntent::trash, folders).isAllowed()) return true;
+                const auto fresh = fs_->entry(url);
+                accept(list, makeItem(url, fresh ? fresh->size : e.size));
                 return true;
             },
             stop);
@@ -109,6 +110,9 @@ Expected<ScanResult> LargeFilesScanner::scan(const ProgressCallback& progress, s
         std::vector<CleanableItem> list;
         for (const auto& url : fs_->contentsOfDirectory(home_)) {
             if (stop.stop_requested()) break;
+            // Folders are the deep walks' part: entry() of a folder would size all of it.
+            std::error_code ec;
+            if (std::filesystem::symlink_status(url, ec).type() == std::filesystem::file_type::directory) continue;
             const auto e = fs_->entry(url);
             if (!e || e->isDirectory || e->size < threshold_) continue;
             if (!safety_->verify(url, DeleteIntent::trash).isAllowed()) continue;

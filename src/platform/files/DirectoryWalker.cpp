@@ -3,6 +3,7 @@
 #include "common/OwnedFd.h"
 #include "platform/files/OwnedDir.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -33,34 +34,54 @@ void forEachName(DIR* dir, std::error_code& error, Each&& each) {
     }
 }
 
-// Reads one folder completely and closes it again, so a deep walk holds one descriptor.
-bool readFolder(const std::filesystem::path& folder, bool followRootLink, std::vector<Child>& out, std::error_code& error) {
-    int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-    if (!followRootLink) flags |= O_NOFOLLOW;
-    OwnedFd fd(::open(folder.c_str(), flags));
-    if (!fd) {
-        error.assign(errno, std::generic_category());
-        return false;
-    }
+// Reads the folder open at `fd` completely (the stream takes the descriptor) and hands the
+// stream back, so that folders inside it can be opened relative to it.
+OwnedDir readOpenFolder(OwnedFd fd, std::vector<Child>& out, std::error_code& error) {
+    if (!fd) return OwnedDir();
     OwnedDir dir(::fdopendir(fd.get()));
     if (!dir) {
         error.assign(errno, std::generic_category());
-        return false;
+        return dir;
     }
     fd.release(); // the stream owns it now
     const int dfd = ::dirfd(dir.get());
     forEachName(dir.get(), error, [&](const char* n) {
         if (auto st = fileStatusAt(dfd, n)) out.push_back(Child{n, *st});
     });
-    return true;
+    return dir;
+}
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+bool readFolder(const std::filesystem::path& folder, bool followRootLink, std::vector<Child>& out, std::error_code& error) {
+    OwnedFd fd(::open(folder.c_str(), followRootLink ? kFolderFlags : kFolderFlags | O_NOFOLLOW));
+    if (!fd) {
+        error.assign(errno, std::generic_category());
+        return false;
+    }
+    return static_cast<bool>(readOpenFolder(std::move(fd), out, error));
 }
 
 struct Frame {
-    std::filesystem::path folder;
     std::vector<Child> children;
-    size_t next = 0;
+    std::size_t next = 0;
+    std::size_t folderEnd = 0;  // one past the last folder among the children
+    std::size_t textLength = 0; // of this folder's path at the start of the walk's text
+    OwnedDir dir;               // open while folders inside it remain to be entered
     int depth = 1;
 };
+
+// A folder's other entries before its subfolders, each kind in the folder's order: the entries
+// of one folder then come one after another in the walk.
+void filesFirst(std::vector<Child>& children) {
+    std::stable_partition(children.begin(), children.end(), [](const Child& c) { return !c.status.isDirectory; });
+}
+
+std::size_t folderEnd(const std::vector<Child>& children) {
+    for (std::size_t i = children.size(); i > 0; --i)
+        if (children[i - 1].status.isDirectory) return i;
+    return 0;
+}
 
 } // namespace
 
@@ -70,31 +91,71 @@ bool walkDirectory(const std::filesystem::path& root, const WalkOptions& options
     if (::stat(root.c_str(), &rootSt) != 0 || !S_ISDIR(rootSt.st_mode)) return true;
     const auto rootDevice = static_cast<std::uint64_t>(rootSt.st_dev);
 
+    // The path of the folder being read, one name added on the way down and cut on the way up.
+    std::string text = root.native();
     std::vector<Frame> stack;
-    {
-        Frame f{root, {}, 0, 1};
-        std::error_code ec;
-        if (!readFolder(root, true, f.children, ec)) return true;
+    std::size_t held = 0; // frames holding their folder open
+    auto push = [&](Frame f) {
+        if (f.dir) ++held;
         stack.push_back(std::move(f));
+        if (held <= options.heldFolders) return;
+        for (Frame& g : stack) // the shallowest one gives its folder up
+            if (g.dir) {
+                g.dir.reset();
+                --held;
+                break;
+            }
+    };
+    auto release = [&](Frame& f) {
+        if (!f.dir) return;
+        f.dir.reset();
+        --held;
+    };
+    {
+        Frame f;
+        std::error_code ec;
+        f.dir = readOpenFolder(OwnedFd(::open(root.c_str(), kFolderFlags)), f.children, ec);
+        if (!f.dir) return true;
+        filesFirst(f.children);
+        f.folderEnd = folderEnd(f.children);
+        f.textLength = text.size();
+        if (f.folderEnd == 0) f.dir.reset();
+        push(std::move(f));
     }
-    std::filesystem::path path;
     while (!stack.empty()) {
         Frame& top = stack.back();
         if (top.next >= top.children.size()) {
+            release(top);
             stack.pop_back();
             continue;
         }
         if (options.stop.stop_requested()) return false;
-        Child& c = top.children[top.next++];
-        path = top.folder / c.name;
+        const std::size_t index = top.next++;
+        const Child& c = top.children[index];
+        text.resize(top.textLength);
         const int depth = top.depth;
-        const WalkAction action = visitor(WalkEntry{path, c.status, depth});
+        const WalkAction action = visitor(WalkEntry{text, c.name, c.status, depth});
         if (action == WalkAction::stop) return false;
-        if (action == WalkAction::skipChildren || !c.status.isDirectory) continue;
-        if (options.stayOnDevice && c.status.device != rootDevice) continue;
-        Frame f{path, {}, 0, depth + 1};
+        const bool enter = action != WalkAction::skipChildren && c.status.isDirectory &&
+                           !(options.stayOnDevice && c.status.device != rootDevice);
+        if (!enter) {
+            if (top.next >= top.folderEnd) release(top);
+            continue;
+        }
+        if (!text.empty() && text.back() != '/') text.push_back('/');
+        text.append(c.name);
+        OwnedFd fd(top.dir ? ::openat(::dirfd(top.dir.get()), c.name.c_str(), kFolderFlags | O_NOFOLLOW)
+                           : ::open(text.c_str(), kFolderFlags | O_NOFOLLOW));
+        if (top.next >= top.folderEnd) release(top); // no other folder to enter here
+        Frame f;
+        f.depth = depth + 1;
+        f.textLength = text.size();
         std::error_code ec;
-        if (readFolder(path, false, f.children, ec) && !f.children.empty()) stack.push_back(std::move(f));
+        f.dir = readOpenFolder(std::move(fd), f.children, ec);
+        filesFirst(f.children);
+        f.folderEnd = folderEnd(f.children);
+        if (f.folderEnd == 0) f.dir.reset();
+        if (!f.children.empty()) push(std::move(f)); // `top` is not used after this
     }
     return true;
 }

@@ -14,6 +14,19 @@ public:
     }
     OwnedDir(const OwnedDir&) = delete;
     OwnedDir& operator=(const OwnedDir&) = delete;
+    OwnedDir(OwnedDir&& other) noexcept : dir_(other.dir_) { other.dir_ = nullptr; }
+    OwnedDir& operator=(OwnedDir&& other) noexcept {
+        if (this != &other) {
+            reset();
+            dir_ = other.dir_;
+            other.dir_ = nullptr;
+        }
+        return *this;
+    }
+    void reset() {
+        if (dir_) ::closedir(dir_);
+        dir_ = nullptr;
+    }
 
     DIR* get() const { return dir_; }
     explicit operator bool() const { return dir_ != nullptr; }

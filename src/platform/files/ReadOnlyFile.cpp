@@ -9,9 +9,11 @@ namespace ovra {
 
 ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path, bool sequential) : ReadOnlyFile(path.c_str(), sequential) {}
 
-ReadOnlyFile::ReadOnlyFile(const char* path, bool sequential) {
+ReadOnlyFile::ReadOnlyFile(const char* path, bool sequential) : ReadOnlyFile(AT_FDCWD, path, sequential) {}
+
+ReadOnlyFile::ReadOnlyFile(int dirfd, const char* name, bool sequential) {
     // O_NONBLOCK keeps a FIFO from blocking the open; regular files ignore it for reads.
-    OwnedFd fd(::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    OwnedFd fd(::openat(dirfd, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     if (!fd.valid()) return;
     struct stat st;
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
@@ -21,6 +23,13 @@ ReadOnlyFile::ReadOnlyFile(const char* path, bool sequential) {
     inode_ = static_cast<std::uint64_t>(st.st_ino);
     allocated_ = static_cast<std::int64_t>(st.st_blocks) * 512;
     fd_ = std::move(fd);
+}
+
+bool ReadOnlyFile::holdsNoData() {
+    if (!fd_.valid() || size_ <= 0) return false;
+    if (::lseek(fd_.get(), 0, SEEK_DATA) < 0) return errno == ENXIO;
+    ::lseek(fd_.get(), 0, SEEK_SET);
+    return false;
 }
 
 long ReadOnlyFile::read(void* buffer, std::size_t length) {

@@ -14,6 +14,8 @@ public:
     explicit ReadOnlyFile(const std::filesystem::path& path, bool sequential = false);
     // The same for a NUL-terminated path, without building a path object.
     explicit ReadOnlyFile(const char* path, bool sequential = false);
+    // `name` relative to the open folder `dirfd` (openat), a link at `name` not followed.
+    ReadOnlyFile(int dirfd, const char* name, bool sequential = false);
 
     bool isOpen() const { return fd_.valid(); }
     std::int64_t size() const { return size_; }
@@ -25,6 +27,10 @@ public:
     // Bytes read (0 at the end), or -1 on a failure. Retries interrupted reads.
     long read(void* buffer, std::size_t length);
     long readAt(void* buffer, std::size_t length, std::int64_t offset);
+    // True when the file is not empty and the file system says no part of it holds data (one
+    // hole from start to end: it reads as zeros). False when it cannot tell. Leaves the read
+    // position at the start.
+    bool holdsNoData();
 
 private:
     OwnedFd fd_;

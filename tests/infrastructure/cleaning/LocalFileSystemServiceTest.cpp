@@ -27,14 +27,31 @@ struct ServiceFixture {
                                                      }})};
 };
 
+// The relative paths the deep walk hands out. The walk by names (the service's own, and the one
+// every service gets from deepEnumerate) must hand out the very same entries.
 std::set<std::string> walk(LocalFileSystemService& s, const fs::path& root, bool includeFiles) {
-    std::set<std::string> out;
+    auto described = [&](const fs::path& url, const auto& e) {
+        return url.lexically_relative(root).native() + (e.isDirectory ? " folder " : " file ") + std::to_string(e.size);
+    };
+    std::set<std::string> out, entries;
     s.deepEnumerate(root, includeFiles,
                     [&](const FileEntry& e) {
                         out.insert(e.url.lexically_relative(root).native());
+                        entries.insert(described(e.url, e));
                         return true;
                     },
                     {});
+    auto byNames = [&](auto enumerate) {
+        std::set<std::string> named;
+        enumerate([&](const WalkedEntry& e) {
+            named.insert(described(e.url(), e));
+            return true;
+        });
+        return named;
+    };
+    EXPECT_EQ(byNames([&](const WalkedEntryVisitor& v) { s.deepEnumerateNames(root, includeFiles, v, {}); }), entries);
+    EXPECT_EQ(byNames([&](const WalkedEntryVisitor& v) { s.FileSystemService::deepEnumerateNames(root, includeFiles, v, {}); }),
+              entries);
     return out;
 }
 

@@ -5,8 +5,10 @@
 #include "infrastructure/scanning/DuplicatesScanner.h"
 #include "testkit/TempDir.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -274,6 +276,82 @@ TEST(DuplicatesScanner, SparseCopiesGetTheNoteAndSpecialFilesNeverBlock) {
     ASSERT_EQ(result.groups.size(), 1u);
     EXPECT_EQ(s.names(result.groups[0]), (std::vector<std::string>{"sparse1", "sparse2"}));
     EXPECT_NE(result.groups[0].description.find(oLoc(" · 含 APFS 克隆，删除可能不释放空间")), std::string::npos);
+}
+
+// A hole reads as zeros: files that are one hole from start to end are equal to each other and
+// to files that store the zeros, and their set's key is the SHA-256 of the bytes they read as.
+// A single byte in the middle of the hole (same head and tail) tells a file apart.
+TEST(DuplicatesScanner, HolesReadAsTheZerosTheyAre) {
+    Scan s;
+    constexpr off_t size = 3 << 20;
+    auto sparse = [&](const char* name, const char* byte) {
+        const int fd = ::open((s.dir / name).c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, size), 0);
+        if (byte) ASSERT_EQ(::pwrite(fd, byte, 1, size / 2), 1);
+        ::close(fd);
+    };
+    sparse("hole-a", nullptr);
+    sparse("hole-b", nullptr);
+    sparse("hole-with-a-zero", "\0");
+    sparse("hole-with-an-x", "x");
+    s.dir.write("stored-zeros", std::string(size, '\0'));
+    const auto result = s.run(1);
+    ASSERT_EQ(result.groups.size(), 1u);
+    auto names = s.names(result.groups[0]);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"hole-a", "hole-b", "hole-with-a-zero", "stored-zeros"}));
+    EXPECT_EQ(result.groups[0].id, std::to_string(size) + "-" + *DuplicatesScanner::fullHash(s.dir / "stored-zeros", 4096));
+}
+
+// Copies at every depth of a nested tree, met on the way down, in a side branch and back up,
+// are all found and named by their exact paths (files are opened relative to their folders).
+TEST(DuplicatesScanner, FindsCopiesAtEveryDepth) {
+    Scan s;
+    const std::vector<std::string> copies = {"top", "a/x", "a/b/x", "a/b/c/x", "a/b/c/d/e/x", "a/side/x", "z/x", "a/b/c2/x"};
+    for (const auto& rel : copies) s.dir.write(rel, bytes(5000, 'q'));
+    s.dir.write("a/b/other", bytes(5000, 'r'));
+    const auto result = s.run(1);
+    ASSERT_EQ(result.groups.size(), 1u);
+    auto names = s.names(result.groups[0]);
+    std::sort(names.begin(), names.end());
+    auto want = copies;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(names, want);
+}
+
+// Files of one size and head and tail are read side by side: whichever comes first, every file
+// ends up in the set of the files equal to it, also past the number read side by side.
+TEST(DuplicatesScanner, FilesReadSideBySideFormTheSetsOfTheirContent) {
+    const std::string a = bytes(70000, 'a');
+    std::string b = a;
+    b[35000] = 'b'; // same head and tail as a
+    std::string c = a;
+    c[50000] = 'c';
+    const std::vector<std::pair<std::vector<const std::string*>, std::vector<std::vector<int>>>> cases = {
+        {{&a, &a, &b, &a}, {{0, 1, 3}}},
+        {{&b, &a, &a, &b}, {{0, 3}, {1, 2}}},
+        {{&a, &b, &c}, {}},
+        {{&b, &c, &a, &c, &b, &a}, {{0, 4}, {1, 3}, {2, 5}}},
+        {std::vector<const std::string*>(DuplicatesScanner::comparedTogether + 2, &a), {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}},
+    };
+    for (const auto& [contents, sets] : cases) {
+        Scan s;
+        for (std::size_t i = 0; i < contents.size(); ++i) s.dir.write("f" + std::to_string(i), *contents[i]);
+        std::set<std::vector<std::string>> want, got;
+        for (const auto& set : sets) {
+            std::vector<std::string> names;
+            for (int i : set) names.push_back("f" + std::to_string(i));
+            std::sort(names.begin(), names.end());
+            want.insert(names);
+        }
+        for (const auto& g : s.run(1).groups) {
+            auto names = s.names(g);
+            std::sort(names.begin(), names.end());
+            got.insert(names);
+        }
+        EXPECT_EQ(got, want) << contents.size();
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <set>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,13 +34,13 @@ TEST(DirectoryWalker, WalksPreOrderWithoutFollowingLinksAndKeepsRawNames) {
     std::vector<fs::path> seen;
     std::vector<int> depths;
     ASSERT_TRUE(walkDirectory(t.path(), {}, [&](const WalkEntry& e) {
-        seen.push_back(e.path);
+        seen.push_back(e.path());
         depths.push_back(e.depth);
         // A folder comes before everything inside it.
-        if (e.path.filename() == "two.txt") {
+        if (e.name == "two.txt") {
             EXPECT_NE(std::find(seen.begin(), seen.end(), t / "a/b"), seen.end());
         }
-        if (e.path.filename() == "outside") return WalkAction::skipChildren;
+        if (e.name == "outside") return WalkAction::skipChildren;
         return WalkAction::proceed;
     }));
     const auto names = relativeNames(seen, t.path());
@@ -50,6 +51,74 @@ TEST(DirectoryWalker, WalksPreOrderWithoutFollowingLinksAndKeepsRawNames) {
     EXPECT_TRUE(names.count(".hidden/x"));
     EXPECT_TRUE(names.count("\xe4\xb8\xad\xe6\x96\x87/\xff\xfe.bin"));
     EXPECT_EQ(*std::max_element(depths.begin(), depths.end()), 3);
+}
+
+// Paths are built from the folder's text and the name, whatever the root looks like.
+TEST(DirectoryWalker, EntryPathsJoinFolderAndName) {
+    const FileStatus st;
+    const std::pair<std::pair<std::string_view, std::string_view>, std::string> cases[] = {
+        {{"/", "x"}, "/x"}, {{"/a", "x"}, "/a/x"}, {{"a/", "x y"}, "a/x y"}, {{"", "x"}, "x"}, {{"/a/b", "\xff"}, "/a/b/\xff"},
+    };
+    for (const auto& [in, want] : cases) EXPECT_EQ(WalkEntry({in.first, in.second, st, 1}).path().native(), want) << want;
+}
+
+// A folder's files come one after another, before anything below its subfolders; and the walk
+// is the same whether folders are entered through their parent's descriptor or, beyond the
+// folders it holds open, by their paths.
+TEST(DirectoryWalker, FilesOfAFolderComeTogetherAtAnyDepth) {
+    TempDir t;
+    std::string chain;
+    std::set<std::string> expected;
+    for (int i = 0; i < 40; ++i) {
+        for (const char* leaf : {"a-side", "m-side", "z-side"}) { // folders besides the chain's next one
+            t.write(chain + leaf + "/f", "x");
+            expected.insert(chain + leaf);
+            expected.insert(chain + leaf + "/f");
+        }
+        t.write(chain + "one", "1");
+        t.write(chain + "two", "2");
+        expected.insert(chain + "one");
+        expected.insert(chain + "two");
+        chain += "d/";
+        t.mkdir(chain);
+        expected.insert(chain.substr(0, chain.size() - 1));
+    }
+    for (const std::size_t held : {walkHeldFolders, std::size_t{2}, std::size_t{0}}) {
+        std::vector<std::string> order;
+        ASSERT_TRUE(walkDirectory(t.path(), WalkOptions{true, {}, held}, [&](const WalkEntry& e) {
+            EXPECT_EQ(e.path(), fs::path(std::string(e.folder) + "/" + std::string(e.name)));
+            order.push_back(e.path().lexically_relative(t.path()).native());
+            return WalkAction::proceed;
+        }));
+        EXPECT_EQ(std::set<std::string>(order.begin(), order.end()), expected) << held;
+        EXPECT_EQ(order.size(), expected.size()) << held;
+        // The two files of each folder are neighbours.
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const std::string& p = order[i];
+            if (p.size() < 3 || p.compare(p.size() - 3, 3, "one") != 0) continue;
+            const std::string two = p.substr(0, p.size() - 3) + "two";
+            EXPECT_TRUE((i + 1 < order.size() && order[i + 1] == two) || (i > 0 && order[i - 1] == two)) << p;
+        }
+    }
+}
+
+// A folder is entered through the folder it was found in: swapping a folder higher up for a
+// link while the walk is below it does not lead the walk through the link.
+TEST(DirectoryWalker, AFolderSwappedForALinkMidWalkIsNotFollowed) {
+    TempDir t;
+    t.write("tree/a/b/inside", "real");
+    t.write("elsewhere/b/secret", "never");
+    std::vector<std::string> seen;
+    ASSERT_TRUE(walkDirectory(t / "tree", {}, [&](const WalkEntry& e) {
+        seen.push_back(e.path().lexically_relative(t / "tree").native());
+        if (seen.back() == "a/b") {
+            // About to enter a/b: "a" is now a link to a folder holding another "b".
+            fs::rename(t / "tree/a", t / "tree-a-moved");
+            fs::create_directory_symlink(t / "elsewhere", t / "tree/a");
+        }
+        return WalkAction::proceed;
+    }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"a", "a/b", "a/b/inside"}));
 }
 
 TEST(DirectoryWalker, StopsOnRequest) {
@@ -103,7 +172,7 @@ TEST(DirectoryWalker, UnreadableFolderIsLeftOutForAnOrdinaryUser) {
         if (!listDirectory(t / "closed", ec).empty() || ec != std::errc::permission_denied) ::_exit(11);
         std::set<std::string> names;
         walkDirectory(t.path(), {}, [&](const WalkEntry& e) {
-            names.insert(e.path.lexically_relative(t.path()).native());
+            names.insert(e.path().lexically_relative(t.path()).native());
             return WalkAction::proceed;
         });
         const std::set<std::string> expected{"open", "open/a", "closed"};
