@@ -99,7 +99,7 @@ void OLineChart::paintChart(QPainter& p, const QSizeF& size, const std::vector<d
             QLinearGradient area(0, 0, 0, h);
             area.setColorAt(0, OPaint::withAlpha(last, 0.30));
             area.setColorAt(1, OPaint::withAlpha(last, 0.02));
-            p.fillPath(StreamLine::path(pts, h, true), area);
+            OPaint::fillPathInline(p, StreamLine::path(pts, h, true), area);
         }
         const QPainterPath line = StreamLine::path(pts, h, false);
         OPaint::drawShadowOf(
@@ -111,9 +111,7 @@ void OLineChart::paintChart(QPainter& p, const QSizeF& size, const std::vector<d
             OShadowLayer{OPaint::withAlpha(last, 0.5), 4, {0, 1}});
         QPen pen(QBrush(OPaint::linear(QPointF(0, 0), QPointF(w, 0), colors)), o.lineWidth, Qt::SolidLine, Qt::RoundCap,
                  Qt::RoundJoin);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(line);
+        OPaint::strokePathInline(p, line, pen);
         if (o.dot) {
             const double d = 3 * o.lineWidth;
             QPainterPath dot;

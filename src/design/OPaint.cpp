@@ -3,6 +3,7 @@
 #include "design/OBlur.h"
 #include "design/OFinite.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
@@ -24,12 +25,8 @@ QPainterPath OPaint::arc(const QRectF& rect, double from, double to) {
 
 void OPaint::strokeArc(QPainter& p, const QRectF& rect, double from, double to, double width, const QBrush& brush,
                        Qt::PenCapStyle cap) {
-    QPen pen(brush, oFinite(width, 1e4), Qt::SolidLine, cap);
-    p.save();
-    p.setBrush(Qt::NoBrush);
-    p.setPen(pen);
-    p.drawPath(arc(rect, from, to));
-    p.restore();
+    // A gradient arc (a gauge's value) is drawn with every new value: kept on this thread.
+    strokePathInline(p, arc(rect, from, to), QPen(brush, oFinite(width, 1e4), Qt::SolidLine, cap));
 }
 
 QConicalGradient OPaint::conic(const QPointF& centre, double startFraction, const QGradientStops& stops) {
@@ -168,6 +165,55 @@ void OPaint::drawShadow(QPainter& p, const QPainterPath& path, const OShadow& sh
     for (const auto& layer : shadow.layers()) drawShadow(p, path, layer);
 }
 
+void OPaint::fillPathInline(QPainter& p, const QPainterPath& path, const QBrush& brush) {
+    if (path.isEmpty() || brush.style() == Qt::NoBrush) return;
+    if (brush.style() == Qt::SolidPattern) {
+        p.fillPath(path, brush); // a solid colour into a colour image stays on this thread
+        return;
+    }
+    // The layer has the pixels of what p draws into (an image of a higher ratio, a screen).
+    const QPaintDevice* target = p.paintEngine() ? p.paintEngine()->paintDevice() : p.device();
+    const qreal dpr = target ? target->devicePixelRatioF() : 1.0;
+    const QTransform t = p.worldTransform();
+    QRectF logical = t.map(path).boundingRect().adjusted(-1, -1, 1, 1);
+    if (p.hasClipping()) logical &= t.mapRect(p.clipBoundingRect());
+    const QRect pixels = QRectF(logical.topLeft() * dpr, logical.size() * dpr).toAlignedRect();
+    if (pixels.isEmpty() || pixels.width() > 16384 || pixels.height() > 16384) return;
+    QImage layer(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(dpr);
+    layer.fill(Qt::transparent);
+    const QPointF origin = QPointF(pixels.topLeft()) / dpr;
+    {
+        QPainter lp(&layer);
+        lp.setRenderHint(QPainter::Antialiasing, p.testRenderHint(QPainter::Antialiasing));
+        lp.setTransform(t * QTransform::fromTranslate(-origin.x(), -origin.y()));
+        lp.fillPath(path, Qt::black);
+        lp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        // The brush keeps its place in p's coordinates; the bands are cut in pixel rows.
+        QBrush placed = brush;
+        placed.setTransform(brush.transform() * lp.transform());
+        lp.resetTransform();
+        for (int y = 0; y < pixels.height(); y += inlineBandRows) {
+            const int rows = std::min(inlineBandRows, pixels.height() - y);
+            lp.fillRect(QRectF(0, y / dpr, pixels.width() / dpr, rows / dpr), placed);
+        }
+    }
+    p.save();
+    p.resetTransform();
+    p.drawImage(origin, layer);
+    p.restore();
+}
+
+void OPaint::strokePathInline(QPainter& p, const QPainterPath& path, const QPen& pen) {
+    if (pen.style() == Qt::NoPen || path.isEmpty()) return;
+    if (pen.brush().style() == Qt::SolidPattern || pen.isCosmetic()) {
+        p.strokePath(path, pen);
+        return;
+    }
+    QPainterPathStroker stroker(pen);
+    fillPathInline(p, stroker.createStroke(path), pen.brush());
+}
+
 void OPaint::drawShadowOf(QPainter& p, const QRectF& bounds, const std::function<void(QPainter&)>& drawMask,
                           const OShadowLayer& layer) {
     if (layer.color.alpha() == 0) return;
@@ -184,15 +230,19 @@ void OPaint::drawShadowOf(QPainter& p, const QRectF& bounds, const std::function
     const QSize full(static_cast<int>(std::ceil(device.width())) + 2 + 2 * pad,
                      static_cast<int>(std::ceil(device.height())) + 2 + 2 * pad);
     const int down = radius >= 4 ? 2 : 1;
-    QImage mask((full.width() + down - 1) / down, (full.height() + down - 1) / down, QImage::Format_Alpha8);
-    mask.fill(0);
+    // Drawn in colour and then reduced to its alpha: Qt spreads antialiased drawing into a
+    // one-channel image over its painting threads, a solid colour into a colour image not.
+    QImage coverage((full.width() + down - 1) / down, (full.height() + down - 1) / down, QImage::Format_ARGB32_Premultiplied);
+    coverage.fill(Qt::transparent);
     {
-        QPainter mp(&mask);
+        QPainter mp(&coverage);
         mp.setRenderHint(QPainter::Antialiasing);
         mp.setTransform(t * QTransform::fromTranslate(pad - origin.x(), pad - origin.y()) *
                         QTransform::fromScale(1.0 / down, 1.0 / down));
         drawMask(mp);
     }
+    QImage mask = coverage.convertToFormat(QImage::Format_Alpha8);
+    coverage = {};
     OBlur::blurAlpha(mask, radius / 2.0 / down);
     QImage tinted(mask.size(), QImage::Format_ARGB32_Premultiplied);
     tinted.fill(layer.color);

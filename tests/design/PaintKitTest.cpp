@@ -215,3 +215,69 @@ TEST(PaintKit, PerFrameShadowsMatchTheCachedOnesOfTheSameShape) {
         EXPECT_EQ(qAlpha(perFrame.pixel(2, 2)), 0);
     }
 }
+
+// The inline fill and stroke draw what QPainter's own draw, for the brushes the live views use,
+// through a moved and scaled painter and into an image of a higher pixel ratio; solid brushes
+// and cosmetic pens pass straight through.
+TEST(PaintKit, InlineFillAndStrokeMatchThePainters) {
+    QPainterPath curve;
+    curve.moveTo(10, 120);
+    curve.cubicTo(60, 10, 110, 180, 190, 40);
+    QPainterPath area = curve;
+    area.lineTo(190, 190);
+    area.lineTo(10, 190);
+    area.closeSubpath();
+    QLinearGradient across(0, 0, 200, 0);
+    across.setColorAt(0, QColor(255, 40, 40));
+    across.setColorAt(1, QColor(40, 40, 255, 160));
+    QLinearGradient down(0, 0, 0, 200);
+    down.setColorAt(0, QColor(0, 200, 120, 90));
+    down.setColorAt(1, QColor(0, 200, 120, 5));
+    const QConicalGradient turn = OPaint::conic(QPointF(100, 100), -0.25, OPaint::evenStops({Qt::yellow, Qt::magenta}));
+    const QPainterPath arc = OPaint::arc(QRectF(30, 30, 140, 140), -0.25, 0.4);
+    struct Case {
+        const char* name;
+        bool stroke;
+        QPainterPath path;
+        QPen pen;
+        QBrush brush;
+        QTransform transform;
+        qreal dpr;
+    };
+    const QPen lineGradient(QBrush(across), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    const std::vector<Case> cases{
+        {"area under a gradient", false, area, {}, QBrush(down), {}, 1},
+        {"area moved and scaled", false, area, {}, QBrush(down), QTransform::fromTranslate(7, -5).scale(0.8, 0.9), 1},
+        {"area at ratio 2", false, area, {}, QBrush(across), {}, 2},
+        {"solid area", false, area, {}, QBrush(QColor(10, 20, 30, 200)), {}, 1},
+        {"line with a gradient pen", true, curve, lineGradient, {}, {}, 1},
+        {"line at ratio 2, moved", true, curve, lineGradient, {}, QTransform::fromTranslate(3.5, 2), 2},
+        {"arc with a conic pen", true, arc, QPen(QBrush(turn), 9, Qt::SolidLine, Qt::RoundCap), {}, {}, 1},
+        {"cosmetic pen", true, curve, QPen(QBrush(across), 0), {}, {}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto draw = [&](bool inlined) {
+            QImage img(QSize(200, 200) * c.dpr, QImage::Format_ARGB32_Premultiplied);
+            img.setDevicePixelRatio(c.dpr);
+            img.fill(QColor(250, 250, 250));
+            QPainter p(&img);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setTransform(c.transform);
+            if (c.stroke && inlined) OPaint::strokePathInline(p, c.path, c.pen);
+            if (c.stroke && !inlined) p.strokePath(c.path, c.pen);
+            if (!c.stroke && inlined) OPaint::fillPathInline(p, c.path, c.brush);
+            if (!c.stroke && !inlined) p.fillPath(c.path, c.brush);
+            return img;
+        };
+        const QImage inlined = draw(true), painted = draw(false);
+        int worst = 0, changed = 0;
+        for (int y = 0; y < painted.height(); ++y)
+            for (int x = 0; x < painted.width(); ++x) {
+                worst = std::max(worst, channelDistance(inlined.pixelColor(x, y), painted.pixelColor(x, y)));
+                if (painted.pixel(x, y) != qRgb(250, 250, 250)) ++changed;
+            }
+        EXPECT_GT(changed, 100); // something was drawn
+        EXPECT_LE(worst, 24);    // antialiased edges may differ by a step, nothing else
+    }
+}

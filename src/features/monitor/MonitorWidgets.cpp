@@ -21,6 +21,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -237,14 +238,31 @@ PulseDot::PulseDot(ODynColor color, double size, QWidget* parent) : QWidget(pare
     setFixedSize(side, side);
     setAttribute(Qt::WA_TranslucentBackground);
     timer_ = new QTimer(this);
+    timer_->setTimerType(Qt::CoarseTimer);
     timer_->setInterval(frameMs);
     connect(timer_, &QTimer::timeout, this, [this] {
-        // The ring has faded out for the last part of each pulse: those frames are not painted.
+        // Covered by other windows or minimised: nothing is drawn, and the timer only looks
+        // once a second whether the window is back.
+        if (const QWindow* handle = window()->windowHandle(); handle && !handle->isExposed()) {
+            if (timer_->interval() != idleMs) timer_->setInterval(idleMs);
+            return;
+        }
+        // The ring has faded out for the last part of each pulse: those frames are not painted,
+        // and the timer sleeps until the next pulse begins.
         const double phase = std::fmod(std::max(0.0, OFrameClock::now() - start_) / OLiveDot::period, 1.0);
-        const bool visible = OLiveDot::ringOpacity(phase) >= 0.03;
+        const bool visible = ringShows(phase);
         if (visible || ringShown_) update();
         ringShown_ = visible;
+        const int next = nextFrameMs(phase);
+        if (timer_->interval() != next) timer_->setInterval(next);
     });
+}
+
+bool PulseDot::ringShows(double phase) { return OLiveDot::ringOpacity(phase) >= 0.03; }
+
+int PulseDot::nextFrameMs(double phase) {
+    if (!(phase >= 0 && phase < 1) || ringShows(phase)) return frameMs;
+    return std::max(frameMs / 2, static_cast<int>(std::ceil((1 - phase) * OLiveDot::period * 1000)));
 }
 
 bool PulseDot::pulsing() const { return timer_->isActive(); }
@@ -252,6 +270,7 @@ bool PulseDot::pulsing() const { return timer_->isActive(); }
 void PulseDot::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     start_ = OFrameClock::now();
+    timer_->setInterval(frameMs);
     if (!OMotion::reduceMotion()) timer_->start();
 }
 

@@ -88,14 +88,21 @@ private:
 };
 
 // The live badge's dot with its pulse ring, drawn inside its own square at a modest frame rate
-// (the ring grows slowly, so 12 frames a second look smooth and cost little); still with reduce
+// (the ring grows slowly, so 12 frames a second look smooth and cost little) on a coarse timer
+// that sleeps while the ring has faded and while the window is covered; still with reduce
 // motion on.
 class PulseDot : public QWidget {
     Q_OBJECT
 public:
     PulseDot(ODynColor color, double size, QWidget* parent = nullptr);
     static constexpr int frameMs = 80;
+    static constexpr int idleMs = 1000; // while the window is covered or minimised
     bool pulsing() const;
+    // Whether the ring is seen at `phase` (0 to 1) of a pulse: it has faded out near the end.
+    static bool ringShows(double phase);
+    // The wait after a frame at `phase`: one frame while the ring shows, else until the next
+    // pulse begins (at least half a frame).
+    static int nextFrameMs(double phase);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

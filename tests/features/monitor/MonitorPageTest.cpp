@@ -4,6 +4,7 @@
 #include "testkit/Artifacts.h"
 #include "design/AppAppearance.h"
 #include "design/AppBackground.h"
+#include "design/OCheckbox.h"
 #include "design/core/OLocale.h"
 #include "features/monitor/MonitorPanels.h"
 #include "features/monitor/MonitorTabs.h"
@@ -323,5 +324,28 @@ TEST_F(MonitorPage, EveryTabRendersInLightAndDark) {
             QStringLiteral("monitor-cpu-heat-%1.png").arg(QString::fromStdString(AppAppearanceInfo::rawValue(appearance)));
         EXPECT_TRUE(shown.canvas->grab().toImage().save(QDir(artifactsDir()).filePath(heat)));
         shown.view->model().setCoreViz(CoreViz::rings);
+    }
+}
+
+// The live dot's timer: a frame period while its ring shows, a sleep until the next pulse once
+// the ring has faded, a frame period for a phase out of range.
+TEST(MonitorLiveDot, SleepsWhileTheRingHasFaded) {
+    struct Case {
+        double phase;
+        bool shows;
+        int waitMs;
+    };
+    const int period = static_cast<int>(OLiveDot::period * 1000);
+    for (const auto& c : std::vector<Case>{{0.0, true, PulseDot::frameMs},
+                                           {0.5, true, PulseDot::frameMs},
+                                           {0.75, true, PulseDot::frameMs},
+                                           {0.9, false, period / 10},
+                                           {0.99, false, PulseDot::frameMs / 2},
+                                           {1.0, false, PulseDot::frameMs},
+                                           {-0.1, true, PulseDot::frameMs},
+                                           {std::nan(""), false, PulseDot::frameMs}}) {
+        SCOPED_TRACE(c.phase);
+        if (c.phase >= 0 && c.phase < 1) EXPECT_EQ(PulseDot::ringShows(c.phase), c.shows);
+        EXPECT_EQ(PulseDot::nextFrameMs(c.phase), c.waitMs);
     }
 }
