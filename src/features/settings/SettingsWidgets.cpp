@@ -276,9 +276,7 @@ void SettingsStyleTile::paintEvent(QPaintEvent*) {
     const QColor fg = selected_ ? tint_.resolve(dark) : OColor::textSecondary.resolve(dark);
     SettingsStylePreview::paint(p, QRectF(r.left() + 2, r.top() + 7, r.width() - 4, 15),
                                 {.style = style_, .icon = icon_, .selected = selected_}, fg);
-    QFont f;
-    f.setPixelSize(9);
-    f.setWeight(selected_ ? QFont::DemiBold : QFont::Normal);
+    const QFont f = OFontToken{9, selected_ ? QFont::DemiBold : QFont::Normal}.font();
     p.setFont(f);
     p.setPen(selected_ ? brand : OColor::textTertiary.resolve(dark));
     const QRectF label(r.left() + 2, r.top() + 7 + 15 + 5, r.width() - 4, 12);

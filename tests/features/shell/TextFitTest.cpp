@@ -1,10 +1,12 @@
 // Every page of the main window, and the onboarding over it, in the source language and three
 // others at the default and the minimum window size: no visible text is wider (one line) or
 // taller (wrapped) than its widget, a button is never narrower than its title, no text runs
-// outside the widgets that hold it, and no two texts of one parent overlap.
+// outside the widgets that hold it, no two texts of one parent overlap, and letters are drawn
+// from the faces of the language (Latin from the Latin face, Han from the region's family).
 #include "testkit/Artifacts.h"
 #include "../WindowTestBase.h"
 #include "app/PageFactory.h"
+#include "design/OFont.h"
 #include "design/OFrameClock.h"
 #include "design/core/OLang.h"
 #include "features/shell/DetailView.h"
@@ -17,10 +19,16 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QFontDatabase>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QAbstractScrollArea>
 #include <QLabel>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace ovra;
 using namespace ovra::test;
@@ -81,6 +89,41 @@ QStringList misfits(QWidget& window) {
     return out;
 }
 
+// Visible labels whose letters are not drawn from the faces of the interface language: Latin
+// letters from a Latin face, Han, kana and hangul from the CJK family of the language's region
+// (after the languages of earlier cases were drawn in the same process).
+QStringList wrongFaces(QWidget& window) {
+    const QString region = oFontFamilies(OFont::language(), OFontDesign::standard).last().section(QLatin1Char(' '), -1);
+    if (!QFontDatabase::hasFamily(QStringLiteral("Noto Sans CJK ") + region) || !QFontDatabase::hasFamily(QStringLiteral("Noto Sans")))
+        return {}; // the families are not installed: nothing to tell apart
+    QStringList out;
+    for (auto* label : window.findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty() || label->textFormat() == Qt::RichText) continue;
+        const QString text = label->text();
+        const bool latin = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter() && c.script() == QChar::Script_Latin; });
+        const bool cjk = std::any_of(text.begin(), text.end(), [](QChar c) {
+            return c.script() == QChar::Script_Han || c.script() == QChar::Script_Hiragana || c.script() == QChar::Script_Katakana ||
+                   c.script() == QChar::Script_Hangul;
+        });
+        if (!latin && !cjk) continue;
+        QTextLayout layout(text, label->font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        bool latinFace = false, regionFace = false;
+        QStringList other;
+        for (const auto& run : layout.glyphRuns()) {
+            const QString family = run.rawFont().familyName();
+            if (!family.contains(QLatin1String(" CJK "))) latinFace = true;
+            else if (family.endsWith(QLatin1Char(' ') + region)) regionFace = true;
+            else other << family;
+        }
+        if ((latin && !latinFace) || (cjk && !regionFace) || !other.isEmpty())
+            out << describe(label) + QStringLiteral(" drawn from the wrong faces: ") + text;
+    }
+    return out;
+}
+
 struct FitCase {
     OLang::Value lang;
     int width, height;
@@ -115,7 +158,7 @@ TEST_P(TextFitTest, EveryPageKeepsItsTextsWhole) {
     };
     QStringList found;
     const auto check = [&](const QString& page) {
-        for (const QString& line : misfits(window)) found << page + QStringLiteral(" · ") + line;
+        for (const QString& line : misfits(window) + wrongFaces(window)) found << page + QStringLiteral(" · ") + line;
         // The pages whose texts change most with the language are kept to be looked at.
         if (page != QLatin1String("onboarding") && page != QLatin1String("settings")) return;
         // Drawn once every entrance and fade has ended.
