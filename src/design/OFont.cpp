@@ -2,6 +2,7 @@
 
 #include "design/core/OLocale.h"
 
+#include <array>
 #include <mutex>
 
 namespace ovra {
@@ -18,33 +19,81 @@ std::function<std::string()>& languageSource() {
     return source;
 }
 
-QString cjkFamily(std::string_view language, bool mono) {
-    const QString prefix = mono ? QStringLiteral("Noto Sans Mono CJK ") : QStringLiteral("Noto Sans CJK ");
+// The CJK region whose Han forms suit an interface language.
+enum class CjkRegion { sc, tc, hk, jp, kr };
+
+CjkRegion cjkRegion(std::string_view language) {
     auto starts = [&](std::string_view p) { return language.substr(0, p.size()) == p; };
-    if (starts("zh-Hant") || language == "zh-TW" || language == "zh-HK" || language == "zh-MO")
-        return prefix + (language == "zh-HK" ? "HK" : "TC");
-    if (starts("ja")) return prefix + "JP";
-    if (starts("ko")) return prefix + "KR";
-    return prefix + "SC";
+    if (language == "zh-HK") return CjkRegion::hk;
+    if (starts("zh-Hant") || language == "zh-TW" || language == "zh-MO") return CjkRegion::tc;
+    if (starts("ja")) return CjkRegion::jp;
+    if (starts("ko")) return CjkRegion::kr;
+    return CjkRegion::sc;
 }
 
-bool isCjkLanguage(std::string_view language) {
-    auto starts = [&](std::string_view p) { return language.substr(0, p.size()) == p; };
-    return starts("zh") || starts("ja") || starts("ko");
+QString cjkFamily(CjkRegion region, bool mono) {
+    static const char* const suffix[] = {"SC", "TC", "HK", "JP", "KR"};
+    return (mono ? QStringLiteral("Noto Sans Mono CJK ") : QStringLiteral("Noto Sans CJK ")) +
+           QLatin1String(suffix[static_cast<int>(region)]);
+}
+
+// The font engine keeps the engine it builds for the leading family, with the families behind it
+// as fallbacks, for the life of the process, keyed by the leading family, size and style options
+// but not by the families behind it: behind the shared Latin family, the Han forms of the first
+// language drawn would stay after a switch. Each region therefore carries style options of its
+// own. They only steer the choice between bitmap and outline faces, so they change nothing in
+// how the scalable faces in use are drawn.
+QFont::StyleStrategy cjkStrategy(CjkRegion region) {
+    switch (region) {
+    case CjkRegion::sc: return QFont::PreferDefault;
+    case CjkRegion::tc: return QFont::PreferOutline;
+    case CjkRegion::hk: return QFont::PreferMatch;
+    case CjkRegion::jp: return QFont::PreferQuality;
+    case CjkRegion::kr: return QFont::StyleStrategy(QFont::PreferOutline | QFont::PreferQuality);
+    }
+    return QFont::PreferDefault;
+}
+
+QStringList familiesFor(CjkRegion region, OFontDesign design) {
+    const bool mono = design == OFontDesign::monospaced;
+    QStringList families = mono ? QStringList{QStringLiteral("Noto Sans Mono"), QStringLiteral("DejaVu Sans Mono")}
+                                : QStringList{QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")};
+    families << cjkFamily(region, mono);
+    return families;
+}
+
+// Every font of the kit is made with these: the lists are built once per region and shared.
+struct FamilySet {
+    QStringList families[3]; // by OFontDesign
+    QFont::StyleStrategy strategy = QFont::PreferDefault;
+};
+
+const FamilySet& familySet(std::string_view language) {
+    static const auto sets = [] {
+        std::array<FamilySet, 5> out;
+        for (int r = 0; r < 5; ++r) {
+            const auto region = static_cast<CjkRegion>(r);
+            for (auto design : {OFontDesign::standard, OFontDesign::rounded, OFontDesign::monospaced})
+                out[r].families[static_cast<int>(design)] = familiesFor(region, design);
+            out[r].strategy = cjkStrategy(region);
+        }
+        return out;
+    }();
+    return sets[static_cast<int>(cjkRegion(language))];
 }
 
 } // namespace
 
 QStringList oFontFamilies(std::string_view language, OFontDesign design) {
-    const bool mono = design == OFontDesign::monospaced;
-    const QStringList latin = mono ? QStringList{QStringLiteral("Noto Sans Mono"), QStringLiteral("DejaVu Sans Mono")}
-                                   : QStringList{QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")};
-    // The font engine keeps one fallback for Han per leading family and script for the life of
-    // the process: behind a shared Latin family, the forms of the first language drawn would
-    // stay after a switch. A CJK language therefore leads with its own family (whose Latin
-    // digits also share one advance); other languages lead with the Latin family.
-    if (isCjkLanguage(language)) return QStringList{cjkFamily(language, mono)} + latin;
-    return latin + QStringList{cjkFamily(language, mono)};
+    // Latin text in the Latin face in every language; Han, kana and hangul in the family of the
+    // language's region.
+    return familySet(language).families[static_cast<int>(design)];
+}
+
+void oApplyFamilies(QFont& font, std::string_view language, OFontDesign design) {
+    const FamilySet& set = familySet(language);
+    font.setFamilies(set.families[static_cast<int>(design)]);
+    font.setStyleStrategy(set.strategy);
 }
 
 void OFont::setLanguageSource(std::function<std::string()> source) {
@@ -60,8 +109,9 @@ std::string OFont::language() {
 
 QFont OFontToken::font() const {
     QFont f;
-    f.setFamilies(oFontFamilies(OFont::language(), design));
+    // The style hint first: setting it resets the style options the families come with.
     f.setStyleHint(design == OFontDesign::monospaced ? QFont::Monospace : QFont::SansSerif);
+    oApplyFamilies(f, OFont::language(), design);
     f.setPixelSize(static_cast<int>(size));
     f.setWeight(weight);
     f.setHintingPreference(QFont::PreferNoHinting);

@@ -25,10 +25,15 @@ struct OFontToken {
 };
 
 // Font families for an interface language code ("zh-Hans", "zh-Hant", "ja", "ko", "en", ...):
-// the CJK family whose Han forms suit the language and the Latin family (digits of one
-// advance width in both), the CJK one first for Chinese, Japanese and Korean, so Han text
-// takes that language's forms even after a language switch.
+// the Latin family first, so Latin text keeps the Latin face in every language, then the CJK
+// family whose Han forms suit the language. The lists are built once and shared.
 QStringList oFontFamilies(std::string_view language, OFontDesign design);
+
+// Sets the families of `language` on `font`, with the style options of the language's CJK
+// region: these keep Han, kana and hangul in the region's family also after a switch from
+// another CJK language. Every token's font is made this way. QFont::setStyleHint resets the
+// style options: a font given a hint afterwards needs its families applied again.
+void oApplyFamilies(QFont& font, std::string_view language, OFontDesign design);
 
 struct OFont {
     static constexpr OFontToken hero{54, QFont::Bold, OFontDesign::rounded, true};

@@ -7,6 +7,8 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QImage>
+#include <QPainter>
 #include <QRawFont>
 #include <QTextLayout>
 
@@ -26,50 +28,107 @@ TEST(TypeScale, TokensKeepTheirPixelSizesAndWeights) {
     EXPECT_DOUBLE_EQ(oHeroNumber().resolved().letterSpacing(), -0.5);
 }
 
+// Latin family first in every language, then the CJK family of the language's region.
 TEST(TypeScale, FamiliesFollowTheInterfaceLanguage) {
     struct Case {
         const char* lang;
-        const char* cjk;
+        OFontDesign design;
+        QStringList families;
     };
-    const Case cases[] = {{"zh-Hans", "Noto Sans CJK SC"},
-                          {"zh-Hant", "Noto Sans CJK TC"},
-                          {"ja", "Noto Sans CJK JP"},
-                          {"ko", "Noto Sans CJK KR"},
-                          {"en", "Noto Sans CJK SC"}};
-    for (const auto& c : cases) EXPECT_TRUE(oFontFamilies(c.lang, OFontDesign::standard).contains(c.cjk)) << c.lang;
-    EXPECT_TRUE(oFontFamilies("ja", OFontDesign::monospaced).contains("Noto Sans Mono CJK JP"));
+    const Case cases[] = {
+        {"zh-Hans", OFontDesign::standard, {"Noto Sans", "DejaVu Sans", "Noto Sans CJK SC"}},
+        {"zh-Hant", OFontDesign::standard, {"Noto Sans", "DejaVu Sans", "Noto Sans CJK TC"}},
+        {"zh-HK", OFontDesign::standard, {"Noto Sans", "DejaVu Sans", "Noto Sans CJK HK"}},
+        {"ja", OFontDesign::rounded, {"Noto Sans", "DejaVu Sans", "Noto Sans CJK JP"}},
+        {"ko", OFontDesign::standard, {"Noto Sans", "DejaVu Sans", "Noto Sans CJK KR"}},
+        {"en", OFontDesign::standard, {"Noto Sans", "DejaVu Sans", "Noto Sans CJK SC"}},
+        {"de", OFontDesign::standard, {"Noto Sans", "DejaVu Sans", "Noto Sans CJK SC"}},
+        {"ja", OFontDesign::monospaced, {"Noto Sans Mono", "DejaVu Sans Mono", "Noto Sans Mono CJK JP"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(oFontFamilies(c.lang, c.design), c.families) << c.lang;
     OFont::setLanguageSource([] { return std::string("ko"); });
-    EXPECT_TRUE(OFont::body.font().families().contains("Noto Sans CJK KR"));
+    EXPECT_EQ(OFont::body.font().families(), oFontFamilies("ko", OFontDesign::standard));
+    EXPECT_EQ(oNumber().resolved().families(), oFontFamilies("ko", OFontDesign::rounded));
     OFont::setLanguageSource({});
 }
 
-// Han characters take the forms of the interface language, also after a switch from another
-// CJK language in the same process (the font engine keeps a Han fallback per leading family).
-TEST(TypeScale, HanFormsFollowALanguageSwitch) {
-    struct Case {
-        const char* lang;
-        const char* family;
-    };
-    const Case cases[] = {{"zh-Hans", "Noto Sans CJK SC"}, {"ja", "Noto Sans CJK JP"},      {"zh-Hant", "Noto Sans CJK TC"},
-                          {"ko", "Noto Sans CJK KR"},      {"zh-Hans", "Noto Sans CJK SC"}, {"zh-HK", "Noto Sans CJK HK"}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(oFontFamilies(c.lang, OFontDesign::standard).first(), QString::fromLatin1(c.family)) << c.lang;
-        EXPECT_TRUE(oFontFamilies(c.lang, OFontDesign::standard).contains("Noto Sans")) << c.lang;
-    }
-    EXPECT_EQ(oFontFamilies("en", OFontDesign::standard).first(), "Noto Sans");
-    EXPECT_EQ(oFontFamilies("ja", OFontDesign::monospaced).first(), "Noto Sans Mono CJK JP");
+namespace {
 
-    // Drawn as the app draws: the glyphs come from the language's family in every step.
-    for (const auto& c : cases) {
-        if (!QFontDatabase::hasFamily(QString::fromLatin1(c.family))) GTEST_SKIP() << c.family << " is not installed";
-        OFont::setLanguageSource([lang = std::string(c.lang)] { return lang; });
-        QTextLayout layout(QStringLiteral("直骨"), OFont::body.font());
-        layout.beginLayout();
-        layout.createLine();
-        layout.endLayout();
-        const auto runs = layout.glyphRuns();
-        ASSERT_FALSE(runs.isEmpty()) << c.lang;
-        for (const auto& run : runs) EXPECT_EQ(run.rawFont().familyName(), QString::fromLatin1(c.family)) << c.lang;
+// The families the glyph runs of `text` are drawn from, as a label draws it, sorted and joined.
+std::string drawnFamilies(const QString& text, const QFont& font) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QStringList families;
+    for (const auto& run : layout.glyphRuns()) families << run.rawFont().familyName();
+    families.removeDuplicates();
+    families.sort();
+    return families.join(QStringLiteral(", ")).toStdString();
+}
+
+QString firstInstalled(const QStringList& families) {
+    for (const QString& f : families)
+        if (QFontDatabase::hasFamily(f)) return f;
+    return {};
+}
+
+} // namespace
+
+// Latin words are drawn with the Latin face and Han with the family of the interface language's
+// region in every language, also after switching between CJK languages in one process (the font
+// engine keeps the fallbacks of a leading family for the life of the process).
+TEST(TypeScale, LatinInTheLatinFaceAndHanInTheRegionsFamilyAcrossSwitches) {
+    const char* const steps[] = {"zh-Hans", "ja", "zh-Hant", "ko", "zh-Hans", "zh-HK", "en", "ja", "zh-Hans"};
+    QStringList missing;
+    for (const char* lang : steps) {
+        OFont::setLanguageSource([lang = std::string(lang)] { return lang; });
+        const std::pair<const char*, QFont> fonts[] = {{"body", OFont::body.font()},
+                                                       {"headline", OFont::headline.font()},
+                                                       {"large title", oLargeTitle().resolved()},
+                                                       {"number", oNumber().resolved()},
+                                                       {"caption mono", OFont::captionMono.font()}};
+        for (const auto& [name, font] : fonts) {
+            const QStringList families = font.families();
+            const QString latin = firstInstalled(families.mid(0, families.size() - 1));
+            const QString cjk = families.last();
+            if (latin.isEmpty() || !QFontDatabase::hasFamily(cjk)) {
+                missing << (latin.isEmpty() ? families.first() : cjk);
+                continue;
+            }
+            EXPECT_EQ(drawnFamilies(QStringLiteral("Settings"), font), latin.toStdString()) << lang << " " << name;
+            EXPECT_EQ(drawnFamilies(QStringLiteral("直骨"), font), cjk.toStdString()) << lang << " " << name;
+            QStringList both{latin, cjk};
+            both.sort();
+            EXPECT_EQ(drawnFamilies(QStringLiteral("Ag 12 直骨 Settings"), font), both.join(QStringLiteral(", ")).toStdString())
+                << lang << " " << name;
+        }
+    }
+    OFont::setLanguageSource({});
+    missing.removeDuplicates();
+    if (!missing.isEmpty())
+        GTEST_SKIP() << "cases skipped, font families not installed (fonts-noto-core, fonts-noto-cjk): "
+                     << missing.join(QStringLiteral(", ")).toStdString();
+}
+
+// The style options that keep each region's Han forms change nothing in how a text is drawn.
+TEST(TypeScale, RegionStyleOptionsDrawLatinTheSame) {
+    const auto draw = [](const QFont& font) {
+        QImage image(360, 48, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(QRectF(2, 2, 356, 44), QStringLiteral("Settings 12.3 GB · Ag"));
+        return image;
+    };
+    for (const OFontToken& token : {OFont::body, OFont::title, OFont::monoHero}) {
+        OFont::setLanguageSource([] { return std::string("zh-Hans"); });
+        const QImage reference = draw(token.font());
+        for (const char* lang : {"zh-Hant", "zh-HK", "ja", "ko"}) {
+            OFont::setLanguageSource([lang = std::string(lang)] { return lang; });
+            EXPECT_EQ(draw(token.font()), reference) << lang << " at " << token.size;
+        }
     }
     OFont::setLanguageSource({});
 }

@@ -11,6 +11,7 @@
 #include "features/hardware/HardwareViewModel.h"
 #include "features/hardware/HardwareWidgets.h"
 #include "features/kit/PageScrollArea.h"
+#include "features/kit/ShadowRoom.h"
 #include "infrastructure/monitoring/MetricsEngine.h"
 
 #include <QClipboard>
@@ -50,7 +51,7 @@ HardwarePage::HardwarePage(std::shared_ptr<HardwareSources> sources, MetricsEngi
 
     auto* content = new QWidget;
     auto* stack = new QVBoxLayout(content);
-    stack->setContentsMargins(24, 24, 24, 24);
+    stack->setContentsMargins(24, 24, 24, 28); // the last cards' shadows fall into the bottom margin
     stack->setSpacing(12);
 
     // The hero card: the machine's name above the facts grid.
@@ -101,7 +102,8 @@ HardwarePage::HardwarePage(std::shared_ptr<HardwareSources> sources, MetricsEngi
         c->setParent(cardGrid_);
         c->hide();
     }
-    stack->addWidget(cardGrid_);
+    // The cards' shadows fall around the grid, into the spacing and the page's margins.
+    addWithShadowRoom(*stack, cardGrid_, {18, 8, 18, 28});
     stack->addStretch(1);
     column->addWidget(new PageScrollArea(content), 1);
 

@@ -495,6 +495,11 @@ int cellHeight(QWidget* w, int width) {
 } // namespace
 
 int AdaptiveGrid::heightForWidth(int width) const {
+    const QMargins room = contentsMargins();
+    return cellsHeight(width - room.left() - room.right()) + room.top() + room.bottom();
+}
+
+int AdaptiveGrid::cellsHeight(int width) const {
     const int cols = columnsFor(width, minimumWidth_, columnSpacing_);
     const int cw = std::max(1, (width - (cols - 1) * columnSpacing_) / cols);
     int total = 0;
@@ -507,27 +512,34 @@ int AdaptiveGrid::heightForWidth(int width) const {
 }
 
 QSize AdaptiveGrid::sizeHint() const {
-    const int w = std::max(width(), minimumWidth_);
+    const QMargins room = contentsMargins();
+    const int w = std::max(width(), minimumWidth_ + room.left() + room.right());
     return {w, heightForWidth(w)};
 }
 
-QSize AdaptiveGrid::minimumSizeHint() const { return {std::min(minimumWidth_, 200), 0}; }
+QSize AdaptiveGrid::minimumSizeHint() const {
+    const QMargins room = contentsMargins();
+    return {std::min(minimumWidth_, 200) + room.left() + room.right(), room.top() + room.bottom()};
+}
 
 void AdaptiveGrid::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     relayout(event->size().width());
 }
 
-void AdaptiveGrid::relayout(int width) {
+void AdaptiveGrid::relayout(int outerWidth) {
+    // The cells keep to the contents rect: the margins are room for their shadows.
+    const QMargins room = contentsMargins();
+    const int width = outerWidth - room.left() - room.right();
     columns_ = columnsFor(width, minimumWidth_, columnSpacing_);
     const int cols = columns_;
     const int cw = std::max(1, (width - (cols - 1) * columnSpacing_) / cols);
-    int y = 0;
+    int y = room.top();
     for (std::size_t i = 0; i < cells_.size(); i += cols) {
         int h = 0;
         const std::size_t end = std::min(cells_.size(), i + cols);
         for (std::size_t j = i; j < end; ++j) h = std::max(h, cellHeight(cells_[j], cw));
-        for (std::size_t j = i; j < end; ++j) cells_[j]->setGeometry(static_cast<int>(j - i) * (cw + columnSpacing_), y, cw, h);
+        for (std::size_t j = i; j < end; ++j) cells_[j]->setGeometry(room.left() + static_cast<int>(j - i) * (cw + columnSpacing_), y, cw, h);
         y += h + rowSpacing_;
     }
 }

@@ -217,6 +217,7 @@ protected:
 
 private:
     void relayout(int width);
+    int cellsHeight(int width) const; // of the cells alone, laid out in width
     int minimumWidth_;
     int columnSpacing_;
     int rowSpacing_;

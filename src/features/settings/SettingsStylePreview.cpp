@@ -1,5 +1,6 @@
 #include "features/settings/SettingsStylePreview.h"
 
+#include "design/OFont.h"
 #include "design/OSymbol.h"
 
 #include <QColor>
@@ -21,11 +22,7 @@ StylePreviewPainter& installed() {
 }
 
 QFont valueFont(double size) {
-    QFont f;
-    f.setPixelSize(std::max(1, static_cast<int>(size + 0.5)));
-    f.setWeight(QFont::DemiBold);
-    f.setStyleHint(QFont::SansSerif);
-    return f;
+    return OFontToken{std::max(1.0, std::floor(size + 0.5)), QFont::DemiBold}.font();
 }
 
 const QString kValue = QStringLiteral("42%");

@@ -290,9 +290,7 @@ void SettingsStyleTile::paintEvent(QPaintEvent*) {
     const QColor fg = mixed(OColor::textSecondary.resolve(dark), tint_.resolve(dark), s);
     SettingsStylePreview::paint(p, QRectF(r.left() + 2, r.top() + 7, r.width() - 4, 15),
                                 {.style = style_, .icon = icon_, .selected = selected_}, fg);
-    QFont f;
-    f.setPixelSize(9);
-    f.setWeight(s >= 0.5 ? QFont::DemiBold : QFont::Normal);
+    const QFont f = OFontToken{9, s >= 0.5 ? QFont::DemiBold : QFont::Normal}.font();
     p.setFont(f);
     p.setPen(mixed(OColor::textTertiary.resolve(dark), brand, s));
     const QRectF label(r.left() + 2, r.top() + 7 + 15 + 5, r.width() - 4, 12);

@@ -74,7 +74,8 @@ protected:
 
 PermissionBanner::PermissionBanner(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 12, 24, 0);
+    // Room below the card for its shadow, which the banner's edge would otherwise cut off.
+    outer->setContentsMargins(24, 12, 24, 10);
     card_ = new BannerCard(this);
     auto* shadow = new OShadowEffect(card_);
     shadow->setShadow(OShadow::soft());

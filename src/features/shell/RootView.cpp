@@ -1,5 +1,6 @@
 #include "features/shell/RootView.h"
 
+#include "design/OFont.h"
 #include "design/OGhost.h"
 #include "design/OTransaction.h"
 #include "design/core/OLang.h"
@@ -9,6 +10,7 @@
 #include "features/shell/OnboardingView.h"
 #include "features/shell/SidebarView.h"
 
+#include <QApplication>
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -76,6 +78,11 @@ void RootView::rebuildIfNeeded() {
 
 void RootView::rebuild() {
     identity_ = currentIdentity();
+    // Widgets without a font of their own (the toolkit's dialogs, menus and tooltips) take the
+    // language's families from the application font.
+    QFont appFont = QApplication::font();
+    oApplyFamilies(appFont, OFont::language(), OFontDesign::standard);
+    if (appFont != QApplication::font()) QApplication::setFont(appFont);
     builtTheme_ = model_.themeID();
     if (split_) {
         layout()->removeWidget(split_);

@@ -121,7 +121,7 @@ MaintenancePage::MaintenancePage(MaintenanceServices services, QWidget* parent)
 
     auto* list = new QWidget;
     auto* stack = new QVBoxLayout(list);
-    stack->setContentsMargins(24, 24, 24, 24);
+    stack->setContentsMargins(24, 24, 24, 28); // the last card's shadow falls into the bottom margin
     stack->setSpacing(12);
 
     // The user-level group header with its run-all control.

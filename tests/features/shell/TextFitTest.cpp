@@ -1,11 +1,15 @@
 // Every page of the main window, and the onboarding over it, in the source language and three
 // others at the default and the minimum window size: no visible text is wider (one line) or
 // taller (wrapped) than its widget, a button is never narrower than its title, no text runs
-// outside the widgets that hold it, and no two texts of one parent overlap.
+// outside the widgets that hold it, no two texts of one parent overlap, letters are drawn from
+// the faces of the language (Latin from the Latin face, Han from the region's family), and no
+// holder cuts off the shadow of a card or panel.
 #include "testkit/Artifacts.h"
 #include "../WindowTestBase.h"
 #include "app/PageFactory.h"
+#include "design/OFont.h"
 #include "design/OFrameClock.h"
+#include "design/OShadowEffect.h"
 #include "design/core/OLang.h"
 #include "features/shell/DetailView.h"
 #include "features/shell/MainWindow.h"
@@ -17,10 +21,17 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QFontDatabase>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QAbstractScrollArea>
 #include <QLabel>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace ovra;
 using namespace ovra::test;
@@ -81,6 +92,81 @@ QStringList misfits(QWidget& window) {
     return out;
 }
 
+// Visible labels whose letters are not drawn from the faces of the interface language: Latin
+// letters from a Latin face, Han, kana and hangul from the CJK family of the language's region
+// (after the languages of earlier cases were drawn in the same process).
+QStringList wrongFaces(QWidget& window) {
+    const QString region = oFontFamilies(OFont::language(), OFontDesign::standard).last().section(QLatin1Char(' '), -1);
+    if (!QFontDatabase::hasFamily(QStringLiteral("Noto Sans CJK ") + region) || !QFontDatabase::hasFamily(QStringLiteral("Noto Sans")))
+        return {}; // the families are not installed: nothing to tell apart
+    QStringList out;
+    for (auto* label : window.findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty() || label->textFormat() == Qt::RichText) continue;
+        const QString text = label->text();
+        const bool latin = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter() && c.script() == QChar::Script_Latin; });
+        const bool cjk = std::any_of(text.begin(), text.end(), [](QChar c) {
+            return c.script() == QChar::Script_Han || c.script() == QChar::Script_Hiragana || c.script() == QChar::Script_Katakana ||
+                   c.script() == QChar::Script_Hangul;
+        });
+        if (!latin && !cjk) continue;
+        QTextLayout layout(text, label->font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        bool latinFace = false, regionFace = false;
+        QStringList other;
+        for (const auto& run : layout.glyphRuns()) {
+            const QString family = run.rawFont().familyName();
+            if (!family.contains(QLatin1String(" CJK "))) latinFace = true;
+            else if (family.endsWith(QLatin1Char(' ') + region)) regionFace = true;
+            else other << family;
+        }
+        if ((latin && !latinFace) || (cjk && !regionFace) || !other.isEmpty())
+            out << describe(label) + QStringLiteral(" drawn from the wrong faces: ") + text;
+    }
+    return out;
+}
+
+// How far beyond the edge of a wide shape a shadow layer stays visible: where its blurred edge
+// (a Gaussian of half the radius) falls below two levels of 255.
+double visibleReach(const OShadowLayer& layer) {
+    const double levels = layer.color.alphaF() * 255;
+    if (levels <= 2) return -1; // nowhere visible
+    const double sigma = layer.radius / 2;
+    double lo = 0, hi = 8;
+    for (int i = 0; i < 40; ++i) {
+        const double mid = (lo + hi) / 2;
+        (levels * std::erfc(mid / std::sqrt(2.0)) / 2 > 2 ? lo : hi) = mid;
+    }
+    return sigma * lo;
+}
+
+// Visible cards and panels whose shadow visibly runs outside one of their holders, which cuts it
+// off with a hard edge. (Buttons are left out: the glow of a button in a header row is a known
+// open point.)
+QStringList clippedShadows(QWidget& window) {
+    QStringList out;
+    for (auto* w : window.findChildren<QWidget*>()) {
+        auto* fx = qobject_cast<OShadowEffect*>(w->graphicsEffect());
+        if (!fx || !fx->isEnabled() || !w->isVisible() || w->width() <= 0 || w->height() <= 0) continue;
+        if (qobject_cast<QAbstractButton*>(w)) continue;
+        QRectF reach = QRectF(w->rect());
+        for (const OShadowLayer& layer : fx->layers() + fx->extraLayers()) {
+            const double r = visibleReach(layer);
+            if (r >= 0) reach |= QRectF(w->rect()).translated(layer.offset).adjusted(-r, -r, r, r);
+        }
+        for (QWidget* holder = w->parentWidget(); holder && holder != &window; holder = holder->parentWidget()) {
+            if (qobject_cast<QAbstractScrollArea*>(holder->parentWidget())) break; // a viewport
+            const QRectF inHolder = reach.translated(w->mapTo(holder, QPoint(0, 0)));
+            if (!QRectF(holder->rect()).adjusted(-1, -1, 1, 1).contains(inHolder)) {
+                out << describe(w) + QStringLiteral(" casts a shadow cut by ") + describe(holder);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
 struct FitCase {
     OLang::Value lang;
     int width, height;
@@ -115,7 +201,7 @@ TEST_P(TextFitTest, EveryPageKeepsItsTextsWhole) {
     };
     QStringList found;
     const auto check = [&](const QString& page) {
-        for (const QString& line : misfits(window)) found << page + QStringLiteral(" · ") + line;
+        for (const QString& line : misfits(window) + wrongFaces(window) + clippedShadows(window)) found << page + QStringLiteral(" · ") + line;
         // The pages whose texts change most with the language are kept to be looked at.
         if (page != QLatin1String("onboarding") && page != QLatin1String("settings")) return;
         // Drawn once every entrance and fade has ended.

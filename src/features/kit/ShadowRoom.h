@@ -1,0 +1,18 @@
+#pragma once
+// Room for the shadows of the cards a holder lays out. A widget's shadow falls outside its
+// rectangle and every holder up the tree cuts off what falls outside its own: a holder whose
+// cards reach its edges needs room around them, without moving them.
+#include <QMargins>
+
+class QBoxLayout;
+class QWidget;
+
+namespace ovra {
+
+// Adds `holder` to `layout` with `room` around what it holds: the holder keeps `room` free inside
+// its edges (as contents margins, which it lays its cards out within) and is given its slot grown
+// by `room`, so its cards sit where they would without the room. The room has to fit into the
+// spacing and margins around the slot. GUI thread only.
+void addWithShadowRoom(QBoxLayout& layout, QWidget* holder, const QMargins& room);
+
+} // namespace ovra
