@@ -33,19 +33,31 @@ ResponsivenessProbe::ResponsivenessProbe(AppModel& model, QString logFile, int d
 
 void ResponsivenessProbe::tick() {
     const qint64 now = clock_.elapsed();
-    if (last_ >= 0) pageWorst_ = std::max(pageWorst_, now - last_ - tickMs);
+    const ThreadTimes times = currentThreadTimes();
+    if (last_ >= 0) {
+        const qint64 late = now - last_ - tickMs;
+        const qint64 queued = (times.queuedNs - lastTimes_.queuedNs) / 1000000;
+        pageWorst_ = std::max(pageWorst_, late);
+        pageOwn_ = std::max(pageOwn_, late - queued);
+    }
     last_ = now;
+    lastTimes_ = times;
 }
 
 void ResponsivenessProbe::nextPage() {
     tick();
     if (next_ > 0) {
-        append(QStringLiteral("page %1 worst %2").arg(QString::fromStdString(pages_[next_ - 1].rawValue)).arg(pageWorst_));
+        append(QStringLiteral("page %1 worst %2 own %3")
+                   .arg(QString::fromStdString(pages_[next_ - 1].rawValue))
+                   .arg(pageWorst_)
+                   .arg(pageOwn_));
         worst_ = std::max(worst_, pageWorst_);
+        own_ = std::max(own_, pageOwn_);
     }
     pageWorst_ = 0;
+    pageOwn_ = 0;
     if (next_ == pages_.size()) {
-        append(QStringLiteral("done worst %1").arg(worst_));
+        append(QStringLiteral("done worst %1 own %2").arg(worst_).arg(own_));
         pager_.stop();
         ++next_;
         return;

@@ -1,11 +1,14 @@
 #pragma once
 // A watch on the GUI thread for tests of the real program. With OVRA_RESPONSIVENESS_LOG naming
 // a file, a timer on the GUI thread fires every 20 ms and records how late it comes (the
-// longest stretch the thread was busy), every page of the sidebar and the settings are shown
-// one after another, OVRA_RESPONSIVENESS_DWELL ms each (1200 by default), and a line per page
-// is appended to the file: "page <id> worst <ms>", then "done worst <ms>". Nothing of it
-// exists without the variable. GUI thread.
+// longest stretch the thread did not answer), every page of the sidebar and the settings are
+// shown one after another, OVRA_RESPONSIVENESS_DWELL ms each (1200 by default), and a line per
+// page is appended to the file: "page <id> worst <ms> own <ms>", then "done worst <ms> own <ms>".
+// "worst" is the lateness as the wall clock has it; "own" leaves out the time the thread stood
+// ready while the machine ran other work, so it is what the program itself spent (working or
+// blocked) however busy the machine is. Nothing of it exists without the variable. GUI thread.
 #include "domain/ModuleID.h"
+#include "platform/kernel/ThreadTimes.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -42,8 +45,11 @@ private:
     QTimer pager_;
     QElapsedTimer clock_;
     qint64 last_ = -1;
+    ThreadTimes lastTimes_;
     qint64 pageWorst_ = 0;
+    qint64 pageOwn_ = 0;
     qint64 worst_ = 0;
+    qint64 own_ = 0;
 };
 
 } // namespace ovra

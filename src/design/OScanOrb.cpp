@@ -120,7 +120,46 @@ QGradientStops OScanOrb::cometStops(const QColor& c0, const QColor& c1, const QC
 
 QSize OScanOrb::sizeHint() const { return size(); }
 
-void OScanOrb::paint(QPainter& p, double size, const Frame& f, const QList<QColor>& colors, bool dark) {
+namespace {
+
+// The two still rings of the turning orb: from the cache when the painter only moves, drawn
+// into it first when the size, scale or colours changed.
+void drawTracks(QPainter& p, const QRectF& sq, double lw, const QColor& base, const QColor& tint, OScanOrb::TrackCache* cache) {
+    const QTransform& m = p.worldTransform();
+    if (!cache || m.type() > QTransform::TxTranslate) {
+        ORingPaint::track(p, sq, lw, base);
+        ORingPaint::track(p, sq, lw, tint);
+        return;
+    }
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QRectF area = QRectF(sq.adjusted(-lw, -lw, lw, lw).toAlignedRect());
+    const QString key = QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                            .arg(area.x())
+                            .arg(area.y())
+                            .arg(area.width())
+                            .arg(lw)
+                            .arg(dpr)
+                            .arg(base.rgba())
+                            .arg(tint.rgba());
+    if (cache->key != key || cache->image.isNull()) {
+        QPixmap image((area.size() * dpr).toSize());
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        QPainter q(&image);
+        q.setRenderHint(QPainter::Antialiasing);
+        q.translate(-area.topLeft());
+        ORingPaint::track(q, sq, lw, base);
+        ORingPaint::track(q, sq, lw, tint);
+        q.end();
+        cache->image = image;
+        cache->key = key;
+    }
+    p.drawPixmap(area.topLeft(), cache->image);
+}
+
+} // namespace
+
+void OScanOrb::paint(QPainter& p, double size, const Frame& f, const QList<QColor>& colors, bool dark, TrackCache* tracks) {
     if (colors.isEmpty()) return;
     const double lw = lineWidth(size);
     const QRectF sq(0, 0, size, size);
@@ -159,8 +198,7 @@ void OScanOrb::paint(QPainter& p, double size, const Frame& f, const QList<QColo
         p.setBrush(glow);
         p.drawEllipse(c, size * 0.5 + 15, size * 0.5 + 15);
         p.restore();
-        ORingPaint::track(p, sq, lw, OColor::surfaceAlt.opacity(0.3).resolve(dark));
-        ORingPaint::track(p, sq, lw, OPaint::withAlpha(c1, 0.09));
+        drawTracks(p, sq, lw, OColor::surfaceAlt.opacity(0.3).resolve(dark), OPaint::withAlpha(c1, 0.09), tracks);
         if (f.progress && *f.progress > 0.004) {
             const double end = std::min(*f.progress, 1.0);
             p.save();
@@ -191,7 +229,7 @@ void OScanOrb::paintOrb(QPainter& p) {
     f.t = OFrameClock::referenceNow();
     f.still = OMotion::reduceMotion();
     if (progress_) f.progress = f.still ? oFinite(*progress_) : shown_.value(OFrameClock::now());
-    paint(p, size_, f, oResolve(colors_, dark), dark);
+    paint(p, size_, f, oResolve(colors_, dark), dark, &tracks_);
     const OTextStyle hero = oHeroNumber();
     QFont valueFont = hero.resolved();
     QFont labelFont = OFont::body.font();

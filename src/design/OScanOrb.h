@@ -3,6 +3,7 @@
 #include "design/ODynColor.h"
 #include "design/OMotion.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 #include <optional>
@@ -39,7 +40,13 @@ public:
         bool still = false;
         std::optional<double> progress; // the arc's end as drawn
     };
-    static void paint(QPainter& p, double size, const Frame& f, const QList<QColor>& colors, bool dark);
+    // The rings that stay still while the orb turns, drawn once per size, scale and colour.
+    struct TrackCache {
+        QPixmap image;
+        QString key;
+    };
+    static void paint(QPainter& p, double size, const Frame& f, const QList<QColor>& colors, bool dark,
+                      TrackCache* tracks = nullptr);
 
     QSize sizeHint() const override;
 
@@ -57,6 +64,7 @@ private:
     std::optional<double> progress_;
     OAnimatedValue shown_;
     OTicker* ticker_;
+    TrackCache tracks_;
 };
 
 } // namespace ovra

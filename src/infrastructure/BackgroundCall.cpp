@@ -19,6 +19,12 @@ BackgroundLane::~BackgroundLane() = default;
 
 void BackgroundLane::submit(std::function<void()> job) { queue_->submit(std::move(job)); }
 
+void endLaneInBackground(std::unique_ptr<BackgroundLane> lane) {
+    if (!lane) return;
+    std::shared_ptr<BackgroundLane> last(std::move(lane));
+    detail::submitToPool([last]() mutable { last.reset(); });
+}
+
 namespace detail {
 
 namespace {

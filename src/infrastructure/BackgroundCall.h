@@ -34,6 +34,11 @@ private:
     std::unique_ptr<SerialQueue> queue_;
 };
 
+// Lets a lane go without waiting for it on the calling thread: what it has queued still runs,
+// and its worker is joined on a pool thread. For lanes owned by a view that is closed on the
+// GUI thread while a slow read may still be under way.
+void endLaneInBackground(std::unique_ptr<BackgroundLane> lane);
+
 // A handle on one background call. Cancelling asks the work to stop and drops its result.
 class BackgroundTicket {
 public:

@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -83,6 +84,45 @@ TEST(ScanOrb, StillFormShowsTheCometFromTwelveOrAClampedArc) {
     EXPECT_GT(at(tiny, 150, 150, 272).alpha(), 150);
     const QImage full = render(1.7);
     EXPECT_GT(at(full, 150, 150, 180).alpha(), 200);
+}
+
+// The turning orb draws its still rings from a picture made once; at each scale and place, and
+// after its colours changed, the frame looks as when every ring is drawn anew.
+TEST(ScanOrb, CachedRingsDrawTheSameFrame) {
+    const QList<QColor> colors{QColor(255, 0, 0), QColor(0, 200, 0), QColor(0, 0, 255)};
+    const QList<QColor> others{QColor(0, 120, 255), QColor(250, 180, 0), QColor(90, 0, 160)};
+    OScanOrb::TrackCache cache;
+    struct Case {
+        double dpr;
+        QPointF offset;
+        const QList<QColor>* colors;
+        bool dark;
+    };
+    const Case cases[] = {{1, {0, 0}, &colors, false}, {1, {7, 3}, &colors, false}, {2, {0, 0}, &colors, false},
+                          {2, {5, 9}, &others, true},  {1, {0, 0}, &others, true}};
+    for (const auto& c : cases) {
+        auto render = [&](OScanOrb::TrackCache* tracks) {
+            QImage img((QSizeF(240, 240) * c.dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+            img.setDevicePixelRatio(c.dpr);
+            img.fill(c.dark ? QColor(28, 28, 34) : QColor(246, 247, 251)); // the canvas the orb stands on
+            QPainter p(&img);
+            p.translate(c.offset);
+            OScanOrb::paint(p, 200, {1.25, false, 0.4}, *c.colors, c.dark, tracks);
+            p.end();
+            return img;
+        };
+        const QImage fresh = render(nullptr);
+        const QImage cached = render(&cache);
+        ASSERT_EQ(fresh.size(), cached.size());
+        int worst = 0;
+        for (int y = 0; y < fresh.height(); ++y)
+            for (int x = 0; x < fresh.width(); ++x) {
+                const QColor a = fresh.pixelColor(x, y), b = cached.pixelColor(x, y);
+                worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue()),
+                                  std::abs(a.alpha() - b.alpha())});
+            }
+        EXPECT_LE(worst, 3) << "scale " << c.dpr << " at " << c.offset.x() << "," << c.offset.y();
+    }
 }
 
 TEST(Burst, SparksFollowTheClosedForm) {

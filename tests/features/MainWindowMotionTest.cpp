@@ -121,6 +121,19 @@ TEST_F(MainWindowMotionTest, RowClickSpringsTheHighlightAndCrossfadesThePage) {
     frameAt(window, start + 15);
     EXPECT_FALSE(anyClockRunning(window));
 
+    // Passing through a page before it was ever drawn: the drawn page leaves as a snapshot, the
+    // undrawn one without any, and the page chosen last still rises in.
+    OFrameClock::pin(start + 16);
+    m->setSelection(ModuleID::trash);
+    const QPointer<OGhost> drawn = detail->leavingPage();
+    ASSERT_FALSE(drawn.isNull());
+    m->setSelection(ModuleID::largeFiles);
+    EXPECT_EQ(detail->leavingPage(), drawn);
+    EXPECT_EQ(detail->findChildren<OGhost*>().size(), 1);
+    EXPECT_DOUBLE_EQ(detail->pageEntrance(), 0.0);
+    frameAt(window, start + 17);
+    EXPECT_DOUBLE_EQ(detail->pageEntrance(), 1.0);
+
     // The app-wide settings request springs: from another page the old row fades out.
     m->setSelection(ModuleID::monitor);
     frameAt(window, start + 20);

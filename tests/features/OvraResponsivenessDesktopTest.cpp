@@ -28,10 +28,14 @@ namespace {
 namespace fs = std::filesystem;
 using ovra::test::waitFor;
 
-// The window must never freeze on such a home: a page that keeps the GUI thread longer than
-// this has blocked on something. The bound leaves room for a small machine busy with other
-// tests; each page's worst lateness is also written to the probe log (an artifact) against the
-// goal of a fifth of a second.
+// The window must never freeze on such a home. Two bounds on each page's worst lateness:
+// - what the program itself kept the GUI thread (working, or blocked on something), the wall
+//   clock less the time the thread stood ready while the machine ran other work: a fifth of a
+//   second is the goal, and the bound leaves a small machine busy with other tests room for
+//   the waits it still puts on the thread (workers it hands a large fill to, the X server);
+// - the lateness as a user sees it, load and all: past this the window has blocked.
+// Each page's figures are kept as an artifact (responsiveness.txt).
+constexpr int ownLimitMs = 400;
 constexpr int answerLimitMs = 1500;
 
 std::uint32_t crc32(const std::string& bytes) {
@@ -137,16 +141,23 @@ TEST(OvraResponsivenessDesktop, EveryPageAnswersWithin200MsOnAHostileHome) {
         << report.toStdString() << "\n"
         << output.toStdString();
 
-    if (QFile copy(QDir(ovra::test::artifactsDir()).filePath(QStringLiteral("responsiveness.txt")));
-        copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        copy.write(report.toUtf8());
-    // Every page was shown, and on none did the GUI thread stay blocked.
+    // The figures of every page, and below what the program wrote, are kept for a person to read.
+    const auto keep = [](const QString& name, const QByteArray& bytes) {
+        QFile copy(QDir(ovra::test::artifactsDir()).filePath(name));
+        if (copy.open(QIODevice::WriteOnly | QIODevice::Truncate)) copy.write(bytes);
+    };
+    keep(QStringLiteral("responsiveness.txt"), report.toUtf8());
+    // Every page was shown, and on none did the GUI thread stay blocked: "page <id> worst <ms>
+    // own <ms>", then "done worst <ms> own <ms>".
     int pages = 0;
     for (const auto& line : report.split('\n', Qt::SkipEmptyParts)) {
         const auto words = line.split(' ');
-        ASSERT_GE(words.size(), 3) << line.toStdString();
+        ASSERT_GE(words.size(), 5) << line.toStdString();
         if (words[0] == QLatin1String("page")) ++pages;
-        EXPECT_LT(words.last().toInt(), answerLimitMs) << line.toStdString();
+        const int at = words.indexOf(QStringLiteral("worst"));
+        ASSERT_TRUE(at > 0 && at + 3 < words.size() && words[at + 2] == QLatin1String("own")) << line.toStdString();
+        EXPECT_LT(words[at + 1].toInt(), answerLimitMs) << line.toStdString();
+        EXPECT_LT(words[at + 3].toInt(), ownLimitMs) << line.toStdString();
     }
     EXPECT_EQ(pages, 17) << report.toStdString();
 
@@ -167,6 +178,7 @@ TEST(OvraResponsivenessDesktop, EveryPageAnswersWithin200MsOnAHostileHome) {
     }
     drain();
     EXPECT_TRUE(ended) << output.toStdString();
+    keep(QStringLiteral("responsiveness-output.txt"), output);
     EXPECT_FALSE(output.contains("QPainter")) << output.toStdString();
     EXPECT_FALSE(output.contains("Painter not active")) << output.toStdString();
     // The FIFO at the settings path was never opened: it was moved aside as it is, a FIFO still.

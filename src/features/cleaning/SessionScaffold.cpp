@@ -19,6 +19,7 @@
 #include "features/kit/TaskCompletionView.h"
 #include "features/model/ModuleSessionViewModel.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPainter>
@@ -227,15 +228,18 @@ void SessionScaffold::showPhase() {
     if (next == current_) return;
     QWidget* old = current_;
     // A change of phase crossfades: the old view leaves as a fading snapshot over the new one.
+    // One that was never drawn (a scan started as the page opened) has nothing to fade.
     const int kind = static_cast<int>(phase.kind);
     const bool phaseChanged = std::exchange(shownKind_, kind) != kind;
-    if (phaseChanged && old && isVisible() && old->isVisible() && !OMotion::reduceMotion()) {
+    if (phaseChanged && old && currentDrawn_ && isVisible() && old->isVisible() && !OMotion::reduceMotion()) {
         delete leavingPhase_.data();
         leavingPhase_ = new OGhost(old->grab(), old->geometry(), phaseCrossfade, {0, 0}, this);
     }
     stack_->addWidget(next);
     stack_->setCurrentWidget(next);
     current_ = next;
+    currentDrawn_ = false;
+    next->installEventFilter(this);
     if (old && old != results_) {
         stack_->removeWidget(old);
         old->deleteLater();
@@ -249,6 +253,11 @@ void SessionScaffold::showPhase() {
 }
 
 OGhost* SessionScaffold::leavingPhase() const { return leavingPhase_; }
+
+bool SessionScaffold::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == current_ && event->type() == QEvent::Paint) currentDrawn_ = true;
+    return QWidget::eventFilter(watched, event);
+}
 
 QWidget* SessionScaffold::makeScanning() {
     return centred(

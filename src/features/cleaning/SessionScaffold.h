@@ -66,6 +66,9 @@ public:
     ConfirmationDialog* confirmDialog() const;
     QMessageBox* undoFailedAlert() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showPhase();
     QWidget* makeResults();
@@ -87,6 +90,7 @@ private:
     QPointer<QWidget> current_;
     QPointer<OGhost> leavingPhase_;
     int shownKind_ = -1; // the phase kind on screen
+    bool currentDrawn_ = false; // the phase's view has been on screen
     QPointer<QWidget> results_; // kept while results or cleaning show
     QPointer<ResultListView> list_;
     QPointer<SummaryHeader> header_;

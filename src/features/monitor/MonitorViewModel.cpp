@@ -54,6 +54,8 @@ MonitorViewModel::MonitorViewModel(MonitorServices services, MonitorTab initialT
 MonitorViewModel::~MonitorViewModel() {
     // A page destroyed while on screen gives its retain back.
     disappear();
+    // A sensor read under way (a slow driver) ends on a worker; its result finds no model.
+    endLaneInBackground(std::move(sensorLane_));
 }
 
 void MonitorViewModel::appear() {

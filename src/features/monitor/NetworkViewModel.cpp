@@ -26,8 +26,9 @@ NetworkViewModel::NetworkViewModel(NetworkReads reads, Options options, QObject*
     connect(&timer_, &QTimer::timeout, this, &NetworkViewModel::timerFired);
 }
 
-// The lane finishes what is queued; its results find no model and are dropped.
-NetworkViewModel::~NetworkViewModel() = default;
+// The lane finishes what is queued on a worker, not here; its results find no model and are
+// dropped.
+NetworkViewModel::~NetworkViewModel() { endLaneInBackground(std::move(lane_)); }
 
 void NetworkViewModel::start() {
     if (running_) return;

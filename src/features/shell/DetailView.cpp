@@ -101,15 +101,19 @@ void DetailView::showSelection(bool force, bool animate) {
     identity_ = selection;
     route_ = PageRoute::of(selection, model_.storageVolumes());
     // Every change of the selection crossfades: the old page, gone at once with its state, leaves
-    // as a snapshot sinking away while the new one rises into place.
+    // as a snapshot sinking away while the new one rises into place. A page left before it was
+    // ever drawn (selections passed through quickly) has nothing on screen to fade: drawing all
+    // of it into a snapshot would only hold up the change.
     const bool fade = animate && page_ && animating();
     if (page_) {
-        if (fade) leavingPage_ = new OGhost(holder_->grab(), holder_->geometry(), OMotion::crossfade, {0, pageTravel}, slot_);
+        if (fade && pageDrawn_) leavingPage_ = new OGhost(holder_->grab(), holder_->geometry(), OMotion::crossfade, {0, pageTravel}, slot_);
         holder_->layout()->removeWidget(page_);
         delete page_.data();
         release_->start();
     }
     page_ = factory_(route_, context());
+    pageDrawn_ = false;
+    page_->installEventFilter(this);
     if (page_->objectName().isEmpty()) page_->setObjectName(QString::fromLatin1(pageName(route_.kind)));
     holder_->layout()->addWidget(page_);
     page_->show();
@@ -133,6 +137,7 @@ void DetailView::placePage() {
 
 bool DetailView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == slot_ && event->type() == QEvent::Resize) placePage();
+    if (watched == page_ && event->type() == QEvent::Paint) pageDrawn_ = true;
     return QWidget::eventFilter(watched, event);
 }
 
