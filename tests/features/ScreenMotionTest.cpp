@@ -8,6 +8,8 @@
 #include "design/OMotion.h"
 #include "design/OTheme.h"
 #include "design/OTransaction.h"
+#include "design/RollingText.h"
+#include "domain/ByteCount.h"
 #include "features/cleaning/ResultListView.h"
 #include "features/kit/TaskCompletionView.h"
 #include "features/monitor/MonitorPanels.h"
@@ -321,6 +323,8 @@ TEST_F(ScreenMotion, SunburstEntersOnASpringAndEasesEachHoverChange) {
     frameAt(view, h0 + 0.16);
     frameAt(view, h0 + 0.16);
     EXPECT_DOUBLE_EQ(view.hoverFade(), 1);
+    frameAt(view, h0 + RollingText::curve.duration); // the centre's figures roll a little longer
+    frameAt(view, h0 + RollingText::curve.duration);
     EXPECT_FALSE(clockRunning(view));
 
     // Reduce motion: a new chart shows at full size at once, and hover lands at once.
@@ -334,6 +338,79 @@ TEST_F(ScreenMotion, SunburstEntersOnASpringAndEasesEachHoverChange) {
     moveTo(still.ring(), still.ringPoint(0));
     EXPECT_DOUBLE_EQ(still.hoverFade(), 1);
     EXPECT_FALSE(clockRunning(still));
+}
+
+// The centre's size and share roll their changed digits (0.35 s, ease-in-out) on a drill, a
+// hover and a hover moving on; the rest of the look keeps its 0.15 s crossfade.
+TEST_F(ScreenMotion, SunburstCentreRollsItsFiguresWhenTheyChange) {
+    const auto root = ovra::test::flatFolder({6'000'000, 3'000'000, 1'000'000});
+    const auto bytes = [](std::int64_t n) { return QString::fromStdString(formattedBytes(n)); };
+    const auto moveTo = [](QWidget* w, QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
+    };
+    const QString whole = bytes(root->size), first = bytes(root->children[0]->size), second = bytes(root->children[1]->size);
+    ASSERT_NE(whole, first);
+    const auto& roll = RollingText::curve;
+    const double mid = roll.duration / 2;
+    ASSERT_GT(roll.value(mid), 0.3);
+    ASSERT_LT(roll.value(mid), 0.7);
+
+    SunburstView view({}, nullptr);
+    view.setNode(root, {});
+    view.resize(900, 500);
+    EXPECT_EQ(view.sizeFigure(), digitRoll(whole, whole, 1)) << "the first figure stands at once";
+    view.show();
+    const double in = t0 + OAnimation::spring(0.5, 0.85).settleTime();
+    frameAt(view, in);
+    frameAt(view, in);
+    ASSERT_FALSE(clockRunning(view));
+
+    // Each change: (what changes it, the size and share before and after).
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        QString sizeFrom, sizeTo, shareFrom, shareTo;
+    };
+    const Step steps[] = {
+        {"drill into the first child", [&] { view.setNode(root->children[0], [] {}); }, whole, first, {}, {}},
+        {"back up", [&] { view.setNode(root, {}); }, first, whole, {}, {}},
+        {"hover the first segment", [&] { moveTo(view.ring(), view.ringPoint(0)); }, whole, first, {}, QStringLiteral("60%")},
+        {"hover moves on", [&] { moveTo(view.ring(), view.ringPoint(1)); }, first, second, QStringLiteral("60%"),
+         QStringLiteral("30%")},
+    };
+    double at = in + 1;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        frameAt(view, at);
+        s.change();
+        EXPECT_EQ(view.sizeFigure(), digitRoll(s.sizeFrom, s.sizeTo, 0));
+        EXPECT_EQ(view.shareFigure(), digitRoll(s.shareFrom, s.shareTo, 0));
+        EXPECT_TRUE(clockRunning(view));
+        frameAt(view, at + mid);
+        EXPECT_EQ(view.sizeFigure(), digitRoll(s.sizeFrom, s.sizeTo, roll.value(mid)));
+        EXPECT_EQ(view.shareFigure(), digitRoll(s.shareFrom, s.shareTo, roll.value(mid)));
+        EXPECT_DOUBLE_EQ(view.hoverFade(), 1) << "the rest of the look has long finished its crossfade";
+        EXPECT_TRUE(clockRunning(view));
+        if (s.shareFrom.isEmpty() && !s.shareTo.isEmpty()) shootFrame(view, QStringLiteral("sunburst-centre-roll"));
+        frameAt(view, at + roll.duration);
+        EXPECT_EQ(view.sizeFigure(), digitRoll(s.sizeTo, s.sizeTo, 1));
+        EXPECT_EQ(view.shareFigure(), digitRoll(s.shareTo, s.shareTo, 1));
+        frameAt(view, at + roll.duration);
+        EXPECT_FALSE(clockRunning(view)) << "settled: no frame clock";
+        at += 1;
+    }
+
+    // Reduce motion: a new figure stands at once and nothing ticks.
+    OMotion::setReduceMotion(true);
+    frameAt(view, at);
+    moveTo(view.ring(), view.ringPoint(0));
+    EXPECT_EQ(view.sizeFigure(), digitRoll(first, first, 1));
+    EXPECT_EQ(view.shareFigure(), digitRoll(QStringLiteral("60%"), QStringLiteral("60%"), 1));
+    view.setNode(root->children[0], [] {});
+    EXPECT_EQ(view.sizeFigure(), digitRoll(first, first, 1));
+    frameAt(view, at);
+    EXPECT_FALSE(clockRunning(view));
 }
 
 TEST(ResultCardOpening, ShowAllGrowsTheCardFromTheCappedListToTheFullOne) {

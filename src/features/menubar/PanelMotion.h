@@ -6,6 +6,7 @@
 // with reduce motion on, a new value is shown at once. Plain values; GUI thread only (the
 // reduce-motion switch is global).
 #include "design/OMotion.h"
+#include "design/RollingText.h"
 
 #include <QString>
 
@@ -17,40 +18,7 @@ namespace ovra {
 
 struct PanelMotionCurves {
     static constexpr OAnimation barFill = OAnimation::easeOut(0.4);
-    static constexpr OAnimation digitRoll = OAnimation::easeInOut(0.35);
-};
-
-// One character of a rolling figure. `cell` counts character places from the left of the new
-// text (negative: places a longer old text had before it); `rise` is the vertical offset in line
-// heights (positive: below its place, negative: above).
-struct RolledGlyph {
-    QString text;
-    int cell = 0;
-    double rise = 0;
-    double opacity = 1;
-    friend bool operator==(const RolledGlyph&, const RolledGlyph&) = default;
-};
-
-// The glyphs of `from` turning into `to` at `progress` (0: `from` at rest, 1: `to` at rest).
-// The texts line up at their right ends, so places of equal value meet; an unchanged character
-// stays, a changed one leaves upwards while fading and its successor comes up from below.
-std::vector<RolledGlyph> digitRoll(const QString& from, const QString& to, double progress);
-
-// A figure that rolls to each new text it is given.
-class RollingText {
-public:
-    // The text to show from `now` on; the first text, an unchanged one, or any with reduce
-    // motion on replaces the shown one at once.
-    void set(const QString& text, double now);
-    const QString& text() const { return to_; }
-    double progress(double now) const;
-    std::vector<RolledGlyph> glyphs(double now) const { return digitRoll(from_, to_, progress(now)); }
-    bool animating(double now) const { return progress(now) < 1; }
-
-private:
-    QString from_, to_;
-    double start_ = 0;
-    bool started_ = false;
+    static constexpr OAnimation digitRoll = RollingText::curve;
 };
 
 // Everything that moves in one open panel, by key.

@@ -86,21 +86,7 @@ void RollingFigure::paintEvent(QPaintEvent*) {
     p.setPen(resolve(color_, this));
     const QFontMetricsF fm(font_);
     const auto glyphs = motion_ ? motion_->figure(key_, text_, OFrameClock::now()) : digitRoll(text_, text_, 1);
-    // A place's left edge: the advance of the new text before it; places a longer old text had
-    // before the new one stand a digit's width apart to its left.
-    const auto cellX = [&](int cell) {
-        if (cell < 0) return cell * fm.horizontalAdvance(QLatin1Char('0'));
-        const auto chars = text_.toUcs4();
-        QString prefix;
-        for (int i = 0; i < cell && i < chars.size(); ++i) prefix += QString::fromUcs4(reinterpret_cast<const char32_t*>(&chars[i]), 1);
-        return fm.horizontalAdvance(prefix);
-    };
-    const double baseline = (height() - fm.height()) / 2 + fm.ascent();
-    for (const auto& g : glyphs) {
-        if (g.opacity <= 0) continue;
-        p.setOpacity(g.opacity);
-        p.drawText(QPointF(cellX(g.cell), baseline + g.rise * fm.height()), g.text);
-    }
+    drawRolledGlyphs(p, glyphs, text_, QPointF(0, (height() - fm.height()) / 2 + fm.ascent()));
 }
 
 PanelBar::PanelBar(double fraction, Options options, QWidget* parent)

@@ -2,10 +2,11 @@
 
 #include "design/AppAppearance.h"
 #include "design/OAccessible.h"
-#include "design/OFrameClock.h"
-#include "design/OMotion.h"
 #include "design/OColor.h"
 #include "design/OFont.h"
+#include "design/OFrameClock.h"
+#include "design/OMotion.h"
+#include "design/RollingText.h"
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
 #include "features/spacemap/SpaceMapGlyphs.h"
@@ -53,6 +54,76 @@ QFont sized(const QFont& base, double px) {
     return f;
 }
 
+// Where the centre's two figures (the size and the share) stand for a state; they are drawn
+// apart from the rest so a change can roll their digits.
+struct CentreFigures {
+    bool shown = false;  // not in back mode and a node to show
+    bool placed = false; // the disc has room: the places below are set
+    QString size, share; // share: empty when absent
+    QFont sizeFont, shareFont;
+    QPointF sizeOrigin, shareOrigin;                          // left end of each text's baseline at rest
+    double nameTop = 0, shareTop = 0, shareH = 0, shareX = 0; // the row of the share: glyph, then text
+};
+
+CentreFigures centreFigures(const QPointF& c, double h, const SunburstPaintState& s) {
+    CentreFigures f;
+    const DiskNode* shown = s.hovered ? s.hovered : s.node;
+    if (s.backMode || !shown) return f;
+    std::optional<long long> share;
+    if (s.hovered && s.node && s.hovered != s.node && s.node->size > 0)
+        share = roundedPercent(static_cast<double>(s.hovered->size) / static_cast<double>(s.node->size) * 100.0);
+    f.shown = true;
+    f.size = bytesText(shown->size);
+    if (share) f.share = percentText(*share);
+    const double r = h - 3;
+    if (!(r > 0)) return f;
+    f.placed = true;
+    const double inset = 0.1 * h;
+    const double maxWidth = 2 * (r - inset);
+
+    // Size: bold rounded digits, shrunk (down to 0.55) to fit the disc.
+    double px = std::max(0.3 * h, 15.0);
+    f.sizeFont = sized(OFontToken{px, QFont::Bold, OFontDesign::rounded, true}.font(), px);
+    const double natural = QFontMetricsF(f.sizeFont).horizontalAdvance(f.size);
+    if (natural > maxWidth && natural > 0) {
+        px = std::max(px * 0.55, px * maxWidth / natural);
+        f.sizeFont = sized(f.sizeFont, px);
+    }
+    f.shareFont = OFont::captionEmphasis.font();
+    const QFontMetricsF sizeFm(f.sizeFont), nameFm(OFont::caption.font()), shareFm(f.shareFont);
+    const double sizeH = sizeFm.height();
+    const double nameH = nameFm.height();
+    f.shareH = share ? shareFm.height() : 0;
+    const double total = sizeH + 3 + nameH + (share ? 3 + f.shareH : 0);
+    double y = c.y() - total / 2;
+    f.sizeOrigin = QPointF(c.x() - sizeFm.horizontalAdvance(f.size) / 2, y + sizeFm.ascent());
+    y += sizeH + 3;
+    f.nameTop = y;
+    y += nameH + 3;
+    if (share) {
+        const double w = 9 + 3 + shareFm.horizontalAdvance(f.share);
+        f.shareTop = y;
+        f.shareX = c.x() - w / 2;
+        f.shareOrigin = QPointF(f.shareX + 12, y + (f.shareH - shareFm.height()) / 2 + shareFm.ascent());
+    }
+    return f;
+}
+
+// The two figures of `f` as `size` and `share` glyphs (a roll towards f's texts).
+void drawCentreFigures(QPainter& p, const CentreFigures& f, const std::vector<RolledGlyph>& size,
+                       const std::vector<RolledGlyph>& share, bool dark) {
+    if (!f.shown || !f.placed) return;
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(f.sizeFont);
+    p.setPen(OColor::textPrimary.resolve(dark));
+    drawRolledGlyphs(p, size, f.size, f.sizeOrigin);
+    if (f.share.isEmpty()) return;
+    p.setFont(f.shareFont);
+    p.setPen(OColor::brand().resolve(dark));
+    drawRolledGlyphs(p, share, f.share, f.shareOrigin);
+}
+
+// The disc and what it holds; the figures only when the state asks for them.
 void drawCentre(QPainter& p, const QPointF& c, double h, const SunburstPaintState& s) {
     const double r = h - 3;
     if (!(r > 0)) return;
@@ -78,47 +149,17 @@ void drawCentre(QPainter& p, const QPointF& c, double h, const SunburstPaintStat
     }
     const DiskNode* shown = s.hovered ? s.hovered : s.node;
     if (!shown) return;
-    std::optional<long long> share;
-    if (s.hovered && s.node && s.hovered != s.node && s.node->size > 0)
-        share = roundedPercent(static_cast<double>(s.hovered->size) / static_cast<double>(s.node->size) * 100.0);
-
-    // Size: bold rounded digits, shrunk (down to 0.55) to fit the disc.
-    const QString size = bytesText(shown->size);
-    double px = std::max(0.3 * h, 15.0);
-    QFont sizeFont = sized(OFontToken{px, QFont::Bold, OFontDesign::rounded, true}.font(), px);
-    const double maxWidth = box.width();
-    const double natural = QFontMetricsF(sizeFont).horizontalAdvance(size);
-    if (natural > maxWidth && natural > 0) {
-        px = std::max(px * 0.55, px * maxWidth / natural);
-        sizeFont = sized(sizeFont, px);
-    }
+    const CentreFigures f = centreFigures(c, h, s);
     const QFont nameFont = OFont::caption.font();
-    const QFont shareFont = OFont::captionEmphasis.font();
-    const double sizeH = QFontMetricsF(sizeFont).height();
     const double nameH = QFontMetricsF(nameFont).height();
-    const double shareH = share ? QFontMetricsF(shareFont).height() : 0;
-    const double total = sizeH + 3 + nameH + (share ? 3 + shareH : 0);
-    double y = c.y() - total / 2;
-    p.setFont(sizeFont);
-    p.setPen(OColor::textPrimary.resolve(s.dark));
-    p.drawText(QRectF(box.left() - 20, y, box.width() + 40, sizeH), Qt::AlignCenter, size);
-    y += sizeH + 3;
     p.setFont(nameFont);
     p.setPen(OColor::textSecondary.resolve(s.dark));
     const double nameWidth = std::min(1.6 * h, box.width());
-    p.drawText(QRectF(c.x() - nameWidth / 2, y, nameWidth, nameH), Qt::AlignCenter,
+    p.drawText(QRectF(c.x() - nameWidth / 2, f.nameTop, nameWidth, nameH), Qt::AlignCenter,
                QFontMetricsF(nameFont).elidedText(nameText(*shown), Qt::ElideMiddle, nameWidth));
-    y += nameH + 3;
-    if (share) {
-        const QString text = percentText(*share);
-        const double tw = QFontMetricsF(shareFont).horizontalAdvance(text);
-        const double w = 9 + 3 + tw;
-        const double x = c.x() - w / 2;
-        drawSpaceMapGlyph(p, QRectF(x, y + (shareH - 9) / 2, 9, 9), "chart.pie.fill", brand);
-        p.setFont(shareFont);
-        p.setPen(brand);
-        p.drawText(QRectF(x + 12, y, tw + 1, shareH), Qt::AlignVCenter | Qt::AlignLeft, text);
-    }
+    if (!f.share.isEmpty())
+        drawSpaceMapGlyph(p, QRectF(f.shareX, f.shareTop + (f.shareH - 9) / 2, 9, 9), "chart.pie.fill", brand);
+    if (s.figures) drawCentreFigures(p, f, digitRoll(f.size, f.size, 1), digitRoll(f.share, f.share, 1), s.dark);
 }
 
 // Paints through `draw` into a transparent layer covering `area` (logical coordinates of `p`)
@@ -221,7 +262,7 @@ public:
         ticker_ = new OTicker(this, [this] {
             const double now = OFrameClock::now();
             if (!fade_.animating(now)) previous_ = QImage();
-            return entrance_.animating(now) || fade_.animating(now);
+            return entrance_.animating(now) || fade_.animating(now) || sizeRoll_.animating(now) || shareRoll_.animating(now);
         });
         setMouseTracking(true);
         setMinimumWidth(300);
@@ -250,17 +291,39 @@ public:
     // `fade`: the new look crossfades in from the old one (a hover change).
     void invalidate(bool fade = false) {
         const double now = OFrameClock::now();
+        const SunburstPaintState next = state(cacheDark_);
+        const CentreFigures coming = centreFigures(square().center(), geometry().hole(), next);
         if (fade && !OMotion::reduceMotion() && isVisible() && !dirty_ && !cache_.isNull()) {
             previous_ = cache_;
+            // Figures the new look no longer has leave with the old look; figures it gains
+            // come in with the new one.
+            const bool dropsAll = figures_.shown && !coming.shown;
+            const bool dropsShare = !figures_.share.isEmpty() && coming.share.isEmpty();
+            if (dropsAll || dropsShare) {
+                QPainter pp(&previous_);
+                CentreFigures leaving = figures_;
+                if (!dropsAll) leaving.size.clear();
+                drawCentreFigures(pp, leaving, leaving.size.isEmpty() ? std::vector<RolledGlyph>{} : sizeRoll_.glyphs(now),
+                                  shareRoll_.glyphs(now), cacheDark_);
+            }
+            figuresFadeIn_ = !figures_.shown && coming.shown;
             fade_.jump(0);
             fade_.setTarget(1, now);
         } else if (!fade) {
             previous_ = QImage();
+            figuresFadeIn_ = false;
             fade_.jump(1);
+        }
+        if (coming.shown) {
+            sizeRoll_.set(coming.size, now);
+            shareRoll_.set(coming.share, now);
         }
         dirty_ = true;
         ticker_->kick();
     }
+
+    std::vector<RolledGlyph> sizeFigure() const { return sizeRoll_.glyphs(OFrameClock::now()); }
+    std::vector<RolledGlyph> shareFigure() const { return shareRoll_.glyphs(OFrameClock::now()); }
 
     // 0 ... 1 (a spring) of the entrance: scale 0.94 -> 1 and opacity 0 -> 1.
     double entrance() const { return entered_ ? entrance_.value(OFrameClock::now()) : 1.0; }
@@ -277,8 +340,9 @@ protected:
             cache_.setDevicePixelRatio(dpr);
             cache_.fill(Qt::transparent);
             QPainter ip(&cache_);
-            const SunburstPaintState state{view_->node_.get(), view_->hovered_, view_->backMode(), dark};
-            if (view_->node_) paintSunburst(ip, square(), view_->arcs_, state);
+            const SunburstPaintState now = state(dark);
+            if (view_->node_) paintSunburst(ip, square(), view_->arcs_, now);
+            figures_ = view_->node_ ? centreFigures(square().center(), geometry().hole(), now) : CentreFigures{};
             cacheDark_ = dark;
             dirty_ = false;
         }
@@ -299,6 +363,10 @@ protected:
             p.setOpacity(opacity * (1 - f));
             p.drawImage(QPointF(0, 0), previous_);
         }
+        // The figures over the cached look, rolling on the frame clock.
+        p.setOpacity(opacity * (figuresFadeIn_ ? fade() : 1.0));
+        const double t = OFrameClock::now();
+        drawCentreFigures(p, figures_, sizeRoll_.glyphs(t), shareRoll_.glyphs(t), dark);
     }
 
     void showEvent(QShowEvent* e) override {
@@ -367,6 +435,9 @@ protected:
     }
 
 private:
+    // The state drawn: the centre's figures are left to the live layer.
+    SunburstPaintState state(bool dark) const { return {view_->node_.get(), view_->hovered_, view_->backMode(), dark, false}; }
+
     void track(const QPointF& pos) {
         const SunburstHit hit = hitAt(pos);
         view_->setCenterHover(hit.kind == SunburstHitKind::centre);
@@ -391,6 +462,9 @@ private:
     OAnimatedValue entrance_{0, entranceSpring};
     bool entered_ = false;
     OTicker* ticker_ = nullptr;
+    CentreFigures figures_; // where the figures of the cached look stand
+    RollingText sizeRoll_, shareRoll_;
+    bool figuresFadeIn_ = false; // the cached look gained the figures in the running fade
     bool dirty_ = true;
     bool cacheDark_ = false;
     const DiskNode* lastArc_ = nullptr;
@@ -628,6 +702,8 @@ QString SunburstView::centreAccessibleName() const {
 
 double SunburstView::entrance() const { return ring_->entrance(); }
 double SunburstView::hoverFade() const { return ring_->fade(); }
+std::vector<RolledGlyph> SunburstView::sizeFigure() const { return ring_->sizeFigure(); }
+std::vector<RolledGlyph> SunburstView::shareFigure() const { return ring_->shareFigure(); }
 
 QWidget* SunburstView::ring() const { return ring_; }
 QWidget* SunburstView::legend() const { return legend_->rows(); }

@@ -2,6 +2,7 @@
 // The ring display of one folder: up to four generations of its descendants around a centre
 // disc, with a legend of its children at the right. Hovering lights a segment and dims what is
 // unrelated; clicking a folder asks to show it; clicking the centre goes up. GUI thread only.
+#include "design/RollingText.h"
 #include "features/spacemap/SunburstLayout.h"
 
 #include <QImage>
@@ -23,6 +24,7 @@ struct SunburstPaintState {
     const DiskNode* hovered = nullptr; // the node under the pointer (a segment or a legend row)
     bool backMode = false;             // the centre offers the way up
     bool dark = false;
+    bool figures = true; // the centre's size and share texts (false: drawn apart)
 };
 
 // Draws the rings and the centre disc in the square `square`.
@@ -60,6 +62,10 @@ public:
     // (of a segment, a legend row or the centre disc) to the look now.
     double entrance() const;
     double hoverFade() const;
+    // The centre's size and share figures at the frame time: a change of either (a drill, a
+    // hover) rolls its changed digits for 0.35 s. The share is empty while none is shown.
+    std::vector<RolledGlyph> sizeFigure() const;
+    std::vector<RolledGlyph> shareFigure() const;
 
     QWidget* ring() const;
     QWidget* legend() const;
