@@ -11,6 +11,7 @@
 #include "features/apps/AppUpdaterModel.h"
 #include "features/apps/ToolWidgets.h"
 #include "features/kit/PageScrollArea.h"
+#include "features/kit/ShadowRoom.h"
 #include "features/kit/TaskCompletionView.h"
 #include "features/model/PageContext.h"
 #include "infrastructure/OvraEnvironment.h"
@@ -46,6 +47,11 @@ AppUpdaterPage::AppUpdaterPage(std::shared_ptr<AppUpdaterModel> model, OpenLocat
     t->addWidget(spinner_, 0, Qt::AlignVCenter);
     t->addWidget(check_, 0, Qt::AlignVCenter);
     header_ = new OHeaderBar(q(oLoc("应用更新")), q(oLocF("%d 个应用支持自更新", 0)), trailing);
+    // The button's glow falls outside it: its holder in the header row keeps room around it and
+    // spans the row's height, so the button stays where it was, centred in the row.
+    auto* headerRow = static_cast<QBoxLayout*>(header_->layout());
+    delete headerRow->takeAt(headerRow->indexOf(trailing));
+    addWithShadowRoom(*headerRow, trailing, primaryButtonGlowRoom);
     column->addWidget(header_);
     column->addStretch(1);
 

@@ -14,6 +14,7 @@
 #include "features/hardware/HardwareTexts.h"
 #include "features/hardware/HardwareWidgets.h"
 #include "features/kit/PageScrollArea.h"
+#include "features/kit/ShadowRoom.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -149,7 +150,10 @@ DiskBenchmarkPage::DiskBenchmarkPage(std::string device, std::shared_ptr<DiskBen
     statusColumn->setContentsMargins(0, 0, 0, 0);
     statusColumn->setSpacing(12);
     statusColumn->addWidget(pill_, 0, Qt::AlignHCenter);
-    statusColumn->addWidget(actionSlot_, 0, Qt::AlignHCenter);
+    // The slot spans the column, the button keeps to its middle, and the slot keeps room above and
+    // below it for the run button's glow (the column's width leaves room enough at its sides).
+    const QMargins glow = primaryButtonGlowRoom;
+    addWithShadowRoom(*statusColumn, actionSlot_, {0, glow.top(), 0, glow.bottom()});
     statusColumn->addWidget(notice);
     stack->addWidget(status);
     stack->addWidget(new HwDivider);
@@ -308,6 +312,7 @@ void DiskBenchmarkPage::rebuildStatus() {
         }
         action_->setObjectName(QStringLiteral("benchmarkAction"));
         layout->addWidget(action_);
+        layout->setAlignment(action_, Qt::AlignHCenter);
         action_->show();
         actionRunning_ = running;
     }

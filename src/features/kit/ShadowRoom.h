@@ -15,4 +15,8 @@ namespace ovra {
 // spacing and margins around the slot. GUI thread only.
 void addWithShadowRoom(QBoxLayout& layout, QWidget* holder, const QMargins& room);
 
+// The room the glow of a primary button needs around it: its blur radius on every side, shifted
+// down by the glow's offset.
+inline constexpr QMargins primaryButtonGlowRoom{8, 4, 8, 12};
+
 } // namespace ovra

@@ -3,7 +3,7 @@
 // taller (wrapped) than its widget, a button is never narrower than its title, no text runs
 // outside the widgets that hold it, no two texts of one parent overlap, letters are drawn from
 // the faces of the language (Latin from the Latin face, Han from the region's family), and no
-// holder cuts off the shadow of a card or panel.
+// holder cuts off the shadow of a card or panel or the glow of a button.
 #include "testkit/Artifacts.h"
 #include "../WindowTestBase.h"
 #include "app/PageFactory.h"
@@ -141,15 +141,13 @@ double visibleReach(const OShadowLayer& layer) {
     return sigma * lo;
 }
 
-// Visible cards and panels whose shadow visibly runs outside one of their holders, which cuts it
-// off with a hard edge. (Buttons are left out: the glow of a button in a header row is a known
-// open point.)
+// Visible cards, panels and buttons whose shadow or glow visibly runs outside one of their
+// holders, which cuts it off with a hard edge.
 QStringList clippedShadows(QWidget& window) {
     QStringList out;
     for (auto* w : window.findChildren<QWidget*>()) {
         auto* fx = qobject_cast<OShadowEffect*>(w->graphicsEffect());
         if (!fx || !fx->isEnabled() || !w->isVisible() || w->width() <= 0 || w->height() <= 0) continue;
-        if (qobject_cast<QAbstractButton*>(w)) continue;
         QRectF reach = QRectF(w->rect());
         for (const OShadowLayer& layer : fx->layers() + fx->extraLayers()) {
             const double r = visibleReach(layer);
