@@ -179,6 +179,13 @@ protected:
         return labels;
     }
 
+    // The main window opened at start covers the bar on this desktop without a window manager;
+    // on a busy machine it may map only after the items registered, so every picture of the bar
+    // first takes it away again.
+    void hideMainWindow() {
+        for (const auto& w : visibleWindows(env, {"--name", "^Ovra$"})) runTool("xdotool", {"windowunmap", w}, env);
+    }
+
     struct BarShot {
         QColor background;
         std::vector<Cluster> items;
@@ -191,6 +198,7 @@ protected:
         const QString file = QDir(artifacts()).filePath(QStringLiteral("menubar-tray-%1.png").arg(name));
         waitFor(
             [&] {
+                hideMainWindow();
                 if (!grabScreen(display.name(), file, env)) return false;
                 shot = QImage(file).copy(bar.x, bar.y, bar.w, bar.h);
                 out.background = ovra::PanelSchemes::dominantColour(shot).value_or(Qt::gray);
@@ -245,8 +253,7 @@ TEST_F(OvraTrayDesktop, ItemsInARealTrayOpenTheirPanelBelowTheClickAndQuit) {
     ASSERT_TRUE(waitFor([&] { return registeredItems().size() == 3 || app.process().state() != QProcess::Running; }, 30000))
         << registeredItems().join(' ').toStdString() << "\n"
         << app.output();
-    // The main window opened at start covers the bar on this desktop without a window manager.
-    for (const auto& w : visibleWindows(env, {"--name", "^Ovra$"})) runTool("xdotool", {"windowunmap", w}, env);
+    hideMainWindow();
     const auto bar = ovra::test::windowGeometry(trayWindow, env);
     ASSERT_TRUE(bar);
     // Let the tray fetch and draw the icons, then keep a picture of the bar.
@@ -254,6 +261,7 @@ TEST_F(OvraTrayDesktop, ItemsInARealTrayOpenTheirPanelBelowTheClickAndQuit) {
     const QString shotFile = QDir(artifacts()).filePath("menubar-tray-xvfb.png");
     ASSERT_TRUE(waitFor(
         [&] {
+            hideMainWindow();
             if (!grabScreen(display.name(), shotFile, env)) return false;
             shot = QImage(shotFile).copy(bar->x, bar->y, std::max(bar->w, 200), bar->h);
             int lit = 0;
@@ -361,7 +369,7 @@ TEST_F(OvraTrayDesktop, EveryItemHasItsMenuReadsOnDarkAndLightBarsAndTogglesItsP
     ASSERT_TRUE(waitFor([&] { return registeredItems().size() == 7 || app.process().state() != QProcess::Running; }, 30000))
         << registeredItems().join(' ').toStdString() << "\n"
         << app.output();
-    for (const auto& w : visibleWindows(env, {"--name", "^Ovra$"})) runTool("xdotool", {"windowunmap", w}, env);
+    hideMainWindow();
 
     // Each item's menu: the host finds it through the item's Menu property.
     for (const auto& registered : registeredItems())
@@ -488,7 +496,7 @@ TEST_F(OvraTrayDesktop, XfcePanelShowsEveryItemWithItsMenuOnDarkAndLightPanels) 
     ASSERT_TRUE(waitFor([&] { return registeredItems().size() == 7 || app.process().state() != QProcess::Running; }, 30000))
         << registeredItems().join(' ').toStdString() << "\n"
         << app.output() << panel->output();
-    for (const auto& w : visibleWindows(env, {"--name", "^Ovra$"})) runTool("xdotool", {"windowunmap", w}, env);
+    hideMainWindow();
     for (const auto& registered : registeredItems())
         EXPECT_EQ(menuLabels(registered), (QStringList{"打开 Ovra", "设置…", "-", "退出 Ovra"})) << registered.toStdString();
 
