@@ -58,6 +58,19 @@ protected:
         settle();
     }
 
+    // The live page sits where it settles, and neither it nor anything that holds it is drawn
+    // through an opacity effect: that would render the whole page again on every frame.
+    static void expectLiveInPlace(DetailView& detail) {
+        ASSERT_NE(detail.page(), nullptr);
+        const QWidget* slot = detail.pageHolder()->parentWidget();
+        EXPECT_EQ(detail.page()->mapTo(slot, QPoint(0, 0)), QPoint(0, 0));
+        EXPECT_EQ(detail.page()->size(), slot->size());
+        for (const QWidget* w = detail.page(); w; w = w->parentWidget()) {
+            const auto* fade = qobject_cast<const QGraphicsOpacityEffect*>(w->graphicsEffect());
+            EXPECT_TRUE(!fade || !fade->isEnabled()) << w->metaObject()->className();
+        }
+    }
+
     static bool anyClockRunning(QWidget& window) {
         for (auto* ticker : window.findChildren<OTicker*>())
             if (ticker->running()) return true;
@@ -88,10 +101,13 @@ TEST_F(MainWindowMotionTest, RowClickSpringsTheHighlightAndCrossfadesThePage) {
     EXPECT_DOUBLE_EQ(hardware->highlight(), 0.0);
     EXPECT_DOUBLE_EQ(home->highlight(), 1.0);
     EXPECT_DOUBLE_EQ(detail->pageEntrance(), 0.0);
-    EXPECT_EQ(detail->pageHolder()->y(), static_cast<int>(DetailView::pageTravel));
     QPointer<OGhost> leaving = detail->leavingPage();
     ASSERT_FALSE(leaving.isNull());
     EXPECT_TRUE(anyClockRunning(window));
+    // The new page is in place and drawn as it is from the start, under the fading snapshot.
+    frameAt(window, start);
+    EXPECT_DOUBLE_EQ(leaving->progress(), 0.0);
+    expectLiveInPlace(*detail);
 
     // Half way through the crossfade the spring has most of the way behind it.
     frameAt(window, start + OMotion::crossfade.duration / 2);
@@ -101,15 +117,13 @@ TEST_F(MainWindowMotionTest, RowClickSpringsTheHighlightAndCrossfadesThePage) {
     EXPECT_LT(detail->pageEntrance(), 0.8);
     EXPECT_GT(leaving->progress(), 0.2);
     EXPECT_LT(leaving->progress(), 0.8);
-    EXPECT_GT(detail->pageHolder()->y(), 0);
-    EXPECT_LT(detail->pageHolder()->y(), static_cast<int>(DetailView::pageTravel));
+    expectLiveInPlace(*detail);
 
     frameAt(window, start + 5);
     EXPECT_DOUBLE_EQ(hardware->highlight(), 1.0);
     EXPECT_DOUBLE_EQ(home->highlight(), 0.0);
     EXPECT_DOUBLE_EQ(detail->pageEntrance(), 1.0);
-    EXPECT_EQ(detail->pageHolder()->y(), 0);
-    EXPECT_FALSE(detail->pageHolder()->graphicsEffect()->isEnabled());
+    expectLiveInPlace(*detail);
     EXPECT_TRUE(leaving.isNull());
     EXPECT_FALSE(anyClockRunning(window));
 

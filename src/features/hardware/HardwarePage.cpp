@@ -78,7 +78,8 @@ HardwarePage::HardwarePage(std::shared_ptr<HardwareSources> sources, MetricsEngi
     heroTextsLayout->insertStretch(0, 1); // centred beside the tile while shorter than it
     heroTextsLayout->addStretch(1);
     heroRowLayout->addWidget(heroTexts, 1);
-    heroColumn->addWidget(heroRow_);
+    // The tile's shadow falls into the card's padding above and beside it and into the spacing below.
+    addWithShadowRoom(*heroColumn, heroRow_, kTileShadowRoom);
     heroColumn->addWidget(new HwDivider);
     factGrid_ = new AdaptiveGrid({.minimumWidth = 150, .columnSpacing = 16, .rowSpacing = 12});
     factGrid_->setObjectName(QStringLiteral("factGrid"));
@@ -86,6 +87,7 @@ HardwarePage::HardwarePage(std::shared_ptr<HardwareSources> sources, MetricsEngi
     heroBody->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* hero = new OCard({.padding = 16, .elevated = true}, heroBody);
     hero->setObjectName(QStringLiteral("heroCard"));
+    takeShadowRoomFromParent(*heroBody, {kTileShadowRoom.left(), kTileShadowRoom.top(), kTileShadowRoom.right(), 0});
     stack->addWidget(hero);
 
     batteryCard_ = new HardwareCard("battery.100.bolt", L("电池健康"), {OColor::success, OColor::accentTeal});

@@ -1,6 +1,8 @@
 #include "features/kit/ShadowRoom.h"
 
 #include <QBoxLayout>
+#include <QLayout>
+#include <QVariant>
 #include <QWidget>
 #include <QWidgetItem>
 
@@ -42,6 +44,24 @@ void addWithShadowRoom(QBoxLayout& layout, QWidget* holder, const QMargins& room
     const int index = layout.indexOf(holder);
     delete layout.takeAt(index);
     layout.insertItem(index, new RoomItem(holder, room));
+}
+
+void takeShadowRoomFromParent(QWidget& holder, const QMargins& room) {
+    QWidget* parent = holder.parentWidget();
+    QLayout* outer = parent ? parent->layout() : nullptr;
+    if (!outer) return;
+    // A parent whose content is swapped keeps what it gave the content before it: only what that
+    // falls short of is taken now, so the parent's margins shrink once.
+    const char* key = "ovraShadowRoomGiven";
+    const QMargins given = parent->property(key).value<QMargins>();
+    const QMargins had = outer->contentsMargins();
+    const auto more = [](int want, int gave, int left) { return std::clamp(want - gave, 0, left); };
+    const QMargins extra(more(room.left(), given.left(), had.left()), more(room.top(), given.top(), had.top()),
+                         more(room.right(), given.right(), had.right()), more(room.bottom(), given.bottom(), had.bottom()));
+    outer->setContentsMargins(had - extra);
+    const QMargins now = given + extra; // all the parent gave, so the content stays in place
+    parent->setProperty(key, QVariant::fromValue(now));
+    holder.setContentsMargins(holder.contentsMargins() + now);
 }
 
 } // namespace ovra

@@ -9,6 +9,10 @@ class QWidget;
 
 namespace ovra {
 
+// The room the shadow of a raised icon tile needs around it (its blur reaches 6 px and falls
+// 3 px low).
+inline constexpr QMargins kTileShadowRoom{6, 3, 6, 9};
+
 // Adds `holder` to `layout` with `room` around what it holds: the holder keeps `room` free inside
 // its edges (as contents margins, which it lays its cards out within) and is given its slot grown
 // by `room`, so its cards sit where they would without the room. The room has to fit into the
@@ -18,5 +22,12 @@ void addWithShadowRoom(QBoxLayout& layout, QWidget* holder, const QMargins& room
 // The room the glow of a primary button needs around it: its blur radius on every side, shifted
 // down by the glow's offset.
 inline constexpr QMargins primaryButtonGlowRoom{8, 4, 8, 12};
+
+// Moves `room` out of the margins of the layout `holder`'s parent lays it out in (a card's
+// padding, say) into `holder`'s own contents margins, so what it holds stays where it was while
+// the holder's edges move out by `room`. The parent's margins are never made negative, and a parent
+// whose content is swapped gives up its margins once: every later content gets the same room. GUI
+// thread only.
+void takeShadowRoomFromParent(QWidget& holder, const QMargins& room);
 
 } // namespace ovra

@@ -13,6 +13,7 @@
 #include "design/OSpacing.h"
 #include "design/core/Localization.h"
 #include "features/kit/FeatureLabel.h"
+#include "features/kit/ShadowRoom.h"
 #include "features/monitor/MonitorCards.h"
 #include "features/monitor/MonitorPanels.h"
 #include "features/monitor/MonitorViewModel.h"
@@ -119,6 +120,7 @@ public:
         columns_ = new InfoColumnsView(this);
         macRow->addWidget(columns_);
         macBody->addLayout(macRow);
+        takeShadowRoomFromParent(*macBody->parentWidget(), kTileShadowRoom); // the tile's shadow, within the padding
         col->addWidget(mac);
 
         // Gauges.

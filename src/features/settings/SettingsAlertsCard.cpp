@@ -82,11 +82,12 @@ private:
         rows_.clear();
         auto* body = stackWidget(Qt::Vertical, 8);
         auto* column = static_cast<QBoxLayout*>(body->layout());
-        column->addWidget(rowContent("bell.badge", {OColor::warning, OColor::accentPink}, q(oLoc("阈值告警")),
+        addRowContent(*body, rowContent("bell.badge", {OColor::warning, OColor::accentPink}, q(oLoc("阈值告警")),
                                      q(oLoc("指标持续越过阈值时发系统通知")), nullptr));
         column->addWidget(new SettingsDivider);
         for (const AlertRule& rule : rules()) column->addWidget(makeRow(rule));
         setContent(body);
+        roomForRowTile(*this);
         sync();
     }
 

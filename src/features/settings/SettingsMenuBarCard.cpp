@@ -86,7 +86,7 @@ QWidget* switchLine(const QString& label, SettingsSwitch* sw) {
 QWidget* SettingsPage::buildMenuBarCard() {
     auto* body = stackWidget(Qt::Vertical, 8);
     auto* column = static_cast<QBoxLayout*>(body->layout());
-    column->addWidget(rowContent("menubar.rectangle", OColor::metricCPU(), L("菜单栏状态项"),
+    addRowContent(*body, rowContent("menubar.rectangle", OColor::metricCPU(), L("菜单栏状态项"),
                                  L("选择常驻菜单栏显示哪些实时监控（可多选）"), nullptr));
     column->addWidget(new SettingsDivider);
     auto* explain = new FeatureLabel(
@@ -232,6 +232,7 @@ QWidget* SettingsPage::buildMenuBarCard() {
     column->addWidget(intervalLine);
 
     auto* card = new OCard({.padding = 16, .elevated = true}, body);
+    roomForRowTile(*card);
     card->setObjectName(QStringLiteral("menuBarCard"));
     return card;
 }
@@ -242,7 +243,7 @@ QWidget* SettingsPage::buildThemeCard() {
     AppModel* app = context_.app;
     const auto build = [card, app] {
         auto* body = stackWidget(Qt::Vertical, 12);
-        body->layout()->addWidget(
+        addRowContent(*body,
             rowContent("paintpalette.fill", OColor::brandGradientColors(), L("主题"), L("换一套配色，全局即时生效"), nullptr));
         // The swatches wrap onto a second row where the card is too narrow for all of them.
         // Each swatch's cell leaves room around its tile for the hover growth and shadow.
@@ -263,6 +264,7 @@ QWidget* SettingsPage::buildThemeCard() {
         }
         body->layout()->addWidget(strip);
         card->setContent(body);
+        roomForRowTile(*card);
     };
     build();
     if (app) connect(app, &AppModel::themeIDChanged, card, [build] { QTimer::singleShot(0, build); });

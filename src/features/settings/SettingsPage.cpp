@@ -22,6 +22,7 @@
 #include "features/kit/FeatureLabel.h"
 #include "features/model/HistoryTitle.h"
 #include "features/kit/NoticeDialog.h"
+#include "features/kit/ShadowRoom.h"
 #include "features/model/AppEvents.h"
 #include "features/model/AppModel.h"
 #include "features/settings/SettingsWidgets.h"
@@ -102,12 +103,14 @@ SettingsPage::SettingsPage(PageContext context, QWidget* parent) : QWidget(paren
     holder->setAutoFillBackground(false); // setWidget turns it on
     outer->addWidget(scroll, 1);
 
-    const auto card = [](const char* name) {
+    const auto card = [](const char* name, bool rowFirst = true) {
         auto* c = new OCard({.padding = 16, .elevated = true});
         c->setObjectName(QString::fromLatin1(name));
+        // Room for the shadow of the tile its content starts with, kept by the content.
+        if (rowFirst) c->layout()->setContentsMargins(QMargins(16, 16, 16, 16) - kTileShadowRoom);
         return c;
     };
-    aboutCard_ = card("aboutCard");
+    aboutCard_ = card("aboutCard", false);
     definitionsCard_ = card("definitionsCard");
     historyCard_ = card("historyCard");
     ignoreCard_ = card("ignoreListCard");
@@ -406,11 +409,17 @@ void SettingsPage::refreshCards() {
         old->hide();
     }
     aboutCard_->setContent(buildAboutContent());
-    definitionsCard_->setContent(buildDefinitionsContent());
-    historyCard_->setContent(buildHistoryContent());
-    ignoreCard_->setContent(buildIgnoreContent());
-    permissionCard_->setContent(buildPermissionContent());
-    helperCard_->setContent(buildHelperContent());
+    // These contents start with a row whose tile casts its shadow into the card's padding: they
+    // keep that room inside their edges, given up by the card's padding (see `card` above).
+    const auto setRowContent = [](OCard* card, QWidget* content) {
+        content->setContentsMargins(kTileShadowRoom);
+        card->setContent(content);
+    };
+    setRowContent(definitionsCard_, buildDefinitionsContent());
+    setRowContent(historyCard_, buildHistoryContent());
+    setRowContent(ignoreCard_, buildIgnoreContent());
+    setRowContent(permissionCard_, buildPermissionContent());
+    setRowContent(helperCard_, buildHelperContent());
     if (scroll) {
         // Once the new content is laid out, all levels of it.
         QMetaObject::invokeMethod(
@@ -502,7 +511,7 @@ QWidget* SettingsPage::buildDefinitionsContent() {
         trailing = button;
     }
     auto* body = stackWidget(Qt::Vertical, 8);
-    body->layout()->addWidget(
+    addRowContent(*body,
         rowContent("checkmark.shield.fill",
                    trusted ? ODynColors{OColor::accentTeal, OColor::success} : ODynColors{OColor::warning, OColor::accentPink},
                    L("清理规则库"), definitionsSubtitle(), trailing));
@@ -530,7 +539,7 @@ QWidget* SettingsPage::buildHistoryContent() {
                                  ? q(oLocF("累计释放 %@ · 共 %d 次清理", formattedBytes(totalReclaimed_), totalCleanups_))
                                  : L("完成一次清理后会在这里看到记录");
     auto* body = stackWidget(Qt::Vertical, 8);
-    body->layout()->addWidget(
+    addRowContent(*body,
         rowContent("clock.arrow.circlepath", {OColor::accentTeal, OColor::success}, L("清理历史"), subtitle, trailing));
     if (!history_.empty()) body->layout()->addWidget(new SettingsDivider);
     for (const auto& record : history_) {
@@ -562,7 +571,7 @@ QWidget* SettingsPage::buildIgnoreContent() {
                                  ? q(oLocF("%d 项已排除，永不扫描/清理", static_cast<std::int64_t>(ignored_.size())))
                                  : L("在扫描结果中右键「永不清理此项」可加入这里");
     auto* body = stackWidget(Qt::Vertical, 8);
-    body->layout()->addWidget(
+    addRowContent(*body,
         rowContent("hand.raised.slash", {OColor::auroraViolet, OColor::auroraBlue}, L("忽略清单"), subtitle, nullptr));
     if (!ignored_.isEmpty()) body->layout()->addWidget(new SettingsDivider);
     for (const QString& path : ignored_) {

@@ -10,6 +10,7 @@
 #include "design/OTransaction.h"
 #include "design/core/Localization.h"
 #include "features/kit/FeatureLabel.h"
+#include "features/kit/ShadowRoom.h"
 #include "features/settings/SettingsStylePreview.h"
 
 #include <QAbstractItemView>
@@ -98,10 +99,19 @@ QWidget* rowContent(const std::string& symbol, const ODynColors& colors, const Q
     return row;
 }
 
+void addRowContent(QWidget& column, QWidget* row) {
+    addWithShadowRoom(*static_cast<QBoxLayout*>(column.layout()), row, kTileShadowRoom);
+}
+
+void roomForRowTile(OCard& card) {
+    if (QWidget* content = card.content()) takeShadowRoomFromParent(*content, kTileShadowRoom);
+}
+
 QWidget* settingRow(const std::string& symbol, const ODynColors& colors, const QString& title, const QString& subtitle,
                     QWidget* trailing, const char* objectName) {
     auto* card = new OCard({.padding = 16, .elevated = true}, rowContent(symbol, colors, title, subtitle, trailing));
     card->setObjectName(QString::fromLatin1(objectName));
+    roomForRowTile(*card);
     return card;
 }
 

@@ -14,6 +14,7 @@
 
 namespace ovra {
 
+class OCard;
 class OTicker;
 
 // Places `count` tiles of one size left to right in rows as wide as `width` allows (at least
@@ -47,6 +48,12 @@ QWidget* stackWidget(Qt::Orientation orientation, int spacing);
 // Icon tile (36), title over subtitle, flexible space, trailing control.
 QWidget* rowContent(const std::string& symbol, const ODynColors& colors, const QString& title, const QString& subtitle,
                     QWidget* trailing);
+// Adds a row content at the top of a stackWidget column, with room around it for its tile's
+// shadow (see `roomForRowTile`).
+void addRowContent(QWidget& column, QWidget* row);
+// Gives a card's content, a row content or a column that starts with one, the room its tile's
+// shadow needs out of the card's padding; the content stays in place. Call after setContent.
+void roomForRowTile(OCard& card);
 // The same row inside an elevated card with padding 16.
 QWidget* settingRow(const std::string& symbol, const ODynColors& colors, const QString& title, const QString& subtitle,
                     QWidget* trailing, const char* objectName);

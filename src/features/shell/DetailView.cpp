@@ -15,7 +15,6 @@
 #include "platform/kernel/FreedMemory.h"
 
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
@@ -37,14 +36,6 @@ DetailView::DetailView(AppModel& model, QWidget* parent)
     holder_ = new QWidget(slot_);
     auto* fill = new QVBoxLayout(holder_);
     fill->setContentsMargins(0, 0, 0, 0);
-    fade_ = new QGraphicsOpacityEffect(holder_);
-    fade_->setEnabled(false);
-    holder_->setGraphicsEffect(fade_);
-    ticker_ = new OTicker(holder_, [this] {
-        const bool moving = entrance_.animating(OFrameClock::now());
-        placePage();
-        return moving;
-    });
 
     // What a page that was left kept (the shadows drawn for it, the freed parts of the heap and
     // of its workers' arenas) goes back once the change has settled.
@@ -101,9 +92,11 @@ void DetailView::showSelection(bool force, bool animate) {
     identity_ = selection;
     route_ = PageRoute::of(selection, model_.storageVolumes());
     // Every change of the selection crossfades: the old page, gone at once with its state, leaves
-    // as a snapshot sinking away while the new one rises into place. A page left before it was
-    // ever drawn (selections passed through quickly) has nothing on screen to fade: drawing all
-    // of it into a snapshot would only hold up the change.
+    // as a snapshot fading and sinking away over the new one, which is in place and live from
+    // the start. Only the snapshot is drawn anew each frame: the page itself, drawn through an
+    // effect, would be rendered whole every frame. A page left before it was ever drawn
+    // (selections passed through quickly) has nothing on screen to fade: drawing all of it into
+    // a snapshot would only hold up the change.
     const bool fade = animate && page_ && animating();
     if (page_) {
         if (fade && pageDrawn_) leavingPage_ = new OGhost(holder_->grab(), holder_->geometry(), OMotion::crossfade, {0, pageTravel}, slot_);
@@ -124,16 +117,10 @@ void DetailView::showSelection(bool force, bool animate) {
         entrance_.jump(1);
     }
     placePage();
-    ticker_->kick();
     if (leavingPage_) leavingPage_->raise();
 }
 
-void DetailView::placePage() {
-    const double e = pageEntrance();
-    holder_->setGeometry(slot_->rect().translated(0, static_cast<int>(std::lround(pageTravel * (1 - e)))));
-    fade_->setOpacity(e);
-    fade_->setEnabled(e < 1);
-}
+void DetailView::placePage() { holder_->setGeometry(slot_->rect()); }
 
 bool DetailView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == slot_ && event->type() == QEvent::Resize) placePage();

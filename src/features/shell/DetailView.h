@@ -15,14 +15,12 @@
 #include <functional>
 #include <optional>
 
-class QGraphicsOpacityEffect;
 class QTimer;
 class QVBoxLayout;
 
 namespace ovra {
 
 class AppModel;
-class OTicker;
 class PermissionBanner;
 
 class DetailView : public QWidget {
@@ -31,7 +29,7 @@ public:
     // Builds the page of a route. Pages of subsystems not built yet show an empty state.
     using PageFactory = std::function<QWidget*(const PageRoute& route, const PageContext& context)>;
 
-    // The new page fades in rising by this much; the old one fades out sinking by it.
+    // The old page fades out sinking by this much over the new one.
     static constexpr double pageTravel = 8;
     // After a page was left, its caches are given back this much later (the change has settled).
     static constexpr int releaseDelayMs = 1500;
@@ -47,8 +45,8 @@ public:
 
     // The page's entrance: 0 when it starts, 1 when it has settled.
     double pageEntrance() const;
-    // What the page column shows during a change: the page's holder (faded and moved while it
-    // enters) and the snapshots of the page and banner that are leaving.
+    // What the page column shows during a change: the page's holder, in place and drawn as it
+    // is from the start, and over it the snapshots of the page and banner that are leaving.
     QWidget* pageHolder() const { return holder_; }
     OGhost* leavingPage() const { return leavingPage_; }
     OGhost* leavingBanner() const { return leavingBanner_; }
@@ -73,9 +71,7 @@ private:
     QVBoxLayout* stack_ = nullptr;
     QPointer<PermissionBanner> banner_;
     QWidget* slot_ = nullptr;   // the page's place in the column
-    QWidget* holder_ = nullptr; // moves and fades inside the slot while a page enters
-    QGraphicsOpacityEffect* fade_ = nullptr;
-    OTicker* ticker_ = nullptr;
+    QWidget* holder_ = nullptr; // fills the slot
     QTimer* release_ = nullptr;
     OAnimatedValue entrance_;
     QPointer<OGhost> leavingPage_;

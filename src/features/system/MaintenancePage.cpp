@@ -13,6 +13,7 @@
 #include "features/kit/FeatureLabel.h"
 #include "features/kit/NoticeDialog.h"
 #include "features/kit/PageScrollArea.h"
+#include "features/kit/ShadowRoom.h"
 #include "features/kit/SymbolView.h"
 #include "features/kit/TaskCompletionView.h"
 #include "features/system/MaintenanceViewModel.h"
@@ -170,6 +171,7 @@ MaintenancePage::MaintenancePage(MaintenanceServices services, QWidget* parent)
         result->addWidget(card->resultText, 1);
         v->addWidget(card->resultRow);
         stack->addWidget(new OCard({.padding = 16, .elevated = true}, content));
+        takeShadowRoomFromParent(*content, kTileShadowRoom); // the tile sits at the content's edge
         cards_.push_back(std::move(card));
         return cards_.back().get();
     };

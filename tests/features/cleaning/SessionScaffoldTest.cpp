@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QGraphicsEffect>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -607,6 +608,12 @@ TEST_F(ScaffoldTest, APhaseChangeCrossfadesAndReduceMotionSkipsIt) {
     EXPECT_DOUBLE_EQ(ghost->progress(), 0);
     frameAt(t0 + 0.175);
     EXPECT_NEAR(ghost->progress(), 0.5, 1e-6) << "ease-in-out: half way at half time";
+    // The new view is live under the snapshot: nothing draws it through an opacity effect,
+    // which would render all of it again on every frame of the fade.
+    for (const QWidget* w = view->current(); w; w = w->parentWidget()) {
+        const auto* fade = qobject_cast<const QGraphicsOpacityEffect*>(w->graphicsEffect());
+        EXPECT_TRUE(!fade || !fade->isEnabled()) << w->metaObject()->className();
+    }
     frameAt(t0 + 0.35);
     frameAt(t0 + 0.35);
     EXPECT_EQ(ghost, nullptr) << "settled: the snapshot is gone";
