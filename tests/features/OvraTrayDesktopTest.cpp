@@ -209,12 +209,27 @@ protected:
         shot.save(QDir(artifacts()).filePath(QStringLiteral("menubar-tray-bar-%1.png").arg(name)));
         return out;
     }
-    // Every item reaches 4.5:1 against the bar.
-    static void expectReadable(const BarShot& shot, const QString& name, std::size_t count) {
+    // The bar's picture once its seven items are drawn: the bar is of the scheme asked for and
+    // every item reaches 4.5:1 against it.
+    BarShot readableBar(const Geometry& bar, const QString& name, bool dark) {
+        constexpr std::size_t count = 7;
+        BarShot shot = barShot(bar, name, count);
+        EXPECT_EQ(ovra::PanelSchemes::isDark(shot.background), dark) << name.toStdString() << " "
+                                                                      << shot.background.name().toStdString();
         EXPECT_GE(shot.items.size(), count) << name.toStdString();
         for (const auto& c : shot.items)
             EXPECT_GE(c.contrast, 4.5) << name.toStdString() << " columns " << c.from << "-" << c.to << " on "
                                        << shot.background.name().toStdString();
+        return shot;
+    }
+    // A finder of the app's window that was not shown yet when it was made (an item's panel).
+    std::function<QString()> newAppWindow() {
+        const QStringList query{"--class", "ovra"};
+        return [this, query, before = visibleWindows(env, query)] {
+            for (const auto& w : visibleWindows(env, query))
+                if (!before.contains(w)) return w;
+            return QString();
+        };
     }
     void writeSettings(const char* scheme) {
         home.write(".config/Ovra/Ovra.conf",
@@ -386,9 +401,7 @@ TEST_F(OvraTrayDesktop, EveryItemHasItsMenuReadsOnDarkAndLightBarsAndTogglesItsP
     }
 
     // The bar's picture, once every item is drawn; each item's best contrast against the bar.
-    const auto dark = barShot(*bar, QStringLiteral("dark"), 7);
-    expectReadable(dark, QStringLiteral("dark"), 7);
-    EXPECT_TRUE(ovra::PanelSchemes::isDark(dark.background)) << dark.background.name().toStdString();
+    readableBar(*bar, QStringLiteral("dark"), true);
 
     // The setting changes in the file while the app runs, and the bar turns light (a user style
     // sheet of the toolkit): the items are drawn again for a light bar and read on it.
@@ -398,18 +411,10 @@ TEST_F(OvraTrayDesktop, EveryItemHasItsMenuReadsOnDarkAndLightBarsAndTogglesItsP
     home.write(".config/gtk-3.0/gtk.css", "* { background-color: #f2f2f2; background-image: none; }\n");
     bar = startTray("Adwaita");
     ASSERT_TRUE(bar);
-    const auto light = barShot(*bar, QStringLiteral("light"), 7);
-    EXPECT_FALSE(ovra::PanelSchemes::isDark(light.background)) << light.background.name().toStdString();
-    expectReadable(light, QStringLiteral("light"), 7);
+    readableBar(*bar, QStringLiteral("light"), false);
 
     // Each item's panel opens below it on a click and closes on the next.
-    const QStringList ovraQuery{"--class", "ovra"};
-    const auto before = visibleWindows(env, ovraQuery);
-    const auto panelShown = [&] {
-        for (const auto& w : visibleWindows(env, ovraQuery))
-            if (!before.contains(w)) return w;
-        return QString();
-    };
+    const auto panelShown = newAppWindow();
     const int itemWidth = bar->h; // square cells as tall as the bar
     for (int i = 0; i < 7; ++i) {
         SCOPED_TRACE(i);
@@ -500,9 +505,7 @@ TEST_F(OvraTrayDesktop, XfcePanelShowsEveryItemWithItsMenuOnDarkAndLightPanels) 
     for (const auto& registered : registeredItems())
         EXPECT_EQ(menuLabels(registered), (QStringList{"打开 Ovra", "设置…", "-", "退出 Ovra"})) << registered.toStdString();
 
-    const auto dark = barShot(*bar, QStringLiteral("xfce-dark"), 7);
-    EXPECT_TRUE(ovra::PanelSchemes::isDark(dark.background)) << dark.background.name().toStdString();
-    expectReadable(dark, QStringLiteral("xfce-dark"), 7);
+    readableBar(*bar, QStringLiteral("xfce-dark"), true);
 
     // The panel comes back light (as after a change of its style), and the setting follows it.
     writeSettings("light");
@@ -513,18 +516,10 @@ TEST_F(OvraTrayDesktop, XfcePanelShowsEveryItemWithItsMenuOnDarkAndLightPanels) 
     bar = startPanel(*settingsDaemon, *panel, 0.95);
     ASSERT_TRUE(bar);
     ASSERT_TRUE(waitFor([&] { return registeredItems().size() == 7; }, 30000)) << registeredItems().join(' ').toStdString();
-    const auto light = barShot(*bar, QStringLiteral("xfce-light"), 7);
-    EXPECT_FALSE(ovra::PanelSchemes::isDark(light.background)) << light.background.name().toStdString();
-    expectReadable(light, QStringLiteral("xfce-light"), 7);
+    const auto light = readableBar(*bar, QStringLiteral("xfce-light"), false);
 
     // Each item's panel opens on a click at the item and closes on the next click there.
-    const QStringList ovraQuery{"--class", "ovra"};
-    const auto before = visibleWindows(env, ovraQuery);
-    const auto panelShown = [&] {
-        for (const auto& w : visibleWindows(env, ovraQuery))
-            if (!before.contains(w)) return w;
-        return QString();
-    };
+    const auto panelShown = newAppWindow();
     // The pieces of one item (the network cell's arrows and rates) stand at most 3 pixels apart;
     // cells of neighbouring items further.
     std::vector<Cluster> items;

@@ -234,8 +234,8 @@ TEST(ResultCardEntrance, CardsFadeInAndRiseOneAfterAnother) {
 TEST_F(ScreenMotion, ResultListEntersLiftsCardsAndFadesRowHover) {
     using namespace ovra::test;
     auto rig = Rig::make();
-    auto s = rig->session(providerOf({group("a", {item("/home/u/a1", 3'000'000), item("/home/u/a2", 2'000'000)}),
-                                      group("b", {item("/home/u/b1", 1'000'000)}), group("c", {item("/home/u/c1", 500'000)})}));
+    auto s = rig->session(providerOf({group("a", {item("/fixture-home/a1", 3'000'000), item("/fixture-home/a2", 2'000'000)}),
+                                      group("b", {item("/fixture-home/b1", 1'000'000)}), group("c", {item("/fixture-home/c1", 500'000)})}));
     ASSERT_TRUE(scanned(*s));
     auto list = std::make_unique<ResultListView>(s, ResultListView::Actions{});
     list->resize(700, 600);
@@ -469,9 +469,9 @@ TEST(ResultCardLift, TheShadowFollowsTheLift) {
 TEST_F(ScreenMotion, ShowAllOpensTheCardInAFifthOfASecondAndTheLiftCastsItsShadow) {
     using namespace ovra::test;
     std::vector<CleanableItem> items;
-    for (int i = 0; i < 100; ++i) items.push_back(item("/home/u/f" + std::to_string(i), 1'000'000 - i));
+    for (int i = 0; i < 100; ++i) items.push_back(item("/fixture-home/f" + std::to_string(i), 1'000'000 - i));
     auto rig = Rig::make();
-    auto s = rig->session(providerOf({group("a", items), group("b", {item("/home/u/b1", 5)})}));
+    auto s = rig->session(providerOf({group("a", items), group("b", {item("/fixture-home/b1", 5)})}));
     ASSERT_TRUE(scanned(*s));
     const auto make = [&] {
         auto list = std::make_unique<ResultListView>(s, ResultListView::Actions{});
@@ -675,13 +675,13 @@ TEST_F(ScreenMotion, ASwatchGrowsUnderThePointerOnItsSpring) {
 
 TEST_F(ScreenMotion, TheScanMessageCrossfadesToEachNewFolder) {
     ScanMessagePill pill;
-    pill.setText(QStringLiteral("/home/u"));
+    pill.setText(QStringLiteral("/fixture-home"));
     pill.show();
     EXPECT_DOUBLE_EQ(pill.fade(), 1) << "the first message shows at once";
     const double start = t0 + 1;
     frameAt(pill, start);
-    pill.setText(QStringLiteral("/home/u/Documents"));
-    EXPECT_EQ(pill.previousText(), QStringLiteral("/home/u"));
+    pill.setText(QStringLiteral("/fixture-home/Documents"));
+    EXPECT_EQ(pill.previousText(), QStringLiteral("/fixture-home"));
     EXPECT_DOUBLE_EQ(pill.fade(), 0);
     EXPECT_TRUE(clockRunning(pill));
     frameAt(pill, start + 0.1);
@@ -695,11 +695,11 @@ TEST_F(ScreenMotion, TheScanMessageCrossfadesToEachNewFolder) {
     EXPECT_FALSE(clockRunning(pill));
 
     OMotion::setReduceMotion(true);
-    pill.setText(QStringLiteral("/home/u/Music"));
+    pill.setText(QStringLiteral("/fixture-home/Music"));
     EXPECT_DOUBLE_EQ(pill.fade(), 1);
     EXPECT_FALSE(clockRunning(pill));
     OMotion::setReduceMotion(false);
     pill.hide();
-    pill.setText(QStringLiteral("/home/u/Pictures"));
+    pill.setText(QStringLiteral("/fixture-home/Pictures"));
     EXPECT_DOUBLE_EQ(pill.fade(), 1) << "hidden: replaced at once";
 }
