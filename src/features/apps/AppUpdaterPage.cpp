@@ -51,7 +51,7 @@ AppUpdaterPage::AppUpdaterPage(std::shared_ptr<AppUpdaterModel> model, OpenLocat
     // spans the row's height, so the button stays where it was, centred in the row.
     auto* headerRow = static_cast<QBoxLayout*>(header_->layout());
     delete headerRow->takeAt(headerRow->indexOf(trailing));
-    addWithShadowRoom(*headerRow, trailing, primaryButtonGlowRoom);
+    addWithShadowRoom(*headerRow, trailing, kPrimaryButtonGlowRoom);
     column->addWidget(header_);
     column->addStretch(1);
 

@@ -152,7 +152,7 @@ DiskBenchmarkPage::DiskBenchmarkPage(std::string device, std::shared_ptr<DiskBen
     statusColumn->addWidget(pill_, 0, Qt::AlignHCenter);
     // The slot spans the column, the button keeps to its middle, and the slot keeps room above and
     // below it for the run button's glow (the column's width leaves room enough at its sides).
-    const QMargins glow = primaryButtonGlowRoom;
+    const QMargins glow = kPrimaryButtonGlowRoom;
     addWithShadowRoom(*statusColumn, actionSlot_, {0, glow.top(), 0, glow.bottom()});
     statusColumn->addWidget(notice);
     stack->addWidget(status);

@@ -21,7 +21,7 @@ void addWithShadowRoom(QBoxLayout& layout, QWidget* holder, const QMargins& room
 
 // The room the glow of a primary button needs around it: its blur radius on every side, shifted
 // down by the glow's offset.
-inline constexpr QMargins primaryButtonGlowRoom{8, 4, 8, 12};
+inline constexpr QMargins kPrimaryButtonGlowRoom{8, 4, 8, 12};
 
 // Moves `room` out of the margins of the layout `holder`'s parent lays it out in (a card's
 // padding, say) into `holder`'s own contents margins, so what it holds stays where it was while

@@ -53,8 +53,9 @@ OwnedDir readOpenFolder(OwnedFd fd, std::vector<Child>& out, std::error_code& er
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
-bool readFolder(const std::filesystem::path& folder, bool followRootLink, std::vector<Child>& out, std::error_code& error) {
-    OwnedFd fd(::open(folder.c_str(), followRootLink ? kFolderFlags : kFolderFlags | O_NOFOLLOW));
+// Reads a folder named by its path (a link to a folder is followed there, as the caller named it).
+bool readFolder(const std::filesystem::path& folder, std::vector<Child>& out, std::error_code& error) {
+    OwnedFd fd(::open(folder.c_str(), kFolderFlags));
     if (!fd) {
         error.assign(errno, std::generic_category());
         return false;
@@ -176,7 +177,7 @@ std::vector<DirectoryChild> listDirectoryWithStatus(const std::filesystem::path&
     error.clear();
     std::vector<Child> children;
     std::vector<DirectoryChild> out;
-    if (!readFolder(folder, true, children, error)) return out;
+    if (!readFolder(folder, children, error)) return out;
     out.reserve(children.size());
     for (auto& c : children) out.push_back(DirectoryChild{folder / c.name, c.status});
     return out;
