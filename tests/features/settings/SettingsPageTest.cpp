@@ -370,7 +370,7 @@ TEST_F(SettingsPageTest, HistoryRowsSpeakTheInterfaceLanguage) {
 TEST_F(SettingsPageTest, Screenshots) {
     const QString folder = ovra::test::artifactsDir();
     model->env()->history()->record("系统垃圾", 3'400'000'000, 1240, {});
-    model->env()->history()->record("邮件附件", 120'000'000, 32, {});
+    model->env()->history()->record("重复文件", 120'000'000, 32, {});
     model->env()->ignoreList()->add(fx.dir / "Projects" / "keep-me");
     // As the app draws it: the style tiles with the tray's glyphs, every menu-bar item shown.
     TrayStylePreviews::install();
@@ -386,6 +386,12 @@ TEST_F(SettingsPageTest, Screenshots) {
             page->load();
             page->show();
             QCoreApplication::processEvents();
+            // One ignored item reads in the singular.
+            QStringList captions;
+            for (const auto* label : page->findChildren<QLabel*>()) captions << label->text();
+            EXPECT_TRUE(captions.contains(lang == OLang(OLang::en) ? QStringLiteral("1 item excluded, never scanned or cleaned")
+                                                                    : QStringLiteral("1 项已排除，永不扫描/清理")))
+                << captions.join(" | ").toStdString();
             const QString name =
                 QStringLiteral("%1/settings-page-%2-%3.png")
                     .arg(folder, QString::fromUtf8(lang.rawValue().data(), static_cast<int>(lang.rawValue().size())),
