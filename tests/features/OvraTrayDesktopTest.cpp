@@ -207,6 +207,15 @@ protected:
             },
             30000);
         shot.save(QDir(artifacts()).filePath(QStringLiteral("menubar-tray-bar-%1.png").arg(name)));
+        if (out.items.size() < count) {
+            // What else stood on the screen then: a window over the bar hides items.
+            QStringList windows;
+            for (const auto& w : visibleWindows(env, {"--name", "."}))
+                if (const auto g = ovra::test::windowGeometry(w, env))
+                    windows << QStringLiteral("%1 %2,%3 %4x%5").arg(w).arg(g->x).arg(g->y).arg(g->w).arg(g->h);
+            ADD_FAILURE() << name.toStdString() << ": bar " << bar.x << "," << bar.y << " " << bar.w << "x" << bar.h
+                          << ", windows: " << windows.join(QStringLiteral("; ")).toStdString();
+        }
         return out;
     }
     // The bar's picture once its seven items are drawn: the bar is of the scheme asked for and
@@ -484,11 +493,13 @@ TEST_F(OvraTrayDesktop, XfcePanelShowsEveryItemWithItsMenuOnDarkAndLightPanels) 
         EXPECT_TRUE(waitFor(
             [&] {
                 for (const auto& w : visibleWindows(env, {"--class", "xfce4-panel"}))
-                    if (const auto g = ovra::test::windowGeometry(w, env); g && g->w >= 200 && g->h < 100) window = w;
+                    if (const auto g = ovra::test::windowGeometry(w, env); g && g->w >= 1200 && g->h < 100) window = w;
                 return !window.isEmpty() && nameOwned("org.kde.StatusNotifierWatcher");
             },
             30000))
             << panel.output();
+        // The bar spans the screen (its length is 100%); a panel may map at a passing size
+        // first, so the geometry is read once it is the final one.
         return ovra::test::windowGeometry(window, env);
     };
     auto settingsDaemon = std::make_unique<Child>();
@@ -517,6 +528,7 @@ TEST_F(OvraTrayDesktop, XfcePanelShowsEveryItemWithItsMenuOnDarkAndLightPanels) 
     ASSERT_TRUE(bar);
     ASSERT_TRUE(waitFor([&] { return registeredItems().size() == 7; }, 30000)) << registeredItems().join(' ').toStdString();
     const auto light = readableBar(*bar, QStringLiteral("xfce-light"), false);
+    if (HasFailure()) ADD_FAILURE() << "app:\n" << app.output() << "\npanel:\n" << panel->output();
 
     // Each item's panel opens on a click at the item and closes on the next click there.
     const auto panelShown = newAppWindow();
