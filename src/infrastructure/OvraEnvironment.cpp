@@ -90,7 +90,7 @@ OvraEnvironment::OvraEnvironment(Components components)
     systemAppRemover_ = std::make_shared<const SystemAppRemover>(
         std::make_shared<PackageKitClient>(components.systemBusAddress),
         std::make_shared<FlatpakSystemHelper>(components.systemBusAddress));
-    optimization_ = std::make_shared<OptimizationService>(home_);
+    optimization_ = std::make_shared<OptimizationService>(OptimizationService::defaultSources(home_, systemRoot_));
     maintenanceRunner_ = std::make_shared<MaintenanceRunner>();
     permissions_ = std::make_shared<PermissionsManager>(home_);
     liveMetrics_ = std::make_shared<LiveMetricsSampler>(sampling);

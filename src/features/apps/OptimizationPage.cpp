@@ -12,6 +12,7 @@
 #include "domain/ByteCount.h"
 #include "features/apps/OptimizationModel.h"
 #include "features/apps/ToolWidgets.h"
+#include "features/kit/ShadowRoom.h"
 #include "features/kit/NoticeDialog.h"
 #include "features/kit/PageScrollArea.h"
 #include "features/kit/TaskCompletionView.h"
@@ -157,7 +158,8 @@ void OptimizationPage::rebuildList() {
         }
         delete item;
     }
-    layout->addWidget(model_->tab() == 0 ? runningSection() : startupSection());
+    // The cards reach the section's edges: it keeps room for their shadows within the page's margins.
+    addWithShadowRoom(*layout, model_->tab() == 0 ? runningSection() : startupSection(), kCardShadowRoom);
     layout->addStretch(1);
     scroll_->verticalScrollBar()->setValue(scrolled);
 }
@@ -262,6 +264,7 @@ QWidget* OptimizationPage::startupSection() {
         }
         row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred); // the card's full width
         auto* card = new OCard({.padding = 12, .elevated = true}, row);
+        takeShadowRoomFromParent(*row, kTileShadowRoom); // the tile sits at the row's edge
         card->setObjectName(QStringLiteral("agentCard"));
         card->setProperty("label", q(item.label));
         v->addWidget(card);

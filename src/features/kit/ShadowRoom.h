@@ -13,6 +13,10 @@ namespace ovra {
 // 3 px low).
 inline constexpr QMargins kTileShadowRoom{6, 3, 6, 9};
 
+// The room the shadow of a raised card needs around it (its blur reaches 15 px and falls 10 px
+// low).
+inline constexpr QMargins kCardShadowRoom{16, 6, 16, 26};
+
 // Adds `holder` to `layout` with `room` around what it holds: the holder keeps `room` free inside
 // its edges (as contents margins, which it lays its cards out within) and is given its slot grown
 // by `room`, so its cards sit where they would without the room. The room has to fit into the

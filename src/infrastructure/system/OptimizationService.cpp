@@ -67,19 +67,23 @@ bool isGenericProgram(const std::string& name) {
 
 } // namespace
 
-OptimizationService::Sources OptimizationService::defaultSources(const std::filesystem::path& home) {
+OptimizationService::Sources OptimizationService::defaultSources(const std::filesystem::path& home,
+                                                                const std::filesystem::path& systemRoot) {
     Sources sources;
     const auto config = configHome(home);
+    // The system's folders below `systemRoot`; the user's where the desktop names them.
+    const auto system = [&](const std::filesystem::path& folder) { return systemRoot / folder.relative_path(); };
     sources.launchFolders = {
         {home / "Library/LaunchAgents", false, LaunchItemKind::launchd},
-        {"/Library/LaunchAgents", true, LaunchItemKind::launchd},
-        {"/Library/LaunchDaemons", true, LaunchItemKind::launchd},
+        {system("/Library/LaunchAgents"), true, LaunchItemKind::launchd},
+        {system("/Library/LaunchDaemons"), true, LaunchItemKind::launchd},
         {config / "autostart", false, LaunchItemKind::autostart},
-        {"/etc/xdg/autostart", true, LaunchItemKind::autostart},
+        {system("/etc/xdg/autostart"), true, LaunchItemKind::autostart},
         {config / "systemd/user", false, LaunchItemKind::systemdUser},
-        {"/etc/systemd/user", true, LaunchItemKind::systemdUser},
+        {system("/etc/systemd/user"), true, LaunchItemKind::systemdUser},
     };
-    sources.applicationFolders = applicationFolders();
+    sources.applicationFolders = applicationFolders(systemRoot);
+    sources.root = systemRoot;
     return sources;
 }
 

@@ -33,7 +33,8 @@ public:
         std::filesystem::path root = "/"; // where /proc is read below
         CommandRunner run;
     };
-    static Sources defaultSources(const std::filesystem::path& home);
+    // The user's folders below `home`, the system's (and /proc) below `systemRoot`.
+    static Sources defaultSources(const std::filesystem::path& home, const std::filesystem::path& systemRoot = "/");
 
     explicit OptimizationService(const std::filesystem::path& home);
     explicit OptimizationService(Sources sources);

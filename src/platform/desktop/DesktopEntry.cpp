@@ -60,7 +60,7 @@ std::optional<DesktopEntry> readDesktopEntry(const std::filesystem::path& file) 
     return entry;
 }
 
-std::vector<std::filesystem::path> applicationFolders() {
+std::vector<std::filesystem::path> applicationFolders(const std::filesystem::path& systemRoot) {
     const auto home = homeFolder();
     std::vector<std::filesystem::path> folders;
     const auto dataHome = splitDirs(std::getenv("XDG_DATA_HOME"), "");
@@ -68,8 +68,8 @@ std::vector<std::filesystem::path> applicationFolders() {
     folders.push_back(userData / "applications");
     folders.push_back(userData / "flatpak/exports/share/applications");
     for (const auto& dir : splitDirs(std::getenv("XDG_DATA_DIRS"), "/usr/local/share:/usr/share"))
-        folders.push_back(dir / "applications");
-    folders.emplace_back("/var/lib/flatpak/exports/share/applications");
+        folders.push_back(systemRoot / (dir / "applications").relative_path());
+    folders.push_back(systemRoot / "var/lib/flatpak/exports/share/applications");
     return folders;
 }
 

@@ -25,8 +25,9 @@ struct DesktopEntry {
 std::optional<DesktopEntry> readDesktopEntry(const std::filesystem::path& file);
 
 // Application folders in precedence order: $XDG_DATA_HOME/applications, the user's Flatpak
-// exports, then $XDG_DATA_DIRS/applications and the system Flatpak exports.
-std::vector<std::filesystem::path> applicationFolders();
+// exports, then $XDG_DATA_DIRS/applications and the system Flatpak exports, these two below
+// `systemRoot`.
+std::vector<std::filesystem::path> applicationFolders(const std::filesystem::path& systemRoot = "/");
 
 // Every shown application, the first entry of an id winning.
 std::vector<DesktopEntry> installedDesktopEntries(const std::vector<std::filesystem::path>& folders);

@@ -1,3 +1,4 @@
+#include "../ShadowCheck.h"
 #include "design/OButton.h"
 #include "design/OCheckbox.h"
 #include "design/core/Localization.h"
@@ -111,6 +112,8 @@ TEST_F(OptimizationPageTest, RunningAppsWithMemorySelectionAndBatchQuit) {
     EXPECT_EQ(m.memByPID().at(kEditor), 204800LL * 1024);
     EXPECT_EQ(m.memByPID().at(kFlat), 50LL * ::sysconf(_SC_PAGESIZE));
     EXPECT_EQ(page.find(QStringLiteral("appCard")).size(), 3);
+    // The cards stand in a list of their own, which leaves room for their shadows.
+    EXPECT_TRUE(test::clippedShadows(page).isEmpty()) << test::clippedShadows(page).join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(page.find<QAbstractButton>(QStringLiteral("batchQuitButton")).front()->isHidden());
 
     // Ticking every card ticks select-all; unticking one unticks it.
@@ -220,6 +223,7 @@ TEST_F(OptimizationPageTest, StartupItemsSwitchOnATemporaryConfigHome) {
     EXPECT_TRUE(labels(card(QStringLiteral("updater"))).contains(QStringLiteral("系统级")));
     EXPECT_TRUE(card(QStringLiteral("updater"))->findChildren<tools::ToggleSwitch*>().isEmpty());
     EXPECT_EQ(card(QStringLiteral("updater"))->findChildren<QAbstractButton*>(QStringLiteral("revealButton")).size(), 1);
+    EXPECT_TRUE(test::clippedShadows(page).isEmpty()) << test::clippedShadows(page).join(QLatin1Char('\n')).toStdString();
     test::shootLightAndDark(&page, {760, 560}, QStringLiteral("optimization-startup"));
 
     auto flip = [&](const QString& label) { card(label)->findChildren<tools::ToggleSwitch*>().front()->click(); };

@@ -5,11 +5,11 @@
 // the faces of the language (Latin from the Latin face, Han from the region's family), and no
 // holder cuts off the shadow of a card or panel or the glow of a button.
 #include "testkit/Artifacts.h"
+#include "../ShadowCheck.h"
 #include "../WindowTestBase.h"
 #include "app/PageFactory.h"
 #include "design/OFont.h"
 #include "design/OFrameClock.h"
-#include "design/OShadowEffect.h"
 #include "design/core/OLang.h"
 #include "features/shell/DetailView.h"
 #include "features/shell/MainWindow.h"
@@ -25,7 +25,6 @@
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QTextLayout>
-#include <QAbstractScrollArea>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -38,11 +37,6 @@ using namespace ovra::test;
 
 namespace {
 
-QString describe(const QWidget* w) {
-    QString name = QString::fromLatin1(w->metaObject()->className());
-    if (!w->objectName().isEmpty()) name += QLatin1Char('#') + w->objectName();
-    return name;
-}
 
 bool carriesText(const QWidget* w) {
     if (auto* label = qobject_cast<const QLabel*>(w)) return !label->text().isEmpty() && label->textFormat() != Qt::RichText;
@@ -123,44 +117,6 @@ QStringList wrongFaces(QWidget& window) {
         }
         if ((latin && !latinFace) || (cjk && !regionFace) || !other.isEmpty())
             out << describe(label) + QStringLiteral(" drawn from the wrong faces: ") + text;
-    }
-    return out;
-}
-
-// How far beyond the edge of a wide shape a shadow layer stays visible: where its blurred edge
-// (a Gaussian of half the radius) falls below two levels of 255.
-double visibleReach(const OShadowLayer& layer) {
-    const double levels = layer.color.alphaF() * 255;
-    if (levels <= 2) return -1; // nowhere visible
-    const double sigma = layer.radius / 2;
-    double lo = 0, hi = 8;
-    for (int i = 0; i < 40; ++i) {
-        const double mid = (lo + hi) / 2;
-        (levels * std::erfc(mid / std::sqrt(2.0)) / 2 > 2 ? lo : hi) = mid;
-    }
-    return sigma * lo;
-}
-
-// Visible cards, panels and buttons whose shadow or glow visibly runs outside one of their
-// holders, which cuts it off with a hard edge.
-QStringList clippedShadows(QWidget& window) {
-    QStringList out;
-    for (auto* w : window.findChildren<QWidget*>()) {
-        auto* fx = qobject_cast<OShadowEffect*>(w->graphicsEffect());
-        if (!fx || !fx->isEnabled() || !w->isVisible() || w->width() <= 0 || w->height() <= 0) continue;
-        QRectF reach = QRectF(w->rect());
-        for (const OShadowLayer& layer : fx->layers() + fx->extraLayers()) {
-            const double r = visibleReach(layer);
-            if (r >= 0) reach |= QRectF(w->rect()).translated(layer.offset).adjusted(-r, -r, r, r);
-        }
-        for (QWidget* holder = w->parentWidget(); holder && holder != &window; holder = holder->parentWidget()) {
-            if (qobject_cast<QAbstractScrollArea*>(holder->parentWidget())) break; // a viewport
-            const QRectF inHolder = reach.translated(w->mapTo(holder, QPoint(0, 0)));
-            if (!QRectF(holder->rect()).adjusted(-1, -1, 1, 1).contains(inHolder)) {
-                out << describe(w) + QStringLiteral(" casts a shadow cut by ") + describe(holder);
-                break;
-            }
-        }
     }
     return out;
 }
