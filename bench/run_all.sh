@@ -18,6 +18,9 @@
 # installed is noted in the table, not installed here (bench/compare_dupes.sh and scripts/setup
 # install them).
 set -euo pipefail
+# Paths given relative to where the script was started from.
+[ -z "${OVRA_BUILD:-}" ] || OVRA_BUILD="$(realpath "$OVRA_BUILD")"
+[ -z "${RESULTS_DIR:-}" ] || RESULTS_DIR="$(realpath -m "$RESULTS_DIR")"
 cd "$(dirname "$0")/.."
 repo="$PWD"
 quick="${QUICK:-0}"
@@ -59,7 +62,7 @@ as_user() {
 
 # The release programs.
 if [ -n "${OVRA_BUILD:-}" ]; then
-    build="$(realpath "$OVRA_BUILD")"
+    build="$OVRA_BUILD"
 else
     echo "building the release programs (-j $jobs)" >&2
     cmake --preset release -DOVRA_BUILD_BENCH=ON >/dev/null
