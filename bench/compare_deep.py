@@ -8,6 +8,9 @@ find on the deep tree than on the wide one.
   bench/compare_deep.sh             # builds the release benchmarks, then runs this
   LEVELS=100 bench/compare_deep.sh  # a shallower deep tree, for a quick look
 
+RUNS sets the timed runs (5); with OVRA_BENCH_SUMMARY set, the figures are also appended to
+that file as "key value" lines (bench/run_all.sh reads them).
+
 Every level holds small files, one pair of identical files, and every tenth level a large
 (sparse) file, an old installer and an old interrupted download, so that every walk runs the
 safety check at every depth.
@@ -82,6 +85,15 @@ def main():
         large_s, large = compare_walk.ovra_best("BM_LargeFiles", env)
         deep_s, deep_found = compare_walk.ovra_best("BM_DeepScan", env)
         dupes_s, dupes = compare_walk.ovra_best("BM_Duplicates", env)
+        compare_walk.summary("deep.%s.find" % name, "%.4f" % find_s)
+        for walk, seconds, ok in (
+                ("large", large_s, large["items"] == exp["large"]),
+                ("deep", deep_s, deep_found["installers"] == exp["installers"]
+                 and deep_found["partials"] == exp["partials"]),
+                ("dupes", dupes_s, dupes["sets"] >= exp["sets"])):
+            compare_walk.summary("deep.%s.%s" % (name, walk), "%.4f" % seconds)
+            compare_walk.summary("deep.%s.%s.ratio" % (name, walk), "%.3f" % (seconds / find_s))
+            compare_walk.summary("deep.%s.%s.ok" % (name, walk), int(ok))
         rows.append((name, find_s, [
             ("`LargeFilesScanner`", large_s, "%d large (%d)" % (large["items"], exp["large"])),
             ("`DeepScanner`", deep_s, "%d installers (%d), %d partials (%d)" % (
@@ -89,6 +101,7 @@ def main():
             ("`DuplicatesScanner`", dupes_s, "%d sets (%d)" % (dupes["sets"], exp["sets"])),
         ]))
     load_after = os.getloadavg()
+    compare_walk.summary("deep.levels", LEVELS)
     print("Trees: %d levels deep, and the same folders one level deep; load average %.1f before, %.1f after."
           % (LEVELS, load_before[0], load_after[0]))
     print()

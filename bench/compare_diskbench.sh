@@ -8,6 +8,9 @@
 # goes to a scratch data folder, not the user's. The bytes Ovra wrote (it stops at its budget
 # or after 15 s) are read off its test file while it runs, and fio moves exactly as many.
 # Rates are MB/s as Ovra counts them: bytes per second / 1,048,576.
+# OVRA_DISKBENCH_LIMITS (e.g. "maxBytes=1073741824,maxSeconds=3") passes smaller limits to Ovra
+# for a quick look. With OVRA_BENCH_SUMMARY set, the medians are also appended to that file as
+# "key value" lines (bench/run_all.sh reads them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 folder="${1:-/var/tmp/ovra-diskbench}"
@@ -48,6 +51,7 @@ run_fio() {
 }
 
 echo "folder $folder ($(findmnt -n -o FSTYPE,SOURCE -T "$folder")), load average $(cut -d' ' -f1-3 /proc/loadavg)"
+[ -z "${OVRA_BENCH_SUMMARY:-}" ] || echo "disk.fs $(findmnt -n -o FSTYPE,SOURCE -T "$folder" | tr -s ' ' ' ')" >>"$OVRA_BENCH_SUMMARY"
 printf '%-6s %12s %12s %14s %12s %12s %14s\n' round "ovra write" "fio write" "write ratio" "ovra read" "fio read" "read ratio"
 rows=()
 bytes=0
@@ -72,8 +76,13 @@ for ((i = 1; i <= rounds; i++)); do
         "$bytes" "$( ((i % 2)) && echo ovra || echo fio)"
 done
 printf '%s\n' "${rows[@]}" | python3 -c '
-import statistics, sys
+import os, statistics, sys
 cols = list(zip(*[map(float, line.split()) for line in sys.stdin if line.strip()]))
 m = [statistics.median(c) for c in cols]
-print("%-6s %12.0f %12.0f %14.2f %12.0f %12.0f %14.2f" % ("median", m[0], m[1], m[0] / m[1], m[2], m[3], m[2] / m[3]))'
+print("%-6s %12.0f %12.0f %14.2f %12.0f %12.0f %14.2f" % ("median", m[0], m[1], m[0] / m[1], m[2], m[3], m[2] / m[3]))
+if os.environ.get("OVRA_BENCH_SUMMARY"):
+    with open(os.environ["OVRA_BENCH_SUMMARY"], "a") as f:
+        for key, value in zip(("ovra.write", "fio.write", "ovra.read", "fio.read"), m):
+            f.write("disk.%s %.1f\n" % (key, value))
+        f.write("disk.rounds %d\ndisk.bytes %s\n" % (len(cols[0]), sys.argv[1]))' "$bytes"
 echo "load average after $(cut -d' ' -f1-3 /proc/loadavg)"

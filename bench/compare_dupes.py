@@ -14,7 +14,12 @@ precision and recall.
 
   bench/compare_dupes.sh                 # installs jdupes, fdupes, findimagedupes; builds; runs this
   SCALE=0.1 bench/compare_dupes.sh       # a tenth of the file trees, for a quick look
-  ONLY=pictures bench/compare_dupes.py   # one set (dupes, tree or pictures)
+  ONLY=pictures bench/compare_dupes.py   # some sets: ONLY="dupes pictures" (dupes, tree, pictures)
+  PICTURES="20 40" bench/compare_dupes.py   # families and strangers of the picture set (200 400)
+
+A comparison tool that is not installed is left out (a line says so). With OVRA_BENCH_SUMMARY
+set, the figures are also appended to that file as "key value" lines (bench/run_all.sh reads
+them).
 """
 import itertools
 import os
@@ -31,7 +36,20 @@ BUILD = os.environ.get("OVRA_BUILD_DIR", "build/release")
 TOOL = os.path.join(BUILD, "bench/dupes/dupes_tool")
 DUPLICATES_TOOL = os.path.join(BUILD, "bench/dupes/duplicates_tool")
 RUNS = int(os.environ.get("RUNS", "3"))
-ONLY = os.environ.get("ONLY", "")
+ONLY = set(os.environ.get("ONLY", "dupes tree pictures").replace(",", " ").split())
+PICTURES = os.environ.get("PICTURES", "200 400").split()
+
+
+def summary(key, value):
+    """Appends one "key value" line to $OVRA_BENCH_SUMMARY, when it is set."""
+    path = os.environ.get("OVRA_BENCH_SUMMARY")
+    if path:
+        with open(path, "a") as f:
+            f.write("%s %s\n" % (key, value))
+
+
+def installed(argv):
+    return shutil.which(argv[0]) is not None
 
 
 def writer(root):
@@ -181,44 +199,56 @@ def identities(groups):
 
 
 def run(argv):
-    """Wall time, peak RSS (MiB) and output of one run. GNU time measures the program alone
-    (this script's own memory would count in a forked child before it runs the program)."""
+    """Wall time, peak RSS (MiB), CPU time (user + system, s) and output of one run. GNU time
+    measures the program alone (this script's own memory would count in a forked child before
+    it runs the program)."""
     stats = os.path.join(BASE, ".time")
     start = time.perf_counter()
-    proc = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", stats] + argv, stdout=subprocess.PIPE,
+    proc = subprocess.run(["/usr/bin/time", "-f", "%M %U %S", "-o", stats] + argv, stdout=subprocess.PIPE,
                           stderr=subprocess.DEVNULL)
     elapsed = time.perf_counter() - start
-    rss_kib = int(open(stats).read().split()[-1])
-    return elapsed, rss_kib / 1024.0, proc.stdout.decode("utf-8", "surrogateescape")
+    rss_kib, user, system = open(stats).read().split()[-3:]
+    return elapsed, int(rss_kib) / 1024.0, float(user) + float(system), proc.stdout.decode("utf-8", "surrogateescape")
 
 
 def measure(argv):
+    """Median wall time, peak RSS, median CPU time and the last output of RUNS warm runs."""
     run(argv)  # warms the cache
     results = [run(argv) for _ in range(RUNS)]
-    times = sorted(r[0] for r in results)
-    return statistics.median(times), max(r[1] for r in results), results[-1][2]
+    return (statistics.median(r[0] for r in results), max(r[1] for r in results),
+            statistics.median(r[2] for r in results), results[-1][3])
 
 
 def load_average():
     return open("/proc/loadavg").read().split()[0]
 
 
-def file_tree_rows(name, root, truth):
+def file_tree_rows(name, key, root, truth):
     expected = identities(truth)
     rows = []
     empty = os.path.join(BASE, "empty")
     os.makedirs(empty, exist_ok=True)
-    _, baseline, _ = run([DUPLICATES_TOOL, empty])
-    for label, argv, parse in [
-        ("Ovra", [DUPLICATES_TOOL, root], parse_groups),
-        ("jdupes -r", ["jdupes", "-r", "-q", root], parse_groups),
-        ("fdupes -r -n", ["fdupes", "-r", "-n", "-q", root], parse_groups),
+    _, baseline, _, _ = run([DUPLICATES_TOOL, empty])
+    for label, program, argv, parse in [
+        ("Ovra", "ovra", [DUPLICATES_TOOL, root], parse_groups),
+        ("jdupes -r", "jdupes", ["jdupes", "-r", "-q", root], parse_groups),
+        ("fdupes -r -n", "fdupes", ["fdupes", "-r", "-n", "-q", root], parse_groups),
     ]:
-        seconds, rss, out = measure(argv)
+        if not installed(argv):
+            rows.append("| %s | %s | not installed | | | | |" % (name, label))
+            summary("%s.%s.missing" % (key, program), 1)
+            continue
+        seconds, rss, cpu, out = measure(argv)
         found = identities(parse(out))
         check = "yes" if found == expected else "NO (%d sets, %d of the truth)" % (len(found), len(found & expected))
         extra = " (%.1f above its %.1f MiB on an empty folder)" % (rss - baseline, baseline) if label == "Ovra" else ""
-        rows.append("| %s | %s | %.2f s | %.1f MiB%s | %d | %s |" % (name, label, seconds, rss, extra, len(found), check))
+        rows.append("| %s | %s | %.2f s | %.2f s | %.1f MiB%s | %d | %s |" % (
+            name, label, seconds, cpu, rss, extra, len(found), check))
+        summary("%s.%s.wall" % (key, program), "%.4f" % seconds)
+        summary("%s.%s.cpu" % (key, program), "%.4f" % cpu)
+        summary("%s.%s.rss" % (key, program), "%.2f" % rss)
+        summary("%s.%s.sets" % (key, program), len(found))
+        summary("%s.%s.truth" % (key, program), int(found == expected))
     return rows
 
 
@@ -232,11 +262,15 @@ def picture_rows(root):
         return [line.split() for line in text.splitlines() if line.strip()]
 
     rows = []
-    for label, argv, parse in [
-        ("Ovra", [TOOL, "similar", root], parse_groups),
-        ("findimagedupes", ["findimagedupes", "-R", "-q", root], findimagedupes_groups),
+    for label, program, argv, parse in [
+        ("Ovra", "ovra", [TOOL, "similar", root], parse_groups),
+        ("findimagedupes", "findimagedupes", ["findimagedupes", "-R", "-q", root], findimagedupes_groups),
     ]:
-        seconds, rss, out = measure(argv)
+        if not installed(argv):
+            rows.append("| %s | not installed | | | | | | |" % label)
+            summary("pictures.%s.missing" % program, 1)
+            continue
+        seconds, rss, _, out = measure(argv)
         groups = parse(out)
         pairs = {frozenset(p) for g in groups for p in itertools.combinations(g, 2)}
         hits = len(pairs & true_pairs)
@@ -246,6 +280,10 @@ def picture_rows(root):
         mixed = sum(1 for g in groups if len({family.get(p) for p in g}) > 1)
         rows.append("| %s | %.2f s | %.1f MiB | %d | %.3f | %.3f | %d | %d |" % (
             label, seconds, rss, len(groups), precision, recall, mixed, strangers))
+        summary("pictures.%s.wall" % program, "%.4f" % seconds)
+        summary("pictures.%s.rss" % program, "%.2f" % rss)
+        summary("pictures.%s.precision" % program, "%.4f" % precision)
+        summary("pictures.%s.recall" % program, "%.4f" % recall)
     return rows
 
 
@@ -254,25 +292,28 @@ def main():
     print("generating in %s (scale %g)" % (BASE, SCALE), file=sys.stderr)
     print("load average at start: %s, %d timed runs after one warming run, median" % (load_average(), RUNS))
     print()
-    if ONLY in ("", "dupes", "tree"):
-        print("| tree | program | wall | peak RSS | sets | equal to the ground truth |")
-        print("|---|---|---|---|---|---|")
-        if ONLY in ("", "dupes"):
+    if ONLY & {"dupes", "tree"}:
+        print("| tree | program | wall | CPU (user+system) | peak RSS | sets | equal to the ground truth |")
+        print("|---|---|---|---|---|---|---|")
+        if "dupes" in ONLY:
             root = os.path.join(BASE, "dupes-20k" if SCALE == 1 else "dupes-20k-%g" % SCALE)
             truth = make_dupes(root)
             count = sum(len(f) for _, _, f in os.walk(root)) - 1
-            print("\n".join(file_tree_rows("%d files" % count, root, truth)))
-        if ONLY in ("", "tree"):
+            summary("dupes.files", count)
+            print("\n".join(file_tree_rows("%d files" % count, "dupes", root, truth)))
+        if "tree" in ONLY:
             root = os.path.join(BASE, "tree-300k" if SCALE == 1 else "tree-300k-%g" % SCALE)
             truth = make_tree(root)
             count = sum(len(f) + len(d) for _, d, f in os.walk(root)) - 1
-            print("\n".join(file_tree_rows("%d entries" % count, root, truth)))
+            summary("tree.entries", count)
+            print("\n".join(file_tree_rows("%d entries" % count, "tree", root, truth)))
         print()
-    if ONLY in ("", "pictures"):
-        root = os.path.join(BASE, "pictures-2000")
+    if "pictures" in ONLY:
+        families, strangers = PICTURES
+        root = os.path.join(BASE, "pictures-2000" if PICTURES == ["200", "400"] else "pictures-%s-%s" % (families, strangers))
         if not os.path.exists(os.path.join(root, ".complete")):
             shutil.rmtree(root, ignore_errors=True)
-            subprocess.run([TOOL, "pictures", root, "200", "400"], check=True)
+            subprocess.run([TOOL, "pictures", root, families, strangers], check=True)
             open(os.path.join(root, ".complete"), "w").close()
         print("| pictures | wall | peak RSS | sets | pair precision | pair recall | mixed sets | strangers grouped |")
         print("|---|---|---|---|---|---|---|---|")

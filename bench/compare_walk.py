@@ -5,10 +5,14 @@ prints a Markdown table with entries per second.
 
   bench/compare_walk.sh             # builds the release benchmarks, then runs this
   SCALE=0.1 bench/compare_walk.sh   # a tenth of the tree, for a quick look
+  python3 bench/compare_walk.py threads   # the large-files scan's threads on a home of 120 folders
 
 Ovra's walks do not enter hidden folders nor the skipped build folders (node_modules and
 the like); they still examine those folders themselves. Their rate counts the entries they
 examine, find's counts everything it prints.
+
+With OVRA_BENCH_SUMMARY set, the figures are also appended to that file as "key value" lines
+(bench/run_all.sh reads them). RUNS sets the timed runs (5).
 """
 import json
 import os
@@ -21,7 +25,7 @@ SCALE = float(os.environ.get("SCALE", "1"))
 BASE = os.environ.get("BENCH_DIR", os.path.join(os.path.expanduser("~"), "ovra-bench"))
 BENCH = os.environ.get("OVRA_BENCH_BINARY", "build/release/bench/fs_scanners_bench")
 HOME = os.path.join(BASE, "home-%d" % int(200000 * SCALE))
-RUNS = 5
+RUNS = int(os.environ.get("RUNS", "5"))
 DAY = 86400
 MIB = 1 << 20
 SKIPPED = {"node_modules", "Pods", "Carthage", "__pycache__", "DerivedData", ".build"}
@@ -99,7 +103,7 @@ def make_home(root, entries=int(200000 * SCALE)):
     for i in range(int(40 * max(SCALE, 0.1))):
         hits.append(("large%02d.mkv" % i, 100 * MIB + rng.randrange(0, 3000 * MIB), 10, None))
         hits.append(("almost%02d.mov" % i, 100 * MIB - 1 - rng.randrange(0, 50 * MIB), 10, None))
-    for i, ext in enumerate(["iso", "dmg", "pkg", "ISO", "xip", "mpkg"] * 4):
+    for i, ext in enumerate(["iso", "deb", "rpm", "ISO", "AppImage", "run"] * 4):  # this desktop's packages
         old = i % 2 == 0
         size = 512 * 1024 + 1 + rng.randrange(0, 700 * MIB)
         hits.append(("setup%02d.%s" % (i, ext), size, 60 if old else 3, "installers"))
@@ -158,6 +162,14 @@ def make_home(root, entries=int(200000 * SCALE)):
     return info
 
 
+def summary(key, value):
+    """Appends one "key value" line to $OVRA_BENCH_SUMMARY, when it is set."""
+    path = os.environ.get("OVRA_BENCH_SUMMARY")
+    if path:
+        with open(path, "a") as f:
+            f.write("%s %s\n" % (key, value))
+
+
 def best_time(argv):
     best = None
     for _ in range(RUNS + 1):  # the first run warms the cache
@@ -180,7 +192,82 @@ def ovra_best(name, env):
     return best, counters
 
 
+THREAD_FOLDERS = 120
+
+
+def make_wide_home(root, folders=THREAD_FOLDERS):
+    """A home of many top-level folders, each with a few subfolders of small files and, in every
+    tenth, a large (sparse) file: one walk per folder would start a thread per folder."""
+    marker = root + ".json"
+    if os.path.exists(marker) and os.path.isdir(root):
+        return json.load(open(marker))
+    subprocess.run(["rm", "-rf", root], check=True)
+    large = 0
+    for i in range(folders):
+        top = os.path.join(root, "folder%03d" % i)
+        for j in range(4):
+            sub = os.path.join(top, "sub%d" % j)
+            os.makedirs(sub)
+            for k in range(25):
+                with open(os.path.join(sub, "f%02d.txt" % k), "wb") as f:
+                    f.write(b"o" * (k * 37))
+        if i % 10 == 0:
+            with open(os.path.join(top, "movie.mkv"), "wb") as f:
+                f.truncate(150 * MIB)
+            large += 1
+    os.makedirs(os.path.join(root, "Library"), exist_ok=True)
+    info = {"folders": folders, "large": large}
+    json.dump(info, open(marker, "w"))
+    return info
+
+
+def peak_threads(argv, env):
+    """Runs argv and returns (peak thread count seen in /proc while it ran, its output)."""
+    proc = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env, text=True)
+    peak = 0
+    status = "/proc/%d/status" % proc.pid
+    while proc.poll() is None:
+        try:
+            with open(status) as f:
+                for line in f:
+                    if line.startswith("Threads:"):
+                        peak = max(peak, int(line.split()[1]))
+                        break
+        except OSError:
+            break
+        time.sleep(0.0005)
+    out = proc.communicate()[0]
+    if proc.returncode != 0:
+        raise subprocess.CalledProcessError(proc.returncode, argv)
+    return peak, out
+
+
+def threads_main():
+    """The large-files scan on a home of THREAD_FOLDERS top-level folders: the most threads its
+    process had at once, against the core count."""
+    os.makedirs(BASE, exist_ok=True)
+    root = os.path.join(BASE, "wide-home-%d" % THREAD_FOLDERS)
+    print("generating", root, file=sys.stderr)
+    info = make_wide_home(root)
+    env = dict(os.environ, OVRA_BENCH_HOME=root)
+    cores = os.cpu_count()
+    peak, found = 0, 0
+    for _ in range(RUNS + 1):
+        p, out = peak_threads([BENCH, "--benchmark_filter=^BM_LargeFiles/", "--benchmark_format=json"], env)
+        peak = max(peak, p)
+        found = int(json.loads(out)["benchmarks"][0]["items"])
+    print("Home of %d top-level folders, %d cores: the large-files scan's process had at most %d threads "
+          "(%d runs); %d large files found (%d)." % (info["folders"], cores, peak, RUNS + 1, found, info["large"]))
+    summary("threads.folders", info["folders"])
+    summary("threads.cores", cores)
+    summary("threads.peak", peak)
+    summary("threads.found", found)
+    summary("threads.expected", info["large"])
+
+
 def main():
+    if sys.argv[1:] == ["threads"]:
+        return threads_main()
     os.makedirs(BASE, exist_ok=True)
     print("generating", HOME, file=sys.stderr)
     info = make_home(HOME)
@@ -213,6 +300,14 @@ def main():
         rate = visible / seconds
         print("| %s | %.3f s | %s | %.2f | %s |" % (label, seconds, "{:,.0f}".format(rate),
                                                      find_rate / rate, found))
+    summary("walk.entries", listed)
+    summary("walk.find", "%.4f" % find_s)
+    summary("walk.large", "%.4f" % large_s)
+    summary("walk.deep", "%.4f" % deep_s)
+    summary("walk.large.ratio", "%.3f" % (find_rate / (visible / large_s)))
+    summary("walk.deep.ratio", "%.3f" % (find_rate / (visible / deep_s)))
+    summary("walk.ok", int(large["items"] == min(200, exp["large"]) and deep["installers"] == exp["installers"]
+                           and deep["partials"] == exp["partials"]))
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 #   bench/monitor_idle.sh                  # every case; CASES="monitor home" picks some
 #   SECONDS_MEASURED=60 SETTLE=10          # the defaults
 #   OVRA_BINARY=build/dev/src/app/ovra     # default: the release build
+#   TOUR_DWELL=1500 LATER=10               # the memory case: ms per page, s before the last reading
 #
 # Cases:
 #   home     the main window on its first page (smart scan), the 2-second monitor tick running
@@ -15,21 +16,29 @@
 #   memory   every page of the sidebar and the settings shown in turn (the program's own
 #            OVRA_RESPONSIVENESS_LOG tour, 1.5 s each); resident memory (VmRSS) after the start,
 #            after the tour and 10 s later
+#   top      for comparison: `top -b -d 2` (procps) measured the same way, when installed
 # CPU is utime+stime of every thread (/proc/<pid>/stat) over the measured stretch; wake-ups are
 # the voluntary context switches (the thread slept and was woken) of the GUI thread and of all
 # threads together (/proc/<pid>/task/*/status); involuntary switches are given beside them.
 # Targets: monitor under 0.5% of a core and 20 wake-ups a second, home and tray under 5;
-# memory under 100 MiB after the tour.
+# memory under 100 MiB after the tour. Run as root, the programs run as nobody; run as another
+# user, as that user (with the fresh home). With OVRA_BENCH_SUMMARY set, the figures are also
+# appended to that file as "key value" lines (bench/run_all.sh reads them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ovra="$(realpath "${OVRA_BINARY:-build/release/src/app/ovra}")"
 settle="${SETTLE:-10}"
 measured="${SECONDS_MEASURED:-60}"
 cases="${CASES:-home monitor tray memory}"
+dwell="${TOUR_DWELL:-1500}"
+later="${LATER:-10}"
 [ -x "$ovra" ] || make bench JOBS="${JOBS:-4}"
 command -v Xvfb >/dev/null || { echo "Xvfb is missing" >&2; exit 1; }
 
 user=nobody
+runas=(setpriv --reuid="$user" --regid=nogroup --clear-groups)
+[ "$(id -u)" -eq 0 ] || { user="$(id -un)"; runas=(); }
+summary() { [ -z "${OVRA_BENCH_SUMMARY:-}" ] || echo "$1 $2" >>"$OVRA_BENCH_SUMMARY"; }
 scratch="$(mktemp -d /var/tmp/ovra-idle.XXXXXX)"
 chmod 755 "$scratch"
 xvfb_pid=""
@@ -55,6 +64,12 @@ display=":$number"
 
 # Starts ovra as $user in a fresh home; the rest of the arguments go to ovra.
 start_app() {
+    local name="$1"
+    shift
+    start_program "$name" "$ovra" "$@"
+}
+# Starts a program as $user in a fresh home ($1 names the home).
+start_program() {
     local home="$scratch/home-$1"
     shift
     mkdir -p "$home/.config/Ovra" "$home/run"
@@ -63,8 +78,8 @@ start_app() {
     chmod 700 "$home/run"
     env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
         XDG_CACHE_HOME="$home/.cache" XDG_STATE_HOME="$home/.local/state" XDG_RUNTIME_DIR="$home/run" \
-        QT_QPA_PLATFORM=xcb DISPLAY="$display" LANG=C.UTF-8 ${EXTRA_ENV:-} \
-        setpriv --reuid="$user" --regid=nogroup --clear-groups "$ovra" "$@" >/dev/null 2>&1 &
+        QT_QPA_PLATFORM=xcb DISPLAY="$display" LANG=C.UTF-8 TERM=xterm ${EXTRA_ENV:-} \
+        "${runas[@]}" "$@" >/dev/null 2>&1 &
     app_pid=$!
 }
 
@@ -79,8 +94,9 @@ tasks() {
 }
 rss_mib() { awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$app_pid/status"; }
 
+# Measures the running program: $1 the table's label, $2 the summary's key.
 measure() {
-    local label="$1"
+    local label="$1" key="$2"
     sleep "$settle"
     kill -0 "$app_pid" 2>/dev/null || { echo "ovra ended early" >&2; exit 1; }
     local c0 m0 t0 c1 m1 t1
@@ -88,12 +104,15 @@ measure() {
     sleep "$measured"
     c1=$(cpu); m1=$(switches "/proc/$app_pid" voluntary_ctxt_switches); tasks >"$scratch/tasks1"; t1=$(date +%s.%N)
     awk -v c="$((c1 - c0))" -v hz="$ticks" -v m="$((m1 - m0))" -v t0="$t0" -v t1="$t1" -v label="$label" \
-        -v n="$(ls "/proc/$app_pid/task" | wc -l)" -v rss="$(rss_mib)" '
+        -v n="$(ls "/proc/$app_pid/task" | wc -l)" -v rss="$(rss_mib)" -v key="$key" -v out="${OVRA_BENCH_SUMMARY:-}" '
         NR == FNR { v[$1] = $2; i[$1] = $3; next }
         { a += $2 - ($1 in v ? v[$1] : 0); b += $3 - ($1 in i ? i[$1] : 0) }
         END {
             dt = t1 - t0
             printf "| %s | %.2f%% | %.1f | %.1f | %.1f | %d | %s MiB |\n", label, 100 * c / hz / dt, m / dt, a / dt, b / dt, n, rss
+            if (out != "")
+                printf "idle.%s.cpu %.3f\nidle.%s.gui %.2f\nidle.%s.all %.2f\nidle.%s.involuntary %.2f\nidle.%s.threads %d\nidle.%s.rss %s\n",
+                    key, 100 * c / hz / dt, key, m / dt, key, a / dt, key, b / dt, key, n, key, rss >>out
         }' "$scratch/tasks0" "$scratch/tasks1"
 }
 
@@ -105,12 +124,12 @@ for c in $cases; do
     case "$c" in
     home)
         start_app home
-        measure "home (smart scan page)"
+        measure "home (smart scan page)" home
         stop_app
         ;;
     monitor)
         start_app monitor --open=monitor
-        measure "monitor page, overview"
+        measure "monitor page, overview" monitor
         stop_app
         ;;
     tray)
@@ -118,23 +137,39 @@ for c in $cases; do
         sleep 5
         asked=$(DISPLAY="$display" python3 bench/xclose.py "$app_pid")
         [ "$asked" -gt 0 ] || { echo "no window of ovra found to close" >&2; exit 1; }
-        measure "tray only (window closed after the monitor page)"
+        measure "tray only (window closed after the monitor page)" tray
         stop_app
         ;;
     memory)
         log="$scratch/tour.log"
         : >"$log"
         chmod 666 "$log"
-        EXTRA_ENV="OVRA_RESPONSIVENESS_LOG=$log OVRA_RESPONSIVENESS_DWELL=1500" start_app memory
+        EXTRA_ENV="OVRA_RESPONSIVENESS_LOG=$log OVRA_RESPONSIVENESS_DWELL=$dwell" start_app memory
         sleep 3
         start_rss=$(rss_mib)
         for _ in $(seq 1 120); do grep -q "done worst" "$log" && break; sleep 1; done
         grep -q "done worst" "$log" || { echo "the page tour did not end" >&2; exit 1; }
         tour_rss=$(rss_mib)
-        sleep 10
+        sleep "$later"
+        later_rss=$(rss_mib)
+        pages=$(grep -c '^page' "$log")
         echo
-        echo "memory: ${start_rss} MiB after the start, ${tour_rss} MiB after showing every page ($(grep -c '^page' "$log") pages), $(rss_mib) MiB 10 s later (target < 100 MiB)"
+        echo "memory: ${start_rss} MiB after the start, ${tour_rss} MiB after showing every page ($pages pages), $later_rss MiB $later s later (target < 100 MiB)"
+        summary memory.start "$start_rss"
+        summary memory.tour "$tour_rss"
+        summary memory.later "$later_rss"
+        summary memory.pages "$pages"
+        summary memory.later_seconds "$later"
         stop_app
+        ;;
+    top)
+        if command -v top >/dev/null; then
+            start_program top top -b -d 2
+            measure "for comparison: top -b -d 2" top
+            stop_app
+        else
+            echo "| for comparison: top | not installed | | | | | |"
+        fi
         ;;
     *) echo "unknown case $c" >&2; exit 2 ;;
     esac

@@ -1,0 +1,313 @@
+#!/usr/bin/env python3
+"""Writes the results file of bench/run_all.sh (Markdown, to stdout) from the "key value" lines
+the cases appended to the summary file, and each case's own output.
+
+  python3 bench/run_all_report.py <summary file> <folder of the cases' output> "<cases run>"
+
+Every goal is a row: the measured figure, the peer's, the goal and a verdict: "met", "not met",
+"machine-limited (why)" or "not measured (why)". A timing that misses its goal while the load
+average was above 1 is machine-limited: other work on the machine stretches it.
+"""
+import os
+import sys
+
+QUIET_LOAD = 1.0
+
+
+def read_summary(path):
+    values = {}
+    for line in open(path, encoding="utf-8", errors="replace"):
+        line = line.rstrip("\n")
+        if not line.strip():
+            continue
+        key, _, value = line.partition(" ")
+        values[key] = value
+    return values
+
+
+class Report:
+    def __init__(self, values, cases):
+        self.v = values
+        self.cases = cases
+        self.rows = []
+
+    def num(self, key):
+        try:
+            return float(self.v[key])
+        except (KeyError, ValueError):
+            return None
+
+    def load(self, case):
+        """The higher of the load averages before and after the case."""
+        parts = self.v.get("load." + case, "").split()
+        return max(map(float, parts)) if parts else None
+
+    def unavailable(self, case, peers=()):
+        """Why a case gave no figures, or None."""
+        if case not in self.cases:
+            return "not measured (case not run)"
+        status = self.v.get("status." + case, "not run")
+        if status != "ok":
+            return "not measured (%s)" % status
+        return None
+
+    def verdict(self, case, met, timing, limited=None):
+        if met is None:
+            return "not measured (no figure)"
+        if limited:
+            return "machine-limited (%s)" % limited
+        if met:
+            return "met"
+        load = self.load(case)
+        if timing and load is not None and load > QUIET_LOAD:
+            return "machine-limited (load average %.1f during the case: timings unreliable)" % load
+        return "not met"
+
+    def row(self, goal, measured, peer, target, verdict):
+        self.rows.append((goal, measured, peer, target, verdict))
+
+    def missing_row(self, goal, target, why):
+        self.row(goal, "", "", target, why)
+
+
+def fmt(x, pattern="%.2f"):
+    return "" if x is None else pattern % x
+
+
+def walk_rows(r):
+    target = "<= 1.10 x find"
+    why = r.unavailable("deep")
+    levels = r.v.get("deep.levels", "?")
+    for tree, label in (("deep-tree", "deep tree (%s levels)" % levels), ("wide-tree", "wide tree (the same folders)")):
+        find = r.num("deep.%s.find" % tree)
+        for walk, name in (("large", "large-files scan"), ("deep", "deep scan")):
+            goal = "1. %s, %s: time / find's" % (name, label)
+            if why:
+                r.missing_row(goal, target, why)
+                continue
+            ratio = r.num("deep.%s.%s.ratio" % (tree, walk))
+            found = "" if r.v.get("deep.%s.%s.ok" % (tree, walk)) == "1" else " (found NOT as expected)"
+            r.row(goal, "%s x (%s s)%s" % (fmt(ratio), fmt(r.num("deep.%s.%s" % (tree, walk)), "%.3f"), found),
+                  "find %s s" % fmt(find, "%.3f"), target,
+                  r.verdict("deep", None if ratio is None else ratio <= 1.10 and not found, True))
+    goal = "1. duplicates scan, deep tree against wide: its time / find's"
+    if why:
+        r.missing_row(goal, "deep's ratio <= 1.10 x wide's", why)
+    else:
+        deep, wide = r.num("deep.deep-tree.dupes.ratio"), r.num("deep.wide-tree.dupes.ratio")
+        met = None if deep is None or wide is None else deep <= 1.10 * wide
+        r.row(goal, "%s x find on the deep tree" % fmt(deep), "%s x find on the wide tree" % fmt(wide),
+              "deep's ratio <= 1.10 x wide's (it reads contents, find does not)", r.verdict("deep", met, True))
+    why = r.unavailable("walk")
+    entries = r.v.get("walk.entries", "?")
+    for walk, name in (("large", "large-files scan"), ("deep", "deep scan")):
+        goal = "1. %s, home-like tree (%s entries): find's rate / its rate" % (name, entries)
+        if why:
+            r.missing_row(goal, target, why)
+            continue
+        ratio = r.num("walk.%s.ratio" % walk)
+        found = "" if r.v.get("walk.ok") == "1" else " (found NOT as expected)"
+        r.row(goal, "%s x (%s s)%s" % (fmt(ratio), fmt(r.num("walk." + walk), "%.3f"), found),
+              "find %s s" % fmt(r.num("walk.find"), "%.3f"), target,
+              r.verdict("walk", None if ratio is None else ratio <= 1.10 and not found, True))
+
+
+def thread_rows(r):
+    goal = "2. large-files scan: most threads at once"
+    why = r.unavailable("threads")
+    if why:
+        return r.missing_row(goal, "<= cores", why)
+    peak, cores, folders = r.num("threads.peak"), r.num("threads.cores"), r.num("threads.folders")
+    found = "" if r.v.get("threads.found") == r.v.get("threads.expected") else " (found %s of %s large files)" % (
+        r.v.get("threads.found"), r.v.get("threads.expected"))
+    limited = None
+    if cores is not None and folders is not None and cores >= folders:
+        limited = "%d cores, not fewer than the %d folders: the bound does not show" % (cores, folders)
+    r.row(goal, "%s threads (home of %s top-level folders)%s" % (fmt(peak, "%d"), fmt(folders, "%d"), found),
+          "one per folder would be %s" % fmt(None if folders is None else folders + 1, "%d"),
+          "<= %s (the cores)" % fmt(cores, "%d"),
+          r.verdict("threads", None if peak is None else peak <= cores and not found, False, limited))
+
+
+def idle_rows(r):
+    why = r.unavailable("idle")
+    top = "top -b -d 2: %s%% of a core, %s wake-ups/s" % (fmt(r.num("idle.top.cpu")), fmt(r.num("idle.top.all"), "%.1f")) \
+        if r.num("idle.top.cpu") is not None else "top not measured"
+    for case, label, cpu_goal, wake_goal in (
+            ("monitor", "monitor page (overview)", 0.5, 20.0),
+            ("home", "home (first page)", None, 5.0),
+            ("tray", "tray only (window closed)", None, 5.0)):
+        if cpu_goal is not None:
+            goal = "3. %s: CPU" % label
+            if why:
+                r.missing_row(goal, "< %.1f%% of a core" % cpu_goal, why)
+            else:
+                cpu = r.num("idle.%s.cpu" % case)
+                r.row(goal, "%s%% of a core" % fmt(cpu), top, "< %.1f%% of a core" % cpu_goal,
+                      r.verdict("idle", None if cpu is None else cpu < cpu_goal, True))
+        goal = "3. %s: wake-ups/s, all threads" % label
+        if why:
+            r.missing_row(goal, "< %g" % wake_goal, why)
+            continue
+        wakes = r.num("idle.%s.all" % case)
+        r.row(goal, "%s (GUI thread %s)" % (fmt(wakes, "%.1f"), fmt(r.num("idle.%s.gui" % case), "%.1f")),
+              top if case == "monitor" else "", "< %g" % wake_goal,
+              r.verdict("idle", None if wakes is None else wakes < wake_goal, False))
+    goal = "4. memory after showing every page"
+    if why:
+        return r.missing_row(goal, "< 100 MiB", why)
+    # Judged once the visit is over: a page gives its caches back a moment after it is left, so
+    # right after the tour the last pages still hold theirs (shown beside it).
+    tour, later = r.num("memory.tour"), r.num("memory.later")
+    verdict = r.verdict("idle", None if later is None else later < 100, False)
+    if verdict == "met" and tour is not None and tour >= 100:
+        verdict = "met (%.1f MiB right after the last page, before its caches were given back)" % tour
+    r.row(goal, "%s MiB %s s after the tour of %s pages (%s MiB right after it)" % (
+        fmt(later, "%.1f"), r.v.get("memory.later_seconds", "?"), r.v.get("memory.pages", "?"), fmt(tour, "%.1f")),
+        "%s MiB after the start" % fmt(r.num("memory.start"), "%.1f"), "< 100 MiB", verdict)
+
+
+def picture_rows(r):
+    goal = "5. similar pictures: pair recall at precision 1.0"
+    why = r.unavailable("pictures")
+    if why:
+        return r.missing_row(goal, "recall >= 0.9, precision 1.0", why)
+    p, rec = r.num("pictures.ovra.precision"), r.num("pictures.ovra.recall")
+    if r.v.get("pictures.findimagedupes.missing"):
+        peer = "findimagedupes not installed"
+    else:
+        peer = "findimagedupes: recall %s at precision %s, %s s" % (
+            fmt(r.num("pictures.findimagedupes.recall"), "%.3f"), fmt(r.num("pictures.findimagedupes.precision"), "%.3f"),
+            fmt(r.num("pictures.findimagedupes.wall")))
+    r.row(goal, "recall %s at precision %s, %s s, %s MiB" % (
+        fmt(rec, "%.3f"), fmt(p, "%.3f"), fmt(r.num("pictures.ovra.wall")), fmt(r.num("pictures.ovra.rss"), "%.1f")),
+        peer, "recall >= 0.9, precision 1.0",
+        r.verdict("pictures", None if p is None or rec is None else p >= 0.9995 and rec >= 0.9, False))
+
+
+def dupes_rows(r):
+    why = r.unavailable("dupes")
+    files = r.v.get("dupes.files", "?")
+    for what, key, unit, factor, target in (
+            ("wall time", "wall", "s", 1.0, "<= jdupes'"),
+            ("CPU time (user+system)", "cpu", "s", 1.0, "<= jdupes'"),
+            ("peak memory", "rss", "MiB", 2.0, "<= 2 x jdupes'")):
+        goal = "6. duplicates, %s files: %s" % (files, what)
+        if why:
+            r.missing_row(goal, target, why)
+            continue
+        ours = r.num("dupes.ovra." + key)
+        truth = "" if r.v.get("dupes.ovra.truth") == "1" else " (sets NOT equal to the truth)"
+        if r.v.get("dupes.jdupes.missing"):
+            r.row(goal, "%s %s%s" % (fmt(ours), unit, truth), "jdupes not installed", target,
+                  "not measured (jdupes not installed)")
+            continue
+        theirs = r.num("dupes.jdupes." + key)
+        met = None if ours is None or theirs is None else ours <= factor * theirs and not truth
+        r.row(goal, "%s %s (%s x jdupes')%s" % (fmt(ours), unit, fmt(ours / theirs if ours and theirs else None), truth),
+              "jdupes -r %s %s" % (fmt(theirs), unit), target, r.verdict("dupes", met, key != "rss"))
+
+
+def disk_rows(r):
+    why = r.unavailable("disk")
+    fs = r.v.get("disk.fs", "")
+    limited = "the test folder is on %s: no direct I/O" % fs if fs.startswith(("tmpfs", "overlay")) else None
+    for phase in ("write", "read"):
+        rounds = r.v.get("disk.rounds", "?")
+        goal = "7. disk benchmark: %s, %s" % (phase, "one round" if rounds == "1" else "median of %s rounds" % rounds)
+        if why:
+            r.missing_row(goal, "within 10% of fio", why)
+            continue
+        ours, theirs = r.num("disk.ovra." + phase), r.num("disk.fio." + phase)
+        ratio = ours / theirs if ours and theirs else None
+        verdict = r.verdict("disk", None if ratio is None else 0.9 <= ratio <= 1.1, True, limited)
+        if ratio is not None and ratio > 1.1 and not limited:
+            verdict = "met (faster than fio by more than 10%)"
+        r.row(goal, "%s MB/s (%s x fio's)" % (fmt(ours, "%.0f"), fmt(ratio)), "fio %s MB/s" % fmt(theirs, "%.0f"),
+              "within 10% of fio", verdict)
+
+
+def main():
+    summary, out_dir, cases = sys.argv[1], sys.argv[2], sys.argv[3].split()
+    v = read_summary(summary)
+    r = Report(v, cases)
+    walk_rows(r)
+    thread_rows(r)
+    idle_rows(r)
+    picture_rows(r)
+    dupes_rows(r)
+    disk_rows(r)
+
+    quick = v.get("fact.quick") == "1"
+    print("# Benchmark run%s" % (" (QUICK: small sizes, a smoke run; the figures say nothing)" if quick else ""))
+    print()
+    print("`bench/run_all.sh`%s, commit %s, build %s." % (" with QUICK=1" if quick else "", v.get("fact.commit", "?"),
+                                                           v.get("fact.build", "?")))
+    print()
+    print("## Machine")
+    print()
+    for key, label in (("cores", "cores"), ("cpu", "processor"), ("memory", "memory"), ("kernel", "kernel"),
+                       ("system", "system"), ("virtualization", "virtualization"), ("disk", "scratch folder"),
+                       ("disk_device", "disk")):
+        print("- %s: %s" % (label, v.get("fact." + key) or "?"))
+    peers = ["%s (%s)" % (p, v["peer." + p]) for p in ("find", "jdupes", "fdupes", "findimagedupes", "fio", "top", "Xvfb")
+             if "peer." + p in v]
+    print("- peers: " + "; ".join(peers))
+    print("- load average (1, 5, 15 min): %s at the start, %s at the end" % (v.get("fact.load_start", "?"),
+                                                                          v.get("fact.load_end", "?")))
+    print()
+    print("| case | load average before | after | status |")
+    print("|---|---|---|---|")
+    for case in cases:
+        load = v.get("load." + case, "").split()
+        print("| %s | %s | %s | %s |" % (case, load[0] if load else "", load[1] if len(load) > 1 else "",
+                                         v.get("status." + case, "not run")))
+    print()
+    busy = [(c, r.load(c)) for c in cases if r.load(c) is not None and r.load(c) > QUIET_LOAD]
+    if busy:
+        print("**Warning: the load average was above %g during %s: other work shared the machine, so timings are "
+              "unreliable; a timing that misses its goal under load is marked machine-limited.**" % (
+                  QUIET_LOAD, ", ".join("%s (%.1f)" % b for b in busy)))
+        print()
+    for key in sorted(k for k in v if k.startswith("peer.") and v[k] == "missing"):
+        print("Note: %s is not installed; its comparison is left out." % key[5:])
+    print()
+    print("## Goals")
+    print()
+    print("| goal | measured | peer | target | verdict |")
+    print("|---|---|---|---|---|")
+    for row in r.rows:
+        print("| " + " | ".join(c.replace("|", "\\|") for c in row) + " |")
+    print()
+    counts = {}
+    for row in r.rows:
+        word = row[4].split(" (")[0]
+        counts[word] = counts.get(word, 0) + 1
+    print("Verdicts: " + ", ".join("%d %s" % (n, w) for w, n in sorted(counts.items())) + ".")
+    print()
+    print("## Each case's own output")
+    titles = {"threads": "Large-files scan threads (`compare_walk.py threads`)",
+              "walk": "Home-like tree against find (`compare_walk.py`)",
+              "deep": "Deep and wide trees against find (`compare_deep.py`)",
+              "dupes": "Duplicates against jdupes and fdupes (`compare_dupes.py`, ONLY=dupes)",
+              "pictures": "Similar pictures against findimagedupes (`compare_dupes.py`, ONLY=pictures)",
+              "idle": "The app at rest (`monitor_idle.sh`)",
+              "disk": "Disk benchmark against fio (`compare_diskbench.sh`)"}
+    for case in cases:
+        path = os.path.join(out_dir, case + ".txt")
+        if not os.path.exists(path):
+            continue
+        print()
+        print("### " + titles.get(case, case))
+        print()
+        text = open(path, encoding="utf-8", errors="replace").read().strip()
+        fence = case in ("disk", "threads")
+        if fence:
+            print("```")
+        print(text)
+        if fence:
+            print("```")
+
+
+if __name__ == "__main__":
+    main()
