@@ -240,10 +240,14 @@ protected:
             return QString();
         };
     }
+    // The settings as a save replaces them (a new file renamed over the old one): the running
+    // app, which follows the file, never reads it half written.
     void writeSettings(const char* scheme) {
-        home.write(".config/Ovra/Ovra.conf",
-                   std::string("[General]\novra.mb.interval=0.5\novra.onboarded=true\novra.mb.panelScheme=") + scheme +
-                       "\novra.mb.disk=true\novra.mb.temp=true\novra.mb.gpu=true\novra.mb.combined=true\n");
+        const auto written =
+            home.write(".config/Ovra/Ovra.conf.new",
+                       std::string("[General]\novra.mb.interval=0.5\novra.onboarded=true\novra.mb.panelScheme=") + scheme +
+                           "\novra.mb.disk=true\novra.mb.temp=true\novra.mb.gpu=true\novra.mb.combined=true\n");
+        std::filesystem::rename(written, home.path() / ".config/Ovra/Ovra.conf");
     }
 
     ovra::test::VirtualDisplay display{1280, 800};
