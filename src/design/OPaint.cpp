@@ -167,8 +167,8 @@ void OPaint::drawShadow(QPainter& p, const QPainterPath& path, const OShadow& sh
 
 void OPaint::fillPathInline(QPainter& p, const QPainterPath& path, const QBrush& brush) {
     if (path.isEmpty() || brush.style() == Qt::NoBrush) return;
-    if (brush.style() == Qt::SolidPattern) {
-        p.fillPath(path, brush); // a solid colour into a colour image stays on this thread
+    if (brush.style() == Qt::SolidPattern && brush.color().alpha() == 255) {
+        p.fillPath(path, brush); // an opaque colour into a colour image stays on this thread
         return;
     }
     // The layer has the pixels of what p draws into (an image of a higher ratio, a screen).
@@ -206,7 +206,7 @@ void OPaint::fillPathInline(QPainter& p, const QPainterPath& path, const QBrush&
 
 void OPaint::strokePathInline(QPainter& p, const QPainterPath& path, const QPen& pen) {
     if (pen.style() == Qt::NoPen || path.isEmpty()) return;
-    if (pen.brush().style() == Qt::SolidPattern || pen.isCosmetic()) {
+    if ((pen.brush().style() == Qt::SolidPattern && pen.color().alpha() == 255) || pen.isCosmetic()) {
         p.strokePath(path, pen);
         return;
     }

@@ -51,11 +51,11 @@ struct OPaint {
     static void drawShadowOf(QPainter& p, const QRectF& bounds, const std::function<void(QPainter&)>& drawMask,
                              const OShadowLayer& layer);
 
-    // Fill and stroke as QPainter's own, for gradient and pattern brushes, without waking the
-    // toolkit's painting threads: the raster engine hands every blend of more than about 96
-    // spans of a non-solid brush (or of any colour into a one-channel image) to its thread
+    // Fill and stroke as QPainter's own, for gradient, pattern and translucent brushes, without
+    // waking the toolkit's painting threads: the raster engine hands every blend of more than
+    // about 96 spans of such a brush (or of any colour into a one-channel image) to its thread
     // pool, and an antialiased curve is hundreds of spans. Here the shape's coverage is drawn
-    // in a solid colour into a layer of its device bounds, the brush is laid over it in bands
+    // in an opaque colour into a layer of its device bounds, the brush is laid over it in bands
     // few enough rows to stay on the calling thread, and the layer is drawn through p.
     static void fillPathInline(QPainter& p, const QPainterPath& path, const QBrush& brush);
     static void strokePathInline(QPainter& p, const QPainterPath& path, const QPen& pen);

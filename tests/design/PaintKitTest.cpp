@@ -250,6 +250,7 @@ TEST(PaintKit, InlineFillAndStrokeMatchThePainters) {
         {"area moved and scaled", false, area, {}, QBrush(down), QTransform::fromTranslate(7, -5).scale(0.8, 0.9), 1},
         {"area at ratio 2", false, area, {}, QBrush(across), {}, 2},
         {"solid area", false, area, {}, QBrush(QColor(10, 20, 30, 200)), {}, 1},
+        {"translucent line", true, curve, QPen(QColor(10, 20, 30, 120), 1.5), {}, {}, 1},
         {"line with a gradient pen", true, curve, lineGradient, {}, {}, 1},
         {"line at ratio 2, moved", true, curve, lineGradient, {}, QTransform::fromTranslate(3.5, 2), 2},
         {"arc with a conic pen", true, arc, QPen(QBrush(turn), 9, Qt::SolidLine, Qt::RoundCap), {}, {}, 1},

@@ -1,6 +1,7 @@
 #include "features/menubar/MiniGraphs.h"
 
 #include "design/OFinite.h"
+#include "design/OPaint.h"
 
 #include <QPainter>
 
@@ -16,6 +17,9 @@ std::vector<double> newest(const std::vector<double>& values, std::size_t keep) 
     return {first, values.end()};
 }
 
+// A see-through colour: its antialiased fills and strokes go through OPaint's inline forms, as
+// Qt blends any translucent brush of many spans on its painting threads, which would wake them
+// for every item of the tray at every tick.
 QColor faded(QColor c, double opacity) {
     c.setAlphaF(static_cast<float>(std::clamp(c.alphaF() * opacity, 0.0, 1.0)));
     return c;
@@ -61,8 +65,7 @@ void MiniSparkline::paint(QPainter& p, const QRectF& frame, const std::vector<do
     p.translate(frame.topLeft());
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(faded(fg, areaOpacity));
-    p.drawPath(area(pts, frame.size()));
+    OPaint::fillPathInline(p, area(pts, frame.size()), faded(fg, areaOpacity));
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(fg, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPath(line(pts));
@@ -116,13 +119,13 @@ void MiniPieGlyph::paint(QPainter& p, const QRectF& frame, double fraction, cons
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(faded(fg, 0.22));
-    p.drawEllipse(d);
+    QPainterPath disc;
+    disc.addEllipse(d);
+    OPaint::fillPathInline(p, disc, faded(fg, 0.22));
     p.setBrush(fg);
     p.drawPath(PieSector::path(shown(fraction), d));
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(faded(fg, 0.5), 1));
-    p.drawEllipse(d);
+    OPaint::strokePathInline(p, disc, QPen(faded(fg, 0.5), 1));
     p.restore();
 }
 
@@ -144,8 +147,9 @@ void MiniRingGlyph::paint(QPainter& p, const QRectF& frame, double fraction, con
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(faded(fg, trackOpacity), lineWidth));
-    p.drawEllipse(r);
+    QPainterPath track;
+    track.addEllipse(r);
+    OPaint::strokePathInline(p, track, QPen(faded(fg, trackOpacity), lineWidth));
     p.setPen(QPen(fg, lineWidth, Qt::SolidLine, Qt::RoundCap));
     p.drawPath(arc(fraction, r));
     p.restore();
