@@ -10,6 +10,7 @@
 #include "design/core/Localization.h"
 #include "features/model/AppModel.h"
 #include "features/shell/PermissionBanner.h"
+#include "infrastructure/BackgroundCall.h"
 #include "infrastructure/ModuleCatalog.h"
 #include "infrastructure/OvraEnvironment.h"
 #include "platform/kernel/FreedMemory.h"
@@ -42,9 +43,10 @@ DetailView::DetailView(AppModel& model, QWidget* parent)
     release_ = new QTimer(this);
     release_->setSingleShot(true);
     release_->setInterval(releaseDelayMs);
-    connect(release_, &QTimer::timeout, this, [] {
+    connect(release_, &QTimer::timeout, this, [this] {
         OBlur::clearCache();
-        returnFreedMemory();
+        // The trim walks the whole heap: a worker does it, the window goes on.
+        runInBackground(this, [](std::stop_token) { returnFreedMemory(); }, [] {});
     });
     connect(&model_, &AppModel::selectionChanged, this, [this] { showSelection(false, true); });
     connect(&model_, &AppModel::hasFullDiskAccessChanged, this, &DetailView::showBanner);
