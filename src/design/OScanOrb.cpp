@@ -240,12 +240,20 @@ void OScanOrb::paintOrb(QPainter& p) {
     // A figure wider than the ring's inside shrinks to fit, so its unit is never cut off.
     const double available = size_ - 2 * inset;
     const int natural = valueFont.pixelSize() > 0 ? valueFont.pixelSize() : static_cast<int>(std::lround(valueFont.pointSizeF()));
-    for (int px = natural, tries = 0; tries < 4; ++tries) {
-        const int fitted = fittedPixelSize(px, OText::width(value_, valueFont), available, natural / 2);
-        if (fitted == px) break;
-        px = fitted;
-        valueFont.setPixelSize(px);
+    const QString fontKey = valueFont.key();
+    if (fitted_.value != value_ || fitted_.fontKey != fontKey || fitted_.size != size_) {
+        // Measured once per figure, not on every frame of the rings.
+        QFont measured = valueFont;
+        int px = natural;
+        for (int tries = 0; tries < 4; ++tries) {
+            const int next = fittedPixelSize(px, OText::width(value_, measured), available, natural / 2);
+            if (next == px) break;
+            px = next;
+            measured.setPixelSize(px);
+        }
+        fitted_ = {value_, fontKey, size_, px};
     }
+    if (fitted_.pixelSize != natural) valueFont.setPixelSize(fitted_.pixelSize);
     OText::line(p, QRectF(inset, top + (vh - OText::height(valueFont)) / 2, available, OText::height(valueFont)), value_,
                 valueFont, OColor::textPrimary.resolve(dark), Qt::AlignCenter);
     OText::line(p, QRectF(inset, top + vh + 6, size_ - 2 * inset, lh), label_, labelFont, OColor::textSecondary.resolve(dark),

@@ -65,6 +65,13 @@ private:
     OAnimatedValue shown_;
     OTicker* ticker_;
     TrackCache tracks_;
+    // The figure's font size fitted to the ring, kept for the figure, font and size it was fitted for.
+    struct FittedValue {
+        QString value;
+        QString fontKey;
+        double size = -1;
+        int pixelSize = 0;
+    } fitted_;
 };
 
 } // namespace ovra
