@@ -6,6 +6,7 @@
 #   bench/monitor_idle.sh                  # every case; CASES="monitor home" picks some
 #   SECONDS_MEASURED=60 SETTLE=10          # the defaults
 #   OVRA_BINARY=build/dev/src/app/ovra     # default: the release build
+#   THREADS=1                              # also the wake-ups a second of each thread, by name
 #
 # Cases:
 #   home     the main window on its first page (smart scan), the 2-second monitor tick running
@@ -95,6 +96,14 @@ measure() {
             dt = t1 - t0
             printf "| %s | %.2f%% | %.1f | %.1f | %.1f | %d | %s MiB |\n", label, 100 * c / hz / dt, m / dt, a / dt, b / dt, n, rss
         }' "$scratch/tasks0" "$scratch/tasks1"
+    if [ -n "${THREADS:-}" ]; then
+        for t in /proc/"$app_pid"/task/*; do echo "${t##*/} $(cat "$t/comm" 2>/dev/null | tr ' ' '_')"; done >"$scratch/names"
+        awk -v dt="$(echo "$t1 - $t0" | bc -l)" '
+            FILENAME ~ /names$/ { name[$1] = $2; next }
+            FILENAME ~ /tasks0$/ { v[$1] = $2; next }
+            { w = ($2 - ($1 in v ? v[$1] : 0)) / dt; if (w >= 0.1) printf "    %s (%s): %.1f/s\n", name[$1], $1, w }
+        ' "$scratch/names" "$scratch/tasks0" "$scratch/tasks1" | sort -t: -k2 -rn >&2
+    fi
 }
 
 echo "ovra $ovra, display $display, load average $(cut -d' ' -f1-3 /proc/loadavg), $measured s measured after $settle s"

@@ -167,8 +167,8 @@ void OPaint::drawShadow(QPainter& p, const QPainterPath& path, const OShadow& sh
 
 void OPaint::fillPathInline(QPainter& p, const QPainterPath& path, const QBrush& brush) {
     if (path.isEmpty() || brush.style() == Qt::NoBrush) return;
-    if (brush.style() == Qt::SolidPattern) {
-        p.fillPath(path, brush); // a solid colour into a colour image stays on this thread
+    if (brush.style() == Qt::SolidPattern && brush.color().alpha() == 255) {
+        p.fillPath(path, brush); // an opaque colour is copied, on this thread
         return;
     }
     // The layer has the pixels of what p draws into (an image of a higher ratio, a screen).
@@ -206,7 +206,7 @@ void OPaint::fillPathInline(QPainter& p, const QPainterPath& path, const QBrush&
 
 void OPaint::strokePathInline(QPainter& p, const QPainterPath& path, const QPen& pen) {
     if (pen.style() == Qt::NoPen || path.isEmpty()) return;
-    if (pen.brush().style() == Qt::SolidPattern || pen.isCosmetic()) {
+    if ((pen.brush().style() == Qt::SolidPattern && pen.color().alpha() == 255) || pen.isCosmetic()) {
         p.strokePath(path, pen);
         return;
     }
@@ -253,9 +253,16 @@ void OPaint::drawShadowOf(QPainter& p, const QRectF& bounds, const std::function
     }
     p.save();
     p.resetTransform();
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QPointF at = origin + layer.offset * scale - QPointF(pad, pad);
-    p.drawImage(QRectF(at, QSizeF(full)), tinted, QRectF(0, 0, full.width() / double(down), full.height() / double(down)));
+    if (down == 1 || at != at.toPoint()) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRectF(at, QSizeF(full)), tinted, QRectF(0, 0, full.width() / double(down), full.height() / double(down)));
+    } else {
+        // Scaled back by the image itself and copied at a whole pixel: a scaled or shifted draw
+        // through the painter is spread over Qt's painting threads.
+        const QImage up = tinted.scaled(tinted.size() * down, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        p.drawImage(at.toPoint(), up, QRect(QPoint(0, 0), full));
+    }
     p.restore();
 }
 

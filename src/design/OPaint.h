@@ -53,8 +53,8 @@ struct OPaint {
 
     // Fill and stroke as QPainter's own, for gradient and pattern brushes, without waking the
     // toolkit's painting threads: the raster engine hands every blend of more than about 96
-    // spans of a non-solid brush (or of any colour into a one-channel image) to its thread
-    // pool, and an antialiased curve is hundreds of spans. Here the shape's coverage is drawn
+    // spans of a gradient or a translucent colour (or of any colour into a one-channel image)
+    // to its thread pool, and an antialiased curve is hundreds of spans. Here the shape's coverage is drawn
     // in a solid colour into a layer of its device bounds, the brush is laid over it in bands
     // few enough rows to stay on the calling thread, and the layer is drawn through p.
     static void fillPathInline(QPainter& p, const QPainterPath& path, const QBrush& brush);

@@ -1,6 +1,7 @@
 #include "features/menubar/MiniGraphs.h"
 
 #include "design/OFinite.h"
+#include "design/OPaint.h"
 
 #include <QPainter>
 
@@ -115,14 +116,12 @@ void MiniPieGlyph::paint(QPainter& p, const QRectF& frame, double fraction, cons
     const QRectF d = discRect(frame);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(faded(fg, 0.22));
-    p.drawEllipse(d);
-    p.setBrush(fg);
-    p.drawPath(PieSector::path(shown(fraction), d));
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(faded(fg, 0.5), 1));
-    p.drawEllipse(d);
+    // Translucent shapes through a layer: drawn directly, Qt spreads them over its threads.
+    QPainterPath disc;
+    disc.addEllipse(d);
+    OPaint::fillPathInline(p, disc, faded(fg, 0.22));
+    OPaint::fillPathInline(p, PieSector::path(shown(fraction), d), fg);
+    OPaint::strokePathInline(p, disc, QPen(faded(fg, 0.5), 1));
     p.restore();
 }
 
