@@ -7,6 +7,7 @@
 #   SECONDS_MEASURED=60 SETTLE=10          # the defaults
 #   OVRA_BINARY=build/dev/src/app/ovra     # default: the release build
 #   TOUR_DWELL=1500 LATER=10               # the memory case: ms per page, s before the last reading
+#   THREADS=1                              # also the wake-ups a second of each thread, by name
 #
 # Cases:
 #   home     the main window on its first page (smart scan), the 2-second monitor tick running
@@ -114,6 +115,14 @@ measure() {
                 printf "idle.%s.cpu %.3f\nidle.%s.gui %.2f\nidle.%s.all %.2f\nidle.%s.involuntary %.2f\nidle.%s.threads %d\nidle.%s.rss %s\n",
                     key, 100 * c / hz / dt, key, m / dt, key, a / dt, key, b / dt, key, n, key, rss >>out
         }' "$scratch/tasks0" "$scratch/tasks1"
+    if [ -n "${THREADS:-}" ]; then
+        for t in /proc/"$app_pid"/task/*; do echo "${t##*/} $(cat "$t/comm" 2>/dev/null | tr ' ' '_')"; done >"$scratch/names"
+        awk -v dt="$(echo "$t1 - $t0" | bc -l)" '
+            FILENAME ~ /names$/ { name[$1] = $2; next }
+            FILENAME ~ /tasks0$/ { v[$1] = $2; next }
+            { w = ($2 - ($1 in v ? v[$1] : 0)) / dt; if (w >= 0.1) printf "    %s (%s): %.1f/s\n", name[$1], $1, w }
+        ' "$scratch/names" "$scratch/tasks0" "$scratch/tasks1" | sort -t: -k2 -rn >&2
+    fi
 }
 
 echo "ovra $ovra, display $display, load average $(cut -d' ' -f1-3 /proc/loadavg), $measured s measured after $settle s"

@@ -217,8 +217,8 @@ TEST(PaintKit, PerFrameShadowsMatchTheCachedOnesOfTheSameShape) {
 }
 
 // The inline fill and stroke draw what QPainter's own draw, for the brushes the live views use,
-// through a moved and scaled painter and into an image of a higher pixel ratio; solid brushes
-// and cosmetic pens pass straight through.
+// through a moved and scaled painter and into an image of a higher pixel ratio; opaque colours
+// and cosmetic pens pass straight through, translucent colours go through the layer too.
 TEST(PaintKit, InlineFillAndStrokeMatchThePainters) {
     QPainterPath curve;
     curve.moveTo(10, 120);
@@ -249,8 +249,9 @@ TEST(PaintKit, InlineFillAndStrokeMatchThePainters) {
         {"area under a gradient", false, area, {}, QBrush(down), {}, 1},
         {"area moved and scaled", false, area, {}, QBrush(down), QTransform::fromTranslate(7, -5).scale(0.8, 0.9), 1},
         {"area at ratio 2", false, area, {}, QBrush(across), {}, 2},
-        {"solid area", false, area, {}, QBrush(QColor(10, 20, 30, 200)), {}, 1},
-        {"translucent line", true, curve, QPen(QColor(10, 20, 30, 120), 1.5), {}, {}, 1},
+        {"translucent solid area", false, area, {}, QBrush(QColor(10, 20, 30, 200)), {}, 1},
+        {"opaque solid area at ratio 2", false, area, {}, QBrush(QColor(10, 20, 30)), {}, 2},
+        {"translucent solid line, moved", true, curve, QPen(QColor(200, 30, 90, 128), 2), {}, QTransform::fromTranslate(0.5, 1), 1},
         {"line with a gradient pen", true, curve, lineGradient, {}, {}, 1},
         {"line at ratio 2, moved", true, curve, lineGradient, {}, QTransform::fromTranslate(3.5, 2), 2},
         {"arc with a conic pen", true, arc, QPen(QBrush(turn), 9, Qt::SolidLine, Qt::RoundCap), {}, {}, 1},

@@ -118,13 +118,11 @@ void MiniPieGlyph::paint(QPainter& p, const QRectF& frame, double fraction, cons
     const QRectF d = discRect(frame);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
+    // Translucent shapes through a layer: drawn directly, Qt spreads them over its threads.
     QPainterPath disc;
     disc.addEllipse(d);
     OPaint::fillPathInline(p, disc, faded(fg, 0.22));
-    p.setBrush(fg);
-    p.drawPath(PieSector::path(shown(fraction), d));
-    p.setBrush(Qt::NoBrush);
+    OPaint::fillPathInline(p, PieSector::path(shown(fraction), d), fg);
     OPaint::strokePathInline(p, disc, QPen(faded(fg, 0.5), 1));
     p.restore();
 }

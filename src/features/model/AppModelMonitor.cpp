@@ -35,7 +35,8 @@ double AppModel::effectiveInterval(double stored) {
 void AppModel::startMetricsTimer() {
     if (!timer_) {
         timer_ = std::make_unique<QTimer>();
-        timer_->setTimerType(Qt::PreciseTimer);
+        // Coarse: it falls on the same boundaries as the other timers of whole seconds.
+        timer_->setTimerType(Qt::CoarseTimer);
         connect(timer_.get(), &QTimer::timeout, this, &AppModel::refreshMetrics);
     }
     const double seconds = effectiveInterval(env_->defaults()->doubleValue(intervalKey, 0.0));

@@ -40,7 +40,8 @@ MonitorViewModel::MonitorViewModel(MonitorServices services, MonitorTab initialT
     connect(network_.get(), &NetworkViewModel::changed, this, &MonitorViewModel::networkChanged);
     if (!services_.inlineReads) sensorLane_ = std::make_unique<BackgroundLane>("app.ovra.sensors");
     sensorTimer_.setInterval(sensorIntervalMs);
-    sensorTimer_.setTimerType(Qt::PreciseTimer);
+    // Coarse, like the engine's and the network model's timers: they share their wake-ups.
+    sensorTimer_.setTimerType(Qt::CoarseTimer);
     connect(&sensorTimer_, &QTimer::timeout, this, &MonitorViewModel::sensorTick);
     if (services_.engine) {
         engine_ = EngineState::of(*services_.engine);

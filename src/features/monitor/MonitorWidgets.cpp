@@ -24,6 +24,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace ovra {
@@ -238,31 +239,81 @@ PulseDot::PulseDot(ODynColor color, double size, QWidget* parent) : QWidget(pare
     setFixedSize(side, side);
     setAttribute(Qt::WA_TranslucentBackground);
     timer_ = new QTimer(this);
-    timer_->setTimerType(Qt::CoarseTimer);
-    timer_->setInterval(frameMs);
-    connect(timer_, &QTimer::timeout, this, [this] {
-        // Covered by other windows or minimised: nothing is drawn, and the timer only looks
-        // once a second whether the window is back.
-        if (const QWindow* handle = window()->windowHandle(); handle && !handle->isExposed()) {
-            if (timer_->interval() != idleMs) timer_->setInterval(idleMs);
-            return;
-        }
-        // The ring has faded out for the last part of each pulse: those frames are not painted,
-        // and the timer sleeps until the next pulse begins.
-        const double phase = std::fmod(std::max(0.0, OFrameClock::now() - start_) / OLiveDot::period, 1.0);
-        const bool visible = ringShows(phase);
-        if (visible || ringShown_) update();
-        ringShown_ = visible;
-        const int next = nextFrameMs(phase);
-        if (timer_->interval() != next) timer_->setInterval(next);
-    });
+    timer_->setSingleShot(true);
+    timer_->setTimerType(Qt::PreciseTimer);
+    connect(timer_, &QTimer::timeout, this, &PulseDot::step);
 }
 
-bool PulseDot::ringShows(double phase) { return OLiveDot::ringOpacity(phase) >= 0.03; }
+namespace {
+// The pulse's eased value at which frame k begins; past the last frame, where the ring has faded.
+double frameEased(int k) {
+    if (k >= PulseDot::ringFrames) return 1 - 0.03 / 0.55; // ring opacity 0.03
+    return k * PulseDot::easedStep;
+}
+double eased(double phase) { return OAnimation::easeOut(1).value(phase); }
+} // namespace
+
+double PulseDot::frameStart(int k) {
+    k = std::clamp(k, 0, ringFrames);
+    static const std::array<double, ringFrames + 1> starts = [] {
+        std::array<double, ringFrames + 1> out{};
+        for (int i = 0; i <= ringFrames; ++i) {
+            // The eased value rises steadily: its inverse by halving.
+            double lo = 0, hi = 1;
+            for (int n = 0; n < 50; ++n) {
+                const double mid = (lo + hi) / 2;
+                (eased(mid) < frameEased(i) ? lo : hi) = mid;
+            }
+            out[static_cast<std::size_t>(i)] = hi;
+        }
+        return out;
+    }();
+    return starts[static_cast<std::size_t>(k)];
+}
+
+int PulseDot::frameAt(double phase) {
+    if (!(phase >= 0)) return 0;
+    if (phase >= 1) return ringFrames;
+    int k = 0;
+    while (k < ringFrames && phase >= frameStart(k + 1)) ++k;
+    return k;
+}
+
+bool PulseDot::ringShows(double phase) { return frameAt(phase) < ringFrames; }
 
 int PulseDot::nextFrameMs(double phase) {
-    if (!(phase >= 0 && phase < 1) || ringShows(phase)) return frameMs;
-    return std::max(frameMs / 2, static_cast<int>(std::ceil((1 - phase) * OLiveDot::period * 1000)));
+    if (!(phase >= 0 && phase < 1)) return static_cast<int>(std::ceil(frameStart(1) * OLiveDot::period * 1000));
+    const int k = frameAt(phase);
+    const double next = k < ringFrames ? frameStart(k + 1) : 1.0;
+    // Rounded up, so the frame found on waking is the next one.
+    return std::max(1, static_cast<int>(std::ceil((next - phase) * OLiveDot::period * 1000)) + 1);
+}
+
+QRectF PulseDot::frameRect(int k, QPointF centre, double size) {
+    // The ring's radius and half its pen, with a pixel of antialiasing on each side.
+    const double r = k < ringFrames ? size / 2 * (1 + 1.6 * frameEased(k)) + 0.75 + 1 : size / 2 + 1;
+    return {centre.x() - r, centre.y() - r, 2 * r, 2 * r};
+}
+
+double PulseDot::phaseNow() const { return std::fmod(std::max(0.0, OFrameClock::now() - start_) / OLiveDot::period, 1.0); }
+
+void PulseDot::step() {
+    // Covered by other windows or minimised: nothing is drawn, and the timer only looks once a
+    // second whether the window is back.
+    if (const QWindow* handle = window()->windowHandle(); handle && !handle->isExposed()) {
+        timer_->start(idleMs);
+        return;
+    }
+    const double phase = phaseNow();
+    const int k = frameAt(phase);
+    if (k != shownFrame_) {
+        const QPointF centre = QRectF(rect()).center();
+        QRectF dirty = frameRect(k, centre, size_);
+        if (shownFrame_ >= 0) dirty |= frameRect(shownFrame_, centre, size_);
+        shownFrame_ = k;
+        update(dirty.toAlignedRect());
+    }
+    timer_->start(nextFrameMs(phase));
 }
 
 bool PulseDot::pulsing() const { return timer_->isActive(); }
@@ -270,8 +321,8 @@ bool PulseDot::pulsing() const { return timer_->isActive(); }
 void PulseDot::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     start_ = OFrameClock::now();
-    timer_->setInterval(frameMs);
-    if (!OMotion::reduceMotion()) timer_->start();
+    shownFrame_ = -1;
+    if (!OMotion::reduceMotion()) timer_->start(0);
 }
 
 void PulseDot::hideEvent(QHideEvent* event) {
@@ -286,18 +337,15 @@ qreal targetRatio(const QPainter& p) {
     const QPaintDevice* device = p.paintEngine() ? p.paintEngine()->paintDevice() : p.device();
     return device ? device->devicePixelRatioF() : 1.0;
 }
-
-// Frame slots of one pulse: the timer's rate over the pulse's period.
-constexpr int pulseSlots = static_cast<int>(OLiveDot::period * 1000 / PulseDot::frameMs);
 } // namespace
 
-const QImage& PulseDot::frame(int slot, bool pulsing, bool dark, qreal dpr) {
+const QImage& PulseDot::frame(int k, bool dark, qreal dpr) {
     const QSize pixels = size() * dpr;
     if (frames_.empty() || framesDark_ != dark || frames_.front().devicePixelRatio() != dpr || frames_.front().size() != pixels) {
-        frames_.assign(pulseSlots + 1, QImage());
+        frames_.assign(ringFrames + 1, QImage());
         framesDark_ = dark;
     }
-    const std::size_t i = pulsing ? static_cast<std::size_t>(std::clamp(slot, 0, pulseSlots - 1)) : pulseSlots;
+    const auto i = static_cast<std::size_t>(std::clamp(k, 0, ringFrames));
     QImage& img = frames_[i];
     if (!img.isNull()) return img;
     img = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -307,11 +355,11 @@ const QImage& PulseDot::frame(int slot, bool pulsing, bool dark, qreal dpr) {
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     const QPointF centre = QRectF(rect()).center();
-    if (pulsing) {
-        const double phase = static_cast<double>(i) / pulseSlots;
-        const double r = size_ / 2 * OLiveDot::ringScale(phase);
+    if (k < ringFrames) {
+        const double e = frameEased(k);
+        const double r = size_ / 2 * (1 + 1.6 * e);
         p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(OPaint::withAlpha(c, c.alphaF() * OLiveDot::ringOpacity(phase)), 1.5));
+        p.setPen(QPen(OPaint::withAlpha(c, c.alphaF() * 0.55 * (1 - e)), 1.5));
         p.drawEllipse(centre, r, r);
     }
     p.setPen(Qt::NoPen);
@@ -322,14 +370,9 @@ const QImage& PulseDot::frame(int slot, bool pulsing, bool dark, qreal dpr) {
 
 void PulseDot::paintEvent(QPaintEvent*) {
     const bool dark = OAppearance::isDark(this);
-    const bool pulsing = timer_->isActive();
-    int slot = 0;
-    if (pulsing) {
-        const double phase = std::fmod(std::max(0.0, OFrameClock::now() - start_) / OLiveDot::period, 1.0);
-        slot = static_cast<int>(phase * pulseSlots);
-    }
+    const int k = timer_->isActive() && shownFrame_ >= 0 ? shownFrame_ : ringFrames;
     QPainter p(this);
-    p.drawImage(QPointF(0, 0), frame(slot, pulsing, dark, targetRatio(p)));
+    p.drawImage(QPointF(0, 0), frame(k, dark, targetRatio(p)));
 }
 
 // ---- LiveRing --------------------------------------------------------------------------------

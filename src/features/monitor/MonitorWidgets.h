@@ -87,22 +87,33 @@ private:
     std::vector<Row> rows_;
 };
 
-// The live badge's dot with its pulse ring, drawn inside its own square at a modest frame rate
-// (the ring grows slowly, so 12 frames a second look smooth and cost little) on a coarse timer
-// that sleeps while the ring has faded and while the window is covered; still with reduce
-// motion on.
+// The live badge's dot with its pulse ring, drawn inside its own square. The ring's growth and
+// fade are both linear in the eased value of the pulse, so it is drawn at fixed steps of that
+// value (each at most half a pixel of radius and 0.05 of opacity from the last) and a frame is
+// shown exactly when the pulse reaches the next step: many frames early in the pulse, where the
+// ring moves fast, few late, where it barely moves, and none while it has faded (about the last
+// fifth) or while the window is covered. Each frame is a copy of a drawing made once, and only
+// the ring's own square is repainted. Still with reduce motion on.
 class PulseDot : public QWidget {
     Q_OBJECT
 public:
     PulseDot(ODynColor color, double size, QWidget* parent = nullptr);
-    static constexpr int frameMs = 80;
     static constexpr int idleMs = 1000; // while the window is covered or minimised
+    // Steps of the eased value between two frames, and the drawn frames of one pulse.
+    static constexpr double easedStep = 0.09;
+    static constexpr int ringFrames = 11;
     bool pulsing() const;
     // Whether the ring is seen at `phase` (0 to 1) of a pulse: it has faded out near the end.
     static bool ringShows(double phase);
-    // The wait after a frame at `phase`: one frame while the ring shows, else until the next
-    // pulse begins (at least half a frame).
+    // The frame shown at `phase`: 0 to ringFrames - 1 while the ring shows, ringFrames (the dot
+    // alone) once it has faded.
+    static int frameAt(double phase);
+    // The phase at which frame k begins (ringFrames: where the ring has faded; 0 to 1).
+    static double frameStart(int k);
+    // The wait after `phase` until the next frame begins (the next pulse once the ring has faded).
     static int nextFrameMs(double phase);
+    // The square the ring of frame k covers, about `centre` (the dot alone for ringFrames).
+    static QRectF frameRect(int k, QPointF centre, double size);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -110,15 +121,17 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    // One drawing per frame slot of a pulse, made on first use for the appearance below.
-    const QImage& frame(int slot, bool pulsing, bool dark, qreal dpr);
+    double phaseNow() const;
+    void step();
+    // One drawing per frame, made on first use for the appearance below.
+    const QImage& frame(int k, bool dark, qreal dpr);
 
     ODynColor color_;
     double size_;
     double start_ = 0;
-    bool ringShown_ = true;
+    int shownFrame_ = -1; // the frame last asked to be painted
     QTimer* timer_;
-    std::vector<QImage> frames_; // slots 0..n-1 pulsing, n: the dot alone
+    std::vector<QImage> frames_; // 0..ringFrames-1 with the ring, ringFrames: the dot alone
     bool framesDark_ = false;
 };
 

@@ -15,7 +15,8 @@ MetricsEngine::MetricsEngine(QObject* parent) : MetricsEngine(std::make_shared<L
 
 MetricsEngine::MetricsEngine(std::shared_ptr<MetricsSource> source, QObject* parent)
     : QObject(parent), source_(std::move(source)), queue_(std::make_unique<SerialQueue>("ovra.metrics")) {
-    timer_.setTimerType(Qt::PreciseTimer);
+    // Coarse: the monitor's timers of whole seconds fall on the same boundaries and share a wake-up.
+    timer_.setTimerType(Qt::CoarseTimer);
     connect(&timer_, &QTimer::timeout, this, &MetricsEngine::tick);
 }
 

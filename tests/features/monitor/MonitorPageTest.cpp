@@ -327,25 +327,54 @@ TEST_F(MonitorPage, EveryTabRendersInLightAndDark) {
     }
 }
 
-// The live dot's timer: a frame period while its ring shows, a sleep until the next pulse once
-// the ring has faded, a frame period for a phase out of range.
-TEST(MonitorLiveDot, SleepsWhileTheRingHasFaded) {
+// The live dot's timer: woken where the next frame begins while its ring shows, asleep until the
+// next pulse once the ring has faded.
+TEST(MonitorLiveDot, WakesExactlyForTheNextFrameAndSleepsWhileTheRingHasFaded) {
+    const double periodMs = OLiveDot::period * 1000;
     struct Case {
         double phase;
         bool shows;
-        int waitMs;
     };
-    const int period = static_cast<int>(OLiveDot::period * 1000);
-    for (const auto& c : std::vector<Case>{{0.0, true, PulseDot::frameMs},
-                                           {0.5, true, PulseDot::frameMs},
-                                           {0.75, true, PulseDot::frameMs},
-                                           {0.9, false, period / 10},
-                                           {0.99, false, PulseDot::frameMs / 2},
-                                           {1.0, false, PulseDot::frameMs},
-                                           {-0.1, true, PulseDot::frameMs},
-                                           {std::nan(""), false, PulseDot::frameMs}}) {
+    for (const auto& c : std::vector<Case>{{0.0, true}, {0.02, true}, {0.3, true}, {0.5, true}, {0.75, true}, {0.9, false}, {0.99, false}}) {
         SCOPED_TRACE(c.phase);
-        if (c.phase >= 0 && c.phase < 1) EXPECT_EQ(PulseDot::ringShows(c.phase), c.shows);
-        EXPECT_EQ(PulseDot::nextFrameMs(c.phase), c.waitMs);
+        EXPECT_EQ(PulseDot::ringShows(c.phase), c.shows);
+        const int k = PulseDot::frameAt(c.phase);
+        const int wait = PulseDot::nextFrameMs(c.phase);
+        const double woken = c.phase + wait / periodMs;
+        if (c.shows) {
+            EXPECT_EQ(PulseDot::frameAt(woken), k + 1); // the next frame, none skipped
+        } else {
+            EXPECT_EQ(k, PulseDot::ringFrames);
+            EXPECT_GE(woken, 1.0); // asleep until the next pulse
+            EXPECT_LT(woken, 1.0 + 3 / periodMs);
+        }
+        EXPECT_EQ(PulseDot::frameAt(c.phase + (wait - 3) / periodMs), k); // not woken early
     }
+    // A phase that cannot occur still gives a wait of a frame, never a busy loop.
+    for (double bad : {-0.1, std::nan(""), 1.0}) EXPECT_GE(PulseDot::nextFrameMs(bad), 50);
+}
+
+TEST(MonitorLiveDot, FramesFollowTheEasedPulseInEvenSteps) {
+    // Each frame shows the ring where the pulse has it at the frame's start, one even step of
+    // the eased value from the last: half a pixel of radius at most for the badge's 7 pt dot.
+    const double dot = 7;
+    double lastRadius = dot / 2, lastStart = -1;
+    for (int k = 0; k < PulseDot::ringFrames; ++k) {
+        SCOPED_TRACE(k);
+        const double start = PulseDot::frameStart(k);
+        EXPECT_GT(start, lastStart);
+        const double radius = dot / 2 * OLiveDot::ringScale(start);
+        EXPECT_NEAR(radius, dot / 2 * (1 + 1.6 * k * PulseDot::easedStep), 1e-6);
+        EXPECT_LE(radius - lastRadius, 0.51);
+        EXPECT_GE(OLiveDot::ringOpacity(start), 0.03); // still seen
+        // Never faster than 12 frames a second, the fixed rate the pulse had before.
+        if (k > 0) EXPECT_GE((start - lastStart) * OLiveDot::period, 0.08);
+        // The repainted square holds the ring with its pen.
+        const QRectF r = PulseDot::frameRect(k, {0, 0}, dot);
+        EXPECT_GE(r.width() / 2, radius + 0.75);
+        lastRadius = radius;
+        lastStart = start;
+    }
+    EXPECT_LT(OLiveDot::ringOpacity(PulseDot::frameStart(PulseDot::ringFrames)), 0.031); // faded from here
+    EXPECT_LE(PulseDot::ringFrames / OLiveDot::period, 7.0); // frames a second, on average
 }
