@@ -2,7 +2,8 @@
 // Finds files below one folder whose contents are identical byte for byte and proposes every
 // copy but one of each set. Narrows in stages: size buckets from the walk, a fast hash of
 // head, tail and size of the files of shared sizes, then a full SHA-256 of what still collides
-// (files read side by side and compared share the digest of the first);
+// (files read side by side and compared share the digest of the first; a file equal to none of
+// them needs none);
 // the safety check runs for the files of the sets found. Hard links count once. Built for one
 // scan.
 #include "domain/FileSystemService.h"
