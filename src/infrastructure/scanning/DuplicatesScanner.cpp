@@ -191,15 +191,15 @@ private:
     std::map<std::int64_t, Sha256::Digest> known_;
 };
 
-// Head, tail (files above twice the window) and size, through a fast hash: a shared result
-// only sends the files on to the full hash.
-bool probeFile(ReadOnlyFile file, std::int64_t size, Probe& out) {
+// Head, tail (files above `tailFrom`, at least twice the window) and size, through a fast hash:
+// a shared result only sends the files on to the full hash.
+bool probeFile(ReadOnlyFile file, std::int64_t size, std::int64_t tailFrom, Probe& out) {
     if (!file.isOpen() || file.size() != size) return false;
     constexpr auto window = static_cast<std::size_t>(DuplicatesScanner::headTailLength);
     unsigned char buffer[2 * window];
     std::size_t filled = 0;
     if (const long n = file.readAt(buffer, window, 0); n > 0) filled = static_cast<std::size_t>(n);
-    if (size > 2 * DuplicatesScanner::headTailLength) {
+    if (size > std::max(tailFrom, 2 * DuplicatesScanner::headTailLength)) {
         if (const long n = file.readAt(buffer + filled, window, size - DuplicatesScanner::headTailLength); n > 0)
             filled += static_cast<std::size_t>(n);
     }
@@ -400,7 +400,7 @@ std::optional<std::string> DuplicatesScanner::inodeKey(const fs::path& url) {
 
 std::optional<std::string> DuplicatesScanner::partialHash(const fs::path& url, std::int64_t size) {
     Probe probe;
-    if (!probeFile(ReadOnlyFile(url), size, probe)) return std::nullopt;
+    if (!probeFile(ReadOnlyFile(url), size, 0, probe)) return std::nullopt;
     static constexpr char digits[] = "0123456789abcdef";
     std::string out(16, '0');
     for (int i = 0; i < 16; ++i) out[static_cast<std::size_t>(i)] = digits[(probe.partial >> (60 - 4 * i)) & 15];
@@ -475,7 +475,7 @@ ScanResult DuplicatesScanner::scan(const ProgressCallback& progress, std::stop_t
         parallelFor<FolderOpener>(byWalk.size(), hashingWindow, [&](std::size_t k, FolderOpener& opener) {
             if (stop.stop_requested()) return;
             const std::uint32_t i = byWalk[k];
-            probeFile(opener.open(table, candidates[i]), table.fileSize(candidates[i]), probes[i]);
+            probeFile(opener.open(table, candidates[i]), table.fileSize(candidates[i]), tailsFrom, probes[i]);
         });
     }
 

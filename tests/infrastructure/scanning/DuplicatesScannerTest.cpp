@@ -331,19 +331,24 @@ TEST(DuplicatesScanner, FindsCopiesAtEveryDepth) {
 }
 
 // Files of one size and head and tail are read side by side: whichever comes first, every file
-// ends up in the set of the files equal to it, also past the number read side by side.
+// ends up in the set of the files equal to it, also past the number read side by side and
+// when only their tails tell them apart.
 TEST(DuplicatesScanner, FilesReadSideBySideFormTheSetsOfTheirContent) {
     const std::string a = bytes(70000, 'a');
     std::string b = a;
     b[35000] = 'b'; // same head and tail as a
     std::string c = a;
     c[50000] = 'c';
+    std::string d = a;
+    d.back() = 'd'; // same head as a; its tail is not read below DuplicatesScanner::tailsFrom
     const std::vector<std::pair<std::vector<const std::string*>, std::vector<std::vector<int>>>> cases = {
         {{&a, &a, &b, &a}, {{0, 1, 3}}},
         {{&b, &a, &a, &b}, {{0, 3}, {1, 2}}},
         {{&a, &b, &c}, {}},
         {{&b, &c, &a, &c, &b, &a}, {{0, 4}, {1, 3}, {2, 5}}},
         {std::vector<const std::string*>(DuplicatesScanner::comparedTogether + 2, &a), {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}},
+        {{&d, &a, &d, &b, &a}, {{0, 2}, {1, 4}}},
+        {{&a, &d, &a, &d, &a, &d, &a, &d, &b, &c}, {{0, 2, 4, 6}, {1, 3, 5, 7}}},
     };
     for (const auto& [contents, sets] : cases) {
         Scan s;
