@@ -538,8 +538,8 @@ ScanResult DuplicatesScanner::scan(const ProgressCallback& progress, std::stop_t
     std::sort(units.begin(), units.end(),
               [&](const Unit& a, const Unit& b) { return candidates[toHash[a.begin]] < candidates[toHash[b.begin]]; });
 
-    // Stage 3: full hashes, a few units at a time, each thread reading through two reused
-    // buffers; progress from this thread only, one report per finished file. The few files of
+    // Stage 3: full hashes, a few runs of units at a time, each thread reading through two
+    // reused buffers; progress from this thread only, one report per finished file. The few files of
     // one size and partial hash are read side by side and compared as they are read: the
     // first one's SHA-256 is the digest of every file equal to it, so a set of n copies costs
     // one digest, not n; a file equal to no other costs none.
@@ -549,44 +549,55 @@ ScanResult DuplicatesScanner::scan(const ProgressCallback& progress, std::stop_t
     const double m = static_cast<double>(toHash.size());
     ZeroDigests zeros;
     using Digests = std::vector<std::optional<Sha256::Digest>>;
-    runWindowed(
-        units.size(), hashingWindow,
-        [&](std::size_t k) -> Digests {
-            // Buffers and opener per reading thread (the window's own threads, which end with
-            // it), the buffers left untouched until read into.
-            thread_local std::unique_ptr<char[]> buffer, other;
-            thread_local PathOpener opener;
-            thread_local std::vector<SideBySide> files;
-            if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(fullHashChunk);
-            const Unit unit = units[k];
-            const std::int64_t size = table.fileSize(candidates[toHash[unit.begin]]);
-            Digests out(unit.end - unit.begin);
-            if (unit.end - unit.begin == 1) {
-                const std::uint32_t c = toHash[unit.begin];
-                out[0] =
-                    digestOf(opener.open(table, candidates[c]), probes[c], size, {buffer.get(), fullHashChunk}, stop, &zeros);
-                return out;
-            }
-            if (!other) other = std::make_unique_for_overwrite<char[]>(fullHashChunk);
-            files.clear();
-            for (std::uint32_t at = unit.begin; at < unit.end; ++at) {
-                const std::uint32_t c = toHash[at];
-                files.push_back({opener.open(table, candidates[c]), at - unit.begin, SideBySide::reading});
-            }
-            settleUnit(files, probes, toHash, unit.begin, size, {buffer.get(), fullHashChunk}, {other.get(), fullHashChunk}, stop,
-                       zeros, out);
-            files.clear(); // closes them
+    auto settle = [&](std::size_t k) -> Digests {
+        // Buffers and opener per reading thread (the window's own threads, which end with
+        // it), the buffers left untouched until read into.
+        thread_local std::unique_ptr<char[]> buffer, other;
+        thread_local PathOpener opener;
+        thread_local std::vector<SideBySide> files;
+        if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(fullHashChunk);
+        const Unit unit = units[k];
+        const std::int64_t size = table.fileSize(candidates[toHash[unit.begin]]);
+        Digests out(unit.end - unit.begin);
+        if (unit.end - unit.begin == 1) {
+            const std::uint32_t c = toHash[unit.begin];
+            out[0] = digestOf(opener.open(table, candidates[c]), probes[c], size, {buffer.get(), fullHashChunk}, stop, &zeros);
             return out;
-        },
-        [&](std::size_t k, Digests digests) {
-            for (std::uint32_t at = units[k].begin; at < units[k].end; ++at) {
-                ++completed;
-                if (progress)
-                    progress(ScanProgress{static_cast<double>(completed) / m,
-                                          oLocF("校验 %@", {std::string(table.name(candidates[toHash[at]]))}), scannedBytes});
-                if (const auto& digest = digests[at - units[k].begin]) hashed.push_back({toHash[at], *digest});
-            }
-        });
+        }
+        if (!other) other = std::make_unique_for_overwrite<char[]>(fullHashChunk);
+        files.clear();
+        for (std::uint32_t at = unit.begin; at < unit.end; ++at) {
+            const std::uint32_t c = toHash[at];
+            files.push_back({opener.open(table, candidates[c]), at - unit.begin, SideBySide::reading});
+        }
+        settleUnit(files, probes, toHash, unit.begin, size, {buffer.get(), fullHashChunk}, {other.get(), fullHashChunk}, stop,
+                   zeros, out);
+        files.clear(); // closes them
+        return out;
+    };
+    // Units handed to a reading thread at a time: enough to make the hand-offs between threads
+    // rare, few enough for the threads to end together.
+    const std::size_t perTask = std::max<std::size_t>(1, units.size() / (hashingWindow * 32));
+    runWindowed((units.size() + perTask - 1) / perTask, hashingWindow,
+                [&](std::size_t task) {
+                    std::vector<Digests> out;
+                    for (std::size_t k = task * perTask; k < std::min(units.size(), (task + 1) * perTask); ++k)
+                        out.push_back(settle(k));
+                    return out;
+                },
+                [&](std::size_t task, std::vector<Digests> batch) {
+                    for (std::size_t j = 0; j < batch.size(); ++j) {
+                        const Unit& unit = units[task * perTask + j];
+                        for (std::uint32_t at = unit.begin; at < unit.end; ++at) {
+                            ++completed;
+                            if (progress)
+                                progress(ScanProgress{static_cast<double>(completed) / m,
+                                                      oLocF("校验 %@", {std::string(table.name(candidates[toHash[at]]))}),
+                                                      scannedBytes});
+                            if (const auto& digest = batch[j][at - unit.begin]) hashed.push_back({toHash[at], *digest});
+                        }
+                    }
+                });
 
     // Stage 4: sets of equal size and content.
     std::stable_sort(hashed.begin(), hashed.end(), [&](const Hashed& a, const Hashed& b) {
