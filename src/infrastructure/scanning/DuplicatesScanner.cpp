@@ -539,10 +539,10 @@ ScanResult DuplicatesScanner::scan(const ProgressCallback& progress, std::stop_t
               [&](const Unit& a, const Unit& b) { return candidates[toHash[a.begin]] < candidates[toHash[b.begin]]; });
 
     // Stage 3: full hashes, a few runs of units at a time, each thread reading through two
-    // reused buffers; progress from this thread only, one report per finished file. The few files of
-    // one size and partial hash are read side by side and compared as they are read: the
-    // first one's SHA-256 is the digest of every file equal to it, so a set of n copies costs
-    // one digest, not n; a file equal to no other costs none.
+    // reused buffers; progress from this thread only, one report per finished file. The few
+    // files of one size and partial hash are read side by side and compared as they are read:
+    // the first one's SHA-256 is the digest of every file equal to it, so a set of n copies
+    // costs one digest, not n; a file equal to no other costs none.
     std::vector<Hashed> hashed;
     hashed.reserve(toHash.size());
     std::size_t completed = 0;
