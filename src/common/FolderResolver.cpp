@@ -24,10 +24,9 @@ constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 } // namespace
 
 int FolderResolver::descriptorOf(std::size_t index) {
-    if (fd_ && fdIndex_ == index) return fd_.get();
-    fd_.reset(::open(chain_[index].resolved.c_str(), kFolderFlags));
-    fdIndex_ = index;
-    return fd_.get();
+    Folder& folder = chain_[index];
+    if (!folder.fd) folder.fd.reset(::open(folder.resolved.c_str(), kFolderFlags));
+    return folder.fd.get();
 }
 
 namespace {
@@ -53,12 +52,7 @@ FolderResolver::Folder FolderResolver::step(const Folder& parent, std::string_vi
     // A real folder (no link) below a resolved one: its resolution is the parent's plus its name.
     if (const int dir = descriptorOf(index); dir >= 0) {
         OwnedFd child(::openat(dir, nameText.c_str(), kFolderFlags));
-        if (child) {
-            Folder out{std::move(given), joined(parent.resolved, name), false};
-            fd_ = std::move(child);
-            fdIndex_ = index + 1;
-            return out;
-        }
+        if (child) return Folder{std::move(given), joined(parent.resolved, name), false, std::move(child)};
     }
     // A link, a file, something unreadable or missing: the step resolvingSymlinks takes.
     std::string next = joined(parent.resolved, name);
@@ -73,7 +67,6 @@ FolderResolver::Folder FolderResolver::step(const Folder& parent, std::string_vi
 const std::string& FolderResolver::resolvedText(std::string_view text) {
     if (chain_.empty()) chain_.push_back(Folder{"/", "/", false});
     while (chain_.size() > 1 && !isSameOrBelow(text, chain_.back().given)) chain_.pop_back();
-    if (fdIndex_ >= chain_.size()) fd_.reset();
     // Down from the deepest folder already known, one component at a time.
     std::size_t at = chain_.back().given == "/" ? 1 : chain_.back().given.size() + 1;
     while (at < text.size()) {
@@ -81,6 +74,7 @@ const std::string& FolderResolver::resolvedText(std::string_view text) {
         if (slash == std::string_view::npos) slash = text.size();
         Folder next = step(chain_.back(), text.substr(at, slash - at));
         chain_.push_back(std::move(next));
+        if (chain_.size() > heldDescriptors) chain_[chain_.size() - 1 - heldDescriptors].fd.reset();
         at = slash + 1;
     }
     return chain_.back().resolved;

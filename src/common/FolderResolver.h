@@ -6,8 +6,9 @@
 // takes d² and more. A folder that is a link, is missing or cannot be opened is resolved the
 // way resolvingSymlinks does it. The answers are always those of resolvingSymlinks and
 // resolvingSymlinksInParent at the time of the step. Remembers the folders of the current
-// branch only and holds one descriptor; for one thread and one walk (a walk that visits a
-// folder's entries together, as the directory walker does, gets the most from it).
+// branch only and holds the descriptors of its deepest few, so that going from a folder to its
+// sibling opens one folder; for one thread and one walk (a walk that visits a folder's entries
+// together, as the directory walker does, gets the most from it).
 #include "common/OwnedFd.h"
 
 #include <cstddef>
@@ -37,22 +38,24 @@ public:
     std::size_t fullResolutions() const { return fullResolutions_; }
 
 private:
+    // Descriptors held at most: those of the chain's deepest folders.
+    static constexpr std::size_t heldDescriptors = 4;
+
     struct Folder {
         std::string given;    // standardized, absolute
         std::string resolved; // resolvingSymlinks(given), standardized, absolute
         bool missing = false; // resolution stopped here: what follows is appended as it stands
+        OwnedFd fd;           // the folder opened, while it is among the deepest
     };
 
     // The resolution of the chain's last folder's child `name`.
     Folder step(const Folder& parent, std::string_view name);
     // resolvingSymlinks of a standardized absolute path, as text: the chain's last folder.
     const std::string& resolvedText(std::string_view text);
-    // A descriptor of chain_[index], opened again when another folder holds it.
+    // A descriptor of chain_[index], opened again when it was given up.
     int descriptorOf(std::size_t index);
 
     std::vector<Folder> chain_; // from "/" down to the folder last asked about
-    OwnedFd fd_;                // of chain_[fdIndex_]
-    std::size_t fdIndex_ = 0;
     std::size_t lookups_ = 0;
     std::size_t fullResolutions_ = 0;
 };

@@ -17,8 +17,8 @@ TEST(Paths, StandardizedTable) {
 
 // The text-only check agrees with standardized(), and the components it gives with pathComponents().
 TEST(Paths, StandardizedAbsoluteTextTable) {
-    for (const char* text : {"/", "/a", "/a/b", "/a/b/", "//a", "/a//b", "/./a", "/a/.", "/a/..", "/../a", "/a/.../b", "/.hidden/x",
-                             "a/b", "", ".", "/a/b\xff", "/a /b c", "/..a/b..", "/a/./b"}) {
+    for (const char* text : {"/", "/a", "/a/b", "/a/b/", "//a", "/a//b", "/./a", "/a/.", "/a/..", "/../a", "/a/.../b",
+                             "/.hidden/x", "a/b", "", ".", "/a/b\xff", "/a /b c", "/..a/b..", "/a/./b"}) {
         const std::string t(text);
         const bool expected = !t.empty() && t.front() == '/' && standardized(t).native() == t;
         EXPECT_EQ(isStandardizedAbsolute(t), expected) << t;
@@ -75,9 +75,11 @@ TEST(FolderResolver, AnswersLikeResolvingEveryPrefix) {
     std::filesystem::create_symlink(t / "real/file.txt", t / "file-link");
     std::filesystem::create_symlink(t / "nowhere", t / "dangling");
     const std::vector<std::string> asked = {
-        "real/sub/deeper", "real/sub", "link/sub/deeper/x", "link/sub-link/deeper", "real", "link-relative/deeper",
-        "file-link/under", "dangling/x/y", "missing/a/b", "real/sub/deeper/../..", "link/./sub/", "real/file.txt",
-        "real/sub/deeper", "link", "",
+        "real/sub/deeper",       "real/sub",     "link/sub/deeper/x",
+        "link/sub-link/deeper",  "real",         "link-relative/deeper",
+        "file-link/under",       "dangling/x/y", "missing/a/b",
+        "real/sub/deeper/../..", "link/./sub/",  "real/file.txt",
+        "real/sub/deeper",       "link",         "",
     };
     FolderResolver folders;
     for (const auto& rel : asked) {
@@ -90,8 +92,12 @@ TEST(FolderResolver, AnswersLikeResolvingEveryPrefix) {
 }
 
 // Walking down a chain of folders asks for each folder once: the lookups grow with the number
-// of folders, not with the number of folders times the depth.
+// of folders, not with the number of folders times the depth; and the descriptors it holds stay
+// a few, whatever the depth.
 TEST(FolderResolver, ADeepChainCostsOneLookupPerFolder) {
+    auto openDescriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+    };
     test::TempDir t;
     constexpr int depth = 120;
     std::filesystem::path folder = t.path();
@@ -102,6 +108,7 @@ TEST(FolderResolver, ADeepChainCostsOneLookupPerFolder) {
         files.push_back(folder / "f");
         files.push_back(folder / "g");
     }
+    const auto descriptorsBefore = openDescriptors();
     FolderResolver folders;
     const auto base = folders.resolvedFolder(t.path());
     const std::size_t lookups = folders.lookups(), full = folders.fullResolutions();
@@ -112,6 +119,7 @@ TEST(FolderResolver, ADeepChainCostsOneLookupPerFolder) {
     }
     EXPECT_EQ(folders.lookups() - lookups, static_cast<std::size_t>(depth));
     EXPECT_EQ(folders.fullResolutions() - full, 0u);
+    EXPECT_LE(openDescriptors() - descriptorsBefore, 5);
     // Back up to the top and down a sibling branch: again one lookup per new folder.
     std::filesystem::create_directory(t / "e");
     folders.resolvedInParent(t / "e/x");

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -98,13 +99,15 @@ struct Hashed {
     Sha256::Digest digest;
 };
 
-// Runs work(i) for i in [0, count) on at most `width` threads, in small batches taken in
-// order. Each thread gets its own scratch state (a text by default), so the work needs no
-// allocation per item.
+// Runs work(i) for i in [0, count) on at most `width` threads, in batches taken in order, about
+// sixteen a thread, so that a batch is a long run of neighbouring items (for the work's scratch
+// state to carry over) and the threads still end together. Each thread gets its own scratch
+// state (a text by default), so the work needs no allocation per item.
 template <class Scratch = std::string, class Work>
 void parallelFor(std::size_t count, std::size_t width, Work work) {
-    constexpr std::size_t batch = 32;
-    width = std::max<std::size_t>(1, std::min(width, (count + batch - 1) / batch));
+    constexpr std::size_t smallest = 32;
+    width = std::max<std::size_t>(1, std::min(width, (count + smallest - 1) / smallest));
+    const std::size_t batch = std::max(smallest, count / (width * 16));
     std::atomic<std::size_t> next{0};
     auto run = [&] {
         Scratch scratch;
@@ -149,6 +152,22 @@ private:
     const std::string empty_;
 };
 
+// Opens a file of the table by its path in one call, for files met in no particular order of
+// folders (opening each one's folder first would cost two calls more); a path too long for one
+// call is opened relative to its folder. Never follows a link at the file itself.
+class PathOpener {
+public:
+    ReadOnlyFile open(const FileTable& table, std::uint32_t file) {
+        table.pathInto(file, path_);
+        if (path_.size() < PATH_MAX) return ReadOnlyFile(path_.empty() ? "." : path_.c_str());
+        return folders_.open(table, file);
+    }
+
+private:
+    std::string path_;
+    FolderOpener folders_;
+};
+
 // SHA-256 of `size` zero bytes, worked out once per size: the digest of a file that is one
 // hole from start to end.
 class ZeroDigests {
@@ -172,15 +191,15 @@ private:
     std::map<std::int64_t, Sha256::Digest> known_;
 };
 
-// Head, tail (files above twice the window) and size, through a fast hash: a shared result
-// only sends the files on to the full hash.
-bool probeFile(ReadOnlyFile file, std::int64_t size, Probe& out) {
+// Head, tail (files above `tailFrom`, at least twice the window) and size, through a fast hash:
+// a shared result only sends the files on to the full hash.
+bool probeFile(ReadOnlyFile file, std::int64_t size, std::int64_t tailFrom, Probe& out) {
     if (!file.isOpen() || file.size() != size) return false;
     constexpr auto window = static_cast<std::size_t>(DuplicatesScanner::headTailLength);
     unsigned char buffer[2 * window];
     std::size_t filled = 0;
     if (const long n = file.readAt(buffer, window, 0); n > 0) filled = static_cast<std::size_t>(n);
-    if (size > 2 * DuplicatesScanner::headTailLength) {
+    if (size > std::max(tailFrom, 2 * DuplicatesScanner::headTailLength)) {
         if (const long n = file.readAt(buffer + filled, window, size - DuplicatesScanner::headTailLength); n > 0)
             filled += static_cast<std::size_t>(n);
     }
@@ -192,6 +211,31 @@ bool probeFile(ReadOnlyFile file, std::int64_t size, Probe& out) {
     return true;
 }
 
+// Reads from `offset` until `length` bytes, the end of the file, or `expectedEnd` (the size the
+// file had when opened): a read that stops there is the end, so the last piece of a file that
+// kept its size costs one call instead of two. Asking for one byte more than is left sees a file
+// that has grown. -1 on a failure.
+long readPiece(ReadOnlyFile& file, char* into, std::size_t length, std::int64_t offset, std::int64_t expectedEnd) {
+    std::size_t got = 0;
+    while (got < length) {
+        const long n = file.readAt(into + got, length - got, offset + static_cast<std::int64_t>(got));
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+        if (offset + static_cast<std::int64_t>(got) == expectedEnd) break;
+    }
+    return static_cast<long>(got);
+}
+
+// How much to ask for at `offset`: a whole buffer, or what is left and one byte more.
+std::size_t pieceLength(std::size_t buffer, std::int64_t offset, std::int64_t size) {
+    const std::int64_t left = size - offset;
+    return left >= static_cast<std::int64_t>(buffer) ? buffer : static_cast<std::size_t>(left + 1);
+}
+
+// Only a file that takes less room than its length can be a hole from start to end.
+bool mayHoldNoData(const ReadOnlyFile& file) { return file.allocatedSize() < file.size(); }
+
 // SHA-256 of the whole file through one reused buffer; nothing when the file cannot be read,
 // is no longer the file that was probed, or the scan stops. A file that holds no data at all
 // reads as zeros: its digest is that of as many zero bytes, worked out once per size.
@@ -199,104 +243,125 @@ std::optional<Sha256::Digest> digestOf(ReadOnlyFile file, const Probe& probe, st
                                        std::stop_token stop, ZeroDigests* zeros = nullptr) {
     if (!file.isOpen() || file.size() != size || file.device() != probe.device || file.inode() != probe.inode)
         return std::nullopt;
-    if (zeros && file.holdsNoData()) return zeros->of(size, stop);
+    if (zeros && mayHoldNoData(file) && file.holdsNoData()) return zeros->of(size, stop);
     Sha256 sha;
-    std::int64_t total = 0;
-    for (;;) {
+    for (std::int64_t offset = 0;;) {
         if (stop.stop_requested()) return std::nullopt;
-        const long n = file.read(buffer.data(), buffer.size());
-        if (n < 0) return std::nullopt;
-        if (n == 0) break;
+        const std::size_t want = pieceLength(buffer.size(), offset, size);
+        const long n = readPiece(file, buffer.data(), want, offset, size);
+        if (n < 0 || offset + n > size) return std::nullopt; // unreadable, or grown while being read
         sha.update(buffer.data(), static_cast<std::size_t>(n));
-        total += n;
+        offset += n;
+        if (static_cast<std::size_t>(n) < want) {
+            if (offset != size) return std::nullopt; // shrunk while being read
+            return sha.digest();
+        }
     }
-    if (total != size) return std::nullopt; // changed while being read
-    return sha.digest();
 }
 
 // One of the files of a unit read side by side.
 struct SideBySide {
     ReadOnlyFile file;
     std::size_t index; // in the unit
-    enum State { reading, equal, differs, failed } state;
+    enum State { reading, equal, differs, unique, failed } state;
 };
 
-// Reads exactly `length` bytes unless the file ends first; -1 on a failure.
-long readFully(ReadOnlyFile& file, char* into, std::size_t length) {
-    std::size_t got = 0;
-    while (got < length) {
-        const long n = file.read(into + got, length - got);
-        if (n < 0) return -1;
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
+// Reads `files` side by side from the start, chunk by chunk, the first as the lead: a file equal
+// to the lead to the end shares the lead's digest (`out`), one that differs is marked so, one
+// that cannot be read gets none. The lead is hashed only as far as another file still equals
+// it: when every other file has turned out different, the lead is equal to none of them
+// (unique) and is read no further.
+void readSideBySide(std::span<SideBySide*> files, std::int64_t size, std::span<char> first, std::span<char> next,
+                    std::stop_token stop, std::vector<std::optional<Sha256::Digest>>& out) {
+    SideBySide& lead = *files.front();
+    auto others = files.subspan(1);
+    auto leadLost = [&] {
+        lead.state = SideBySide::failed;
+        for (SideBySide* f : others)
+            if (f->state == SideBySide::reading) f->state = SideBySide::differs;
+    };
+    Sha256 sha;
+    for (std::int64_t offset = 0;;) {
+        if (stop.stop_requested()) {
+            for (SideBySide* f : files) f->state = SideBySide::failed;
+            return;
+        }
+        const std::size_t want = pieceLength(first.size(), offset, size);
+        const long n = readPiece(lead.file, first.data(), want, offset, size);
+        if (n < 0 || offset + n > size) return leadLost();
+        bool anyEqual = false;
+        for (SideBySide* f : others) {
+            if (f->state != SideBySide::reading) continue;
+            const long got = readPiece(f->file, next.data(), want, offset, size);
+            if (got < 0)
+                f->state = SideBySide::failed;
+            else if (got != n || std::memcmp(first.data(), next.data(), static_cast<std::size_t>(n)) != 0)
+                f->state = SideBySide::differs;
+            else
+                anyEqual = true;
+        }
+        if (!anyEqual) {
+            lead.state = SideBySide::unique;
+            return;
+        }
+        sha.update(first.data(), static_cast<std::size_t>(n));
+        offset += n;
+        if (static_cast<std::size_t>(n) < want) {
+            if (offset != size) return leadLost(); // shrunk while being read
+            break;
+        }
     }
-    return static_cast<long>(got);
+    const Sha256::Digest digest = sha.digest();
+    lead.state = SideBySide::equal;
+    out[lead.index] = digest;
+    for (SideBySide* f : others)
+        if (f->state == SideBySide::reading) {
+            f->state = SideBySide::equal;
+            out[f->index] = digest;
+        }
 }
 
-// Hashes the unit's first readable file and reads the others beside it, chunk by chunk: a
-// file equal to it to the end shares its digest (`out`), one that differs is marked so (for
-// a digest of its own), one that cannot be read or is no longer the file probed gets none. A
-// file that holds no data at all is left to the digest of its own (which knows its zeros).
-void compareWhileHashing(std::vector<SideBySide>& files, const std::vector<Probe>& probes,
-                         const std::vector<std::uint32_t>& toHash, std::uint32_t unitBegin, std::int64_t size,
-                         std::span<char> first, std::span<char> next, std::stop_token stop,
-                         std::vector<std::optional<Sha256::Digest>>& out) {
-    SideBySide* lead = nullptr;
+// Settles a unit, the files of one size and partial hash, all of them: files equal to each
+// other share one digest; a file equal to none of the unit needs none, for no file outside the
+// unit can equal it. Files that differ from the lead are read side by side again among
+// themselves, without opening them again. A file that holds no data at all reads as zeros
+// (its digest is worked out once per size, without reading); beside such a file, every file
+// equal to no other gets a digest of its own, for it may hold stored zeros.
+void settleUnit(std::vector<SideBySide>& files, const std::vector<Probe>& probes, const std::vector<std::uint32_t>& toHash,
+                std::uint32_t unitBegin, std::int64_t size, std::span<char> first, std::span<char> next, std::stop_token stop,
+                ZeroDigests& zeros, std::vector<std::optional<Sha256::Digest>>& out) {
+    std::vector<SideBySide*> pending;
+    bool holes = false;
     for (SideBySide& f : files) {
         const Probe& probe = probes[toHash[unitBegin + f.index]];
         if (!f.file.isOpen() || f.file.size() != size || f.file.device() != probe.device || f.file.inode() != probe.inode) {
             f.state = SideBySide::failed;
-            continue;
-        }
-        if (f.file.holdsNoData()) {
-            f.state = SideBySide::differs;
-            continue;
-        }
-        if (!lead) lead = &f;
-    }
-    if (!lead) return;
-    Sha256 sha;
-    std::int64_t total = 0;
-    for (;;) {
-        if (stop.stop_requested()) {
-            for (SideBySide& f : files) f.state = SideBySide::failed;
-            return;
-        }
-        const long n = readFully(lead->file, first.data(), first.size());
-        if (n < 0) {
-            lead->state = SideBySide::failed;
-            for (SideBySide& f : files)
-                if (f.state == SideBySide::reading) f.state = SideBySide::differs;
-            return;
-        }
-        for (SideBySide& f : files) {
-            if (&f == lead || f.state != SideBySide::reading) continue;
-            // Past the lead's end a file must end too: ask for one byte more than the lead gave.
-            const std::size_t want = n == 0 ? 1 : static_cast<std::size_t>(n);
-            const long got = readFully(f.file, next.data(), want);
-            if (got < 0)
+        } else if (mayHoldNoData(f.file) && f.file.holdsNoData()) {
+            holes = true;
+            if (const auto digest = zeros.of(size, stop)) {
+                f.state = SideBySide::equal;
+                out[f.index] = *digest;
+            } else {
                 f.state = SideBySide::failed;
-            else if (got != n || std::memcmp(first.data(), next.data(), static_cast<std::size_t>(n)) != 0)
-                f.state = SideBySide::differs;
+            }
+        } else {
+            pending.push_back(&f);
         }
-        if (n == 0) break;
-        sha.update(first.data(), static_cast<std::size_t>(n));
-        total += n;
     }
-    if (total != size) { // changed while being read: nothing is known of the others either
-        lead->state = SideBySide::failed;
-        for (SideBySide& f : files)
-            if (f.state == SideBySide::reading) f.state = SideBySide::differs;
-        return;
+    std::vector<SideBySide*> unique;
+    while (pending.size() >= 2) {
+        readSideBySide(pending, size, first, next, stop, out);
+        for (SideBySide* f : pending)
+            if (f->state == SideBySide::unique) unique.push_back(f);
+        std::erase_if(pending, [](const SideBySide* f) { return f->state != SideBySide::differs; });
+        for (SideBySide* f : pending) f->state = SideBySide::reading;
     }
-    const Sha256::Digest digest = sha.digest();
-    lead->state = SideBySide::equal;
-    out[lead->index] = digest;
-    for (SideBySide& f : files)
-        if (f.state == SideBySide::reading) {
-            f.state = SideBySide::equal;
-            out[f.index] = digest;
-        }
+    if (!holes) return;
+    unique.insert(unique.end(), pending.begin(), pending.end());
+    for (SideBySide* f : unique) {
+        const Probe& probe = probes[toHash[unitBegin + f->index]];
+        out[f->index] = digestOf(std::move(f->file), probe, size, first, stop);
+    }
 }
 
 // User-perceived characters of a path's text.
@@ -335,7 +400,7 @@ std::optional<std::string> DuplicatesScanner::inodeKey(const fs::path& url) {
 
 std::optional<std::string> DuplicatesScanner::partialHash(const fs::path& url, std::int64_t size) {
     Probe probe;
-    if (!probeFile(ReadOnlyFile(url), size, probe)) return std::nullopt;
+    if (!probeFile(ReadOnlyFile(url), size, 0, probe)) return std::nullopt;
     static constexpr char digits[] = "0123456789abcdef";
     std::string out(16, '0');
     for (int i = 0; i < 16; ++i) out[static_cast<std::size_t>(i)] = digits[(probe.partial >> (60 - 4 * i)) & 15];
@@ -410,7 +475,7 @@ ScanResult DuplicatesScanner::scan(const ProgressCallback& progress, std::stop_t
         parallelFor<FolderOpener>(byWalk.size(), hashingWindow, [&](std::size_t k, FolderOpener& opener) {
             if (stop.stop_requested()) return;
             const std::uint32_t i = byWalk[k];
-            probeFile(opener.open(table, candidates[i]), table.fileSize(candidates[i]), probes[i]);
+            probeFile(opener.open(table, candidates[i]), table.fileSize(candidates[i]), tailsFrom, probes[i]);
         });
     }
 
@@ -473,57 +538,66 @@ ScanResult DuplicatesScanner::scan(const ProgressCallback& progress, std::stop_t
     std::sort(units.begin(), units.end(),
               [&](const Unit& a, const Unit& b) { return candidates[toHash[a.begin]] < candidates[toHash[b.begin]]; });
 
-    // Stage 3: full hashes, a few units at a time, each thread reading through two reused
-    // buffers; progress from this thread only, one report per finished file. The few files of
-    // one size and partial hash are read side by side and compared as they are read: the
-    // first one's SHA-256 is the digest of every file equal to it, so a set of n copies costs
-    // one digest, not n. A file that turns out to differ gets a digest of its own.
+    // Stage 3: full hashes, a few runs of units at a time, each thread reading through two
+    // reused buffers; progress from this thread only, one report per finished file. The few
+    // files of one size and partial hash are read side by side and compared as they are read:
+    // the first one's SHA-256 is the digest of every file equal to it, so a set of n copies
+    // costs one digest, not n; a file equal to no other costs none.
     std::vector<Hashed> hashed;
     hashed.reserve(toHash.size());
     std::size_t completed = 0;
     const double m = static_cast<double>(toHash.size());
     ZeroDigests zeros;
     using Digests = std::vector<std::optional<Sha256::Digest>>;
-    runWindowed(
-        units.size(), hashingWindow,
-        [&](std::size_t k) -> Digests {
-            // Buffers and folder per reading thread (the window's own threads, which end with
-            // it), the buffers left untouched until read into.
-            thread_local std::unique_ptr<char[]> buffer, other;
-            thread_local FolderOpener opener;
-            if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(fullHashChunk);
-            const Unit unit = units[k];
-            const std::int64_t size = table.fileSize(candidates[toHash[unit.begin]]);
-            auto single = [&](std::uint32_t at) {
-                const std::uint32_t c = toHash[at];
-                return digestOf(opener.open(table, candidates[c]), probes[c], size, {buffer.get(), fullHashChunk}, stop, &zeros);
-            };
-            Digests out(unit.end - unit.begin);
-            if (unit.end - unit.begin == 1) {
-                out[0] = single(unit.begin);
-                return out;
-            }
-            if (!other) other = std::make_unique_for_overwrite<char[]>(fullHashChunk);
-            std::vector<SideBySide> files;
-            for (std::uint32_t at = unit.begin; at < unit.end; ++at) {
-                const std::uint32_t c = toHash[at];
-                files.push_back({opener.open(table, candidates[c]), at - unit.begin, SideBySide::reading});
-            }
-            compareWhileHashing(files, probes, toHash, unit.begin, size, {buffer.get(), fullHashChunk},
-                                {other.get(), fullHashChunk}, stop, out);
-            for (const SideBySide& f : files)
-                if (f.state == SideBySide::differs) out[f.index] = single(unit.begin + static_cast<std::uint32_t>(f.index));
+    auto settle = [&](std::size_t k) -> Digests {
+        // Buffers and opener per reading thread (the window's own threads, which end with
+        // it), the buffers left untouched until read into.
+        thread_local std::unique_ptr<char[]> buffer, other;
+        thread_local PathOpener opener;
+        thread_local std::vector<SideBySide> files;
+        if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(fullHashChunk);
+        const Unit unit = units[k];
+        const std::int64_t size = table.fileSize(candidates[toHash[unit.begin]]);
+        Digests out(unit.end - unit.begin);
+        if (unit.end - unit.begin == 1) {
+            const std::uint32_t c = toHash[unit.begin];
+            out[0] = digestOf(opener.open(table, candidates[c]), probes[c], size, {buffer.get(), fullHashChunk}, stop, &zeros);
             return out;
-        },
-        [&](std::size_t k, Digests digests) {
-            for (std::uint32_t at = units[k].begin; at < units[k].end; ++at) {
-                ++completed;
-                if (progress)
-                    progress(ScanProgress{static_cast<double>(completed) / m,
-                                          oLocF("校验 %@", {std::string(table.name(candidates[toHash[at]]))}), scannedBytes});
-                if (const auto& digest = digests[at - units[k].begin]) hashed.push_back({toHash[at], *digest});
-            }
-        });
+        }
+        if (!other) other = std::make_unique_for_overwrite<char[]>(fullHashChunk);
+        files.clear();
+        for (std::uint32_t at = unit.begin; at < unit.end; ++at) {
+            const std::uint32_t c = toHash[at];
+            files.push_back({opener.open(table, candidates[c]), at - unit.begin, SideBySide::reading});
+        }
+        settleUnit(files, probes, toHash, unit.begin, size, {buffer.get(), fullHashChunk}, {other.get(), fullHashChunk}, stop,
+                   zeros, out);
+        files.clear(); // closes them
+        return out;
+    };
+    // Units handed to a reading thread at a time: enough to make the hand-offs between threads
+    // rare, few enough for the threads to end together.
+    const std::size_t perTask = std::max<std::size_t>(1, units.size() / (hashingWindow * 32));
+    runWindowed((units.size() + perTask - 1) / perTask, hashingWindow,
+                [&](std::size_t task) {
+                    std::vector<Digests> out;
+                    for (std::size_t k = task * perTask; k < std::min(units.size(), (task + 1) * perTask); ++k)
+                        out.push_back(settle(k));
+                    return out;
+                },
+                [&](std::size_t task, std::vector<Digests> batch) {
+                    for (std::size_t j = 0; j < batch.size(); ++j) {
+                        const Unit& unit = units[task * perTask + j];
+                        for (std::uint32_t at = unit.begin; at < unit.end; ++at) {
+                            ++completed;
+                            if (progress)
+                                progress(ScanProgress{static_cast<double>(completed) / m,
+                                                      oLocF("校验 %@", {std::string(table.name(candidates[toHash[at]]))}),
+                                                      scannedBytes});
+                            if (const auto& digest = batch[j][at - unit.begin]) hashed.push_back({toHash[at], *digest});
+                        }
+                    }
+                });
 
     // Stage 4: sets of equal size and content.
     std::stable_sort(hashed.begin(), hashed.end(), [&](const Hashed& a, const Hashed& b) {

@@ -1,10 +1,10 @@
 #pragma once
 // Finds files below one folder whose contents are identical byte for byte and proposes every
 // copy but one of each set. Narrows in stages: size buckets from the walk, a fast hash of
-// head, tail and size of the files of shared sizes, then a full SHA-256 of what still collides
-// (files read side by side and compared share the digest of the first);
-// the safety check runs for the files of the sets found. Hard links count once. Built for one
-// scan.
+// head, tail (of large files) and size of the files of shared sizes, then a full SHA-256 of
+// what still collides (files read side by side and compared share the digest of the first; a
+// file equal to none of them needs none); the safety check runs for the files of the sets
+// found. Hard links count once. Built for one scan.
 #include "domain/FileSystemService.h"
 #include "domain/SafetyEngine.h"
 #include "domain/ScanProgress.h"
@@ -22,6 +22,10 @@ namespace ovra {
 class DuplicatesScanner {
 public:
     static constexpr std::int64_t headTailLength = 4096;
+    // The scan reads the tail of larger files only: a smaller file that shares its size and
+    // head with another but not its content costs at most one more read of itself in the full
+    // comparison, while reading every tail costs a call for every file of a shared size.
+    static constexpr std::int64_t tailsFrom = 1 << 20;
     static constexpr std::size_t fullHashChunk = 64u << 10;
     static constexpr std::size_t hashingWindow = 4;
     // Files of one size and partial hash, at most this many, are read side by side and

@@ -1,11 +1,12 @@
 #include "platform/files/DirectoryWalker.h"
 
 #include "common/OwnedFd.h"
-#include "platform/files/OwnedDir.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 
 namespace ovra {
@@ -17,38 +18,45 @@ struct Child {
     FileStatus status;
 };
 
-// Calls `each` with every name in the open folder but "." and "..", setting `error` when
-// reading stops on a failure.
+// Room for the names of one read of a folder; one per walk, reused for every folder.
+using NameBuffer = std::vector<char>;
+constexpr std::size_t kNameBufferSize = 32u << 10;
+
+// Calls `each` with every name in the folder open at `fd` but "." and "..", setting `error` when
+// reading stops on a failure. Reads the folder's records straight into `buffer` (a directory
+// stream would ask the kernel about the descriptor three more times and allocate per folder).
 template <typename Each>
-void forEachName(DIR* dir, std::error_code& error, Each&& each) {
+void forEachName(int fd, NameBuffer& buffer, std::error_code& error, Each&& each) {
+    if (buffer.size() < kNameBufferSize) buffer.resize(kNameBufferSize);
     for (;;) {
-        errno = 0;
-        const struct dirent* e = ::readdir(dir);
-        if (!e) {
-            if (errno != 0) error.assign(errno, std::generic_category());
+        const ssize_t n = ::getdents64(fd, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error.assign(errno, std::generic_category());
             return;
         }
-        const char* n = e->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-        each(n);
+        if (n == 0) return;
+        for (ssize_t at = 0; at < n;) {
+            struct dirent64 e;
+            std::memcpy(&e, buffer.data() + at, offsetof(struct dirent64, d_name));
+            const char* name = buffer.data() + at + offsetof(struct dirent64, d_name);
+            at += e.d_reclen;
+            if (e.d_reclen == 0) return; // never from a sound kernel; stops rather than spins
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+            each(name);
+        }
     }
 }
 
-// Reads the folder open at `fd` completely (the stream takes the descriptor) and hands the
-// stream back, so that folders inside it can be opened relative to it.
-OwnedDir readOpenFolder(OwnedFd fd, std::vector<Child>& out, std::error_code& error) {
-    if (!fd) return OwnedDir();
-    OwnedDir dir(::fdopendir(fd.get()));
-    if (!dir) {
-        error.assign(errno, std::generic_category());
-        return dir;
-    }
-    fd.release(); // the stream owns it now
-    const int dfd = ::dirfd(dir.get());
-    forEachName(dir.get(), error, [&](const char* n) {
+// Reads the folder open at `fd` completely and hands the descriptor back, so that folders
+// inside it can be opened relative to it.
+OwnedFd readOpenFolder(OwnedFd fd, NameBuffer& buffer, std::vector<Child>& out, std::error_code& error) {
+    if (!fd) return fd;
+    const int dfd = fd.get();
+    forEachName(dfd, buffer, error, [&](const char* n) {
         if (auto st = fileStatusAt(dfd, n)) out.push_back(Child{n, *st});
     });
-    return dir;
+    return fd;
 }
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
@@ -60,7 +68,8 @@ bool readFolder(const std::filesystem::path& folder, std::vector<Child>& out, st
         error.assign(errno, std::generic_category());
         return false;
     }
-    return static_cast<bool>(readOpenFolder(std::move(fd), out, error));
+    NameBuffer buffer;
+    return static_cast<bool>(readOpenFolder(std::move(fd), buffer, out, error));
 }
 
 struct Frame {
@@ -68,7 +77,7 @@ struct Frame {
     std::size_t next = 0;
     std::size_t folderEnd = 0;  // one past the last folder among the children
     std::size_t textLength = 0; // of this folder's path at the start of the walk's text
-    OwnedDir dir;               // open while folders inside it remain to be entered
+    OwnedFd dir;                // open while folders inside it remain to be entered
     int depth = 1;
 };
 
@@ -94,6 +103,7 @@ bool walkDirectory(const std::filesystem::path& root, const WalkOptions& options
 
     // The path of the folder being read, one name added on the way down and cut on the way up.
     std::string text = root.native();
+    NameBuffer names;
     std::vector<Frame> stack;
     std::size_t held = 0; // frames holding their folder open
     auto push = [&](Frame f) {
@@ -115,7 +125,7 @@ bool walkDirectory(const std::filesystem::path& root, const WalkOptions& options
     {
         Frame f;
         std::error_code ec;
-        f.dir = readOpenFolder(OwnedFd(::open(root.c_str(), kFolderFlags)), f.children, ec);
+        f.dir = readOpenFolder(OwnedFd(::open(root.c_str(), kFolderFlags)), names, f.children, ec);
         if (!f.dir) return true;
         filesFirst(f.children);
         f.folderEnd = folderEnd(f.children);
@@ -145,14 +155,14 @@ bool walkDirectory(const std::filesystem::path& root, const WalkOptions& options
         }
         if (!text.empty() && text.back() != '/') text.push_back('/');
         text.append(c.name);
-        OwnedFd fd(top.dir ? ::openat(::dirfd(top.dir.get()), c.name.c_str(), kFolderFlags | O_NOFOLLOW)
+        OwnedFd fd(top.dir ? ::openat(top.dir.get(), c.name.c_str(), kFolderFlags | O_NOFOLLOW)
                            : ::open(text.c_str(), kFolderFlags | O_NOFOLLOW));
         if (top.next >= top.folderEnd) release(top); // no other folder to enter here
         Frame f;
         f.depth = depth + 1;
         f.textLength = text.size();
         std::error_code ec;
-        f.dir = readOpenFolder(std::move(fd), f.children, ec);
+        f.dir = readOpenFolder(std::move(fd), names, f.children, ec);
         filesFirst(f.children);
         f.folderEnd = folderEnd(f.children);
         if (f.folderEnd == 0) f.dir.reset();
@@ -164,12 +174,13 @@ bool walkDirectory(const std::filesystem::path& root, const WalkOptions& options
 std::vector<std::filesystem::path> listDirectory(const std::filesystem::path& folder, std::error_code& error) {
     error.clear();
     std::vector<std::filesystem::path> out;
-    OwnedDir dir(::opendir(folder.c_str()));
-    if (!dir) {
+    const OwnedFd fd(::open(folder.c_str(), kFolderFlags));
+    if (!fd) {
         error.assign(errno, std::generic_category());
         return out;
     }
-    forEachName(dir.get(), error, [&](const char* n) { out.push_back(folder / n); });
+    NameBuffer buffer;
+    forEachName(fd.get(), buffer, error, [&](const char* n) { out.push_back(folder / n); });
     return out;
 }
 

@@ -280,28 +280,38 @@ TEST(DuplicatesScanner, SparseCopiesGetTheNoteAndSpecialFilesNeverBlock) {
 
 // A hole reads as zeros: files that are one hole from start to end are equal to each other and
 // to files that store the zeros, and their set's key is the SHA-256 of the bytes they read as.
-// A single byte in the middle of the hole (same head and tail) tells a file apart.
+// A single byte in the middle of the hole (same head and tail) tells a file apart. Files stored
+// beside the holes join them also when no other stored file equals them.
 TEST(DuplicatesScanner, HolesReadAsTheZerosTheyAre) {
-    Scan s;
     constexpr off_t size = 3 << 20;
-    auto sparse = [&](const char* name, const char* byte) {
-        const int fd = ::open((s.dir / name).c_str(), O_CREAT | O_WRONLY, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::ftruncate(fd, size), 0);
-        if (byte) ASSERT_EQ(::pwrite(fd, byte, 1, size / 2), 1);
-        ::close(fd);
+    const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> cases = {
+        {{"hole-a", "hole-b", "hole-with-a-zero", "hole-with-an-x", "stored-zeros"},
+         {"hole-a", "hole-b", "hole-with-a-zero", "stored-zeros"}},
+        {{"hole-a", "hole-with-an-x", "stored-zeros"}, {"hole-a", "stored-zeros"}},
+        {{"hole-with-a-zero", "hole-with-an-x", "hole-a"}, {"hole-a", "hole-with-a-zero"}},
     };
-    sparse("hole-a", nullptr);
-    sparse("hole-b", nullptr);
-    sparse("hole-with-a-zero", "\0");
-    sparse("hole-with-an-x", "x");
-    s.dir.write("stored-zeros", std::string(size, '\0'));
-    const auto result = s.run(1);
-    ASSERT_EQ(result.groups.size(), 1u);
-    auto names = s.names(result.groups[0]);
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"hole-a", "hole-b", "hole-with-a-zero", "stored-zeros"}));
-    EXPECT_EQ(result.groups[0].id, std::to_string(size) + "-" + *DuplicatesScanner::fullHash(s.dir / "stored-zeros", 4096));
+    for (const auto& [files, set] : cases) {
+        Scan s;
+        for (const auto& name : files) {
+            if (name == "stored-zeros") {
+                s.dir.write(name, std::string(size, '\0'));
+                continue;
+            }
+            const int fd = ::open((s.dir / name).c_str(), O_CREAT | O_WRONLY, 0644);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::ftruncate(fd, size), 0);
+            if (name != "hole-a" && name != "hole-b")
+                ASSERT_EQ(::pwrite(fd, name == "hole-with-an-x" ? "x" : "\0", 1, size / 2), 1);
+            ::close(fd);
+        }
+        const auto result = s.run(1);
+        ASSERT_EQ(result.groups.size(), 1u) << files.size();
+        auto names = s.names(result.groups[0]);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, set);
+        s.dir.write("zeros", std::string(size, '\0'));
+        EXPECT_EQ(result.groups[0].id, std::to_string(size) + "-" + *DuplicatesScanner::fullHash(s.dir / "zeros", 4096));
+    }
 }
 
 // Copies at every depth of a nested tree, met on the way down, in a side branch and back up,
@@ -321,19 +331,24 @@ TEST(DuplicatesScanner, FindsCopiesAtEveryDepth) {
 }
 
 // Files of one size and head and tail are read side by side: whichever comes first, every file
-// ends up in the set of the files equal to it, also past the number read side by side.
+// ends up in the set of the files equal to it, also past the number read side by side and
+// when only their tails tell them apart.
 TEST(DuplicatesScanner, FilesReadSideBySideFormTheSetsOfTheirContent) {
     const std::string a = bytes(70000, 'a');
     std::string b = a;
     b[35000] = 'b'; // same head and tail as a
     std::string c = a;
     c[50000] = 'c';
+    std::string d = a;
+    d.back() = 'd'; // same head as a; its tail is not read below DuplicatesScanner::tailsFrom
     const std::vector<std::pair<std::vector<const std::string*>, std::vector<std::vector<int>>>> cases = {
         {{&a, &a, &b, &a}, {{0, 1, 3}}},
         {{&b, &a, &a, &b}, {{0, 3}, {1, 2}}},
         {{&a, &b, &c}, {}},
         {{&b, &c, &a, &c, &b, &a}, {{0, 4}, {1, 3}, {2, 5}}},
         {std::vector<const std::string*>(DuplicatesScanner::comparedTogether + 2, &a), {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}},
+        {{&d, &a, &d, &b, &a}, {{0, 2}, {1, 4}}},
+        {{&a, &d, &a, &d, &a, &d, &a, &d, &b, &c}, {{0, 2, 4, 6}, {1, 3, 5, 7}}},
     };
     for (const auto& [contents, sets] : cases) {
         Scan s;

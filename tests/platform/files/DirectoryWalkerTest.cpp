@@ -152,6 +152,29 @@ TEST(DirectoryWalker, ListingIncludesHiddenAndMissingFolderIsEmpty) {
     EXPECT_EQ(ec, std::errc::not_a_directory);
 }
 
+// A folder whose names take several reads of the kernel's records: every name comes exactly
+// once, to the walk and to the listing.
+TEST(DirectoryWalker, AFolderOfManyNamesIsReadWhole) {
+    TempDir t;
+    std::set<std::string> want;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string name = "a-name-long-enough-to-fill-the-records-quickly-" + std::to_string(i);
+        t.write("big/" + name, "");
+        want.insert("big/" + name);
+    }
+    std::multiset<std::string> walked;
+    walkDirectory(t.path(), WalkOptions{}, [&](const WalkEntry& e) {
+        if (!e.status.isDirectory) walked.insert(e.path().lexically_relative(t.path()).native());
+        return WalkAction::proceed;
+    });
+    EXPECT_EQ(walked, std::multiset<std::string>(want.begin(), want.end()));
+    std::error_code ec;
+    const auto listed = listDirectory(t / "big", ec);
+    EXPECT_FALSE(ec);
+    EXPECT_EQ(listed.size(), want.size());
+    EXPECT_EQ(relativeNames(listed, t.path()), want);
+}
+
 // CI runs as root, which reads everything: the unreadable case runs in a child that drops to
 // nobody first.
 TEST(DirectoryWalker, UnreadableFolderIsLeftOutForAnOrdinaryUser) {
