@@ -45,7 +45,7 @@ std::string joined(const std::string& folder, std::string_view name) {
 
 FolderResolver::Folder FolderResolver::step(const Folder& parent, std::string_view name) {
     std::string given = joined(parent.given, name);
-    if (parent.missing) return Folder{std::move(given), joined(parent.resolved, name), true};
+    if (parent.missing) return Folder{std::move(given), joined(parent.resolved, name), true, {}};
     const std::size_t index = chain_.size() - 1;
     ++lookups_;
     const std::string nameText(name);
@@ -57,15 +57,15 @@ FolderResolver::Folder FolderResolver::step(const Folder& parent, std::string_vi
     // A link, a file, something unreadable or missing: the step resolvingSymlinks takes.
     std::string next = joined(parent.resolved, name);
     struct stat st;
-    if (::lstat(next.c_str(), &st) != 0) return Folder{std::move(given), std::move(next), true};
+    if (::lstat(next.c_str(), &st) != 0) return Folder{std::move(given), std::move(next), true, {}};
     ++fullResolutions_;
     char buffer[PATH_MAX];
-    if (::realpath(next.c_str(), buffer)) return Folder{std::move(given), standardized(buffer).native(), false};
-    return Folder{std::move(given), std::move(next), false};
+    if (::realpath(next.c_str(), buffer)) return Folder{std::move(given), standardized(buffer).native(), false, {}};
+    return Folder{std::move(given), std::move(next), false, {}};
 }
 
 const std::string& FolderResolver::resolvedText(std::string_view text) {
-    if (chain_.empty()) chain_.push_back(Folder{"/", "/", false});
+    if (chain_.empty()) chain_.push_back(Folder{"/", "/", false, {}});
     while (chain_.size() > 1 && !isSameOrBelow(text, chain_.back().given)) chain_.pop_back();
     // Down from the deepest folder already known, one component at a time.
     std::size_t at = chain_.back().given == "/" ? 1 : chain_.back().given.size() + 1;
