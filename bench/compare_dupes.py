@@ -30,6 +30,8 @@ import subprocess
 import sys
 import time
 
+from bench_summary import summary
+
 SCALE = float(os.environ.get("SCALE", "1"))
 BASE = os.environ.get("BENCH_DIR", os.path.join(os.path.expanduser("~"), "ovra-bench"))
 BUILD = os.environ.get("OVRA_BUILD_DIR", "build/release")
@@ -38,14 +40,6 @@ DUPLICATES_TOOL = os.path.join(BUILD, "bench/dupes/duplicates_tool")
 RUNS = int(os.environ.get("RUNS", "3"))
 ONLY = set(os.environ.get("ONLY", "dupes tree pictures").replace(",", " ").split())
 PICTURES = os.environ.get("PICTURES", "200 400").split()
-
-
-def summary(key, value):
-    """Appends one "key value" line to $OVRA_BENCH_SUMMARY, when it is set."""
-    path = os.environ.get("OVRA_BENCH_SUMMARY")
-    if path:
-        with open(path, "a") as f:
-            f.write("%s %s\n" % (key, value))
 
 
 def installed(argv):

@@ -21,6 +21,8 @@ import subprocess
 import sys
 import time
 
+from bench_summary import summary
+
 SCALE = float(os.environ.get("SCALE", "1"))
 BASE = os.environ.get("BENCH_DIR", os.path.join(os.path.expanduser("~"), "ovra-bench"))
 BENCH = os.environ.get("OVRA_BENCH_BINARY", "build/release/bench/fs_scanners_bench")
@@ -160,14 +162,6 @@ def make_home(root, entries=int(200000 * SCALE)):
     info = {"entries": t.entries, "visible": t.visible, "expected": t.expected}
     json.dump(info, open(marker, "w"))
     return info
-
-
-def summary(key, value):
-    """Appends one "key value" line to $OVRA_BENCH_SUMMARY, when it is set."""
-    path = os.environ.get("OVRA_BENCH_SUMMARY")
-    if path:
-        with open(path, "a") as f:
-            f.write("%s %s\n" % (key, value))
 
 
 def best_time(argv):
