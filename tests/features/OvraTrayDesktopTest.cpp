@@ -190,9 +190,11 @@ protected:
         QColor background;
         std::vector<Cluster> items;
     };
-    // The bar's picture once `count` items are drawn on it (kept as artifacts under `name`), and
-    // each drawn item's best contrast against the bar's colour.
-    BarShot barShot(const Geometry& bar, const QString& name, std::size_t count) {
+    // The bar's picture once `count` items are drawn on it and it is of the scheme asked for
+    // (kept as artifacts under `name`), and each drawn item's best contrast against its colour. Drawn runs at most `itemGap`
+    // pixels apart are one item (the pieces of one glyph: a network cell's arrows and rates,
+    // the faint old bars of a history).
+    BarShot barShot(const Geometry& bar, const QString& name, std::size_t count, int itemGap, bool dark) {
         BarShot out;
         QImage shot;
         const QString file = QDir(artifacts()).filePath(QStringLiteral("menubar-tray-%1.png").arg(name));
@@ -202,8 +204,15 @@ protected:
                 if (!grabScreen(display.name(), file, env)) return false;
                 shot = QImage(file).copy(bar.x, bar.y, bar.w, bar.h);
                 out.background = ovra::PanelSchemes::dominantColour(shot).value_or(Qt::gray);
-                out.items = drawnClusters(shot, out.background);
-                return out.items.size() >= count;
+                out.items.clear();
+                for (const auto& c : drawnClusters(shot, out.background))
+                    if (!out.items.empty() && c.from - out.items.back().to <= itemGap) {
+                        out.items.back().to = c.to;
+                        out.items.back().contrast = std::max(out.items.back().contrast, c.contrast);
+                    } else {
+                        out.items.push_back(c);
+                    }
+                return out.items.size() >= count && ovra::PanelSchemes::isDark(out.background) == dark;
             },
             30000);
         shot.save(QDir(artifacts()).filePath(QStringLiteral("menubar-tray-bar-%1.png").arg(name)));
@@ -220,9 +229,9 @@ protected:
     }
     // The bar's picture once its seven items are drawn: the bar is of the scheme asked for and
     // every item reaches 4.5:1 against it.
-    BarShot readableBar(const Geometry& bar, const QString& name, bool dark) {
+    BarShot readableBar(const Geometry& bar, const QString& name, bool dark, int itemGap = 0) {
         constexpr std::size_t count = 7;
-        BarShot shot = barShot(bar, name, count);
+        BarShot shot = barShot(bar, name, count, itemGap, dark);
         EXPECT_EQ(ovra::PanelSchemes::isDark(shot.background), dark) << name.toStdString() << " "
                                                                       << shot.background.name().toStdString();
         EXPECT_GE(shot.items.size(), count) << name.toStdString();
@@ -520,30 +529,23 @@ TEST_F(OvraTrayDesktop, XfcePanelShowsEveryItemWithItsMenuOnDarkAndLightPanels) 
     for (const auto& registered : registeredItems())
         EXPECT_EQ(menuLabels(registered), (QStringList{"打开 Ovra", "设置…", "-", "退出 Ovra"})) << registered.toStdString();
 
-    readableBar(*bar, QStringLiteral("xfce-dark"), true);
+    // The pieces of one item (the network cell's arrows and rates, a history's faint bars) stand
+    // at most 3 pixels apart; cells of neighbouring items further.
+    constexpr int itemGap = 3;
+    readableBar(*bar, QStringLiteral("xfce-dark"), true, itemGap);
 
-    // The panel comes back light (as after a change of its style), and the setting follows it.
+    // The panel turns light (its style changed while it runs), and the setting follows it.
     writeSettings("light");
-    panel.reset();
-    settingsDaemon.reset();
-    settingsDaemon = std::make_unique<Child>();
-    panel = std::make_unique<Child>();
-    bar = startPanel(*settingsDaemon, *panel, 0.95);
-    ASSERT_TRUE(bar);
-    ASSERT_TRUE(waitFor([&] { return registeredItems().size() == 7; }, 30000)) << registeredItems().join(' ').toStdString();
-    const auto light = readableBar(*bar, QStringLiteral("xfce-light"), false);
+    QStringList light{"-c", "xfce4-panel", "-p", "/panels/panel-1/background-rgba"};
+    for (const char* v : {"0.95", "0.95", "0.95", "1"}) light << "-t" << "double" << "-s" << v;
+    const auto styled = runTool("xfconf-query", light, env);
+    ASSERT_EQ(styled.status, 0) << styled.err.toStdString();
+    const auto lightBar = readableBar(*bar, QStringLiteral("xfce-light"), false, itemGap);
     if (HasFailure()) ADD_FAILURE() << "app:\n" << app.output() << "\npanel:\n" << panel->output();
 
     // Each item's panel opens on a click at the item and closes on the next click there.
     const auto panelShown = newAppWindow();
-    // The pieces of one item (the network cell's arrows and rates) stand at most 3 pixels apart;
-    // cells of neighbouring items further.
-    std::vector<Cluster> items;
-    for (const auto& c : light.items)
-        if (!items.empty() && c.from - items.back().to <= 3)
-            items.back().to = c.to;
-        else
-            items.push_back(c);
+    const auto& items = lightBar.items;
     EXPECT_EQ(items.size(), 7u);
     for (std::size_t i = 0; i < std::min<std::size_t>(items.size(), 7); ++i) {
         SCOPED_TRACE(i);
