@@ -122,9 +122,9 @@ OLiveDot::OLiveDot(ODynColor color, double size, QWidget* parent)
     ticker_ = new OTicker(this, [this] { return pulseStart_.has_value() && !OMotion::reduceMotion(); });
 }
 
-double OLiveDot::ringScale(double phase) { return 1 + 1.6 * OAnimation::easeOut(1).value(phase); }
+double OLiveDot::ringScale(double phase) { return ringScaleAt(OAnimation::easeOut(1).value(phase)); }
 
-double OLiveDot::ringOpacity(double phase) { return 0.55 * (1 - OAnimation::easeOut(1).value(phase)); }
+double OLiveDot::ringOpacity(double phase) { return ringOpacityAt(OAnimation::easeOut(1).value(phase)); }
 
 void OLiveDot::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);

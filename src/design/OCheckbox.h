@@ -50,6 +50,9 @@ public:
     // Ring scale and opacity at phase 0...1 of a pulse.
     static double ringScale(double phase);
     static double ringOpacity(double phase);
+    // The same at the pulse's eased value 0...1 (its ease-out of the phase).
+    static double ringScaleAt(double eased) { return 1 + 1.6 * eased; }
+    static double ringOpacityAt(double eased) { return 0.55 * (1 - eased); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -291,7 +291,7 @@ int PulseDot::nextFrameMs(double phase) {
 
 QRectF PulseDot::frameRect(int k, QPointF centre, double size) {
     // The ring's radius and half its pen, with a pixel of antialiasing on each side.
-    const double r = k < ringFrames ? size / 2 * (1 + 1.6 * frameEased(k)) + 0.75 + 1 : size / 2 + 1;
+    const double r = k < ringFrames ? size / 2 * OLiveDot::ringScaleAt(frameEased(k)) + 0.75 + 1 : size / 2 + 1;
     return {centre.x() - r, centre.y() - r, 2 * r, 2 * r};
 }
 
@@ -357,9 +357,9 @@ const QImage& PulseDot::frame(int k, bool dark, qreal dpr) {
     const QPointF centre = QRectF(rect()).center();
     if (k < ringFrames) {
         const double e = frameEased(k);
-        const double r = size_ / 2 * (1 + 1.6 * e);
+        const double r = size_ / 2 * OLiveDot::ringScaleAt(e);
         p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(OPaint::withAlpha(c, c.alphaF() * 0.55 * (1 - e)), 1.5));
+        p.setPen(QPen(OPaint::withAlpha(c, c.alphaF() * OLiveDot::ringOpacityAt(e)), 1.5));
         p.drawEllipse(centre, r, r);
     }
     p.setPen(Qt::NoPen);
