@@ -1,5 +1,6 @@
 // One frame of the line chart with a week of minute samples (10,080 points) at 800 x 240,
-// painted from scratch (as after a new sample) and as a settled repaint from its cache.
+// painted from scratch (as after a new sample) and as a settled repaint from its cache; and one
+// new value of a minute's history row.
 #include "design/OColor.h"
 #include "design/OLineChart.h"
 
@@ -31,6 +32,20 @@ void BM_LineChartFullPaint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LineChartFullPaint)->Unit(benchmark::kMillisecond);
+
+// One new value of a monitor history row: a minute of 2-second samples at 700 x 46.
+void BM_LineChartMinute(benchmark::State& state) {
+    std::vector<double> values(60);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = 0.4 + 0.3 * std::sin(static_cast<double>(i) / 5.0);
+    const QList<QColor> colors = ovra::oResolve(ovra::OColor::brandGradientColors(), false);
+    QImage img(700, 46, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        ovra::OLineChart::paintChart(p, img.size(), values, colors, {.fill = true, .dot = true, .lineWidth = 2}, false);
+    }
+}
+BENCHMARK(BM_LineChartMinute)->Unit(benchmark::kMicrosecond);
 
 void BM_LineChartWidgetRepaint(benchmark::State& state) {
     ovra::OLineChart chart(week(), {}, {.fill = true, .dot = true, .grid = true, .lineWidth = 2},

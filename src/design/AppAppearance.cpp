@@ -86,6 +86,10 @@ bool OAppearance::isDark() {
 
 bool OAppearance::isDark(const QWidget* w) {
     for (const QWidget* p = w; p; p = p->parentWidget()) {
+        // The scheme is only ever a dynamic property: the class's own properties (a string
+        // search through every class of the widget) are not asked for at each paint.
+        const QList<QByteArray> names = p->dynamicPropertyNames();
+        if (names.isEmpty() || !names.contains(QByteArrayView(schemeProperty))) continue;
         const QVariant v = p->property(schemeProperty);
         if (!v.isValid()) continue;
         const QString s = v.toString();

@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -131,6 +132,62 @@ void OBlur::blurAlpha(QImage& mask, double sigma) {
     }
 }
 
+QImage OBlur::tinted(const QImage& mask, const QColor& color, int scale, QSize size) {
+    if (mask.isNull() || mask.format() != QImage::Format_Alpha8) return {};
+    scale = std::clamp(scale, 1, 2);
+    if (!size.isValid()) size = mask.size() * scale;
+    QImage out(size, QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull()) return {};
+    // The colour at each coverage, premultiplied.
+    const QRgb c = color.rgba();
+    const std::uint32_t ca = static_cast<std::uint32_t>(qAlpha(c));
+    std::array<QRgb, 256> lut{};
+    for (std::uint32_t v = 0; v < 256; ++v) {
+        const std::uint32_t a = (ca * v + 127) / 255;
+        const auto ch = [&](int p) { return static_cast<int>((static_cast<std::uint32_t>(p) * a + 127) / 255); };
+        lut[v] = qRgba(ch(qRed(c)), ch(qGreen(c)), ch(qBlue(c)), static_cast<int>(a));
+    }
+    const int w = size.width(), mw = mask.width(), mh = mask.height();
+    const auto row = [&](int y) { return mask.constScanLine(std::clamp(y, 0, mh - 1)); };
+    if (scale == 1) {
+        for (int y = 0; y < size.height(); ++y) {
+            const uchar* src = row(y);
+            auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+            for (int x = 0; x < w; ++x) line[x] = lut[src[std::min(x, mw - 1)]];
+        }
+        return out;
+    }
+    // Output pixel 2i sits a quarter pixel before mask pixel i, 2i + 1 a quarter after: three
+    // quarters of the nearer pixel and one of the other, each way. A mask row widened that way
+    // holds coverage times 4.
+    std::vector<std::uint16_t> upper(static_cast<std::size_t>(w)), lower(static_cast<std::size_t>(w));
+    const auto widen = [&](int y, std::vector<std::uint16_t>& into) {
+        const uchar* src = row(y);
+        for (int x = 0; x < w; ++x) {
+            const int sx = std::min(x >> 1, mw - 1);
+            const int nx = std::clamp((x & 1) ? sx + 1 : sx - 1, 0, mw - 1);
+            into[static_cast<std::size_t>(x)] = static_cast<std::uint16_t>(3 * src[sx] + src[nx]);
+        }
+    };
+    int upperRow = -2, lowerRow = -2;
+    for (int y = 0; y < size.height(); ++y) {
+        const int sy = std::min(y >> 1, mh - 1);
+        const int ny = std::clamp((y & 1) ? sy + 1 : sy - 1, 0, mh - 1);
+        // Consecutive output rows share their mask rows: each is widened once.
+        if (upperRow != sy) {
+            if (lowerRow == sy) std::swap(upper, lower), std::swap(upperRow, lowerRow);
+            else widen(sy, upper), upperRow = sy;
+        }
+        if (lowerRow != ny) widen(ny, lower), lowerRow = ny;
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t v = 3u * upper[static_cast<std::size_t>(x)] + lower[static_cast<std::size_t>(x)]; // times 16
+            line[x] = lut[(v + 8) >> 4];
+        }
+    }
+    return out;
+}
+
 QImage OBlur::cached(const QString& key, double radius, const std::function<QImage()>& makeSource) {
     const QString full = cacheKey(key, radius);
     if (QImage* hit = cache().object(full)) return *hit;
@@ -158,16 +215,9 @@ QImage OBlur::cachedTinted(const QString& key, double radius, const QColor& colo
         p.drawImage(pad, pad, src);
     }
     blurAlpha(mask, radius / 2.0 / down);
-    QImage tinted(mask.size(), QImage::Format_ARGB32_Premultiplied);
-    tinted.fill(color);
-    {
-        QPainter tp(&tinted);
-        tp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        tp.drawImage(0, 0, mask);
-    }
-    if (down != 1) tinted = tinted.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    tintedCache().insert(full, new QImage(tinted), costOf(tinted));
-    return tinted;
+    const QImage result = tinted(mask, color, down, size);
+    tintedCache().insert(full, new QImage(result), costOf(result));
+    return result;
 }
 
 int OBlur::cacheSize() { return static_cast<int>(cache().size() + tintedCache().size()); }

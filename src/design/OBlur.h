@@ -20,6 +20,12 @@ public:
     // Gaussian of about `sigma` pixels; no padding is added. Cheaper than blurred(): one
     // channel and no copies, for shadows of content that changes with every frame.
     static void blurAlpha(QImage& mask, double sigma);
+    // A coverage mask (Format_Alpha8) as `color` times its coverage, premultiplied, and
+    // `scale` (1 or 2) times as large, each pixel taken between its nearest mask pixels as a
+    // smooth scaling does. `size`, when given, crops or extends (the edge repeated) the result.
+    // One pass over the result; none of Qt's composition or scaling (which would share the
+    // work out to its painting threads).
+    static QImage tinted(const QImage& mask, const QColor& color, int scale = 1, QSize size = {});
 
     // blurred() through the cache, keyed by the caller's description of src.
     static QImage cached(const QString& key, double radius, const std::function<QImage()>& makeSource);

@@ -226,7 +226,7 @@ void OPaint::drawShadowOf(QPainter& p, const QRectF& bounds, const std::function
     const int pad = OBlur::reach(radius);
     // The shape's coverage with room for the blur on every side, blurred as one channel.
     // Wide blurs lose nothing visible at half resolution and cost a quarter; the result is
-    // scaled back up as it is drawn.
+    // brought back up as it is tinted.
     const QSize full(static_cast<int>(std::ceil(device.width())) + 2 + 2 * pad,
                      static_cast<int>(std::ceil(device.height())) + 2 + 2 * pad);
     const int down = radius >= 4 ? 2 : 1;
@@ -244,18 +244,13 @@ void OPaint::drawShadowOf(QPainter& p, const QRectF& bounds, const std::function
     QImage mask = coverage.convertToFormat(QImage::Format_Alpha8);
     coverage = {};
     OBlur::blurAlpha(mask, radius / 2.0 / down);
-    QImage tinted(mask.size(), QImage::Format_ARGB32_Premultiplied);
-    tinted.fill(layer.color);
-    {
-        QPainter tp(&tinted);
-        tp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        tp.drawImage(0, 0, mask);
-    }
+    // Tinted and brought back to full size in one pass, and drawn at a whole pixel: Qt's own
+    // scaled or sub-pixel drawing would share the work out to its painting threads.
+    const QImage tinted = OBlur::tinted(mask, layer.color, down, full);
+    const QPointF at = origin + layer.offset * scale - QPointF(pad, pad);
     p.save();
     p.resetTransform();
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QPointF at = origin + layer.offset * scale - QPointF(pad, pad);
-    p.drawImage(QRectF(at, QSizeF(full)), tinted, QRectF(0, 0, full.width() / double(down), full.height() / double(down)));
+    p.drawImage(QPoint(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y()))), tinted);
     p.restore();
 }
 

@@ -96,10 +96,12 @@ void ORingGauge::paintBase(QPainter& p, const QRectF& rect, const QList<QColor>&
     p.setRenderHint(QPainter::Antialiasing);
     ORingPaint::track(p, sq, lw, OColor::surfaceAlt.resolve(dark));
 
+    // Translucent gradients go through the inline fills: drawn straight, Qt would share each
+    // out to its painting threads.
+    QPainterPath ring;
+    ring.addEllipse(sq);
     p.setOpacity(dark ? 0.12 : 0.22);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QBrush(ORingPaint::closing(sq, colors)), lw));
-    p.drawEllipse(sq);
+    OPaint::strokePathInline(p, ring, QPen(QBrush(ORingPaint::closing(sq, colors)), lw));
     p.setOpacity(1);
 
     const QRectF inner = sq.adjusted(lw, lw, -lw, -lw);
@@ -107,9 +109,9 @@ void ORingGauge::paintBase(QPainter& p, const QRectF& rect, const QList<QColor>&
         QRadialGradient glow(sq.center(), size / 2);
         glow.setColorAt(0, OPaint::withAlpha(colors.front(), 0.16));
         glow.setColorAt(1, OPaint::withAlpha(colors.front(), 0));
-        p.setPen(Qt::NoPen);
-        p.setBrush(glow);
-        p.drawEllipse(inner);
+        QPainterPath disc;
+        disc.addEllipse(inner);
+        OPaint::fillPathInline(p, disc, glow);
     }
     p.restore();
 }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
+#include <string>
 
 using namespace ovra;
 using ovra::test::channelDistance;
@@ -214,6 +215,58 @@ TEST(PaintKit, PerFrameShadowsMatchTheCachedOnesOfTheSameShape) {
         EXPECT_LT(total / mass, 0.08); // and the same shadow overall
         EXPECT_EQ(qAlpha(perFrame.pixel(2, 2)), 0);
     }
+}
+
+// A blurred mask tinted (and doubled) in one pass looks as it did when Qt composed the colour
+// into the mask and scaled the result smoothly while drawing it.
+TEST(PaintKit, TintedMaskMatchesQtsCompositionAndScaling) {
+    QImage mask(41, 29, QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QImage shape(mask.size(), QImage::Format_ARGB32_Premultiplied);
+        shape.fill(Qt::transparent);
+        QPainter p(&shape);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::black, 3));
+        p.drawLine(QPointF(6, 22), QPointF(34, 5));
+        p.end();
+        mask = shape.convertToFormat(QImage::Format_Alpha8);
+    }
+    OBlur::blurAlpha(mask, 1.5);
+    for (const QColor colour : {QColor(40, 120, 220), QColor(230, 60, 90, 128), QColor(255, 255, 255, 36)})
+        for (const int scale : {1, 2}) {
+            SCOPED_TRACE(colour.name(QColor::HexArgb).toStdString() + " x" + std::to_string(scale));
+            QImage tinted(mask.size(), QImage::Format_ARGB32_Premultiplied);
+            tinted.fill(colour);
+            {
+                QPainter p(&tinted);
+                p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+                p.drawImage(0, 0, mask);
+            }
+            QImage expected(mask.size() * scale, QImage::Format_ARGB32_Premultiplied);
+            expected.fill(Qt::transparent);
+            {
+                QPainter p(&expected);
+                p.setRenderHint(QPainter::SmoothPixmapTransform);
+                p.drawImage(QRectF(QPointF(0, 0), QSizeF(expected.size())), tinted);
+            }
+            const QImage got = OBlur::tinted(mask, colour, scale);
+            ASSERT_EQ(got.size(), expected.size());
+            ASSERT_EQ(got.format(), QImage::Format_ARGB32_Premultiplied);
+            int worst = 0;
+            for (int y = 0; y < got.height(); ++y)
+                for (int x = 0; x < got.width(); ++x) {
+                    const QRgb a = got.pixel(x, y), b = expected.pixel(x, y);
+                    for (const int d : {qAlpha(a) - qAlpha(b), qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b)})
+                        worst = std::max(worst, std::abs(d));
+                }
+            EXPECT_LE(worst, scale == 1 ? 1 : 6);
+        }
+    // A size of its own crops the result, or repeats the mask's edge beyond it.
+    EXPECT_EQ(OBlur::tinted(mask, Qt::black, 2, QSize(80, 57)).size(), QSize(80, 57));
+    const QImage wider = OBlur::tinted(mask, Qt::black, 1, QSize(45, 29));
+    EXPECT_EQ(wider.pixel(44, 10), wider.pixel(40, 10));
+    EXPECT_TRUE(OBlur::tinted(QImage(4, 4, QImage::Format_ARGB32), Qt::black).isNull()); // not a mask
 }
 
 // The inline fill and stroke draw what QPainter's own draw, for the brushes the live views use,

@@ -245,13 +245,27 @@ PulseDot::PulseDot(ODynColor color, double size, QWidget* parent) : QWidget(pare
 }
 
 namespace {
-// The pulse's eased value at which frame k begins; past the last frame, where the ring has faded.
-double frameEased(int k) {
-    if (k >= PulseDot::ringFrames) return 1 - 0.03 / 0.55; // ring opacity 0.03
-    return k * PulseDot::easedStep;
-}
+constexpr double fadedEased = 1 - 0.03 / 0.55; // ring opacity 0.03
+// Each step moves the ring by the first step's distance divided by its opacity at the step's
+// start (the opacity falls as 1 - eased), so distance times opacity stays the same.
+constexpr std::array<double, PulseDot::ringFrames> ringEased = [] {
+    std::array<double, PulseDot::ringFrames> out{};
+    double e = 0;
+    for (double& v : out) {
+        v = e;
+        e += PulseDot::easedStep / (1 - e);
+    }
+    return out;
+}();
+static_assert(ringEased.back() < fadedEased && ringEased.back() + PulseDot::easedStep / (1 - ringEased.back()) >= fadedEased,
+              "ringFrames is the number of steps before the ring has faded");
 double eased(double phase) { return OAnimation::easeOut(1).value(phase); }
 } // namespace
+
+double PulseDot::frameEased(int k) {
+    if (k >= ringFrames) return fadedEased;
+    return ringEased[static_cast<std::size_t>(std::max(k, 0))];
+}
 
 double PulseDot::frameStart(int k) {
     k = std::clamp(k, 0, ringFrames);

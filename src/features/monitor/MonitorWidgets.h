@@ -89,19 +89,23 @@ private:
 
 // The live badge's dot with its pulse ring, drawn inside its own square. The ring's growth and
 // fade are both linear in the eased value of the pulse, so it is drawn at fixed steps of that
-// value (each at most half a pixel of radius and 0.05 of opacity from the last) and a frame is
-// shown exactly when the pulse reaches the next step: many frames early in the pulse, where the
-// ring moves fast, few late, where it barely moves, and none while it has faded (about the last
-// fifth) or while the window is covered. Each frame is a copy of a drawing made once, and only
-// the ring's own square is repainted. Still with reduce motion on.
+// value and a frame is shown exactly when the pulse reaches the next step. The steps keep what
+// the eye sees of each one alike: the ring's move between two frames weighed by its opacity, at
+// most half a pixel of radius at full strength. So the steps are short early, where the ring is
+// strong and moves fast, and long late, where it has mostly faded; none while it has faded
+// (about the last fifth) or while the window is covered. Each frame is a copy of a drawing made
+// once, and only the ring's own square is repainted. Still with reduce motion on.
 class PulseDot : public QWidget {
     Q_OBJECT
 public:
     PulseDot(ODynColor color, double size, QWidget* parent = nullptr);
     static constexpr int idleMs = 1000; // while the window is covered or minimised
-    // Steps of the eased value between two frames, and the drawn frames of one pulse.
+    // The first step of the eased value (later ones grow as the ring fades), and the drawn
+    // frames of one pulse.
     static constexpr double easedStep = 0.09;
-    static constexpr int ringFrames = 11;
+    static constexpr int ringFrames = 7;
+    // The eased value at which frame k begins (ringFrames: where the ring has faded).
+    static double frameEased(int k);
     bool pulsing() const;
     // Whether the ring is seen at `phase` (0 to 1) of a pulse: it has faded out near the end.
     static bool ringShows(double phase);

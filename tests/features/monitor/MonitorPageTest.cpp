@@ -354,27 +354,41 @@ TEST(MonitorLiveDot, WakesExactlyForTheNextFrameAndSleepsWhileTheRingHasFaded) {
     for (double bad : {-0.1, std::nan(""), 1.0}) EXPECT_GE(PulseDot::nextFrameMs(bad), 50);
 }
 
-TEST(MonitorLiveDot, FramesFollowTheEasedPulseInEvenSteps) {
-    // Each frame shows the ring where the pulse has it at the frame's start, one even step of
-    // the eased value from the last: half a pixel of radius at most for the badge's 7 pt dot.
+TEST(MonitorLiveDot, FramesFollowTheEasedPulseInStepsThatLookAlike) {
+    // Each frame shows the ring where the pulse has it at the frame's start. What a step shows
+    // is the ring's move weighed by its opacity: never more than half a pixel of radius at the
+    // ring's full 0.55 for the badge's 7 pt dot, and never less than half of that, or frames
+    // are spent where nothing is seen.
     const double dot = 7;
-    double lastRadius = dot / 2, lastStart = -1;
-    for (int k = 0; k < PulseDot::ringFrames; ++k) {
+    const double most = 0.51 * 0.55;
+    double lastRadius = dot / 2, lastOpacity = 0.55, lastStart = -1;
+    for (int k = 0; k <= PulseDot::ringFrames; ++k) {
         SCOPED_TRACE(k);
         const double start = PulseDot::frameStart(k);
         EXPECT_GT(start, lastStart);
+        EXPECT_NEAR(OLiveDot::ringScale(start), OLiveDot::ringScaleAt(PulseDot::frameEased(k)), 1e-6);
+        if (k == PulseDot::ringFrames) {
+            // The last drawn ring goes out: what it showed is its pen's width at its opacity.
+            EXPECT_LE(1.5 / 2 * lastOpacity, most);
+            break;
+        }
         const double radius = dot / 2 * OLiveDot::ringScale(start);
-        EXPECT_NEAR(radius, dot / 2 * (1 + 1.6 * k * PulseDot::easedStep), 1e-6);
-        EXPECT_LE(radius - lastRadius, 0.51);
         EXPECT_GE(OLiveDot::ringOpacity(start), 0.03); // still seen
-        // Never faster than 12 frames a second, the fixed rate the pulse had before.
-        if (k > 0) EXPECT_GE((start - lastStart) * OLiveDot::period, 0.08);
+        if (k > 0) {
+            const double seen = (radius - lastRadius) * lastOpacity;
+            EXPECT_LE(seen, most + 1e-6);
+            EXPECT_GE(seen, most / 2);
+            // Never faster than 12 frames a second, the fixed rate the pulse had before.
+            EXPECT_GE((start - lastStart) * OLiveDot::period, 0.08);
+        }
         // The repainted square holds the ring with its pen.
         const QRectF r = PulseDot::frameRect(k, {0, 0}, dot);
         EXPECT_GE(r.width() / 2, radius + 0.75);
         lastRadius = radius;
+        lastOpacity = OLiveDot::ringOpacity(start);
         lastStart = start;
     }
     EXPECT_LT(OLiveDot::ringOpacity(PulseDot::frameStart(PulseDot::ringFrames)), 0.031); // faded from here
-    EXPECT_LE(PulseDot::ringFrames / OLiveDot::period, 7.0); // frames a second, on average
+    // Repaints a second, on average: the drawn frames and the one that clears the ring.
+    EXPECT_LE((PulseDot::ringFrames + 1) / OLiveDot::period, 5.0);
 }
