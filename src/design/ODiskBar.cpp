@@ -31,7 +31,8 @@ ODiskBar::ODiskBar(double usedFraction, QString label, Options options, QWidget*
 }
 
 void ODiskBar::setUsedFraction(double f) {
-    const bool changed = !(used_ == f);
+    // The colours change only where the fraction crosses into another band of the gauge's.
+    const bool recoloured = !(OColor::gauge(used_) == OColor::gauge(f));
     used_ = f;
     // A live figure moves a little on every refresh: only a change of the fill by a pixel or
     // more starts the spring, so an idle window does not redraw for invisible steps. The
@@ -41,8 +42,8 @@ void ODiskBar::setUsedFraction(double f) {
     if (std::abs(fillWidth(target, w, height_) - fillWidth(shown_.target(), w, height_)) >= 1.0) {
         shown_.setTarget(target, OFrameClock::now());
         ticker_->kick();
-    } else if (changed) {
-        update(); // the colours follow the fraction itself
+    } else if (recoloured) {
+        update();
     }
 }
 
