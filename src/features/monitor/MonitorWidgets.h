@@ -90,10 +90,11 @@ private:
 // The live badge's dot with its pulse ring, drawn inside its own square. The ring's growth and
 // fade are both linear in the eased value of the pulse, so it is drawn at fixed steps of that
 // value and a frame is shown exactly when the pulse reaches the next step. The steps keep what
-// the eye sees of each one alike: the ring's move between two frames weighed by its opacity, at
-// most half a pixel of radius at full strength. So the steps are short early, where the ring is
-// strong and moves fast, and long late, where it has mostly faded; none while it has faded
-// (about the last fifth) or while the window is covered. Each frame is a copy of a drawing made
+// the eye sees of each one alike: the ring's move between two frames weighed by its opacity,
+// 0.7 pixel of radius at full strength. So the steps are short early, where the ring is strong
+// and moves fast, and long late, where it has mostly faded; none while it has faded (about the
+// last fifth) or while the window is covered. Six repaints a pulse: on X each costs the program
+// three wake-ups (the timer, and the display server's answer that the last frame was taken). Each frame is a copy of a drawing made
 // once, and only the ring's own square is repainted. Still with reduce motion on.
 class PulseDot : public QWidget {
     Q_OBJECT
@@ -102,8 +103,8 @@ public:
     static constexpr int idleMs = 1000; // while the window is covered or minimised
     // The first step of the eased value (later ones grow as the ring fades), and the drawn
     // frames of one pulse.
-    static constexpr double easedStep = 0.09;
-    static constexpr int ringFrames = 7;
+    static constexpr double easedStep = 0.125;
+    static constexpr int ringFrames = 5;
     // The eased value at which frame k begins (ringFrames: where the ring has faded).
     static double frameEased(int k);
     bool pulsing() const;

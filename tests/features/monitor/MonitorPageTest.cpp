@@ -356,11 +356,11 @@ TEST(MonitorLiveDot, WakesExactlyForTheNextFrameAndSleepsWhileTheRingHasFaded) {
 
 TEST(MonitorLiveDot, FramesFollowTheEasedPulseInStepsThatLookAlike) {
     // Each frame shows the ring where the pulse has it at the frame's start. What a step shows
-    // is the ring's move weighed by its opacity: never more than half a pixel of radius at the
+    // is the ring's move weighed by its opacity: never more than 0.7 pixel of radius at the
     // ring's full 0.55 for the badge's 7 pt dot, and never less than half of that, or frames
     // are spent where nothing is seen.
     const double dot = 7;
-    const double most = 0.51 * 0.55;
+    const double most = 0.71 * 0.55;
     double lastRadius = dot / 2, lastOpacity = 0.55, lastStart = -1;
     for (int k = 0; k <= PulseDot::ringFrames; ++k) {
         SCOPED_TRACE(k);
@@ -390,5 +390,5 @@ TEST(MonitorLiveDot, FramesFollowTheEasedPulseInStepsThatLookAlike) {
     }
     EXPECT_LT(OLiveDot::ringOpacity(PulseDot::frameStart(PulseDot::ringFrames)), 0.031); // faded from here
     // Repaints a second, on average: the drawn frames and the one that clears the ring.
-    EXPECT_LE((PulseDot::ringFrames + 1) / OLiveDot::period, 5.0);
+    EXPECT_LE((PulseDot::ringFrames + 1) / OLiveDot::period, 4.0);
 }
