@@ -9,6 +9,7 @@
 #include "design/OFrameClock.h"
 #include "design/OMotion.h"
 #include "design/OPaint.h"
+#include "design/OStrokeRaster.h"
 #include "design/OText.h"
 
 #include <QMouseEvent>
@@ -105,13 +106,13 @@ void OLineChart::paintChart(QPainter& p, const QSizeF& size, const std::vector<d
         OPaint::drawShadowOf(
             p, QRectF(QPointF(0, 0), size).adjusted(-o.lineWidth, -o.lineWidth, o.lineWidth, o.lineWidth),
             [&](QPainter& mp) {
-                mp.setPen(QPen(Qt::black, o.lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-                mp.drawPath(line);
+                const QPen black(Qt::black, o.lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+                if (!OStrokeRaster::strokePath(mp, line, black)) mp.strokePath(line, black);
             },
             OShadowLayer{OPaint::withAlpha(last, 0.5), 4, {0, 1}});
         QPen pen(QBrush(OPaint::linear(QPointF(0, 0), QPointF(w, 0), colors)), o.lineWidth, Qt::SolidLine, Qt::RoundCap,
                  Qt::RoundJoin);
-        OPaint::strokePathInline(p, line, pen);
+        if (!OStrokeRaster::strokePath(p, line, pen)) OPaint::strokePathInline(p, line, pen);
         if (o.dot) {
             const double d = 3 * o.lineWidth;
             QPainterPath dot;

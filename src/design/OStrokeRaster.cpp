@@ -1,0 +1,141 @@
+#include "design/OStrokeRaster.h"
+
+#include <QLinearGradient>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ovra {
+
+void OStrokeRaster::stroke(QImage& mask, const QPolygonF& line, double width) {
+    if (mask.isNull() || mask.format() != QImage::Format_Alpha8 || line.isEmpty()) return;
+    if (!(width > 0) || !std::isfinite(width)) return;
+    const double half = width / 2;
+    // A pixel whose centre lies d from the line is covered by half + 0.5 - d: whole within the
+    // line, none half a pixel beyond its edge, linear between.
+    const double reach = half + 0.5;
+    const int w = mask.width(), h = mask.height();
+    const qsizetype n = line.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        // Each segment, and a lone point as a dot.
+        const QPointF a = line[i];
+        const QPointF b = n == 1 ? a : line[std::min(i + 1, n - 1)];
+        if (n > 1 && i + 1 >= n) break;
+        if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) || !std::isfinite(b.y())) continue;
+        const int x0 = std::max(0, static_cast<int>(std::floor(std::min(a.x(), b.x()) - reach)));
+        const int x1 = std::min(w - 1, static_cast<int>(std::ceil(std::max(a.x(), b.x()) + reach)));
+        const int y0 = std::max(0, static_cast<int>(std::floor(std::min(a.y(), b.y()) - reach)));
+        const int y1 = std::min(h - 1, static_cast<int>(std::ceil(std::max(a.y(), b.y()) + reach)));
+        if (x0 > x1 || y0 > y1) continue;
+        const double dx = b.x() - a.x(), dy = b.y() - a.y();
+        const double len2 = dx * dx + dy * dy;
+        for (int y = y0; y <= y1; ++y) {
+            uchar* row = mask.scanLine(y);
+            const double cy = y + 0.5 - a.y();
+            for (int x = x0; x <= x1; ++x) {
+                const double cx = x + 0.5 - a.x();
+                const double t = len2 > 0 ? std::clamp((cx * dx + cy * dy) / len2, 0.0, 1.0) : 0.0;
+                const double ex = cx - t * dx, ey = cy - t * dy;
+                const double cover = reach - std::sqrt(ex * ex + ey * ey);
+                if (cover <= 0) continue;
+                const auto v = static_cast<uchar>(std::lround(std::min(cover, 1.0) * 255));
+                if (v > row[x]) row[x] = v;
+            }
+        }
+    }
+}
+
+QImage OStrokeRaster::colour(const QImage& mask, const std::vector<QRgb>& columns) {
+    if (mask.isNull() || mask.format() != QImage::Format_Alpha8 || columns.empty()) return {};
+    QImage out(mask.size(), QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull()) return {};
+    const int w = mask.width();
+    const auto last = static_cast<int>(columns.size()) - 1;
+    for (int y = 0; y < mask.height(); ++y) {
+        const uchar* m = mask.constScanLine(y);
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t k = m[x];
+            if (k == 0) {
+                line[x] = 0;
+                continue;
+            }
+            const QRgb c = columns[static_cast<std::size_t>(std::min(x, last))];
+            const auto ch = [k](int v) { return static_cast<int>((static_cast<std::uint32_t>(v) * k + 127) / 255); };
+            line[x] = qRgba(ch(qRed(c)), ch(qGreen(c)), ch(qBlue(c)), ch(qAlpha(c)));
+        }
+    }
+    return out;
+}
+
+bool OStrokeRaster::strokePath(QPainter& p, const QPainterPath& path, const QPen& pen) {
+    if (path.isEmpty()) return true;
+    if (pen.style() != Qt::SolidLine || pen.capStyle() != Qt::RoundCap || pen.joinStyle() != Qt::RoundJoin || pen.isCosmetic())
+        return false;
+    const QTransform t = p.worldTransform();
+    if (t.type() > QTransform::TxScale || std::abs(std::abs(t.m11()) - std::abs(t.m22())) > 1e-9 * std::abs(t.m11()))
+        return false;
+    const QPaintDevice* target = p.paintEngine() ? p.paintEngine()->paintDevice() : p.device();
+    const qreal dpr = target ? target->devicePixelRatioF() : 1.0;
+    const QTransform d = t * QTransform::fromScale(dpr, dpr);
+    const double width = pen.widthF() * std::abs(d.m11());
+    if (!(width > 0) || width > 1000) return false;
+    const QBrush& brush = pen.brush();
+    const bool solid = brush.style() == Qt::SolidPattern;
+    if (!solid) {
+        if (brush.style() != Qt::LinearGradientPattern || !brush.gradient() ||
+            brush.gradient()->coordinateMode() != QGradient::LogicalMode)
+            return false;
+        // Only a gradient running left to right on the device gives one colour per column.
+        const auto* g = static_cast<const QLinearGradient*>(brush.gradient());
+        const QTransform toDevice = brush.transform() * d;
+        const QLineF axis = toDevice.map(QLineF(g->start(), g->finalStop()));
+        if (std::abs(axis.dy()) > 1e-6 * std::max(1.0, std::abs(axis.dx())) || toDevice.type() > QTransform::TxScale)
+            return false;
+    }
+
+    const QList<QPolygonF> lines = path.toSubpathPolygons(d);
+    QRectF bounds;
+    for (const QPolygonF& l : lines) bounds |= l.boundingRect();
+    bounds.adjust(-width / 2 - 1, -width / 2 - 1, width / 2 + 1, width / 2 + 1);
+    if (p.hasClipping()) bounds &= d.mapRect(p.clipBoundingRect());
+    const QRect px = bounds.toAlignedRect();
+    if (px.isEmpty()) return true;
+    if (px.width() > 16384 || px.height() > 16384) return false;
+
+    QImage mask(px.size(), QImage::Format_Alpha8);
+    mask.fill(0);
+    for (const QPolygonF& l : lines) stroke(mask, l.translated(-px.topLeft()), width);
+
+    std::vector<QRgb> columns;
+    if (solid) {
+        columns.push_back(qPremultiply(brush.color().rgba()));
+    } else {
+        // The gradient's own colours, one pixel row of it drawn by Qt (one span: on this thread).
+        QImage strip(px.width(), 1, QImage::Format_ARGB32_Premultiplied);
+        strip.fill(Qt::transparent);
+        {
+            QPainter sp(&strip);
+            QBrush placed = brush;
+            placed.setTransform(brush.transform() * d * QTransform::fromTranslate(-px.left(), -px.top()));
+            sp.setCompositionMode(QPainter::CompositionMode_Source);
+            sp.fillRect(QRect(0, 0, px.width(), 1), placed);
+        }
+        const auto* row = reinterpret_cast<const QRgb*>(strip.constScanLine(0));
+        columns.assign(row, row + px.width());
+    }
+    QImage layer = colour(mask, columns);
+    layer.setDevicePixelRatio(dpr);
+    p.save();
+    p.resetTransform();
+    p.drawImage(QPointF(px.topLeft()) / dpr, layer);
+    p.restore();
+    return true;
+}
+
+} // namespace ovra

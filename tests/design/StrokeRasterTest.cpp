@@ -1,0 +1,175 @@
+#include "design/OPaint.h"
+#include "design/OStrokeRaster.h"
+#include "design/StreamLine.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+
+using namespace ovra;
+
+namespace {
+
+QImage clearImage(QSize size, qreal dpr = 1) {
+    QImage img(size * dpr, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
+    img.fill(Qt::transparent);
+    return img;
+}
+
+struct Difference {
+    int worst = 0;       // largest difference of one channel, 0-255
+    double relative = 0; // summed alpha differences over the reference's summed alpha
+    double mass = 0;     // the reference's summed alpha
+};
+
+Difference compare(const QImage& got, const QImage& want) {
+    Difference d;
+    double total = 0, mass = 0;
+    for (int y = 0; y < want.height(); ++y)
+        for (int x = 0; x < want.width(); ++x) {
+            const QRgb a = got.pixel(x, y), b = want.pixel(x, y);
+            for (const int c : {qAlpha(a) - qAlpha(b), qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b)})
+                d.worst = std::max(d.worst, std::abs(c));
+            total += std::abs(qAlpha(a) - qAlpha(b));
+            mass += qAlpha(b);
+        }
+    d.relative = mass > 0 ? total / mass : 0;
+    d.mass = mass;
+    return d;
+}
+
+} // namespace
+
+// The line drawn from distances looks as Qt's own antialiased stroke of the same path: flat,
+// slanted, steep, a sharp turn, a chart's smooth curve, a dash shorter than its width, thin and wide, under a
+// moved and scaled painter and into an image of a higher pixel ratio.
+TEST(StrokeRaster, MatchesQtsStrokeOfTheSamePath) {
+    struct Case {
+        std::string name;
+        QPainterPath path;
+        double width;
+        QTransform transform;
+        qreal dpr;
+    };
+    const auto polyline = [](std::initializer_list<QPointF> points) {
+        QPainterPath p;
+        bool first = true;
+        for (const QPointF& pt : points) {
+            if (first) p.moveTo(pt);
+            else p.lineTo(pt);
+            first = false;
+        }
+        return p;
+    };
+    std::vector<double> values;
+    for (int i = 0; i < 60; ++i) values.push_back(0.45 + 0.4 * std::sin(i / 3.0));
+    const QPainterPath curve = StreamLine::path(StreamLine::points(values, QSizeF(300, 46)), 46, false);
+    QPainterPath dot;
+    dot.moveTo(40, 20);
+    dot.lineTo(40.5, 20.25);
+    const std::vector<Case> cases{
+        {"flat", polyline({{10, 20.5}, {290, 20.5}}), 2, {}, 1},
+        {"flat between rows", polyline({{10, 20}, {290, 20}}), 2, {}, 1},
+        {"slanted", polyline({{10, 40}, {290, 8}}), 2, {}, 1},
+        {"steep", polyline({{100, 2}, {112, 44}}), 2, {}, 1},
+        {"sharp turn", polyline({{20, 40}, {60, 6}, {100, 40}}), 3, {}, 1},
+        {"chart curve", curve, 2, {}, 1},
+        {"chart curve, moved and scaled", curve, 2, QTransform::fromTranslate(3.5, 2).scale(0.9, 0.9), 1},
+        {"chart curve, pixel ratio 2", curve, 2, {}, 2},
+        {"short dash", dot, 4, {}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPen pen(QColor(60, 130, 220), c.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        QImage got = clearImage({300, 46}, c.dpr), want = clearImage({300, 46}, c.dpr);
+        {
+            QPainter p(&got);
+            p.setTransform(c.transform);
+            ASSERT_TRUE(OStrokeRaster::strokePath(p, c.path, pen));
+        }
+        {
+            QPainter p(&want);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setTransform(c.transform);
+            p.strokePath(c.path, pen);
+        }
+        const Difference d = compare(got, want);
+        EXPECT_GT(d.mass, 0);
+        EXPECT_LE(d.worst, 96);      // an edge pixel differs by at most about a third
+        EXPECT_LT(d.relative, 0.08); // and the line carries the same ink
+    }
+}
+
+// Its colours are those of the pen's gradient across the chart, translucency included.
+TEST(StrokeRaster, TakesTheGradientsColoursColumnByColumn) {
+    const QPainterPath path = [] {
+        QPainterPath p;
+        p.moveTo(4, 10.5);
+        p.lineTo(196, 10.5);
+        return p;
+    }();
+    QLinearGradient g(QPointF(0, 0), QPointF(200, 0));
+    g.setColorAt(0, QColor(255, 0, 0));
+    g.setColorAt(0.5, QColor(0, 255, 0, 128));
+    g.setColorAt(1, QColor(0, 0, 255));
+    const QPen pen(QBrush(g), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    QImage got = clearImage({200, 21}), want = clearImage({200, 21});
+    {
+        QPainter p(&got);
+        ASSERT_TRUE(OStrokeRaster::strokePath(p, path, pen));
+    }
+    {
+        QPainter p(&want);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.strokePath(path, pen);
+    }
+    for (const int x : {10, 60, 100, 140, 190}) {
+        SCOPED_TRACE(x);
+        const QRgb a = got.pixel(x, 10), b = want.pixel(x, 10);
+        EXPECT_LE(std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)), 6);
+        EXPECT_LE(std::abs(qAlpha(a) - qAlpha(b)), 3);
+    }
+}
+
+// Anything it does not draw the same way is left to the caller, untouched.
+TEST(StrokeRaster, DeclinesWhatItCannotDrawAlike) {
+    QPainterPath path;
+    path.moveTo(10, 10);
+    path.lineTo(90, 30);
+    QRadialGradient radial(QPointF(50, 20), 40);
+    radial.setColorAt(0, Qt::red);
+    radial.setColorAt(1, Qt::blue);
+    QLinearGradient vertical(QPointF(0, 0), QPointF(0, 40));
+    vertical.setColorAt(0, Qt::red);
+    vertical.setColorAt(1, Qt::blue);
+    struct Case {
+        std::string name;
+        QPen pen;
+        QTransform transform;
+    };
+    const std::vector<Case> cases{
+        {"square cap", QPen(Qt::black, 2, Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin), {}},
+        {"miter join", QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin), {}},
+        {"dashed", QPen(Qt::black, 2, Qt::DashLine, Qt::RoundCap, Qt::RoundJoin), {}},
+        {"radial gradient", QPen(QBrush(radial), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin), {}},
+        {"top to bottom gradient", QPen(QBrush(vertical), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin), {}},
+        {"rotated painter", QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin), QTransform().rotate(20)},
+        {"stretched painter", QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin), QTransform::fromScale(2, 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage img = clearImage({100, 40});
+        {
+            QPainter p(&img);
+            p.setTransform(c.transform);
+            EXPECT_FALSE(OStrokeRaster::strokePath(p, path, c.pen));
+        }
+        EXPECT_EQ(img.pixel(50, 20), 0u);
+    }
+}
