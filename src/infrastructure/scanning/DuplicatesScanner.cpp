@@ -612,7 +612,7 @@ ScanResult DuplicatesScanner::scan(const ProgressCallback& progress, std::stop_t
         auto allowed = [&](std::uint32_t file, Scratch& scratch) {
             if (!safety_) return true;
             table.pathInto(file, scratch.path);
-            return safety_->verifyWalked(fs::path(scratch.path), DeleteIntent::trash, scratch.folders).isAllowed();
+            return safety_->verifyWalkedText(scratch.path, DeleteIntent::trash, scratch.folders).isAllowed();
         };
         parallelFor(
             members.size(), hashingWindow, [] { return std::make_unique<Scratch>(); },
@@ -702,6 +702,13 @@ ScanResult DuplicatesScanner::scan(const ProgressCallback& progress, std::stop_t
     release(candidates);
     release(table);
 
+    // The items' paths, several at a time: a path keeps a list of its components, so building
+    // one costs memory and time that grow with its depth.
+    std::vector<fs::path> urls(paths.size());
+    parallelFor(
+        paths.size(), hashingWindow, [] { return std::make_unique<bool>(); },
+        [&](std::size_t i, bool&) { urls[i] = fs::path(paths[i]); });
+
     result.groups.reserve(outlines.size());
     const std::string cloneNote = oLoc(" · 含 APFS 克隆，删除可能不释放空间");
     auto nameOf = [](const std::string& path) {
@@ -723,9 +730,8 @@ ScanResult DuplicatesScanner::scan(const ProgressCallback& progress, std::stop_t
         for (std::size_t i = 0; i < outline.pathCount; ++i) {
             std::string& path = paths[outline.firstPath + i];
             std::string name = nameOf(path);
-            fs::path url(path);
-            group.items.emplace_back(Uuid::random(), std::move(url), std::move(name), std::move(path), outline.size,
-                                     SafetyLevel::caution, i > 0, false, std::nullopt);
+            group.items.emplace_back(Uuid::random(), std::move(urls[outline.firstPath + i]), std::move(name), std::move(path),
+                                     outline.size, SafetyLevel::caution, i > 0, false, std::nullopt);
         }
     }
     return result;
