@@ -1,6 +1,10 @@
 #include "platform/files/WalkedFileOpener.h"
 
+#include <cerrno>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace ovra {
 
@@ -24,15 +28,47 @@ std::size_t nameStart(const std::string& text, std::size_t end) {
 
 WalkedFileOpener::WalkedFileOpener(std::string root) : root_(std::move(root)) {}
 
-int WalkedFileOpener::openStep(int parent, std::string_view name) {
-    if (name == "." || name == "..") return -1; // never out of the folder above
-    name_.assign(name);
-    ++foldersOpened_;
-    return ::openat(parent, name_.c_str(), kFolderFlags | O_NOFOLLOW);
+int WalkedFileOpener::openBelow(int parent, std::string_view names) {
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < names.size();) {
+        std::size_t end = names.find('/', at);
+        if (end == std::string_view::npos) end = names.size();
+        const std::string_view name = names.substr(at, end - at);
+        if (name == "." || name == "..") return -1; // never out of the folder above
+        if (!name.empty()) ++count;
+        at = end + 1;
+    }
+    foldersOpened_ += count;
+    name_.assign(names);
+    if (openat2Works_) {
+        // Every name at once, the kernel refusing a link at any of them and any way out of
+        // `parent`.
+        struct open_how how {};
+        how.flags = kFolderFlags | O_NOFOLLOW;
+        how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_BENEATH;
+        const long fd = ::syscall(SYS_openat2, parent, name_.c_str(), &how, sizeof how);
+        if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return static_cast<int>(fd);
+        openat2Works_ = false; // not offered here (an older kernel, a filter): one name at a time
+    }
+    OwnedFd at;
+    int dir = parent;
+    for (std::size_t start = 0; start < name_.size();) {
+        std::size_t end = name_.find('/', start);
+        if (end == std::string::npos) end = name_.size();
+        if (end > start) {
+            const std::string name = name_.substr(start, end - start);
+            at = OwnedFd(::openat(dir, name.c_str(), kFolderFlags | O_NOFOLLOW));
+            if (!at) return -1;
+            dir = at.get();
+        }
+        start = end + 1;
+    }
+    return at.release();
 }
 
 int WalkedFileOpener::descend(std::string_view folder) {
-    // Up to the deepest folder of the chain that is `folder` or lies above it.
+    // Up to the deepest folder of the chain that is `folder` or lies above it, then to the
+    // deepest one of those still held.
     while (chain_.size() > 1 && !isSameOrBelow(folder, std::string_view(branch_).substr(0, chain_.back().end))) chain_.pop_back();
     if (chain_.empty()) {
         ++foldersOpened_;
@@ -40,35 +76,17 @@ int WalkedFileOpener::descend(std::string_view folder) {
         if (!fd) return -1;
         chain_.push_back({root_.size(), std::move(fd)});
     }
-    branch_.assign(folder); // the folders kept are the start of it
-    // Folders of the chain whose descriptors were given up, opened again from the deepest one
-    // held, then the folders below the chain's last one, each holding its descriptor while it
-    // is among the deepest.
-    std::size_t held = chain_.size() - 1;
-    while (!chain_[held].fd) --held; // the root's is always held
-    auto hold = [&](std::size_t level) {
-        if (level > heldDescriptors) chain_[level - heldDescriptors].fd.reset();
-    };
-    for (std::size_t level = held + 1; level < chain_.size(); ++level) {
-        const std::size_t start = nameStart(branch_, chain_[level - 1].end);
-        const int fd = openStep(chain_[level - 1].fd.get(), std::string_view(branch_).substr(start, chain_[level].end - start));
-        if (fd < 0) {
-            chain_.resize(level);
-            return -1;
-        }
-        chain_[level].fd.reset(fd);
-        hold(level);
-    }
-    for (std::size_t start = nameStart(branch_, chain_.back().end); start < branch_.size();
-         start = nameStart(branch_, chain_.back().end)) {
-        std::size_t end = branch_.find('/', start);
-        if (end == std::string::npos) end = branch_.size();
-        const int fd = openStep(chain_.back().fd.get(), std::string_view(branch_).substr(start, end - start));
-        if (fd < 0) return -1;
-        chain_.push_back({end, OwnedFd(fd)});
-        hold(chain_.size() - 1);
-    }
-    return chain_.back().fd.get();
+    while (!chain_.back().fd) chain_.pop_back(); // the root's is always held
+    branch_.assign(folder);                      // the folders kept are the start of it
+    if (chain_.back().end >= branch_.size()) return chain_.back().fd.get();
+    // The rest of the way from there in one step, holding the folder reached; the shallowest
+    // one held but the root gives its descriptor up.
+    const std::size_t start = nameStart(branch_, chain_.back().end);
+    const int fd = openBelow(chain_.back().fd.get(), std::string_view(branch_).substr(start));
+    if (fd < 0) return -1;
+    chain_.push_back({branch_.size(), OwnedFd(fd)});
+    if (chain_.size() > heldDescriptors + 1) chain_[chain_.size() - 1 - heldDescriptors].fd.reset();
+    return fd;
 }
 
 ReadOnlyFile WalkedFileOpener::open(std::string_view folder, std::string_view name) {

@@ -33,27 +33,32 @@ public:
     ReadOnlyFile open(std::string_view folder, std::string_view name);
 
     // Folders opened so far (the root's opening included): the names the kernel looked up for
-    // the folders, at most one for each folder of a branch walked down once.
+    // the folders, one for each folder of a branch walked down once.
     std::size_t foldersOpened() const { return foldersOpened_; }
 
 private:
     // Descriptors held below the root: those of the branch's deepest folders.
     static constexpr std::size_t heldDescriptors = 4;
 
+    // A folder of the branch (the root, then each one below the one before, not necessarily
+    // directly below it).
     struct Level {
         std::size_t end; // length of this folder's text in branch_
         OwnedFd fd;      // the folder, while it is the root or among the deepest
     };
 
-    // The descriptor of chain_'s last folder, opening what is missing from the deepest one held.
+    // A descriptor of `folder`, opened from the deepest folder of the chain held above it.
     int descend(std::string_view folder);
-    int openStep(int parent, std::string_view name);
+    // The folder `names` ("a/b/c") below the open folder `parent`, no link followed at any of
+    // them; -1 when that fails.
+    int openBelow(int parent, std::string_view names);
 
     std::string root_;
     std::string branch_;       // the text of chain_'s last folder
     std::vector<Level> chain_; // the root, then one folder deeper each
     std::string name_;         // scratch for the names passed to the kernel
     std::size_t foldersOpened_ = 0;
+    bool openat2Works_ = true; // several names in one call, no link followed at any of them
 };
 
 } // namespace ovra
