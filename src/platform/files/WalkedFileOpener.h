@@ -47,15 +47,22 @@ private:
         OwnedFd fd;      // the folder, while it is the root or among the deepest
     };
 
+    // The deepest folder of the chain held that is `folder` or lies above it, the chain cut
+    // there (-1 when the root cannot be opened).
+    int heldAbove(std::string_view folder);
     // A descriptor of `folder`, opened from the deepest folder of the chain held above it.
     int descend(std::string_view folder);
     // The folder `names` ("a/b/c") below the open folder `parent`, no link followed at any of
     // them; -1 when that fails.
     int openBelow(int parent, std::string_view names);
+    // openat2 of `path` below `parent` with `flags`, no link followed and no way out of
+    // `parent`; clears openat2Works_ when the call is not offered.
+    int openat2Below(int parent, const char* path, int flags);
 
     std::string root_;
     std::string branch_;       // the text of chain_'s last folder
     std::vector<Level> chain_; // the root, then one folder deeper each
+    std::string last_;         // the folder asked for last
     std::string name_;         // scratch for the names passed to the kernel
     std::size_t foldersOpened_ = 0;
     bool openat2Works_ = true; // several names in one call, no link followed at any of them

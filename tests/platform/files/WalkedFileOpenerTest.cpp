@@ -55,29 +55,33 @@ TEST(WalkedFileOpener, OpensEachFolderOnceForFilesInWalkOrder) {
 
 // A walk's files are reached only the way the walk reached them: a folder swapped for a link
 // after the walk, at any step below the root, or a link in place of the file, is never
-// followed; a folder the opener still holds keeps leading to the original files.
+// followed, whether the opener goes down from the folder asked before or jumps to the file from
+// another branch; a folder the opener still holds keeps leading to the original files.
 TEST(WalkedFileOpener, NeverReadsThroughALinkSwappedInAfterTheWalk) {
     struct Case {
         const char* attack;
         const char* linkAt;   // relative to the tree: replaced by a link to the decoy
         const char* decoy;    // relative to the temporary folder
-        bool openedBefore;    // the opener reached tree/a/b/x before the swap
+        const char* before;   // the folder (in the tree) of a file the opener opened before the swap
         const char* expected; // what opening tree/a/b/x gives afterwards
     };
     const std::vector<Case> cases = {
-        {"first folder below the root", "a", "decoy", false, ""},
-        {"last folder", "a/b", "decoy/b", false, ""},
-        {"the file", "a/b/x", "decoy/b/x", false, ""},
-        {"first folder, its descriptors held", "a", "decoy", true, "real"},
-        {"the original folder moved and linked back", "a", "moved-a", false, ""},
+        {"first folder below the root", "a", "decoy", nullptr, ""},
+        {"last folder", "a/b", "decoy/b", nullptr, ""},
+        {"the file", "a/b/x", "decoy/b/x", nullptr, ""},
+        {"first folder, reached from another branch", "a", "decoy", "c", ""},
+        {"the file, reached from another branch", "a/b/x", "decoy/b/x", "c", ""},
+        {"first folder, its descriptors held", "a", "decoy", "a/b", "real"},
+        {"the original folder moved and linked back", "a", "moved-a", nullptr, ""},
     };
     for (const auto& c : cases) {
         TempDir t;
         t.write("tree/a/b/x", "real");
+        t.write("tree/c/y", "other");
         t.write("decoy/b/x", "decoy");
         const std::string root = (t / "tree").native(), folder = root + "/a/b";
         WalkedFileOpener opener(root);
-        if (c.openedBefore) ASSERT_EQ(contentOf(opener.open(folder, "x")), "real");
+        if (c.before) ASSERT_TRUE(opener.open(root + "/" + c.before, std::string(c.before) == "c" ? "y" : "x").isOpen());
         fs::rename(t / "tree" / c.linkAt, t / "moved");
         if (std::string(c.decoy) == "moved-a") {
             fs::rename(t / "moved", t / "moved-a");
