@@ -13,23 +13,13 @@ namespace ovra {
 namespace {
 
 // True when `given` is `folder` or lies below it (both standardized and absolute).
-bool isSameOrBelow(std::string_view given, const std::string& folder) {
+bool isSameOrBelow(std::string_view given, std::string_view folder) {
     if (folder == "/") return true;
     return given.size() >= folder.size() && given.compare(0, folder.size(), folder) == 0 &&
            (given.size() == folder.size() || given[folder.size()] == '/');
 }
 
 constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-} // namespace
-
-int FolderResolver::descriptorOf(std::size_t index) {
-    Folder& folder = chain_[index];
-    if (!folder.fd) folder.fd.reset(::open(folder.resolved.c_str(), kFolderFlags));
-    return folder.fd.get();
-}
-
-namespace {
 
 // `folder` + "/" + `name` for a standardized absolute folder and a plain name.
 std::string joined(const std::string& folder, std::string_view name) {
@@ -43,41 +33,74 @@ std::string joined(const std::string& folder, std::string_view name) {
 
 } // namespace
 
-FolderResolver::Folder FolderResolver::step(const Folder& parent, std::string_view name) {
-    std::string given = joined(parent.given, name);
-    if (parent.missing) return Folder{std::move(given), joined(parent.resolved, name), true, {}};
+void FolderResolver::resolutionOf(std::size_t index, std::string& out) const {
+    const Folder& anchor = chain_[chain_[index].anchor];
+    out.assign(anchor.resolved);
+    const std::size_t from = anchor.givenEnd, to = chain_[index].givenEnd;
+    if (to <= from) return;
+    // The names below the anchor, as they stand.
+    std::string_view rest = std::string_view(given_).substr(from, to - from);
+    if (rest.front() == '/') rest.remove_prefix(1);
+    if (out.back() != '/') out.push_back('/');
+    out.append(rest);
+}
+
+std::size_t FolderResolver::textKept() const {
+    std::size_t bytes = given_.size() + resolution_.size();
+    for (const Folder& folder : chain_) bytes += folder.resolved.size();
+    return bytes;
+}
+
+int FolderResolver::descriptorOf(std::size_t index) {
+    Folder& folder = chain_[index];
+    if (!folder.fd) {
+        std::string resolved;
+        resolutionOf(index, resolved);
+        folder.fd.reset(::open(resolved.c_str(), kFolderFlags));
+    }
+    return folder.fd.get();
+}
+
+FolderResolver::Folder FolderResolver::step(std::string_view name, std::size_t givenEnd) {
     const std::size_t index = chain_.size() - 1;
+    const std::size_t anchor = chain_[index].anchor;
+    if (chain_[index].missing) return Folder{givenEnd, anchor, {}, true, {}};
     ++lookups_;
     const std::string nameText(name);
     // A real folder (no link) below a resolved one: its resolution is the parent's plus its name.
     if (const int dir = descriptorOf(index); dir >= 0) {
         OwnedFd child(::openat(dir, nameText.c_str(), kFolderFlags));
-        if (child) return Folder{std::move(given), joined(parent.resolved, name), false, std::move(child)};
+        if (child) return Folder{givenEnd, anchor, {}, false, std::move(child)};
     }
     // A link, a file, something unreadable or missing: the step resolvingSymlinks takes.
-    std::string next = joined(parent.resolved, name);
+    std::string next;
+    resolutionOf(index, next);
+    next = joined(next, name);
     struct stat st;
-    if (::lstat(next.c_str(), &st) != 0) return Folder{std::move(given), std::move(next), true, {}};
+    if (::lstat(next.c_str(), &st) != 0) return Folder{givenEnd, anchor, {}, true, {}};
     ++fullResolutions_;
     char buffer[PATH_MAX];
-    if (::realpath(next.c_str(), buffer)) return Folder{std::move(given), standardized(buffer).native(), false, {}};
-    return Folder{std::move(given), std::move(next), false, {}};
+    if (::realpath(next.c_str(), buffer)) return Folder{givenEnd, index + 1, standardized(buffer).native(), false, {}};
+    return Folder{givenEnd, anchor, {}, false, {}};
 }
 
 const std::string& FolderResolver::resolvedText(std::string_view text) {
-    if (chain_.empty()) chain_.push_back(Folder{"/", "/", false, {}});
-    while (chain_.size() > 1 && !isSameOrBelow(text, chain_.back().given)) chain_.pop_back();
+    if (chain_.empty()) chain_.push_back(Folder{1, 0, "/", false, {}});
+    while (chain_.size() > 1 && !isSameOrBelow(text, std::string_view(given_).substr(0, chain_.back().givenEnd)))
+        chain_.pop_back();
+    given_.assign(text); // the folders kept are the start of it
     // Down from the deepest folder already known, one component at a time.
-    std::size_t at = chain_.back().given == "/" ? 1 : chain_.back().given.size() + 1;
+    std::size_t at = chain_.back().givenEnd == 1 ? 1 : chain_.back().givenEnd + 1;
     while (at < text.size()) {
         std::size_t slash = text.find('/', at);
         if (slash == std::string_view::npos) slash = text.size();
-        Folder next = step(chain_.back(), text.substr(at, slash - at));
+        Folder next = step(text.substr(at, slash - at), slash);
         chain_.push_back(std::move(next));
         if (chain_.size() > heldDescriptors) chain_[chain_.size() - 1 - heldDescriptors].fd.reset();
         at = slash + 1;
     }
-    return chain_.back().resolved;
+    resolutionOf(chain_.size() - 1, resolution_);
+    return resolution_;
 }
 
 std::filesystem::path FolderResolver::resolvedFolder(const std::filesystem::path& folder) {

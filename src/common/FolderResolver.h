@@ -36,26 +36,36 @@ public:
     std::size_t lookups() const { return lookups_; }
     // Links or unopenable folders resolved from scratch (each of these walks its whole path).
     std::size_t fullResolutions() const { return fullResolutions_; }
+    // Bytes of text kept for the branch: they grow with its depth, not with the depth squared.
+    std::size_t textKept() const;
 
 private:
     // Descriptors held at most: those of the chain's deepest folders.
     static constexpr std::size_t heldDescriptors = 4;
 
+    // A folder's text is the start of given_; its resolution is that of its anchor, the nearest
+    // folder at or above it resolved on its own (the root, a link), followed by the names below
+    // the anchor: so a branch keeps its text once, not once per folder.
     struct Folder {
-        std::string given;    // standardized, absolute
-        std::string resolved; // resolvingSymlinks(given), standardized, absolute
+        std::size_t givenEnd; // length of the folder's text (standardized, absolute) in given_
+        std::size_t anchor;   // index of the folder whose resolution is stored
+        std::string resolved; // for an anchor: resolvingSymlinks of its text, standardized
         bool missing = false; // resolution stopped here: what follows is appended as it stands
         OwnedFd fd;           // the folder opened, while it is among the deepest
     };
 
-    // The resolution of the chain's last folder's child `name`.
-    Folder step(const Folder& parent, std::string_view name);
+    // Resolves chain_'s last folder's child `name`, whose text ends at `givenEnd` in given_.
+    Folder step(std::string_view name, std::size_t givenEnd);
+    // resolvingSymlinks of chain_[index]'s text, into `out`.
+    void resolutionOf(std::size_t index, std::string& out) const;
     // resolvingSymlinks of a standardized absolute path, as text: the chain's last folder.
     const std::string& resolvedText(std::string_view text);
     // A descriptor of chain_[index], opened again when it was given up.
     int descriptorOf(std::size_t index);
 
     std::vector<Folder> chain_; // from "/" down to the folder last asked about
+    std::string given_;         // the text of the chain's last folder
+    std::string resolution_;    // scratch: the last resolution handed out
     std::size_t lookups_ = 0;
     std::size_t fullResolutions_ = 0;
 };

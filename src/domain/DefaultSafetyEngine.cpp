@@ -34,8 +34,9 @@ std::vector<std::filesystem::path> DefaultSafetyEngine::ownDataFolders(const std
     const auto standardHome = absoluteStandardized(home);
     const bool isProcessHome = standardHome == homeFolder();
     std::vector<std::filesystem::path> out;
-    for (const auto& [variable, fallback] : {std::pair{"XDG_DATA_HOME", ".local/share"}, std::pair{"XDG_CONFIG_HOME", ".config"},
-                                             std::pair{"XDG_STATE_HOME", ".local/state"}, std::pair{"XDG_CACHE_HOME", ".cache"}}) {
+    for (const auto& [variable, fallback] :
+         {std::pair{"XDG_DATA_HOME", ".local/share"}, std::pair{"XDG_CONFIG_HOME", ".config"},
+          std::pair{"XDG_STATE_HOME", ".local/state"}, std::pair{"XDG_CACHE_HOME", ".cache"}}) {
         out.push_back(standardHome / fallback / "Ovra");
         const char* value = std::getenv(variable);
         if (isProcessHome && value && *value == '/') out.push_back(standardized(std::filesystem::path(value) / "Ovra"));
@@ -71,8 +72,7 @@ DefaultSafetyEngine::DefaultSafetyEngine(const std::filesystem::path& home,
     confinement_.emplace(base, contentFolders, resolvedAll(ownData ? *ownData : ownDataFolders(home)));
 }
 
-std::optional<std::string> DefaultSafetyEngine::originDenyReason(const std::filesystem::path& location,
-                                                                 ItemOrigin origin) const {
+std::optional<std::string> DefaultSafetyEngine::originDenyReason(const std::filesystem::path& location, ItemOrigin origin) const {
     if (origin == ItemOrigin::chosen) return std::nullopt;
     return confinement_->itemBreach(resolvingSymlinksInParent(absoluteStandardized(location)), origin);
 }
@@ -109,6 +109,13 @@ SafetyVerdict DefaultSafetyEngine::verifyWalked(const std::filesystem::path& url
     if (const std::string& text = url.native(); text != "/" && isStandardizedAbsolute(text))
         return verdictForComponents(componentsOfStandardized(folders.resolvedInParentText(text)), intent);
     return verdictForResolved(folders.resolvedInParent(absoluteStandardized(url)), intent);
+}
+
+SafetyVerdict DefaultSafetyEngine::verifyWalkedText(std::string_view location, DeleteIntent intent,
+                                                    FolderResolver& folders) const {
+    if (location != "/" && isStandardizedAbsolute(location))
+        return verdictForComponents(componentsOfStandardized(folders.resolvedInParentText(location)), intent);
+    return verifyWalked(std::filesystem::path(location), intent, folders);
 }
 
 SafetyVerdict DefaultSafetyEngine::verdictForResolved(const std::filesystem::path& resolved, DeleteIntent intent) const {

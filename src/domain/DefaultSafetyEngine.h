@@ -30,6 +30,7 @@ public:
     SafetyVerdict verify(const std::filesystem::path& url, DeleteIntent intent) const override;
     // The same verdict, with the parent folders resolved once per walk.
     SafetyVerdict verifyWalked(const std::filesystem::path& url, DeleteIntent intent, FolderResolver& folders) const override;
+    SafetyVerdict verifyWalkedText(std::string_view location, DeleteIntent intent, FolderResolver& folders) const override;
 
     // The location with its folders' links resolved, accepted only when no folder below the
     // home (or, outside the home, no folder at all) is a link: links in the home's own path

@@ -20,6 +20,10 @@ SafetyVerdict SafetyEngine::verifyWalked(const std::filesystem::path& url, Delet
     return verify(url, intent);
 }
 
+SafetyVerdict SafetyEngine::verifyWalkedText(std::string_view location, DeleteIntent intent, FolderResolver& folders) const {
+    return verifyWalked(std::filesystem::path(location), intent, folders);
+}
+
 bool SafetyEngine::isInContentFolderWalked(const std::filesystem::path& location, FolderResolver& folders) const {
     (void)folders;
     return isInContentFolder(location);

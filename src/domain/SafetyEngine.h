@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace ovra {
 
@@ -21,6 +22,9 @@ public:
     // verify() for a location met in a walk: `folders` resolves its folders, each folder once
     // for the whole walk, and the verdict is the one verify() gives. The default calls verify().
     virtual SafetyVerdict verifyWalked(const std::filesystem::path& url, DeleteIntent intent, FolderResolver& folders) const;
+    // verifyWalked() for a location given as its text, so that a walk's location needs no path
+    // built for it (a path keeps a list of its components). The default builds the path.
+    virtual SafetyVerdict verifyWalkedText(std::string_view location, DeleteIntent intent, FolderResolver& folders) const;
 
     // The location that removing `url` must act on: the one verify() judges. Nothing when the
     // path cannot be acted on exactly as judged: it is not absolute and standardized (a ".."

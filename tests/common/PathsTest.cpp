@@ -92,8 +92,8 @@ TEST(FolderResolver, AnswersLikeResolvingEveryPrefix) {
 }
 
 // Walking down a chain of folders asks for each folder once: the lookups grow with the number
-// of folders, not with the number of folders times the depth; and the descriptors it holds stay
-// a few, whatever the depth.
+// of folders, not with the number of folders times the depth; the descriptors it holds stay a
+// few, whatever the depth; and it keeps the branch's text about once, not once per folder.
 TEST(FolderResolver, ADeepChainCostsOneLookupPerFolder) {
     auto openDescriptors = [] {
         return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
@@ -120,6 +120,7 @@ TEST(FolderResolver, ADeepChainCostsOneLookupPerFolder) {
     EXPECT_EQ(folders.lookups() - lookups, static_cast<std::size_t>(depth));
     EXPECT_EQ(folders.fullResolutions() - full, 0u);
     EXPECT_LE(openDescriptors() - descriptorsBefore, 5);
+    EXPECT_LE(folders.textKept(), 4 * expected.size());
     // Back up to the top and down a sibling branch: again one lookup per new folder.
     std::filesystem::create_directory(t / "e");
     folders.resolvedInParent(t / "e/x");

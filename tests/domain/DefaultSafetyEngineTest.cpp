@@ -1,9 +1,9 @@
-#include "domain/DefaultSafetyEngine.h"
 #include "common/FolderResolver.h"
+#include "domain/DefaultSafetyEngine.h"
 #include "testkit/TempDir.h"
 
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 
@@ -130,8 +130,10 @@ TEST(DefaultSafetyEngine, WalkedVerdictsMatchTheFullCheck) {
     ASSERT_GE(walked.size(), 20u);
     FolderResolver folders;
     for (const auto& url : walked) {
-        for (auto intent : {DeleteIntent::trash, DeleteIntent::permanent})
+        for (auto intent : {DeleteIntent::trash, DeleteIntent::permanent}) {
             EXPECT_EQ(engine.verifyWalked(url, intent, folders), engine.verify(url, intent)) << url;
+            EXPECT_EQ(engine.verifyWalkedText(url.native(), intent, folders), engine.verify(url, intent)) << url;
+        }
         EXPECT_EQ(engine.isInContentFolderWalked(url, folders), engine.isInContentFolder(url)) << url;
     }
     // The links were followed to what they protect.

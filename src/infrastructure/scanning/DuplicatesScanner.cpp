@@ -2,7 +2,6 @@
 
 #include "common/FolderResolver.h"
 #include "common/Format.h"
-#include "common/OwnedFd.h"
 #include "common/Text.h"
 #include "common/WindowedWork.h"
 #include "design/core/OLoc.h"
@@ -11,12 +10,12 @@
 #include "infrastructure/scanning/Sha256.h"
 #include "platform/files/FileStatus.h"
 #include "platform/files/ReadOnlyFile.h"
+#include "platform/files/WalkedFileOpener.h"
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
 #include <cstring>
-#include <fcntl.h>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <numeric>
@@ -99,73 +98,38 @@ struct Hashed {
     Sha256::Digest digest;
 };
 
-// Runs work(i) for i in [0, count) on at most `width` threads, in batches taken in order, about
-// sixteen a thread, so that a batch is a long run of neighbouring items (for the work's scratch
-// state to carry over) and the threads still end together. Each thread gets its own scratch
-// state (a text by default), so the work needs no allocation per item.
-template <class Scratch = std::string, class Work>
-void parallelFor(std::size_t count, std::size_t width, Work work) {
+// Runs work(i, scratch) for i in [0, count) on at most `width` threads, in batches taken in
+// order, about sixteen a thread, so that a batch is a long run of neighbouring items (for the
+// work's scratch state to carry over) and the threads still end together. Each thread makes its
+// own scratch state, *makeScratch() (a pointer: the state need not move), so the work needs no
+// allocation per item.
+template <class MakeScratch, class Work>
+void parallelFor(std::size_t count, std::size_t width, MakeScratch makeScratch, Work work) {
     constexpr std::size_t smallest = 32;
     width = std::max<std::size_t>(1, std::min(width, (count + smallest - 1) / smallest));
     const std::size_t batch = std::max(smallest, count / (width * 16));
     std::atomic<std::size_t> next{0};
     auto run = [&] {
-        Scratch scratch;
+        auto scratch = makeScratch();
         for (std::size_t begin = next.fetch_add(batch); begin < count; begin = next.fetch_add(batch))
-            for (std::size_t i = begin, end = std::min(count, begin + batch); i < end; ++i) work(i, scratch);
+            for (std::size_t i = begin, end = std::min(count, begin + batch); i < end; ++i) work(i, *scratch);
     };
     std::vector<std::jthread> helpers;
     for (std::size_t w = 1; w < width; ++w) helpers.emplace_back(run);
     run();
 }
 
-// Opens the table's files relative to their folder, the folder opened once for the files of it
-// that come one after another, and relative to the folder before when it lies below that one:
-// in walk order the kernel then looks up each name about once, at any depth. Folders are
-// opened by their path as the walk met it; the file itself without following a link.
-class FolderOpener {
+// Opens the table's files relative to descriptors of their folders, no link followed below the
+// walk's root: in walk order the kernel looks up each folder's name about once, at any depth.
+class TableOpener {
 public:
+    explicit TableOpener(const std::string& root) : opener_(root) {}
     ReadOnlyFile open(const FileTable& table, std::uint32_t file) {
-        const std::uint32_t f = table.folderOf(file);
-        if (f != folder_ || &table != table_) {
-            const std::string& path = table.folder(f);
-            const std::string& before = table_ == &table && fd_ ? table.folder(folder_) : empty_;
-            const bool below = !before.empty() && path.size() > before.size() + 1 &&
-                               path.compare(0, before.size(), before) == 0 &&
-                               (before.back() == '/' || path[before.size()] == '/');
-            const std::size_t rest = below ? before.size() + (before.back() == '/' ? 0 : 1) : 0;
-            fd_ = OwnedFd(below ? ::openat(fd_.get(), path.c_str() + rest, kFlags)
-                                : ::open(path.empty() ? "." : path.c_str(), kFlags));
-            folder_ = f;
-            table_ = &table;
-        }
-        name_.assign(table.name(file));
-        return ReadOnlyFile(fd_ ? fd_.get() : -1, name_.c_str());
+        return opener_.open(table.folder(table.folderOf(file)), table.name(file));
     }
 
 private:
-    static constexpr int kFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-    const FileTable* table_ = nullptr;
-    std::uint32_t folder_ = std::numeric_limits<std::uint32_t>::max();
-    OwnedFd fd_;
-    std::string name_;
-    const std::string empty_;
-};
-
-// Opens a file of the table by its path in one call, for files met in no particular order of
-// folders (opening each one's folder first would cost two calls more); a path too long for one
-// call is opened relative to its folder. Never follows a link at the file itself.
-class PathOpener {
-public:
-    ReadOnlyFile open(const FileTable& table, std::uint32_t file) {
-        table.pathInto(file, path_);
-        if (path_.size() < PATH_MAX) return ReadOnlyFile(path_.empty() ? "." : path_.c_str());
-        return folders_.open(table, file);
-    }
-
-private:
-    std::string path_;
-    FolderOpener folders_;
+    WalkedFileOpener opener_;
 };
 
 // SHA-256 of `size` zero bytes, worked out once per size: the digest of a file that is one
@@ -472,11 +436,13 @@ ScanResult DuplicatesScanner::scan(const ProgressCallback& progress, std::stop_t
         std::vector<std::uint32_t> byWalk(candidates.size());
         std::iota(byWalk.begin(), byWalk.end(), 0u);
         std::sort(byWalk.begin(), byWalk.end(), [&](std::uint32_t a, std::uint32_t b) { return candidates[a] < candidates[b]; });
-        parallelFor<FolderOpener>(byWalk.size(), hashingWindow, [&](std::size_t k, FolderOpener& opener) {
-            if (stop.stop_requested()) return;
-            const std::uint32_t i = byWalk[k];
-            probeFile(opener.open(table, candidates[i]), table.fileSize(candidates[i]), tailsFrom, probes[i]);
-        });
+        parallelFor(
+            byWalk.size(), hashingWindow, [&] { return std::make_unique<TableOpener>(root_.native()); },
+            [&](std::size_t k, TableOpener& opener) {
+                if (stop.stop_requested()) return;
+                const std::uint32_t i = byWalk[k];
+                probeFile(opener.open(table, candidates[i]), table.fileSize(candidates[i]), tailsFrom, probes[i]);
+            });
     }
 
     // Of several names of one file only the first in the walk counts; the others are kept as
@@ -549,26 +515,34 @@ ScanResult DuplicatesScanner::scan(const ProgressCallback& progress, std::stop_t
     const double m = static_cast<double>(toHash.size());
     ZeroDigests zeros;
     using Digests = std::vector<std::optional<Sha256::Digest>>;
+    static std::atomic<std::uint64_t> scans{0};
+    const std::uint64_t thisScan = ++scans;
     auto settle = [&](std::size_t k) -> Digests {
         // Buffers and opener per reading thread (the window's own threads, which end with
-        // it), the buffers left untouched until read into.
+        // it), the buffers left untouched until read into. The opener's folders are this
+        // scan's only, should a thread ever outlive its window.
         thread_local std::unique_ptr<char[]> buffer, other;
-        thread_local PathOpener opener;
+        thread_local std::unique_ptr<TableOpener> opener;
+        thread_local std::uint64_t openerScan = 0;
         thread_local std::vector<SideBySide> files;
         if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(fullHashChunk);
+        if (!opener || openerScan != thisScan) {
+            opener = std::make_unique<TableOpener>(root_.native());
+            openerScan = thisScan;
+        }
         const Unit unit = units[k];
         const std::int64_t size = table.fileSize(candidates[toHash[unit.begin]]);
         Digests out(unit.end - unit.begin);
         if (unit.end - unit.begin == 1) {
             const std::uint32_t c = toHash[unit.begin];
-            out[0] = digestOf(opener.open(table, candidates[c]), probes[c], size, {buffer.get(), fullHashChunk}, stop, &zeros);
+            out[0] = digestOf(opener->open(table, candidates[c]), probes[c], size, {buffer.get(), fullHashChunk}, stop, &zeros);
             return out;
         }
         if (!other) other = std::make_unique_for_overwrite<char[]>(fullHashChunk);
         files.clear();
         for (std::uint32_t at = unit.begin; at < unit.end; ++at) {
             const std::uint32_t c = toHash[at];
-            files.push_back({opener.open(table, candidates[c]), at - unit.begin, SideBySide::reading});
+            files.push_back({opener->open(table, candidates[c]), at - unit.begin, SideBySide::reading});
         }
         settleUnit(files, probes, toHash, unit.begin, size, {buffer.get(), fullHashChunk}, {other.get(), fullHashChunk}, stop,
                    zeros, out);
@@ -638,22 +612,24 @@ ScanResult DuplicatesScanner::scan(const ProgressCallback& progress, std::stop_t
         auto allowed = [&](std::uint32_t file, Scratch& scratch) {
             if (!safety_) return true;
             table.pathInto(file, scratch.path);
-            return safety_->verifyWalked(fs::path(scratch.path), DeleteIntent::trash, scratch.folders).isAllowed();
+            return safety_->verifyWalkedText(scratch.path, DeleteIntent::trash, scratch.folders).isAllowed();
         };
-        parallelFor<Scratch>(members.size(), hashingWindow, [&](std::size_t k, Scratch& scratch) {
-            const std::uint32_t c = hashed[members[k]].candidate;
-            if (allowed(candidates[c], scratch)) {
-                offered[members[k]] = candidates[c];
-                return;
-            }
-            auto it = std::lower_bound(aliases.begin(), aliases.end(), std::make_pair(c, std::uint32_t{0}));
-            for (; it != aliases.end() && it->first == c; ++it) {
-                if (allowed(candidates[it->second], scratch)) {
-                    offered[members[k]] = candidates[it->second];
+        parallelFor(
+            members.size(), hashingWindow, [] { return std::make_unique<Scratch>(); },
+            [&](std::size_t k, Scratch& scratch) {
+                const std::uint32_t c = hashed[members[k]].candidate;
+                if (allowed(candidates[c], scratch)) {
+                    offered[members[k]] = candidates[c];
                     return;
                 }
-            }
-        });
+                auto it = std::lower_bound(aliases.begin(), aliases.end(), std::make_pair(c, std::uint32_t{0}));
+                for (; it != aliases.end() && it->first == c; ++it) {
+                    if (allowed(candidates[it->second], scratch)) {
+                        offered[members[k]] = candidates[it->second];
+                        return;
+                    }
+                }
+            });
     }
 
     // The sets in the order shown, largest space to free first (ties in the order found), so
@@ -726,6 +702,13 @@ ScanResult DuplicatesScanner::scan(const ProgressCallback& progress, std::stop_t
     release(candidates);
     release(table);
 
+    // The items' paths, several at a time: a path keeps a list of its components, so building
+    // one costs memory and time that grow with its depth.
+    std::vector<fs::path> urls(paths.size());
+    parallelFor(
+        paths.size(), hashingWindow, [] { return std::make_unique<bool>(); },
+        [&](std::size_t i, bool&) { urls[i] = fs::path(paths[i]); });
+
     result.groups.reserve(outlines.size());
     const std::string cloneNote = oLoc(" · 含 APFS 克隆，删除可能不释放空间");
     auto nameOf = [](const std::string& path) {
@@ -747,9 +730,8 @@ ScanResult DuplicatesScanner::scan(const ProgressCallback& progress, std::stop_t
         for (std::size_t i = 0; i < outline.pathCount; ++i) {
             std::string& path = paths[outline.firstPath + i];
             std::string name = nameOf(path);
-            fs::path url(path);
-            group.items.emplace_back(Uuid::random(), std::move(url), std::move(name), std::move(path), outline.size,
-                                     SafetyLevel::caution, i > 0, false, std::nullopt);
+            group.items.emplace_back(Uuid::random(), std::move(urls[outline.firstPath + i]), std::move(name), std::move(path),
+                                     outline.size, SafetyLevel::caution, i > 0, false, std::nullopt);
         }
     }
     return result;

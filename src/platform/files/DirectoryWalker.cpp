@@ -8,6 +8,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <iterator>
 
 namespace ovra {
 
@@ -141,6 +142,16 @@ bool walkDirectory(const std::filesystem::path& root, const WalkOptions& options
             continue;
         }
         if (options.stop.stop_requested()) return false;
+        if (top.next > 0 && top.next < top.children.size() && top.children[top.next].status.isDirectory &&
+            !top.children[top.next - 1].status.isDirectory) {
+            // The folder's other entries are behind: only its folders stay listed while the walk
+            // is below it, so a branch holds a few entries per folder, not whole listings.
+            std::vector<Child> folders(std::make_move_iterator(top.children.begin() + static_cast<long>(top.next)),
+                                       std::make_move_iterator(top.children.end()));
+            top.children = std::move(folders);
+            top.folderEnd -= top.next;
+            top.next = 0;
+        }
         const std::size_t index = top.next++;
         const Child& c = top.children[index];
         text.resize(top.textLength);

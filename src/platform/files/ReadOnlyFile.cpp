@@ -11,9 +11,11 @@ ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path, bool sequential) :
 
 ReadOnlyFile::ReadOnlyFile(const char* path, bool sequential) : ReadOnlyFile(AT_FDCWD, path, sequential) {}
 
-ReadOnlyFile::ReadOnlyFile(int dirfd, const char* name, bool sequential) {
-    // O_NONBLOCK keeps a FIFO from blocking the open; regular files ignore it for reads.
-    OwnedFd fd(::openat(dirfd, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+// O_NONBLOCK keeps a FIFO from blocking the open; regular files ignore it for reads.
+ReadOnlyFile::ReadOnlyFile(int dirfd, const char* name, bool sequential)
+    : ReadOnlyFile(OwnedFd(::openat(dirfd, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY)), sequential) {}
+
+ReadOnlyFile::ReadOnlyFile(OwnedFd fd, bool sequential) {
     if (!fd.valid()) return;
     struct stat st;
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return;

@@ -16,6 +16,9 @@ public:
     explicit ReadOnlyFile(const char* path, bool sequential = false);
     // `name` relative to the open folder `dirfd` (openat), a link at `name` not followed.
     ReadOnlyFile(int dirfd, const char* name, bool sequential = false);
+    // A descriptor opened already (read-only, without blocking): open only when it is a
+    // regular file.
+    explicit ReadOnlyFile(OwnedFd fd, bool sequential = false);
 
     bool isOpen() const { return fd_.valid(); }
     std::int64_t size() const { return size_; }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 #include <sys/stat.h>
@@ -260,6 +261,37 @@ TEST(DuplicatesScanner, StopsEarlyWithoutError) {
     ASSERT_LE(result.groups.size(), 1u);
     if (!result.groups.empty()) EXPECT_LT(result.groups[0].items.size(), 20u);
     EXPECT_EQ(reports.back().fraction, 1.0); // every started hash still reports
+}
+
+// The local service, with something done right after each walk.
+class ServiceActingAfterTheWalk : public LocalFileSystemService {
+public:
+    std::function<void()> afterWalk;
+    void deepEnumerateNames(const fs::path& root, bool includeFiles, const WalkedEntryVisitor& visit,
+                            std::stop_token stop) override {
+        LocalFileSystemService::deepEnumerateNames(root, includeFiles, visit, stop);
+        if (afterWalk) afterWalk();
+    }
+};
+
+// A folder swapped for a link between the walk and the reads is not read through, whether the
+// link leads to the original folder moved away (the same files, reached another way) or to a
+// decoy of the same content; the copies the walk reached stay a set.
+TEST(DuplicatesScanner, AFolderSwappedForALinkAfterTheWalkIsNotReadThrough) {
+    for (const char* target : {"moved", "decoy"}) {
+        Scan s;
+        const std::string copy = bytes(5000, 'q');
+        for (const char* rel : {"tree/a/b/x", "tree/c/x", "tree/c/y", "decoy/b/x"}) s.dir.write(rel, copy);
+        auto service = std::make_shared<ServiceActingAfterTheWalk>();
+        service->afterWalk = [&] {
+            fs::rename(s.dir / "tree/a", s.dir / "moved");
+            fs::create_directory_symlink(s.dir / target, s.dir / "tree/a");
+        };
+        DuplicatesScanner scanner(service, s.safety, s.dir / "tree", {.minSizeBytes = 1});
+        const auto result = scanner.scan({});
+        ASSERT_EQ(result.groups.size(), 1u) << target;
+        EXPECT_EQ(s.names(result.groups[0]), (std::vector<std::string>{"tree/c/x", "tree/c/y"})) << target;
+    }
 }
 
 TEST(DuplicatesScanner, SparseCopiesGetTheNoteAndSpecialFilesNeverBlock) {
