@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Times the large-files, deep and duplicates walks on a tree 400 folders deep against the same
 folders and files laid out wide (every folder one level below Documents), each against
-`find <tree> -printf '%s\\n'` on the same tree (warm cache, best of five after one warming run),
-and prints a Markdown table. A walk whose cost grows with the depth shows as a larger ratio to
-find on the deep tree than on the wide one.
+`find <tree> -printf '%s\\n'` on the same tree (warm cache, best of five after one warming run;
+find's best of such runs before and after the walks), and prints a Markdown table. A walk whose
+cost grows with the depth shows as a larger ratio to find on the deep tree than on the wide one.
 
   bench/compare_deep.sh             # builds the release benchmarks, then runs this
   LEVELS=100 bench/compare_deep.sh  # a shallower deep tree, for a quick look
@@ -85,6 +85,9 @@ def main():
         large_s, large = compare_walk.ovra_best("BM_LargeFiles", env)
         deep_s, deep_found = compare_walk.ovra_best("BM_DeepScan", env)
         dupes_s, dupes = compare_walk.ovra_best("BM_Duplicates", env)
+        # find takes a few hundredths of a second here, where a moment of other work on the
+        # machine shows: its best of the runs before and after the walks.
+        find_s = min(find_s, compare_walk.best_time(["find", root, "-printf", "%s\n"]))
         compare_walk.summary("deep.%s.find" % name, "%.4f" % find_s)
         for walk, seconds, ok in (
                 ("large", large_s, large["items"] == exp["large"]),
