@@ -16,16 +16,38 @@ TopProcesses ProcessSampler::topOf(const TopProcesses& full, int top) {
 }
 
 TopProcesses ProcessSampler::sample(int top) {
-    std::lock_guard g(lock_);
-    if (reuseWindow_ > Clock::duration::zero() && prevWall_) {
-        const auto age = clock_() - *prevWall_;
-        if (age >= Clock::duration::zero() && age < reuseWindow_) return topOf(last_, top);
+    const auto asked = clock_();
+    const auto fresh = [&] {
+        if (reuseWindow_ <= Clock::duration::zero() || !prevWall_) return false;
+        const auto age = asked - *prevWall_;
+        return age >= Clock::duration::zero() && age < reuseWindow_;
+    };
+    {
+        std::lock_guard g(lastLock_);
+        if (fresh()) return topOf(last_, top);
+    }
+    std::unique_lock reading(readLock_, std::try_to_lock);
+    if (!reading.owns_lock()) {
+        const bool shared = reuseWindow_ > Clock::duration::zero();
+        {
+            // Another consumer is reading right now: the last reading answers.
+            std::lock_guard g(lastLock_);
+            if (shared && prevWall_) return topOf(last_, top);
+        }
+        reading.lock(); // no reading yet: wait for that one
+        std::lock_guard g(lastLock_);
+        if (shared && prevWall_) return topOf(last_, top);
     }
     const auto processes = proc_.allProcessCounters();
     // An empty listing is no reading: the history stays, so the next one measures over the whole gap.
     if (processes.empty()) return {};
     const auto now = clock_();
-    const double dt = prevWall_ ? std::chrono::duration<double>(now - *prevWall_).count() : 0.0;
+    std::optional<Clock::time_point> prevWall;
+    {
+        std::lock_guard g(lastLock_);
+        prevWall = prevWall_;
+    }
+    const double dt = prevWall ? std::chrono::duration<double>(now - *prevWall).count() : 0.0;
     std::vector<ProcessUsage> list;
     for (const auto& [pid, counters] : processes) {
         double share = 0;
@@ -38,12 +60,17 @@ TopProcesses ProcessSampler::sample(int top) {
     prevCPUTime_.clear();
     prevCPUTime_.reserve(processes.size());
     for (const auto& [pid, counters] : processes) prevCPUTime_.emplace(pid, counters.cpuNanoseconds);
+    TopProcesses taken;
+    taken.byCPU = list;
+    std::stable_sort(taken.byCPU.begin(), taken.byCPU.end(), [](auto& a, auto& b) { return a.cpuPercent > b.cpuPercent; });
+    taken.byMemory = std::move(list);
+    std::stable_sort(taken.byMemory.begin(), taken.byMemory.end(),
+                     [](auto& a, auto& b) { return a.memoryBytes > b.memoryBytes; });
+    auto out = topOf(taken, top);
+    std::lock_guard g(lastLock_);
     prevWall_ = now;
-    last_.byCPU = list;
-    std::stable_sort(last_.byCPU.begin(), last_.byCPU.end(), [](auto& a, auto& b) { return a.cpuPercent > b.cpuPercent; });
-    last_.byMemory = std::move(list);
-    std::stable_sort(last_.byMemory.begin(), last_.byMemory.end(), [](auto& a, auto& b) { return a.memoryBytes > b.memoryBytes; });
-    return topOf(last_, top);
+    last_ = std::move(taken);
+    return out;
 }
 
 std::optional<std::int64_t> ProcessSampler::memoryFootprint(std::int32_t pid) const {

@@ -2,8 +2,9 @@
 // The processes that use the most CPU and memory. CPU shares compare each process's CPU
 // time with the previous reading of the same sampler. Thread-safe. One sampler may serve
 // several consumers: a call that comes within the reuse window of the last reading answers
-// from that reading (its own top counts, the same shares) instead of reading /proc again, and
-// a call that comes while another is reading waits for that reading and takes it.
+// from that reading (its own top count, the same shares) instead of reading /proc again. A
+// call that comes while another one reads (the consumers' timers fire together) answers from
+// the last reading at once rather than waiting for the new one; only the first call waits.
 #include "platform/kernel/ProcFs.h"
 
 #include <chrono>
@@ -37,7 +38,7 @@ public:
     // each of them still gets a reading per tick of its own, whoever took it.
     static constexpr std::chrono::milliseconds sharedReuseWindow{1500};
 
-    // `reuseWindow` 0: every call reads /proc.
+    // `reuseWindow` 0: every call reads /proc (calls at the same time one after the other).
     explicit ProcessSampler(
         std::filesystem::path root = "/", std::function<Clock::time_point()> clock = [] { return Clock::now(); },
         Clock::duration reuseWindow = Clock::duration::zero());
@@ -53,9 +54,11 @@ private:
     ProcFs proc_;
     std::function<Clock::time_point()> clock_;
     Clock::duration reuseWindow_;
-    // Held for a whole call: readings never overlap, and a waiting call finds the fresh one.
-    std::mutex lock_;
+    // Held while /proc is read: one reading at a time. Guards the previous CPU times.
+    std::mutex readLock_;
     std::unordered_map<std::int32_t, std::uint64_t> prevCPUTime_;
+    // Guards the last reading; held only to look at it or to swap a new one in.
+    std::mutex lastLock_;
     std::optional<Clock::time_point> prevWall_;
     // The last reading's listed processes, each list whole and in order.
     TopProcesses last_;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <thread>
 #include <unistd.h>
 
 using namespace ovra;
@@ -154,4 +155,39 @@ TEST(ProcessSampler, ConsumersShareAReadingWithinTheWindow) {
     writeProcess(d, 30, "calm", 100 + kTicks / 2 + kTicks, 1);
     clock.now += 500ms;
     EXPECT_EQ(cpuOf(own.sample(4)), (Shares{{30, 200}}));
+}
+
+// The consumers' timers fire together: a call that comes while another reads answers at once
+// from the last reading instead of waiting for the new one.
+TEST(ProcessSampler, ACallDuringAReadingTakesTheLastOne) {
+    TempDir d;
+    writeProcess(d, 20, "busy", 100, 1);
+    Clock clock;
+    int clockCalls = 0;
+    std::function<void()> duringReading; // run at the clock reading that ends a reading
+    ProcessSampler sampler(
+        d.path(),
+        [&] {
+            if (duringReading && ++clockCalls == 2) std::exchange(duringReading, nullptr)();
+            return clock.now;
+        },
+        ProcessSampler::sharedReuseWindow);
+    sampler.sample(6);
+    clock.now += 2s;
+    writeProcess(d, 20, "busy", 100 + kTicks, 1);
+    sampler.sample(6); // 20 at 50 %
+    clock.now += 2s;
+    writeProcess(d, 20, "busy", 100 + 3 * kTicks, 1);
+
+    TopProcesses meanwhile;
+    clockCalls = 0;
+    duringReading = [&] { std::thread([&] { meanwhile = sampler.sample(4); }).join(); };
+    const auto taken = sampler.sample(6);
+    ASSERT_EQ(taken.byCPU.size(), 1u);
+    EXPECT_DOUBLE_EQ(taken.byCPU[0].cpuPercent, 100);
+    ASSERT_EQ(meanwhile.byCPU.size(), 1u);
+    EXPECT_DOUBLE_EQ(meanwhile.byCPU[0].cpuPercent, 50); // the reading before, not a wait
+    // Right after, the new reading answers.
+    clock.now += 100ms;
+    EXPECT_DOUBLE_EQ(sampler.sample(4).byCPU[0].cpuPercent, 100);
 }
