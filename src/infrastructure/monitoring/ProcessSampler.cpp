@@ -55,7 +55,8 @@ TopProcesses ProcessSampler::sample(int top) {
             if (auto it = prevCPUTime_.find(pid); it != prevCPUTime_.end() && counters.cpuNanoseconds >= it->second)
                 share = static_cast<double>(counters.cpuNanoseconds - it->second) / (dt * 1e9) * 100.0;
         if (share < 0.05 && counters.residentBytes < 2'000'000) continue;
-        list.push_back({pid, counters.name.empty() ? "PID " + std::to_string(pid) : counters.name, share, counters.residentBytes});
+        list.push_back(
+            {pid, counters.name.empty() ? "PID " + std::to_string(pid) : counters.name, share, counters.residentBytes});
     }
     prevCPUTime_.clear();
     prevCPUTime_.reserve(processes.size());

@@ -1,8 +1,8 @@
 #include "infrastructure/monitoring/ProcessSampler.h"
 #include "testkit/TempDir.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <thread>
 #include <unistd.h>
 
@@ -116,7 +116,8 @@ TEST(ProcessSampler, ConsumersShareAReadingWithinTheWindow) {
     writeProcess(d, 30, "calm", 100, 1);
     writeProcess(d, 40, "idle", 0, 1);
     Clock clock;
-    ProcessSampler sampler(d.path(), [&] { return clock.now; }, ProcessSampler::sharedReuseWindow);
+    ProcessSampler sampler(
+        d.path(), [&] { return clock.now; }, ProcessSampler::sharedReuseWindow);
     const auto cpuOf = [](const TopProcesses& t) {
         std::vector<std::pair<int, double>> out;
         for (const auto& p : t.byCPU) out.emplace_back(p.id, std::round(p.cpuPercent * 1000) / 1000);
