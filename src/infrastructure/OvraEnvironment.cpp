@@ -99,6 +99,8 @@ OvraEnvironment::OvraEnvironment(Components components)
     ignoreList_ = std::make_shared<IgnoreListStore>(defaults_);
     hardware_ = std::make_shared<HardwareProfileService>(systemRoot_);
     sensors_ = std::make_shared<SensorReader>(systemRoot_);
+    processes_ = std::make_shared<ProcessSampler>(
+        systemRoot_, [] { return ProcessSampler::Clock::now(); }, ProcessSampler::sharedReuseWindow);
     network_ = std::make_shared<NetworkInfoService>(NetworkEndpoints::fromDefaults(*defaults_), networkSources_);
     metricsHistory_ = std::make_shared<MetricsHistoryStore>(components.metricsHistoryFile);
     alertRuleStore_ = std::make_shared<AlertRuleStore>(defaults_);
@@ -117,7 +119,7 @@ OvraEnvironment::fixedScanners(const std::shared_ptr<FileSystemService>& fs, con
 }
 
 MetricsEngine& OvraEnvironment::metricsEngine() const {
-    if (!metricsEngine_) metricsEngine_ = std::make_unique<MetricsEngine>();
+    if (!metricsEngine_) metricsEngine_ = std::make_unique<MetricsEngine>(std::make_shared<LiveMetricsSource>(processes_));
     return *metricsEngine_;
 }
 

@@ -116,6 +116,10 @@ public:
     const std::shared_ptr<IgnoreListStore>& ignoreList() const { return ignoreList_; }
     const std::shared_ptr<HardwareProfileService>& hardware() const { return hardware_; }
     const std::shared_ptr<SensorReader>& sensors() const { return sensors_; }
+    // The one process sampler of the app (below `systemRoot`): the metrics engine, the
+    // background monitor tick and the optimization page share its readings (a reading answers
+    // the calls of the next 1.5 s).
+    const std::shared_ptr<ProcessSampler>& processes() const { return processes_; }
     const std::shared_ptr<NetworkInfoService>& network() const { return network_; }
     const std::shared_ptr<MetricsHistoryStore>& metricsHistory() const { return metricsHistory_; }
     const std::shared_ptr<AlertRuleStore>& alertRuleStore() const { return alertRuleStore_; }
@@ -174,6 +178,7 @@ private:
     std::shared_ptr<IgnoreListStore> ignoreList_;
     std::shared_ptr<HardwareProfileService> hardware_;
     std::shared_ptr<SensorReader> sensors_;
+    std::shared_ptr<ProcessSampler> processes_;
     std::shared_ptr<NetworkInfoService> network_;
     std::shared_ptr<MetricsHistoryStore> metricsHistory_;
     std::shared_ptr<AlertRuleStore> alertRuleStore_;

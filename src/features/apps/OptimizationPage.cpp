@@ -286,7 +286,7 @@ void OptimizationPage::refreshSelection() {
 
 QWidget* makeOptimizationPage(const PageContext& context) {
     if (!context.env) return nullptr;
-    auto model = std::make_shared<OptimizationModel>(context.env->optimization(), std::make_shared<ProcessSampler>());
+    auto model = std::make_shared<OptimizationModel>(context.env->optimization(), context.env->processes());
     return new OptimizationPage(std::move(model));
 }
 

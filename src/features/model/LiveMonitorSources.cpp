@@ -20,7 +20,7 @@ public:
 
     std::optional<VolumeCapacity> homeCapacity() override { return env_->fs()->volumeCapacity(env_->home()); }
 
-    TopProcesses topProcesses(int top) override { return processes_.sample(top); }
+    TopProcesses topProcesses(int top) override { return env_->processes()->sample(top); }
 
     DetailReading readDetail() override {
         DetailReading r;
@@ -42,7 +42,6 @@ public:
 
 private:
     std::shared_ptr<OvraEnvironment> env_;
-    ProcessSampler processes_;
     SensorReader sensors_;
     HardwareProfileService hardware_;
     NetworkInfoService network_;

@@ -47,9 +47,9 @@ public:
     virtual void notifyAlert(const std::string& title, const std::string& body, const std::string& identifier) = 0;
 };
 
-// The machine itself: the live sampler, the metrics history store and the notification
-// service, plus the model's own process sampler, sensor reader and network service, which
-// share no state with the pages' instances.
+// The machine itself: the live sampler, the process sampler (whose readings the metrics
+// engine shares), the metrics history store and the notification service, plus the model's
+// own sensor reader and network service, which share no state with the pages' instances.
 std::shared_ptr<MonitorSources> makeLiveMonitorSources(const std::shared_ptr<OvraEnvironment>& env);
 
 } // namespace ovra

@@ -34,13 +34,16 @@ public:
 
 class LiveMetricsSource final : public MetricsSource {
 public:
+    // `processes`: the process sampler, which may serve other consumers too; empty: one of its own.
+    explicit LiveMetricsSource(std::shared_ptr<ProcessSampler> processes = nullptr)
+        : processes_(processes ? std::move(processes) : std::make_shared<ProcessSampler>()) {}
     SystemSnapshot sample() override { return sampler_.sample(); }
-    TopProcesses processes(int top) override { return processes_.sample(top); }
+    TopProcesses processes(int top) override { return processes_->sample(top); }
     std::optional<CpuFrequencyPair> cpuFrequency() override { return sampler_.cpuFrequency(); }
 
 private:
     LiveMetricsSampler sampler_;
-    ProcessSampler processes_;
+    std::shared_ptr<ProcessSampler> processes_;
 };
 
 class MetricsEngine : public QObject {

@@ -4,42 +4,73 @@
 
 namespace ovra {
 
-ProcessSampler::ProcessSampler(std::filesystem::path root, std::function<Clock::time_point()> clock)
-    : proc_(std::move(root)), clock_(std::move(clock)) {}
+ProcessSampler::ProcessSampler(std::filesystem::path root, std::function<Clock::time_point()> clock, Clock::duration reuseWindow)
+    : proc_(std::move(root)), clock_(std::move(clock)), reuseWindow_(reuseWindow) {}
+
+TopProcesses ProcessSampler::topOf(const TopProcesses& full, int top) {
+    const std::size_t n = std::min(static_cast<std::size_t>(std::max(top, 0)), full.byCPU.size());
+    TopProcesses out;
+    out.byCPU.assign(full.byCPU.begin(), full.byCPU.begin() + static_cast<std::ptrdiff_t>(n));
+    out.byMemory.assign(full.byMemory.begin(), full.byMemory.begin() + static_cast<std::ptrdiff_t>(n));
+    return out;
+}
 
 TopProcesses ProcessSampler::sample(int top) {
+    const auto asked = clock_();
+    const auto fresh = [&] {
+        if (reuseWindow_ <= Clock::duration::zero() || !prevWall_) return false;
+        const auto age = asked - *prevWall_;
+        return age >= Clock::duration::zero() && age < reuseWindow_;
+    };
+    {
+        std::lock_guard g(lastLock_);
+        if (fresh()) return topOf(last_, top);
+    }
+    std::unique_lock reading(readLock_, std::try_to_lock);
+    if (!reading.owns_lock()) {
+        const bool shared = reuseWindow_ > Clock::duration::zero();
+        {
+            // Another consumer is reading right now: the last reading answers.
+            std::lock_guard g(lastLock_);
+            if (shared && prevWall_) return topOf(last_, top);
+        }
+        reading.lock(); // no reading yet: wait for that one
+        std::lock_guard g(lastLock_);
+        if (shared && prevWall_) return topOf(last_, top);
+    }
     const auto processes = proc_.allProcessCounters();
+    // An empty listing is no reading: the history stays, so the next one measures over the whole gap.
     if (processes.empty()) return {};
     const auto now = clock_();
-    std::unordered_map<std::int32_t, std::uint64_t> prev;
-    prev.reserve(processes.size());
-    for (const auto& [pid, counters] : processes) prev.emplace(pid, counters.cpuNanoseconds);
-    std::optional<Clock::time_point> prevWall = now;
+    std::optional<Clock::time_point> prevWall;
     {
-        // Swapped, not copied: this sample becomes the baseline and `prev` gets the old one.
-        std::lock_guard g(lock_);
-        prevCPUTime_.swap(prev);
-        prevWall_.swap(prevWall);
+        std::lock_guard g(lastLock_);
+        prevWall = prevWall_;
     }
     const double dt = prevWall ? std::chrono::duration<double>(now - *prevWall).count() : 0.0;
     std::vector<ProcessUsage> list;
     for (const auto& [pid, counters] : processes) {
-        const ProcessCounters* c = &counters;
         double share = 0;
         if (dt > 0)
-            if (auto it = prev.find(pid); it != prev.end() && c->cpuNanoseconds >= it->second)
-                share = static_cast<double>(c->cpuNanoseconds - it->second) / (dt * 1e9) * 100.0;
-        if (share < 0.05 && c->residentBytes < 2'000'000) continue;
-        list.push_back({pid, c->name.empty() ? "PID " + std::to_string(pid) : c->name, share, c->residentBytes});
+            if (auto it = prevCPUTime_.find(pid); it != prevCPUTime_.end() && counters.cpuNanoseconds >= it->second)
+                share = static_cast<double>(counters.cpuNanoseconds - it->second) / (dt * 1e9) * 100.0;
+        if (share < 0.05 && counters.residentBytes < 2'000'000) continue;
+        list.push_back(
+            {pid, counters.name.empty() ? "PID " + std::to_string(pid) : counters.name, share, counters.residentBytes});
     }
-    TopProcesses out;
-    const std::size_t n = static_cast<std::size_t>(std::max(top, 0));
-    out.byCPU = list;
-    std::stable_sort(out.byCPU.begin(), out.byCPU.end(), [](auto& a, auto& b) { return a.cpuPercent > b.cpuPercent; });
-    if (out.byCPU.size() > n) out.byCPU.resize(n);
-    out.byMemory = std::move(list);
-    std::stable_sort(out.byMemory.begin(), out.byMemory.end(), [](auto& a, auto& b) { return a.memoryBytes > b.memoryBytes; });
-    if (out.byMemory.size() > n) out.byMemory.resize(n);
+    prevCPUTime_.clear();
+    prevCPUTime_.reserve(processes.size());
+    for (const auto& [pid, counters] : processes) prevCPUTime_.emplace(pid, counters.cpuNanoseconds);
+    TopProcesses taken;
+    taken.byCPU = list;
+    std::stable_sort(taken.byCPU.begin(), taken.byCPU.end(), [](auto& a, auto& b) { return a.cpuPercent > b.cpuPercent; });
+    taken.byMemory = std::move(list);
+    std::stable_sort(taken.byMemory.begin(), taken.byMemory.end(),
+                     [](auto& a, auto& b) { return a.memoryBytes > b.memoryBytes; });
+    auto out = topOf(taken, top);
+    std::lock_guard g(lastLock_);
+    prevWall_ = now;
+    last_ = std::move(taken);
     return out;
 }
 

@@ -16,14 +16,6 @@ namespace ovra {
 
 using Kind = NetworkInterfaceInfo::Kind;
 
-struct NetworkInfoService::State {
-    std::mutex lock; // guards everything below; never held across a platform query
-    InterfaceCounterMap prevPerIf;
-    std::optional<std::chrono::steady_clock::time_point> prevTime;
-    std::optional<std::string> cachedPublicIP;
-    std::optional<std::chrono::steady_clock::time_point> publicIPFetchedAt;
-};
-
 namespace {
 
 struct AddressPair {
@@ -60,6 +52,34 @@ FoldedAddresses foldAddresses(const std::vector<InterfaceAddressEntry>& entries)
         }
     }
     return out;
+}
+
+} // namespace
+
+// What interfaces() reads besides the byte counters, as of one moment.
+struct NetworkInfoService::Details {
+    std::vector<std::string> names; // the counters' interface names they were read for
+    FoldedAddresses addresses;
+    std::map<std::string, NetLinkInfo> links;
+    std::chrono::steady_clock::time_point readAt;
+};
+
+struct NetworkInfoService::State {
+    std::mutex lock; // guards everything below; never held across a platform query
+    InterfaceCounterMap prevPerIf;
+    std::optional<std::chrono::steady_clock::time_point> prevTime;
+    std::shared_ptr<const Details> details;
+    std::optional<std::string> cachedPublicIP;
+    std::optional<std::chrono::steady_clock::time_point> publicIPFetchedAt;
+};
+
+namespace {
+
+std::vector<std::string> namesOf(const InterfaceCounterMap& counters) {
+    std::vector<std::string> names;
+    names.reserve(counters.size());
+    for (const auto& [name, _] : counters) names.push_back(name);
+    return names;
 }
 
 Kind kindOf(NetLinkKind k) {
@@ -114,13 +134,14 @@ std::vector<NetworkInterfaceInfo> NetworkInfoService::interfaces() {
         state_->prevTime = now;
     }
     const double interval = prevTime ? std::chrono::duration<double>(now - *prevTime).count() : 0.0;
-    const FoldedAddresses addresses =
-        foldAddresses(sources_.addresses ? sources_.addresses() : std::vector<InterfaceAddressEntry>{});
+    const std::shared_ptr<const Details> details = interfaceDetails(*sample, now);
+    const FoldedAddresses& addresses = details->addresses;
 
     std::vector<NetworkInterfaceInfo> list;
     for (const auto& [name, counters] : *sample) {
         if (startsWith(name, "lo")) continue;
-        const NetLinkInfo link = sources_.linkInfo ? sources_.linkInfo(name) : NetLinkInfo{};
+        const auto found = details->links.find(name);
+        const NetLinkInfo link = found != details->links.end() ? found->second : NetLinkInfo{};
         if (link.kind == NetLinkKind::loopback) continue;
 
         NetworkInterfaceInfo info;
@@ -150,6 +171,25 @@ std::vector<NetworkInterfaceInfo> NetworkInfoService::interfaces() {
         return a.id < b.id;
     });
     return list;
+}
+
+std::shared_ptr<const NetworkInfoService::Details>
+NetworkInfoService::interfaceDetails(const InterfaceCounterMap& sample, std::chrono::steady_clock::time_point now) {
+    auto names = namesOf(sample);
+    {
+        std::lock_guard guard(state_->lock);
+        const auto& d = state_->details;
+        if (d && d->names == names && now >= d->readAt && now - d->readAt < detailLifetime) return d;
+    }
+    auto fresh = std::make_shared<Details>();
+    fresh->addresses = foldAddresses(sources_.addresses ? sources_.addresses() : std::vector<InterfaceAddressEntry>{});
+    for (const auto& name : names)
+        if (!startsWith(name, "lo")) fresh->links[name] = sources_.linkInfo ? sources_.linkInfo(name) : NetLinkInfo{};
+    fresh->names = std::move(names);
+    fresh->readAt = now;
+    std::lock_guard guard(state_->lock);
+    state_->details = fresh;
+    return fresh;
 }
 
 std::optional<WiFiInfo> NetworkInfoService::wifi() {

@@ -21,6 +21,9 @@ public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     static constexpr std::chrono::seconds publicIPCacheLifetime{300};
+    // How long the addresses and link kinds of one reading serve interfaces(); the byte
+    // counters are read on every call.
+    static constexpr std::chrono::seconds detailLifetime{10};
     static constexpr std::size_t longestPublicIP = 63;
     static constexpr std::size_t publicIPBodyCap = 4096;
 
@@ -32,7 +35,9 @@ public:
     const std::string& pingHost() const { return endpoints_.pingHost; }
 
     // Listed interfaces with the byte rates since the previous call on this instance, active
-    // first, then by kind and name. Any thread; never fails (a failed read gives a shorter list).
+    // first, then by kind and name. The addresses and link kinds are read again once they are
+    // `detailLifetime` old, and at once when an interface comes or goes. Any thread; never fails
+    // (a failed read gives a shorter list).
     std::vector<NetworkInterfaceInfo> interfaces();
 
     // The Wi-Fi association, absent without Wi-Fi or when not joined. Any thread; may block on
@@ -54,6 +59,8 @@ public:
 
 private:
     struct State;
+    struct Details;
+    std::shared_ptr<const Details> interfaceDetails(const InterfaceCounterMap& sample, std::chrono::steady_clock::time_point now);
     NetworkEndpoints endpoints_;
     NetworkSources sources_;
     Clock clock_;

@@ -1,7 +1,9 @@
 #include "infrastructure/monitoring/ProcessSampler.h"
 #include "testkit/TempDir.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace ovra;
@@ -103,4 +105,90 @@ TEST(ProcessSampler, ThresholdsTopZeroAndEmptyListing) {
     // An empty listing leaves the history, so the next call measures over the whole gap.
     ProcessSampler empty(d / "nothing", [&] { return clock.now; });
     EXPECT_TRUE(empty.sample(5).byCPU.empty());
+}
+
+// Two consumers on 2 s ticks, 0.5 s and then 1.6 s apart, share one sampler: a call within
+// 1.5 s of the last reading answers from it (with its own count), a later one reads again and
+// measures over the time since that reading, whoever took it.
+TEST(ProcessSampler, ConsumersShareAReadingWithinTheWindow) {
+    TempDir d;
+    writeProcess(d, 20, "busy", 100, 1);
+    writeProcess(d, 30, "calm", 100, 1);
+    writeProcess(d, 40, "idle", 0, 1);
+    Clock clock;
+    ProcessSampler sampler(
+        d.path(), [&] { return clock.now; }, ProcessSampler::sharedReuseWindow);
+    const auto cpuOf = [](const TopProcesses& t) {
+        std::vector<std::pair<int, double>> out;
+        for (const auto& p : t.byCPU) out.emplace_back(p.id, std::round(p.cpuPercent * 1000) / 1000);
+        return out;
+    };
+    using Shares = std::vector<std::pair<int, double>>;
+
+    EXPECT_TRUE(sampler.sample(6).byCPU.empty()); // engine: the first reading, every share 0
+    clock.now += 500ms;
+    writeProcess(d, 20, "busy", 100 + kTicks, 1);
+    EXPECT_TRUE(sampler.sample(4).byCPU.empty()); // tray: the same reading, not the change
+
+    clock.now += 1500ms; // 2 s after the first reading
+    writeProcess(d, 30, "calm", 100 + kTicks / 2, 1);
+    const auto engine = sampler.sample(6);
+    EXPECT_EQ(cpuOf(engine), (Shares{{20, 50}, {30, 25}}));
+    clock.now += 1499ms;
+    writeProcess(d, 40, "idle", kTicks, 1);
+    const auto tray = sampler.sample(1);
+    EXPECT_EQ(cpuOf(tray), (Shares{{20, 50}})); // its own count of the same reading
+    ASSERT_EQ(tray.byMemory.size(), 1u);
+    EXPECT_EQ(tray.byMemory[0].id, engine.byMemory[0].id);
+
+    // The tray's next tick comes 1.6 s after a reading: it reads, over those 1.6 s; the engine,
+    // 0.4 s later, takes that reading.
+    clock.now += 101ms;
+    writeProcess(d, 20, "busy", 100 + kTicks + 2 * kTicks, 1);
+    const auto later = sampler.sample(4);
+    EXPECT_EQ(cpuOf(later), (Shares{{20, 125}, {40, 62.5}}));
+    clock.now += 400ms;
+    EXPECT_EQ(cpuOf(sampler.sample(6)), cpuOf(later));
+
+    // Without a window every call reads.
+    ProcessSampler own(d.path(), [&] { return clock.now; });
+    own.sample(4);
+    writeProcess(d, 30, "calm", 100 + kTicks / 2 + kTicks, 1);
+    clock.now += 500ms;
+    EXPECT_EQ(cpuOf(own.sample(4)), (Shares{{30, 200}}));
+}
+
+// The consumers' timers fire together: a call that comes while another reads answers at once
+// from the last reading instead of waiting for the new one.
+TEST(ProcessSampler, ACallDuringAReadingTakesTheLastOne) {
+    TempDir d;
+    writeProcess(d, 20, "busy", 100, 1);
+    Clock clock;
+    int clockCalls = 0;
+    std::function<void()> duringReading; // run at the clock reading that ends a reading
+    ProcessSampler sampler(
+        d.path(),
+        [&] {
+            if (duringReading && ++clockCalls == 2) std::exchange(duringReading, nullptr)();
+            return clock.now;
+        },
+        ProcessSampler::sharedReuseWindow);
+    sampler.sample(6);
+    clock.now += 2s;
+    writeProcess(d, 20, "busy", 100 + kTicks, 1);
+    sampler.sample(6); // 20 at 50 %
+    clock.now += 2s;
+    writeProcess(d, 20, "busy", 100 + 3 * kTicks, 1);
+
+    TopProcesses meanwhile;
+    clockCalls = 0;
+    duringReading = [&] { std::thread([&] { meanwhile = sampler.sample(4); }).join(); };
+    const auto taken = sampler.sample(6);
+    ASSERT_EQ(taken.byCPU.size(), 1u);
+    EXPECT_DOUBLE_EQ(taken.byCPU[0].cpuPercent, 100);
+    ASSERT_EQ(meanwhile.byCPU.size(), 1u);
+    EXPECT_DOUBLE_EQ(meanwhile.byCPU[0].cpuPercent, 50); // the reading before, not a wait
+    // Right after, the new reading answers.
+    clock.now += 100ms;
+    EXPECT_DOUBLE_EQ(sampler.sample(4).byCPU[0].cpuPercent, 100);
 }

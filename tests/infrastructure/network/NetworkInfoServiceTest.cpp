@@ -186,6 +186,73 @@ TEST(NetworkInterfaces, RatesSpanTheTimeSinceThePreviousCallOfTheSameInstance) {
     EXPECT_DOUBLE_EQ(find(service.interfaces(), "enp5s0")->downBytesPerSec, 1000);
 }
 
+// The byte counters are read on every call; the addresses and link kinds once per
+// detailLifetime, and at once when an interface comes or goes.
+TEST(NetworkInterfaces, AddressesAndKindsAreReadAgainWhenOldOrWhenTheSetChanges) {
+    FixtureMachine m;
+    m.addLink("enp5s0", "1", true);
+    m.addLink("wlp2s0", "1", true, "wireless");
+    m.addLink("tun0", "65534", false, "tun_flags");
+    auto addresses = std::make_shared<std::vector<InterfaceAddressEntry>>(
+        std::vector<InterfaceAddressEntry>{ip("enp5s0", Family::ipv4, "10.0.0.2")});
+    auto addressReads = std::make_shared<int>(0), linkReads = std::make_shared<int>(0);
+    auto sources = m.sources({});
+    sources.addresses = [addresses, addressReads] {
+        ++*addressReads;
+        return *addresses;
+    };
+    sources.linkInfo = [inner = sources.linkInfo, linkReads](const std::string& name) {
+        ++*linkReads;
+        return inner(name);
+    };
+    FakeClock clock;
+    NetworkInfoService service({}, sources, clock.fn());
+    const auto shown = [](const std::vector<NetworkInterfaceInfo>& list) {
+        std::vector<std::tuple<std::string, Kind, std::string, double>> out;
+        for (const auto& i : list) out.emplace_back(i.id, i.type, i.ipv4.value_or("-"), i.downBytesPerSec);
+        return out;
+    };
+    using Shown = std::vector<std::tuple<std::string, Kind, std::string, double>>;
+
+    m.setCounters({{"lo", 0, 0}, {"enp5s0", 1000, 0}, {"wlp2s0", 0, 0}});
+    service.interfaces();
+    EXPECT_EQ(*addressReads, 1);
+    EXPECT_EQ(*linkReads, 2); // not for lo
+
+    // Within the lifetime the new address waits; the rates follow the counters every second.
+    *addresses = {ip("enp5s0", Family::ipv4, "10.0.0.2"), ip("wlp2s0", Family::ipv4, "192.168.1.7")};
+    for (int s = 1; s <= 9; ++s) {
+        clock.advance(1);
+        m.setCounters({{"lo", 0, 0}, {"enp5s0", 1000 + 500u * s, 0}, {"wlp2s0", 0, 0}});
+        EXPECT_EQ(shown(service.interfaces()),
+                  (Shown{{"enp5s0", Kind::ethernet, "10.0.0.2", 500}, {"wlp2s0", Kind::wifi, "-", 0}}))
+            << s;
+    }
+    EXPECT_EQ(*addressReads, 1);
+    EXPECT_EQ(*linkReads, 2);
+
+    clock.advance(1); // 10 s after the reading
+    const Shown both{{"enp5s0", Kind::ethernet, "10.0.0.2", 0}, {"wlp2s0", Kind::wifi, "192.168.1.7", 0}};
+    EXPECT_EQ(shown(service.interfaces()), both);
+    EXPECT_EQ(*addressReads, 2);
+    EXPECT_EQ(*linkReads, 4);
+
+    // A new interface is read at once, with its kind and address; so is one that went away.
+    *addresses = {ip("enp5s0", Family::ipv4, "10.0.0.2"), ip("wlp2s0", Family::ipv4, "192.168.1.7"),
+                  ip("tun0", Family::ipv4, "10.8.0.1")};
+    clock.advance(1);
+    m.setCounters({{"lo", 0, 0}, {"enp5s0", 5500, 0}, {"tun0", 0, 0}, {"wlp2s0", 0, 0}});
+    EXPECT_EQ(shown(service.interfaces()), (Shown{{"enp5s0", Kind::ethernet, "10.0.0.2", 0},
+                                                  {"tun0", Kind::vpn, "10.8.0.1", 0},
+                                                  {"wlp2s0", Kind::wifi, "192.168.1.7", 0}}));
+    EXPECT_EQ(*addressReads, 3);
+    clock.advance(1);
+    m.setCounters({{"lo", 0, 0}, {"enp5s0", 5500, 0}, {"wlp2s0", 0, 0}});
+    EXPECT_EQ(shown(service.interfaces()), both);
+    EXPECT_EQ(*addressReads, 4);
+    EXPECT_EQ(*linkReads, 9);
+}
+
 TEST(NetworkInterfaces, KindRawValuesAndIcons) {
     const std::pair<Kind, const char*> raws[] = {{Kind::wifi, "wifi"},         {Kind::ethernet, "ethernet"},
                                                  {Kind::cellular, "cellular"}, {Kind::loopback, "loopback"},
