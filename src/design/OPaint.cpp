@@ -172,8 +172,7 @@ void OPaint::fillPathInline(QPainter& p, const QPainterPath& path, const QBrush&
         return;
     }
     // The layer has the pixels of what p draws into (an image of a higher ratio, a screen).
-    const QPaintDevice* target = p.paintEngine() ? p.paintEngine()->paintDevice() : p.device();
-    const qreal dpr = target ? target->devicePixelRatioF() : 1.0;
+    const qreal dpr = targetRatio(p);
     const QTransform t = p.worldTransform();
     QRectF logical = t.map(path).boundingRect().adjusted(-1, -1, 1, 1);
     if (p.hasClipping()) logical &= t.mapRect(p.clipBoundingRect());
@@ -252,6 +251,11 @@ void OPaint::drawShadowOf(QPainter& p, const QRectF& bounds, const std::function
     p.resetTransform();
     p.drawImage(QPoint(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y()))), tinted);
     p.restore();
+}
+
+qreal OPaint::targetRatio(const QPainter& p) {
+    const QPaintDevice* target = p.paintEngine() ? p.paintEngine()->paintDevice() : p.device();
+    return target ? target->devicePixelRatioF() : 1.0;
 }
 
 QColor OPaint::withAlpha(QColor c, double alpha) {

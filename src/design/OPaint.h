@@ -63,6 +63,10 @@ struct OPaint {
     static constexpr int inlineBandRows = 64;
 
     static QColor withAlpha(QColor c, double alpha);
+    // The pixel ratio of what p really draws into: the screen, or the image of an offscreen
+    // render at a higher scale (a layer or cache sized by a widget's own ratio would then come
+    // out blurry).
+    static qreal targetRatio(const QPainter& p);
 };
 
 } // namespace ovra

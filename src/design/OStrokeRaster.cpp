@@ -1,8 +1,8 @@
 #include "design/OStrokeRaster.h"
 
+#include "design/OPaint.h"
+
 #include <QLinearGradient>
-#include <QPaintDevice>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -80,8 +80,7 @@ bool OStrokeRaster::strokePath(QPainter& p, const QPainterPath& path, const QPen
     const QTransform t = p.worldTransform();
     if (t.type() > QTransform::TxScale || std::abs(std::abs(t.m11()) - std::abs(t.m22())) > 1e-9 * std::abs(t.m11()))
         return false;
-    const QPaintDevice* target = p.paintEngine() ? p.paintEngine()->paintDevice() : p.device();
-    const qreal dpr = target ? target->devicePixelRatioF() : 1.0;
+    const qreal dpr = OPaint::targetRatio(p);
     const QTransform d = t * QTransform::fromScale(dpr, dpr);
     const double width = pen.widthF() * std::abs(d.m11());
     if (!(width > 0) || width > 1000) return false;

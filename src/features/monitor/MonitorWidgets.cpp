@@ -18,7 +18,6 @@
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -344,15 +343,6 @@ void PulseDot::hideEvent(QHideEvent* event) {
     timer_->stop();
 }
 
-namespace {
-// The pixel ratio of what a painter really draws into: the screen, or the image of an offscreen
-// render at a higher scale (a cache sized by the widget's own ratio would then come out blurry).
-qreal targetRatio(const QPainter& p) {
-    const QPaintDevice* device = p.paintEngine() ? p.paintEngine()->paintDevice() : p.device();
-    return device ? device->devicePixelRatioF() : 1.0;
-}
-} // namespace
-
 const QImage& PulseDot::frame(int k, bool dark, qreal dpr) {
     const QSize pixels = size() * dpr;
     if (frames_.empty() || framesDark_ != dark || frames_.front().devicePixelRatio() != dpr || frames_.front().size() != pixels) {
@@ -386,7 +376,7 @@ void PulseDot::paintEvent(QPaintEvent*) {
     const bool dark = OAppearance::isDark(this);
     const int k = timer_->isActive() && shownFrame_ >= 0 ? shownFrame_ : ringFrames;
     QPainter p(this);
-    p.drawImage(QPointF(0, 0), frame(k, dark, targetRatio(p)));
+    p.drawImage(QPointF(0, 0), frame(k, dark, OPaint::targetRatio(p)));
 }
 
 // ---- LiveRing --------------------------------------------------------------------------------
@@ -429,7 +419,7 @@ void LiveRing::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const double m = ringMargin(lineWidth_);
     const QList<QColor> colors = oResolve(colors_, dark);
-    const qreal dpr = targetRatio(p);
+    const qreal dpr = OPaint::targetRatio(p);
     if (base_.size() != size() * dpr || base_.devicePixelRatio() != dpr || baseDark_ != dark || baseColors_ != colors) {
         base_ = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
         base_.setDevicePixelRatio(dpr);
@@ -506,7 +496,7 @@ void MonitorChart::paintEvent(QPaintEvent*) {
     const bool dark = OAppearance::isDark(this);
     const QList<QColor> colors = oResolve(colors_, dark);
     QPainter p(this);
-    const qreal dpr = targetRatio(p);
+    const qreal dpr = OPaint::targetRatio(p);
     const QSize pixels = size() * dpr;
     if (options_.grid && (guides_.size() != pixels || guidesDark_ != dark || guides_.devicePixelRatio() != dpr)) {
         guides_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
