@@ -7,6 +7,8 @@
 #include "design/OShadowEffect.h"
 #include "design/OSpacing.h"
 
+#include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -31,11 +33,15 @@ OCard::OCard(Options options, QWidget* content, QWidget* parent)
 void OCard::setContent(QWidget* content) {
     auto* box = static_cast<QVBoxLayout*>(layout());
     if (content_) {
+        content_->removeEventFilter(this);
+        if (opaqueContent_) content_->setAttribute(Qt::WA_OpaquePaintEvent, false);
+        opaqueContent_ = false;
         box->removeWidget(content_);
         content_->deleteLater();
     }
     content_ = content;
     if (!content) return;
+    content->installEventFilter(this);
     const bool grows = content->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag;
     box->addWidget(content, 0, grows ? Qt::Alignment() : Qt::AlignLeft);
     // On a card already on screen the layout would show the new content only on a later turn
@@ -57,6 +63,64 @@ void OCard::paintSurface(QPainter& p, const QRectF& rect, bool dark) {
     p.fillPath(shape, sheen);
     OPaint::strokeInside(p, rect, ORadius::card, OColor::border.opacity(0.6).resolve(dark), 1);
     p.restore();
+}
+
+bool OCard::insideSurface(const QRectF& rect, const QRectF& inner) {
+    constexpr double clear = 2.5; // the inside border and a pixel of antialiasing
+    const QRectF body = rect.adjusted(clear, clear, -clear, -clear);
+    if (!body.contains(inner)) return false;
+    return OPaint::continuousRect(body, std::max(0.0, ORadius::card - clear)).contains(inner);
+}
+
+void OCard::updateOpaqueContent() {
+    if (!content_) return;
+    // Under an effect (a fade, a shadow) the toolkit draws the card through the effect and
+    // still counts opaque content as covering what lies below: the card's way there.
+    const auto underEffect = [this] {
+        for (const QWidget* w = this; w; w = w->parentWidget())
+            if (w->graphicsEffect()) return true;
+        return false;
+    };
+    const bool opaque = !elevated_ && !underEffect() && !content_->graphicsEffect() &&
+                        !content_->testAttribute(Qt::WA_TranslucentBackground) && !content_->isWindow() &&
+                        insideSurface(QRectF(rect()), QRectF(content_->geometry()));
+    if (opaque == opaqueContent_) return;
+    // Only an opacity this card gave is taken back.
+    if (opaque || content_->testAttribute(Qt::WA_OpaquePaintEvent)) content_->setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+    opaqueContent_ = opaque;
+}
+
+bool OCard::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == content_) {
+        switch (event->type()) {
+        case QEvent::Paint:
+            if (opaqueContent_) {
+                // The surface and sheen as the card paints them, without the corners and border
+                // the content never reaches.
+                const bool dark = OAppearance::isDark(this);
+                const QRectF card = QRectF(rect()).translated(-content_->pos());
+                QLinearGradient sheen(card.topLeft(), QPointF(card.left(), card.center().y()));
+                sheen.setColorAt(0, OPaint::withAlpha(Qt::white, 0.06));
+                sheen.setColorAt(1, OPaint::withAlpha(Qt::white, 0));
+                QPainter p(content_);
+                for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) {
+                    p.fillRect(r, OColor::surface.resolve(dark));
+                    p.fillRect(r, sheen);
+                }
+            }
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show: updateOpaqueContent(); break;
+        default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void OCard::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateOpaqueContent();
 }
 
 void OCard::paintEvent(QPaintEvent*) {

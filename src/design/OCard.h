@@ -30,13 +30,25 @@ public:
 
     // Surface, sheen and the inside border of a card in rect.
     static void paintSurface(QPainter& p, const QRectF& rect, bool dark);
+    // Whether a rectangle lies where a card in rect shows only its surface and sheen: clear of
+    // the rounded corners and the border, with a pixel to spare for antialiasing.
+    static bool insideSurface(const QRectF& rect, const QRectF& inner);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Content clear of the border paints the surface behind itself and tells the toolkit it
+    // is opaque: a live figure inside then repaints without the window, the page and the card
+    // beneath it. A card with a shadow, under an effect or around content with an effect of
+    // its own keeps the toolkit's way.
+    void updateOpaqueContent();
+
     double padding_;
     bool elevated_;
+    bool opaqueContent_ = false;
     QPointer<QWidget> content_;
 };
 

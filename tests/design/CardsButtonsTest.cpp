@@ -10,6 +10,7 @@
 #include "design/OShadowEffect.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -35,6 +36,45 @@ TEST(Card, SpansItsContainerWithContentAtTheLeadingEdge) {
     const QColor edge = img.pixelColor(0, 60);
     EXPECT_GT(edge.alpha(), 0);
     EXPECT_LE(channelDistance(img.pixelColor(200, 60), OColor::surface.resolve(false)), 6);
+}
+
+TEST(Card, ContentClearOfTheBorderPaintsTheSurfaceBehindItself) {
+    // Content that the toolkit may repaint alone must leave the card looking as the card
+    // draws it; content reaching the corners or the border, or under a shadow effect, is left
+    // to the card.
+    struct Case {
+        double padding;
+        bool elevated;
+        bool dark;
+        bool opaque;
+    };
+    for (const Case c : {Case{16, false, false, true}, Case{16, false, true, true}, Case{4, false, false, false},
+                         Case{0, false, false, false}, Case{16, true, false, false}}) {
+        SCOPED_TRACE(testing::Message() << "padding " << c.padding << (c.elevated ? " elevated" : "") << (c.dark ? " dark" : ""));
+        ovra::test::AppearanceGuard scheme(c.dark ? AppAppearance::dark : AppAppearance::light);
+        QWidget host;
+        auto* layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* content = new QWidget;
+        content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        auto* card = new OCard({.padding = c.padding, .elevated = c.elevated}, content);
+        layout->addWidget(card);
+        const QImage img = ovra::test::renderWidget(host, QSize(320, 140));
+        EXPECT_EQ(content->testAttribute(Qt::WA_OpaquePaintEvent), c.opaque);
+        if (c.elevated) continue;
+        QImage want(img.size(), QImage::Format_ARGB32_Premultiplied);
+        want.fill(Qt::transparent);
+        {
+            QPainter p(&want);
+            OCard::paintSurface(p, QRectF(card->rect()), c.dark);
+        }
+        int worst = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                worst = std::max(worst, channelDistance(img.pixelColor(x, y), want.pixelColor(x, y)) +
+                                            std::abs(img.pixelColor(x, y).alpha() - want.pixelColor(x, y).alpha()));
+        EXPECT_LE(worst, 1);
+    }
 }
 
 TEST(Card, ElevatedCardsCastTheRaisedShadow) {

@@ -448,9 +448,10 @@ void RateView::paintEvent(QPaintEvent*) {
 
 InfoColumnsView::InfoColumnsView(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); }
 
-std::vector<double> InfoColumnsView::widths() const {
+std::vector<double> InfoColumnsView::measure(const std::vector<InfoColumnData>& columns) {
     std::vector<double> out;
-    for (const auto& c : columns_)
+    out.reserve(columns.size());
+    for (const auto& c : columns)
         out.push_back(
             std::max({60.0, OText::width(c.label, OFont::caption.font()), OText::width(c.value, OFont::bodyEmphasis.font())}) +
             1);
@@ -459,18 +460,19 @@ std::vector<double> InfoColumnsView::widths() const {
 
 QSize InfoColumnsView::sizeHint() const {
     double w = 0;
-    for (double c : widths()) w += c;
+    for (double c : widths_) w += c;
     w += 24.0 * std::max<std::size_t>(columns_.size(), 1) - 24;
     return {static_cast<int>(std::ceil(std::max(0.0, w))), 16 + 2 + 18};
 }
 
 void InfoColumnsView::setColumns(std::vector<InfoColumnData> columns) {
-    const bool same = columns.size() == columns_.size() &&
-                      std::equal(columns.begin(), columns.end(), columns_.begin(), [](const auto& a, const auto& b) {
-                          return a.label == b.label && a.value.size() == b.value.size();
-                      });
+    // Called with every sample; the load and the uptime change far less often.
+    const auto same = [](const InfoColumnData& a, const InfoColumnData& b) { return a.label == b.label && a.value == b.value; };
+    if (std::equal(columns.begin(), columns.end(), columns_.begin(), columns_.end(), same)) return;
+    auto widths = measure(columns);
     columns_ = std::move(columns);
-    if (!same) {
+    if (widths != widths_) {
+        widths_ = std::move(widths);
         setFixedSize(sizeHint());
         updateGeometry();
     }
@@ -481,7 +483,7 @@ void InfoColumnsView::paintEvent(QPaintEvent*) {
     const bool dark = OAppearance::isDark(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const auto ws = widths();
+    const auto& ws = widths_;
     double x = 0;
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         OText::line(p, QRectF(x, 0, ws[i], 16), columns_[i].label, OFont::caption.font(), OColor::textTertiary.resolve(dark));

@@ -165,8 +165,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    std::vector<double> widths() const;
+    static std::vector<double> measure(const std::vector<InfoColumnData>& columns);
     std::vector<InfoColumnData> columns_;
+    std::vector<double> widths_; // of columns_, measured when they change
 };
 
 } // namespace ovra
