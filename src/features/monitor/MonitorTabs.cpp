@@ -160,7 +160,8 @@ public:
             r.chart = new MonitorChart({}, {.fill = true, .dot = true, .grid = true});
             r.chart->setFixedHeight(46);
             r.value = label({}, OFont::mono.font(), OColor::textPrimary, this);
-            r.value->setFixedWidth(84);
+            // Fixed in both directions: a new figure each second then lays out nothing again.
+            r.value->setFixedSize(84, 46);
             r.value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             row->addWidget(r.title);
             row->addWidget(r.chart, 1);
