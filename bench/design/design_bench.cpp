@@ -1,8 +1,9 @@
 // One frame of the line chart with a week of minute samples (10,080 points) at 800 x 240,
 // painted from scratch (as after a new sample) and as a settled repaint from its cache; and one
-// new value of a minute's history row.
+// new value of a minute's history row; one new value of a ring gauge.
 #include "design/OColor.h"
 #include "design/OLineChart.h"
+#include "design/ORingGauge.h"
 
 #include <QApplication>
 #include <QImage>
@@ -59,6 +60,20 @@ void BM_LineChartWidgetRepaint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LineChartWidgetRepaint)->Unit(benchmark::kMillisecond);
+
+void BM_RingGaugeNewValue(benchmark::State& state) {
+    // The monitor's gauge (96 points, a 9-point line): the arc, its glow and its tip for a new value.
+    const QList<QColor> colors = ovra::oResolve(ovra::OColor::brandGradientColors(), false);
+    QImage img(120, 120, QImage::Format_ARGB32_Premultiplied);
+    double progress = 0.4;
+    for (auto _ : state) {
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        progress = progress > 0.8 ? 0.4 : progress + 0.01;
+        ovra::ORingGauge::paintFrame(p, QRectF(12, 12, 96, 96), {.progress = progress}, colors, 9, false);
+    }
+}
+BENCHMARK(BM_RingGaugeNewValue)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -11,6 +11,72 @@
 
 namespace ovra {
 
+namespace {
+
+// atan2 within about 1e-5 of a radian, far below a step of a gradient's colour table.
+inline float quickAtan2(float y, float x) {
+    const float ax = std::abs(x), ay = std::abs(y);
+    const float hi = std::max(ax, ay);
+    if (hi == 0) return 0;
+    const float a = std::min(ax, ay) / hi;
+    const float s = a * a;
+    float r = ((-0.0464964749f * s + 0.15931422f) * s - 0.327622764f) * s * a + a;
+    if (ay > ax) r = 1.57079637f - r;
+    if (x < 0) r = 3.14159274f - r;
+    return y < 0 ? -r : r;
+}
+
+// Colours the coverage held in layer's alpha with a conical gradient as Qt's raster engine
+// does (its colour table, its angle, a repeating sweep), for the covered pixels only: Qt
+// computes the angle of every pixel of a filled rectangle, transparent or not, and an arc's
+// box is mostly hole. False, touching nothing, when the brush is not such a gradient.
+bool colourConical(QImage& layer, const QBrush& placed) {
+    if (placed.style() != Qt::ConicalGradientPattern || placed.transform().type() > QTransform::TxShear) return false;
+    const auto* g = static_cast<const QConicalGradient*>(placed.gradient());
+    if (g->coordinateMode() != QGradient::LogicalMode) return false;
+    bool invertible = false;
+    const QTransform toGradient = placed.transform().inverted(&invertible);
+    if (!invertible) return false;
+    // Qt's own table: the stops laid along a row of its size by Qt's linear gradient.
+    constexpr int tableSize = 1024;
+    QImage table(tableSize, 1, QImage::Format_ARGB32_Premultiplied);
+    {
+        QLinearGradient row(0.5, 0, tableSize - 0.5, 0);
+        row.setStops(g->stops());
+        row.setInterpolationMode(g->interpolationMode());
+        QPainter tp(&table);
+        tp.setCompositionMode(QPainter::CompositionMode_Source);
+        tp.fillRect(table.rect(), row);
+    }
+    const auto* colours = reinterpret_cast<const QRgb*>(table.constScanLine(0));
+    const double angle = g->angle() * M_PI / 180.0;
+    const QPointF centre = g->center();
+    const int width = layer.width();
+    for (int y = 0; y < layer.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(layer.scanLine(y));
+        // Pixel centres along the row, in the gradient's coordinates.
+        const QPointF first = toGradient.map(QPointF(0.5, y + 0.5)) - centre;
+        const double stepX = toGradient.m11(), stepY = toGradient.m12();
+        for (int x = 0; x < width; ++x) {
+            const uint cover = qAlpha(line[x]);
+            if (cover == 0) continue;
+            const auto gx = static_cast<float>(first.x() + stepX * x), gy = static_cast<float>(first.y() + stepY * x);
+            const double turn = 1 - (quickAtan2(gy, gx) + angle) / (2 * M_PI);
+            int i = static_cast<int>(turn * (tableSize - 1) + 0.5) % tableSize;
+            if (i < 0) i += tableSize;
+            const QRgb c = colours[i];
+            const auto scaled = [cover](uint v) {
+                const uint t = v * cover + 128;
+                return static_cast<int>((t + (t >> 8)) >> 8);
+            };
+            line[x] = cover == 255 ? c : qRgba(scaled(qRed(c)), scaled(qGreen(c)), scaled(qBlue(c)), scaled(qAlpha(c)));
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 QPainterPath OPaint::arc(const QRectF& rect, double from, double to) {
     from = oFinite(from, 1e3);
     to = oFinite(to, 1e3);
@@ -182,16 +248,22 @@ void OPaint::fillPathInline(QPainter& p, const QPainterPath& path, const QBrush&
     layer.setDevicePixelRatio(dpr);
     layer.fill(Qt::transparent);
     const QPointF origin = QPointF(pixels.topLeft()) / dpr;
+    const QTransform toLayer = t * QTransform::fromTranslate(-origin.x(), -origin.y());
     {
         QPainter lp(&layer);
         lp.setRenderHint(QPainter::Antialiasing, p.testRenderHint(QPainter::Antialiasing));
-        lp.setTransform(t * QTransform::fromTranslate(-origin.x(), -origin.y()));
+        lp.setTransform(toLayer);
         lp.fillPath(path, Qt::black);
-        lp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        // The brush keeps its place in p's coordinates; the bands are cut in pixel rows.
+    }
+    // The brush keeps its place in p's coordinates.
+    QBrush inPixels = brush;
+    inPixels.setTransform(brush.transform() * toLayer * QTransform::fromScale(dpr, dpr));
+    if (!colourConical(layer, inPixels)) {
         QBrush placed = brush;
-        placed.setTransform(brush.transform() * lp.transform());
-        lp.resetTransform();
+        placed.setTransform(brush.transform() * toLayer);
+        QPainter lp(&layer);
+        lp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        // Cut in bands of pixel rows.
         for (int y = 0; y < pixels.height(); y += inlineBandRows) {
             const int rows = std::min(inlineBandRows, pixels.height() - y);
             lp.fillRect(QRectF(0, y / dpr, pixels.width() / dpr, rows / dpr), placed);

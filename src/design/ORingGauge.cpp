@@ -10,10 +10,10 @@
 #include "design/OOverflowEffect.h"
 #include "design/OPaint.h"
 #include "design/ORingPaint.h"
+#include "design/OStrokeRaster.h"
 #include "design/OShadow.h"
 
 #include <QPainter>
-#include <QPainterPathStroker>
 
 #include <cmath>
 
@@ -125,15 +125,15 @@ void ORingGauge::paintFrame(QPainter& p, const QRectF& rect, const Frame& f, con
     p.setRenderHint(QPainter::Antialiasing);
     if (f.progress > progressThreshold) {
         const double end = std::min(f.progress, 1.0);
-        QPainterPathStroker stroker;
-        stroker.setWidth(lw);
-        stroker.setCapStyle(Qt::RoundCap);
         const QPainterPath arcPath = OPaint::arc(sq, -0.25, -0.25 + end);
         // The arc moves with every value: its glow is blurred afresh (one channel), not looked
         // up in the shape cache, which it would only churn.
-        const QPainterPath stroke = stroker.createStroke(arcPath);
         OPaint::drawShadowOf(
-            p, stroke.boundingRect(), [&stroke](QPainter& mp) { mp.fillPath(stroke, Qt::black); },
+            p, arcPath.boundingRect().adjusted(-lw / 2, -lw / 2, lw / 2, lw / 2),
+            [&arcPath, lw](QPainter& mp) {
+                const QPen pen(Qt::black, lw, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+                if (!OStrokeRaster::strokePath(mp, arcPath, pen)) mp.strokePath(arcPath, pen);
+            },
             oGlow(colors.front(), 14, 0.28));
         OPaint::strokeArc(p, sq, -0.25, -0.25 + end, lw, ORingPaint::closing(sq, colors, -0.25));
     }

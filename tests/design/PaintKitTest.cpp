@@ -288,6 +288,10 @@ TEST(PaintKit, InlineFillAndStrokeMatchThePainters) {
     down.setColorAt(1, QColor(0, 200, 120, 5));
     const QConicalGradient turn = OPaint::conic(QPointF(100, 100), -0.25, OPaint::evenStops({Qt::yellow, Qt::magenta}));
     const QPainterPath arc = OPaint::arc(QRectF(30, 30, 140, 140), -0.25, 0.4);
+    const QConicalGradient faint =
+        OPaint::conic(QPointF(90, 110), 0.13, OPaint::evenStops({QColor(255, 200, 0), QColor(0, 0, 255, 90), Qt::cyan}));
+    QPainterPath disc;
+    disc.addEllipse(QRectF(20, 40, 150, 140));
     struct Case {
         const char* name;
         bool stroke;
@@ -308,6 +312,9 @@ TEST(PaintKit, InlineFillAndStrokeMatchThePainters) {
         {"line with a gradient pen", true, curve, lineGradient, {}, {}, 1},
         {"line at ratio 2, moved", true, curve, lineGradient, {}, QTransform::fromTranslate(3.5, 2), 2},
         {"arc with a conic pen", true, arc, QPen(QBrush(turn), 9, Qt::SolidLine, Qt::RoundCap), {}, {}, 1},
+        {"arc with a conic pen at ratio 2, moved and scaled", true, arc, QPen(QBrush(turn), 9, Qt::SolidLine, Qt::RoundCap), {},
+         QTransform::fromTranslate(3.5, 2).scale(0.9, 0.8), 2},
+        {"disc under a translucent conic", false, disc, {}, QBrush(faint), {}, 1},
         {"cosmetic pen", true, curve, QPen(QBrush(across), 0), {}, {}, 1},
     };
     for (const auto& c : cases) {
