@@ -314,7 +314,7 @@ QImage OChartRaster::shadowOf(const QImage& mask, double sigma, int dy) {
     return out;
 }
 
-QImage OChartRaster::render(const QSize& size, const QPolygonF& line, double base, const Style& style) {
+QImage OChartRaster::render(const QSize& size, const QPolygonF& line, double base, const Style& style, qreal dpr) {
     QImage& out = reused(layerSlot, size, QImage::Format_ARGB32_Premultiplied);
     if (out.isNull()) return {};
     afterQt();
@@ -420,6 +420,7 @@ QImage OChartRaster::render(const QSize& size, const QPolygonF& line, double bas
             for (int y = to; y < baseRow; ++y) o[y * stride] = areaAt(y);
         for (int y = std::max(to, baseRow); y < h; ++y) o[y * stride] = areaAt(y);
     }
+    out.setDevicePixelRatio(dpr);
     return out;
 }
 

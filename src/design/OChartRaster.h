@@ -43,8 +43,10 @@ struct OChartRaster {
     // blurs lose nothing visible at half resolution) and brought back up between the nearest
     // half-size pixels as smooth scaling does.
     static QImage shadowOf(const QImage& mask, double sigma, int dy);
-    // Area, then shadow, then line, composed in a premultiplied layer of `size`.
-    static QImage render(const QSize& size, const QPolygonF& line, double base, const Style& style);
+    // Area, then shadow, then line, composed in a premultiplied layer of `size` pixels at pixel
+    // ratio `dpr`. The layer's memory is reused by the next call on this thread once the result
+    // is let go.
+    static QImage render(const QSize& size, const QPolygonF& line, double base, const Style& style, qreal dpr = 1);
 
     // The premultiplied colours of `brush` placed by `toDevice` along one row (horizontal) or
     // one column of the device pixels `px`, as Qt's own fill gives them (drawn by Qt in bands

@@ -70,8 +70,7 @@ bool paintComposed(QPainter& p, const QSizeF& size, const QPainterPath& line, co
     style.shadowSigma = radius / 2;
     style.shadowDy = dy;
     const double base = chart.bottom() - px.top();
-    QImage layer = OChartRaster::render(px.size(), polyline.translated(-px.topLeft()), base, style);
-    layer.setDevicePixelRatio(dpr);
+    const QImage layer = OChartRaster::render(px.size(), polyline.translated(-px.topLeft()), base, style, dpr);
     p.save();
     p.resetTransform();
     p.drawImage(QPointF(px.topLeft()) / dpr, layer);
