@@ -388,6 +388,7 @@ QImage OChartRaster::render(const QSize& size, const QPolygonF& line, double bas
         const auto xn = static_cast<std::size_t>(x);
         std::uint32_t* o = bits + x;
         const std::uint32_t lineColour = style.lineColumns.empty() ? 0u : style.lineColumns[std::min(xn, lastColumn)];
+        const bool opaqueLine = (lineColour >> 24) == 255;
         int areaFrom = h, areaTo = h, full = 0;
         const std::uint8_t* edge = nullptr;
         if (area)
@@ -407,10 +408,10 @@ QImage OChartRaster::render(const QSize& size, const QPolygonF& line, double bas
             std::uint32_t c = area ? areaAt(y) : 0u;
             if (sh) {
                 const uchar v = sh[y * shadeStride];
-                if (v) c = over(tint[v], c);
+                if (v) c = c ? over(tint[v], c) : tint[v];
             }
             const uchar k = m[y * maskStride];
-            if (k) c = over(byteMul(lineColour, k), c);
+            if (k) c = k == 255 && opaqueLine ? lineColour : over(byteMul(lineColour, k), c);
             o[y * stride] = c;
         }
         if (!area) continue;
