@@ -2,6 +2,7 @@
 
 #include "design/AppAppearance.h"
 #include "design/OBlur.h"
+#include "design/OChartRaster.h"
 #include "design/OColor.h"
 #include "design/ODenseChart.h"
 #include "design/OFinite.h"
@@ -22,7 +23,61 @@ namespace ovra {
 
 namespace {
 constexpr double kMorph = 0.95;
+
+// The line's shadow: its colour's alpha, blur radius and downward offset, in points.
+constexpr double kShadowAlpha = 0.5, kShadowRadius = 4, kShadowDy = 1;
+
+QBrush areaBrush(const QColor& last, double h) {
+    QLinearGradient area(0, 0, 0, h);
+    area.setColorAt(0, OPaint::withAlpha(last, 0.30));
+    area.setColorAt(1, OPaint::withAlpha(last, 0.02));
+    return area;
 }
+
+// Area, shadow and line composed by OChartRaster in one layer of the target's pixels, drawn at a
+// whole pixel. Declines (false, nothing drawn) a painter that rotates, shears, stretches or
+// flips, or blends other than over.
+bool paintComposed(QPainter& p, const QSizeF& size, const QPainterPath& line, const QBrush& pen, const QColor& last,
+                   const OLineChart::Options& o) {
+    const QTransform t = p.worldTransform();
+    if (t.type() > QTransform::TxScale || !(t.m11() > 0) || !(t.m22() > 0) || std::abs(t.m11() - t.m22()) > 1e-9 * t.m11())
+        return false;
+    if (p.compositionMode() != QPainter::CompositionMode_SourceOver) return false;
+    const qreal dpr = OPaint::targetRatio(p);
+    const QTransform d = t * QTransform::fromScale(dpr, dpr);
+    const double scale = d.m11();
+    const double width = o.lineWidth * scale;
+    if (!(width > 0) || width > 1000) return false;
+    const QPolygonF polyline = OChartRaster::flatten(line, d);
+    if (polyline.size() < 2) return false;
+    const double radius = std::clamp(kShadowRadius * scale, 0.0, 400.0);
+    const int dy = static_cast<int>(std::lround(kShadowDy * scale));
+    const double reach = width / 2 + 1 + OBlur::reach(radius);
+    // The line with its shadow's reach, and the area down to the chart's bottom.
+    const QRectF chart = d.mapRect(QRectF(QPointF(0, 0), size));
+    QRectF bounds = polyline.boundingRect();
+    if (o.fill) bounds.setBottom(std::max(bounds.bottom(), chart.bottom()));
+    bounds.adjust(-reach, -reach, reach, reach + dy);
+    const QRect px = bounds.toAlignedRect();
+    if (px.isEmpty()) return true;
+    if (px.width() > 16384 || px.height() > 16384) return false;
+
+    OChartRaster::Style style;
+    style.lineWidth = width;
+    style.lineColumns = OChartRaster::brushColours(pen, d, px, true);
+    if (o.fill) style.areaRows = OChartRaster::brushColours(areaBrush(last, size.height()), d, px, false);
+    style.shadow = OPaint::withAlpha(last, kShadowAlpha).rgba();
+    style.shadowSigma = radius / 2;
+    style.shadowDy = dy;
+    const double base = chart.bottom() - px.top();
+    const QImage layer = OChartRaster::render(px.size(), polyline.translated(-px.topLeft()), base, style, dpr);
+    p.save();
+    p.resetTransform();
+    p.drawImage(QPointF(px.topLeft()) / dpr, layer);
+    p.restore();
+    return true;
+}
+} // namespace
 
 OLineChart::OLineChart(std::vector<double> values, ODynColors colors, Options options, HoverLabel hoverLabel, QWidget* parent)
     : QWidget(parent),
@@ -96,23 +151,20 @@ void OLineChart::paintChart(QPainter& p, const QSizeF& size, const std::vector<d
     }
     const QList<QPointF> pts = StreamLine::points(values, size);
     if (pts.size() >= 2) {
-        if (o.fill) {
-            QLinearGradient area(0, 0, 0, h);
-            area.setColorAt(0, OPaint::withAlpha(last, 0.30));
-            area.setColorAt(1, OPaint::withAlpha(last, 0.02));
-            OPaint::fillPathInline(p, StreamLine::path(pts, h, true), area);
-        }
         const QPainterPath line = StreamLine::path(pts, h, false);
-        OPaint::drawShadowOf(
-            p, QRectF(QPointF(0, 0), size).adjusted(-o.lineWidth, -o.lineWidth, o.lineWidth, o.lineWidth),
-            [&](QPainter& mp) {
-                const QPen black(Qt::black, o.lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-                if (!OStrokeRaster::strokePath(mp, line, black)) mp.strokePath(line, black);
-            },
-            OShadowLayer{OPaint::withAlpha(last, 0.5), 4, {0, 1}});
-        QPen pen(QBrush(OPaint::linear(QPointF(0, 0), QPointF(w, 0), colors)), o.lineWidth, Qt::SolidLine, Qt::RoundCap,
-                 Qt::RoundJoin);
-        if (!OStrokeRaster::strokePath(p, line, pen)) OPaint::strokePathInline(p, line, pen);
+        const QBrush brush(OPaint::linear(QPointF(0, 0), QPointF(w, 0), colors));
+        if (!paintComposed(p, size, line, brush, last, o)) {
+            if (o.fill) OPaint::fillPathInline(p, StreamLine::path(pts, h, true), areaBrush(last, h));
+            OPaint::drawShadowOf(
+                p, QRectF(QPointF(0, 0), size).adjusted(-o.lineWidth, -o.lineWidth, o.lineWidth, o.lineWidth),
+                [&](QPainter& mp) {
+                    const QPen black(Qt::black, o.lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+                    if (!OStrokeRaster::strokePath(mp, line, black)) mp.strokePath(line, black);
+                },
+                OShadowLayer{OPaint::withAlpha(last, kShadowAlpha), kShadowRadius, {0, kShadowDy}});
+            const QPen pen(brush, o.lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            if (!OStrokeRaster::strokePath(p, line, pen)) OPaint::strokePathInline(p, line, pen);
+        }
         if (o.dot) {
             const double d = 3 * o.lineWidth;
             QPainterPath dot;

@@ -21,6 +21,8 @@ void OStrokeRaster::stroke(QImage& mask, const QPolygonF& line, double width) {
     const double reach = half + 0.5;
     const int w = mask.width(), h = mask.height();
     const qsizetype n = line.size();
+    uchar* const bits = mask.bits();
+    const qsizetype stride = mask.bytesPerLine();
     for (qsizetype i = 0; i < n; ++i) {
         // Each segment, and a lone point as a dot.
         const QPointF a = line[i];
@@ -34,17 +36,41 @@ void OStrokeRaster::stroke(QImage& mask, const QPolygonF& line, double width) {
         if (x0 > x1 || y0 > y1) continue;
         const double dx = b.x() - a.x(), dy = b.y() - a.y();
         const double len2 = dx * dx + dy * dy;
-        for (int y = y0; y <= y1; ++y) {
-            uchar* row = mask.scanLine(y);
-            const double cy = y + 0.5 - a.y();
+        // In single precision and without branches: most of these pixels lie on the line's
+        // edge, where a branch would be taken either way at random.
+        const float fdx = static_cast<float>(dx), fdy = static_cast<float>(dy);
+        const float inv = len2 > 0 ? static_cast<float>(1 / len2) : 0.0f;
+        const float freach = static_cast<float>(reach);
+        const float ax = static_cast<float>(a.x()) - 0.5f, ay = static_cast<float>(a.y()) - 0.5f;
+        const auto cover = [&](int x, int y, uchar* row) {
+            const float cx = static_cast<float>(x) - ax, cy = static_cast<float>(y) - ay;
+            const float t = std::clamp((cx * fdx + cy * fdy) * inv, 0.0f, 1.0f);
+            const float ex = cx - t * fdx, ey = cy - t * fdy;
+            const float c = std::clamp(freach - std::sqrt(ex * ex + ey * ey), 0.0f, 1.0f);
+            const auto v = static_cast<uchar>(c * 255 + 0.5f);
+            row[x] = std::max(row[x], v);
+        };
+        // Only the pixels the segment's neighbourhood can reach: along a flat segment, in each
+        // column the rows around the part of it within reach of the column; along a steep one
+        // the same with rows and columns swapped.
+        if (std::abs(dx) >= std::abs(dy)) {
+            const double lo = std::min(a.x(), b.x()), hi = std::max(a.x(), b.x());
+            const auto yAt = [&](double x) { return dx != 0 ? a.y() + (x - a.x()) * dy / dx : a.y(); };
             for (int x = x0; x <= x1; ++x) {
-                const double cx = x + 0.5 - a.x();
-                const double t = len2 > 0 ? std::clamp((cx * dx + cy * dy) / len2, 0.0, 1.0) : 0.0;
-                const double ex = cx - t * dx, ey = cy - t * dy;
-                const double cover = reach - std::sqrt(ex * ex + ey * ey);
-                if (cover <= 0) continue;
-                const auto v = static_cast<uchar>(std::lround(std::min(cover, 1.0) * 255));
-                if (v > row[x]) row[x] = v;
+                const double ya = yAt(std::clamp(x + 0.5 - reach, lo, hi)), yb = yAt(std::clamp(x + 0.5 + reach, lo, hi));
+                const int r0 = std::max(y0, static_cast<int>(std::floor(std::min(ya, yb) - reach)));
+                const int r1 = std::min(y1, static_cast<int>(std::ceil(std::max(ya, yb) + reach)));
+                for (int y = r0; y <= r1; ++y) cover(x, y, bits + y * stride);
+            }
+        } else {
+            const double lo = std::min(a.y(), b.y()), hi = std::max(a.y(), b.y());
+            const auto xAt = [&](double y) { return a.x() + (y - a.y()) * dx / dy; };
+            for (int y = y0; y <= y1; ++y) {
+                uchar* row = bits + y * stride;
+                const double xa = xAt(std::clamp(y + 0.5 - reach, lo, hi)), xb = xAt(std::clamp(y + 0.5 + reach, lo, hi));
+                const int c0 = std::max(x0, static_cast<int>(std::floor(std::min(xa, xb) - reach)));
+                const int c1 = std::min(x1, static_cast<int>(std::ceil(std::max(xa, xb) + reach)));
+                for (int x = c0; x <= c1; ++x) cover(x, y, row);
             }
         }
     }
