@@ -1,6 +1,7 @@
 #include "design/OBlur.h"
 
 #include "design/OFinite.h"
+#include "design/OPaint.h"
 
 #include <QCache>
 #include <QPainter>
@@ -114,6 +115,7 @@ QImage OBlur::blurred(const QImage& src, double radius) {
     // Three box passes approximate a Gaussian of sigma = radius / 2.
     const double sigma = radius / 2.0 / down;
     const int r = static_cast<int>(std::lround(std::sqrt(4.0 * sigma * sigma + 1.0) / 2.0 - 0.5));
+    OPaint::afterQtPainting();
     for (int i = 0; i < 3; ++i) {
         boxPass(img, r, true);
         boxPass(img, r, false);
@@ -126,6 +128,7 @@ void OBlur::blurAlpha(QImage& mask, double sigma) {
     if (mask.isNull() || mask.format() != QImage::Format_Alpha8) return;
     sigma = std::clamp(oFinite(sigma), 0.0, 200.0);
     const int r = static_cast<int>(std::lround(std::sqrt(4.0 * sigma * sigma + 1.0) / 2.0 - 0.5));
+    OPaint::afterQtPainting();
     for (int i = 0; i < 3; ++i) {
         boxPassAlpha(mask, r, true);
         boxPassAlpha(mask, r, false);
@@ -138,6 +141,7 @@ QImage OBlur::tinted(const QImage& mask, const QColor& color, int scale, QSize s
     if (!size.isValid()) size = mask.size() * scale;
     QImage out(size, QImage::Format_ARGB32_Premultiplied);
     if (out.isNull()) return {};
+    OPaint::afterQtPainting();
     // The colour at each coverage, premultiplied.
     const QRgb c = color.rgba();
     const std::uint32_t ca = static_cast<std::uint32_t>(qAlpha(c));

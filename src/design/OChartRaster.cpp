@@ -38,17 +38,7 @@ QImage& reused(Slot slot, QSize size, QImage::Format format) {
     return img;
 }
 
-// Qt's own fills and blends run in wide vector registers and may leave their upper halves in
-// use; the plain vector code here then runs about three times slower until they are cleared.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-__attribute__((target("avx"))) void clearUpperVectors() { __builtin_ia32_vzeroupper(); }
-void afterQt() {
-    static const bool avx = __builtin_cpu_supports("avx");
-    if (avx) clearUpperVectors();
-}
-#else
-void afterQt() {}
-#endif
+void afterQt() { OPaint::afterQtPainting(); }
 
 // x times a / 255 on all four channels of a premultiplied pixel at once, rounded.
 inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {

@@ -49,6 +49,7 @@ bool colourConical(QImage& layer, const QBrush& placed) {
         tp.fillRect(table.rect(), row);
     }
     const auto* colours = reinterpret_cast<const QRgb*>(table.constScanLine(0));
+    OPaint::afterQtPainting();
     const double angle = g->angle() * M_PI / 180.0;
     const QPointF centre = g->center();
     const int width = layer.width();
@@ -76,6 +77,18 @@ bool colourConical(QImage& layer, const QBrush& placed) {
 }
 
 } // namespace
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+namespace {
+__attribute__((target("avx"))) void clearUpperVectors() { __builtin_ia32_vzeroupper(); }
+} // namespace
+void OPaint::afterQtPainting() {
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx) clearUpperVectors();
+}
+#else
+void OPaint::afterQtPainting() {}
+#endif
 
 QPainterPath OPaint::arc(const QRectF& rect, double from, double to) {
     from = oFinite(from, 1e3);

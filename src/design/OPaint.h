@@ -59,6 +59,10 @@ struct OPaint {
     // few enough rows to stay on the calling thread, and the layer is drawn through p.
     static void fillPathInline(QPainter& p, const QPainterPath& path, const QBrush& brush);
     static void strokePathInline(QPainter& p, const QPainterPath& path, const QPen& pen);
+    // Qt's own fills and blends run in wide vector registers and may leave their upper halves
+    // in use; plain vector code that follows runs about three times slower until they are
+    // cleared. Called by the kit's pixel loops before they start.
+    static void afterQtPainting();
     // Rows of one band of fillPathInline: below the span count Qt spreads over its threads.
     static constexpr int inlineBandRows = 64;
 

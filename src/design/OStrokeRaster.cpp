@@ -15,6 +15,7 @@ namespace ovra {
 void OStrokeRaster::stroke(QImage& mask, const QPolygonF& line, double width) {
     if (mask.isNull() || mask.format() != QImage::Format_Alpha8 || line.isEmpty()) return;
     if (!(width > 0) || !std::isfinite(width)) return;
+    OPaint::afterQtPainting();
     const double half = width / 2;
     // A pixel whose centre lies d from the line is covered by half + 0.5 - d: whole within the
     // line, none half a pixel beyond its edge, linear between.
