@@ -404,6 +404,7 @@ void LiveRing::set(double progress, const ODynColors& colors, std::vector<Line> 
     if (std::abs(oUnit(progress) - progress_) < 1e-3 && OColor::orGradient(colors) == colors_ && sameLines()) return;
     progress_ = oUnit(progress);
     colors_ = OColor::orGradient(colors);
+    if (!sameLines()) fitted_.clear();
     lines_ = std::move(lines);
     update();
 }
@@ -436,17 +437,20 @@ void LiveRing::paintEvent(QPaintEvent*) {
     ORingGauge::paintFrame(p, r, ORingGauge::Frame{progress_, false, 0}, colors, lineWidth_, dark);
     // Centre lines, stacked and centred, each within the ring's inner width.
     const double inner = size_ - 2 * lineWidth_ - 8;
-    std::vector<QFont> fonts;
-    double total = 0;
-    for (const auto& l : lines_) {
-        QFont f = l.font;
-        if (l.shrink) {
-            const double tw = OText::width(l.text, f);
-            if (tw > inner && tw > 0) f.setPointSizeF(std::max(f.pointSizeF() * 0.5, f.pointSizeF() * inner / tw));
+    if (fitted_.size() != lines_.size()) {
+        fitted_.clear();
+        for (const auto& l : lines_) {
+            QFont f = l.font;
+            if (l.shrink) {
+                const double tw = OText::width(l.text, f);
+                if (tw > inner && tw > 0) f.setPointSizeF(std::max(f.pointSizeF() * 0.5, f.pointSizeF() * inner / tw));
+            }
+            fitted_.push_back(f);
         }
-        fonts.push_back(f);
-        total += OText::height(f);
     }
+    const auto& fonts = fitted_;
+    double total = 0;
+    for (const auto& f : fonts) total += OText::height(f);
     double y = (size_ - total) / 2;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         const double h = OText::height(fonts[i]);

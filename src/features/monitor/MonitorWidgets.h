@@ -169,6 +169,7 @@ private:
     double progress_ = 0;
     ODynColors colors_;
     std::vector<Line> lines_;
+    std::vector<QFont> fitted_; // lines_' fonts, shrunk to fit; measured again when they change
     // The ring's still layers (track, tint, inner glow) for the colours and appearance below.
     QImage base_;
     QList<QColor> baseColors_;
