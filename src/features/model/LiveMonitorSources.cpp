@@ -15,7 +15,8 @@ public:
           network_(NetworkEndpoints::fromDefaults(*env->defaults())),
           notifier_(std::make_shared<DBusNotificationCenter>()) {}
 
-    SystemSnapshot sample() override { return env_->liveMetrics()->sample(); }
+    // The metrics engine shares the sampler: a reading it took at the same tick answers.
+    SystemSnapshot sample() override { return env_->liveMetrics()->sample(LiveMetricsSampler::sharedReuseWindow); }
     MacInfo macInfo() override { return env_->liveMetrics()->macInfo(); }
 
     std::optional<VolumeCapacity> homeCapacity() override { return env_->fs()->volumeCapacity(env_->home()); }
