@@ -25,7 +25,8 @@ public:
 
     DetailReading readDetail() override {
         DetailReading r;
-        r.frequency = env_->liveMetrics()->cpuFrequency();
+        // The engine's measurement of the last 3 s, while a monitor page is shown.
+        r.frequency = env_->liveMetrics()->cpuFrequency(LiveMetricsSampler::sharedFrequencyWindow);
         r.interfaces = network_.interfaces();
         r.temperatures = sensors_.temperatures();
         r.fans = sensors_.fans();

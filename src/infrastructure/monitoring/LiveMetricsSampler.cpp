@@ -315,7 +315,23 @@ std::string LiveMetricsSampler::formatUptime(double seconds) {
     return oLocF("%d 分", {minutes});
 }
 
-std::optional<CpuFrequencyPair> LiveMetricsSampler::cpuFrequency() {
+std::optional<CpuFrequencyPair> LiveMetricsSampler::cpuFrequency(Clock::duration recentEnough) {
+    const auto asked = options_.clock();
+    if (recentEnough > Clock::duration::zero()) {
+        std::lock_guard g(stateLock_);
+        if (lastFrequencyAt_) {
+            const auto age = asked - *lastFrequencyAt_;
+            if (age >= Clock::duration::zero() && age < recentEnough) return lastFrequency_;
+        }
+    }
+    auto measured = measureFrequency();
+    std::lock_guard g(stateLock_);
+    lastFrequencyAt_ = asked;
+    lastFrequency_ = measured;
+    return measured;
+}
+
+std::optional<CpuFrequencyPair> LiveMetricsSampler::measureFrequency() {
     CpuFreq freq(options_.root);
     const auto clusters = hardware_.cpuClusters();
     using Table = std::map<std::uint64_t, std::uint64_t>; // kHz -> time

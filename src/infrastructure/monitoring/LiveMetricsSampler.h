@@ -63,8 +63,13 @@ public:
     // younger than that; zero: the system is read.
     SystemSnapshot sample(Clock::duration recentEnough = Clock::duration::zero());
     MacInfo macInfo();
-    // Blocks for about 90 ms; never call it on the GUI thread.
-    std::optional<CpuFrequencyPair> cpuFrequency();
+    // How recent a frequency measurement the app model's slow readings (every 6 s) accept: the
+    // metrics engine measures every 2 s while a monitor page is shown.
+    static constexpr std::chrono::milliseconds sharedFrequencyWindow{3000};
+
+    // Blocks for about 90 ms; never call it on the GUI thread. `recentEnough` above zero: the
+    // last measurement (of any caller) answers while it is younger than that, without a wait.
+    std::optional<CpuFrequencyPair> cpuFrequency(Clock::duration recentEnough = Clock::duration::zero());
 
     // The name rule for interfaces the system does not describe (no /sys/class/net entry):
     // case-sensitive prefixes of helper, container and tunnel links.
@@ -83,6 +88,7 @@ private:
     using ByName = std::map<std::string, std::pair<std::uint64_t, std::uint64_t>>;
 
     SystemSnapshot read();
+    std::optional<CpuFrequencyPair> measureFrequency();
     CpuShares sampleCPU(const std::optional<CpuStat>& stat);
     std::vector<double> samplePerCore(const std::optional<CpuStat>& stat);
     void sampleMemory(SystemSnapshot& s);
@@ -105,6 +111,9 @@ private:
     std::optional<Clock::time_point> lastAt_;
     SystemSnapshot last_;
     std::mutex stateLock_;
+    // The last frequency measurement and when it began; under stateLock_.
+    std::optional<Clock::time_point> lastFrequencyAt_;
+    std::optional<CpuFrequencyPair> lastFrequency_;
     std::optional<CpuTicks> prevCPU_;
     std::optional<std::vector<CpuTicks>> prevPerCore_;
     std::optional<ByName> prevNet_;

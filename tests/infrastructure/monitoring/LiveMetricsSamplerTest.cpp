@@ -382,6 +382,32 @@ TEST(LiveMetricsSampler, ClusterFrequenciesFromResidencyDeltas) {
     EXPECT_FALSE(f->efficiency);
 }
 
+TEST(LiveMetricsSampler, ARecentFrequencyMeasurementAnswersTheSlowReadings) {
+    TempDir d;
+    writeBareVm(d);
+    const auto current = [&d](const char* khz) {
+        for (int i = 0; i < 2; ++i)
+            d.write("sys/devices/system/cpu/cpu" + std::to_string(i) + "/cpufreq/scaling_cur_freq", std::string(khz) + "\n");
+    };
+    current("2500000");
+    FakeClock clock;
+    LiveMetricsSampler sampler(optionsFor(d, clock));
+    constexpr auto window = LiveMetricsSampler::sharedFrequencyWindow;
+    const auto mhz = [&](LiveMetricsSampler::Clock::duration recentEnough) {
+        const auto f = sampler.cpuFrequency(recentEnough);
+        return f && f->performance ? *f->performance : -1.0;
+    };
+
+    EXPECT_EQ(mhz({}), 2500); // the engine measures
+    current("3000000");
+    clock.advance(window - 1ms);
+    EXPECT_EQ(mhz(window), 2500); // the slow reading takes that measurement
+    EXPECT_EQ(mhz({}), 3000);     // the engine always measures
+    clock.advance(window);
+    current("1000000");
+    EXPECT_EQ(mhz(window), 1000); // too old: measured anew
+}
+
 TEST(LiveMetricsSampler, MacInfoOfAHybridLaptop) {
     TempDir d;
     writeLaptop(d);
