@@ -8,6 +8,7 @@
 #   OVRA_BINARY=build/dev/src/app/ovra     # default: the release build
 #   TOUR_DWELL=1500 LATER=10               # the memory case: ms per page, s before the last reading
 #   THREADS=1                              # also the wake-ups a second and CPU ms a second of each thread, by name
+#                                          # (the CPU from schedstat, in nanoseconds)
 #
 # Cases:
 #   home     the main window on its first page (smart scan), the 2-second monitor tick running
@@ -89,11 +90,13 @@ cpu() { awk '{ s = substr($0, index($0, ")") + 2); split(s, f, " "); print f[12]
 switches() { awk -v k="$2" '$1 == k ":" { print $2 }' "$1/status" 2>/dev/null || true; }
 # utime+stime of one thread in clock ticks; nothing when it has ended.
 thread_cpu() { awk '{ s = substr($0, index($0, ")") + 2); split(s, f, " "); print f[12] + f[13] }' "$1/stat" 2>/dev/null || true; }
-# "<tid> <voluntary> <involuntary> <cpu ticks>" per thread; threads that come and go count only
-# while present.
+# Nanoseconds one thread ran (schedstat: finer than the clock ticks of stat); 0 when it has ended.
+thread_ns() { awk '{ print $1 }' "$1/schedstat" 2>/dev/null || echo 0; }
+# "<tid> <voluntary> <involuntary> <cpu ticks> <cpu ns>" per thread; threads that come and go
+# count only while present.
 tasks() {
     for t in /proc/"$app_pid"/task/*; do
-        echo "${t##*/} $(switches "$t" voluntary_ctxt_switches) $(switches "$t" nonvoluntary_ctxt_switches) $(thread_cpu "$t")"
+        echo "${t##*/} $(switches "$t" voluntary_ctxt_switches) $(switches "$t" nonvoluntary_ctxt_switches) $(thread_cpu "$t") $(thread_ns "$t")"
     done
 }
 rss_mib() { awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$app_pid/status"; }
@@ -122,11 +125,13 @@ measure() {
         for t in /proc/"$app_pid"/task/*; do echo "${t##*/} $(cat "$t/comm" 2>/dev/null | tr ' ' '_')"; done >"$scratch/names"
         awk -v dt="$(echo "$t1 - $t0" | bc -l)" -v hz="$ticks" '
             FILENAME ~ /names$/ { name[$1] = $2; next }
-            FILENAME ~ /tasks0$/ { v[$1] = $2; c[$1] = $4; next }
+            FILENAME ~ /tasks0$/ { v[$1] = $2; c[$1] = $5; next }
             {
-                w = ($2 - ($1 in v ? v[$1] : 0)) / dt; ms = 1000 * ($4 - ($1 in c ? c[$1] : 0)) / hz / dt
+                w = ($2 - ($1 in v ? v[$1] : 0)) / dt; ms = ($5 - ($1 in c ? c[$1] : 0)) / 1e6 / dt
+                total += ms
                 if (w >= 0.1 || ms > 0) printf "    %s (%s): %.1f/s, %.2f ms/s\n", name[$1], $1, w, ms
             }
+            END { printf "    all threads (total): %.2f ms/s\n", total }
         ' "$scratch/names" "$scratch/tasks0" "$scratch/tasks1" | sort -t: -k2 -rn >&2
     fi
 }

@@ -87,9 +87,9 @@ OvraEnvironment::OvraEnvironment(Components components)
     uninstallerRoots.system = SystemApps::Roots::under(systemRoot_);
     uninstaller_ = std::make_shared<UninstallerService>(fs_, safety_, home_, uninstallerRoots);
     systemApps_ = std::make_shared<const SystemApps>(*uninstallerRoots.system);
-    systemAppRemover_ = std::make_shared<const SystemAppRemover>(
-        std::make_shared<PackageKitClient>(components.systemBusAddress),
-        std::make_shared<FlatpakSystemHelper>(components.systemBusAddress));
+    systemAppRemover_ =
+        std::make_shared<const SystemAppRemover>(std::make_shared<PackageKitClient>(components.systemBusAddress),
+                                                 std::make_shared<FlatpakSystemHelper>(components.systemBusAddress));
     optimization_ = std::make_shared<OptimizationService>(OptimizationService::defaultSources(home_, systemRoot_));
     maintenanceRunner_ = std::make_shared<MaintenanceRunner>();
     permissions_ = std::make_shared<PermissionsManager>(home_);
@@ -119,7 +119,8 @@ OvraEnvironment::fixedScanners(const std::shared_ptr<FileSystemService>& fs, con
 }
 
 MetricsEngine& OvraEnvironment::metricsEngine() const {
-    if (!metricsEngine_) metricsEngine_ = std::make_unique<MetricsEngine>(std::make_shared<LiveMetricsSource>(processes_));
+    if (!metricsEngine_)
+        metricsEngine_ = std::make_unique<MetricsEngine>(std::make_shared<LiveMetricsSource>(liveMetrics_, processes_));
     return *metricsEngine_;
 }
 

@@ -110,6 +110,8 @@ public:
     const std::shared_ptr<const SystemAppRemover>& systemAppRemover() const { return systemAppRemover_; }
     const std::shared_ptr<OptimizationService>& optimization() const { return optimization_; }
     const std::shared_ptr<MaintenanceRunner>& maintenanceRunner() const { return maintenanceRunner_; }
+    // The one sampler of the whole machine (below `systemRoot`): the metrics engine and the
+    // background monitor tick share its readings (LiveMetricsSampler::sharedReuseWindow).
     const std::shared_ptr<LiveMetricsSampler>& liveMetrics() const { return liveMetrics_; }
     const std::shared_ptr<HelperProxy>& helper() const { return helper_; }
     const std::shared_ptr<HistoryStore>& history() const { return history_; }

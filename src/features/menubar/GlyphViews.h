@@ -29,11 +29,13 @@ struct GlyphPart {
     bool rounded = false;         // text: rounded design with monospaced digits
     std::vector<double> values{}; // sparkline, histogram
     double fraction = 0;          // pie, ring
+    bool operator==(const GlyphPart&) const = default;
 };
 
 struct GlyphLayout {
     QSizeF size;
     std::vector<GlyphPart> parts; // back to front
+    bool operator==(const GlyphLayout&) const = default;
 };
 
 struct MetricGlyph {

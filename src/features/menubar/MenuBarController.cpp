@@ -66,6 +66,11 @@ MenuBarController::MenuBarController(AppModel& model, std::shared_ptr<Defaults> 
     // Any key, whatever subsystem wrote it: one rebuild after the burst.
     if (settings_) connect(settings_.get(), &Defaults::changed, this, [this] { debounce_.start(); });
     connect(&host_, &StatusItemHost::clicked, this, &MenuBarController::handleClick);
+    // A tray that comes (or comes back) shows the items as they are now; one that goes keeps nothing.
+    connect(&host_, &StatusItemHost::trayChanged, this, [this] {
+        shown_.clear();
+        updateImages();
+    });
     host_.setMenu([this] { return menuEntries(); });
 }
 
@@ -82,7 +87,10 @@ void MenuBarController::rebuild() {
     for (const auto& row : config)
         if (enabled(row)) wanted << q(row.id);
     for (const auto& id : host_.items())
-        if (!wanted.contains(id)) host_.remove(id);
+        if (!wanted.contains(id)) {
+            host_.remove(id);
+            shown_.remove(id);
+        }
     const QStringList present = host_.items();
     for (const auto& id : wanted)
         if (!present.contains(id)) host_.add(id);
@@ -96,6 +104,7 @@ void MenuBarController::runPendingRebuild() {
 }
 
 void MenuBarController::updateImages() {
+    if (!host_.hasTray()) return;
     const auto& snapshot = model_.liveSnapshot();
     const bool dark = panelIsDark();
     const QColor foreground = PanelSchemes::foreground(dark);
@@ -103,11 +112,22 @@ void MenuBarController::updateImages() {
         auto r = request(id, snapshot);
         if (!r) continue;
         r->dark = dark;
-        host_.setImage(id, {MenuBarGlyph::square(*r, squareSmall).tinted(foreground).image,
-                            MenuBarGlyph::square(*r, squareLarge).tinted(foreground).image});
-        const QString value = MenuBarGlyph::valueText(*r);
-        host_.setToolTip(id, QStringLiteral("Ovra · ") + oLoc(q(itemTitle(id))), value);
-        host_.setLabel(id, value);
+        Shown now{.layout = MenuBarGlyph::squareView(*r),
+                  .chip = MenuBarGlyph::chipFor(*r),
+                  .dark = dark,
+                  .isTemplate = !r->colored,
+                  .foreground = foreground.rgba(),
+                  .title = QStringLiteral("Ovra · ") + oLoc(q(itemTitle(id))),
+                  .value = MenuBarGlyph::valueText(*r)};
+        const auto before = shown_.constFind(id);
+        const bool known = before != shown_.constEnd();
+        if (!known || before->layout != now.layout || before->chip != now.chip || before->dark != now.dark ||
+            before->isTemplate != now.isTemplate || before->foreground != now.foreground)
+            host_.setImage(id, {MenuBarGlyph::square(*r, squareSmall).tinted(foreground).image,
+                                MenuBarGlyph::square(*r, squareLarge).tinted(foreground).image});
+        if (!known || before->title != now.title || before->value != now.value) host_.setToolTip(id, now.title, now.value);
+        if (!known || before->value != now.value) host_.setLabel(id, now.value);
+        shown_.insert(id, std::move(now));
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The app's presence in the tray: one status item per metric the user switched on, redrawn
-// from the app model on every monitor tick, rebuilt 150 ms after the last settings change, a
+// from the app model on a monitor tick that changes what it shows (and not at all while no
+// tray shows the items), rebuilt 150 ms after the last settings change, a
 // drop-down panel on a plain click and a short menu (open, settings, quit) on a context click.
 // Creating it starts the app model's monitor timer. GUI thread only.
 #include "features/menubar/MenuBarGlyph.h"
@@ -8,6 +9,7 @@
 #include "platform/desktop/StatusItemHost.h"
 
 #include <QColor>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -77,6 +79,8 @@ public:
     ~MenuBarController() override;
 
     void rebuild();
+    // Hands the host the items whose picture, tooltip or label changed since it last got them;
+    // nothing while the host has no tray.
     void updateImages();
     // Runs a rebuild the debounce is waiting for now.
     void runPendingRebuild();
@@ -117,6 +121,15 @@ public:
     void showPopover(const QString& id, std::optional<QPoint> anchor);
 
 private:
+    // What an item was last handed: its picture as drawn, its tooltip title and its value.
+    struct Shown {
+        GlyphLayout layout;
+        GlyphChip chip;
+        bool dark = false;
+        bool isTemplate = false;
+        QRgb foreground = 0;
+        QString title, value;
+    };
     bool enabled(const ConfigRow& row) const;
 
     AppModel& model_;
@@ -128,6 +141,7 @@ private:
     std::unique_ptr<MenuBarPopover> popover_;
     QPointer<QMenu> menu_;
     std::optional<QColor> measuredPanel_;
+    QHash<QString, Shown> shown_; // by item id
     int rebuilds_ = 0;
 };
 

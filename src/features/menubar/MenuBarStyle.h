@@ -30,6 +30,7 @@ struct GlyphChip {
     ODynColor fg;
     ODynColor stroke;
     ODynColor fill;
+    bool operator==(const GlyphChip&) const = default;
 };
 
 } // namespace ovra

@@ -15,7 +15,8 @@ public:
           network_(NetworkEndpoints::fromDefaults(*env->defaults())),
           notifier_(std::make_shared<DBusNotificationCenter>()) {}
 
-    SystemSnapshot sample() override { return env_->liveMetrics()->sample(); }
+    // The metrics engine shares the sampler: a reading it took at the same tick answers.
+    SystemSnapshot sample() override { return env_->liveMetrics()->sample(LiveMetricsSampler::sharedReuseWindow); }
     MacInfo macInfo() override { return env_->liveMetrics()->macInfo(); }
 
     std::optional<VolumeCapacity> homeCapacity() override { return env_->fs()->volumeCapacity(env_->home()); }
@@ -24,7 +25,8 @@ public:
 
     DetailReading readDetail() override {
         DetailReading r;
-        r.frequency = env_->liveMetrics()->cpuFrequency();
+        // The engine's measurement of the last 3 s, while a monitor page is shown.
+        r.frequency = env_->liveMetrics()->cpuFrequency(LiveMetricsSampler::sharedFrequencyWindow);
         r.interfaces = network_.interfaces();
         r.temperatures = sensors_.temperatures();
         r.fans = sensors_.fans();

@@ -57,7 +57,19 @@ LiveMetricsSampler::LiveMetricsSampler(Options options)
     if (options_.pageSize <= 0) options_.pageSize = std::max<long>(::sysconf(_SC_PAGESIZE), 0);
 }
 
-SystemSnapshot LiveMetricsSampler::sample() {
+SystemSnapshot LiveMetricsSampler::sample(Clock::duration recentEnough) {
+    const auto asked = options_.clock();
+    std::lock_guard reading(readLock_);
+    if (recentEnough > Clock::duration::zero() && lastAt_) {
+        const auto age = asked - *lastAt_;
+        if (age >= Clock::duration::zero() && age < recentEnough) return last_;
+    }
+    last_ = read();
+    lastAt_ = asked;
+    return last_;
+}
+
+SystemSnapshot LiveMetricsSampler::read() {
     SystemSnapshot s;
     const auto stat = proc_.cpuStat();
     const auto shares = sampleCPU(stat);
@@ -153,7 +165,9 @@ void LiveMetricsSampler::sampleMemory(SystemSnapshot& s) {
     }
     if (auto paging = proc_.swapPaging(); paging && options_.pageSize > 0) {
         constexpr auto most = std::numeric_limits<std::int64_t>::max();
-        const auto bytes = [&](std::int64_t pages) { return pages > most / options_.pageSize ? most : pages * options_.pageSize; };
+        const auto bytes = [&](std::int64_t pages) {
+            return pages > most / options_.pageSize ? most : pages * options_.pageSize;
+        };
         s.pageIns = bytes(paging->first);
         s.pageOuts = bytes(paging->second);
     }
@@ -301,7 +315,23 @@ std::string LiveMetricsSampler::formatUptime(double seconds) {
     return oLocF("%d 分", {minutes});
 }
 
-std::optional<CpuFrequencyPair> LiveMetricsSampler::cpuFrequency() {
+std::optional<CpuFrequencyPair> LiveMetricsSampler::cpuFrequency(Clock::duration recentEnough) {
+    const auto asked = options_.clock();
+    if (recentEnough > Clock::duration::zero()) {
+        std::lock_guard g(stateLock_);
+        if (lastFrequencyAt_) {
+            const auto age = asked - *lastFrequencyAt_;
+            if (age >= Clock::duration::zero() && age < recentEnough) return lastFrequency_;
+        }
+    }
+    auto measured = measureFrequency();
+    std::lock_guard g(stateLock_);
+    lastFrequencyAt_ = asked;
+    lastFrequency_ = measured;
+    return measured;
+}
+
+std::optional<CpuFrequencyPair> LiveMetricsSampler::measureFrequency() {
     CpuFreq freq(options_.root);
     const auto clusters = hardware_.cpuClusters();
     using Table = std::map<std::uint64_t, std::uint64_t>; // kHz -> time

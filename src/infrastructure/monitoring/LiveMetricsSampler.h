@@ -1,8 +1,10 @@
 #pragma once
 // Measures the whole machine on demand: one sample() fills a SystemSnapshot from /proc and
-// /sys, with every rate and share covering the interval since the previous sample() of the
-// same instance. Thread-safe: the previous counters sit under one lock that is never held
-// while the system is read.
+// /sys, with every rate and share covering the interval since the previous reading of the
+// same instance. Thread-safe: readings are taken one at a time. One sampler may serve several
+// consumers: a call that accepts a recent reading answers from the last one while it is
+// younger than asked (the rates and shares of that reading) instead of reading the system
+// again; such a call that comes while another one reads waits for that reading.
 #include "infrastructure/hardware/HardwareProfileService.h"
 #include "infrastructure/monitoring/SensorReader.h"
 #include "infrastructure/monitoring/SystemSnapshot.h"
@@ -48,14 +50,26 @@ public:
         static Options withFileSystem(std::shared_ptr<FileSystemService> fs);
     };
 
+    // How recent a reading the consumers that share one sampler accept: below half the
+    // shortest interval of a ticking consumer (0.5 s), so no consumer gets the same reading
+    // twice, and above the spread of their coarse timers, which fire together.
+    static constexpr std::chrono::milliseconds sharedReuseWindow{200};
+
     LiveMetricsSampler();
     explicit LiveMetricsSampler(Options options);
 
-    // Never fails; unreadable figures take their fallbacks. Any thread, no waits.
-    SystemSnapshot sample();
+    // Never fails; unreadable figures take their fallbacks. Any thread; waits only for a
+    // reading under way. `recentEnough` above zero: the last reading answers while it is
+    // younger than that; zero: the system is read.
+    SystemSnapshot sample(Clock::duration recentEnough = Clock::duration::zero());
     MacInfo macInfo();
-    // Blocks for about 90 ms; never call it on the GUI thread.
-    std::optional<CpuFrequencyPair> cpuFrequency();
+    // How recent a frequency measurement the app model's slow readings (every 6 s) accept: the
+    // metrics engine measures every 2 s while a monitor page is shown.
+    static constexpr std::chrono::milliseconds sharedFrequencyWindow{3000};
+
+    // Blocks for about 90 ms; never call it on the GUI thread. `recentEnough` above zero: the
+    // last measurement (of any caller) answers while it is younger than that, without a wait.
+    std::optional<CpuFrequencyPair> cpuFrequency(Clock::duration recentEnough = Clock::duration::zero());
 
     // The name rule for interfaces the system does not describe (no /sys/class/net entry):
     // case-sensitive prefixes of helper, container and tunnel links.
@@ -73,6 +87,8 @@ private:
     };
     using ByName = std::map<std::string, std::pair<std::uint64_t, std::uint64_t>>;
 
+    SystemSnapshot read();
+    std::optional<CpuFrequencyPair> measureFrequency();
     CpuShares sampleCPU(const std::optional<CpuStat>& stat);
     std::vector<double> samplePerCore(const std::optional<CpuStat>& stat);
     void sampleMemory(SystemSnapshot& s);
@@ -90,7 +106,14 @@ private:
     SensorReader sensors_;
     HardwareProfileService hardware_;
 
+    // Held while the system is read: one reading at a time. Guards the last reading.
+    std::mutex readLock_;
+    std::optional<Clock::time_point> lastAt_;
+    SystemSnapshot last_;
     std::mutex stateLock_;
+    // The last frequency measurement and when it began; under stateLock_.
+    std::optional<Clock::time_point> lastFrequencyAt_;
+    std::optional<CpuFrequencyPair> lastFrequency_;
     std::optional<CpuTicks> prevCPU_;
     std::optional<std::vector<CpuTicks>> prevPerCore_;
     std::optional<ByName> prevNet_;

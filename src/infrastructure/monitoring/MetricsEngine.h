@@ -34,15 +34,19 @@ public:
 
 class LiveMetricsSource final : public MetricsSource {
 public:
-    // `processes`: the process sampler, which may serve other consumers too; empty: one of its own.
-    explicit LiveMetricsSource(std::shared_ptr<ProcessSampler> processes = nullptr)
-        : processes_(processes ? std::move(processes) : std::make_shared<ProcessSampler>()) {}
-    SystemSnapshot sample() override { return sampler_.sample(); }
+    // `live` and `processes`: the samplers, which may serve other consumers too (a reading of
+    // the machine taken by one of them within LiveMetricsSampler::sharedReuseWindow answers);
+    // empty: ones of its own.
+    explicit LiveMetricsSource(std::shared_ptr<LiveMetricsSampler> live = nullptr,
+                               std::shared_ptr<ProcessSampler> processes = nullptr)
+        : live_(live ? std::move(live) : std::make_shared<LiveMetricsSampler>()),
+          processes_(processes ? std::move(processes) : std::make_shared<ProcessSampler>()) {}
+    SystemSnapshot sample() override { return live_->sample(LiveMetricsSampler::sharedReuseWindow); }
     TopProcesses processes(int top) override { return processes_->sample(top); }
-    std::optional<CpuFrequencyPair> cpuFrequency() override { return sampler_.cpuFrequency(); }
+    std::optional<CpuFrequencyPair> cpuFrequency() override { return live_->cpuFrequency(); }
 
 private:
-    LiveMetricsSampler sampler_;
+    std::shared_ptr<LiveMetricsSampler> live_;
     std::shared_ptr<ProcessSampler> processes_;
 };
 

@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <utility>
+
 namespace ovra {
 
 class RecordingStatusHost final : public StatusItemHost {
@@ -12,12 +14,14 @@ public:
     struct Item {
         StatusItemIcon icon;
         QString toolTipTitle, toolTip, label;
-        int imageUpdates = 0;
+        int imageUpdates = 0, toolTipUpdates = 0, labelUpdates = 0;
     };
 
     using StatusItemHost::StatusItemHost;
     bool hasTray() const override { return tray_; }
-    void setHasTray(bool tray) { tray_ = tray; }
+    void setHasTray(bool tray) {
+        if (std::exchange(tray_, tray) != tray) emit trayChanged();
+    }
     void add(const QString& id) override {
         if (order_.contains(id)) return;
         order_ << id;
@@ -37,9 +41,12 @@ public:
         if (!items_.contains(id)) return;
         items_[id].toolTipTitle = title;
         items_[id].toolTip = text;
+        ++items_[id].toolTipUpdates;
     }
     void setLabel(const QString& id, const QString& text) override {
-        if (items_.contains(id)) items_[id].label = text;
+        if (!items_.contains(id)) return;
+        items_[id].label = text;
+        ++items_[id].labelUpdates;
     }
     QStringList items() const override { return order_; }
 

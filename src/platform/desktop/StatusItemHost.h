@@ -37,7 +37,8 @@ class StatusItemHost : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    // False when there is no tray to show items in (the app then keeps its window).
+    // False when there is no tray to show items in (the app then keeps its window). A host
+    // whose answer changes says so through trayChanged().
     virtual bool hasTray() const = 0;
     virtual void add(const QString& id) = 0;
     virtual void remove(const QString& id) = 0;
@@ -52,6 +53,8 @@ public:
 
 signals:
     void clicked(const QString& id, ovra::StatusClick kind, std::optional<QPoint> anchor);
+    // hasTray() gives another answer now.
+    void trayChanged();
 
 protected:
     StatusMenuSource menu_;

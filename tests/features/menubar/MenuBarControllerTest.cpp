@@ -19,6 +19,7 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace ovra {
 namespace {
@@ -131,6 +132,82 @@ TEST_F(MenuBarControllerTest, EveryTickRedrawsEveryItem) {
     const auto wide = c->image("cpu", model->liveSnapshot());
     EXPECT_EQ(wide.image.height(), 36);
     EXPECT_TRUE(wide.isTemplate);
+}
+
+// What each item was handed so far: images, tooltips, labels.
+struct HandOvers {
+    int images = 0, toolTips = 0, labels = 0;
+    bool operator==(const HandOvers&) const = default;
+    HandOvers operator-(const HandOvers& o) const { return {images - o.images, toolTips - o.toolTips, labels - o.labels}; }
+};
+std::map<QString, HandOvers> handOvers(const RecordingStatusHost& host) {
+    std::map<QString, HandOvers> out;
+    for (const auto& id : host.items())
+        if (const auto* item = host.item(id)) out[id] = {item->imageUpdates, item->toolTipUpdates, item->labelUpdates};
+    return out;
+}
+std::map<QString, HandOvers> since(const std::map<QString, HandOvers>& before, const RecordingStatusHost& host) {
+    auto now = handOvers(host);
+    for (auto& [id, n] : now)
+        if (const auto it = before.find(id); it != before.end()) n = n - it->second;
+    return now;
+}
+
+TEST_F(MenuBarControllerTest, AnItemIsHandedOverOnlyWhenWhatItShowsChanged) {
+    auto c = make();
+    model->refreshMetrics();
+    using H = std::map<QString, HandOvers>;
+    auto before = handOvers(host);
+
+    // The same figures again: the CPU's bars moved on (its history grew), the memory's pie and
+    // the network's rates look the same; no value text changed.
+    fixture.machine->next.netDownBytesPerSec = 1.51e6; // still "1.5M"
+    model->refreshMetrics();
+    EXPECT_EQ(since(before, host), (H{{"cpu", {1, 0, 0}}, {"memory", {0, 0, 0}}, {"network", {0, 0, 0}}}));
+
+    // A new value: that item's picture, tooltip and label.
+    before = handOvers(host);
+    fixture.machine->next.memoryUsed = 8;
+    model->refreshMetrics();
+    EXPECT_EQ(since(before, host), (H{{"cpu", {1, 0, 0}}, {"memory", {1, 1, 1}}, {"network", {0, 0, 0}}}));
+    EXPECT_EQ(host.item("memory")->label, QStringLiteral("50%"));
+
+    // A darker panel redraws every picture; the texts stay.
+    before = handOvers(host);
+    seenPanel = QColor(20, 20, 20);
+    c->measurePanel(QPoint(5, 5));
+    EXPECT_EQ(since(before, host), (H{{"cpu", {1, 0, 0}}, {"memory", {1, 0, 0}}, {"network", {1, 0, 0}}}));
+
+    // An item switched off and on again is handed over whole.
+    set("ovra.mb.network", false);
+    c->runPendingRebuild();
+    set("ovra.mb.network", true);
+    c->runPendingRebuild();
+    EXPECT_EQ(host.item("network")->imageUpdates, 1);
+    EXPECT_EQ(host.item("network")->label, QStringLiteral("↑ 2K  ↓ 1.5M"));
+}
+
+TEST_F(MenuBarControllerTest, NothingIsDrawnWhileNoTrayShowsTheItems) {
+    host.setHasTray(false);
+    auto c = make();
+    model->refreshMetrics();
+    EXPECT_EQ(host.items(), (QStringList{"network", "memory", "cpu"}));
+    using H = std::map<QString, HandOvers>;
+    const H none{{"cpu", {}}, {"memory", {}}, {"network", {}}};
+    EXPECT_EQ(handOvers(host), none);
+
+    // A tray comes: every item at once, with the figures of now.
+    host.setHasTray(true);
+    EXPECT_EQ(handOvers(host), (H{{"cpu", {1, 1, 1}}, {"memory", {1, 1, 1}}, {"network", {1, 1, 1}}}));
+    EXPECT_EQ(host.item("cpu")->label, QStringLiteral("13%"));
+
+    // It goes and comes back: handed over again, even with nothing changed.
+    auto before = handOvers(host);
+    host.setHasTray(false);
+    model->refreshMetrics();
+    EXPECT_EQ(since(before, host), none);
+    host.setHasTray(true);
+    EXPECT_EQ(since(before, host), (H{{"cpu", {1, 1, 1}}, {"memory", {1, 1, 1}}, {"network", {1, 1, 1}}}));
 }
 
 TEST_F(MenuBarControllerTest, NetworkHistoryIsScaledByTheBusiestDirection) {
@@ -261,7 +338,8 @@ TEST_F(MenuBarControllerTest, TheTraysPageCommandsShowTheirPageInTheWindowEvenBe
         bool fromMenu; // the menu's settings entry, else the panel's open-monitor button
         PageKind page;
     };
-    const Case cases[] = {{"cpu", false, PageKind::monitor}, {"combined", false, PageKind::monitor}, {"cpu", true, PageKind::settings}};
+    const Case cases[] = {
+        {"cpu", false, PageKind::monitor}, {"combined", false, PageKind::monitor}, {"cpu", true, PageKind::settings}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.item) + (c.fromMenu ? " menu" : " panel"));
         auto m = fixture.makeModel(); // never onboarded: the welcome overlay is due

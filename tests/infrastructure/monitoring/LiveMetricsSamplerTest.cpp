@@ -1,8 +1,10 @@
 #include "MachineFixture.h"
 #include "infrastructure/monitoring/LiveMetricsSampler.h"
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -49,7 +51,7 @@ TEST(LiveMetricsSampler, FirstSampleHasZeroRatesAndOneZeroPerCore) {
     EXPECT_EQ(s.swapTotal, 2000000LL * 1024);
     EXPECT_EQ(s.swapUsed, 500000LL * 1024);
     EXPECT_EQ(s.memoryAvailable, 9000000LL * 1024); // MemAvailable, not total minus the kinds
-    EXPECT_EQ(s.pageIns, 30 * 4096);                 // pswpin pages, not pgpgin KiB
+    EXPECT_EQ(s.pageIns, 30 * 4096);                // pswpin pages, not pgpgin KiB
     EXPECT_EQ(s.pageOuts, 50 * 4096);
     EXPECT_EQ(s.uptime, 90061.2);
     EXPECT_EQ(s.memoryPressure, 2);
@@ -95,6 +97,78 @@ TEST(LiveMetricsSampler, SharesAndRatesCoverTheIntervalBetweenSamples) {
     EXPECT_EQ(s.cpuUsage, 0);
     EXPECT_EQ(s.perCore, std::vector<double>(4, 0.0));
     EXPECT_EQ(s.netDownBytesPerSec, 0);
+}
+
+TEST(LiveMetricsSampler, ConsumersShareAReadingWithinTheWindow) {
+    TempDir d;
+    writeLaptop(d);
+    FakeClock clock;
+    LiveMetricsSampler sampler(optionsFor(d, clock));
+    constexpr auto window = LiveMetricsSampler::sharedReuseWindow;
+    const auto netOf = [](const SystemSnapshot& s) { return std::pair(s.netDownBytesPerSec, s.netUpBytesPerSec); };
+    using Rates = std::pair<double, double>;
+
+    sampler.sample(window); // the engine's first tick
+    writeNetDev(d, netRow("lo", 500, 500) + netRow("wlan0", 14000, 7000));
+    writeCpuStat(d, {2000, 500, 1500, 16000}, 4, {500, 0, 250, 2250});
+    clock.advance(1s);
+    const auto engine = sampler.sample(window);
+    EXPECT_EQ(netOf(engine), Rates(4000, 2000));
+    EXPECT_DOUBLE_EQ(engine.cpuUsage, 0.2);
+
+    // The app model's tick on the same boundary: the engine's reading, not the change since.
+    writeNetDev(d, netRow("lo", 500, 500) + netRow("wlan0", 15000, 7000));
+    clock.advance(window - 1ms);
+    const auto app = sampler.sample(window);
+    EXPECT_EQ(netOf(app), Rates(4000, 2000));
+    EXPECT_DOUBLE_EQ(app.cpuUsage, 0.2);
+    EXPECT_EQ(app.perCore, engine.perCore);
+
+    // The engine's next tick reads, over the time since the shared reading.
+    writeNetDev(d, netRow("lo", 500, 500) + netRow("wlan0", 17000, 8000));
+    clock.advance(1s - window + 1ms);
+    EXPECT_EQ(netOf(sampler.sample(window)), Rates(3000, 1000));
+
+    // A reading as old as the window is too old; one without sharing always reads (no time
+    // passed, no rates).
+    writeNetDev(d, netRow("lo", 500, 500) + netRow("wlan0", 17200, 8000));
+    clock.advance(window);
+    const auto edge = sampler.sample(window);
+    EXPECT_EQ(netOf(edge), Rates(200 / 0.2, 0));
+    EXPECT_EQ(netOf(sampler.sample()), Rates(0, 0));
+}
+
+TEST(LiveMetricsSampler, ACallDuringAReadingWaitsForIt) {
+    TempDir d;
+    writeLaptop(d);
+    FakeClock clock;
+    const auto main = std::this_thread::get_id();
+    std::atomic<bool> otherAsked{false};
+    std::function<void()> duringReading; // run at the second clock reading of the main thread's call
+    int mainCalls = 0;
+    auto options = optionsFor(d, clock);
+    options.clock = [&] {
+        if (std::this_thread::get_id() != main)
+            otherAsked = true;
+        else if (duringReading && ++mainCalls == 2)
+            std::exchange(duringReading, nullptr)();
+        return clock.now;
+    };
+    LiveMetricsSampler sampler(options);
+    sampler.sample();
+    writeNetDev(d, netRow("lo", 500, 500) + netRow("wlan0", 12000, 5000));
+    clock.advance(1s);
+
+    SystemSnapshot meanwhile;
+    std::thread other;
+    duringReading = [&] {
+        other = std::thread([&] { meanwhile = sampler.sample(LiveMetricsSampler::sharedReuseWindow); });
+        while (!otherAsked) std::this_thread::yield(); // it came while this call reads
+    };
+    const auto taken = sampler.sample(LiveMetricsSampler::sharedReuseWindow);
+    other.join();
+    EXPECT_DOUBLE_EQ(taken.netDownBytesPerSec, 2000);
+    EXPECT_DOUBLE_EQ(meanwhile.netDownBytesPerSec, 2000); // that reading, not one of its own
 }
 
 // Traffic relayed over a bridge, a bond, a tunnel or a container link also shows on the
@@ -308,6 +382,32 @@ TEST(LiveMetricsSampler, ClusterFrequenciesFromResidencyDeltas) {
     EXPECT_FALSE(f->efficiency);
 }
 
+TEST(LiveMetricsSampler, ARecentFrequencyMeasurementAnswersTheSlowReadings) {
+    TempDir d;
+    writeBareVm(d);
+    const auto current = [&d](const char* khz) {
+        for (int i = 0; i < 2; ++i)
+            d.write("sys/devices/system/cpu/cpu" + std::to_string(i) + "/cpufreq/scaling_cur_freq", std::string(khz) + "\n");
+    };
+    current("2500000");
+    FakeClock clock;
+    LiveMetricsSampler sampler(optionsFor(d, clock));
+    constexpr auto window = LiveMetricsSampler::sharedFrequencyWindow;
+    const auto mhz = [&](LiveMetricsSampler::Clock::duration recentEnough) {
+        const auto f = sampler.cpuFrequency(recentEnough);
+        return f && f->performance ? *f->performance : -1.0;
+    };
+
+    EXPECT_EQ(mhz({}), 2500); // the engine measures
+    current("3000000");
+    clock.advance(window - 1ms);
+    EXPECT_EQ(mhz(window), 2500); // the slow reading takes that measurement
+    EXPECT_EQ(mhz({}), 3000);     // the engine always measures
+    clock.advance(window);
+    current("1000000");
+    EXPECT_EQ(mhz(window), 1000); // too old: measured anew
+}
+
 TEST(LiveMetricsSampler, MacInfoOfAHybridLaptop) {
     TempDir d;
     writeLaptop(d);
@@ -369,7 +469,8 @@ TEST(RealMachine, ProbePrintsTwoSamples) {
                 formattedRate(s.netUpBytesPerSec).c_str(), formattedRate(s.diskReadBytesPerSec).c_str(),
                 formattedRate(s.diskWriteBytesPerSec).c_str(), (long long)s.diskFree, (long long)s.diskTotal);
     std::printf("gpu %s cpuTemp %s battery %s thermal %s fan %s\n", s.gpuUsage ? "yes" : "absent", s.cpuTemp ? "yes" : "absent",
-                s.batteryPercent ? std::to_string(*s.batteryPercent).c_str() : "absent", s.thermal ? std::string(rawValue(*s.thermal)).c_str() : "unknown",
+                s.batteryPercent ? std::to_string(*s.batteryPercent).c_str() : "absent",
+                s.thermal ? std::string(rawValue(*s.thermal)).c_str() : "unknown",
                 s.fanRPM ? std::to_string(*s.fanRPM).c_str() : "absent");
     EXPECT_GE(s.cpuUsage, 0.0);
     EXPECT_LE(s.cpuUsage, 1.0);
