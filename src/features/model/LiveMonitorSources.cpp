@@ -15,8 +15,13 @@ public:
           network_(NetworkEndpoints::fromDefaults(*env->defaults())),
           notifier_(std::make_shared<DBusNotificationCenter>()) {}
 
-    // The metrics engine shares the sampler: a reading it took at the same tick answers.
-    SystemSnapshot sample() override { return env_->liveMetrics()->sample(LiveMetricsSampler::sharedReuseWindow); }
+    // The metrics engine shares the sampler: while it reads every second, its last reading
+    // answers the tick (never the one the tick had before).
+    SystemSnapshot sample() override {
+        auto r = env_->liveMetrics()->reading(LiveMetricsSampler::tickReuseWindow, lastReading_);
+        lastReading_ = r.at;
+        return std::move(r.snapshot);
+    }
     MacInfo macInfo() override { return env_->liveMetrics()->macInfo(); }
 
     std::optional<VolumeCapacity> homeCapacity() override { return env_->fs()->volumeCapacity(env_->home()); }
@@ -44,6 +49,7 @@ public:
 
 private:
     std::shared_ptr<OvraEnvironment> env_;
+    std::optional<LiveMetricsSampler::Clock::time_point> lastReading_; // on the tick's queue only
     SensorReader sensors_;
     HardwareProfileService hardware_;
     NetworkInfoService network_;

@@ -57,16 +57,27 @@ LiveMetricsSampler::LiveMetricsSampler(Options options)
     if (options_.pageSize <= 0) options_.pageSize = std::max<long>(::sysconf(_SC_PAGESIZE), 0);
 }
 
-SystemSnapshot LiveMetricsSampler::sample(Clock::duration recentEnough) {
+SystemSnapshot LiveMetricsSampler::sample(Clock::duration recentEnough) { return reading(recentEnough).snapshot; }
+
+LiveMetricsSampler::Reading LiveMetricsSampler::reading(Clock::duration recentEnough,
+                                                       std::optional<Clock::time_point> newerThan) {
     const auto asked = options_.clock();
-    std::lock_guard reading(readLock_);
-    if (recentEnough > Clock::duration::zero() && lastAt_) {
+    const auto recent = [&]() -> std::optional<Reading> {
+        std::lock_guard last(lastLock_);
+        if (recentEnough <= Clock::duration::zero() || !lastAt_ || (newerThan && *lastAt_ <= *newerThan)) return std::nullopt;
         const auto age = asked - *lastAt_;
-        if (age >= Clock::duration::zero() && age < recentEnough) return last_;
-    }
-    last_ = read();
+        if (age < Clock::duration::zero() || age >= recentEnough) return std::nullopt;
+        return Reading{last_, *lastAt_};
+    };
+    if (auto r = recent()) return *r;
+    std::lock_guard reading(readLock_);
+    // A reading that ended while this call waited answers as well.
+    if (auto r = recent()) return *r;
+    Reading fresh{read(), asked};
+    std::lock_guard last(lastLock_);
+    last_ = fresh.snapshot;
     lastAt_ = asked;
-    return last_;
+    return fresh;
 }
 
 SystemSnapshot LiveMetricsSampler::read() {

@@ -58,10 +58,26 @@ public:
     LiveMetricsSampler();
     explicit LiveMetricsSampler(Options options);
 
+    // How recent a reading the app model's tick accepts from another consumer: the metrics
+    // engine reads every second while a monitor page is shown, so the tick then reads nothing
+    // itself and never waits for the engine's reading.
+    static constexpr std::chrono::milliseconds tickReuseWindow{1500};
+
+    // A reading and when it was asked for.
+    struct Reading {
+        SystemSnapshot snapshot;
+        Clock::time_point at;
+    };
+
     // Never fails; unreadable figures take their fallbacks. Any thread; waits only for a
     // reading under way. `recentEnough` above zero: the last reading answers while it is
     // younger than that; zero: the system is read.
     SystemSnapshot sample(Clock::duration recentEnough = Clock::duration::zero());
+    // As sample(), and the last reading answers only when taken after `newerThan` (the time of
+    // the reading this caller had last): a consumer with a window longer than its own interval
+    // never gets the same reading twice. A recent one answers without waiting for a reading
+    // under way.
+    Reading reading(Clock::duration recentEnough, std::optional<Clock::time_point> newerThan = std::nullopt);
     MacInfo macInfo();
     // How recent a frequency measurement the app model's slow readings (every 6 s) accept: the
     // metrics engine measures every 2 s while a monitor page is shown.
@@ -106,8 +122,10 @@ private:
     SensorReader sensors_;
     HardwareProfileService hardware_;
 
-    // Held while the system is read: one reading at a time. Guards the last reading.
+    // Held while the system is read: one reading at a time.
     std::mutex readLock_;
+    // Held only to look at or replace the last reading.
+    std::mutex lastLock_;
     std::optional<Clock::time_point> lastAt_;
     SystemSnapshot last_;
     std::mutex stateLock_;

@@ -138,6 +138,37 @@ TEST(LiveMetricsSampler, ConsumersShareAReadingWithinTheWindow) {
     EXPECT_EQ(netOf(sampler.sample()), Rates(0, 0));
 }
 
+TEST(LiveMetricsSampler, TheTickTakesTheEnginesReadingButNeverTheSameOneTwice) {
+    TempDir d;
+    writeLaptop(d);
+    FakeClock clock;
+    LiveMetricsSampler sampler(optionsFor(d, clock));
+    constexpr auto engine = LiveMetricsSampler::sharedReuseWindow;
+    constexpr auto tick = LiveMetricsSampler::tickReuseWindow;
+    const auto downOf = [](const LiveMetricsSampler::Reading& r) { return r.snapshot.netDownBytesPerSec; };
+
+    sampler.sample(engine);
+    writeNetDev(d, netRow("lo", 500, 500) + netRow("wlan0", 14000, 7000));
+    clock.advance(1s);
+    sampler.sample(engine); // 4000 B/s over the engine's second
+    // The tick a moment later: the engine's reading, nothing read.
+    writeNetDev(d, netRow("lo", 500, 500) + netRow("wlan0", 24000, 7000));
+    clock.advance(300ms);
+    const auto first = sampler.reading(tick);
+    EXPECT_EQ(downOf(first), 4000);
+    // Still the newest reading at the next tick: not the same one again, the system is read.
+    clock.advance(500ms);
+    const auto second = sampler.reading(tick, first.at);
+    EXPECT_GT(second.at, first.at);
+    EXPECT_DOUBLE_EQ(downOf(second), 10000 / 0.8);
+    // The engine gone, its last reading ages past the window: the tick reads for itself.
+    writeNetDev(d, netRow("lo", 500, 500) + netRow("wlan0", 26000, 7000));
+    clock.advance(tick);
+    const auto third = sampler.reading(tick, second.at);
+    EXPECT_GT(third.at, second.at);
+    EXPECT_DOUBLE_EQ(downOf(third), 2000 / (static_cast<double>(tick.count()) / 1000));
+}
+
 TEST(LiveMetricsSampler, ACallDuringAReadingWaitsForIt) {
     TempDir d;
     writeLaptop(d);
