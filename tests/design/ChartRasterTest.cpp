@@ -1,3 +1,4 @@
+#include "DesignTestSupport.h"
 #include "design/OBlur.h"
 #include "design/OChartRaster.h"
 #include "design/OColor.h"
@@ -43,26 +44,6 @@ std::vector<Shape> shapes() {
     };
 }
 
-struct Difference {
-    int worst = 0;       // largest difference of one channel, 0-255
-    double relative = 0; // summed alpha differences over the reference's summed alpha
-    double mass = 0;
-};
-
-Difference compare(const QImage& got, const QImage& want) {
-    Difference d;
-    double total = 0;
-    for (int y = 0; y < want.height(); ++y)
-        for (int x = 0; x < want.width(); ++x) {
-            const QRgb a = got.pixel(x, y), b = want.pixel(x, y);
-            for (const int c : {qAlpha(a) - qAlpha(b), qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b)})
-                d.worst = std::max(d.worst, std::abs(c));
-            total += std::abs(qAlpha(a) - qAlpha(b));
-            d.mass += qAlpha(b);
-        }
-    d.relative = d.mass > 0 ? total / d.mass : 0;
-    return d;
-}
 
 QImage clearImage(QSize size) {
     QImage img(size, QImage::Format_ARGB32_Premultiplied);
@@ -101,7 +82,7 @@ TEST(ChartRaster, AreaMatchesQtsFillOfTheClosedCurve) {
                 got.setPixel(
                     x, y,
                     qRgba(0, 0, 0, static_cast<int>(std::lround(cover[static_cast<std::size_t>(y * px.width() + x)] * 255))));
-        const Difference d = compare(got, want);
+        const auto d = ovra::test::compareImages(got, want);
         EXPECT_GT(d.mass, 0);
         EXPECT_LE(d.worst, 32);       // an edge pixel on a steep flank differs by an eighth at most
         EXPECT_LT(d.relative, 0.003); // and the area carries the same ink
@@ -136,7 +117,7 @@ TEST(ChartRaster, ShadowMatchesTheBlurOfTheLineStrokedAgain) {
         mask.fill(0);
         OStrokeRaster::stroke(mask, line, width);
         const QImage got = OBlur::tinted(OChartRaster::shadowOf(mask, radius / 2, dy), colour);
-        const Difference d = compare(got, want);
+        const auto d = ovra::test::compareImages(got, want);
         EXPECT_GT(d.mass, 0);
         EXPECT_LE(d.worst, 12);      // 5% of the shadow's full strength
         EXPECT_LT(d.relative, 0.08); // a soft shadow's ink, spread a little wider or narrower
@@ -188,7 +169,7 @@ TEST(ChartRaster, ComposedChartMatchesTheLayersDrawnOneByOne) {
                                Qt::RoundJoin);
                 if (!OStrokeRaster::strokePath(p, line, pen)) OPaint::strokePathInline(p, line, pen);
             }
-            const Difference d = compare(got, want);
+            const auto d = ovra::test::compareImages(got, want);
             EXPECT_GT(d.mass, 0);
             // The line now follows the curve as closely as the area's edge: at a spike's tip an edge
             // pixel of it may differ by a third, as between the line raster and Qt's stroke.

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -24,6 +25,21 @@ QImage renderWidget(QWidget& w, QSize size, const QColor& fill) {
     img.fill(fill);
     w.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
     return img;
+}
+
+ImageDifference compareImages(const QImage& got, const QImage& want) {
+    ImageDifference d;
+    double total = 0;
+    for (int y = 0; y < want.height(); ++y)
+        for (int x = 0; x < want.width(); ++x) {
+            const QRgb a = got.pixel(x, y), b = want.pixel(x, y);
+            for (const int c : {qAlpha(a) - qAlpha(b), qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b)})
+                d.worst = std::max(d.worst, std::abs(c));
+            total += std::abs(qAlpha(a) - qAlpha(b));
+            d.mass += qAlpha(b);
+        }
+    d.relative = d.mass > 0 ? total / d.mass : 0;
+    return d;
 }
 
 ThemeGuard::ThemeGuard(const OTheme& t) : saved_(OThemeStore::current()) { OThemeStore::setCurrent(t); }

@@ -1,3 +1,4 @@
+#include "DesignTestSupport.h"
 #include "design/OPaint.h"
 #include "design/OStrokeRaster.h"
 #include "design/StreamLine.h"
@@ -22,27 +23,6 @@ QImage clearImage(QSize size, qreal dpr = 1) {
     return img;
 }
 
-struct Difference {
-    int worst = 0;       // largest difference of one channel, 0-255
-    double relative = 0; // summed alpha differences over the reference's summed alpha
-    double mass = 0;     // the reference's summed alpha
-};
-
-Difference compare(const QImage& got, const QImage& want) {
-    Difference d;
-    double total = 0, mass = 0;
-    for (int y = 0; y < want.height(); ++y)
-        for (int x = 0; x < want.width(); ++x) {
-            const QRgb a = got.pixel(x, y), b = want.pixel(x, y);
-            for (const int c : {qAlpha(a) - qAlpha(b), qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b)})
-                d.worst = std::max(d.worst, std::abs(c));
-            total += std::abs(qAlpha(a) - qAlpha(b));
-            mass += qAlpha(b);
-        }
-    d.relative = mass > 0 ? total / mass : 0;
-    d.mass = mass;
-    return d;
-}
 
 } // namespace
 
@@ -99,7 +79,7 @@ TEST(StrokeRaster, MatchesQtsStrokeOfTheSamePath) {
             p.setTransform(c.transform);
             p.strokePath(c.path, pen);
         }
-        const Difference d = compare(got, want);
+        const auto d = ovra::test::compareImages(got, want);
         EXPECT_GT(d.mass, 0);
         EXPECT_LE(d.worst, 96);      // an edge pixel differs by at most about a third
         EXPECT_LT(d.relative, 0.08); // and the line carries the same ink
