@@ -14,6 +14,16 @@
 
 namespace ovra {
 
+namespace {
+// The light over the top half of a card in rect.
+QLinearGradient sheen(const QRectF& rect) {
+    QLinearGradient g(rect.topLeft(), QPointF(rect.left(), rect.center().y()));
+    g.setColorAt(0, OPaint::withAlpha(Qt::white, 0.06));
+    g.setColorAt(1, OPaint::withAlpha(Qt::white, 0));
+    return g;
+}
+} // namespace
+
 OCard::OCard(Options options, QWidget* content, QWidget* parent)
     : QWidget(parent), padding_(std::max(0.0, oFinite(options.padding, 1e4))), elevated_(options.elevated) {
     auto* layout = new QVBoxLayout(this);
@@ -57,10 +67,7 @@ void OCard::paintSurface(QPainter& p, const QRectF& rect, bool dark) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.fillPath(shape, OColor::surface.resolve(dark));
-    QLinearGradient sheen(rect.topLeft(), QPointF(rect.left(), rect.center().y()));
-    sheen.setColorAt(0, OPaint::withAlpha(Qt::white, 0.06));
-    sheen.setColorAt(1, OPaint::withAlpha(Qt::white, 0));
-    p.fillPath(shape, sheen);
+    p.fillPath(shape, sheen(rect));
     OPaint::strokeInside(p, rect, ORadius::card, OColor::border.opacity(0.6).resolve(dark), 1);
     p.restore();
 }
@@ -99,13 +106,11 @@ bool OCard::eventFilter(QObject* watched, QEvent* event) {
                 // the content never reaches.
                 const bool dark = OAppearance::isDark(this);
                 const QRectF card = QRectF(rect()).translated(-content_->pos());
-                QLinearGradient sheen(card.topLeft(), QPointF(card.left(), card.center().y()));
-                sheen.setColorAt(0, OPaint::withAlpha(Qt::white, 0.06));
-                sheen.setColorAt(1, OPaint::withAlpha(Qt::white, 0));
+                const QLinearGradient light = sheen(card);
                 QPainter p(content_);
                 for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) {
                     p.fillRect(r, OColor::surface.resolve(dark));
-                    p.fillRect(r, sheen);
+                    p.fillRect(r, light);
                 }
             }
             break;

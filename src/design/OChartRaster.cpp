@@ -28,7 +28,7 @@ struct Scratch {
 };
 thread_local Scratch scratch;
 
-// Clears img with the C library's own fill (Qt's leaves the wide registers in use, see afterQt).
+// Clears img with the C library's own fill (Qt's leaves the wide registers in use, see OPaint::afterQtPainting).
 void clear(QImage& img) { std::memset(img.bits(), 0, static_cast<std::size_t>(img.sizeInBytes())); }
 
 // The slot's image at this size and format; its pixels are left as they were.
@@ -38,7 +38,6 @@ QImage& reused(Slot slot, QSize size, QImage::Format format) {
     return img;
 }
 
-void afterQt() { OPaint::afterQtPainting(); }
 
 // x times a / 255 on all four channels of a premultiplied pixel at once, rounded.
 inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
@@ -225,7 +224,7 @@ QPolygonF OChartRaster::flatten(const QPainterPath& path, const QTransform& toDe
 
 std::vector<float> OChartRaster::areaCoverage(const QPolygonF& line, double base, int w, int h) {
     if (w <= 0 || h <= 0) return {};
-    afterQt();
+    OPaint::afterQtPainting();
     const AreaColumns a = areaColumns(line, base, w, h);
     std::vector<float> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y)
@@ -236,7 +235,7 @@ std::vector<float> OChartRaster::areaCoverage(const QPolygonF& line, double base
 
 QImage OChartRaster::shadowOf(const QImage& mask, double sigma, int dy) {
     if (mask.isNull() || mask.format() != QImage::Format_Alpha8) return {};
-    afterQt();
+    OPaint::afterQtPainting();
     sigma = std::clamp(sigma, 0.0, 200.0);
     if (sigma < 2) {
         // Narrow blurs at full size.
@@ -307,7 +306,7 @@ QImage OChartRaster::shadowOf(const QImage& mask, double sigma, int dy) {
 QImage OChartRaster::render(const QSize& size, const QPolygonF& line, double base, const Style& style, qreal dpr) {
     QImage& out = reused(layerSlot, size, QImage::Format_ARGB32_Premultiplied);
     if (out.isNull()) return {};
-    afterQt();
+    OPaint::afterQtPainting();
     const int w = size.width(), h = size.height();
     QImage& mask = reused(maskSlot, size, QImage::Format_Alpha8);
     if (mask.isNull()) return {};
@@ -412,32 +411,6 @@ QImage OChartRaster::render(const QSize& size, const QPolygonF& line, double bas
         for (int y = std::max(to, baseRow); y < h; ++y) o[y * stride] = areaAt(y);
     }
     out.setDevicePixelRatio(dpr);
-    return out;
-}
-
-std::vector<QRgb> OChartRaster::brushColours(const QBrush& brush, const QTransform& toDevice, const QRect& px, bool horizontal) {
-    if (px.isEmpty()) return {};
-    const QSize strip = horizontal ? QSize(px.width(), 1) : QSize(1, px.height());
-    QImage img(strip, QImage::Format_ARGB32_Premultiplied);
-    if (img.isNull()) return {};
-    img.fill(Qt::transparent);
-    {
-        QPainter sp(&img);
-        QBrush placed = brush;
-        placed.setTransform(brush.transform() * toDevice * QTransform::fromTranslate(-px.left(), -px.top()));
-        sp.setCompositionMode(QPainter::CompositionMode_Source);
-        // A span a row: a column is drawn in bands few enough rows to stay on this thread.
-        for (int y = 0; y < strip.height(); y += OPaint::inlineBandRows)
-            sp.fillRect(QRect(0, y, strip.width(), std::min(OPaint::inlineBandRows, strip.height() - y)), placed);
-    }
-    std::vector<QRgb> out;
-    out.reserve(static_cast<std::size_t>(horizontal ? strip.width() : strip.height()));
-    if (horizontal) {
-        const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(0));
-        out.assign(row, row + strip.width());
-    } else {
-        for (int y = 0; y < strip.height(); ++y) out.push_back(reinterpret_cast<const QRgb*>(img.constScanLine(y))[0]);
-    }
     return out;
 }
 

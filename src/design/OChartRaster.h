@@ -47,11 +47,6 @@ struct OChartRaster {
     // ratio `dpr`. The layer's memory is reused by the next call on this thread once the result
     // is let go.
     static QImage render(const QSize& size, const QPolygonF& line, double base, const Style& style, qreal dpr = 1);
-
-    // The premultiplied colours of `brush` placed by `toDevice` along one row (horizontal) or
-    // one column of the device pixels `px`, as Qt's own fill gives them (drawn by Qt in bands
-    // that stay on the calling thread).
-    static std::vector<QRgb> brushColours(const QBrush& brush, const QTransform& toDevice, const QRect& px, bool horizontal);
 };
 
 } // namespace ovra

@@ -64,8 +64,8 @@ bool paintComposed(QPainter& p, const QSizeF& size, const QPainterPath& line, co
 
     OChartRaster::Style style;
     style.lineWidth = width;
-    style.lineColumns = OChartRaster::brushColours(pen, d, px, true);
-    if (o.fill) style.areaRows = OChartRaster::brushColours(areaBrush(last, size.height()), d, px, false);
+    style.lineColumns = OPaint::brushColours(pen, d, px, true);
+    if (o.fill) style.areaRows = OPaint::brushColours(areaBrush(last, size.height()), d, px, false);
     style.shadow = OPaint::withAlpha(last, kShadowAlpha).rgba();
     style.shadowSigma = radius / 2;
     style.shadowDy = dy;

@@ -39,16 +39,12 @@ bool colourConical(QImage& layer, const QBrush& placed) {
     if (!invertible) return false;
     // Qt's own table: the stops laid along a row of its size by Qt's linear gradient.
     constexpr int tableSize = 1024;
-    QImage table(tableSize, 1, QImage::Format_ARGB32_Premultiplied);
-    {
-        QLinearGradient row(0.5, 0, tableSize - 0.5, 0);
-        row.setStops(g->stops());
-        row.setInterpolationMode(g->interpolationMode());
-        QPainter tp(&table);
-        tp.setCompositionMode(QPainter::CompositionMode_Source);
-        tp.fillRect(table.rect(), row);
-    }
-    const auto* colours = reinterpret_cast<const QRgb*>(table.constScanLine(0));
+    QLinearGradient row(0.5, 0, tableSize - 0.5, 0);
+    row.setStops(g->stops());
+    row.setInterpolationMode(g->interpolationMode());
+    const std::vector<QRgb> table = OPaint::brushColours(row, {}, QRect(0, 0, tableSize, 1), true);
+    if (table.size() != static_cast<std::size_t>(tableSize)) return false;
+    const QRgb* colours = table.data();
     OPaint::afterQtPainting();
     const double angle = g->angle() * M_PI / 180.0;
     const QPointF centre = g->center();
@@ -77,6 +73,32 @@ bool colourConical(QImage& layer, const QBrush& placed) {
 }
 
 } // namespace
+
+std::vector<QRgb> OPaint::brushColours(const QBrush& brush, const QTransform& toDevice, const QRect& px, bool horizontal) {
+    if (px.isEmpty()) return {};
+    const QSize strip = horizontal ? QSize(px.width(), 1) : QSize(1, px.height());
+    QImage img(strip, QImage::Format_ARGB32_Premultiplied);
+    if (img.isNull()) return {};
+    img.fill(Qt::transparent);
+    {
+        QPainter sp(&img);
+        QBrush placed = brush;
+        placed.setTransform(brush.transform() * toDevice * QTransform::fromTranslate(-px.left(), -px.top()));
+        sp.setCompositionMode(QPainter::CompositionMode_Source);
+        // A span a row: a column is drawn in bands few enough rows to stay on this thread.
+        for (int y = 0; y < strip.height(); y += inlineBandRows)
+            sp.fillRect(QRect(0, y, strip.width(), std::min(inlineBandRows, strip.height() - y)), placed);
+    }
+    std::vector<QRgb> out;
+    out.reserve(static_cast<std::size_t>(horizontal ? strip.width() : strip.height()));
+    if (horizontal) {
+        const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(0));
+        out.assign(row, row + strip.width());
+    } else {
+        for (int y = 0; y < strip.height(); ++y) out.push_back(reinterpret_cast<const QRgb*>(img.constScanLine(y))[0]);
+    }
+    return out;
+}
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 namespace {

@@ -10,6 +10,7 @@
 #include <QRadialGradient>
 
 #include <functional>
+#include <vector>
 
 class QPainter;
 
@@ -59,6 +60,10 @@ struct OPaint {
     // few enough rows to stay on the calling thread, and the layer is drawn through p.
     static void fillPathInline(QPainter& p, const QPainterPath& path, const QBrush& brush);
     static void strokePathInline(QPainter& p, const QPainterPath& path, const QPen& pen);
+    // The premultiplied colours of `brush` placed by `toDevice` along one row (horizontal) or
+    // one column of the device pixels `px`, as Qt's own fill gives them (drawn by Qt in bands
+    // that stay on the calling thread).
+    static std::vector<QRgb> brushColours(const QBrush& brush, const QTransform& toDevice, const QRect& px, bool horizontal);
     // Qt's own fills and blends run in wide vector registers and may leave their upper halves
     // in use; plain vector code that follows runs about three times slower until they are
     // cleared. Called by the kit's pixel loops before they start.

@@ -138,23 +138,9 @@ bool OStrokeRaster::strokePath(QPainter& p, const QPainterPath& path, const QPen
     mask.fill(0);
     for (const QPolygonF& l : lines) stroke(mask, l.translated(-px.topLeft()), width);
 
-    std::vector<QRgb> columns;
-    if (solid) {
-        columns.push_back(qPremultiply(brush.color().rgba()));
-    } else {
-        // The gradient's own colours, one pixel row of it drawn by Qt (one span: on this thread).
-        QImage strip(px.width(), 1, QImage::Format_ARGB32_Premultiplied);
-        strip.fill(Qt::transparent);
-        {
-            QPainter sp(&strip);
-            QBrush placed = brush;
-            placed.setTransform(brush.transform() * d * QTransform::fromTranslate(-px.left(), -px.top()));
-            sp.setCompositionMode(QPainter::CompositionMode_Source);
-            sp.fillRect(QRect(0, 0, px.width(), 1), placed);
-        }
-        const auto* row = reinterpret_cast<const QRgb*>(strip.constScanLine(0));
-        columns.assign(row, row + px.width());
-    }
+    // The gradient's own colours, one per pixel column.
+    const std::vector<QRgb> columns =
+        solid ? std::vector<QRgb>{qPremultiply(brush.color().rgba())} : OPaint::brushColours(brush, d, px, true);
     QImage layer = colour(mask, columns);
     layer.setDevicePixelRatio(dpr);
     p.save();

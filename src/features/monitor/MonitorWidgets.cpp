@@ -401,10 +401,11 @@ void LiveRing::set(double progress, const ODynColors& colors, std::vector<Line> 
         return true;
     };
     // A change below a thousandth of a turn moves the arc by less than a pixel: not painted again.
-    if (std::abs(oUnit(progress) - progress_) < 1e-3 && OColor::orGradient(colors) == colors_ && sameLines()) return;
+    const bool same = sameLines();
+    if (std::abs(oUnit(progress) - progress_) < 1e-3 && OColor::orGradient(colors) == colors_ && same) return;
     progress_ = oUnit(progress);
     colors_ = OColor::orGradient(colors);
-    if (!sameLines()) fitted_.clear();
+    if (!same) fitted_.clear();
     lines_ = std::move(lines);
     update();
 }
