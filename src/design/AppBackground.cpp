@@ -12,6 +12,7 @@ namespace ovra {
 AppBackground::AppBackground(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
+    markCanvas(this);
 }
 
 void AppBackground::paint(QPainter& p, const QRectF& rect, bool dark) {
@@ -27,6 +28,18 @@ void AppBackground::paint(QPainter& p, const QRectF& rect, bool dark) {
     glow(0.9, 0.02, 2, 0.07, upperGlowRadius);
     glow(0.04, 0.98, 0, 0.06, lowerGlowRadius);
     p.restore();
+}
+
+namespace {
+constexpr char canvasProperty[] = "ovra.canvas";
+}
+
+void AppBackground::markCanvas(QWidget* w) { w->setProperty(canvasProperty, true); }
+
+QWidget* AppBackground::canvasBeneath(const QWidget* w) {
+    for (QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
+        if (p->property(canvasProperty).toBool()) return p;
+    return nullptr;
 }
 
 void AppBackground::Cache::paint(QPainter& p, const QSize& size, qreal dpr, bool dark, const QRegion& region) {

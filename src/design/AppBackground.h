@@ -19,6 +19,13 @@ public:
     static constexpr double lowerGlowRadius = 680;
     static void paint(QPainter& p, const QRectF& rect, bool dark);
 
+    // Marks `w` as painting the canvas over its whole rectangle (`paint` with its own rect), and
+    // finds the nearest such ancestor of `w` (null when there is none). A small live widget
+    // that sits on the canvas with nothing painted between can draw the canvas beneath itself
+    // and be opaque, so its repaints never repaint the canvas's owner.
+    static void markCanvas(QWidget* w);
+    static QWidget* canvasBeneath(const QWidget* w);
+
     // The canvas of a widget drawn once per size, pixel ratio, appearance and theme colours and
     // then copied: repainting a small part of a window (a live figure) copies that part instead
     // of filling its gradients again, which the toolkit would spread over its thread pool.

@@ -26,7 +26,7 @@ namespace {
 // The canvas of the app behind a page, drawn in the scheme the widget is in.
 class Backdrop : public QWidget {
 public:
-    using QWidget::QWidget;
+    explicit Backdrop(QWidget* parent = nullptr) : QWidget(parent) { AppBackground::markCanvas(this); }
 
 protected:
     void paintEvent(QPaintEvent*) override {

@@ -1,6 +1,7 @@
 #include "features/monitor/MonitorWidgets.h"
 
 #include "design/AppAppearance.h"
+#include "design/AppBackground.h"
 #include "design/OCard.h"
 #include "design/OCheckbox.h"
 #include "design/OColor.h"
@@ -333,6 +334,8 @@ bool PulseDot::pulsing() const { return timer_->isActive(); }
 
 void PulseDot::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    canvas_ = AppBackground::canvasBeneath(this);
+    setAttribute(Qt::WA_OpaquePaintEvent, !canvas_.isNull());
     start_ = OFrameClock::now();
     shownFrame_ = -1;
     if (!OMotion::reduceMotion()) timer_->start(0);
@@ -344,19 +347,29 @@ void PulseDot::hideEvent(QHideEvent* event) {
 }
 
 const QImage& PulseDot::frame(int k, bool dark, qreal dpr) {
-    const QSize pixels = size() * dpr;
-    if (frames_.empty() || framesDark_ != dark || frames_.front().devicePixelRatio() != dpr || frames_.front().size() != pixels) {
+    FramesFor now{dark, dpr, size(), {}, {}};
+    if (canvas_) {
+        now.onCanvas = QRect(mapTo(canvas_, QPoint(0, 0)), canvas_->size());
+        now.glows = {OColor::ring(2).resolve(dark).rgba(), OColor::ring(0).resolve(dark).rgba()};
+    }
+    if (frames_.empty() || !(framesFor_ == now)) {
         frames_.assign(ringFrames + 1, QImage());
-        framesDark_ = dark;
+        framesFor_ = now;
     }
     const auto i = static_cast<std::size_t>(std::clamp(k, 0, ringFrames));
     QImage& img = frames_[i];
     if (!img.isNull()) return img;
-    img = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    img = QImage(size() * dpr, canvas_ ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     img.setDevicePixelRatio(dpr);
     img.fill(Qt::transparent);
     const QColor c = color_.resolve(dark);
     QPainter p(&img);
+    if (canvas_) {
+        // The part of the canvas the dot covers, drawn as its owner draws the whole.
+        p.translate(-now.onCanvas.topLeft());
+        AppBackground::paint(p, QRectF(QPointF(0, 0), QSizeF(now.onCanvas.size())), dark);
+        p.resetTransform();
+    }
     p.setRenderHint(QPainter::Antialiasing);
     const QPointF centre = QRectF(rect()).center();
     if (k < ringFrames) {

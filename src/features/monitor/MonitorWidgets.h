@@ -9,9 +9,11 @@
 #include "features/monitor/NetworkCards.h"
 
 #include <QLayout>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -95,7 +97,9 @@ private:
 // and moves fast, and long late, where it has mostly faded; none while it has faded (about the
 // last fifth) or while the window is covered. Six repaints a pulse: on X each costs the program
 // three wake-ups (the timer, and the display server's answer that the last frame was taken). Each frame is a copy of a drawing made
-// once, and only the ring's own square is repainted. Still with reduce motion on.
+// once, and only the ring's own square is repainted. Still with reduce motion on. On the app's
+// canvas (nothing painted between) the drawings hold the canvas beneath the dot and the dot is
+// opaque: a frame repaints nothing else.
 class PulseDot : public QWidget {
     Q_OBJECT
 public:
@@ -137,7 +141,18 @@ private:
     int shownFrame_ = -1; // the frame last asked to be painted
     QTimer* timer_;
     std::vector<QImage> frames_; // 0..ringFrames-1 with the ring, ringFrames: the dot alone
-    bool framesDark_ = false;
+    // What the drawings were made for: the appearance, and where the dot lies on the canvas
+    // (its offset and the canvas's size; empty without a canvas) with the canvas's glow colours.
+    struct FramesFor {
+        bool dark = false;
+        qreal dpr = 0;
+        QSize size;
+        QRect onCanvas;
+        std::array<QRgb, 2> glows{};
+        bool operator==(const FramesFor&) const = default;
+    };
+    FramesFor framesFor_;
+    QPointer<QWidget> canvas_;
 };
 
 // A ring gauge drawn at its value (no easing) with up to two centre lines.

@@ -28,6 +28,10 @@ namespace ovra {
 
 DetailView::DetailView(AppModel& model, QWidget* parent)
     : QWidget(parent), model_(model), factory_(&DetailView::placeholderPage), entrance_(1, OMotion::crossfade) {
+    // The canvas covers the whole view with opaque colours: what is repainted inside (a live
+    // figure, a pulse) never makes the toolkit paint the window and the splitter beneath first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    AppBackground::markCanvas(this);
     stack_ = new QVBoxLayout(this);
     stack_->setContentsMargins(0, 0, 0, 0);
     stack_->setSpacing(0);

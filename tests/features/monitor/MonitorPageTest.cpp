@@ -5,6 +5,7 @@
 #include "design/AppAppearance.h"
 #include "design/AppBackground.h"
 #include "design/OCheckbox.h"
+#include "design/OColor.h"
 #include "design/core/OLocale.h"
 #include "features/monitor/MonitorPanels.h"
 #include "features/monitor/MonitorTabs.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 
@@ -391,4 +393,52 @@ TEST(MonitorLiveDot, FramesFollowTheEasedPulseInStepsThatLookAlike) {
     EXPECT_LT(OLiveDot::ringOpacity(PulseDot::frameStart(PulseDot::ringFrames)), 0.031); // faded from here
     // Repaints a second, on average: the drawn frames and the one that clears the ring.
     EXPECT_LE((PulseDot::ringFrames + 1) / OLiveDot::period, 4.0);
+}
+
+namespace {
+// A canvas as the detail view paints it, holding a plain row with the live dot inside.
+class TestCanvas : public QWidget {
+public:
+    explicit TestCanvas(bool marked) {
+        if (marked) AppBackground::markCanvas(this);
+        auto* row = new QWidget(this);
+        row->setGeometry(37, 21, 80, 40);
+        dot = new PulseDot(OColor::success, 7, row);
+        dot->move(5, 3);
+        resize(320, 140);
+    }
+    PulseDot* dot;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        AppBackground::paint(p, QRectF(rect()), OAppearance::isDark(this));
+    }
+};
+
+int largestDifference(const QImage& a, const QImage& b) {
+    int most = a.size() == b.size() ? 0 : 255;
+    for (int y = 0; most < 255 && y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+        }
+    return most;
+}
+} // namespace
+
+// On the canvas the dot draws the canvas beneath itself and is opaque, with the same pixels as a
+// translucent dot over the canvas, also after the canvas was resized (its glows moved).
+TEST(MonitorLiveDot, OnTheCanvasItDrawsTheCanvasBeneathItself) {
+    TestCanvas opaque(true), translucent(false);
+    opaque.show();
+    translucent.show();
+    EXPECT_TRUE(opaque.dot->testAttribute(Qt::WA_OpaquePaintEvent));
+    EXPECT_FALSE(translucent.dot->testAttribute(Qt::WA_OpaquePaintEvent));
+    for (const QSize size : {QSize(320, 140), QSize(900, 700)}) {
+        SCOPED_TRACE(size.width());
+        opaque.resize(size);
+        translucent.resize(size);
+        EXPECT_LE(largestDifference(opaque.grab().toImage(), translucent.grab().toImage()), 1);
+    }
 }
