@@ -12,6 +12,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace ovra {
 
 namespace {
@@ -106,8 +109,21 @@ bool OCard::eventFilter(QObject* watched, QEvent* event) {
                 // the content never reaches.
                 const bool dark = OAppearance::isDark(this);
                 const QRectF card = QRectF(rect()).translated(-content_->pos());
-                const QLinearGradient light = sheen(card);
                 QPainter p(content_);
+                const QTransform t = p.deviceTransform();
+                if (OPaint::targetRatio(p) == 1 && t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) &&
+                    t.dy() == std::floor(t.dy())) {
+                    // The sheen runs straight down: each row is one colour, copied from a
+                    // strip filled once the same way.
+                    const QImage& strip = surfaceStrip(card, content_->height(), dark);
+                    p.setCompositionMode(QPainter::CompositionMode_Source);
+                    for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+                        for (int x = r.left(); x <= r.right(); x += strip.width())
+                            p.drawImage(QPoint(x, r.top()), strip,
+                                        QRect(0, r.top(), std::min(strip.width(), r.right() + 1 - x), r.height()));
+                    break;
+                }
+                const QLinearGradient light = sheen(card);
                 for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) {
                     p.fillRect(r, OColor::surface.resolve(dark));
                     p.fillRect(r, light);
@@ -121,6 +137,21 @@ bool OCard::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+const QImage& OCard::surfaceStrip(const QRectF& card, int height, bool dark) {
+    constexpr int stripWidth = 64;
+    const int h = std::max(1, height);
+    if (strip_.height() != h || stripCard_ != card || stripDark_ != dark) {
+        strip_ = QImage(stripWidth, h, QImage::Format_ARGB32_Premultiplied);
+        const QRect all(0, 0, stripWidth, h);
+        QPainter p(&strip_);
+        p.fillRect(all, OColor::surface.resolve(dark));
+        p.fillRect(all, sheen(card));
+        stripCard_ = card;
+        stripDark_ = dark;
+    }
+    return strip_;
 }
 
 void OCard::resizeEvent(QResizeEvent* event) {

@@ -77,6 +77,35 @@ TEST(Card, ContentClearOfTheBorderPaintsTheSurfaceBehindItself) {
     }
 }
 
+// Parts of the content repainted alone (a live figure's rectangle, at any column and wider
+// than the rows the surface is copied from) show the pixels the whole card shows there.
+TEST(Card, ContentRepaintedInPiecesMatchesTheWholeCard) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        ovra::test::AppearanceGuard scheme(dark ? AppAppearance::dark : AppAppearance::light);
+        QWidget host;
+        auto* layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* content = new QWidget;
+        content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        auto* card = new OCard({.padding = 16, .elevated = false}, content);
+        layout->addWidget(card);
+        const QImage whole = ovra::test::renderWidget(host, QSize(420, 180));
+        ASSERT_TRUE(content->testAttribute(Qt::WA_OpaquePaintEvent));
+        QImage pieces = whole;
+        QRegion region;
+        for (const QRect& r : {QRect(3, 5, 150, 40), QRect(70, 60, 17, 9), QRect(200, 0, 180, 148), QRect(0, 100, 1, 1)})
+            region += r;
+        {
+            QPainter p(&pieces);
+            for (const QRect& r : region) p.fillRect(r.translated(content->pos()), Qt::red);
+        }
+        content->render(&pieces, content->pos(), region, QWidget::RenderFlags());
+        const auto d = ovra::test::compareImages(pieces, whole);
+        EXPECT_EQ(d.worst, 0);
+    }
+}
+
 TEST(Card, ElevatedCardsCastTheRaisedShadow) {
     OCard card({.padding = 0, .elevated = true});
     ASSERT_NE(card.shadowEffect(), nullptr);
