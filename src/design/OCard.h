@@ -48,8 +48,8 @@ private:
     void updateOpaqueContent();
 
     // Rows of surface and sheen behind content of `height` in a card at `card` (the content's
-    // coordinates), one strip wide, made again when either changes.
-    const QImage& surfaceStrip(const QRectF& card, int height, bool dark);
+    // coordinates), one strip wide in `format`, made again when any of them changes.
+    const QImage& surfaceStrip(const QRectF& card, int height, bool dark, QImage::Format format);
 
     double padding_;
     bool elevated_;

@@ -7,6 +7,7 @@
 #include "design/OFrameClock.h"
 #include "design/OHoverState.h"
 #include "design/OMetricCard.h"
+#include "design/OPaint.h"
 #include "design/OShadowEffect.h"
 
 #include <QLabel>
@@ -104,6 +105,39 @@ TEST(Card, ContentRepaintedInPiecesMatchesTheWholeCard) {
         const auto d = ovra::test::compareImages(pieces, whole);
         EXPECT_EQ(d.worst, 0);
     }
+}
+
+// Behind its content the card shows exactly Qt's fill of its surface and then its sheen, in
+// the format of the image it is drawn into (Qt rounds a gradient's blend by the format).
+TEST(Card, ContentBackgroundIsQtsFillInTheTargetsFormat) {
+    for (const auto format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32})
+        for (const bool dark : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "format " << format << (dark ? " dark" : " light"));
+            ovra::test::AppearanceGuard scheme(dark ? AppAppearance::dark : AppAppearance::light);
+            QWidget host;
+            auto* layout = new QVBoxLayout(&host);
+            layout->setContentsMargins(0, 0, 0, 0);
+            auto* content = new QWidget;
+            content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+            auto* card = new OCard({.padding = 16, .elevated = false}, content);
+            layout->addWidget(card);
+            ovra::test::renderWidget(host, QSize(400, 300));
+            ASSERT_TRUE(content->testAttribute(Qt::WA_OpaquePaintEvent));
+            QImage got(content->size(), format);
+            got.fill(Qt::red);
+            content->render(&got, QPoint(), QRegion(), QWidget::RenderFlags());
+            QImage want(content->size(), format);
+            {
+                QPainter p(&want);
+                const QRectF r = QRectF(card->rect()).translated(-content->pos());
+                QLinearGradient sheen(r.topLeft(), QPointF(r.left(), r.center().y()));
+                sheen.setColorAt(0, OPaint::withAlpha(Qt::white, 0.06));
+                sheen.setColorAt(1, OPaint::withAlpha(Qt::white, 0));
+                p.fillRect(want.rect(), OColor::surface.resolve(dark));
+                p.fillRect(want.rect(), sheen);
+            }
+            EXPECT_EQ(ovra::test::compareImages(got, want).worst, 0);
+        }
 }
 
 TEST(Card, ElevatedCardsCastTheRaisedShadow) {
