@@ -8,9 +8,13 @@
 #include "design/OSpacing.h"
 
 #include <QEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace ovra {
 
@@ -106,8 +110,27 @@ bool OCard::eventFilter(QObject* watched, QEvent* event) {
                 // the content never reaches.
                 const bool dark = OAppearance::isDark(this);
                 const QRectF card = QRectF(rect()).translated(-content_->pos());
-                const QLinearGradient light = sheen(card);
                 QPainter p(content_);
+                const QTransform t = p.deviceTransform();
+                const QPaintDevice* target = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+                const QImage::Format format = target && target->devType() == QInternal::Image
+                                                  ? static_cast<const QImage*>(target)->format()
+                                                  : QImage::Format_Invalid;
+                if ((format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_RGB32) &&
+                    OPaint::targetRatio(p) == 1 && t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) &&
+                    t.dy() == std::floor(t.dy())) {
+                    // The sheen runs straight down: each row is one colour, copied from a
+                    // strip of the target's own format (Qt blends a gradient by the format)
+                    // filled once the same way.
+                    const QImage& strip = surfaceStrip(card, content_->height(), dark, format);
+                    p.setCompositionMode(QPainter::CompositionMode_Source);
+                    for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+                        for (int x = r.left(); x <= r.right(); x += strip.width())
+                            p.drawImage(QPoint(x, r.top()), strip,
+                                        QRect(0, r.top(), std::min(strip.width(), r.right() + 1 - x), r.height()));
+                    break;
+                }
+                const QLinearGradient light = sheen(card);
                 for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) {
                     p.fillRect(r, OColor::surface.resolve(dark));
                     p.fillRect(r, light);
@@ -121,6 +144,21 @@ bool OCard::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+const QImage& OCard::surfaceStrip(const QRectF& card, int height, bool dark, QImage::Format format) {
+    constexpr int stripWidth = 64;
+    const int h = std::max(1, height);
+    if (strip_.height() != h || stripCard_ != card || stripDark_ != dark || strip_.format() != format) {
+        strip_ = QImage(stripWidth, h, format);
+        const QRect all(0, 0, stripWidth, h);
+        QPainter p(&strip_);
+        p.fillRect(all, OColor::surface.resolve(dark));
+        p.fillRect(all, sheen(card));
+        stripCard_ = card;
+        stripDark_ = dark;
+    }
+    return strip_;
 }
 
 void OCard::resizeEvent(QResizeEvent* event) {

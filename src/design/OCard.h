@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -46,10 +47,17 @@ private:
     // its own keeps the toolkit's way.
     void updateOpaqueContent();
 
+    // Rows of surface and sheen behind content of `height` in a card at `card` (the content's
+    // coordinates), one strip wide in `format`, made again when any of them changes.
+    const QImage& surfaceStrip(const QRectF& card, int height, bool dark, QImage::Format format);
+
     double padding_;
     bool elevated_;
     bool opaqueContent_ = false;
     QPointer<QWidget> content_;
+    QImage strip_;
+    QRectF stripCard_;
+    bool stripDark_ = false;
 };
 
 } // namespace ovra

@@ -306,10 +306,25 @@ QImage OChartRaster::shadowOf(const QImage& mask, double sigma, int dy) {
 QImage OChartRaster::render(const QSize& size, const QPolygonF& line, double base, const Style& style, qreal dpr) {
     QImage& out = reused(layerSlot, size, QImage::Format_ARGB32_Premultiplied);
     if (out.isNull()) return {};
+    clear(out);
+    compose(out, QPoint(0, 0), size, line, base, style);
+    out.setDevicePixelRatio(dpr);
+    return out;
+}
+
+bool OChartRaster::renderOnto(QImage& target, const QPoint& at, const QSize& size, const QPolygonF& line, double base,
+                              const Style& style) {
+    if (target.format() != QImage::Format_ARGB32_Premultiplied || target.isNull() || size.isEmpty()) return false;
+    compose(target, at, size, line, base, style);
+    return true;
+}
+
+void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, const QPolygonF& line, double base,
+                           const Style& style) {
     OPaint::afterQtPainting();
     const int w = size.width(), h = size.height();
     QImage& mask = reused(maskSlot, size, QImage::Format_Alpha8);
-    if (mask.isNull()) return {};
+    if (mask.isNull()) return;
     clear(mask);
     if (!style.lineColumns.empty()) OStrokeRaster::stroke(mask, line, style.lineWidth);
     const bool area = static_cast<int>(style.areaRows.size()) >= h;
@@ -360,10 +375,13 @@ QImage OChartRaster::render(const QSize& size, const QPolygonF& line, double bas
                 std::min(h, std::max(bottom[static_cast<std::size_t>(x)], b + spread + style.shadowDy));
         }
     }
-    clear(out);
     const std::size_t lastColumn = style.lineColumns.empty() ? 0 : style.lineColumns.size() - 1;
-    auto* const bits = reinterpret_cast<std::uint32_t*>(out.bits());
-    const qsizetype stride = out.bytesPerLine() / 4;
+    // The layer's pixels land at `at` in the target, over what it holds (a cleared layer holds
+    // nothing: each pixel is then the layer's own); those outside it are left out.
+    const qsizetype stride = target.bytesPerLine() / 4;
+    auto* const bits = reinterpret_cast<std::uint32_t*>(target.bits()) + at.y() * stride + at.x();
+    const int yLo = std::max(0, -at.y()), yHi = std::min(h, target.height() - at.y());
+    const int xLo = std::max(0, -at.x()), xHi = std::min(w, target.width() - at.x());
     const uchar* const maskBits = mask.constBits();
     const qsizetype maskStride = mask.bytesPerLine();
     const uchar* const shadeBits = shadow ? shade.constBits() : nullptr;
@@ -373,7 +391,8 @@ QImage OChartRaster::render(const QSize& size, const QPolygonF& line, double bas
     if (area)
         while (baseRow > 0 && cover.rowShare[static_cast<std::size_t>(baseRow - 1)] != 255) --baseRow;
     const std::uint32_t* rows = area ? style.areaRows.data() : nullptr;
-    for (int x = 0; x < w; ++x) {
+    const auto put = [](std::uint32_t& d, std::uint32_t c) { d = d == 0 ? c : over(c, d); };
+    for (int x = xLo; x < xHi; ++x) {
         const auto xn = static_cast<std::size_t>(x);
         std::uint32_t* o = bits + x;
         const std::uint32_t lineColour = style.lineColumns.empty() ? 0u : style.lineColumns[std::min(xn, lastColumn)];
@@ -391,6 +410,7 @@ QImage OChartRaster::render(const QSize& size, const QPolygonF& line, double bas
         int from = top[xn], to = bottom[xn];
         if (area) from = std::min(from, areaFrom), to = std::max(to, areaTo);
         if (from > to) from = to;
+        from = std::clamp(from, yLo, yHi), to = std::clamp(to, yLo, yHi);
         const uchar* m = maskBits + x;
         const uchar* sh = shadeBits ? shadeBits + x : nullptr;
         for (int y = from; y < to; ++y) {
@@ -401,17 +421,16 @@ QImage OChartRaster::render(const QSize& size, const QPolygonF& line, double bas
             }
             const uchar k = m[y * maskStride];
             if (k) c = k == 255 && opaqueLine ? lineColour : over(byteMul(lineColour, k), c);
-            o[y * stride] = c;
+            put(o[y * stride], c);
         }
         if (!area) continue;
+        const int rowEnd = std::min(baseRow, yHi);
         if (full == 255)
-            for (int y = to; y < baseRow; ++y) o[y * stride] = rows[y];
+            for (int y = to; y < rowEnd; ++y) put(o[y * stride], rows[y]);
         else
-            for (int y = to; y < baseRow; ++y) o[y * stride] = areaAt(y);
-        for (int y = std::max(to, baseRow); y < h; ++y) o[y * stride] = areaAt(y);
+            for (int y = to; y < rowEnd; ++y) put(o[y * stride], areaAt(y));
+        for (int y = std::max(to, baseRow); y < yHi; ++y) put(o[y * stride], areaAt(y));
     }
-    out.setDevicePixelRatio(dpr);
-    return out;
 }
 
 } // namespace ovra

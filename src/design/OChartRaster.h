@@ -13,6 +13,7 @@
 
 class QBrush;
 class QPainterPath;
+class QPoint;
 class QRect;
 class QTransform;
 
@@ -47,6 +48,16 @@ struct OChartRaster {
     // ratio `dpr`. The layer's memory is reused by the next call on this thread once the result
     // is let go.
     static QImage render(const QSize& size, const QPolygonF& line, double base, const Style& style, qreal dpr = 1);
+    // The same layer composed straight over `target` (premultiplied ARGB) with its top left at
+    // `at`, as drawing the layer there through a painter would (source over, the parts
+    // outside the target left out), without the layer's own pixels. False, touching nothing,
+    // for a target of another format.
+    static bool renderOnto(QImage& target, const QPoint& at, const QSize& size, const QPolygonF& line, double base,
+                           const Style& style);
+
+private:
+    static void compose(QImage& target, const QPoint& at, const QSize& size, const QPolygonF& line, double base,
+                        const Style& style);
 };
 
 } // namespace ovra

@@ -14,6 +14,7 @@
 #include "design/OText.h"
 
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPathStroker>
 
@@ -70,7 +71,17 @@ bool paintComposed(QPainter& p, const QSizeF& size, const QPainterPath& line, co
     style.shadowSigma = radius / 2;
     style.shadowDy = dy;
     const double base = chart.bottom() - px.top();
-    const QImage layer = OChartRaster::render(px.size(), polyline.translated(-px.topLeft()), base, style, dpr);
+    const QPolygonF local = polyline.translated(-px.topLeft());
+    // Into an image this painter draws straight on (no clip, opacity or redirection between):
+    // composed over its pixels in place, which is what drawing the layer there would give.
+    if (QPaintDevice* device = p.device(); device && device->devType() == QInternal::Image && !p.hasClipping() &&
+                                           p.opacity() == 1 && p.paintEngine() && p.paintEngine()->paintDevice() == device &&
+                                           p.deviceTransform() == t * QTransform::fromScale(dpr, dpr)) {
+        auto* image = static_cast<QImage*>(device);
+        if (image->devicePixelRatio() == dpr && OChartRaster::renderOnto(*image, px.topLeft(), px.size(), local, base, style))
+            return true;
+    }
+    const QImage layer = OChartRaster::render(px.size(), local, base, style, dpr);
     p.save();
     p.resetTransform();
     p.drawImage(QPointF(px.topLeft()) / dpr, layer);

@@ -74,16 +74,36 @@ bool colourConical(QImage& layer, const QBrush& placed) {
 
 } // namespace
 
+namespace {
+// The colours of the last strips read: a chart reads the same gradients along the same strips
+// with every new value. Only gradients are kept (a solid brush is read at once).
+struct StripColours {
+    QBrush placed;
+    QSize strip;
+    std::vector<QRgb> colours;
+};
+constexpr std::size_t keptStrips = 48;
+thread_local std::vector<StripColours> readStrips;
+} // namespace
+
 std::vector<QRgb> OPaint::brushColours(const QBrush& brush, const QTransform& toDevice, const QRect& px, bool horizontal) {
     if (px.isEmpty()) return {};
     const QSize strip = horizontal ? QSize(px.width(), 1) : QSize(1, px.height());
+    QBrush placed = brush;
+    placed.setTransform(brush.transform() * toDevice * QTransform::fromTranslate(-px.left(), -px.top()));
+    const bool gradient = placed.gradient() != nullptr;
+    if (gradient) {
+        for (auto it = readStrips.begin(); it != readStrips.end(); ++it)
+            if (it->strip == strip && it->placed == placed) {
+                std::rotate(readStrips.begin(), it, it + 1); // the most recent first
+                return readStrips.front().colours;
+            }
+    }
     QImage img(strip, QImage::Format_ARGB32_Premultiplied);
     if (img.isNull()) return {};
     img.fill(Qt::transparent);
     {
         QPainter sp(&img);
-        QBrush placed = brush;
-        placed.setTransform(brush.transform() * toDevice * QTransform::fromTranslate(-px.left(), -px.top()));
         sp.setCompositionMode(QPainter::CompositionMode_Source);
         // A span a row: a column is drawn in bands few enough rows to stay on this thread.
         for (int y = 0; y < strip.height(); y += inlineBandRows)
@@ -96,6 +116,10 @@ std::vector<QRgb> OPaint::brushColours(const QBrush& brush, const QTransform& to
         out.assign(row, row + strip.width());
     } else {
         for (int y = 0; y < strip.height(); ++y) out.push_back(reinterpret_cast<const QRgb*>(img.constScanLine(y))[0]);
+    }
+    if (gradient) {
+        if (readStrips.size() >= keptStrips) readStrips.pop_back();
+        readStrips.insert(readStrips.begin(), StripColours{placed, strip, out});
     }
     return out;
 }
@@ -241,11 +265,23 @@ void OPaint::drawShadow(QPainter& p, const QPainterPath& path, const OShadowLaye
     QImage mask(static_cast<int>(std::ceil(bounds.width())) + 2, static_cast<int>(std::ceil(bounds.height())) + 2,
                 QImage::Format_ARGB32_Premultiplied);
     const double radius = layer.radius * scale;
-    // The key describes the shape in device pixels, so equal shapes share one blurred mask.
-    QString key = QStringLiteral("path:%1x%2:%3").arg(mask.width()).arg(mask.height()).arg(local.elementCount());
+    // The key describes the shape in device pixels to a tenth of a pixel, so equal shapes share
+    // one blurred mask: the mask's size and each point's tenths, as raw characters (a chart's
+    // dot looks its shadow up with every new value; formatting the numbers cost more than the
+    // look-up).
+    QString key = QStringLiteral("path:");
+    key.reserve(key.size() + 4 + 4 * local.elementCount());
+    const auto put = [&key](long v) {
+        const auto u = static_cast<quint32>(static_cast<qint32>(std::clamp(v, -2000000000L, 2000000000L)));
+        key += QChar(static_cast<char16_t>(u & 0xffffu));
+        key += QChar(static_cast<char16_t>(u >> 16));
+    };
+    put(mask.width());
+    put(mask.height());
     for (int i = 0; i < local.elementCount(); ++i) {
         const auto e = local.elementAt(i);
-        key += QStringLiteral(";%1,%2").arg(e.x, 0, 'f', 1).arg(e.y, 0, 'f', 1);
+        put(std::lround(e.x * 10));
+        put(std::lround(e.y * 10));
     }
     const QImage tinted = OBlur::cachedTinted(key, radius, layer.color, [&] {
         mask.fill(Qt::transparent);

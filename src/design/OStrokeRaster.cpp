@@ -9,6 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ovra {
 
@@ -43,7 +48,7 @@ void OStrokeRaster::stroke(QImage& mask, const QPolygonF& line, double width) {
         const float inv = len2 > 0 ? static_cast<float>(1 / len2) : 0.0f;
         const float freach = static_cast<float>(reach);
         const float ax = static_cast<float>(a.x()) - 0.5f, ay = static_cast<float>(a.y()) - 0.5f;
-        const auto cover = [&](int x, int y, uchar* row) {
+        [[maybe_unused]] const auto cover = [&](int x, int y, uchar* row) {
             const float cx = static_cast<float>(x) - ax, cy = static_cast<float>(y) - ay;
             const float t = std::clamp((cx * fdx + cy * fdy) * inv, 0.0f, 1.0f);
             const float ex = cx - t * fdx, ey = cy - t * fdy;
@@ -51,6 +56,29 @@ void OStrokeRaster::stroke(QImage& mask, const QPolygonF& line, double width) {
             const auto v = static_cast<uchar>(c * 255 + 0.5f);
             row[x] = std::max(row[x], v);
         };
+#if defined(__SSE2__)
+        // The same sums, products and roots, four pixels at a time (x, y the first; the others
+        // `step` bytes apart along a row or a column, one pixel further each): each lane rounds
+        // as the single value does, so the coverage is the same to the bit.
+        const __m128 vdx = _mm_set1_ps(fdx), vdy = _mm_set1_ps(fdy), vinv = _mm_set1_ps(inv), vreach = _mm_set1_ps(freach);
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), v255 = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
+        const __m128 lanes = _mm_set_ps(3, 2, 1, 0);
+        const auto cover4 = [&](int x, int y, bool alongRow, uchar* at, qsizetype step, int count) {
+            const __m128 fx = _mm_set1_ps(static_cast<float>(x)), fy = _mm_set1_ps(static_cast<float>(y));
+            const __m128 cx = _mm_sub_ps(alongRow ? _mm_add_ps(fx, lanes) : fx, _mm_set1_ps(ax));
+            const __m128 cy = _mm_sub_ps(alongRow ? fy : _mm_add_ps(fy, lanes), _mm_set1_ps(ay));
+            const __m128 t = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(cx, vdx), _mm_mul_ps(cy, vdy)), vinv), zero), one);
+            const __m128 ex = _mm_sub_ps(cx, _mm_mul_ps(t, vdx)), ey = _mm_sub_ps(cy, _mm_mul_ps(t, vdy));
+            const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey)));
+            const __m128 c = _mm_min_ps(_mm_max_ps(_mm_sub_ps(vreach, d), zero), one);
+            alignas(16) std::int32_t v[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(v), _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c, v255), half)));
+            for (int k = 0; k < count; ++k) {
+                uchar& px = at[k * step];
+                px = std::max(px, static_cast<uchar>(v[k]));
+            }
+        };
+#endif
         // Only the pixels the segment's neighbourhood can reach: along a flat segment, in each
         // column the rows around the part of it within reach of the column; along a steep one
         // the same with rows and columns swapped.
@@ -61,7 +89,11 @@ void OStrokeRaster::stroke(QImage& mask, const QPolygonF& line, double width) {
                 const double ya = yAt(std::clamp(x + 0.5 - reach, lo, hi)), yb = yAt(std::clamp(x + 0.5 + reach, lo, hi));
                 const int r0 = std::max(y0, static_cast<int>(std::floor(std::min(ya, yb) - reach)));
                 const int r1 = std::min(y1, static_cast<int>(std::ceil(std::max(ya, yb) + reach)));
+#if defined(__SSE2__)
+                for (int y = r0; y <= r1; y += 4) cover4(x, y, false, bits + y * stride + x, stride, std::min(4, r1 + 1 - y));
+#else
                 for (int y = r0; y <= r1; ++y) cover(x, y, bits + y * stride);
+#endif
             }
         } else {
             const double lo = std::min(a.y(), b.y()), hi = std::max(a.y(), b.y());
@@ -71,7 +103,11 @@ void OStrokeRaster::stroke(QImage& mask, const QPolygonF& line, double width) {
                 const double xa = xAt(std::clamp(y + 0.5 - reach, lo, hi)), xb = xAt(std::clamp(y + 0.5 + reach, lo, hi));
                 const int c0 = std::max(x0, static_cast<int>(std::floor(std::min(xa, xb) - reach)));
                 const int c1 = std::min(x1, static_cast<int>(std::ceil(std::max(xa, xb) + reach)));
+#if defined(__SSE2__)
+                for (int x = c0; x <= c1; x += 4) cover4(x, y, true, row + x, 1, std::min(4, c1 + 1 - x));
+#else
                 for (int x = c0; x <= c1; ++x) cover(x, y, row);
+#endif
             }
         }
     }

@@ -7,6 +7,7 @@
 #include "design/OFrameClock.h"
 #include "design/OHoverState.h"
 #include "design/OMetricCard.h"
+#include "design/OPaint.h"
 #include "design/OShadowEffect.h"
 
 #include <QLabel>
@@ -75,6 +76,68 @@ TEST(Card, ContentClearOfTheBorderPaintsTheSurfaceBehindItself) {
                                             std::abs(img.pixelColor(x, y).alpha() - want.pixelColor(x, y).alpha()));
         EXPECT_LE(worst, 1);
     }
+}
+
+// Parts of the content repainted alone (a live figure's rectangle, at any column and wider
+// than the rows the surface is copied from) show the pixels the whole card shows there.
+TEST(Card, ContentRepaintedInPiecesMatchesTheWholeCard) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        ovra::test::AppearanceGuard scheme(dark ? AppAppearance::dark : AppAppearance::light);
+        QWidget host;
+        auto* layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* content = new QWidget;
+        content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        auto* card = new OCard({.padding = 16, .elevated = false}, content);
+        layout->addWidget(card);
+        const QImage whole = ovra::test::renderWidget(host, QSize(420, 180));
+        ASSERT_TRUE(content->testAttribute(Qt::WA_OpaquePaintEvent));
+        QImage pieces = whole;
+        QRegion region;
+        for (const QRect& r : {QRect(3, 5, 150, 40), QRect(70, 60, 17, 9), QRect(200, 0, 180, 148), QRect(0, 100, 1, 1)})
+            region += r;
+        {
+            QPainter p(&pieces);
+            for (const QRect& r : region) p.fillRect(r.translated(content->pos()), Qt::red);
+        }
+        content->render(&pieces, content->pos(), region, QWidget::RenderFlags());
+        const auto d = ovra::test::compareImages(pieces, whole);
+        EXPECT_EQ(d.worst, 0);
+    }
+}
+
+// Behind its content the card shows exactly Qt's fill of its surface and then its sheen, in
+// the format of the image it is drawn into (Qt rounds a gradient's blend by the format).
+TEST(Card, ContentBackgroundIsQtsFillInTheTargetsFormat) {
+    for (const auto format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32})
+        for (const bool dark : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "format " << format << (dark ? " dark" : " light"));
+            ovra::test::AppearanceGuard scheme(dark ? AppAppearance::dark : AppAppearance::light);
+            QWidget host;
+            auto* layout = new QVBoxLayout(&host);
+            layout->setContentsMargins(0, 0, 0, 0);
+            auto* content = new QWidget;
+            content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+            auto* card = new OCard({.padding = 16, .elevated = false}, content);
+            layout->addWidget(card);
+            ovra::test::renderWidget(host, QSize(400, 300));
+            ASSERT_TRUE(content->testAttribute(Qt::WA_OpaquePaintEvent));
+            QImage got(content->size(), format);
+            got.fill(Qt::red);
+            content->render(&got, QPoint(), QRegion(), QWidget::RenderFlags());
+            QImage want(content->size(), format);
+            {
+                QPainter p(&want);
+                const QRectF r = QRectF(card->rect()).translated(-content->pos());
+                QLinearGradient sheen(r.topLeft(), QPointF(r.left(), r.center().y()));
+                sheen.setColorAt(0, OPaint::withAlpha(Qt::white, 0.06));
+                sheen.setColorAt(1, OPaint::withAlpha(Qt::white, 0));
+                p.fillRect(want.rect(), OColor::surface.resolve(dark));
+                p.fillRect(want.rect(), sheen);
+            }
+            EXPECT_EQ(ovra::test::compareImages(got, want).worst, 0);
+        }
 }
 
 TEST(Card, ElevatedCardsCastTheRaisedShadow) {

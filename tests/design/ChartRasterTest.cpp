@@ -177,3 +177,49 @@ TEST(ChartRaster, ComposedChartMatchesTheLayersDrawnOneByOne) {
             EXPECT_LT(d.relative, 0.05);
         }
 }
+
+// Composed straight over an image's pixels, the layer gives exactly what drawing it there
+// through a painter gives: over a translucent and an opaque background, at the image's
+// corner and partly outside it on every side.
+TEST(ChartRaster, ComposedOntoAnImageMatchesTheLayerDrawnThere) {
+    const QList<QColor> colours = oResolve(OColor::brandGradientColors(), false);
+    for (const Shape& s : shapes()) {
+        const QPolygonF line = devicePolygon(s);
+        const QSize size = pixels(s) + QSize(8, 12);
+        OChartRaster::Style style;
+        style.lineWidth = 2 * s.dpr;
+        const QRect px(QPoint(0, 0), size);
+        style.lineColumns = OPaint::brushColours(QBrush(OPaint::linear(QPointF(0, 0), QPointF(size.width(), 0), colours)), {}, px, true);
+        QLinearGradient area(0, 0, 0, size.height());
+        area.setColorAt(0, OPaint::withAlpha(colours.back(), 0.3));
+        area.setColorAt(1, OPaint::withAlpha(colours.back(), 0.02));
+        style.areaRows = OPaint::brushColours(QBrush(area), {}, px, false);
+        style.shadow = OPaint::withAlpha(colours.back(), 0.5).rgba();
+        style.shadowSigma = s.dpr;
+        style.shadowDy = static_cast<int>(std::lround(s.dpr));
+        const double base = s.size.height() * s.dpr;
+        for (const QPoint at : {QPoint(0, 0), QPoint(-7, -5), QPoint(9, 14)})
+            for (const bool opaque : {false, true}) {
+                SCOPED_TRACE(testing::Message() << s.name << " at " << at.x() << "," << at.y() << (opaque ? " opaque" : ""));
+                QImage want(size - QSize(4, 6), QImage::Format_ARGB32_Premultiplied);
+                want.fill(Qt::transparent);
+                {
+                    QPainter p(&want);
+                    QLinearGradient under(0, 0, want.width(), want.height());
+                    under.setColorAt(0, opaque ? QColor(250, 250, 252) : QColor(20, 30, 40, 40));
+                    under.setColorAt(1, opaque ? QColor(24, 27, 42) : QColor(200, 100, 0, 120));
+                    p.fillRect(want.rect(), under);
+                    for (int y = 3; y < want.height(); y += 11) p.fillRect(QRect(0, y, want.width(), 1), QColor(0, 0, 0, 30));
+                }
+                QImage got = want.copy();
+                const QImage layer = OChartRaster::render(size, line, base, style);
+                {
+                    QPainter p(&want);
+                    p.drawImage(at, layer);
+                }
+                ASSERT_TRUE(OChartRaster::renderOnto(got, at, size, line, base, style));
+                const auto d = ovra::test::compareImages(got, want);
+                EXPECT_EQ(d.worst, 0);
+            }
+    }
+}

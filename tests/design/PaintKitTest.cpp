@@ -4,7 +4,9 @@
 #include "design/OPaint.h"
 #include "design/OShadowEffect.h"
 #include "design/OSymbol.h"
+#include "design/OText.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <cmath>
@@ -342,4 +344,68 @@ TEST(PaintKit, InlineFillAndStrokeMatchThePainters) {
         EXPECT_GT(changed, 100); // something was drawn
         EXPECT_LE(worst, 24);    // antialiased edges may differ by a step, nothing else
     }
+}
+
+// The colours along a strip are Qt's own fill of it, also when read again after other
+// gradients and strips (they are kept between readings).
+TEST(PaintKit, BrushColoursReadAgainAreQtsOwnFill) {
+    QLinearGradient across(0, 0, 300, 0), down(0, 0, 0, 46), other(0, 0, 300, 0);
+    across.setStops({{0, QColor(90, 120, 240)}, {1, QColor(200, 80, 220)}});
+    other.setStops({{0, QColor(90, 120, 240)}, {1, QColor(200, 80, 221)}});
+    down.setColorAt(0, QColor(90, 120, 240, 77));
+    down.setColorAt(1, QColor(90, 120, 240, 5));
+    const auto qtFill = [](const QBrush& brush, const QTransform& t, const QRect& px, bool horizontal) {
+        QImage img(px.size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        QBrush placed = brush;
+        placed.setTransform(t * QTransform::fromTranslate(-px.left(), -px.top()));
+        p.fillRect(img.rect(), placed);
+        p.end();
+        std::vector<QRgb> out;
+        for (int i = 0; i < (horizontal ? px.width() : px.height()); ++i)
+            out.push_back(horizontal ? img.pixel(i, 0) : img.pixel(0, i));
+        return out;
+    };
+    struct Case {
+        const QGradient* g;
+        QTransform t;
+        QRect px;
+        bool horizontal;
+    };
+    const std::vector<Case> cases{{&across, {}, QRect(0, 3, 300, 40), true},
+                                  {&other, {}, QRect(0, 3, 300, 40), true},
+                                  {&across, QTransform::fromScale(2, 2), QRect(-4, 0, 610, 90), true},
+                                  {&down, {}, QRect(0, 7, 300, 39), false},
+                                  {&down, {}, QRect(0, 6, 300, 40), false},
+                                  {&down, QTransform::fromScale(1.5, 1.5), QRect(0, 9, 450, 60), false}};
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "case " << i << " round " << round);
+            const Case& c = cases[i];
+            EXPECT_EQ(OPaint::brushColours(QBrush(*c.g), c.t, c.px, c.horizontal), qtFill(QBrush(*c.g), c.t, c.px, c.horizontal));
+        }
+}
+
+// Texts are measured and cut as Qt measures and cuts them, for rooms a little wider and
+// narrower than the text, and again once they have been measured before.
+TEST(PaintKit, TextIsMeasuredAndElidedAsQtDoes) {
+    QFont mono(QStringLiteral("monospace"), 13);
+    QFont plain(QStringLiteral("sans"), 11);
+    plain.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+    const QStringList texts{QStringLiteral("35%"), QStringLiteral("3.23 GHz"), QStringLiteral("\u2193595 KB/s"),
+                            QStringLiteral("a rather long second line of text"), QStringLiteral("W"), QString()};
+    for (int round = 0; round < 2; ++round)
+        for (const QFont& font : {mono, plain}) {
+            const QFontMetricsF fm(font);
+            for (const QString& text : texts) {
+                SCOPED_TRACE(text.toStdString());
+                const double w = fm.horizontalAdvance(text);
+                EXPECT_EQ(OText::width(text, font), w);
+                for (double d = -3; d <= 3; d += 1.0 / 128)
+                    EXPECT_EQ(OText::elided(text, font, w + d), fm.elidedText(text, Qt::ElideRight, std::max(0.0, w + d)))
+                        << "room " << w + d;
+            }
+        }
 }

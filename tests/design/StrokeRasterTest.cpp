@@ -8,9 +8,11 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <string>
+#include <tuple>
 
 using namespace ovra;
 
@@ -151,5 +153,57 @@ TEST(StrokeRaster, DeclinesWhatItCannotDrawAlike) {
             EXPECT_FALSE(OStrokeRaster::strokePath(p, path, c.pen));
         }
         EXPECT_EQ(img.pixel(50, 20), 0u);
+    }
+}
+
+// Each pixel holds exactly the coverage its rule gives: the largest over the segments of
+// half the width plus half a pixel less the distance of its centre to the segment, reckoned
+// in single precision, 0 to 255 rounded; also where the pixels are worked out several at a
+// time (short flat, steep and slanted segments, a lone dot, points off the mask).
+TEST(StrokeRaster, EachPixelHoldsItsRulesCoverageExactly) {
+    const auto rule = [](QSize size, const QPolygonF& line, double width) {
+        QImage want(size, QImage::Format_Alpha8);
+        want.fill(0);
+        const float reach = static_cast<float>(width / 2 + 0.5);
+        for (qsizetype i = 0; i < std::max<qsizetype>(1, line.size() - 1); ++i) {
+            const QPointF a = line[i], b = line.size() == 1 ? a : line[i + 1];
+            const double dx = b.x() - a.x(), dy = b.y() - a.y(), len2 = dx * dx + dy * dy;
+            const float fdx = static_cast<float>(dx), fdy = static_cast<float>(dy);
+            const float inv = len2 > 0 ? static_cast<float>(1 / len2) : 0.0f;
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x) {
+                    const float cx = static_cast<float>(x) - (static_cast<float>(a.x()) - 0.5f);
+                    const float cy = static_cast<float>(y) - (static_cast<float>(a.y()) - 0.5f);
+                    const float t = std::clamp((cx * fdx + cy * fdy) * inv, 0.0f, 1.0f);
+                    const float ex = cx - t * fdx, ey = cy - t * fdy;
+                    const float c = std::clamp(reach - std::sqrt(ex * ex + ey * ey), 0.0f, 1.0f);
+                    uchar& px = want.scanLine(y)[x];
+                    px = std::max(px, static_cast<uchar>(c * 255 + 0.5f));
+                }
+        }
+        return want;
+    };
+    QPolygonF wave;
+    for (int i = 0; i <= 200; ++i) wave << QPointF(2 + i * 0.7, 20 + 12 * std::sin(i * 0.21) + 3 * std::sin(i * 1.3));
+    const std::vector<std::tuple<std::string, QPolygonF, double>> cases{
+        {"wave", wave, 2},
+        {"wave, wide", wave, 5.5},
+        {"flat", QPolygonF{QPointF(3.3, 10.2), QPointF(90.7, 11.1)}, 2},
+        {"steep", QPolygonF{QPointF(20.4, 1.3), QPointF(23.9, 44.6)}, 3},
+        {"slanted", QPolygonF{QPointF(5, 40), QPointF(60.5, 3.25)}, 1.5},
+        {"dot", QPolygonF{QPointF(40.5, 20.25)}, 4},
+        {"off the edges", QPolygonF{QPointF(-6, 30), QPointF(70, -4), QPointF(160, 50)}, 3},
+    };
+    const QSize size(150, 46);
+    for (const auto& [name, line, width] : cases) {
+        SCOPED_TRACE(name);
+        QImage got(size, QImage::Format_Alpha8);
+        got.fill(0);
+        OStrokeRaster::stroke(got, line, width);
+        const QImage want = rule(size, line, width);
+        int differ = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) differ += got.constScanLine(y)[x] != want.constScanLine(y)[x];
+        EXPECT_EQ(differ, 0);
     }
 }

@@ -470,6 +470,19 @@ void InfoColumnsView::setColumns(std::vector<InfoColumnData> columns) {
     const auto same = [](const InfoColumnData& a, const InfoColumnData& b) { return a.label == b.label && a.value == b.value; };
     if (std::equal(columns.begin(), columns.end(), columns_.begin(), columns_.end(), same)) return;
     auto widths = measure(columns);
+    if (widths == widths_ && columns.size() == columns_.size()) {
+        // The same columns in the same places: only those whose text changed are painted again.
+        QRectF dirty;
+        double x = 0;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            // With two pixels to spare on each side for a glyph reaching past its box.
+            if (!same(columns[i], columns_[i])) dirty |= QRectF(x - 2, 0, widths_[i] + 4, height());
+            x += widths_[i] + 24;
+        }
+        columns_ = std::move(columns);
+        update(dirty.toAlignedRect());
+        return;
+    }
     columns_ = std::move(columns);
     if (widths != widths_) {
         widths_ = std::move(widths);

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace ovra {
 
@@ -528,9 +529,12 @@ void MonitorChart::paintEvent(QPaintEvent*) {
         // The buffer is kept between updates: a new one each second costs fresh pages.
         if (cache_.size() != pixels) cache_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         cache_.setDevicePixelRatio(dpr);
-        cache_.fill(Qt::transparent);
+        // The guides drawn over a clear image are the guides themselves: copied, not blended.
+        if (options_.grid && guides_.bytesPerLine() == cache_.bytesPerLine())
+            std::memcpy(cache_.bits(), guides_.constBits(), static_cast<std::size_t>(cache_.sizeInBytes()));
+        else
+            cache_.fill(Qt::transparent);
         QPainter cp(&cache_);
-        if (options_.grid) cp.drawImage(QPointF(0, 0), guides_);
         OLineChart::paintChart(cp, size(), values_, colors,
                                OLineChart::Options{.fill = options_.fill, .dot = options_.dot, .lineWidth = options_.lineWidth},
                                dark);
