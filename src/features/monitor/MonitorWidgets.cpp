@@ -268,6 +268,12 @@ double PulseDot::frameEased(int k) {
     return ringEased[static_cast<std::size_t>(std::max(k, 0))];
 }
 
+double PulseDot::drawnEased(int k) {
+    if (k >= ringFrames) return fadedEased;
+    k = std::max(k, 0);
+    return (frameEased(k) + frameEased(k + 1)) / 2;
+}
+
 double PulseDot::frameStart(int k) {
     k = std::clamp(k, 0, ringFrames);
     static const std::array<double, ringFrames + 1> starts = [] {
@@ -306,7 +312,7 @@ int PulseDot::nextFrameMs(double phase) {
 
 QRectF PulseDot::frameRect(int k, QPointF centre, double size) {
     // The ring's radius and half its pen, with a pixel of antialiasing on each side.
-    const double r = k < ringFrames ? size / 2 * OLiveDot::ringScaleAt(frameEased(k)) + 0.75 + 1 : size / 2 + 1;
+    const double r = k < ringFrames ? size / 2 * OLiveDot::ringScaleAt(drawnEased(k)) + 0.75 + 1 : size / 2 + 1;
     return {centre.x() - r, centre.y() - r, 2 * r, 2 * r};
 }
 
@@ -374,7 +380,7 @@ const QImage& PulseDot::frame(int k, bool dark, qreal dpr) {
     p.setRenderHint(QPainter::Antialiasing);
     const QPointF centre = QRectF(rect()).center();
     if (k < ringFrames) {
-        const double e = frameEased(k);
+        const double e = drawnEased(k);
         const double r = size_ / 2 * OLiveDot::ringScaleAt(e);
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(OPaint::withAlpha(c, c.alphaF() * OLiveDot::ringOpacityAt(e)), 1.5));

@@ -90,13 +90,15 @@ private:
 };
 
 // The live badge's dot with its pulse ring, drawn inside its own square. The ring's growth and
-// fade are both linear in the eased value of the pulse, so it is drawn at fixed steps of that
-// value and a frame is shown exactly when the pulse reaches the next step. The steps keep what
-// the eye sees of each one alike: the ring's move between two frames weighed by its opacity,
-// 0.7 pixel of radius at full strength. So the steps are short early, where the ring is strong
-// and moves fast, and long late, where it has mostly faded; none while it has faded (about the
-// last fifth) or while the window is covered. Six repaints a pulse: on X each costs the program
-// three wake-ups (the timer, and the display server's answer that the last frame was taken). Each frame is a copy of a drawing made
+// fade are both linear in the eased value of the pulse, so it is shown in steps of that value:
+// a frame is shown exactly when the pulse reaches its step and draws the ring where the pulse
+// has it halfway through the step, so the ring shown is never further from the pulse's own
+// than half a step. The steps keep that distance alike: the ring's offset weighed by its
+// opacity, 0.7 pixel of radius at full strength. So the steps are short early, where the ring
+// is strong and moves fast, and long late, where it has mostly faded; none while it has faded
+// (about the last fifth) or while the window is covered. Four repaints a pulse: on X each
+// costs the program three wake-ups (the timer, and the display server's answer that the last
+// frame was taken, to the program's two threads). Each frame is a copy of a drawing made
 // once, and only the ring's own square is repainted. Still with reduce motion on. On the app's
 // canvas (nothing painted between) the drawings hold the canvas beneath the dot and the dot is
 // opaque: a frame repaints nothing else.
@@ -107,10 +109,12 @@ public:
     static constexpr int idleMs = 1000; // while the window is covered or minimised
     // The first step of the eased value (later ones grow as the ring fades), and the drawn
     // frames of one pulse.
-    static constexpr double easedStep = 0.125;
-    static constexpr int ringFrames = 5;
+    static constexpr double easedStep = 0.25;
+    static constexpr int ringFrames = 3;
     // The eased value at which frame k begins (ringFrames: where the ring has faded).
     static double frameEased(int k);
+    // The eased value whose ring frame k draws: halfway through its step.
+    static double drawnEased(int k);
     bool pulsing() const;
     // Whether the ring is seen at `phase` (0 to 1) of a pulse: it has faded out near the end.
     static bool ringShows(double phase);

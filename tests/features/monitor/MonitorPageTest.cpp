@@ -357,13 +357,16 @@ TEST(MonitorLiveDot, WakesExactlyForTheNextFrameAndSleepsWhileTheRingHasFaded) {
 }
 
 TEST(MonitorLiveDot, FramesFollowTheEasedPulseInStepsThatLookAlike) {
-    // Each frame shows the ring where the pulse has it at the frame's start. What a step shows
-    // is the ring's move weighed by its opacity: never more than 0.7 pixel of radius at the
-    // ring's full 0.55 for the badge's 7 pt dot, and never less than half of that, or frames
-    // are spent where nothing is seen.
+    // Each frame is shown from its step's start to the next one and draws the ring where the
+    // pulse has it halfway through. What the eye sees amiss is the ring's offset from the
+    // pulse's own weighed by its opacity: never more than 0.7 pixel of radius at the ring's full
+    // 0.55 for the badge's 7 pt dot, anywhere in a step, and at least half of that at a step's
+    // start, or frames are spent where nothing is seen.
     const double dot = 7;
     const double most = 0.71 * 0.55;
-    double lastRadius = dot / 2, lastOpacity = 0.55, lastStart = -1;
+    const auto radius = [&](double eased) { return dot / 2 * OLiveDot::ringScaleAt(eased); };
+    const auto opacity = [](double eased) { return OLiveDot::ringOpacityAt(eased); };
+    double lastStart = -1;
     for (int k = 0; k <= PulseDot::ringFrames; ++k) {
         SCOPED_TRACE(k);
         const double start = PulseDot::frameStart(k);
@@ -371,28 +374,25 @@ TEST(MonitorLiveDot, FramesFollowTheEasedPulseInStepsThatLookAlike) {
         EXPECT_NEAR(OLiveDot::ringScale(start), OLiveDot::ringScaleAt(PulseDot::frameEased(k)), 1e-6);
         if (k == PulseDot::ringFrames) {
             // The last drawn ring goes out: what it showed is its pen's width at its opacity.
-            EXPECT_LE(1.5 / 2 * lastOpacity, most);
+            EXPECT_LE(1.5 / 2 * opacity(PulseDot::drawnEased(k - 1)), most);
             break;
         }
-        const double radius = dot / 2 * OLiveDot::ringScale(start);
-        EXPECT_GE(OLiveDot::ringOpacity(start), 0.03); // still seen
-        if (k > 0) {
-            const double seen = (radius - lastRadius) * lastOpacity;
-            EXPECT_LE(seen, most + 1e-6);
-            EXPECT_GE(seen, most / 2);
-            // Never faster than 12 frames a second, the fixed rate the pulse had before.
-            EXPECT_GE((start - lastStart) * OLiveDot::period, 0.08);
+        const double from = PulseDot::frameEased(k), to = PulseDot::frameEased(k + 1), drawn = PulseDot::drawnEased(k);
+        EXPECT_GT(drawn, from);
+        EXPECT_LT(drawn, to);
+        EXPECT_GE(opacity(drawn), 0.03); // still seen
+        for (int i = 0; i <= 20; ++i) {
+            const double e = from + (to - from) * i / 20;
+            EXPECT_LE(std::abs(radius(drawn) - radius(e)) * opacity(e), most + 1e-6) << e;
         }
-        // The repainted square holds the ring with its pen.
+        EXPECT_GE((radius(drawn) - radius(from)) * opacity(from), most / 2);
+        // Never faster than 12 frames a second, the fixed rate the pulse had before.
+        if (k > 0) EXPECT_GE((start - lastStart) * OLiveDot::period, 0.08);
+        // The repainted square holds the drawn ring with its pen.
         const QRectF r = PulseDot::frameRect(k, {0, 0}, dot);
-        EXPECT_GE(r.width() / 2, radius + 0.75);
-        lastRadius = radius;
-        lastOpacity = OLiveDot::ringOpacity(start);
+        EXPECT_GE(r.width() / 2, radius(drawn) + 0.75);
         lastStart = start;
     }
-    EXPECT_LT(OLiveDot::ringOpacity(PulseDot::frameStart(PulseDot::ringFrames)), 0.031); // faded from here
-    // Repaints a second, on average: the drawn frames and the one that clears the ring.
-    EXPECT_LE((PulseDot::ringFrames + 1) / OLiveDot::period, 4.0);
 }
 
 namespace {
