@@ -40,6 +40,7 @@ struct ProcessCounters {
     std::uint64_t cpuNanoseconds = 0;
     std::int64_t residentBytes = 0;
     std::string name; // the kernel's name of the process (comm); may be empty
+    std::uint64_t startTicks = 0; // when it started, in clock ticks since boot: tells a reused identifier
 };
 
 class ProcFs {
@@ -68,7 +69,7 @@ public:
     std::vector<int> processIds() const;
     // Every process's counters in ascending identifier order, in one pass over /proc that
     // reads each process's files relative to one open folder. Processes that end meanwhile
-    // are left out.
+    // are left out. (A ProcessTable reads the same, keeping its descriptors between calls.)
     std::vector<std::pair<int, ProcessCounters>> allProcessCounters() const;
     std::optional<ProcessCounters> processCounters(int pid) const;
     std::optional<std::string> processName(int pid) const;
