@@ -26,6 +26,7 @@
 namespace ovra {
 
 class FileSystemService;
+class KeptFile;
 
 struct CpuFrequencyPair {
     // MHz; absent for a cluster the machine does not have or could not measure.
@@ -57,6 +58,7 @@ public:
 
     LiveMetricsSampler();
     explicit LiveMetricsSampler(Options options);
+    ~LiveMetricsSampler();
 
     // How recent a reading the app model's tick accepts from another consumer: the metrics
     // engine reads every second while a monitor page is shown, so the tick then reads nothing
@@ -118,6 +120,9 @@ private:
 
     Options options_;
     ProcFs proc_;
+    // The system files read on every reading, kept open between readings; under readLock_.
+    struct Files;
+    std::unique_ptr<Files> files_;
     PowerSupplies power_;
     SensorReader sensors_;
     HardwareProfileService hardware_;

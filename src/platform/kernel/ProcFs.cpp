@@ -52,11 +52,9 @@ std::optional<CpuStat> ProcFs::cpuStat() const {
     return text ? parseCpuStat(*text) : std::nullopt;
 }
 
-std::optional<std::map<std::string, std::int64_t>> ProcFs::memInfo() const {
-    auto text = readSmall(path("/proc/meminfo"));
-    if (!text) return std::nullopt;
+std::optional<std::map<std::string, std::int64_t>> ProcFs::parseMemInfo(std::string_view text) {
     std::map<std::string, std::int64_t> out;
-    for (auto line : lines(*text)) {
+    for (auto line : lines(text)) {
         const auto colon = line.find(':');
         if (colon == std::string_view::npos) continue;
         const auto f = fields(line.substr(colon + 1));
@@ -70,13 +68,17 @@ std::optional<std::map<std::string, std::int64_t>> ProcFs::memInfo() const {
     return out;
 }
 
-std::optional<std::pair<std::int64_t, std::int64_t>> ProcFs::swapPaging() const {
-    auto text = readSmall(path("/proc/vmstat"));
-    if (!text) return std::nullopt;
+std::optional<std::map<std::string, std::int64_t>> ProcFs::memInfo() const {
+    auto text = readSmall(path("/proc/meminfo"));
+    return text ? parseMemInfo(*text) : std::nullopt;
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> ProcFs::parseSwapPaging(std::string_view vmstat) {
     // pswpin/pswpout count pages moved from and to swap; pgpgin/pgpgout beside them count every
     // block read and write in KiB and say nothing about paging.
     std::optional<std::int64_t> in, out;
-    for (auto line : lines(*text)) {
+    for (auto line : lines(vmstat)) {
+        if (!startsWith(line, "pswp")) continue;
         const auto f = fields(line);
         if (f.size() < 2) continue;
         if (f[0] == "pswpin")
@@ -88,24 +90,42 @@ std::optional<std::pair<std::int64_t, std::int64_t>> ProcFs::swapPaging() const 
     return std::make_pair(*in, *out);
 }
 
-std::optional<LoadAverage> ProcFs::loadAverage() const {
-    auto line = readLine(path("/proc/loadavg"));
-    if (!line) return std::nullopt;
-    const auto f = fields(*line);
+std::optional<std::pair<std::int64_t, std::int64_t>> ProcFs::swapPaging() const {
+    auto text = readSmall(path("/proc/vmstat"));
+    return text ? parseSwapPaging(*text) : std::nullopt;
+}
+
+namespace {
+std::string_view firstLine(std::string_view text) {
+    if (auto nl = text.find('\n'); nl != std::string_view::npos) text = text.substr(0, nl);
+    return text;
+}
+} // namespace
+
+std::optional<LoadAverage> ProcFs::parseLoadAverage(std::string_view text) {
+    const auto f = fields(firstLine(text));
     if (f.size() < 3) return std::nullopt;
     auto a = parseDouble(f[0]), b = parseDouble(f[1]), c = parseDouble(f[2]);
     if (!a || !b || !c) return std::nullopt;
     return LoadAverage{*a, *b, *c};
 }
 
-std::optional<double> ProcFs::uptimeSeconds() const {
-    auto line = readLine(path("/proc/uptime"));
-    if (!line) return std::nullopt;
-    const auto f = fields(*line);
+std::optional<LoadAverage> ProcFs::loadAverage() const {
+    auto text = readSmall(path("/proc/loadavg"), 64u << 10);
+    return text ? parseLoadAverage(*text) : std::nullopt;
+}
+
+std::optional<double> ProcFs::parseUptime(std::string_view text) {
+    const auto f = fields(firstLine(text));
     if (f.empty()) return std::nullopt;
     auto v = parseDouble(f[0]);
     if (!v || *v < 0) return std::nullopt;
     return v;
+}
+
+std::optional<double> ProcFs::uptimeSeconds() const {
+    auto text = readSmall(path("/proc/uptime"), 64u << 10);
+    return text ? parseUptime(*text) : std::nullopt;
 }
 
 std::optional<int> ProcFs::parsePressure(std::string_view text) {
@@ -164,28 +184,37 @@ std::optional<int> ProcFs::thermalState() const {
     return state;
 }
 
-std::optional<std::vector<DiskBytes>> ProcFs::diskTotals() const {
-    auto text = readSmall(path("/proc/diskstats"));
-    if (!text) return std::nullopt;
-    const auto block = path("/sys/block");
+std::vector<DiskBytes> ProcFs::parseDiskStats(std::string_view text, const std::function<bool(const std::string&)>& isWholeDisk) {
     std::vector<DiskBytes> out;
-    for (auto line : lines(*text)) {
+    for (auto line : lines(text)) {
         const auto f = fields(line);
         if (f.size() < 10) continue;
-        const std::string name(f[2]);
+        const std::string_view name = f[2];
         if (startsWith(name, "loop") || startsWith(name, "dm-") || startsWith(name, "zram") || startsWith(name, "ram") ||
             startsWith(name, "md") || startsWith(name, "sr"))
             continue;
-        // A whole disk has its own /sys/block entry backed by a device; partitions have none.
-        std::error_code ec;
-        if (!std::filesystem::exists(block / name / "device", ec)) continue;
         auto sectorsRead = parseUInt(f[5]);
         auto sectorsWritten = parseUInt(f[9]);
         if (!sectorsRead || !sectorsWritten) continue;
+        std::string owned(name);
+        if (!isWholeDisk(owned)) continue;
         // diskstats counts 512-byte sectors whatever the device's own sector size.
-        out.push_back({name, *sectorsRead * 512, *sectorsWritten * 512});
+        out.push_back({std::move(owned), *sectorsRead * 512, *sectorsWritten * 512});
     }
     return out;
+}
+
+bool ProcFs::isWholeDisk(const std::string& name) const {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return false;
+    // A whole disk has its own /sys/block entry backed by a device; partitions have none.
+    std::error_code ec;
+    return std::filesystem::exists(path("/sys/block") / name / "device", ec);
+}
+
+std::optional<std::vector<DiskBytes>> ProcFs::diskTotals() const {
+    auto text = readSmall(path("/proc/diskstats"));
+    if (!text) return std::nullopt;
+    return parseDiskStats(*text, [this](const std::string& name) { return isWholeDisk(name); });
 }
 
 std::vector<int> ProcFs::processIds() const {
