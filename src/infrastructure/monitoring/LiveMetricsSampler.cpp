@@ -372,10 +372,20 @@ std::optional<CpuFrequencyPair> LiveMetricsSampler::cpuFrequency(Clock::duration
             if (age >= Clock::duration::zero() && age < recentEnough) return lastFrequency_;
         }
     }
+    {
+        // No frequency files a moment ago: none now, without looking for each CPU's again.
+        std::lock_guard g(stateLock_);
+        if (noFrequencyUntil_ && asked < *noFrequencyUntil_ && asked >= *noFrequencyUntil_ - frequencyAbsentRecheck)
+            return std::nullopt;
+    }
     auto measured = measureFrequency();
     std::lock_guard g(stateLock_);
     lastFrequencyAt_ = asked;
     lastFrequency_ = measured;
+    if (measured)
+        noFrequencyUntil_.reset();
+    else
+        noFrequencyUntil_ = asked + frequencyAbsentRecheck;
     return measured;
 }
 

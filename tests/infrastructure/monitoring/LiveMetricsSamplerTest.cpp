@@ -482,6 +482,30 @@ TEST(LiveMetricsSampler, ClusterFrequenciesFromResidencyDeltas) {
     EXPECT_FALSE(f->efficiency);
 }
 
+// A machine without frequency files is not searched for them on every measurement: a driver
+// loaded later shows once the recheck time has passed, and from then on every measurement reads.
+TEST(LiveMetricsSampler, AMachineWithoutFrequencyFilesIsAskedAgainAfterTheRecheckTime) {
+    TempDir d;
+    writeBareVm(d);
+    FakeClock clock;
+    LiveMetricsSampler sampler(optionsFor(d, clock));
+    EXPECT_FALSE(sampler.cpuFrequency());
+    for (int i = 0; i < 2; ++i)
+        d.write("sys/devices/system/cpu/cpu" + std::to_string(i) + "/cpufreq/scaling_cur_freq", "2000000\n");
+    clock.advance(std::chrono::duration_cast<std::chrono::milliseconds>(LiveMetricsSampler::frequencyAbsentRecheck) - 1ms);
+    EXPECT_FALSE(sampler.cpuFrequency());
+    clock.advance(1ms);
+    auto f = sampler.cpuFrequency();
+    ASSERT_TRUE(f);
+    EXPECT_DOUBLE_EQ(*f->performance, 2000.0);
+    for (int i = 0; i < 2; ++i)
+        d.write("sys/devices/system/cpu/cpu" + std::to_string(i) + "/cpufreq/scaling_cur_freq", "3000000\n");
+    clock.advance(1ms);
+    f = sampler.cpuFrequency();
+    ASSERT_TRUE(f);
+    EXPECT_DOUBLE_EQ(*f->performance, 3000.0);
+}
+
 TEST(LiveMetricsSampler, ARecentFrequencyMeasurementAnswersTheSlowReadings) {
     TempDir d;
     writeBareVm(d);
