@@ -5,6 +5,7 @@
 #include "design/core/Localization.h"
 #include "domain/FileSystemService.h"
 #include "platform/kernel/CpuFreq.h"
+#include "platform/kernel/KeptFile.h"
 #include "platform/kernel/MemoryUse.h"
 #include "platform/kernel/SysFiles.h"
 #include "platform/network/NetDevCounters.h"
@@ -43,11 +44,29 @@ LiveMetricsSampler::Options LiveMetricsSampler::Options::withFileSystem(std::sha
     return o;
 }
 
+struct LiveMetricsSampler::Files {
+    explicit Files(const std::filesystem::path& root)
+        : stat(sysfiles::under(root, "/proc/stat")),
+          meminfo(sysfiles::under(root, "/proc/meminfo")),
+          vmstat(sysfiles::under(root, "/proc/vmstat")),
+          netDev(sysfiles::under(root, "/proc/net/dev")),
+          diskstats(sysfiles::under(root, "/proc/diskstats")),
+          loadavg(sysfiles::under(root, "/proc/loadavg"), 64u << 10),
+          uptime(sysfiles::under(root, "/proc/uptime"), 64u << 10),
+          pressure(sysfiles::under(root, "/proc/pressure/memory")) {}
+    KeptFile stat, meminfo, vmstat, netDev, diskstats, loadavg, uptime, pressure;
+    // Whether a disk name of diskstats is a whole disk: a name keeps its kind while it is listed.
+    std::map<std::string, bool, std::less<>> wholeDisk;
+};
+
 LiveMetricsSampler::LiveMetricsSampler() : LiveMetricsSampler(Options{}) {}
+
+LiveMetricsSampler::~LiveMetricsSampler() = default;
 
 LiveMetricsSampler::LiveMetricsSampler(Options options)
     : options_(std::move(options)),
       proc_(options_.root),
+      files_(std::make_unique<Files>(options_.root)),
       power_(options_.root),
       sensors_(options_.root),
       hardware_(options_.root) {
@@ -82,7 +101,8 @@ LiveMetricsSampler::Reading LiveMetricsSampler::reading(Clock::duration recentEn
 
 SystemSnapshot LiveMetricsSampler::read() {
     SystemSnapshot s;
-    const auto stat = proc_.cpuStat();
+    const auto statText = files_->stat.read();
+    const auto stat = statText ? ProcFs::parseCpuStat(*statText) : std::nullopt;
     const auto shares = sampleCPU(stat);
     s.cpuUsage = shares.usage;
     s.cpuUser = shares.user;
@@ -91,7 +111,8 @@ SystemSnapshot LiveMetricsSampler::read() {
     sampleMemory(s);
     std::tie(s.netDownBytesPerSec, s.netUpBytesPerSec) = sampleNetwork();
     std::tie(s.diskReadBytesPerSec, s.diskWriteBytesPerSec) = sampleDiskIO();
-    if (auto load = proc_.loadAverage()) {
+    const auto loadText = files_->loadavg.read();
+    if (auto load = loadText ? ProcFs::parseLoadAverage(*loadText) : std::nullopt) {
         s.load1 = load->one;
         s.load5 = load->five;
         s.load15 = load->fifteen;
@@ -105,7 +126,8 @@ SystemSnapshot LiveMetricsSampler::read() {
     s.cpuTemp = temps.cpu;
     s.gpuTemp = temps.gpu;
     batteryStatus(s);
-    s.memoryPressure = proc_.memoryPressureLevel();
+    const auto pressure = files_->pressure.read();
+    s.memoryPressure = pressure ? ProcFs::parsePressure(*pressure) : std::nullopt;
     if (const auto state = proc_.thermalState()) {
         switch (*state) {
         case 1: s.thermal = ThermalLevel::fair; break;
@@ -115,7 +137,8 @@ SystemSnapshot LiveMetricsSampler::read() {
         }
     }
     s.fanRPM = sensors_.fanRPM();
-    s.uptime = proc_.uptimeSeconds();
+    const auto uptime = files_->uptime.read();
+    s.uptime = uptime ? ProcFs::parseUptime(*uptime) : std::nullopt;
     return s;
 }
 
@@ -160,7 +183,8 @@ std::vector<double> LiveMetricsSampler::samplePerCore(const std::optional<CpuSta
 }
 
 void LiveMetricsSampler::sampleMemory(SystemSnapshot& s) {
-    auto mem = proc_.memInfo();
+    const auto memText = files_->meminfo.read();
+    const auto mem = memText ? ProcFs::parseMemInfo(*memText) : std::nullopt;
     s.memoryTotal = mem && key(*mem, "MemTotal") > 0 ? key(*mem, "MemTotal") : physicalMemory();
     if (mem) {
         const auto& m = *mem;
@@ -174,7 +198,8 @@ void LiveMetricsSampler::sampleMemory(SystemSnapshot& s) {
         s.swapUsed = std::max<std::int64_t>(key(m, "SwapTotal") - key(m, "SwapFree"), 0);
         if (const auto it = m.find("MemAvailable"); it != m.end()) s.memoryAvailable = std::min(it->second, s.memoryTotal);
     }
-    if (auto paging = proc_.swapPaging(); paging && options_.pageSize > 0) {
+    const auto vmstat = files_->vmstat.read();
+    if (auto paging = vmstat ? ProcFs::parseSwapPaging(*vmstat) : std::nullopt; paging && options_.pageSize > 0) {
         constexpr auto most = std::numeric_limits<std::int64_t>::max();
         const auto bytes = [&](std::int64_t pages) {
             return pages > most / options_.pageSize ? most : pages * options_.pageSize;
@@ -214,7 +239,8 @@ std::pair<double, double> LiveMetricsSampler::rates(const ByName& prev, const By
 }
 
 std::pair<double, double> LiveMetricsSampler::sampleNetwork() {
-    auto ifaces = readNetDevCounters(options_.root);
+    const auto netDev = files_->netDev.read();
+    auto ifaces = netDev ? parseNetDev(*netDev) : std::nullopt;
     // A failed read keeps the baseline, so the next good read measures the whole interval.
     if (!ifaces) return {0, 0};
     // The kind of a link does not change while its name stays: sysfs is read once per name.
@@ -245,10 +271,21 @@ std::pair<double, double> LiveMetricsSampler::sampleNetwork() {
 }
 
 std::pair<double, double> LiveMetricsSampler::sampleDiskIO() {
-    auto disks = proc_.diskTotals();
-    if (!disks || disks->empty()) return {0, 0};
+    const auto text = files_->diskstats.read();
+    if (!text) return {0, 0};
+    auto& known = files_->wholeDisk;
+    std::map<std::string, bool, std::less<>> listed;
+    const auto disks = ProcFs::parseDiskStats(*text, [&](const std::string& name) {
+        const auto it = known.find(name);
+        const bool whole = it != known.end() ? it->second : proc_.isWholeDisk(name);
+        listed.emplace(name, whole);
+        return whole;
+    });
+    // Names no longer listed are forgotten: a disk that comes back is looked at again.
+    known = std::move(listed);
+    if (disks.empty()) return {0, 0};
     ByName now;
-    for (const auto& d : *disks) now[d.name] = {d.read, d.written};
+    for (const auto& d : disks) now[d.name] = {d.read, d.written};
     const auto t = options_.clock();
     std::lock_guard g(stateLock_);
     std::pair<double, double> r{0, 0};
@@ -335,10 +372,20 @@ std::optional<CpuFrequencyPair> LiveMetricsSampler::cpuFrequency(Clock::duration
             if (age >= Clock::duration::zero() && age < recentEnough) return lastFrequency_;
         }
     }
+    {
+        // No frequency files a moment ago: none now, without looking for each CPU's again.
+        std::lock_guard g(stateLock_);
+        if (noFrequencyUntil_ && asked < *noFrequencyUntil_ && asked >= *noFrequencyUntil_ - frequencyAbsentRecheck)
+            return std::nullopt;
+    }
     auto measured = measureFrequency();
     std::lock_guard g(stateLock_);
     lastFrequencyAt_ = asked;
     lastFrequency_ = measured;
+    if (measured)
+        noFrequencyUntil_.reset();
+    else
+        noFrequencyUntil_ = asked + frequencyAbsentRecheck;
     return measured;
 }
 

@@ -26,6 +26,7 @@
 namespace ovra {
 
 class FileSystemService;
+class KeptFile;
 
 struct CpuFrequencyPair {
     // MHz; absent for a cluster the machine does not have or could not measure.
@@ -57,6 +58,7 @@ public:
 
     LiveMetricsSampler();
     explicit LiveMetricsSampler(Options options);
+    ~LiveMetricsSampler();
 
     // How recent a reading the app model's tick accepts from another consumer: the metrics
     // engine reads every second while a monitor page is shown, so the tick then reads nothing
@@ -82,6 +84,9 @@ public:
     // How recent a frequency measurement the app model's slow readings (every 6 s) accept: the
     // metrics engine measures every 2 s while a monitor page is shown.
     static constexpr std::chrono::milliseconds sharedFrequencyWindow{3000};
+    // How long a machine without any frequency files is taken at its word before its files
+    // are looked for again (a frequency driver loaded later shows within this time).
+    static constexpr std::chrono::seconds frequencyAbsentRecheck{30};
 
     // Blocks for about 90 ms; never call it on the GUI thread. `recentEnough` above zero: the
     // last measurement (of any caller) answers while it is younger than that, without a wait.
@@ -118,6 +123,9 @@ private:
 
     Options options_;
     ProcFs proc_;
+    // The system files read on every reading, kept open between readings; under readLock_.
+    struct Files;
+    std::unique_ptr<Files> files_;
     PowerSupplies power_;
     SensorReader sensors_;
     HardwareProfileService hardware_;
@@ -132,6 +140,9 @@ private:
     // The last frequency measurement and when it began; under stateLock_.
     std::optional<Clock::time_point> lastFrequencyAt_;
     std::optional<CpuFrequencyPair> lastFrequency_;
+    // Until when a machine that gave no frequency at all (no cpufreq driver: every file of
+    // every CPU missing) is not asked again.
+    std::optional<Clock::time_point> noFrequencyUntil_;
     std::optional<CpuTicks> prevCPU_;
     std::optional<std::vector<CpuTicks>> prevPerCore_;
     std::optional<ByName> prevNet_;

@@ -5,7 +5,7 @@
 namespace ovra {
 
 ProcessSampler::ProcessSampler(std::filesystem::path root, std::function<Clock::time_point()> clock, Clock::duration reuseWindow)
-    : proc_(std::move(root)), clock_(std::move(clock)), reuseWindow_(reuseWindow) {}
+    : proc_(root), clock_(std::move(clock)), reuseWindow_(reuseWindow), table_(std::move(root)) {}
 
 TopProcesses ProcessSampler::topOf(const TopProcesses& full, int top) {
     const std::size_t n = std::min(static_cast<std::size_t>(std::max(top, 0)), full.byCPU.size());
@@ -38,7 +38,7 @@ TopProcesses ProcessSampler::sample(int top) {
         std::lock_guard g(lastLock_);
         if (shared && prevWall_) return topOf(last_, top);
     }
-    const auto processes = proc_.allProcessCounters();
+    const auto& processes = table_.read();
     // An empty listing is no reading: the history stays, so the next one measures over the whole gap.
     if (processes.empty()) return {};
     const auto now = clock_();
@@ -49,18 +49,24 @@ TopProcesses ProcessSampler::sample(int top) {
     }
     const double dt = prevWall ? std::chrono::duration<double>(now - *prevWall).count() : 0.0;
     std::vector<ProcessUsage> list;
+    nextCPUTime_.clear();
+    nextCPUTime_.reserve(processes.size());
+    std::size_t k = 0; // both in ascending pid order
     for (const auto& [pid, counters] : processes) {
+        while (k < prevCPUTime_.size() && prevCPUTime_[k].pid < pid) ++k;
         double share = 0;
-        if (dt > 0)
-            if (auto it = prevCPUTime_.find(pid); it != prevCPUTime_.end() && counters.cpuNanoseconds >= it->second)
-                share = static_cast<double>(counters.cpuNanoseconds - it->second) / (dt * 1e9) * 100.0;
+        if (dt > 0 && k < prevCPUTime_.size()) {
+            const auto& before = prevCPUTime_[k];
+            // The same identifier and start time: the same process.
+            if (before.pid == pid && before.startTicks == counters.startTicks && counters.cpuNanoseconds >= before.cpuNanoseconds)
+                share = static_cast<double>(counters.cpuNanoseconds - before.cpuNanoseconds) / (dt * 1e9) * 100.0;
+        }
+        nextCPUTime_.push_back({pid, counters.startTicks, counters.cpuNanoseconds});
         if (share < 0.05 && counters.residentBytes < 2'000'000) continue;
         list.push_back(
             {pid, counters.name.empty() ? "PID " + std::to_string(pid) : counters.name, share, counters.residentBytes});
     }
-    prevCPUTime_.clear();
-    prevCPUTime_.reserve(processes.size());
-    for (const auto& [pid, counters] : processes) prevCPUTime_.emplace(pid, counters.cpuNanoseconds);
+    prevCPUTime_.swap(nextCPUTime_);
     TopProcesses taken;
     taken.byCPU = list;
     std::stable_sort(taken.byCPU.begin(), taken.byCPU.end(), [](auto& a, auto& b) { return a.cpuPercent > b.cpuPercent; });

@@ -5,7 +5,11 @@
 // from that reading (its own top count, the same shares) instead of reading /proc again. A
 // call that comes while another one reads (the consumers' timers fire together) answers from
 // the last reading at once rather than waiting for the new one; only the first call waits.
+// The process files stay open between readings (a ProcessTable). A process met again under
+// an identifier whose previous holder started at another time is a new one: its share
+// counts from its second reading.
 #include "platform/kernel/ProcFs.h"
+#include "platform/kernel/ProcessTable.h"
 
 #include <chrono>
 #include <cstdint>
@@ -13,7 +17,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -54,9 +57,17 @@ private:
     ProcFs proc_;
     std::function<Clock::time_point()> clock_;
     Clock::duration reuseWindow_;
-    // Held while /proc is read: one reading at a time. Guards the previous CPU times.
+    // Held while /proc is read: one reading at a time. Guards the table and the previous CPU
+    // times.
     std::mutex readLock_;
-    std::unordered_map<std::int32_t, std::uint64_t> prevCPUTime_;
+    ProcessTable table_;
+    struct Previous {
+        int pid = 0;
+        std::uint64_t startTicks = 0;
+        std::uint64_t cpuNanoseconds = 0;
+    };
+    std::vector<Previous> prevCPUTime_; // ascending pid
+    std::vector<Previous> nextCPUTime_;
     // Guards the last reading; held only to look at it or to swap a new one in.
     std::mutex lastLock_;
     std::optional<Clock::time_point> prevWall_;

@@ -1,17 +1,11 @@
 #include "platform/kernel/ProcFs.h"
 
-#include "common/OwnedFd.h"
 #include "common/Text.h"
-#include "platform/files/OwnedDir.h"
+#include "platform/kernel/ProcessTable.h"
 #include "platform/kernel/SysFiles.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <dirent.h>
-#include <fcntl.h>
 #include <limits>
-#include <unistd.h>
 
 namespace ovra {
 
@@ -58,11 +52,9 @@ std::optional<CpuStat> ProcFs::cpuStat() const {
     return text ? parseCpuStat(*text) : std::nullopt;
 }
 
-std::optional<std::map<std::string, std::int64_t>> ProcFs::memInfo() const {
-    auto text = readSmall(path("/proc/meminfo"));
-    if (!text) return std::nullopt;
+std::optional<std::map<std::string, std::int64_t>> ProcFs::parseMemInfo(std::string_view text) {
     std::map<std::string, std::int64_t> out;
-    for (auto line : lines(*text)) {
+    for (auto line : lines(text)) {
         const auto colon = line.find(':');
         if (colon == std::string_view::npos) continue;
         const auto f = fields(line.substr(colon + 1));
@@ -76,13 +68,17 @@ std::optional<std::map<std::string, std::int64_t>> ProcFs::memInfo() const {
     return out;
 }
 
-std::optional<std::pair<std::int64_t, std::int64_t>> ProcFs::swapPaging() const {
-    auto text = readSmall(path("/proc/vmstat"));
-    if (!text) return std::nullopt;
+std::optional<std::map<std::string, std::int64_t>> ProcFs::memInfo() const {
+    auto text = readSmall(path("/proc/meminfo"));
+    return text ? parseMemInfo(*text) : std::nullopt;
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> ProcFs::parseSwapPaging(std::string_view vmstat) {
     // pswpin/pswpout count pages moved from and to swap; pgpgin/pgpgout beside them count every
     // block read and write in KiB and say nothing about paging.
     std::optional<std::int64_t> in, out;
-    for (auto line : lines(*text)) {
+    for (auto line : lines(vmstat)) {
+        if (!startsWith(line, "pswp")) continue;
         const auto f = fields(line);
         if (f.size() < 2) continue;
         if (f[0] == "pswpin")
@@ -94,24 +90,42 @@ std::optional<std::pair<std::int64_t, std::int64_t>> ProcFs::swapPaging() const 
     return std::make_pair(*in, *out);
 }
 
-std::optional<LoadAverage> ProcFs::loadAverage() const {
-    auto line = readLine(path("/proc/loadavg"));
-    if (!line) return std::nullopt;
-    const auto f = fields(*line);
+std::optional<std::pair<std::int64_t, std::int64_t>> ProcFs::swapPaging() const {
+    auto text = readSmall(path("/proc/vmstat"));
+    return text ? parseSwapPaging(*text) : std::nullopt;
+}
+
+namespace {
+std::string_view firstLine(std::string_view text) {
+    if (auto nl = text.find('\n'); nl != std::string_view::npos) text = text.substr(0, nl);
+    return text;
+}
+} // namespace
+
+std::optional<LoadAverage> ProcFs::parseLoadAverage(std::string_view text) {
+    const auto f = fields(firstLine(text));
     if (f.size() < 3) return std::nullopt;
     auto a = parseDouble(f[0]), b = parseDouble(f[1]), c = parseDouble(f[2]);
     if (!a || !b || !c) return std::nullopt;
     return LoadAverage{*a, *b, *c};
 }
 
-std::optional<double> ProcFs::uptimeSeconds() const {
-    auto line = readLine(path("/proc/uptime"));
-    if (!line) return std::nullopt;
-    const auto f = fields(*line);
+std::optional<LoadAverage> ProcFs::loadAverage() const {
+    auto text = readSmall(path("/proc/loadavg"), 64u << 10);
+    return text ? parseLoadAverage(*text) : std::nullopt;
+}
+
+std::optional<double> ProcFs::parseUptime(std::string_view text) {
+    const auto f = fields(firstLine(text));
     if (f.empty()) return std::nullopt;
     auto v = parseDouble(f[0]);
     if (!v || *v < 0) return std::nullopt;
     return v;
+}
+
+std::optional<double> ProcFs::uptimeSeconds() const {
+    auto text = readSmall(path("/proc/uptime"), 64u << 10);
+    return text ? parseUptime(*text) : std::nullopt;
 }
 
 std::optional<int> ProcFs::parsePressure(std::string_view text) {
@@ -170,28 +184,37 @@ std::optional<int> ProcFs::thermalState() const {
     return state;
 }
 
-std::optional<std::vector<DiskBytes>> ProcFs::diskTotals() const {
-    auto text = readSmall(path("/proc/diskstats"));
-    if (!text) return std::nullopt;
-    const auto block = path("/sys/block");
+std::vector<DiskBytes> ProcFs::parseDiskStats(std::string_view text, const std::function<bool(const std::string&)>& isWholeDisk) {
     std::vector<DiskBytes> out;
-    for (auto line : lines(*text)) {
+    for (auto line : lines(text)) {
         const auto f = fields(line);
         if (f.size() < 10) continue;
-        const std::string name(f[2]);
+        const std::string_view name = f[2];
         if (startsWith(name, "loop") || startsWith(name, "dm-") || startsWith(name, "zram") || startsWith(name, "ram") ||
             startsWith(name, "md") || startsWith(name, "sr"))
             continue;
-        // A whole disk has its own /sys/block entry backed by a device; partitions have none.
-        std::error_code ec;
-        if (!std::filesystem::exists(block / name / "device", ec)) continue;
         auto sectorsRead = parseUInt(f[5]);
         auto sectorsWritten = parseUInt(f[9]);
         if (!sectorsRead || !sectorsWritten) continue;
+        std::string owned(name);
+        if (!isWholeDisk(owned)) continue;
         // diskstats counts 512-byte sectors whatever the device's own sector size.
-        out.push_back({name, *sectorsRead * 512, *sectorsWritten * 512});
+        out.push_back({std::move(owned), *sectorsRead * 512, *sectorsWritten * 512});
     }
     return out;
+}
+
+bool ProcFs::isWholeDisk(const std::string& name) const {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return false;
+    // A whole disk has its own /sys/block entry backed by a device; partitions have none.
+    std::error_code ec;
+    return std::filesystem::exists(path("/sys/block") / name / "device", ec);
+}
+
+std::optional<std::vector<DiskBytes>> ProcFs::diskTotals() const {
+    auto text = readSmall(path("/proc/diskstats"));
+    if (!text) return std::nullopt;
+    return parseDiskStats(*text, [this](const std::string& name) { return isWholeDisk(name); });
 }
 
 std::vector<int> ProcFs::processIds() const {
@@ -208,91 +231,38 @@ std::optional<ProcFs::ProcessStatFields> ProcFs::parseProcessStat(std::string_vi
     const auto close = text.rfind(')');
     if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
     // After the name: state is field 3; ppid 4, utime 14, stime 15, starttime 22 and rss 24 of
-    // the whole line.
-    const auto f = fields(text.substr(close + 1));
-    if (f.size() < 22) return std::nullopt;
-    auto parent = parseInt(f[1]);
-    auto ut = parseUInt(f[11]);
-    auto st = parseUInt(f[12]);
-    auto start = parseUInt(f[19]);
-    auto rss = parseInt(f[21]);
+    // the whole line, i.e. the 2nd, 12th, 13th, 20th and 22nd word after the name.
+    std::string_view word[22];
+    std::size_t count = 0;
+    const std::string_view rest = text.substr(close + 1);
+    for (std::size_t i = 0; i < rest.size() && count < 22;) {
+        while (i < rest.size() && (rest[i] == ' ' || (rest[i] >= '\t' && rest[i] <= '\r'))) ++i;
+        const std::size_t start = i;
+        while (i < rest.size() && !(rest[i] == ' ' || (rest[i] >= '\t' && rest[i] <= '\r'))) ++i;
+        if (i > start) word[count++] = rest.substr(start, i - start);
+    }
+    if (count < 22) return std::nullopt;
+    auto parent = parseInt(word[1]);
+    auto ut = parseUInt(word[11]);
+    auto st = parseUInt(word[12]);
+    auto start = parseUInt(word[19]);
+    auto rss = parseInt(word[21]);
     if (!parent || !ut || !st || !start || !rss) return std::nullopt;
     return ProcessStatFields{
         text.substr(open + 1, close - open - 1), *ut, *st, std::max<std::int64_t>(*rss, 0), static_cast<int>(*parent), *start};
 }
 
-namespace {
-long clockTicks() {
-    static const long ticks = [] {
-        long t = ::sysconf(_SC_CLK_TCK);
-        return t > 0 ? t : 100;
-    }();
-    return ticks;
-}
-long pageBytes() {
-    static const long size = [] {
-        long p = ::sysconf(_SC_PAGESIZE);
-        return p > 0 ? p : 4096;
-    }();
-    return size;
-}
-
-// Reads a small file below an open folder with one read call into `buf`.
-std::optional<std::string_view> readAt(int dirFd, const char* rel, char* buf, std::size_t size) {
-    const OwnedFd fd(::openat(dirFd, rel, O_RDONLY | O_CLOEXEC));
-    if (!fd) return std::nullopt;
-    ssize_t n;
-    do n = ::read(fd.get(), buf, size);
-    while (n < 0 && errno == EINTR);
-    if (n <= 0) return std::nullopt;
-    return std::string_view(buf, static_cast<std::size_t>(n));
-}
-
-std::optional<ProcessCounters> countersFrom(std::optional<std::string_view> stat) {
-    if (!stat) return std::nullopt;
-    auto f = ProcFs::parseProcessStat(*stat);
-    if (!f) return std::nullopt;
-    ProcessCounters c;
-    // The fields are whatever the file says: products that do not fit saturate instead of
-    // wrapping (or, for the signed size, overflowing).
-    std::uint64_t ticks = 0, nanoseconds = 0;
-    if (__builtin_add_overflow(f->userTicks, f->systemTicks, &ticks) ||
-        __builtin_mul_overflow(ticks, 1'000'000'000ull / static_cast<std::uint64_t>(clockTicks()), &nanoseconds))
-        nanoseconds = std::numeric_limits<std::uint64_t>::max();
-    c.cpuNanoseconds = nanoseconds;
-    std::int64_t bytes = 0;
-    if (__builtin_mul_overflow(f->residentPages, static_cast<std::int64_t>(pageBytes()), &bytes))
-        bytes = std::numeric_limits<std::int64_t>::max();
-    c.residentBytes = bytes;
-    c.name = sanitizeUtf8(f->name);
-    return c;
-}
-} // namespace
-
 std::vector<std::pair<int, ProcessCounters>> ProcFs::allProcessCounters() const {
-    std::vector<std::pair<int, ProcessCounters>> out;
-    const OwnedDir dir(::opendir(path("/proc").c_str()));
-    if (!dir) return out;
-    const int dirFd = ::dirfd(dir.get());
-    char statBuf[2048];
-    char rel[48];
-    while (const dirent* e = ::readdir(dir.get())) {
-        const char* name = e->d_name;
-        if (*name < '1' || *name > '9') continue;
-        auto pid = parseInt(name);
-        if (!pid || *pid <= 0 || *pid > 0x7fffffff) continue;
-        std::snprintf(rel, sizeof rel, "%s/stat", name);
-        if (auto c = countersFrom(readAt(dirFd, rel, statBuf, sizeof statBuf)))
-            out.emplace_back(static_cast<int>(*pid), std::move(*c));
-    }
-    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    return out;
+    ProcessTable table(root_, 0);
+    return table.read();
 }
 
 std::optional<ProcessCounters> ProcFs::processCounters(int pid) const {
     const auto dir = path("/proc") / std::to_string(pid);
     auto stat = readSmall(dir / "stat", 64u << 10);
-    return countersFrom(stat ? std::optional<std::string_view>(*stat) : std::nullopt);
+    ProcessCounters c;
+    if (!stat || !ProcessTable::countersFrom(*stat, c)) return std::nullopt;
+    return c;
 }
 
 std::optional<std::string> ProcFs::processName(int pid) const {

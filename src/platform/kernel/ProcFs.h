@@ -4,6 +4,7 @@
 // read or parsed; none throws. Thread-safe: the object keeps no state beyond its roots.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -40,6 +41,7 @@ struct ProcessCounters {
     std::uint64_t cpuNanoseconds = 0;
     std::int64_t residentBytes = 0;
     std::string name; // the kernel's name of the process (comm); may be empty
+    std::uint64_t startTicks = 0; // when it started, in clock ticks since boot: tells a reused identifier
 };
 
 class ProcFs {
@@ -68,7 +70,7 @@ public:
     std::vector<int> processIds() const;
     // Every process's counters in ascending identifier order, in one pass over /proc that
     // reads each process's files relative to one open folder. Processes that end meanwhile
-    // are left out.
+    // are left out. (A ProcessTable reads the same, keeping its descriptors between calls.)
     std::vector<std::pair<int, ProcessCounters>> allProcessCounters() const;
     std::optional<ProcessCounters> processCounters(int pid) const;
     std::optional<std::string> processName(int pid) const;
@@ -78,6 +80,16 @@ public:
 
     // Parsers over text, exposed for other readers of the same files and for tests of odd inputs.
     static std::optional<CpuStat> parseCpuStat(std::string_view text);
+    static std::optional<std::map<std::string, std::int64_t>> parseMemInfo(std::string_view text);
+    static std::optional<std::pair<std::int64_t, std::int64_t>> parseSwapPaging(std::string_view vmstat);
+    static std::optional<LoadAverage> parseLoadAverage(std::string_view text);
+    static std::optional<double> parseUptime(std::string_view text);
+    // The whole disks of /proc/diskstats: names that are no loop, device-mapper, zram, ram, md
+    // or optical device and that `isWholeDisk` accepts (a /sys/block entry with a device).
+    static std::vector<DiskBytes> parseDiskStats(std::string_view text,
+                                                 const std::function<bool(const std::string&)>& isWholeDisk);
+    // Whether <root>/sys/block/<name> is a disk backed by a device (partitions have no entry).
+    bool isWholeDisk(const std::string& name) const;
     static std::optional<int> parsePressure(std::string_view text);
     // Splits /proc/<pid>/stat after the last ')' (names may hold spaces and parentheses):
     // the name, user and system ticks, resident pages, the parent and the start time.

@@ -303,6 +303,75 @@ TEST(LiveMetricsSampler, FailedReadsAndResetsNeverSpike) {
     EXPECT_DOUBLE_EQ(s.diskReadBytesPerSec, 1024);
 }
 
+// The system files stay open between readings: each one replaced by a new file (renamed
+// over the old, as a fixture tree may change) is read afresh, never through the old one.
+TEST(LiveMetricsSampler, SystemFilesReplacedBetweenReadingsAreReadAfresh) {
+    TempDir d;
+    writeLaptop(d);
+    FakeClock clock;
+    LiveMetricsSampler sampler(optionsFor(d, clock));
+    sampler.sample();
+    const auto replace = [&](const std::string& rel, const std::function<void()>& write) {
+        std::filesystem::rename(d / rel, d / (rel + ".old")); // still open, now under another name
+        write();
+        std::filesystem::remove(d / (rel + ".old"));
+    };
+    replace("proc/stat", [&] { writeCpuStat(d, {1500, 0, 1500, 12000}, 4, {500, 0, 500, 2000}); });
+    replace("proc/net/dev", [&] { writeNetDev(d, netRow("lo", 500, 500) + netRow("wlan0", 12000, 5000)); });
+    replace("proc/diskstats", [&] { writeDiskStats(d, 1000 + 4, 2000); });
+    replace("proc/meminfo", [&] { d.write("proc/meminfo", "MemTotal:  8000000 kB\nMemAvailable:  1000 kB\n"); });
+    replace("proc/vmstat", [&] { d.write("proc/vmstat", "pswpin 31\npswpout 52\n"); });
+    replace("proc/loadavg", [&] { d.write("proc/loadavg", "3.25 1.00 0.50 2/300 999\n"); });
+    replace("proc/uptime", [&] { d.write("proc/uptime", "90063.20 100.00\n"); });
+    replace("proc/pressure/memory", [&] { d.write("proc/pressure/memory", "some avg10=0.00 avg60=0 avg300=0 total=1\n"); });
+    clock.advance(2s);
+    const auto s = sampler.sample();
+    EXPECT_DOUBLE_EQ(s.cpuUsage, 0.2);
+    EXPECT_DOUBLE_EQ(s.netDownBytesPerSec, 1000);
+    EXPECT_DOUBLE_EQ(s.diskReadBytesPerSec, 1024);
+    EXPECT_EQ(s.memoryTotal, 8000000LL * 1024);
+    EXPECT_EQ(s.pageOuts, 52 * 4096);
+    EXPECT_DOUBLE_EQ(s.load1, 3.25);
+    EXPECT_EQ(s.uptime, 90063.2);
+    EXPECT_EQ(s.memoryPressure, 1);
+
+    // Removed: the figures fall back, and come back with the file.
+    std::filesystem::remove(d / "proc/loadavg");
+    std::filesystem::remove(d / "proc/uptime");
+    EXPECT_FALSE(sampler.sample().uptime);
+    d.write("proc/uptime", "5.00 1.00\n");
+    EXPECT_EQ(sampler.sample().uptime, 5.0);
+}
+
+// Whether a listed name is a whole disk is looked up once while it stays listed; a name that
+// leaves the listing is judged again when it comes back.
+TEST(LiveMetricsSampler, ADiskThatComesBackIsJudgedAgain) {
+    TempDir d;
+    writeLaptop(d);
+    FakeClock clock;
+    LiveMetricsSampler sampler(optionsFor(d, clock));
+    const auto diskstats = [&](bool withSdb, std::uint64_t sdbRead) {
+        std::string text = "259 0 nvme0n1 1 0 1000 0 1 0 2000 0 0 0 0\n";
+        if (withSdb) text += "8 16 sdb 1 0 " + std::to_string(sdbRead) + " 0 1 0 0 0 0 0 0\n";
+        d.write("proc/diskstats", text);
+    };
+    diskstats(true, 100); // no /sys/block entry yet: not a whole disk
+    sampler.sample();
+    clock.advance(1s);
+    diskstats(true, 102);
+    EXPECT_EQ(sampler.sample().diskReadBytesPerSec, 0);
+    diskstats(false, 0);
+    clock.advance(1s);
+    sampler.sample();
+    d.mkdir("sys/block/sdb/device"); // back as a disk
+    diskstats(true, 200);
+    clock.advance(1s);
+    sampler.sample();
+    diskstats(true, 204);
+    clock.advance(1s);
+    EXPECT_DOUBLE_EQ(sampler.sample().diskReadBytesPerSec, 2048);
+}
+
 TEST(LiveMetricsSampler, GpuSmoothingRestartsAfterAGap) {
     TempDir d;
     writeLaptop(d);
@@ -411,6 +480,30 @@ TEST(LiveMetricsSampler, ClusterFrequenciesFromResidencyDeltas) {
     ASSERT_TRUE(f);
     EXPECT_DOUBLE_EQ(*f->performance, 3000.0);
     EXPECT_FALSE(f->efficiency);
+}
+
+// A machine without frequency files is not searched for them on every measurement: a driver
+// loaded later shows once the recheck time has passed, and from then on every measurement reads.
+TEST(LiveMetricsSampler, AMachineWithoutFrequencyFilesIsAskedAgainAfterTheRecheckTime) {
+    TempDir d;
+    writeBareVm(d);
+    FakeClock clock;
+    LiveMetricsSampler sampler(optionsFor(d, clock));
+    EXPECT_FALSE(sampler.cpuFrequency());
+    for (int i = 0; i < 2; ++i)
+        d.write("sys/devices/system/cpu/cpu" + std::to_string(i) + "/cpufreq/scaling_cur_freq", "2000000\n");
+    clock.advance(std::chrono::duration_cast<std::chrono::milliseconds>(LiveMetricsSampler::frequencyAbsentRecheck) - 1ms);
+    EXPECT_FALSE(sampler.cpuFrequency());
+    clock.advance(1ms);
+    auto f = sampler.cpuFrequency();
+    ASSERT_TRUE(f);
+    EXPECT_DOUBLE_EQ(*f->performance, 2000.0);
+    for (int i = 0; i < 2; ++i)
+        d.write("sys/devices/system/cpu/cpu" + std::to_string(i) + "/cpufreq/scaling_cur_freq", "3000000\n");
+    clock.advance(1ms);
+    f = sampler.cpuFrequency();
+    ASSERT_TRUE(f);
+    EXPECT_DOUBLE_EQ(*f->performance, 3000.0);
 }
 
 TEST(LiveMetricsSampler, ARecentFrequencyMeasurementAnswersTheSlowReadings) {

@@ -192,3 +192,33 @@ TEST(ProcessSampler, ACallDuringAReadingTakesTheLastOne) {
     clock.now += 100ms;
     EXPECT_DOUBLE_EQ(sampler.sample(4).byCPU[0].cpuPercent, 100);
 }
+
+// An identifier taken by a new process between two readings (another start time) is a new
+// process: its CPU time is not measured against the old one's, even when it is larger.
+TEST(ProcessSampler, ReusedIdentifierWithAnotherStartTimeIsANewProcess) {
+    TempDir d;
+    const auto write = [&](int pid, const char* name, long ticks, long start) {
+        d.write("proc/" + std::to_string(pid) + "/stat", std::to_string(pid) + " (" + name + ") S 1 1 1 0 -1 0 0 0 0 0 " +
+                                                             std::to_string(ticks) + " 0 0 0 20 0 1 0 " +
+                                                             std::to_string(start) + " 4096 1 0 0");
+    };
+    write(70, "old", 100, 1000);
+    write(71, "same", 100, 1000);
+    Clock clock;
+    ProcessSampler sampler(d.path(), [&] { return clock.now; });
+    (void)sampler.sample(10);
+    clock.now += 1s;
+    write(70, "new", 100 + kTicks, 5000); // a new process that already ran 1 s more than the old one
+    write(71, "same", 100 + kTicks, 1000);
+    auto r = sampler.sample(10);
+    ASSERT_EQ(r.byCPU.size(), 1u);
+    EXPECT_EQ(r.byCPU[0].id, 71);
+    EXPECT_DOUBLE_EQ(r.byCPU[0].cpuPercent, 100);
+    clock.now += 1s;
+    write(70, "new", 100 + 2 * kTicks, 5000); // from its second reading on it has a share
+    r = sampler.sample(10);
+    ASSERT_EQ(r.byCPU.size(), 1u);
+    EXPECT_EQ(r.byCPU[0].id, 70);
+    EXPECT_EQ(r.byCPU[0].name, "new");
+    EXPECT_DOUBLE_EQ(r.byCPU[0].cpuPercent, 100);
+}

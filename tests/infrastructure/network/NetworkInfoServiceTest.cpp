@@ -49,6 +49,13 @@ public:
         root_.write("proc/net/dev", text);
     }
     void breakCounters() { std::filesystem::remove(root_ / "proc/net/dev"); }
+    // Writes the counters as a new file renamed over the old one (which stays open meanwhile
+    // under another name).
+    void replaceCounters(const std::vector<std::tuple<std::string, std::uint64_t, std::uint64_t>>& rows) {
+        std::filesystem::rename(root_ / "proc/net/dev", root_ / "proc/net/dev.old");
+        setCounters(rows);
+        std::filesystem::remove(root_ / "proc/net/dev.old");
+    }
 
     NetworkSources sources(std::vector<InterfaceAddressEntry> addresses) const {
         auto s = NetworkSources::system(root_.path());
@@ -184,6 +191,11 @@ TEST(NetworkInterfaces, RatesSpanTheTimeSinceThePreviousCallOfTheSameInstance) {
     clock.advance(1);
     m.setCounters({{"enp5s0", 9000, 2000}, {"enp6s0", 900, 900}});
     EXPECT_DOUBLE_EQ(find(service.interfaces(), "enp5s0")->downBytesPerSec, 1000);
+
+    // The counters file kept open between calls: a file replaced meanwhile is read afresh.
+    clock.advance(1);
+    m.replaceCounters({{"enp5s0", 9500, 2000}, {"enp6s0", 900, 900}});
+    EXPECT_DOUBLE_EQ(find(service.interfaces(), "enp5s0")->downBytesPerSec, 500);
 }
 
 // The byte counters are read on every call; the addresses and link kinds once per
