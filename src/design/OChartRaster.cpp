@@ -493,7 +493,21 @@ void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, 
         const uchar* const sh = shadow ? shade.constScanLine(y) : nullptr;
         if (area) {
             // The area's coverage along the row.
-            for (int x = xLo; x < xHi; ++x) areaRow[x] = y >= areaToAt[x] ? areaFullAt[x] : std::uint8_t(0);
+            int x = xLo;
+#if defined(__SSE2__)
+            // Sixteen columns at a time: each full share where the row is at or below the
+            // column's edge rows, none above.
+            const __m128i row = _mm_set1_epi32(y);
+            for (; x + 16 <= xHi; x += 16) {
+                const auto below = [&](int at) {
+                    return _mm_cmpgt_epi32(row, _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(areaToAt + at)), _mm_set1_epi32(1)));
+                };
+                const __m128i in = _mm_packs_epi16(_mm_packs_epi32(below(x), below(x + 4)), _mm_packs_epi32(below(x + 8), below(x + 12)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(areaRow + x),
+                                 _mm_and_si128(in, _mm_loadu_si128(reinterpret_cast<const __m128i*>(areaFullAt + x))));
+            }
+#endif
+            for (; x < xHi; ++x) areaRow[x] = y >= areaToAt[x] ? areaFullAt[x] : std::uint8_t(0);
             for (auto e = static_cast<std::size_t>(edgeStart[yn]); e < static_cast<std::size_t>(edgeStart[yn + 1]); ++e)
                 areaRow[edgeColumn[e]] = edgeValue[e];
             if (y >= baseRow) {
@@ -533,8 +547,10 @@ void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, 
                     c = over4(byteMul4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lineAt + x)), spread(k)), c);
                 }
             }
+            // Over a clear target the pixels are the layer's own.
             auto* const dst = reinterpret_cast<__m128i*>(o + x);
-            _mm_storeu_si128(dst, over4(c, _mm_loadu_si128(dst)));
+            const __m128i under = _mm_loadu_si128(dst);
+            _mm_storeu_si128(dst, _mm_movemask_epi8(_mm_cmpeq_epi32(under, zero)) == 0xffff ? c : over4(c, under));
         }
 #endif
         for (; x < xHi; ++x) pixel(o[x], x, y, colour, m, sh);
