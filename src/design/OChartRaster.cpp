@@ -249,6 +249,22 @@ void blurAlphaKernel(QImage& img, double sigma) {
         pass(rows.data() + y * stride, img.scanLine(static_cast<int>(y)), w, static_cast<std::ptrdiff_t>(stride));
 }
 
+// The least of v over each window [x - reach, x + reach] (the greatest with a picker of the
+// greater), the ends padded with `neutral`: in two passes over blocks of the window's length,
+// as a window meets at most two blocks, the end of one and the start of the next.
+template <typename Pick>
+std::vector<int> windowed(const std::vector<int>& v, int reach, int neutral, Pick pick) {
+    const std::size_t n = v.size(), r = static_cast<std::size_t>(std::max(reach, 0)), len = 2 * r + 1;
+    std::vector<int> padded(n + 2 * r, neutral);
+    std::copy(v.begin(), v.end(), padded.begin() + static_cast<std::ptrdiff_t>(r));
+    const std::size_t m = padded.size();
+    std::vector<int> head(m), tail(m), out(n);
+    for (std::size_t i = 0; i < m; ++i) head[i] = i % len == 0 ? padded[i] : pick(head[i - 1], padded[i]);
+    for (std::size_t i = m; i-- > 0;) tail[i] = (i + 1) % len == 0 || i + 1 == m ? padded[i] : pick(tail[i + 1], padded[i]);
+    for (std::size_t x = 0; x < n; ++x) out[x] = pick(tail[x], head[x + len - 1]);
+    return out;
+}
+
 } // namespace
 
 QPolygonF OChartRaster::flatten(const QPainterPath& path, const QTransform& toDevice) {
@@ -398,16 +414,13 @@ void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, 
         const double sigma = style.shadowSigma >= 2 ? style.shadowSigma / 2 : style.shadowSigma;
         const int r = static_cast<int>(std::lround(std::sqrt(4.0 * sigma * sigma + 1.0) / 2.0 - 0.5));
         const int spread = style.shadowSigma >= 2 ? 6 * r + 3 : 3 * r + 1;
-        std::vector<int> lineTop = top, lineBottom = bottom;
-        for (int x = 0; x < w; ++x) {
-            int t = h, b = 0;
-            for (int k = std::max(0, x - spread); k <= std::min(w - 1, x + spread); ++k)
-                t = std::min(t, lineTop[static_cast<std::size_t>(k)]), b = std::max(b, lineBottom[static_cast<std::size_t>(k)]);
+        const std::vector<int> lineTop = windowed(top, spread, h, [](int a, int b) { return std::min(a, b); });
+        const std::vector<int> lineBottom = windowed(bottom, spread, 0, [](int a, int b) { return std::max(a, b); });
+        for (std::size_t x = 0; x < top.size(); ++x) {
+            const int t = lineTop[x], b = lineBottom[x];
             if (t >= b) continue;
-            top[static_cast<std::size_t>(x)] =
-                std::max(0, std::min(top[static_cast<std::size_t>(x)], t - spread + style.shadowDy));
-            bottom[static_cast<std::size_t>(x)] =
-                std::min(h, std::max(bottom[static_cast<std::size_t>(x)], b + spread + style.shadowDy));
+            top[x] = std::max(0, std::min(top[x], t - spread + style.shadowDy));
+            bottom[x] = std::min(h, std::max(bottom[x], b + spread + style.shadowDy));
         }
     }
     // The line's colour at each column.
