@@ -541,10 +541,11 @@ void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, 
             const std::uint32_t k4 = bytes4(areaRow + x), m4 = bytes4(m + x), s4 = sh ? bytes4(sh + x) : 0u;
             if ((k4 | m4 | s4) == 0) continue; // nothing over the target here
             __m128i c = k4 == 0xffffffffu ? colour4 : byteMul4(colour4, spread(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(k4)), zero)));
-            if (m4 | s4) {
-                // Rows [from, to) of each column.
-                const __m128i in = _mm_andnot_si128(_mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(fromAt + x)), row),
-                                                    _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(toAt + x)), row));
+            // Rows [from, to) of each column.
+            const __m128i in = (m4 | s4) ? _mm_andnot_si128(_mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(fromAt + x)), row),
+                                                            _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(toAt + x)), row))
+                                         : zero;
+            if (_mm_movemask_epi8(in)) {
                 const __m128i in16 = _mm_packs_epi32(in, in);
                 if (s4) {
                     const __m128i v = _mm_and_si128(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(s4)), zero), in16);
@@ -553,7 +554,7 @@ void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, 
                         static_cast<int>(tint[static_cast<std::size_t>(_mm_extract_epi16(v, 2))]),
                         static_cast<int>(tint[static_cast<std::size_t>(_mm_extract_epi16(v, 1))]),
                         static_cast<int>(tint[static_cast<std::size_t>(_mm_extract_epi16(v, 0))]));
-                    c = over4(t, c);
+                    c = k4 ? over4(t, c) : t; // over nothing, the shadow's own
                 }
                 if (m4) {
                     const __m128i k = _mm_and_si128(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(m4)), zero), in16);
