@@ -29,9 +29,9 @@ enum Slot { maskSlot, halfSlot, shadeSlot, layerSlot, slotCount };
 struct Scratch {
     std::array<QImage, slotCount> images;
     std::vector<std::uint8_t> rows, padded;
-    std::vector<std::uint8_t> areaRow, areaFull, edgeValue;
+    std::vector<std::uint8_t> areaRow, edgeValue;
     std::vector<std::uint32_t> lineRow;
-    std::vector<std::int32_t> from, to, areaTo, edgeStart, edgeColumn;
+    std::vector<std::int32_t> from, to, edgeStart, edgeColumn;
 };
 thread_local Scratch scratch;
 
@@ -450,8 +450,6 @@ void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, 
     }
     // The area's coverage row by row: each column's full share below its edge rows, and the
     // edge rows' values (few) put in place, listed by row.
-    std::vector<std::int32_t>& areaTo = scratch.areaTo;
-    std::vector<std::uint8_t>& areaFull = scratch.areaFull;
     std::vector<std::int32_t>& edgeStart = scratch.edgeStart;
     std::vector<std::int32_t>& edgeColumn = scratch.edgeColumn;
     std::vector<std::uint8_t>& edgeValue = scratch.edgeValue;
@@ -459,8 +457,6 @@ void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, 
     int baseRow = h;
     if (area) {
         while (baseRow > 0 && cover.rowShare[static_cast<std::size_t>(baseRow - 1)] != 255) --baseRow;
-        areaTo.assign(cover.to.begin(), cover.to.end());
-        areaFull.assign(cover.full.begin(), cover.full.end());
         edgeStart.assign(static_cast<std::size_t>(h) + 1, 0);
         for (int x = 0; x < w; ++x)
             for (int y = cover.from[static_cast<std::size_t>(x)]; y < cover.to[static_cast<std::size_t>(x)]; ++y)
@@ -484,8 +480,8 @@ void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, 
     std::uint8_t* const areaRow = areaRowBuffer.data();
     const std::int32_t* const fromAt = from.data();
     const std::int32_t* const toAt = to.data();
-    const std::int32_t* const areaToAt = area ? areaTo.data() : nullptr;
-    const std::uint8_t* const areaFullAt = area ? areaFull.data() : nullptr;
+    const int* const areaToAt = area ? cover.to.data() : nullptr;
+    const std::uint8_t* const areaFullAt = area ? cover.full.data() : nullptr;
     const std::uint32_t* const lineAt = lineRow.data();
     // One pixel: the area, then where the column takes them the shadow and the line over it,
     // all over the target.
