@@ -15,6 +15,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ovra {
 
 namespace {
@@ -25,6 +29,9 @@ enum Slot { maskSlot, halfSlot, shadeSlot, layerSlot, slotCount };
 struct Scratch {
     std::array<QImage, slotCount> images;
     std::vector<std::uint8_t> rows, padded;
+    std::vector<std::uint8_t> areaRow, edgeValue;
+    std::vector<std::uint32_t> lineRow;
+    std::vector<std::int32_t> from, to, edgeStart, edgeColumn;
 };
 thread_local Scratch scratch;
 
@@ -50,6 +57,34 @@ inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
 
 // src over dst, both premultiplied.
 inline std::uint32_t over(std::uint32_t src, std::uint32_t dst) { return src + byteMul(dst, 255u - (src >> 24)); }
+
+#if defined(__SSE2__)
+// Four alphas in the low four 16-bit lanes, each spread over its pixel's four channels: the
+// first two pixels' lanes, then the last two's.
+struct Spread {
+    __m128i lo, hi;
+};
+inline Spread spread(__m128i a16) {
+    const __m128i pairs = _mm_unpacklo_epi16(a16, a16);
+    return {_mm_unpacklo_epi32(pairs, pairs), _mm_unpackhi_epi32(pairs, pairs)};
+}
+
+// byteMul on four pixels, each lane rounding as the single pixel does.
+inline __m128i byteMul4(__m128i x, Spread a) {
+    const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(0x80);
+    __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), a.lo);
+    __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), a.hi);
+    lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), round), 8);
+    hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), round), 8);
+    return _mm_packus_epi16(lo, hi);
+}
+
+// over on four pixels.
+inline __m128i over4(__m128i src, __m128i dst) {
+    const __m128i rest = _mm_sub_epi32(_mm_set1_epi32(255), _mm_srli_epi32(src, 24));
+    return _mm_add_epi32(src, byteMul4(dst, spread(_mm_packs_epi32(rest, rest))));
+}
+#endif
 
 // The mean of clamp(t, 0, 1) over a linear t has this antiderivative.
 inline double rampIntegral(double t) { return t <= 0 ? 0.0 : t >= 1 ? t - 0.5 : 0.5 * t * t; }
@@ -214,6 +249,22 @@ void blurAlphaKernel(QImage& img, double sigma) {
         pass(rows.data() + y * stride, img.scanLine(static_cast<int>(y)), w, static_cast<std::ptrdiff_t>(stride));
 }
 
+// The least of v over each window [x - reach, x + reach] (the greatest with a picker of the
+// greater), the ends padded with `neutral`: in two passes over blocks of the window's length,
+// as a window meets at most two blocks, the end of one and the start of the next.
+template <typename Pick>
+std::vector<int> windowed(const std::vector<int>& v, int reach, int neutral, Pick pick) {
+    const std::size_t n = v.size(), r = static_cast<std::size_t>(std::max(reach, 0)), len = 2 * r + 1;
+    std::vector<int> padded(n + 2 * r, neutral);
+    std::copy(v.begin(), v.end(), padded.begin() + static_cast<std::ptrdiff_t>(r));
+    const std::size_t m = padded.size();
+    std::vector<int> head(m), tail(m), out(n);
+    for (std::size_t i = 0; i < m; ++i) head[i] = i % len == 0 ? padded[i] : pick(head[i - 1], padded[i]);
+    for (std::size_t i = m; i-- > 0;) tail[i] = (i + 1) % len == 0 || i + 1 == m ? padded[i] : pick(tail[i + 1], padded[i]);
+    for (std::size_t x = 0; x < n; ++x) out[x] = pick(tail[x], head[x + len - 1]);
+    return out;
+}
+
 } // namespace
 
 QPolygonF OChartRaster::flatten(const QPainterPath& path, const QTransform& toDevice) {
@@ -363,73 +414,156 @@ void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, 
         const double sigma = style.shadowSigma >= 2 ? style.shadowSigma / 2 : style.shadowSigma;
         const int r = static_cast<int>(std::lround(std::sqrt(4.0 * sigma * sigma + 1.0) / 2.0 - 0.5));
         const int spread = style.shadowSigma >= 2 ? 6 * r + 3 : 3 * r + 1;
-        std::vector<int> lineTop = top, lineBottom = bottom;
-        for (int x = 0; x < w; ++x) {
-            int t = h, b = 0;
-            for (int k = std::max(0, x - spread); k <= std::min(w - 1, x + spread); ++k)
-                t = std::min(t, lineTop[static_cast<std::size_t>(k)]), b = std::max(b, lineBottom[static_cast<std::size_t>(k)]);
+        const std::vector<int> lineTop = windowed(top, spread, h, [](int a, int b) { return std::min(a, b); });
+        const std::vector<int> lineBottom = windowed(bottom, spread, 0, [](int a, int b) { return std::max(a, b); });
+        for (std::size_t x = 0; x < top.size(); ++x) {
+            const int t = lineTop[x], b = lineBottom[x];
             if (t >= b) continue;
-            top[static_cast<std::size_t>(x)] =
-                std::max(0, std::min(top[static_cast<std::size_t>(x)], t - spread + style.shadowDy));
-            bottom[static_cast<std::size_t>(x)] =
-                std::min(h, std::max(bottom[static_cast<std::size_t>(x)], b + spread + style.shadowDy));
+            top[x] = std::max(0, std::min(top[x], t - spread + style.shadowDy));
+            bottom[x] = std::min(h, std::max(bottom[x], b + spread + style.shadowDy));
         }
     }
-    const std::size_t lastColumn = style.lineColumns.empty() ? 0 : style.lineColumns.size() - 1;
+    // The line's colour at each column.
+    std::vector<std::uint32_t>& lineRow = scratch.lineRow;
+    lineRow.assign(static_cast<std::size_t>(w), 0u);
+    if (!style.lineColumns.empty())
+        for (std::size_t x = 0; x < lineRow.size(); ++x) lineRow[x] = style.lineColumns[std::min(x, style.lineColumns.size() - 1)];
     // The layer's pixels land at `at` in the target, over what it holds (a cleared layer holds
     // nothing: each pixel is then the layer's own); those outside it are left out.
     const qsizetype stride = target.bytesPerLine() / 4;
     auto* const bits = reinterpret_cast<std::uint32_t*>(target.bits()) + at.y() * stride + at.x();
     const int yLo = std::max(0, -at.y()), yHi = std::min(h, target.height() - at.y());
     const int xLo = std::max(0, -at.x()), xHi = std::min(w, target.width() - at.x());
-    const uchar* const maskBits = mask.constBits();
-    const qsizetype maskStride = mask.bytesPerLine();
-    const uchar* const shadeBits = shadow ? shade.constBits() : nullptr;
-    const qsizetype shadeStride = shadow ? shade.bytesPerLine() : 0;
+    if (xLo >= xHi || yLo >= yHi) return;
+    // Each column takes the line and its shadow only in rows [from, to): above that it stays
+    // clear (the area has no coverage there either), below it holds the area alone.
+    std::vector<std::int32_t>& from = scratch.from;
+    std::vector<std::int32_t>& to = scratch.to;
+    from.resize(static_cast<std::size_t>(w)), to.resize(static_cast<std::size_t>(w));
+    int firstRow = h;
+    for (std::size_t x = 0; x < from.size(); ++x) {
+        int f = top[x], t = bottom[x];
+        if (area) f = std::min(f, cover.from[x]), t = std::max(t, cover.to[x]);
+        if (f > t) f = t;
+        from[x] = f, to[x] = t;
+        if (static_cast<int>(x) >= xLo && static_cast<int>(x) < xHi) firstRow = std::min(firstRow, f);
+    }
+    // The area's coverage row by row: each column's full share below its edge rows, and the
+    // edge rows' values (few) put in place, listed by row.
+    std::vector<std::int32_t>& edgeStart = scratch.edgeStart;
+    std::vector<std::int32_t>& edgeColumn = scratch.edgeColumn;
+    std::vector<std::uint8_t>& edgeValue = scratch.edgeValue;
     // Rows from here on are cut by the base.
     int baseRow = h;
-    if (area)
+    if (area) {
         while (baseRow > 0 && cover.rowShare[static_cast<std::size_t>(baseRow - 1)] != 255) --baseRow;
-    const std::uint32_t* rows = area ? style.areaRows.data() : nullptr;
-    const auto put = [](std::uint32_t& d, std::uint32_t c) { d = d == 0 ? c : over(c, d); };
-    for (int x = xLo; x < xHi; ++x) {
-        const auto xn = static_cast<std::size_t>(x);
-        std::uint32_t* o = bits + x;
-        const std::uint32_t lineColour = style.lineColumns.empty() ? 0u : style.lineColumns[std::min(xn, lastColumn)];
-        const bool opaqueLine = (lineColour >> 24) == 255;
-        int areaFrom = h, areaTo = h, full = 0;
-        const std::uint8_t* edge = nullptr;
-        if (area)
-            areaFrom = cover.from[xn], areaTo = cover.to[xn], full = cover.full[xn], edge = cover.edge.data() + cover.offset[xn];
-        const auto areaAt = [&](int y) -> std::uint32_t {
-            std::uint32_t k = y < areaFrom ? 0u : y < areaTo ? edge[y - areaFrom] : static_cast<std::uint32_t>(full);
-            if (y >= baseRow) k = (k * cover.rowShare[static_cast<std::size_t>(y)] + 127) / 255;
-            if (!k) return 0u;
-            return k == 255 ? rows[y] : byteMul(rows[y], k);
-        };
-        int from = top[xn], to = bottom[xn];
-        if (area) from = std::min(from, areaFrom), to = std::max(to, areaTo);
-        if (from > to) from = to;
-        from = std::clamp(from, yLo, yHi), to = std::clamp(to, yLo, yHi);
-        const uchar* m = maskBits + x;
-        const uchar* sh = shadeBits ? shadeBits + x : nullptr;
-        for (int y = from; y < to; ++y) {
-            std::uint32_t c = area ? areaAt(y) : 0u;
-            if (sh) {
-                const uchar v = sh[y * shadeStride];
-                if (v) c = c ? over(tint[v], c) : tint[v];
+        edgeStart.assign(static_cast<std::size_t>(h) + 1, 0);
+        for (int x = 0; x < w; ++x)
+            for (int y = cover.from[static_cast<std::size_t>(x)]; y < cover.to[static_cast<std::size_t>(x)]; ++y)
+                ++edgeStart[static_cast<std::size_t>(y) + 1];
+        for (std::size_t y = 0; y < static_cast<std::size_t>(h); ++y) edgeStart[y + 1] += edgeStart[y];
+        edgeColumn.resize(cover.edge.size()), edgeValue.resize(cover.edge.size());
+        // Each row's entries in column order, its start counted up as they are placed, then
+        // taken back a row.
+        for (int x = 0; x < w; ++x) {
+            const auto xn = static_cast<std::size_t>(x);
+            for (int y = cover.from[xn]; y < cover.to[xn]; ++y) {
+                const auto e = static_cast<std::size_t>(edgeStart[static_cast<std::size_t>(y)]++);
+                edgeColumn[e] = x, edgeValue[e] = cover.edge[static_cast<std::size_t>(cover.offset[xn] + y - cover.from[xn])];
             }
-            const uchar k = m[y * maskStride];
-            if (k) c = k == 255 && opaqueLine ? lineColour : over(byteMul(lineColour, k), c);
-            put(o[y * stride], c);
         }
-        if (!area) continue;
-        const int rowEnd = std::min(baseRow, yHi);
-        if (full == 255)
-            for (int y = to; y < rowEnd; ++y) put(o[y * stride], rows[y]);
-        else
-            for (int y = to; y < rowEnd; ++y) put(o[y * stride], areaAt(y));
-        for (int y = std::max(to, baseRow); y < yHi; ++y) put(o[y * stride], areaAt(y));
+        for (std::size_t y = static_cast<std::size_t>(h); y > 0; --y) edgeStart[y] = edgeStart[y - 1];
+        edgeStart[0] = 0;
+    }
+    std::vector<std::uint8_t>& areaRowBuffer = scratch.areaRow;
+    areaRowBuffer.assign(static_cast<std::size_t>(w), 0);
+    std::uint8_t* const areaRow = areaRowBuffer.data();
+    const std::int32_t* const fromAt = from.data();
+    const std::int32_t* const toAt = to.data();
+    const int* const areaToAt = area ? cover.to.data() : nullptr;
+    const std::uint8_t* const areaFullAt = area ? cover.full.data() : nullptr;
+    const std::uint32_t* const lineAt = lineRow.data();
+    // One pixel: the area, then where the column takes them the shadow and the line over it,
+    // all over the target.
+    const auto pixel = [&](std::uint32_t& d, int x, int y, std::uint32_t colour, const uchar* m, const uchar* sh) {
+        const auto xn = static_cast<std::size_t>(x);
+        std::uint32_t c = byteMul(colour, areaRow[xn]);
+        if (y >= fromAt[xn] && y < toAt[xn]) {
+            c = over(tint[sh ? sh[xn] : 0u], c);
+            c = over(byteMul(lineAt[xn], m[xn]), c);
+        }
+        d = over(c, d);
+    };
+    for (int y = std::max(yLo, firstRow); y < yHi; ++y) {
+        const auto yn = static_cast<std::size_t>(y);
+        std::uint32_t* const o = bits + y * stride;
+        const std::uint32_t colour = area ? style.areaRows[yn] : 0u;
+        const uchar* const m = mask.constScanLine(y);
+        const uchar* const sh = shadow ? shade.constScanLine(y) : nullptr;
+        if (area) {
+            // The area's coverage along the row.
+            int x = xLo;
+#if defined(__SSE2__)
+            // Sixteen columns at a time: each full share where the row is at or below the
+            // column's edge rows, none above.
+            const __m128i row = _mm_set1_epi32(y);
+            for (; x + 16 <= xHi; x += 16) {
+                const auto below = [&](int at) {
+                    return _mm_cmpgt_epi32(row, _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(areaToAt + at)), _mm_set1_epi32(1)));
+                };
+                const __m128i in = _mm_packs_epi16(_mm_packs_epi32(below(x), below(x + 4)), _mm_packs_epi32(below(x + 8), below(x + 12)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(areaRow + x),
+                                 _mm_and_si128(in, _mm_loadu_si128(reinterpret_cast<const __m128i*>(areaFullAt + x))));
+            }
+#endif
+            for (; x < xHi; ++x) areaRow[x] = y >= areaToAt[x] ? areaFullAt[x] : std::uint8_t(0);
+            for (auto e = static_cast<std::size_t>(edgeStart[yn]); e < static_cast<std::size_t>(edgeStart[yn + 1]); ++e)
+                areaRow[edgeColumn[e]] = edgeValue[e];
+            if (y >= baseRow) {
+                const std::uint32_t share = cover.rowShare[yn];
+                for (int x = xLo; x < xHi; ++x) areaRow[x] = static_cast<std::uint8_t>((areaRow[x] * share + 127) / 255);
+            }
+        }
+        int x = xLo;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128(), row = _mm_set1_epi32(y);
+        const __m128i colour4 = _mm_set1_epi32(static_cast<int>(colour));
+        const auto bytes4 = [](const uchar* at) {
+            std::uint32_t v;
+            std::memcpy(&v, at, 4);
+            return v;
+        };
+        for (; x + 4 <= xHi; x += 4) {
+            const std::uint32_t k4 = bytes4(areaRow + x), m4 = bytes4(m + x), s4 = sh ? bytes4(sh + x) : 0u;
+            if ((k4 | m4 | s4) == 0) continue; // nothing over the target here
+            __m128i c = k4 == 0xffffffffu ? colour4 : byteMul4(colour4, spread(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(k4)), zero)));
+            // Rows [from, to) of each column.
+            const __m128i in = (m4 | s4) ? _mm_andnot_si128(_mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(fromAt + x)), row),
+                                                            _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(toAt + x)), row))
+                                         : zero;
+            if (_mm_movemask_epi8(in)) {
+                const __m128i in16 = _mm_packs_epi32(in, in);
+                if (s4) {
+                    const __m128i v = _mm_and_si128(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(s4)), zero), in16);
+                    const __m128i t = _mm_set_epi32(
+                        static_cast<int>(tint[static_cast<std::size_t>(_mm_extract_epi16(v, 3))]),
+                        static_cast<int>(tint[static_cast<std::size_t>(_mm_extract_epi16(v, 2))]),
+                        static_cast<int>(tint[static_cast<std::size_t>(_mm_extract_epi16(v, 1))]),
+                        static_cast<int>(tint[static_cast<std::size_t>(_mm_extract_epi16(v, 0))]));
+                    c = k4 ? over4(t, c) : t; // over nothing, the shadow's own
+                }
+                if (m4) {
+                    const __m128i k = _mm_and_si128(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(m4)), zero), in16);
+                    c = over4(byteMul4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lineAt + x)), spread(k)), c);
+                }
+            }
+            // Over a clear target the pixels are the layer's own.
+            auto* const dst = reinterpret_cast<__m128i*>(o + x);
+            const __m128i under = _mm_loadu_si128(dst);
+            _mm_storeu_si128(dst, _mm_movemask_epi8(_mm_cmpeq_epi32(under, zero)) == 0xffff ? c : over4(c, under));
+        }
+#endif
+        for (; x < xHi; ++x) pixel(o[x], x, y, colour, m, sh);
     }
 }
 
