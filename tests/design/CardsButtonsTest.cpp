@@ -78,6 +78,23 @@ TEST(Card, ContentClearOfTheBorderPaintsTheSurfaceBehindItself) {
     }
 }
 
+namespace {
+// A flat card filling `host`, around content that takes the room it is given.
+struct FlatCard {
+    OCard* card;
+    QWidget* content;
+};
+FlatCard flatCardIn(QWidget& host) {
+    auto* layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* content = new QWidget;
+    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* card = new OCard({.padding = 16, .elevated = false}, content);
+    layout->addWidget(card);
+    return {card, content};
+}
+} // namespace
+
 // Parts of the content repainted alone (a live figure's rectangle, at any column and wider
 // than the rows the surface is copied from) show the pixels the whole card shows there.
 TEST(Card, ContentRepaintedInPiecesMatchesTheWholeCard) {
@@ -85,12 +102,7 @@ TEST(Card, ContentRepaintedInPiecesMatchesTheWholeCard) {
         SCOPED_TRACE(dark ? "dark" : "light");
         ovra::test::AppearanceGuard scheme(dark ? AppAppearance::dark : AppAppearance::light);
         QWidget host;
-        auto* layout = new QVBoxLayout(&host);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto* content = new QWidget;
-        content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        auto* card = new OCard({.padding = 16, .elevated = false}, content);
-        layout->addWidget(card);
+        QWidget* content = flatCardIn(host).content;
         const QImage whole = ovra::test::renderWidget(host, QSize(420, 180));
         ASSERT_TRUE(content->testAttribute(Qt::WA_OpaquePaintEvent));
         QImage pieces = whole;
@@ -115,12 +127,7 @@ TEST(Card, ContentBackgroundIsQtsFillInTheTargetsFormat) {
             SCOPED_TRACE(testing::Message() << "format " << format << (dark ? " dark" : " light"));
             ovra::test::AppearanceGuard scheme(dark ? AppAppearance::dark : AppAppearance::light);
             QWidget host;
-            auto* layout = new QVBoxLayout(&host);
-            layout->setContentsMargins(0, 0, 0, 0);
-            auto* content = new QWidget;
-            content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-            auto* card = new OCard({.padding = 16, .elevated = false}, content);
-            layout->addWidget(card);
+            const auto [card, content] = flatCardIn(host);
             ovra::test::renderWidget(host, QSize(400, 300));
             ASSERT_TRUE(content->testAttribute(Qt::WA_OpaquePaintEvent));
             QImage got(content->size(), format);
