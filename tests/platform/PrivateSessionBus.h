@@ -52,16 +52,23 @@ public:
     PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
 
     const std::string& address() const { return address_; }
+    qint64 daemonPid() const { return daemon_.processId(); }
 
-    // Answers calls to `path` under the well-known name `service` with `object`, which must
-    // outlive the bus and is moved to the serving thread.
-    bool serve(const QString& service, const QString& path, QDBusVirtualObject* object) {
+    // Answers calls to `path` (and to the paths below it with QDBusConnection::SubPath) under the
+    // well-known name `service` with `object`, which must outlive the bus and is moved to the
+    // serving thread.
+    bool serve(const QString& service, const QString& path, QDBusVirtualObject* object,
+               QDBusConnection::VirtualObjectRegisterOption option = QDBusConnection::SingleNode) {
         if (!thread_.isRunning()) thread_.start();
-        object->moveToThread(&thread_);
         auto connection = QDBusConnection::connectToBus(QString::fromStdString(address_), kServer);
         serving_ = true;
         paths_ << path;
-        return connection.isConnected() && connection.registerService(service) && connection.registerVirtualObject(path, object);
+        // Registered before the move: a subtree registration gives the object a child, which
+        // must be made on the object's thread and then moves with it.
+        const bool served = connection.isConnected() && connection.registerService(service) &&
+                            connection.registerVirtualObject(path, object, option);
+        if (object->thread() != &thread_) object->moveToThread(&thread_);
+        return served;
     }
 
 private:

@@ -6,14 +6,16 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QList>
+#include <QVariantMap>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <iterator>
 
 namespace ovra {
 
@@ -36,102 +38,194 @@ constexpr std::uint32_t kKeyOwe = 0x800;
 constexpr std::uint32_t kKeyOweTm = 0x1000;
 constexpr std::uint32_t kKeySuiteB = 0x2000;
 
+const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+
+// Failures that say the object asked is gone or lacks the interface (a device unplugged, or one
+// that is no longer Wi-Fi): the devices are listed again. Any other failure (no such service, no
+// answer, no bus) leaves the bus alone for a while.
+bool objectGone(const QString& errorName) {
+    static const QString gone[] = {
+        QStringLiteral("org.freedesktop.DBus.Error.UnknownObject"), QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface"),
+        QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"),
+        QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
+    };
+    return std::find(std::begin(gone), std::end(gone), errorName) != std::end(gone);
+}
+
+// One interface's properties of an object, or the name of the error that came instead.
+struct Properties {
+    QVariantMap values;
+    QString error;
+    bool ok() const { return error.isEmpty(); }
+};
+
+struct FoundDevice {
+    QString path; // empty: no Wi-Fi device
+    std::optional<std::string> name;
+    QVariantMap wireless;
+};
+
 class Bus {
 public:
-    explicit Bus(QString service) : conn_(QDBusConnection::systemBus()), service_(std::move(service)) {}
+    Bus(QDBusConnection conn, const QString& service) : conn_(std::move(conn)), service_(service) {}
 
-    bool serviceReachable() const {
-        if (!conn_.isConnected()) return false;
-        const auto* iface = conn_.interface();
-        if (!iface) return false;
-        const auto reply = iface->isServiceRegistered(service_);
-        return reply.isValid() && reply.value();
+    Properties all(const QString& path, const QString& iface) const {
+        const QDBusMessage reply = call(path, kPropertiesInterface, QStringLiteral("GetAll"), {iface});
+        if (reply.type() == QDBusMessage::ErrorMessage)
+            return {{}, reply.errorName().isEmpty() ? QStringLiteral("failed") : reply.errorName()};
+        const QVariant arg = reply.arguments().value(0);
+        if (reply.type() != QDBusMessage::ReplyMessage || !arg.canConvert<QDBusArgument>())
+            return {{}, QStringLiteral("malformed")};
+        return {qdbus_cast<QVariantMap>(arg.value<QDBusArgument>()), {}};
     }
 
     std::optional<QVariant> property(const QString& path, const QString& iface, const QString& name) const {
-        QDBusMessage msg = QDBusMessage::createMethodCall(service_, path, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                          QStringLiteral("Get"));
-        msg << iface << name;
-        const QDBusMessage reply = conn_.call(msg, QDBus::Block, kBusTimeoutMs);
+        const QDBusMessage reply = call(path, kPropertiesInterface, QStringLiteral("Get"), {iface, name});
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
         return reply.arguments().first().value<QDBusVariant>().variant();
     }
 
-    std::optional<QList<QDBusObjectPath>> devices() const {
-        QDBusMessage msg = QDBusMessage::createMethodCall(service_, kNmPath, kNmInterface, QStringLiteral("GetDevices"));
-        const QDBusMessage reply = conn_.call(msg, QDBus::Block, kBusTimeoutMs);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
-        const QVariant arg = reply.arguments().first();
-        if (!arg.canConvert<QDBusArgument>()) return std::nullopt;
-        return qdbus_cast<QList<QDBusObjectPath>>(arg.value<QDBusArgument>());
+    // The Wi-Fi device to read: the first one with an access point, else the first one.
+    // Absent when the device list cannot be had.
+    std::optional<FoundDevice> findWifiDevice() const {
+        const QDBusMessage reply = call(kNmPath, kNmInterface, QStringLiteral("GetDevices"), {});
+        const QVariant arg = reply.arguments().value(0);
+        if (reply.type() != QDBusMessage::ReplyMessage || !arg.canConvert<QDBusArgument>()) return std::nullopt;
+        FoundDevice found;
+        for (const auto& dev : qdbus_cast<QList<QDBusObjectPath>>(arg.value<QDBusArgument>())) {
+            const auto type = property(dev.path(), kDeviceInterface, QStringLiteral("DeviceType"));
+            if (!type || type->toUInt() != kDeviceTypeWifi) continue;
+            auto wireless = all(dev.path(), kWirelessInterface);
+            if (!wireless.ok()) continue;
+            const bool joined = hasAccessPoint(wireless.values);
+            if (found.path.isEmpty() || joined) {
+                found.path = dev.path();
+                found.wireless = std::move(wireless.values);
+            }
+            if (joined) break;
+        }
+        if (found.path.isEmpty()) return found;
+        if (const auto name = property(found.path, kDeviceInterface, QStringLiteral("Interface"));
+            name && !name->toString().isEmpty())
+            found.name = name->toString().toStdString();
+        return found;
+    }
+
+    static QString accessPoint(const QVariantMap& wireless) {
+        const QVariant v = wireless.value(QStringLiteral("ActiveAccessPoint"));
+        return v.canConvert<QDBusObjectPath>() ? v.value<QDBusObjectPath>().path() : v.toString();
+    }
+    static bool hasAccessPoint(const QVariantMap& wireless) {
+        const QString ap = accessPoint(wireless);
+        return !ap.isEmpty() && ap != QLatin1String("/");
     }
 
 private:
+    // Never starts the service: a machine without NetworkManager answers at once.
+    QDBusMessage call(const QString& path, const QString& iface, const QString& member, const QVariantList& args) const {
+        QDBusMessage msg = QDBusMessage::createMethodCall(service_, path, iface, member);
+        msg.setArguments(args);
+        msg.setAutoStartService(false);
+        return conn_.call(msg, QDBus::Block, kBusTimeoutMs);
+    }
+
     QDBusConnection conn_;
     QString service_;
 };
 
-std::uint32_t u32(const std::optional<QVariant>& v) { return v ? v->toUInt() : 0; }
+std::uint32_t u32(const QVariantMap& values, const char* name) { return values.value(QLatin1String(name)).toUInt(); }
 
-QString objectPath(const std::optional<QVariant>& v) {
-    if (!v) return {};
-    if (v->canConvert<QDBusObjectPath>()) return v->value<QDBusObjectPath>().path();
-    return v->toString();
+QString nextConnectionName() {
+    static std::atomic<int> next{0};
+    return QStringLiteral("ovra-wifi-reader-") + QString::number(next++);
 }
 
 } // namespace
 
-LinuxWifiReader::LinuxWifiReader(std::filesystem::path root, QString busService)
-    : root_(std::move(root)), busService_(std::move(busService)) {}
+LinuxWifiReader::LinuxWifiReader(std::filesystem::path root, QString busService, std::string busAddress, Clock clock)
+    : root_(std::move(root)),
+      busService_(std::move(busService)),
+      busAddress_(std::move(busAddress)),
+      connectionName_(busAddress_.empty() ? QString() : nextConnectionName()),
+      clock_(clock ? std::move(clock) : Clock(&std::chrono::steady_clock::now)) {}
+
+LinuxWifiReader::~LinuxWifiReader() {
+    if (!connectionName_.isEmpty()) QDBusConnection::disconnectFromBus(connectionName_);
+}
 
 std::optional<WifiReading> LinuxWifiReader::read() {
-    if (auto fromBus = readNetworkManager()) return fromBus;
+    {
+        std::lock_guard guard(lock_);
+        if (auto fromBus = readNetworkManager(clock_())) return fromBus;
+    }
     const auto text = readFile(sysfiles::under(root_, "/proc/net/wireless"), 64 * 1024);
     if (!text) return std::nullopt;
     return parseProcNetWireless(*text);
 }
 
-// Absent when NetworkManager cannot be asked or reports no Wi-Fi device; an unjoined device
-// gives an empty reading.
-std::optional<WifiReading> LinuxWifiReader::readNetworkManager() const {
-    if (busService_.isEmpty()) return std::nullopt;
-    Bus bus(busService_);
-    if (!bus.serviceReachable()) return std::nullopt;
-    const auto devices = bus.devices();
-    if (!devices) return std::nullopt;
+void LinuxWifiReader::forgetDevice() {
+    device_.clear();
+    deviceName_.reset();
+    searchedAt_.reset();
+}
 
-    QString wifiDevice;
-    QString activeAp;
-    for (const auto& dev : *devices) {
-        if (u32(bus.property(dev.path(), kDeviceInterface, QStringLiteral("DeviceType"))) != kDeviceTypeWifi) continue;
-        const QString ap = objectPath(bus.property(dev.path(), kWirelessInterface, QStringLiteral("ActiveAccessPoint")));
-        if (wifiDevice.isEmpty()) wifiDevice = dev.path();
-        if (!ap.isEmpty() && ap != QLatin1String("/")) {
-            wifiDevice = dev.path();
-            activeAp = ap;
-            break;
-        }
+// Absent when NetworkManager cannot be asked or reports no Wi-Fi device; an unjoined device
+// gives an empty reading. A reading with the device remembered is one call, two when joined.
+std::optional<WifiReading> LinuxWifiReader::readNetworkManager(std::chrono::steady_clock::time_point now) {
+    if (busService_.isEmpty()) return std::nullopt;
+    if (quietUntil_ && now < *quietUntil_) return std::nullopt;
+    quietUntil_.reset();
+    const auto pause = [&] {
+        forgetDevice();
+        quietUntil_ = now + busRetryDelay;
+        return std::nullopt;
+    };
+
+    QDBusConnection conn = busAddress_.empty()
+                               ? QDBusConnection::systemBus()
+                               : QDBusConnection::connectToBus(QString::fromStdString(busAddress_), connectionName_);
+    if (!conn.isConnected()) {
+        // Connected afresh after the pause.
+        if (!connectionName_.isEmpty()) QDBusConnection::disconnectFromBus(connectionName_);
+        return pause();
     }
-    if (wifiDevice.isEmpty()) return std::nullopt;
+    const Bus bus(conn, busService_);
+
+    QVariantMap wireless;
+    bool search = !searchedAt_ || now - *searchedAt_ >= deviceSearchPeriod;
+    if (!search) {
+        if (device_.isEmpty()) return std::nullopt; // none at the last search
+        auto props = bus.all(device_, kWirelessInterface);
+        if (props.ok())
+            wireless = std::move(props.values);
+        else if (objectGone(props.error))
+            search = true;
+        else
+            return pause();
+    }
+    if (search) {
+        auto found = bus.findWifiDevice();
+        if (!found) return pause();
+        device_ = found->path;
+        deviceName_ = std::move(found->name);
+        searchedAt_ = now;
+        wireless = std::move(found->wireless);
+        if (device_.isEmpty()) return std::nullopt;
+    }
 
     WifiReading r;
-    if (const auto name = bus.property(wifiDevice, kDeviceInterface, QStringLiteral("Interface"));
-        name && !name->toString().isEmpty())
-        r.interfaceName = name->toString().toStdString();
-    if (activeAp.isEmpty()) return r;
-    const auto ssid = bus.property(activeAp, kApInterface, QStringLiteral("Ssid"));
-    if (ssid && !ssid->toByteArray().isEmpty()) {
-        const QByteArray bytes = ssid->toByteArray();
-        r.ssid = sanitizeUtf8(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-    }
-    const auto bssid = bus.property(activeAp, kApInterface, QStringLiteral("HwAddress"));
-    if (bssid && !bssid->toString().isEmpty()) r.bssid = bssid->toString().toStdString();
-    r.rssi = wifiRssiFromStrength(static_cast<int>(u32(bus.property(activeAp, kApInterface, QStringLiteral("Strength")))));
-    r.channel = wifiChannelFromFrequency(u32(bus.property(activeAp, kApInterface, QStringLiteral("Frequency"))));
-    r.transmitRate = u32(bus.property(wifiDevice, kWirelessInterface, QStringLiteral("Bitrate"))) / 1000.0;
-    r.security = wifiSecurityFromFlags(u32(bus.property(activeAp, kApInterface, QStringLiteral("Flags"))),
-                                       u32(bus.property(activeAp, kApInterface, QStringLiteral("WpaFlags"))),
-                                       u32(bus.property(activeAp, kApInterface, QStringLiteral("RsnFlags"))));
+    r.interfaceName = deviceName_;
+    if (!Bus::hasAccessPoint(wireless)) return r;
+    const auto ap = bus.all(Bus::accessPoint(wireless), kApInterface);
+    if (!ap.ok()) return r; // left between the two calls
+    const QByteArray ssid = ap.values.value(QStringLiteral("Ssid")).toByteArray();
+    if (!ssid.isEmpty()) r.ssid = sanitizeUtf8(std::string_view(ssid.constData(), static_cast<size_t>(ssid.size())));
+    if (const QString bssid = ap.values.value(QStringLiteral("HwAddress")).toString(); !bssid.isEmpty())
+        r.bssid = bssid.toStdString();
+    r.rssi = wifiRssiFromStrength(static_cast<int>(u32(ap.values, "Strength")));
+    r.channel = wifiChannelFromFrequency(u32(ap.values, "Frequency"));
+    r.transmitRate = u32(wireless, "Bitrate") / 1000.0;
+    r.security = wifiSecurityFromFlags(u32(ap.values, "Flags"), u32(ap.values, "WpaFlags"), u32(ap.values, "RsnFlags"));
     return r;
 }
 
