@@ -67,8 +67,10 @@ LiveMetricsSampler::LiveMetricsSampler(Options options)
     : options_(std::move(options)),
       proc_(options_.root),
       files_(std::make_unique<Files>(options_.root)),
-      power_(options_.root),
-      sensors_(options_.root),
+      // The option's clock is read when they ask for it, after the body below has filled it in.
+      power_(options_.root, [this] { return options_.clock(); }),
+      thermal_(options_.root, [this] { return options_.clock(); }),
+      sensors_(options_.root, [this] { return options_.clock(); }),
       hardware_(options_.root) {
     if (!options_.volume) options_.volume = volumeSpace;
     if (!options_.clock) options_.clock = [] { return Clock::now(); };
@@ -128,7 +130,7 @@ SystemSnapshot LiveMetricsSampler::read() {
     batteryStatus(s);
     const auto pressure = files_->pressure.read();
     s.memoryPressure = pressure ? ProcFs::parsePressure(*pressure) : std::nullopt;
-    if (const auto state = proc_.thermalState()) {
+    if (const auto state = thermal_.state()) {
         switch (*state) {
         case 1: s.thermal = ThermalLevel::fair; break;
         case 2: s.thermal = ThermalLevel::serious; break;

@@ -9,8 +9,9 @@
 #include "infrastructure/monitoring/SensorReader.h"
 #include "infrastructure/monitoring/SystemSnapshot.h"
 #include "platform/files/VolumeSpace.h"
-#include "platform/kernel/PowerSupplies.h"
+#include "platform/kernel/PowerSupplyStatus.h"
 #include "platform/kernel/ProcFs.h"
+#include "platform/kernel/ThermalZones.h"
 
 #include <chrono>
 #include <filesystem>
@@ -126,7 +127,9 @@ private:
     // The system files read on every reading, kept open between readings; under readLock_.
     struct Files;
     std::unique_ptr<Files> files_;
-    PowerSupplies power_;
+    // Remembered supplies and zones with their kept files; under readLock_.
+    PowerSupplyStatus power_;
+    ThermalZones thermal_;
     SensorReader sensors_;
     HardwareProfileService hardware_;
 

@@ -51,7 +51,8 @@ std::optional<double> FanInfo::targetFraction() const {
     return clamp01(static_cast<double>(*target - *minimum) / static_cast<double>(*maximum - *minimum));
 }
 
-SensorReader::SensorReader(std::filesystem::path root) : hwmon_(std::move(root)) {}
+SensorReader::SensorReader(std::filesystem::path root, std::function<Hwmon::Clock::time_point()> clock)
+    : hwmon_(std::move(root), std::move(clock)) {}
 
 TempReading::Category SensorReader::classify(std::string_view name) {
     using C = TempReading::Category;
@@ -147,9 +148,9 @@ std::vector<FanInfo> SensorReader::fans() {
 }
 
 std::optional<int> SensorReader::fanRPM() {
-    const auto fans = hwmon_.fans();
-    if (fans.empty() || !fans.front().rpm) return std::nullopt;
-    return sensors::validFanSpeed(*fans.front().rpm);
+    const auto rpm = hwmon_.firstFanRPM();
+    if (!rpm) return std::nullopt;
+    return sensors::validFanSpeed(*rpm);
 }
 
 } // namespace ovra

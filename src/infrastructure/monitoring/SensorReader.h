@@ -1,10 +1,12 @@
 #pragma once
 // Temperatures and fans as plain records: hwmon chips below an injectable root, each sensor
 // classified by its chip's driver and, failing that, by its name. Thread-safe; the hwmon
-// files are discovered on first use and polled after that.
+// files are discovered on first use and again every Hwmon::rediscoverPeriod, and polled
+// through kept descriptors in between.
 #include "platform/kernel/Hwmon.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,7 +47,8 @@ struct TemperatureSummary {
 
 class SensorReader {
 public:
-    explicit SensorReader(std::filesystem::path root = "/");
+    // `clock` times the rediscovery of the hwmon chips; empty: the steady clock.
+    explicit SensorReader(std::filesystem::path root = "/", std::function<Hwmon::Clock::time_point()> clock = {});
 
     std::vector<TempReading> temperatures();
     std::vector<FanInfo> fans();

@@ -9,10 +9,32 @@ namespace ovra {
 
 using namespace sysfiles;
 
-Hwmon::Hwmon(std::filesystem::path root) : root_(std::move(root)) {}
+namespace {
+constexpr std::size_t kValueCap = 64u << 10;
+
+std::optional<double> value(KeptFile& file) {
+    const auto text = file.read();
+    const auto v = text ? parseInt(firstLineOf(*text)) : std::nullopt;
+    if (!v) return std::nullopt; // unsupported or the sensor is asleep
+    return static_cast<double>(*v);
+}
+} // namespace
+
+Hwmon::Hwmon(std::filesystem::path root, std::function<Clock::time_point()> clock)
+    : root_(std::move(root)), clock_(std::move(clock)) {
+    if (!clock_) clock_ = [] { return Clock::now(); };
+}
+
+void Hwmon::refresh() {
+    const auto now = clock_();
+    if (discoveredAt_ && now >= *discoveredAt_ && now - *discoveredAt_ < rediscoverPeriod) return;
+    discover();
+    discoveredAt_ = now;
+}
 
 void Hwmon::discover() {
-    discovered_ = true;
+    temps_.clear();
+    fans_.clear();
     const auto base = under(root_, "/sys/class/hwmon");
     std::set<std::filesystem::path> seen;
     for (const auto& name : listNames(base)) {
@@ -26,63 +48,58 @@ void Hwmon::discover() {
             const bool temp = startsWith(f, "temp"), fan = startsWith(f, "fan");
             if (!(temp || fan) || !endsWith(f, "_input")) continue;
             const std::string stem = f.substr(0, f.size() - 6);
-            auto opt = [&](const char* suffix) {
+            auto opt = [&](const char* suffix) -> std::optional<KeptFile> {
                 const std::string n = stem + suffix;
-                return fileSet.count(n) ? dir / n : std::filesystem::path();
+                if (!fileSet.count(n)) return std::nullopt;
+                return KeptFile(dir / n, kValueCap);
             };
-            const auto labelFile = opt("_label");
-            std::string label = sanitizeUtf8(labelFile.empty() ? "" : readLine(labelFile).value_or(""));
+            const std::string labelFile = stem + "_label";
+            std::string label = sanitizeUtf8(fileSet.count(labelFile) ? readLine(dir / labelFile).value_or("") : "");
             if (temp)
-                temps_.push_back({chip, std::move(label), chip + "/" + name + "/" + stem, dir / f});
+                temps_.push_back({chip, std::move(label), chip + "/" + name + "/" + stem, KeptFile(dir / f, kValueCap)});
             else
-                fans_.push_back({chip, std::move(label), dir / f, opt("_target"), opt("_min"), opt("_max")});
+                fans_.push_back({chip, std::move(label), KeptFile(dir / f, kValueCap), opt("_target"), opt("_min"), opt("_max")});
         }
     }
 }
 
 std::vector<HwmonTemperature> Hwmon::temperatures() {
-    std::vector<TempSource> sources;
-    {
-        std::lock_guard lock(mutex_);
-        if (!discovered_) discover();
-        sources = temps_;
-    }
+    std::lock_guard lock(mutex_);
+    refresh();
     std::vector<HwmonTemperature> out;
-    for (const auto& s : sources) {
-        auto milli = readInt(s.input);
-        if (!milli) continue; // unsupported or the sensor is asleep
-        out.push_back({s.chip, s.label, s.id, static_cast<double>(*milli) / 1000.0});
+    for (auto& s : temps_) {
+        const auto milli = value(s.input);
+        if (!milli) continue;
+        out.push_back({s.chip, s.label, s.id, *milli / 1000.0});
     }
     return out;
 }
 
 std::vector<HwmonFan> Hwmon::fans() {
-    std::vector<FanSource> sources;
-    {
-        std::lock_guard lock(mutex_);
-        if (!discovered_) discover();
-        sources = fans_;
-    }
-    auto value = [](const std::filesystem::path& p) -> std::optional<double> {
-        if (p.empty()) return std::nullopt;
-        auto v = readInt(p);
-        if (!v) return std::nullopt;
-        return static_cast<double>(*v);
-    };
+    std::lock_guard lock(mutex_);
+    refresh();
+    const auto optional = [](std::optional<KeptFile>& file) { return file ? value(*file) : std::nullopt; };
     std::vector<HwmonFan> out;
     int index = 0;
-    for (const auto& s : sources) {
+    for (auto& s : fans_) {
         HwmonFan f;
         f.chip = s.chip;
         f.label = s.label;
         f.index = index++;
         f.rpm = value(s.input);
-        f.target = value(s.target);
-        f.minimum = value(s.minimum);
-        f.maximum = value(s.maximum);
+        f.target = optional(s.target);
+        f.minimum = optional(s.minimum);
+        f.maximum = optional(s.maximum);
         out.push_back(std::move(f));
     }
     return out;
+}
+
+std::optional<double> Hwmon::firstFanRPM() {
+    std::lock_guard lock(mutex_);
+    refresh();
+    if (fans_.empty()) return std::nullopt;
+    return value(fans_.front().input);
 }
 
 } // namespace ovra

@@ -1,8 +1,13 @@
 #pragma once
 // Temperature and fan sensors of /sys/class/hwmon below an injectable root. The chips and
-// their attribute files are discovered once (canonical paths, de-duplicated); later reads
-// poll only the cached files. Thread-safe.
+// their attribute files are discovered (canonical paths, de-duplicated) on first use and again
+// every rediscoverPeriod; in between, readings take the discovered input files through
+// descriptors kept open. Thread-safe: one reading at a time.
+#include "platform/kernel/KeptFile.h"
+
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -26,26 +31,40 @@ struct HwmonFan {
 
 class Hwmon {
 public:
-    explicit Hwmon(std::filesystem::path root = "/");
+    using Clock = std::chrono::steady_clock;
+    // Chips register with their drivers: an adapter, a GPU driver loaded late or a drive that
+    // is plugged in shows within this time. Discovery lists every chip's folder and reads its
+    // labels, which a reading each second should not pay for.
+    static constexpr std::chrono::seconds rediscoverPeriod{30};
+
+    // `clock` empty: the steady clock.
+    explicit Hwmon(std::filesystem::path root = "/", std::function<Clock::time_point()> clock = {});
 
     // Current readings of every discovered sensor with a readable value, in discovery order.
     std::vector<HwmonTemperature> temperatures();
     std::vector<HwmonFan> fans();
+    // The speed of the first discovered fan, as fans() gives it, reading that fan's input alone.
+    std::optional<double> firstFanRPM();
 
 private:
     struct TempSource {
         std::string chip, label, id;
-        std::filesystem::path input;
+        KeptFile input;
     };
     struct FanSource {
         std::string chip, label;
-        std::filesystem::path input, target, minimum, maximum;
+        KeptFile input;
+        std::optional<KeptFile> target, minimum, maximum;
     };
+    // Discovers again when the period has passed; under mutex_.
+    void refresh();
     void discover();
 
     std::filesystem::path root_;
+    std::function<Clock::time_point()> clock_;
     std::mutex mutex_;
-    bool discovered_ = false;
+    // The sources and their kept files; under mutex_.
+    std::optional<Clock::time_point> discoveredAt_;
     std::vector<TempSource> temps_;
     std::vector<FanSource> fans_;
 };

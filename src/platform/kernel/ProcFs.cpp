@@ -3,6 +3,7 @@
 #include "common/Text.h"
 #include "platform/kernel/ProcessTable.h"
 #include "platform/kernel/SysFiles.h"
+#include "platform/kernel/ThermalZones.h"
 
 #include <algorithm>
 #include <limits>
@@ -155,34 +156,7 @@ std::optional<int> ProcFs::memoryPressureLevel() const {
     return text ? parsePressure(*text) : std::nullopt;
 }
 
-std::optional<int> ProcFs::thermalState() const {
-    const auto base = path("/sys/class/thermal");
-    std::optional<int> state;
-    for (const auto& name : listNames(base)) {
-        if (!startsWith(name, "thermal_zone")) continue;
-        const auto zone = base / name;
-        auto temp = readInt(zone / "temp");
-        if (!temp) continue;
-        int level = 0;
-        bool judged = false; // a zone without a usable trip point cannot tell normal from hot
-        for (int i = 0; i < 32; ++i) {
-            auto type = readLine(zone / ("trip_point_" + std::to_string(i) + "_type"));
-            if (!type) break;
-            auto trip = readInt(zone / ("trip_point_" + std::to_string(i) + "_temp"));
-            if (!trip || *trip <= 0) continue;
-            if (*type == "critical" || *type == "hot" || *type == "passive") judged = true;
-            if (*temp < *trip) continue;
-            if (*type == "critical")
-                level = std::max(level, 3);
-            else if (*type == "hot")
-                level = std::max(level, 2);
-            else if (*type == "passive")
-                level = std::max(level, 1);
-        }
-        if (judged) state = std::max(state.value_or(0), level);
-    }
-    return state;
-}
+std::optional<int> ProcFs::thermalState() const { return ThermalZones(root_).state(); }
 
 std::vector<DiskBytes> ProcFs::parseDiskStats(std::string_view text, const std::function<bool(const std::string&)>& isWholeDisk) {
     std::vector<DiskBytes> out;

@@ -34,12 +34,15 @@ std::optional<std::string> readSmall(const std::filesystem::path& path, std::siz
     return out;
 }
 
+std::string_view firstLineOf(std::string_view text) {
+    if (auto nl = text.find('\n'); nl != std::string_view::npos) text = text.substr(0, nl);
+    return trimAscii(text);
+}
+
 std::optional<std::string> readLine(const std::filesystem::path& path) {
     auto text = readSmall(path, 64u << 10);
     if (!text) return std::nullopt;
-    std::string_view v = *text;
-    if (auto nl = v.find('\n'); nl != std::string_view::npos) v = v.substr(0, nl);
-    return std::string(trimAscii(v));
+    return std::string(firstLineOf(*text));
 }
 
 std::optional<std::int64_t> readInt(const std::filesystem::path& path) {

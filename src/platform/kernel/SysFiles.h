@@ -17,6 +17,9 @@ std::optional<std::string> readLine(const std::filesystem::path& path);
 std::optional<std::int64_t> readInt(const std::filesystem::path& path);
 std::optional<std::uint64_t> readUInt(const std::filesystem::path& path);
 
+// The first line of a file's text, trimmed of ASCII white space: what readLine gives for it.
+std::string_view firstLineOf(std::string_view text);
+
 std::optional<std::int64_t> parseInt(std::string_view text);
 std::optional<std::uint64_t> parseUInt(std::string_view text);
 std::optional<double> parseDouble(std::string_view text);

@@ -612,3 +612,92 @@ TEST(RealMachine, ProbePrintsTwoSamples) {
     EXPECT_GE(info.cores, 1);
     EXPECT_FALSE(info.chip.empty());
 }
+
+TEST(LiveMetricsSampler, BatteryChargingFromAnOnlineSourceOrTheBatterysStatus) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files; // below sys/class/power_supply/
+        std::optional<int> percent;
+        bool charging;
+    };
+    const std::vector<Case> cases = {
+        {"energy on mains",
+         {{"AC/type", "Mains"}, {"AC/online", "1"}, {"BAT0/energy_now", "25"}, {"BAT0/energy_full", "50"}},
+         50,
+         true},
+        {"mains off: the status is not asked",
+         {{"AC/type", "Mains"}, {"AC/online", "0"}, {"BAT0/status", "Charging"}},
+         std::nullopt,
+         false},
+        {"one of two USB-C sources online",
+         {{"ucsi-1/type", "USB"}, {"ucsi-1/online", "0"}, {"ucsi-2/type", "USB"}, {"ucsi-2/online", "1"}, {"BAT0/capacity", "9"}},
+         9,
+         true},
+        {"no source: the battery charges",
+         {{"BAT0/status", "Charging"}, {"BAT0/charge_now", "1"}, {"BAT0/charge_full", "4"}},
+         25,
+         true},
+        {"no source: the battery is full", {{"BAT0/status", "Full"}, {"BAT0/capacity", "100"}}, 100, true},
+        {"no source: the battery discharges", {{"BAT0/status", "Discharging"}, {"BAT0/capacity", "40"}}, 40, false},
+        {"a source without an online file",
+         {{"AC/type", "Mains"}, {"BAT0/status", "Not charging"}, {"BAT0/capacity", "80"}},
+         80,
+         true},
+        {"a peripheral's battery says nothing",
+         {{"BAT0/status", "Discharging"}, {"hid/type", "Battery"}, {"hid/scope", "Device"}, {"hid/status", "Charging"}},
+         std::nullopt,
+         false},
+    };
+    for (const auto& c : cases) {
+        TempDir d;
+        writeBareVm(d);
+        d.write("sys/class/power_supply/BAT0/type", "Battery\n");
+        for (const auto& [rel, text] : c.files) d.write("sys/class/power_supply/" + rel, text + "\n");
+        FakeClock clock;
+        LiveMetricsSampler sampler(optionsFor(d, clock));
+        const auto s = sampler.sample();
+        EXPECT_EQ(s.batteryPercent, c.percent) << c.name;
+        EXPECT_EQ(s.batteryCharging, c.charging) << c.name;
+    }
+}
+
+// The supplies, thermal zones and hwmon chips are remembered between readings: their figures
+// are read each time, what comes and goes shows within the listing period.
+TEST(LiveMetricsSampler, HardwareThatComesAndGoesShowsWithinThePeriod) {
+    TempDir d;
+    writeLaptop(d);
+    FakeClock clock;
+    LiveMetricsSampler sampler(optionsFor(d, clock));
+    auto s = sampler.sample();
+    EXPECT_EQ(s.batteryPercent, 57);
+    EXPECT_TRUE(s.batteryCharging);
+    EXPECT_EQ(s.thermal, ThermalLevel::nominal);
+
+    // Unplugged: at once. Charging again on a new source: after the period.
+    std::filesystem::remove_all(d / "sys/class/power_supply/AC");
+    d.write("sys/class/power_supply/BAT0/status", "Discharging\n");
+    d.write("sys/class/power_supply/BAT0/capacity", "56\n");
+    d.write("sys/class/thermal/thermal_zone0/temp", "106000\n");
+    clock.advance(1s);
+    s = sampler.sample();
+    EXPECT_EQ(s.batteryPercent, 56);
+    EXPECT_FALSE(s.batteryCharging);
+    EXPECT_EQ(s.thermal, ThermalLevel::critical);
+
+    d.write("sys/class/power_supply/ucsi-source-psy-1/type", "USB\n");
+    d.write("sys/class/power_supply/ucsi-source-psy-1/online", "1\n");
+    d.write("sys/class/hwmon/hwmon4/name", "fan_late\n");
+    d.write("sys/class/hwmon/hwmon4/fan1_input", "1800\n");
+    std::filesystem::remove_all(d / "sys/class/hwmon/hwmon1"); // the fan's chip
+    d.write("sys/class/thermal/thermal_zone0/trip_point_0_temp", "110000\n");
+    clock.advance(28s);
+    s = sampler.sample();
+    EXPECT_FALSE(s.batteryCharging);
+    EXPECT_EQ(s.thermal, ThermalLevel::critical);
+    EXPECT_FALSE(s.fanRPM);
+    clock.advance(2s);
+    s = sampler.sample();
+    EXPECT_TRUE(s.batteryCharging);
+    EXPECT_EQ(s.thermal, ThermalLevel::nominal);
+    EXPECT_EQ(s.fanRPM, 1800);
+}

@@ -1,0 +1,106 @@
+#include "platform/kernel/PowerSupplyStatus.h"
+
+#include "platform/kernel/SysFiles.h"
+
+#include <string>
+#include <system_error>
+
+namespace ovra {
+
+using namespace sysfiles;
+
+namespace {
+constexpr const char* kExternalFiles[] = {"online"};
+constexpr const char* kBatteryFiles[] = {"status", "capacity", "energy_now", "energy_full", "charge_now", "charge_full"};
+enum BatteryFile { status, capacity, energyNow, energyFull, chargeNow, chargeFull };
+} // namespace
+
+PowerSupplyStatus::PowerSupplyStatus(std::filesystem::path root, std::function<Clock::time_point()> clock)
+    : root_(std::move(root)), clock_(std::move(clock)) {
+    if (!clock_) clock_ = [] { return Clock::now(); };
+}
+
+std::optional<std::string_view> PowerSupplyStatus::Attribute::read(bool& gone) {
+    if (!listed) return std::nullopt;
+    auto text = file.read();
+    if (!text) gone = true;
+    return text;
+}
+
+void PowerSupplyStatus::list() {
+    supplies_.clear();
+    const auto base = under(root_, "/sys/class/power_supply");
+    bool battery = false;
+    for (const auto& name : listNames(base)) {
+        const auto d = base / name;
+        Supply s;
+        s.info.type = readLine(d / "type").value_or("");
+        if (s.info.type.empty()) continue; // not a power supply
+        s.info.name = name;
+        s.info.scope = readLine(d / "scope").value_or("");
+        auto attach = [&](const auto& files) {
+            for (const char* file : files) {
+                std::error_code ec;
+                const bool listed = std::filesystem::exists(d / file, ec);
+                s.attributes.push_back({KeptFile(d / file, 64u << 10), listed});
+            }
+        };
+        if (s.info.isExternalSource()) {
+            s.role = Role::external;
+            attach(kExternalFiles);
+        } else if (s.info.isSystemBattery() && !battery) {
+            battery = true; // the first battery speaks for the machine
+            s.role = Role::battery;
+            attach(kBatteryFiles);
+        }
+        supplies_.push_back(std::move(s));
+    }
+}
+
+std::vector<PowerSupplyInfo> PowerSupplyStatus::poll(bool& gone) {
+    std::vector<PowerSupplyInfo> out;
+    out.reserve(supplies_.size());
+    const auto integer = [](std::optional<std::string_view> text) { return text ? parseInt(firstLineOf(*text)) : std::nullopt; };
+    for (auto& s : supplies_) {
+        PowerSupplyInfo p = s.info;
+        auto& a = s.attributes;
+        if (s.role == Role::external) {
+            if (auto v = integer(a[0].read(gone))) p.online = *v != 0;
+        } else if (s.role == Role::battery) {
+            if (auto text = a[status].read(gone)) p.status = std::string(firstLineOf(*text));
+            // Only as far down the fallbacks as the charge needs.
+            p.capacity = integer(a[capacity].read(gone));
+            if (!p.capacity) {
+                p.energyNow = integer(a[energyNow].read(gone));
+                p.energyFull = integer(a[energyFull].read(gone));
+                if (!p.energyNow || !p.energyFull) {
+                    p.chargeNow = integer(a[chargeNow].read(gone));
+                    p.chargeFull = integer(a[chargeFull].read(gone));
+                }
+            }
+        }
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+std::vector<PowerSupplyInfo> PowerSupplyStatus::read() {
+    const auto now = clock_();
+    if (!listedAt_ || now < *listedAt_ || now - *listedAt_ >= relistPeriod) {
+        list();
+        listedAt_ = now;
+    }
+    bool gone = false;
+    auto out = poll(gone);
+    if (gone) {
+        // A supply unplugged since the listing: list again now rather than show it for up to
+        // the whole period. Whatever fails after that is simply unreadable.
+        list();
+        listedAt_ = now;
+        gone = false;
+        out = poll(gone);
+    }
+    return out;
+}
+
+} // namespace ovra
