@@ -1,7 +1,8 @@
 // Cost of one full live sample and one process sample on this machine, and of a process
 // sample over a synthetic /proc of 500 processes; the network view model's reading of each
 // second (interface counters, with the addresses and link kinds every tenth second, and the
-// Wi-Fi link) on this machine.
+// Wi-Fi link) on this machine; one live sample over a synthetic laptop's thermal zones, power
+// supplies and hwmon chips (this machine's /proc beside them).
 #include "infrastructure/monitoring/LiveMetricsSampler.h"
 #include "infrastructure/monitoring/ProcessSampler.h"
 #include "infrastructure/network/NetworkInfoService.h"
@@ -25,6 +26,100 @@ static void BM_LiveSample(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(sampler.sample());
 }
 BENCHMARK(BM_LiveSample)->Unit(benchmark::kMicrosecond);
+
+// A laptop's /sys/class as the live sample reads it: 10 thermal zones of 4 trip points each;
+// mains, a battery and two USB-C sources with their usual attributes; 3 hwmon chips with 12
+// temperatures and 2 fans. /proc is this machine's.
+namespace {
+void writeFile(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << text << "\n";
+}
+
+void writeSyntheticLaptop(const std::filesystem::path& root) {
+    std::filesystem::create_directories(root / "sys");
+    std::filesystem::create_directory_symlink("/proc", root / "proc");
+    const auto thermal = root / "sys/class/thermal";
+    const char* tripTypes[] = {"active", "passive", "hot", "critical"};
+    for (int z = 0; z < 10; ++z) {
+        const auto zone = thermal / ("thermal_zone" + std::to_string(z));
+        writeFile(zone / "temp", std::to_string(40000 + z * 1000));
+        writeFile(zone / "type", "acpitz");
+        for (int t = 0; t < 4; ++t) {
+            writeFile(zone / ("trip_point_" + std::to_string(t) + "_type"), tripTypes[t]);
+            writeFile(zone / ("trip_point_" + std::to_string(t) + "_temp"), std::to_string(70000 + t * 10000));
+        }
+    }
+    const auto power = root / "sys/class/power_supply";
+    writeFile(power / "AC/type", "Mains");
+    writeFile(power / "AC/online", "1");
+    const std::pair<const char*, const char*> battery[] = {
+        {"type", "Battery"},          {"status", "Charging"},
+        {"capacity", "57"},           {"energy_now", "29241000"},
+        {"energy_full", "51300000"},  {"energy_full_design", "57000000"},
+        {"voltage_now", "16500000"},  {"voltage_min_design", "15400000"},
+        {"power_now", "12000000"},    {"current_now", "727000"},
+        {"cycle_count", "212"},       {"serial_number", "1234"},
+        {"technology", "Li-poly"},    {"manufacturer", "SMP"},
+        {"model_name", "5B10W13975"},
+    };
+    for (const auto& [file, text] : battery) writeFile(power / "BAT0" / file, text);
+    for (int i = 1; i <= 2; ++i) {
+        const auto usb = power / ("ucsi-source-psy-USBC000:00" + std::to_string(i));
+        writeFile(usb / "type", "USB");
+        writeFile(usb / "online", i == 1 ? "1" : "0");
+        writeFile(usb / "voltage_now", "5000000");
+        writeFile(usb / "current_max", "3000000");
+        writeFile(usb / "usb_type", "[C] PD PD_PPS");
+    }
+    const auto hwmon = root / "sys/class/hwmon";
+    const std::pair<const char*, int> chips[] = {{"coretemp", 7}, {"thinkpad", 3}, {"nvme", 2}};
+    int chip = 0;
+    for (const auto& [name, temps] : chips) {
+        const auto dir = hwmon / ("hwmon" + std::to_string(chip++));
+        writeFile(dir / "name", name);
+        for (int t = 1; t <= temps; ++t) {
+            writeFile(dir / ("temp" + std::to_string(t) + "_input"), std::to_string(45000 + t * 500));
+            writeFile(dir / ("temp" + std::to_string(t) + "_label"), "Core " + std::to_string(t));
+        }
+        if (std::string(name) == "thinkpad")
+            for (int f = 1; f <= 2; ++f) {
+                const std::string fan = "fan" + std::to_string(f);
+                writeFile(dir / (fan + "_input"), "2600");
+                writeFile(dir / (fan + "_min"), "1200");
+                writeFile(dir / (fan + "_max"), "6000");
+                writeFile(dir / (fan + "_target"), "2500");
+            }
+    }
+}
+} // namespace
+
+// One reading a second, the clock moving on a second each time, so the listings every 30 s
+// count in their share.
+static void BM_LiveSampleSyntheticLaptop(benchmark::State& state) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "ovra-bench.XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::filesystem::path root = tmpl;
+    writeSyntheticLaptop(root);
+    {
+        auto now = std::chrono::steady_clock::now();
+        LiveMetricsSampler::Options options;
+        options.root = root;
+        options.home = root;
+        options.clock = [&now] { return now; };
+        LiveMetricsSampler sampler(options);
+        sampler.sample();
+        for (auto _ : state) {
+            now += std::chrono::seconds(1);
+            benchmark::DoNotOptimize(sampler.sample());
+        }
+    }
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_LiveSampleSyntheticLaptop)->Unit(benchmark::kMicrosecond);
 
 static void BM_ProcessSampleRealProc(benchmark::State& state) {
     ProcessSampler sampler;
