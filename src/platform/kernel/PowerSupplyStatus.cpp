@@ -3,7 +3,7 @@
 #include "platform/kernel/SysFiles.h"
 
 #include <string>
-#include <system_error>
+#include <unistd.h>
 
 namespace ovra {
 
@@ -40,9 +40,11 @@ void PowerSupplyStatus::list() {
         s.info.scope = readLine(d / "scope").value_or("");
         auto attach = [&](const auto& files) {
             for (const char* file : files) {
-                std::error_code ec;
-                const bool listed = std::filesystem::exists(d / file, ec);
-                s.attributes.push_back({KeptFile(d / file, 64u << 10), listed});
+                // Readable by this user: an attribute the driver leaves out, or keeps to root,
+                // is not asked each time only to fail.
+                const auto path = d / file;
+                const bool listed = ::access(path.c_str(), R_OK) == 0;
+                s.attributes.push_back({KeptFile(path, 64u << 10), listed});
             }
         };
         if (s.info.isExternalSource()) {

@@ -36,7 +36,7 @@ public:
     std::vector<PowerSupplyInfo> read();
 
 private:
-    // A kept attribute file, read only when it was there at the listing.
+    // A kept attribute file, read only when it was readable at the listing.
     struct Attribute {
         KeptFile file;
         bool listed = false;
