@@ -17,8 +17,10 @@
 #include "design/OText.h"
 #include "features/kit/FeatureLabel.h"
 
+#include <QBackingStore>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -392,11 +394,40 @@ const QImage& PulseDot::frame(int k, bool dark, qreal dpr) {
     return img;
 }
 
-void PulseDot::paintEvent(QPaintEvent*) {
+void PulseDot::paintEvent(QPaintEvent* event) {
     const bool dark = OAppearance::isDark(this);
     const int k = timer_->isActive() && shownFrame_ >= 0 ? shownFrame_ : ringFrames;
+    if (canvas_ && copyIntoWindow(event->region(), k, dark)) return;
     QPainter p(this);
     p.drawImage(QPointF(0, 0), frame(k, dark, OPaint::targetRatio(p)));
+}
+
+bool PulseDot::copyIntoWindow(const QRegion& region, int k, bool dark) {
+    // A pulse frame is a few hundred opaque pixels: copied into the image the window is being
+    // painted into, without a painter, whose set-up costs more than the copy. Only while the
+    // window paints itself (not a grab rendered elsewhere, no effect) at one pixel a device pixel.
+    QBackingStore* store = backingStore();
+    QPoint offset;
+    QPaintDevice* device = redirected(&offset);
+    if (!store || !device || device != store->paintDevice() || sharedPainter() || graphicsEffect() ||
+        device->devType() != QInternal::Image)
+        return false;
+    auto* target = static_cast<QImage*>(device);
+    if (target->devicePixelRatio() != 1 ||
+        (target->format() != QImage::Format_RGB32 && target->format() != QImage::Format_ARGB32_Premultiplied))
+        return false;
+    const QImage& f = frame(k, dark, 1);
+    if (f.format() != QImage::Format_RGB32 || f.size() != size()) return false;
+    // Where this widget's painter would draw: the redirection's offset taken back.
+    const QPoint at = -offset;
+    const QRect bounds = target->rect().translated(-at) & rect();
+    for (const QRect& r : region) {
+        const QRect c = r & bounds;
+        for (int y = c.top(); y <= c.bottom(); ++y)
+            std::memcpy(target->scanLine(y + at.y()) + 4 * (c.left() + at.x()), f.constScanLine(y) + 4 * c.left(),
+                        4 * static_cast<std::size_t>(c.width()));
+    }
+    return true;
 }
 
 // ---- LiveRing --------------------------------------------------------------------------------

@@ -138,6 +138,9 @@ private:
     void step();
     // One drawing per frame, made on first use for the appearance below.
     const QImage& frame(int k, bool dark, qreal dpr);
+    // On the canvas: frame k copied straight into the window's image within `region`; false,
+    // touching nothing, where it cannot be.
+    bool copyIntoWindow(const QRegion& region, int k, bool dark);
 
     ODynColor color_;
     double size_;

@@ -16,9 +16,11 @@
 #include "testkit/TempDir.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QDir>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <atomic>
@@ -441,4 +443,35 @@ TEST(MonitorLiveDot, OnTheCanvasItDrawsTheCanvasBeneathItself) {
         translucent.resize(size);
         EXPECT_LE(largestDifference(opaque.grab().toImage(), translucent.grab().toImage()), 1);
     }
+}
+
+// On the canvas the dot's frame is copied straight into the window's image: the same pixels as
+// the dot rendered through a painter, in its own square and nowhere else.
+TEST(MonitorLiveDot, CopiedIntoTheWindowsImageAsItsPainterDrawsIt) {
+    TestCanvas canvas(true);
+    canvas.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    canvas.repaint();
+    ASSERT_TRUE(canvas.backingStore() && canvas.backingStore()->paintDevice()->devType() == QInternal::Image);
+    auto& window = *static_cast<QImage*>(canvas.backingStore()->paintDevice());
+    const auto rgb = [](const QImage& img) { return img.convertToFormat(QImage::Format_RGB32); };
+    EXPECT_EQ(largestDifference(rgb(window), rgb(canvas.grab().toImage())), 0);
+
+    // Only the dot paints now: its square shows the dot again, the rest keeps the scribble.
+    const QRect square(canvas.dot->mapTo(&canvas, QPoint(0, 0)), canvas.dot->size());
+    window.fill(Qt::magenta);
+    canvas.dot->repaint();
+    EXPECT_EQ(largestDifference(rgb(window.copy(square)), rgb(canvas.dot->grab().toImage())), 0);
+    QImage outside = rgb(window);
+    QPainter(&outside).fillRect(square, Qt::magenta);
+    QImage scribble(outside.size(), QImage::Format_RGB32);
+    scribble.fill(Qt::magenta);
+    EXPECT_EQ(largestDifference(outside, scribble), 0);
+
+    // A part of it only: that part.
+    window.fill(Qt::magenta);
+    const QRect part(2, 3, 5, 4);
+    canvas.dot->repaint(part);
+    EXPECT_EQ(largestDifference(rgb(window.copy(part.translated(square.topLeft()))), rgb(canvas.dot->grab(part).toImage())), 0);
+    EXPECT_EQ(QColor(window.pixel(square.topLeft() + QPoint(1, 1))), QColor(Qt::magenta));
 }
