@@ -259,8 +259,14 @@ std::vector<int> windowed(const std::vector<int>& v, int reach, int neutral, Pic
     std::copy(v.begin(), v.end(), padded.begin() + static_cast<std::ptrdiff_t>(r));
     const std::size_t m = padded.size();
     std::vector<int> head(m), tail(m), out(n);
-    for (std::size_t i = 0; i < m; ++i) head[i] = i % len == 0 ? padded[i] : pick(head[i - 1], padded[i]);
-    for (std::size_t i = m; i-- > 0;) tail[i] = (i + 1) % len == 0 || i + 1 == m ? padded[i] : pick(tail[i + 1], padded[i]);
+    // Block by block, without a division per value.
+    for (std::size_t start = 0; start < m; start += len) {
+        const std::size_t end = std::min(start + len, m);
+        head[start] = padded[start];
+        for (std::size_t i = start + 1; i < end; ++i) head[i] = pick(head[i - 1], padded[i]);
+        tail[end - 1] = padded[end - 1];
+        for (std::size_t i = end - 1; i-- > start;) tail[i] = pick(tail[i + 1], padded[i]);
+    }
     for (std::size_t x = 0; x < n; ++x) out[x] = pick(tail[x], head[x + len - 1]);
     return out;
 }
