@@ -28,7 +28,8 @@ namespace {
 enum Slot { maskSlot, halfSlot, shadeSlot, layerSlot, slotCount };
 struct Scratch {
     std::array<QImage, slotCount> images;
-    std::vector<std::uint8_t> rows, padded;
+    std::vector<std::uint8_t> rows, padded, zeros, wide;
+    std::vector<std::uint16_t> down;
     std::vector<std::uint8_t> areaRow, edgeValue;
     std::vector<std::uint32_t> lineRow;
     std::vector<std::int32_t> from, to, edgeStart, edgeColumn;
@@ -212,17 +213,24 @@ void convolve(const std::uint8_t* src, std::uint8_t* dst, std::size_t len, std::
     }
 }
 
+// Rows [top, bottom) of an image, the others known to hold zeros.
+struct RowSpan {
+    int top = 0, bottom = 0;
+};
+
 // The same blur as three box passes each way, as one pass of their combined kernel each way,
-// row by row.
-void blurAlphaKernel(QImage& img, double sigma) {
+// row by row. Only rows within `span` may hold anything; the blur of zeros is zero, so only
+// the rows it reaches from there are worked out. Returns the rows that may hold anything after.
+RowSpan blurAlphaKernel(QImage& img, double sigma, RowSpan span) {
     const int r = static_cast<int>(std::lround(std::sqrt(4.0 * sigma * sigma + 1.0) / 2.0 - 0.5));
-    if (r <= 0) return;
+    span.top = std::max(span.top, 0), span.bottom = std::min(span.bottom, img.height());
+    if (r <= 0 || span.top >= span.bottom) return span;
     const std::vector<std::uint32_t> k = threeBoxKernel(r);
     const auto reach = static_cast<std::size_t>(3 * r);
     std::uint32_t total = 0;
     for (std::uint32_t v : k) total += v;
     const bool narrow = total * 255u < 65536u;
-    const auto w = static_cast<std::size_t>(img.width()), h = static_cast<std::size_t>(img.height());
+    const auto w = static_cast<std::size_t>(img.width());
     std::vector<std::uint16_t> acc16(narrow ? w : 0);
     std::vector<std::uint32_t> acc32(narrow ? 0 : w);
     const auto pass = [&](const std::uint8_t* src, std::uint8_t* dst, std::size_t len, std::ptrdiff_t step) {
@@ -234,19 +242,26 @@ void blurAlphaKernel(QImage& img, double sigma) {
     // Along rows, each padded with zeros.
     std::vector<std::uint8_t>& padded = scratch.padded;
     padded.assign(w + 2 * reach, 0);
-    for (std::size_t y = 0; y < h; ++y) {
-        uchar* row = img.scanLine(static_cast<int>(y));
+    for (int y = span.top; y < span.bottom; ++y) {
+        uchar* row = img.scanLine(y);
         std::copy(row, row + w, padded.begin() + static_cast<std::ptrdiff_t>(reach));
         pass(padded.data(), row, w, 1);
     }
-    // Along columns, a whole row at a time, from a copy with zero rows above and below.
-    const std::size_t stride = w;
+    // Along columns, a whole row at a time, from a copy of the span with zero rows above and
+    // below, as many as reach down from the first row worked out or up from the last: row y
+    // of the image is row y - top + 2 reach of the copy.
+    const int reachRows = static_cast<int>(reach);
+    const RowSpan out{std::max(0, span.top - reachRows), std::min(img.height(), span.bottom + reachRows)};
+    const std::size_t stride = w, spanRows = static_cast<std::size_t>(span.bottom - span.top);
     std::vector<std::uint8_t>& rows = scratch.rows;
-    rows.assign((h + 2 * reach) * stride, 0);
-    for (std::size_t y = 0; y < h; ++y)
-        std::copy_n(img.constScanLine(static_cast<int>(y)), w, rows.begin() + static_cast<std::ptrdiff_t>((y + reach) * stride));
-    for (std::size_t y = 0; y < h; ++y)
-        pass(rows.data() + y * stride, img.scanLine(static_cast<int>(y)), w, static_cast<std::ptrdiff_t>(stride));
+    rows.assign((spanRows + 4 * reach) * stride, 0);
+    for (std::size_t y = 0; y < spanRows; ++y)
+        std::copy_n(img.constScanLine(span.top + static_cast<int>(y)), w,
+                    rows.begin() + static_cast<std::ptrdiff_t>((y + 2 * reach) * stride));
+    for (int y = out.top; y < out.bottom; ++y)
+        pass(rows.data() + static_cast<std::size_t>(y - span.top + reachRows) * stride, img.scanLine(y), w,
+             static_cast<std::ptrdiff_t>(stride));
+    return out;
 }
 
 // The least of v over each window [x - reach, x + reach] (the greatest with a picker of the
@@ -299,63 +314,109 @@ QImage OChartRaster::shadowOf(const QImage& mask, double sigma, int dy) {
         QImage& out = reused(shadeSlot, mask.size(), QImage::Format_Alpha8);
         if (out.isNull()) return {};
         clear(out);
-        for (int y = std::max(0, dy); y < mask.height() && y - dy < mask.height(); ++y)
-            std::copy_n(mask.constScanLine(y - dy), mask.width(), out.scanLine(y));
-        blurAlphaKernel(out, sigma);
+        const RowSpan moved{std::max(0, dy), std::min(mask.height(), mask.height() + dy)};
+        for (int y = moved.top; y < moved.bottom; ++y) std::copy_n(mask.constScanLine(y - dy), mask.width(), out.scanLine(y));
+        blurAlphaKernel(out, sigma, moved);
         return out;
     }
     const int w = mask.width(), h = mask.height();
-    const int hw = (w + 1) / 2, hh = (h + 1) / 2;
+    const int hw = (w + 1) / 2, hh = (h + 1) / 2, pairs = w / 2;
     QImage& half = reused(halfSlot, QSize(hw, hh), QImage::Format_Alpha8);
     if (half.isNull()) return {};
-    // Each half-size pixel the mean of its four.
+    // Each half-size pixel the mean of its four; at a ragged edge the missing ones count as
+    // zeros. Noted: the rows that hold anything.
+    std::vector<std::uint8_t>& zeros = scratch.zeros;
+    zeros.assign(static_cast<std::size_t>(w), 0);
+    RowSpan span{hh, 0};
     for (int y = 0; y < hh; ++y) {
         const uchar* a = mask.constScanLine(2 * y);
-        const uchar* b = 2 * y + 1 < h ? mask.constScanLine(2 * y + 1) : a;
-        const std::uint32_t bw = 2 * y + 1 < h ? 1 : 0;
+        const uchar* b = 2 * y + 1 < h ? mask.constScanLine(2 * y + 1) : zeros.data();
         uchar* out = half.scanLine(y);
-        for (int x = 0; x < hw; ++x) {
-            const int x1 = std::min(2 * x + 1, w - 1);
-            const std::uint32_t rw = 2 * x + 1 < w ? 1 : 0;
-            const std::uint32_t sum = a[2 * x] + rw * a[x1] + bw * (b[2 * x] + rw * b[x1]);
-            out[x] = static_cast<uchar>((sum + 2) / 4);
+        std::uint32_t any = 0;
+        int x = 0;
+#if defined(__SSE2__)
+        const __m128i low = _mm_set1_epi16(0xff), two = _mm_set1_epi16(2);
+        __m128i seen = _mm_setzero_si128();
+        const auto pairSums = [&](const uchar* at) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            return _mm_add_epi16(_mm_and_si128(v, low), _mm_srli_epi16(v, 8));
+        };
+        for (; x + 16 <= pairs; x += 16) {
+            const __m128i s0 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(pairSums(a + 2 * x), pairSums(b + 2 * x)), two), 2);
+            const __m128i s1 =
+                _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(pairSums(a + 2 * x + 16), pairSums(b + 2 * x + 16)), two), 2);
+            const __m128i v = _mm_packus_epi16(s0, s1);
+            seen = _mm_or_si128(seen, v);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), v);
         }
+        any = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(seen, _mm_setzero_si128()))) ^ 0xffffu;
+#endif
+        for (; x < pairs; ++x) {
+            const std::uint32_t sum = a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1];
+            out[x] = static_cast<uchar>((sum + 2) / 4);
+            any |= out[x];
+        }
+        if (pairs < hw) {
+            out[pairs] = static_cast<uchar>((a[w - 1] + b[w - 1] + 2u) / 4);
+            any |= out[pairs];
+        }
+        if (any) span.top = std::min(span.top, y), span.bottom = y + 1;
     }
-    blurAlphaKernel(half, sigma / 2);
+    span = blurAlphaKernel(half, sigma / 2, span);
     // Back to full size: pixel 2i a quarter pixel before half-size pixel i, 2i + 1 a quarter
-    // after; three quarters of the nearer and one of the other, each way.
+    // after; three quarters of the nearer and one of the other, each way (the edges repeat).
+    // Down the columns first, three of the nearer row and one of the other, then along the
+    // row: the same sums as the other way round.
     QImage& out = reused(shadeSlot, QSize(w, h), QImage::Format_Alpha8);
     if (out.isNull()) return {};
-    const auto wn = static_cast<std::size_t>(w);
-    std::vector<std::uint16_t> upper(wn), lower(wn);
-    const auto widen = [&](int sy, std::vector<std::uint16_t>& into) {
-        const uchar* src = half.constScanLine(std::clamp(sy, 0, hh - 1));
-        // The edges repeat; between them each half-size pixel gives two.
-        into[0] = static_cast<std::uint16_t>(4 * src[0]);
-        for (int i = 0; 2 * i + 1 < w; ++i) {
-            const int next = std::min(i + 1, hw - 1);
-            into[static_cast<std::size_t>(2 * i + 1)] = static_cast<std::uint16_t>(3 * src[i] + src[next]);
-            if (2 * i + 2 < w) into[static_cast<std::size_t>(2 * i + 2)] = static_cast<std::uint16_t>(3 * src[next] + src[i]);
-        }
-    };
-    int upperRow = -2, lowerRow = -2;
+    const auto hn = static_cast<std::size_t>(hw);
+    std::vector<std::uint16_t>& down = scratch.down;
+    std::vector<std::uint8_t>& wide = scratch.wide;
+    down.resize(hn + 1), wide.resize(2 * hn + 1);
     for (int y = 0; y < h; ++y) {
         uchar* line = out.scanLine(y);
         const int from = y - dy; // the row of the unmoved shadow shown here
-        if (from < 0 || from >= 2 * hh) {
-            std::fill(line, line + w, uchar(0));
-            continue;
-        }
         const int sy = from >> 1;
         const int ny = std::clamp((from & 1) ? sy + 1 : sy - 1, 0, hh - 1);
-        if (upperRow != sy) {
-            if (lowerRow == sy)
-                std::swap(upper, lower), std::swap(upperRow, lowerRow);
-            else
-                widen(sy, upper), upperRow = sy;
+        const auto inSpan = [&](int row) { return row >= span.top && row < span.bottom; };
+        if (from < 0 || from >= 2 * hh || (!inSpan(sy) && !inSpan(ny))) {
+            std::memset(line, 0, static_cast<std::size_t>(w));
+            continue;
         }
-        if (lowerRow != ny) widen(ny, lower), lowerRow = ny;
-        for (std::size_t x = 0; x < wn; ++x) line[x] = static_cast<uchar>((3u * upper[x] + lower[x] + 8u) >> 4);
+        const uchar* near = half.constScanLine(sy);
+        const uchar* far = half.constScanLine(ny);
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 8 <= hn; i += 8) {
+            const auto load8 = [&](const uchar* at) {
+                return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + i)), zero);
+            };
+            const __m128i n = load8(near);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(down.data() + i), _mm_add_epi16(_mm_add_epi16(n, _mm_add_epi16(n, n)), load8(far)));
+        }
+#endif
+        for (; i < hn; ++i) down[i] = static_cast<std::uint16_t>(3 * near[i] + far[i]);
+        down[hn] = down[hn - 1];
+        wide[0] = static_cast<std::uint8_t>((4u * down[0] + 8u) >> 4);
+        i = 0;
+#if defined(__SSE2__)
+        const __m128i eight = _mm_set1_epi16(8);
+        for (; i + 8 <= hn; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(down.data() + i));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(down.data() + i + 1));
+            const __m128i odd = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_add_epi16(v, v), _mm_add_epi16(v, next)), eight), 4);
+            const __m128i even =
+                _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_add_epi16(next, next), _mm_add_epi16(next, v)), eight), 4);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(wide.data() + 2 * i + 1),
+                             _mm_packus_epi16(_mm_unpacklo_epi16(odd, even), _mm_unpackhi_epi16(odd, even)));
+        }
+#endif
+        for (; i < hn; ++i) {
+            wide[2 * i + 1] = static_cast<std::uint8_t>((3u * down[i] + down[i + 1] + 8u) >> 4);
+            wide[2 * i + 2] = static_cast<std::uint8_t>((3u * down[i + 1] + down[i] + 8u) >> 4);
+        }
+        std::memcpy(line, wide.data(), static_cast<std::size_t>(w));
     }
     return out;
 }
