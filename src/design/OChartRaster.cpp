@@ -26,6 +26,12 @@ namespace {
 // Buffers kept between drawings, a set per thread: a chart is drawn again every second at the
 // same size, and fresh memory for each drawing costs more in page faults than the drawing.
 enum Slot { maskSlot, halfSlot, shadeSlot, layerSlot, slotCount };
+// A part of the line within one pixel column: its width (negative where the line runs back)
+// and its heights at either end.
+struct AreaPiece {
+    int column;
+    double dx, ya, yb;
+};
 struct Scratch {
     std::array<QImage, slotCount> images;
     std::vector<std::uint8_t> rows, padded, zeros, wide;
@@ -33,6 +39,7 @@ struct Scratch {
     std::vector<std::uint8_t> areaRow, edgeValue;
     std::vector<std::uint32_t> lineRow;
     std::vector<std::int32_t> from, to, edgeStart, edgeColumn;
+    std::vector<AreaPiece> pieces;
 };
 thread_local Scratch scratch;
 
@@ -116,12 +123,13 @@ struct AreaColumns {
 
 std::uint8_t toByte(double v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0, 1.0) * 255 + 0.5); }
 
-AreaColumns areaColumns(const QPolygonF& line, double base, int w, int h) {
-    struct Piece {
-        int column;
-        double dx, ya, yb;
-    };
-    std::vector<Piece> pieces;
+// Kept between drawings as the other buffers.
+thread_local AreaColumns areaScratch;
+
+// The area's coverage of each column, into `a` (its memory kept from the last time).
+void areaColumns(AreaColumns& a, const QPolygonF& line, double base, int w, int h) {
+    std::vector<AreaPiece>& pieces = scratch.pieces;
+    pieces.clear();
     pieces.reserve(static_cast<std::size_t>(w) + static_cast<std::size_t>(line.size()));
     for (qsizetype i = 0; i + 1 < line.size(); ++i) {
         QPointF a = line[i], b = line[i + 1];
@@ -142,10 +150,10 @@ AreaColumns areaColumns(const QPolygonF& line, double base, int w, int h) {
             x = next;
         }
     }
-    if (!std::is_sorted(pieces.begin(), pieces.end(), [](const Piece& l, const Piece& r) { return l.column < r.column; }))
-        std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& l, const Piece& r) { return l.column < r.column; });
+    const auto byColumn = [](const AreaPiece& l, const AreaPiece& r) { return l.column < r.column; };
+    if (!std::is_sorted(pieces.begin(), pieces.end(), byColumn)) std::stable_sort(pieces.begin(), pieces.end(), byColumn);
 
-    AreaColumns a;
+    a.edge.clear();
     const auto wn = static_cast<std::size_t>(w);
     a.from.assign(wn, h), a.to.assign(wn, h), a.offset.assign(wn, 0), a.full.assign(wn, 0);
     a.rowShare.resize(static_cast<std::size_t>(h));
@@ -172,7 +180,6 @@ AreaColumns areaColumns(const QPolygonF& line, double base, int w, int h) {
         }
         i = j;
     }
-    return a;
 }
 
 // The kernel of three box passes of half-width r, as integer weights.
@@ -297,7 +304,8 @@ QPolygonF OChartRaster::flatten(const QPainterPath& path, const QTransform& toDe
 std::vector<float> OChartRaster::areaCoverage(const QPolygonF& line, double base, int w, int h) {
     if (w <= 0 || h <= 0) return {};
     OPaint::afterQtPainting();
-    const AreaColumns a = areaColumns(line, base, w, h);
+    AreaColumns& a = areaScratch;
+    areaColumns(a, line, base, w, h);
     std::vector<float> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -446,7 +454,8 @@ void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, 
     clear(mask);
     if (!style.lineColumns.empty()) OStrokeRaster::stroke(mask, line, style.lineWidth);
     const bool area = static_cast<int>(style.areaRows.size()) >= h;
-    const AreaColumns cover = area ? areaColumns(line, base, w, h) : AreaColumns{};
+    AreaColumns& cover = areaScratch;
+    if (area) areaColumns(cover, line, base, w, h);
     const bool shadow = qAlpha(style.shadow) > 0 && !style.lineColumns.empty();
     const QImage shade = shadow ? shadowOf(mask, style.shadowSigma, style.shadowDy) : QImage();
     // The shadow's colour at each coverage, premultiplied.
