@@ -401,7 +401,8 @@ QImage OChartRaster::shadowOf(const QImage& mask, double sigma, int dy) {
                 return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + i)), zero);
             };
             const __m128i n = load8(near);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(down.data() + i), _mm_add_epi16(_mm_add_epi16(n, _mm_add_epi16(n, n)), load8(far)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(down.data() + i),
+                             _mm_add_epi16(_mm_add_epi16(n, _mm_add_epi16(n, n)), load8(far)));
         }
 #endif
         for (; i < hn; ++i) down[i] = static_cast<std::uint16_t>(3 * near[i] + far[i]);
@@ -413,7 +414,8 @@ QImage OChartRaster::shadowOf(const QImage& mask, double sigma, int dy) {
         for (; i + 8 <= hn; i += 8) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(down.data() + i));
             const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(down.data() + i + 1));
-            const __m128i odd = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_add_epi16(v, v), _mm_add_epi16(v, next)), eight), 4);
+            const __m128i odd =
+                _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_add_epi16(v, v), _mm_add_epi16(v, next)), eight), 4);
             const __m128i even =
                 _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_add_epi16(next, next), _mm_add_epi16(next, v)), eight), 4);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(wide.data() + 2 * i + 1),

@@ -162,7 +162,8 @@ QImage shadowRule(const QImage& mask, double sigma, int dy) {
     for (int y = 0; y < hh; ++y)
         for (int x = 0; x < hw; ++x)
             half[static_cast<std::size_t>(y * hw + x)] =
-                (maskAt(2 * x, 2 * y) + maskAt(2 * x + 1, 2 * y) + maskAt(2 * x, 2 * y + 1) + maskAt(2 * x + 1, 2 * y + 1) + 2) / 4;
+                (maskAt(2 * x, 2 * y) + maskAt(2 * x + 1, 2 * y) + maskAt(2 * x, 2 * y + 1) + maskAt(2 * x + 1, 2 * y + 1) + 2) /
+                4;
     blur(half, hw, hh, sigma / 2);
     // Pixel 2i + 1 takes three of half-size pixel i and one of i + 1, pixel 2i + 2 the other
     // way round, pixel 0 half-size pixel 0 alone; the same down the rows.
@@ -376,12 +377,13 @@ TEST(ChartRaster, ShadowHoldsItsRuleExactly) {
             }
             QImage noise(size, QImage::Format_Alpha8);
             for (int y = 0; y < size.height(); ++y)
-                for (int x = 0; x < size.width(); ++x) noise.scanLine(y)[x] = unit(rng) < 0.2 ? static_cast<uchar>(rng() & 255) : 0;
+                for (int x = 0; x < size.width(); ++x)
+                    noise.scanLine(y)[x] = unit(rng) < 0.2 ? static_cast<uchar>(rng() & 255) : 0;
             masks.push_back(noise);
             for (std::size_t m = 0; m < masks.size(); ++m)
                 for (const int dy : {-2, 0, 1, 3}) {
-                    SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << " sigma " << sigma << " mask " << m
-                                                    << " dy " << dy);
+                    SCOPED_TRACE(testing::Message()
+                                 << size.width() << "x" << size.height() << " sigma " << sigma << " mask " << m << " dy " << dy);
                     const QImage got = OChartRaster::shadowOf(masks[m], sigma, dy);
                     ASSERT_EQ(got.size(), size);
                     EXPECT_EQ(differingPixels(got, shadowRule(masks[m], sigma, dy)), 0);
@@ -404,7 +406,8 @@ TEST(ChartRaster, ComposedPixelsHoldTheirRuleExactly) {
             OChartRaster::Style style;
             style.lineWidth = 1 + 3 * unit(rng);
             const QRect px(QPoint(0, 0), size);
-            style.lineColumns = OPaint::brushColours(QBrush(OPaint::linear(QPointF(0, 0), QPointF(size.width(), 0), colours)), {}, px, true);
+            style.lineColumns =
+                OPaint::brushColours(QBrush(OPaint::linear(QPointF(0, 0), QPointF(size.width(), 0), colours)), {}, px, true);
             if (variant % 4 != 1) {
                 QLinearGradient area(0, 0, 0, size.height());
                 area.setColorAt(0, OPaint::withAlpha(colours.back(), 0.3));
@@ -425,25 +428,30 @@ TEST(ChartRaster, ComposedPixelsHoldTheirRuleExactly) {
             const auto layerPixel = [&](int x, int y) {
                 QRgb c = 0;
                 if (!style.areaRows.empty())
-                    c = scaled(style.areaRows[static_cast<std::size_t>(y)],
-                               static_cast<std::uint32_t>(std::lround(cover[static_cast<std::size_t>(y * size.width() + x)] * 255)));
+                    c = scaled(
+                        style.areaRows[static_cast<std::size_t>(y)],
+                        static_cast<std::uint32_t>(std::lround(cover[static_cast<std::size_t>(y * size.width() + x)] * 255)));
                 if (shadow) {
                     const auto a = (static_cast<std::uint32_t>(qAlpha(style.shadow)) * shade.constScanLine(y)[x] + 127) / 255;
                     const auto ch = [a](int v) { return static_cast<int>((static_cast<std::uint32_t>(v) * a + 127) / 255); };
-                    c = over(qRgba(ch(qRed(style.shadow)), ch(qGreen(style.shadow)), ch(qBlue(style.shadow)), static_cast<int>(a)), c);
+                    c = over(
+                        qRgba(ch(qRed(style.shadow)), ch(qGreen(style.shadow)), ch(qBlue(style.shadow)), static_cast<int>(a)), c);
                 }
-                const QRgb lineColour = style.lineColumns[std::min<std::size_t>(static_cast<std::size_t>(x), style.lineColumns.size() - 1)];
+                const QRgb lineColour =
+                    style.lineColumns[std::min<std::size_t>(static_cast<std::size_t>(x), style.lineColumns.size() - 1)];
                 return over(scaled(lineColour, mask.constScanLine(y)[x]), c);
             };
             for (const QPoint at : {QPoint(0, 0), QPoint(-9, -4), QPoint(7, 5)})
                 for (const int under : {0, 1, 2}) {
-                    SCOPED_TRACE(testing::Message() << "line " << variant << " at " << at.x() << "," << at.y() << " under " << under);
+                    SCOPED_TRACE(testing::Message()
+                                 << "line " << variant << " at " << at.x() << "," << at.y() << " under " << under);
                     QImage target(size + QSize(3, -2), QImage::Format_ARGB32_Premultiplied);
                     target.fill(Qt::transparent);
                     {
                         QPainter p(&target);
                         if (under == 1)
-                            for (int y = 4; y < target.height(); y += 9) p.fillRect(QRect(0, y, target.width(), 1), QColor(120, 120, 140, 90));
+                            for (int y = 4; y < target.height(); y += 9)
+                                p.fillRect(QRect(0, y, target.width(), 1), QColor(120, 120, 140, 90));
                         if (under == 2) {
                             QLinearGradient g(0, 0, target.width(), target.height());
                             g.setColorAt(0, QColor(250, 250, 252));
