@@ -200,22 +200,54 @@ std::vector<std::uint32_t> threeBoxKernel(int r) {
 template <typename Acc>
 void convolve(const std::uint8_t* src, std::uint8_t* dst, std::size_t len, std::ptrdiff_t step,
               const std::vector<std::uint32_t>& k, std::uint32_t total, std::vector<Acc>& acc) {
-    std::fill(acc.begin(), acc.begin() + static_cast<std::ptrdiff_t>(len), Acc(0));
+    std::size_t start = 0;
+#if defined(__SSE2__)
+    if constexpr (sizeof(Acc) == 2) {
+        // Sixteen values at a time, their sums kept in registers: the kernel is symmetric, so
+        // the values at either end of it are added before they are weighted. The sums are the
+        // same integers, less than 2^16, so the lanes give the same quotients.
+        const std::size_t taps = k.size(), mid = taps / 2;
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i mul = _mm_set1_epi16(static_cast<short>(65535u / total)),
+                      half = _mm_set1_epi16(static_cast<short>(total / 2));
+        const auto at = [&](std::size_t t, std::size_t x) {
+            return _mm_loadu_si128(
+                reinterpret_cast<const __m128i*>(src + static_cast<std::ptrdiff_t>(t) * step + static_cast<std::ptrdiff_t>(x)));
+        };
+        for (; start + 16 <= len; start += 16) {
+            const __m128i centre = at(mid, start), wc = _mm_set1_epi16(static_cast<short>(k[mid]));
+            __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(centre, zero), wc);
+            __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(centre, zero), wc);
+            for (std::size_t t = 0; t < mid; ++t) {
+                const __m128i a = at(t, start), b = at(taps - 1 - t, start), wt = _mm_set1_epi16(static_cast<short>(k[t]));
+                lo =
+                    _mm_add_epi16(lo, _mm_mullo_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)), wt));
+                hi =
+                    _mm_add_epi16(hi, _mm_mullo_epi16(_mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)), wt));
+            }
+            lo = _mm_mulhi_epu16(_mm_add_epi16(lo, half), mul);
+            hi = _mm_mulhi_epu16(_mm_add_epi16(hi, half), mul);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + start), _mm_packus_epi16(lo, hi));
+        }
+        if (start == len) return;
+    }
+#endif
+    std::fill(acc.begin() + static_cast<std::ptrdiff_t>(start), acc.begin() + static_cast<std::ptrdiff_t>(len), Acc(0));
     for (std::size_t t = 0; t < k.size(); ++t) {
         const auto wt = static_cast<Acc>(k[t]);
         const std::uint8_t* s = src + static_cast<std::ptrdiff_t>(t) * step;
         Acc* a = acc.data();
-        for (std::size_t x = 0; x < len; ++x) a[x] = static_cast<Acc>(a[x] + wt * s[x]);
+        for (std::size_t x = start; x < len; ++x) a[x] = static_cast<Acc>(a[x] + wt * s[x]);
     }
     if constexpr (sizeof(Acc) == 2) {
         // The rounded quotient as the high half of a 16-bit product.
         const auto mul = static_cast<std::uint16_t>(65535u / total);
         const auto half = static_cast<std::uint16_t>(total / 2);
-        for (std::size_t x = 0; x < len; ++x)
+        for (std::size_t x = start; x < len; ++x)
             dst[x] =
                 static_cast<std::uint8_t>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(acc[x] + half)) * mul) >> 16);
     } else {
-        for (std::size_t x = 0; x < len; ++x)
+        for (std::size_t x = start; x < len; ++x)
             dst[x] = static_cast<std::uint8_t>(std::min<std::uint32_t>((acc[x] + total / 2) / total, 255u));
     }
 }
