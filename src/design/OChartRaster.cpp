@@ -121,6 +121,13 @@ struct AreaColumns {
     }
 };
 
+// std::floor, without a call where the processor has no instruction for it.
+inline double wholeBelow(double v) {
+    if (!(std::abs(v) < 1e15)) return std::floor(v);
+    const auto t = static_cast<double>(static_cast<long long>(v));
+    return t > v ? t - 1 : t;
+}
+
 std::uint8_t toByte(double v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0, 1.0) * 255 + 0.5); }
 
 // Kept between drawings as the other buffers.
@@ -142,7 +149,7 @@ void areaColumns(AreaColumns& a, const QPolygonF& line, double base, int w, int 
         double x = std::max(a.x(), 0.0);
         const double end = std::min(b.x(), static_cast<double>(w));
         while (x < end) {
-            const double c = std::floor(x);
+            const double c = static_cast<double>(static_cast<int>(x)); // x lies in [0, w): its floor
             const double next = std::min(c + 1, end);
             if (!(next > x)) break;
             pieces.push_back(
@@ -165,15 +172,42 @@ void areaColumns(AreaColumns& a, const QPolygonF& line, double base, int w, int 
         double full = 0, top = 1e300, bottom = -1e300;
         for (; j < pieces.size() && pieces[j].column == c; ++j) {
             full += pieces[j].dx;
-            top = std::min({top, pieces[j].ya, pieces[j].yb});
-            bottom = std::max({bottom, pieces[j].ya, pieces[j].yb});
+            top = std::min(top, std::min(pieces[j].ya, pieces[j].yb));
+            bottom = std::max(bottom, std::max(pieces[j].ya, pieces[j].yb));
         }
         const auto cn = static_cast<std::size_t>(c);
         a.full[cn] = toByte(full);
-        a.from[cn] = static_cast<int>(std::clamp(std::floor(top), 0.0, static_cast<double>(h)));
-        a.to[cn] = static_cast<int>(std::clamp(std::ceil(bottom), static_cast<double>(a.from[cn]), static_cast<double>(h)));
+        a.from[cn] = static_cast<int>(std::clamp(wholeBelow(top), 0.0, static_cast<double>(h)));
+        a.to[cn] = static_cast<int>(std::clamp(-wholeBelow(-bottom), static_cast<double>(a.from[cn]), static_cast<double>(h)));
         a.offset[cn] = static_cast<int>(a.edge.size());
-        for (int y = a.from[cn]; y < a.to[cn]; ++y) {
+        int y = a.from[cn];
+#if defined(__SSE2__)
+        // Two rows at a time, each lane the same sums, products and quotients as one row alone.
+        for (; y + 2 <= a.to[cn]; y += 2) {
+            const __m128d below = _mm_set_pd(y + 2, y + 1); // the bottom edges of the two rows
+            const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1), half = _mm_set1_pd(0.5);
+            const auto ramp = [&](__m128d t) {
+                const __m128d inside = _mm_mul_pd(_mm_mul_pd(half, t), t);
+                const __m128d past = _mm_cmpge_pd(t, one);
+                const __m128d r = _mm_or_pd(_mm_and_pd(past, _mm_sub_pd(t, half)), _mm_andnot_pd(past, inside));
+                return _mm_andnot_pd(_mm_cmple_pd(t, zero), r);
+            };
+            __m128d cover = zero;
+            for (std::size_t k = i; k < j; ++k) {
+                const AreaPiece& p = pieces[k];
+                const __m128d t0 = _mm_sub_pd(below, _mm_set1_pd(p.ya)), t1 = _mm_sub_pd(below, _mm_set1_pd(p.yb));
+                const __m128d share = std::abs(p.yb - p.ya) < 1e-9
+                                          ? _mm_min_pd(_mm_max_pd(t0, zero), one)
+                                          : _mm_div_pd(_mm_sub_pd(ramp(t0), ramp(t1)), _mm_set1_pd(p.yb - p.ya));
+                cover = _mm_add_pd(cover, _mm_mul_pd(_mm_set1_pd(p.dx), share));
+            }
+            alignas(16) double both[2];
+            _mm_store_pd(both, cover);
+            a.edge.push_back(toByte(both[0]));
+            a.edge.push_back(toByte(both[1]));
+        }
+#endif
+        for (; y < a.to[cn]; ++y) {
             double cover = 0;
             for (std::size_t k = i; k < j; ++k) cover += pieces[k].dx * belowShare(pieces[k].ya, pieces[k].yb, y);
             a.edge.push_back(toByte(cover));
