@@ -18,6 +18,17 @@
 
 namespace ovra {
 
+namespace {
+
+// std::floor, without a library call where the processor has no instruction for it.
+inline double wholeBelow(double v) {
+    if (!(std::abs(v) < 1e15)) return std::floor(v);
+    const auto t = static_cast<double>(static_cast<long long>(v));
+    return t > v ? t - 1 : t;
+}
+
+} // namespace
+
 void OStrokeRaster::stroke(QImage& mask, const QPolygonF& line, double width) {
     if (mask.isNull() || mask.format() != QImage::Format_Alpha8 || line.isEmpty()) return;
     if (!(width > 0) || !std::isfinite(width)) return;
@@ -96,8 +107,9 @@ void OStrokeRaster::stroke(QImage& mask, const QPolygonF& line, double width) {
             int c0 = x0, c1 = x1;
             if (dy != 0) {
                 const double xa = xAt(std::clamp(y + 0.5 - reach, lo, hi)), xb = xAt(std::clamp(y + 0.5 + reach, lo, hi));
-                c0 = std::max(x0, static_cast<int>(std::floor(std::min(xa, xb) - reach)));
-                c1 = std::min(x1, static_cast<int>(std::ceil(std::max(xa, xb) + reach)));
+                // Floor and ceiling, without a library call for each row.
+                c0 = std::max(x0, static_cast<int>(wholeBelow(std::min(xa, xb) - reach)));
+                c1 = std::min(x1, static_cast<int>(-wholeBelow(-(std::max(xa, xb) + reach))));
             }
 #if defined(__SSE2__)
             for (int x = c0; x <= c1; x += 4) cover4(x, y, row);
