@@ -133,6 +133,22 @@ std::uint8_t toByte(double v) { return static_cast<std::uint8_t>(std::clamp(v, 0
 // Kept between drawings as the other buffers.
 thread_local AreaColumns areaScratch;
 
+// The premultiplied colour of a shadow of colour c (not premultiplied) at each coverage, kept
+// for the next drawing in the same colour.
+const std::array<std::uint32_t, 256>& tintOf(QRgb c) {
+    thread_local std::array<std::uint32_t, 256> tint{};
+    thread_local QRgb of = 0;
+    if (of == c && c != 0) return tint;
+    const std::uint32_t ca = static_cast<std::uint32_t>(qAlpha(c));
+    for (std::uint32_t v = 0; v < 256; ++v) {
+        const std::uint32_t a = (ca * v + 127) / 255;
+        const auto ch = [&](int x) { return static_cast<int>((static_cast<std::uint32_t>(x) * a + 127) / 255); };
+        tint[v] = qRgba(ch(qRed(c)), ch(qGreen(c)), ch(qBlue(c)), static_cast<int>(a));
+    }
+    of = c;
+    return tint;
+}
+
 // The area's coverage of each column, into `a` (its memory kept from the last time).
 void areaColumns(AreaColumns& a, const QPolygonF& line, double base, int w, int h) {
     std::vector<AreaPiece>& pieces = scratch.pieces;
@@ -527,15 +543,8 @@ void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, 
     const bool shadow = qAlpha(style.shadow) > 0 && !style.lineColumns.empty();
     const QImage shade = shadow ? shadowOf(mask, style.shadowSigma, style.shadowDy) : QImage();
     // The shadow's colour at each coverage, premultiplied.
-    std::array<std::uint32_t, 256> tint{};
-    if (shadow) {
-        const std::uint32_t ca = static_cast<std::uint32_t>(qAlpha(style.shadow));
-        for (std::uint32_t v = 0; v < 256; ++v) {
-            const std::uint32_t a = (ca * v + 127) / 255;
-            const auto ch = [&](int c) { return static_cast<int>((static_cast<std::uint32_t>(c) * a + 127) / 255); };
-            tint[v] = qRgba(ch(qRed(style.shadow)), ch(qGreen(style.shadow)), ch(qBlue(style.shadow)), static_cast<int>(a));
-        }
-    }
+    static const std::array<std::uint32_t, 256> noTint{};
+    const std::array<std::uint32_t, 256>& tint = shadow ? tintOf(style.shadow) : noTint;
     // Each column composed only where the line or its shadow may reach; above that it stays
     // clear, below it holds the area alone.
     std::vector<int> top(static_cast<std::size_t>(w), h), bottom(static_cast<std::size_t>(w), 0);
@@ -543,10 +552,11 @@ void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, 
     for (qsizetype i = 0; i < line.size(); ++i) {
         const QPointF a = line[i], b = line[std::min(i + 1, line.size() - 1)];
         if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) || !std::isfinite(b.y())) continue;
-        const int x0 = std::max(0, static_cast<int>(std::floor(std::min(a.x(), b.x()) - lineReach)));
-        const int x1 = std::min(w - 1, static_cast<int>(std::ceil(std::max(a.x(), b.x()) + lineReach)));
-        const int y0 = static_cast<int>(std::clamp(std::floor(std::min(a.y(), b.y()) - lineReach), 0.0, static_cast<double>(h)));
-        const int y1 = static_cast<int>(std::clamp(std::ceil(std::max(a.y(), b.y()) + lineReach), 0.0, static_cast<double>(h)));
+        const int x0 = std::max(0, static_cast<int>(wholeBelow(std::min(a.x(), b.x()) - lineReach)));
+        const int x1 = std::min(w - 1, static_cast<int>(-wholeBelow(-(std::max(a.x(), b.x()) + lineReach))));
+        const int y0 = static_cast<int>(std::clamp(wholeBelow(std::min(a.y(), b.y()) - lineReach), 0.0, static_cast<double>(h)));
+        const int y1 =
+            static_cast<int>(std::clamp(-wholeBelow(-(std::max(a.y(), b.y()) + lineReach)), 0.0, static_cast<double>(h)));
         for (int x = x0; x <= x1; ++x) {
             top[static_cast<std::size_t>(x)] = std::min(top[static_cast<std::size_t>(x)], y0);
             bottom[static_cast<std::size_t>(x)] = std::max(bottom[static_cast<std::size_t>(x)], y1);

@@ -47,10 +47,10 @@ void OStrokeRaster::stroke(QImage& mask, const QPolygonF& line, double width) {
         const QPointF b = n == 1 ? a : line[std::min(i + 1, n - 1)];
         if (n > 1 && i + 1 >= n) break;
         if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) || !std::isfinite(b.y())) continue;
-        const int x0 = std::max(0, static_cast<int>(std::floor(std::min(a.x(), b.x()) - reach)));
-        const int x1 = std::min(w - 1, static_cast<int>(std::ceil(std::max(a.x(), b.x()) + reach)));
-        const int y0 = std::max(0, static_cast<int>(std::floor(std::min(a.y(), b.y()) - reach)));
-        const int y1 = std::min(h - 1, static_cast<int>(std::ceil(std::max(a.y(), b.y()) + reach)));
+        const int x0 = std::max(0, static_cast<int>(wholeBelow(std::min(a.x(), b.x()) - reach)));
+        const int x1 = std::min(w - 1, static_cast<int>(-wholeBelow(-(std::max(a.x(), b.x()) + reach))));
+        const int y0 = std::max(0, static_cast<int>(wholeBelow(std::min(a.y(), b.y()) - reach)));
+        const int y1 = std::min(h - 1, static_cast<int>(-wholeBelow(-(std::max(a.y(), b.y()) + reach))));
         if (x0 > x1 || y0 > y1) continue;
         const double dx = b.x() - a.x(), dy = b.y() - a.y();
         const double len2 = dx * dx + dy * dy;
