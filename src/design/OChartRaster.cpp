@@ -571,17 +571,23 @@ void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, 
         const std::vector<int> lineTop = windowed(top, spread, h, [](int a, int b) { return std::min(a, b); });
         const std::vector<int> lineBottom = windowed(bottom, spread, 0, [](int a, int b) { return std::max(a, b); });
         for (std::size_t x = 0; x < top.size(); ++x) {
+            // Without a branch: where no line is near, the column keeps its own rows.
             const int t = lineTop[x], b = lineBottom[x];
-            if (t >= b) continue;
-            top[x] = std::max(0, std::min(top[x], t - spread + style.shadowDy));
-            bottom[x] = std::min(h, std::max(bottom[x], b + spread + style.shadowDy));
+            const bool near = t < b;
+            const int nearTop = std::max(0, std::min(top[x], t - spread + style.shadowDy));
+            const int nearBottom = std::min(h, std::max(bottom[x], b + spread + style.shadowDy));
+            top[x] = near ? nearTop : top[x];
+            bottom[x] = near ? nearBottom : bottom[x];
         }
     }
     // The line's colour at each column.
     std::vector<std::uint32_t>& lineRow = scratch.lineRow;
     lineRow.assign(static_cast<std::size_t>(w), 0u);
-    if (!style.lineColumns.empty())
-        for (std::size_t x = 0; x < lineRow.size(); ++x) lineRow[x] = style.lineColumns[std::min(x, style.lineColumns.size() - 1)];
+    if (!style.lineColumns.empty()) {
+        const std::size_t given = std::min(lineRow.size(), style.lineColumns.size());
+        std::copy_n(style.lineColumns.begin(), given, lineRow.begin());
+        std::fill(lineRow.begin() + static_cast<std::ptrdiff_t>(given), lineRow.end(), style.lineColumns.back());
+    }
     // The layer's pixels land at `at` in the target, over what it holds (a cleared layer holds
     // nothing: each pixel is then the layer's own); those outside it are left out.
     const qsizetype stride = target.bytesPerLine() / 4;
@@ -594,14 +600,13 @@ void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, 
     std::vector<std::int32_t>& from = scratch.from;
     std::vector<std::int32_t>& to = scratch.to;
     from.resize(static_cast<std::size_t>(w)), to.resize(static_cast<std::size_t>(w));
-    int firstRow = h;
     for (std::size_t x = 0; x < from.size(); ++x) {
         int f = top[x], t = bottom[x];
         if (area) f = std::min(f, cover.from[x]), t = std::max(t, cover.to[x]);
-        if (f > t) f = t;
-        from[x] = f, to[x] = t;
-        if (static_cast<int>(x) >= xLo && static_cast<int>(x) < xHi) firstRow = std::min(firstRow, f);
+        from[x] = std::min(f, t), to[x] = t;
     }
+    int firstRow = h;
+    for (int x = xLo; x < xHi; ++x) firstRow = std::min(firstRow, from[static_cast<std::size_t>(x)]);
     // The area's coverage row by row: each column's full share below its edge rows, and the
     // edge rows' values (few) put in place, listed by row.
     std::vector<std::int32_t>& edgeStart = scratch.edgeStart;
@@ -661,14 +666,20 @@ void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, 
             // Sixteen columns at a time: each full share where the row is at or below the
             // column's edge rows, none above.
             const __m128i row = _mm_set1_epi32(y);
-            for (; x + 16 <= xHi; x += 16) {
-                const auto below = [&](int at) {
-                    return _mm_cmpgt_epi32(row, _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(areaToAt + at)), _mm_set1_epi32(1)));
+            const auto sixteen = [&](int at) {
+                const auto below = [&](int from) {
+                    return _mm_cmpgt_epi32(row, _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(areaToAt + from)),
+                                                              _mm_set1_epi32(1)));
                 };
-                const __m128i in = _mm_packs_epi16(_mm_packs_epi32(below(x), below(x + 4)), _mm_packs_epi32(below(x + 8), below(x + 12)));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(areaRow + x),
-                                 _mm_and_si128(in, _mm_loadu_si128(reinterpret_cast<const __m128i*>(areaFullAt + x))));
-            }
+                const __m128i in =
+                    _mm_packs_epi16(_mm_packs_epi32(below(at), below(at + 4)), _mm_packs_epi32(below(at + 8), below(at + 12)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(areaRow + at),
+                                 _mm_and_si128(in, _mm_loadu_si128(reinterpret_cast<const __m128i*>(areaFullAt + at))));
+            };
+            for (; x + 16 <= xHi; x += 16) sixteen(x);
+            // The rest as the last sixteen of the row, again over some done already (the same
+            // values).
+            if (x < xHi && xHi - xLo >= 16) sixteen(xHi - 16), x = xHi;
 #endif
             for (; x < xHi; ++x) areaRow[x] = y >= areaToAt[x] ? areaFullAt[x] : std::uint8_t(0);
             for (auto e = static_cast<std::size_t>(edgeStart[yn]); e < static_cast<std::size_t>(edgeStart[yn + 1]); ++e)
