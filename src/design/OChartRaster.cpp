@@ -26,12 +26,20 @@ namespace {
 // Buffers kept between drawings, a set per thread: a chart is drawn again every second at the
 // same size, and fresh memory for each drawing costs more in page faults than the drawing.
 enum Slot { maskSlot, halfSlot, shadeSlot, layerSlot, slotCount };
+// A part of the line within one pixel column: its width (negative where the line runs back)
+// and its heights at either end.
+struct AreaPiece {
+    int column;
+    double dx, ya, yb;
+};
 struct Scratch {
     std::array<QImage, slotCount> images;
-    std::vector<std::uint8_t> rows, padded;
+    std::vector<std::uint8_t> rows, padded, zeros, wide;
+    std::vector<std::uint16_t> down;
     std::vector<std::uint8_t> areaRow, edgeValue;
     std::vector<std::uint32_t> lineRow;
     std::vector<std::int32_t> from, to, edgeStart, edgeColumn;
+    std::vector<AreaPiece> pieces;
 };
 thread_local Scratch scratch;
 
@@ -113,14 +121,38 @@ struct AreaColumns {
     }
 };
 
+// std::floor, without a call where the processor has no instruction for it.
+inline double wholeBelow(double v) {
+    if (!(std::abs(v) < 1e15)) return std::floor(v);
+    const auto t = static_cast<double>(static_cast<long long>(v));
+    return t > v ? t - 1 : t;
+}
+
 std::uint8_t toByte(double v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0, 1.0) * 255 + 0.5); }
 
-AreaColumns areaColumns(const QPolygonF& line, double base, int w, int h) {
-    struct Piece {
-        int column;
-        double dx, ya, yb;
-    };
-    std::vector<Piece> pieces;
+// Kept between drawings as the other buffers.
+thread_local AreaColumns areaScratch;
+
+// The premultiplied colour of a shadow of colour c (not premultiplied) at each coverage, kept
+// for the next drawing in the same colour.
+const std::array<std::uint32_t, 256>& tintOf(QRgb c) {
+    thread_local std::array<std::uint32_t, 256> tint{};
+    thread_local QRgb of = 0;
+    if (of == c && c != 0) return tint;
+    const std::uint32_t ca = static_cast<std::uint32_t>(qAlpha(c));
+    for (std::uint32_t v = 0; v < 256; ++v) {
+        const std::uint32_t a = (ca * v + 127) / 255;
+        const auto ch = [&](int x) { return static_cast<int>((static_cast<std::uint32_t>(x) * a + 127) / 255); };
+        tint[v] = qRgba(ch(qRed(c)), ch(qGreen(c)), ch(qBlue(c)), static_cast<int>(a));
+    }
+    of = c;
+    return tint;
+}
+
+// The area's coverage of each column, into `a` (its memory kept from the last time).
+void areaColumns(AreaColumns& a, const QPolygonF& line, double base, int w, int h) {
+    std::vector<AreaPiece>& pieces = scratch.pieces;
+    pieces.clear();
     pieces.reserve(static_cast<std::size_t>(w) + static_cast<std::size_t>(line.size()));
     for (qsizetype i = 0; i + 1 < line.size(); ++i) {
         QPointF a = line[i], b = line[i + 1];
@@ -133,7 +165,7 @@ AreaColumns areaColumns(const QPolygonF& line, double base, int w, int h) {
         double x = std::max(a.x(), 0.0);
         const double end = std::min(b.x(), static_cast<double>(w));
         while (x < end) {
-            const double c = std::floor(x);
+            const double c = static_cast<double>(static_cast<int>(x)); // x lies in [0, w): its floor
             const double next = std::min(c + 1, end);
             if (!(next > x)) break;
             pieces.push_back(
@@ -141,10 +173,10 @@ AreaColumns areaColumns(const QPolygonF& line, double base, int w, int h) {
             x = next;
         }
     }
-    if (!std::is_sorted(pieces.begin(), pieces.end(), [](const Piece& l, const Piece& r) { return l.column < r.column; }))
-        std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& l, const Piece& r) { return l.column < r.column; });
+    const auto byColumn = [](const AreaPiece& l, const AreaPiece& r) { return l.column < r.column; };
+    if (!std::is_sorted(pieces.begin(), pieces.end(), byColumn)) std::stable_sort(pieces.begin(), pieces.end(), byColumn);
 
-    AreaColumns a;
+    a.edge.clear();
     const auto wn = static_cast<std::size_t>(w);
     a.from.assign(wn, h), a.to.assign(wn, h), a.offset.assign(wn, 0), a.full.assign(wn, 0);
     a.rowShare.resize(static_cast<std::size_t>(h));
@@ -156,22 +188,48 @@ AreaColumns areaColumns(const QPolygonF& line, double base, int w, int h) {
         double full = 0, top = 1e300, bottom = -1e300;
         for (; j < pieces.size() && pieces[j].column == c; ++j) {
             full += pieces[j].dx;
-            top = std::min({top, pieces[j].ya, pieces[j].yb});
-            bottom = std::max({bottom, pieces[j].ya, pieces[j].yb});
+            top = std::min(top, std::min(pieces[j].ya, pieces[j].yb));
+            bottom = std::max(bottom, std::max(pieces[j].ya, pieces[j].yb));
         }
         const auto cn = static_cast<std::size_t>(c);
         a.full[cn] = toByte(full);
-        a.from[cn] = static_cast<int>(std::clamp(std::floor(top), 0.0, static_cast<double>(h)));
-        a.to[cn] = static_cast<int>(std::clamp(std::ceil(bottom), static_cast<double>(a.from[cn]), static_cast<double>(h)));
+        a.from[cn] = static_cast<int>(std::clamp(wholeBelow(top), 0.0, static_cast<double>(h)));
+        a.to[cn] = static_cast<int>(std::clamp(-wholeBelow(-bottom), static_cast<double>(a.from[cn]), static_cast<double>(h)));
         a.offset[cn] = static_cast<int>(a.edge.size());
-        for (int y = a.from[cn]; y < a.to[cn]; ++y) {
+        int y = a.from[cn];
+#if defined(__SSE2__)
+        // Two rows at a time, each lane the same sums, products and quotients as one row alone.
+        for (; y + 2 <= a.to[cn]; y += 2) {
+            const __m128d below = _mm_set_pd(y + 2, y + 1); // the bottom edges of the two rows
+            const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1), half = _mm_set1_pd(0.5);
+            const auto ramp = [&](__m128d t) {
+                const __m128d inside = _mm_mul_pd(_mm_mul_pd(half, t), t);
+                const __m128d past = _mm_cmpge_pd(t, one);
+                const __m128d r = _mm_or_pd(_mm_and_pd(past, _mm_sub_pd(t, half)), _mm_andnot_pd(past, inside));
+                return _mm_andnot_pd(_mm_cmple_pd(t, zero), r);
+            };
+            __m128d cover = zero;
+            for (std::size_t k = i; k < j; ++k) {
+                const AreaPiece& p = pieces[k];
+                const __m128d t0 = _mm_sub_pd(below, _mm_set1_pd(p.ya)), t1 = _mm_sub_pd(below, _mm_set1_pd(p.yb));
+                const __m128d share = std::abs(p.yb - p.ya) < 1e-9
+                                          ? _mm_min_pd(_mm_max_pd(t0, zero), one)
+                                          : _mm_div_pd(_mm_sub_pd(ramp(t0), ramp(t1)), _mm_set1_pd(p.yb - p.ya));
+                cover = _mm_add_pd(cover, _mm_mul_pd(_mm_set1_pd(p.dx), share));
+            }
+            alignas(16) double both[2];
+            _mm_store_pd(both, cover);
+            a.edge.push_back(toByte(both[0]));
+            a.edge.push_back(toByte(both[1]));
+        }
+#endif
+        for (; y < a.to[cn]; ++y) {
             double cover = 0;
             for (std::size_t k = i; k < j; ++k) cover += pieces[k].dx * belowShare(pieces[k].ya, pieces[k].yb, y);
             a.edge.push_back(toByte(cover));
         }
         i = j;
     }
-    return a;
 }
 
 // The kernel of three box passes of half-width r, as integer weights.
@@ -192,37 +250,76 @@ std::vector<std::uint32_t> threeBoxKernel(int r) {
 template <typename Acc>
 void convolve(const std::uint8_t* src, std::uint8_t* dst, std::size_t len, std::ptrdiff_t step,
               const std::vector<std::uint32_t>& k, std::uint32_t total, std::vector<Acc>& acc) {
-    std::fill(acc.begin(), acc.begin() + static_cast<std::ptrdiff_t>(len), Acc(0));
+    std::size_t start = 0;
+#if defined(__SSE2__)
+    if constexpr (sizeof(Acc) == 2) {
+        // Sixteen values at a time, their sums kept in registers: the kernel is symmetric, so
+        // the values at either end of it are added before they are weighted. The sums are the
+        // same integers, less than 2^16, so the lanes give the same quotients.
+        const std::size_t taps = k.size(), mid = taps / 2;
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i mul = _mm_set1_epi16(static_cast<short>(65535u / total)),
+                      half = _mm_set1_epi16(static_cast<short>(total / 2));
+        const auto at = [&](std::size_t t, std::size_t x) {
+            return _mm_loadu_si128(
+                reinterpret_cast<const __m128i*>(src + static_cast<std::ptrdiff_t>(t) * step + static_cast<std::ptrdiff_t>(x)));
+        };
+        for (; start + 16 <= len; start += 16) {
+            const __m128i centre = at(mid, start), wc = _mm_set1_epi16(static_cast<short>(k[mid]));
+            __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(centre, zero), wc);
+            __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(centre, zero), wc);
+            for (std::size_t t = 0; t < mid; ++t) {
+                const __m128i a = at(t, start), b = at(taps - 1 - t, start), wt = _mm_set1_epi16(static_cast<short>(k[t]));
+                lo =
+                    _mm_add_epi16(lo, _mm_mullo_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)), wt));
+                hi =
+                    _mm_add_epi16(hi, _mm_mullo_epi16(_mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)), wt));
+            }
+            lo = _mm_mulhi_epu16(_mm_add_epi16(lo, half), mul);
+            hi = _mm_mulhi_epu16(_mm_add_epi16(hi, half), mul);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + start), _mm_packus_epi16(lo, hi));
+        }
+        if (start == len) return;
+    }
+#endif
+    std::fill(acc.begin() + static_cast<std::ptrdiff_t>(start), acc.begin() + static_cast<std::ptrdiff_t>(len), Acc(0));
     for (std::size_t t = 0; t < k.size(); ++t) {
         const auto wt = static_cast<Acc>(k[t]);
         const std::uint8_t* s = src + static_cast<std::ptrdiff_t>(t) * step;
         Acc* a = acc.data();
-        for (std::size_t x = 0; x < len; ++x) a[x] = static_cast<Acc>(a[x] + wt * s[x]);
+        for (std::size_t x = start; x < len; ++x) a[x] = static_cast<Acc>(a[x] + wt * s[x]);
     }
     if constexpr (sizeof(Acc) == 2) {
         // The rounded quotient as the high half of a 16-bit product.
         const auto mul = static_cast<std::uint16_t>(65535u / total);
         const auto half = static_cast<std::uint16_t>(total / 2);
-        for (std::size_t x = 0; x < len; ++x)
+        for (std::size_t x = start; x < len; ++x)
             dst[x] =
                 static_cast<std::uint8_t>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(acc[x] + half)) * mul) >> 16);
     } else {
-        for (std::size_t x = 0; x < len; ++x)
+        for (std::size_t x = start; x < len; ++x)
             dst[x] = static_cast<std::uint8_t>(std::min<std::uint32_t>((acc[x] + total / 2) / total, 255u));
     }
 }
 
+// Rows [top, bottom) of an image, the others known to hold zeros.
+struct RowSpan {
+    int top = 0, bottom = 0;
+};
+
 // The same blur as three box passes each way, as one pass of their combined kernel each way,
-// row by row.
-void blurAlphaKernel(QImage& img, double sigma) {
+// row by row. Only rows within `span` may hold anything; the blur of zeros is zero, so only
+// the rows it reaches from there are worked out. Returns the rows that may hold anything after.
+RowSpan blurAlphaKernel(QImage& img, double sigma, RowSpan span) {
     const int r = static_cast<int>(std::lround(std::sqrt(4.0 * sigma * sigma + 1.0) / 2.0 - 0.5));
-    if (r <= 0) return;
+    span.top = std::max(span.top, 0), span.bottom = std::min(span.bottom, img.height());
+    if (r <= 0 || span.top >= span.bottom) return span;
     const std::vector<std::uint32_t> k = threeBoxKernel(r);
     const auto reach = static_cast<std::size_t>(3 * r);
     std::uint32_t total = 0;
     for (std::uint32_t v : k) total += v;
     const bool narrow = total * 255u < 65536u;
-    const auto w = static_cast<std::size_t>(img.width()), h = static_cast<std::size_t>(img.height());
+    const auto w = static_cast<std::size_t>(img.width());
     std::vector<std::uint16_t> acc16(narrow ? w : 0);
     std::vector<std::uint32_t> acc32(narrow ? 0 : w);
     const auto pass = [&](const std::uint8_t* src, std::uint8_t* dst, std::size_t len, std::ptrdiff_t step) {
@@ -234,19 +331,26 @@ void blurAlphaKernel(QImage& img, double sigma) {
     // Along rows, each padded with zeros.
     std::vector<std::uint8_t>& padded = scratch.padded;
     padded.assign(w + 2 * reach, 0);
-    for (std::size_t y = 0; y < h; ++y) {
-        uchar* row = img.scanLine(static_cast<int>(y));
+    for (int y = span.top; y < span.bottom; ++y) {
+        uchar* row = img.scanLine(y);
         std::copy(row, row + w, padded.begin() + static_cast<std::ptrdiff_t>(reach));
         pass(padded.data(), row, w, 1);
     }
-    // Along columns, a whole row at a time, from a copy with zero rows above and below.
-    const std::size_t stride = w;
+    // Along columns, a whole row at a time, from a copy of the span with zero rows above and
+    // below, as many as reach down from the first row worked out or up from the last: row y
+    // of the image is row y - top + 2 reach of the copy.
+    const int reachRows = static_cast<int>(reach);
+    const RowSpan out{std::max(0, span.top - reachRows), std::min(img.height(), span.bottom + reachRows)};
+    const std::size_t stride = w, spanRows = static_cast<std::size_t>(span.bottom - span.top);
     std::vector<std::uint8_t>& rows = scratch.rows;
-    rows.assign((h + 2 * reach) * stride, 0);
-    for (std::size_t y = 0; y < h; ++y)
-        std::copy_n(img.constScanLine(static_cast<int>(y)), w, rows.begin() + static_cast<std::ptrdiff_t>((y + reach) * stride));
-    for (std::size_t y = 0; y < h; ++y)
-        pass(rows.data() + y * stride, img.scanLine(static_cast<int>(y)), w, static_cast<std::ptrdiff_t>(stride));
+    rows.assign((spanRows + 4 * reach) * stride, 0);
+    for (std::size_t y = 0; y < spanRows; ++y)
+        std::copy_n(img.constScanLine(span.top + static_cast<int>(y)), w,
+                    rows.begin() + static_cast<std::ptrdiff_t>((y + 2 * reach) * stride));
+    for (int y = out.top; y < out.bottom; ++y)
+        pass(rows.data() + static_cast<std::size_t>(y - span.top + reachRows) * stride, img.scanLine(y), w,
+             static_cast<std::ptrdiff_t>(stride));
+    return out;
 }
 
 // The least of v over each window [x - reach, x + reach] (the greatest with a picker of the
@@ -259,8 +363,14 @@ std::vector<int> windowed(const std::vector<int>& v, int reach, int neutral, Pic
     std::copy(v.begin(), v.end(), padded.begin() + static_cast<std::ptrdiff_t>(r));
     const std::size_t m = padded.size();
     std::vector<int> head(m), tail(m), out(n);
-    for (std::size_t i = 0; i < m; ++i) head[i] = i % len == 0 ? padded[i] : pick(head[i - 1], padded[i]);
-    for (std::size_t i = m; i-- > 0;) tail[i] = (i + 1) % len == 0 || i + 1 == m ? padded[i] : pick(tail[i + 1], padded[i]);
+    // Block by block, without a division per value.
+    for (std::size_t start = 0; start < m; start += len) {
+        const std::size_t end = std::min(start + len, m);
+        head[start] = padded[start];
+        for (std::size_t i = start + 1; i < end; ++i) head[i] = pick(head[i - 1], padded[i]);
+        tail[end - 1] = padded[end - 1];
+        for (std::size_t i = end - 1; i-- > start;) tail[i] = pick(tail[i + 1], padded[i]);
+    }
     for (std::size_t x = 0; x < n; ++x) out[x] = pick(tail[x], head[x + len - 1]);
     return out;
 }
@@ -276,7 +386,8 @@ QPolygonF OChartRaster::flatten(const QPainterPath& path, const QTransform& toDe
 std::vector<float> OChartRaster::areaCoverage(const QPolygonF& line, double base, int w, int h) {
     if (w <= 0 || h <= 0) return {};
     OPaint::afterQtPainting();
-    const AreaColumns a = areaColumns(line, base, w, h);
+    AreaColumns& a = areaScratch;
+    areaColumns(a, line, base, w, h);
     std::vector<float> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -293,63 +404,111 @@ QImage OChartRaster::shadowOf(const QImage& mask, double sigma, int dy) {
         QImage& out = reused(shadeSlot, mask.size(), QImage::Format_Alpha8);
         if (out.isNull()) return {};
         clear(out);
-        for (int y = std::max(0, dy); y < mask.height() && y - dy < mask.height(); ++y)
-            std::copy_n(mask.constScanLine(y - dy), mask.width(), out.scanLine(y));
-        blurAlphaKernel(out, sigma);
+        const RowSpan moved{std::max(0, dy), std::min(mask.height(), mask.height() + dy)};
+        for (int y = moved.top; y < moved.bottom; ++y) std::copy_n(mask.constScanLine(y - dy), mask.width(), out.scanLine(y));
+        blurAlphaKernel(out, sigma, moved);
         return out;
     }
     const int w = mask.width(), h = mask.height();
-    const int hw = (w + 1) / 2, hh = (h + 1) / 2;
+    const int hw = (w + 1) / 2, hh = (h + 1) / 2, pairs = w / 2;
     QImage& half = reused(halfSlot, QSize(hw, hh), QImage::Format_Alpha8);
     if (half.isNull()) return {};
-    // Each half-size pixel the mean of its four.
+    // Each half-size pixel the mean of its four; at a ragged edge the missing ones count as
+    // zeros. Noted: the rows that hold anything.
+    std::vector<std::uint8_t>& zeros = scratch.zeros;
+    zeros.assign(static_cast<std::size_t>(w), 0);
+    RowSpan span{hh, 0};
     for (int y = 0; y < hh; ++y) {
         const uchar* a = mask.constScanLine(2 * y);
-        const uchar* b = 2 * y + 1 < h ? mask.constScanLine(2 * y + 1) : a;
-        const std::uint32_t bw = 2 * y + 1 < h ? 1 : 0;
+        const uchar* b = 2 * y + 1 < h ? mask.constScanLine(2 * y + 1) : zeros.data();
         uchar* out = half.scanLine(y);
-        for (int x = 0; x < hw; ++x) {
-            const int x1 = std::min(2 * x + 1, w - 1);
-            const std::uint32_t rw = 2 * x + 1 < w ? 1 : 0;
-            const std::uint32_t sum = a[2 * x] + rw * a[x1] + bw * (b[2 * x] + rw * b[x1]);
-            out[x] = static_cast<uchar>((sum + 2) / 4);
+        std::uint32_t any = 0;
+        int x = 0;
+#if defined(__SSE2__)
+        const __m128i low = _mm_set1_epi16(0xff), two = _mm_set1_epi16(2);
+        __m128i seen = _mm_setzero_si128();
+        const auto pairSums = [&](const uchar* at) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            return _mm_add_epi16(_mm_and_si128(v, low), _mm_srli_epi16(v, 8));
+        };
+        for (; x + 16 <= pairs; x += 16) {
+            const __m128i s0 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(pairSums(a + 2 * x), pairSums(b + 2 * x)), two), 2);
+            const __m128i s1 =
+                _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(pairSums(a + 2 * x + 16), pairSums(b + 2 * x + 16)), two), 2);
+            const __m128i v = _mm_packus_epi16(s0, s1);
+            seen = _mm_or_si128(seen, v);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), v);
         }
+        any = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(seen, _mm_setzero_si128()))) ^ 0xffffu;
+#endif
+        for (; x < pairs; ++x) {
+            const std::uint32_t sum = a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1];
+            out[x] = static_cast<uchar>((sum + 2) / 4);
+            any |= out[x];
+        }
+        if (pairs < hw) {
+            out[pairs] = static_cast<uchar>((a[w - 1] + b[w - 1] + 2u) / 4);
+            any |= out[pairs];
+        }
+        if (any) span.top = std::min(span.top, y), span.bottom = y + 1;
     }
-    blurAlphaKernel(half, sigma / 2);
+    span = blurAlphaKernel(half, sigma / 2, span);
     // Back to full size: pixel 2i a quarter pixel before half-size pixel i, 2i + 1 a quarter
-    // after; three quarters of the nearer and one of the other, each way.
+    // after; three quarters of the nearer and one of the other, each way (the edges repeat).
+    // Down the columns first, three of the nearer row and one of the other, then along the
+    // row: the same sums as the other way round.
     QImage& out = reused(shadeSlot, QSize(w, h), QImage::Format_Alpha8);
     if (out.isNull()) return {};
-    const auto wn = static_cast<std::size_t>(w);
-    std::vector<std::uint16_t> upper(wn), lower(wn);
-    const auto widen = [&](int sy, std::vector<std::uint16_t>& into) {
-        const uchar* src = half.constScanLine(std::clamp(sy, 0, hh - 1));
-        // The edges repeat; between them each half-size pixel gives two.
-        into[0] = static_cast<std::uint16_t>(4 * src[0]);
-        for (int i = 0; 2 * i + 1 < w; ++i) {
-            const int next = std::min(i + 1, hw - 1);
-            into[static_cast<std::size_t>(2 * i + 1)] = static_cast<std::uint16_t>(3 * src[i] + src[next]);
-            if (2 * i + 2 < w) into[static_cast<std::size_t>(2 * i + 2)] = static_cast<std::uint16_t>(3 * src[next] + src[i]);
-        }
-    };
-    int upperRow = -2, lowerRow = -2;
+    const auto hn = static_cast<std::size_t>(hw);
+    std::vector<std::uint16_t>& down = scratch.down;
+    std::vector<std::uint8_t>& wide = scratch.wide;
+    down.resize(hn + 1), wide.resize(2 * hn + 1);
     for (int y = 0; y < h; ++y) {
         uchar* line = out.scanLine(y);
         const int from = y - dy; // the row of the unmoved shadow shown here
-        if (from < 0 || from >= 2 * hh) {
-            std::fill(line, line + w, uchar(0));
-            continue;
-        }
         const int sy = from >> 1;
         const int ny = std::clamp((from & 1) ? sy + 1 : sy - 1, 0, hh - 1);
-        if (upperRow != sy) {
-            if (lowerRow == sy)
-                std::swap(upper, lower), std::swap(upperRow, lowerRow);
-            else
-                widen(sy, upper), upperRow = sy;
+        const auto inSpan = [&](int row) { return row >= span.top && row < span.bottom; };
+        if (from < 0 || from >= 2 * hh || (!inSpan(sy) && !inSpan(ny))) {
+            std::memset(line, 0, static_cast<std::size_t>(w));
+            continue;
         }
-        if (lowerRow != ny) widen(ny, lower), lowerRow = ny;
-        for (std::size_t x = 0; x < wn; ++x) line[x] = static_cast<uchar>((3u * upper[x] + lower[x] + 8u) >> 4);
+        const uchar* near = half.constScanLine(sy);
+        const uchar* far = half.constScanLine(ny);
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 8 <= hn; i += 8) {
+            const auto load8 = [&](const uchar* at) {
+                return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + i)), zero);
+            };
+            const __m128i n = load8(near);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(down.data() + i),
+                             _mm_add_epi16(_mm_add_epi16(n, _mm_add_epi16(n, n)), load8(far)));
+        }
+#endif
+        for (; i < hn; ++i) down[i] = static_cast<std::uint16_t>(3 * near[i] + far[i]);
+        down[hn] = down[hn - 1];
+        wide[0] = static_cast<std::uint8_t>((4u * down[0] + 8u) >> 4);
+        i = 0;
+#if defined(__SSE2__)
+        const __m128i eight = _mm_set1_epi16(8);
+        for (; i + 8 <= hn; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(down.data() + i));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(down.data() + i + 1));
+            const __m128i odd =
+                _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_add_epi16(v, v), _mm_add_epi16(v, next)), eight), 4);
+            const __m128i even =
+                _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_add_epi16(next, next), _mm_add_epi16(next, v)), eight), 4);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(wide.data() + 2 * i + 1),
+                             _mm_packus_epi16(_mm_unpacklo_epi16(odd, even), _mm_unpackhi_epi16(odd, even)));
+        }
+#endif
+        for (; i < hn; ++i) {
+            wide[2 * i + 1] = static_cast<std::uint8_t>((3u * down[i] + down[i + 1] + 8u) >> 4);
+            wide[2 * i + 2] = static_cast<std::uint8_t>((3u * down[i + 1] + down[i] + 8u) >> 4);
+        }
+        std::memcpy(line, wide.data(), static_cast<std::size_t>(w));
     }
     return out;
 }
@@ -379,19 +538,13 @@ void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, 
     clear(mask);
     if (!style.lineColumns.empty()) OStrokeRaster::stroke(mask, line, style.lineWidth);
     const bool area = static_cast<int>(style.areaRows.size()) >= h;
-    const AreaColumns cover = area ? areaColumns(line, base, w, h) : AreaColumns{};
+    AreaColumns& cover = areaScratch;
+    if (area) areaColumns(cover, line, base, w, h);
     const bool shadow = qAlpha(style.shadow) > 0 && !style.lineColumns.empty();
     const QImage shade = shadow ? shadowOf(mask, style.shadowSigma, style.shadowDy) : QImage();
     // The shadow's colour at each coverage, premultiplied.
-    std::array<std::uint32_t, 256> tint{};
-    if (shadow) {
-        const std::uint32_t ca = static_cast<std::uint32_t>(qAlpha(style.shadow));
-        for (std::uint32_t v = 0; v < 256; ++v) {
-            const std::uint32_t a = (ca * v + 127) / 255;
-            const auto ch = [&](int c) { return static_cast<int>((static_cast<std::uint32_t>(c) * a + 127) / 255); };
-            tint[v] = qRgba(ch(qRed(style.shadow)), ch(qGreen(style.shadow)), ch(qBlue(style.shadow)), static_cast<int>(a));
-        }
-    }
+    static const std::array<std::uint32_t, 256> noTint{};
+    const std::array<std::uint32_t, 256>& tint = shadow ? tintOf(style.shadow) : noTint;
     // Each column composed only where the line or its shadow may reach; above that it stays
     // clear, below it holds the area alone.
     std::vector<int> top(static_cast<std::size_t>(w), h), bottom(static_cast<std::size_t>(w), 0);
@@ -399,10 +552,11 @@ void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, 
     for (qsizetype i = 0; i < line.size(); ++i) {
         const QPointF a = line[i], b = line[std::min(i + 1, line.size() - 1)];
         if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) || !std::isfinite(b.y())) continue;
-        const int x0 = std::max(0, static_cast<int>(std::floor(std::min(a.x(), b.x()) - lineReach)));
-        const int x1 = std::min(w - 1, static_cast<int>(std::ceil(std::max(a.x(), b.x()) + lineReach)));
-        const int y0 = static_cast<int>(std::clamp(std::floor(std::min(a.y(), b.y()) - lineReach), 0.0, static_cast<double>(h)));
-        const int y1 = static_cast<int>(std::clamp(std::ceil(std::max(a.y(), b.y()) + lineReach), 0.0, static_cast<double>(h)));
+        const int x0 = std::max(0, static_cast<int>(wholeBelow(std::min(a.x(), b.x()) - lineReach)));
+        const int x1 = std::min(w - 1, static_cast<int>(-wholeBelow(-(std::max(a.x(), b.x()) + lineReach))));
+        const int y0 = static_cast<int>(std::clamp(wholeBelow(std::min(a.y(), b.y()) - lineReach), 0.0, static_cast<double>(h)));
+        const int y1 =
+            static_cast<int>(std::clamp(-wholeBelow(-(std::max(a.y(), b.y()) + lineReach)), 0.0, static_cast<double>(h)));
         for (int x = x0; x <= x1; ++x) {
             top[static_cast<std::size_t>(x)] = std::min(top[static_cast<std::size_t>(x)], y0);
             bottom[static_cast<std::size_t>(x)] = std::max(bottom[static_cast<std::size_t>(x)], y1);
@@ -417,17 +571,23 @@ void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, 
         const std::vector<int> lineTop = windowed(top, spread, h, [](int a, int b) { return std::min(a, b); });
         const std::vector<int> lineBottom = windowed(bottom, spread, 0, [](int a, int b) { return std::max(a, b); });
         for (std::size_t x = 0; x < top.size(); ++x) {
+            // Without a branch: where no line is near, the column keeps its own rows.
             const int t = lineTop[x], b = lineBottom[x];
-            if (t >= b) continue;
-            top[x] = std::max(0, std::min(top[x], t - spread + style.shadowDy));
-            bottom[x] = std::min(h, std::max(bottom[x], b + spread + style.shadowDy));
+            const bool near = t < b;
+            const int nearTop = std::max(0, std::min(top[x], t - spread + style.shadowDy));
+            const int nearBottom = std::min(h, std::max(bottom[x], b + spread + style.shadowDy));
+            top[x] = near ? nearTop : top[x];
+            bottom[x] = near ? nearBottom : bottom[x];
         }
     }
     // The line's colour at each column.
     std::vector<std::uint32_t>& lineRow = scratch.lineRow;
     lineRow.assign(static_cast<std::size_t>(w), 0u);
-    if (!style.lineColumns.empty())
-        for (std::size_t x = 0; x < lineRow.size(); ++x) lineRow[x] = style.lineColumns[std::min(x, style.lineColumns.size() - 1)];
+    if (!style.lineColumns.empty()) {
+        const std::size_t given = std::min(lineRow.size(), style.lineColumns.size());
+        std::copy_n(style.lineColumns.begin(), given, lineRow.begin());
+        std::fill(lineRow.begin() + static_cast<std::ptrdiff_t>(given), lineRow.end(), style.lineColumns.back());
+    }
     // The layer's pixels land at `at` in the target, over what it holds (a cleared layer holds
     // nothing: each pixel is then the layer's own); those outside it are left out.
     const qsizetype stride = target.bytesPerLine() / 4;
@@ -440,14 +600,13 @@ void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, 
     std::vector<std::int32_t>& from = scratch.from;
     std::vector<std::int32_t>& to = scratch.to;
     from.resize(static_cast<std::size_t>(w)), to.resize(static_cast<std::size_t>(w));
-    int firstRow = h;
     for (std::size_t x = 0; x < from.size(); ++x) {
         int f = top[x], t = bottom[x];
         if (area) f = std::min(f, cover.from[x]), t = std::max(t, cover.to[x]);
-        if (f > t) f = t;
-        from[x] = f, to[x] = t;
-        if (static_cast<int>(x) >= xLo && static_cast<int>(x) < xHi) firstRow = std::min(firstRow, f);
+        from[x] = std::min(f, t), to[x] = t;
     }
+    int firstRow = h;
+    for (int x = xLo; x < xHi; ++x) firstRow = std::min(firstRow, from[static_cast<std::size_t>(x)]);
     // The area's coverage row by row: each column's full share below its edge rows, and the
     // edge rows' values (few) put in place, listed by row.
     std::vector<std::int32_t>& edgeStart = scratch.edgeStart;
@@ -507,14 +666,20 @@ void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, 
             // Sixteen columns at a time: each full share where the row is at or below the
             // column's edge rows, none above.
             const __m128i row = _mm_set1_epi32(y);
-            for (; x + 16 <= xHi; x += 16) {
-                const auto below = [&](int at) {
-                    return _mm_cmpgt_epi32(row, _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(areaToAt + at)), _mm_set1_epi32(1)));
+            const auto sixteen = [&](int at) {
+                const auto below = [&](int from) {
+                    return _mm_cmpgt_epi32(row, _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(areaToAt + from)),
+                                                              _mm_set1_epi32(1)));
                 };
-                const __m128i in = _mm_packs_epi16(_mm_packs_epi32(below(x), below(x + 4)), _mm_packs_epi32(below(x + 8), below(x + 12)));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(areaRow + x),
-                                 _mm_and_si128(in, _mm_loadu_si128(reinterpret_cast<const __m128i*>(areaFullAt + x))));
-            }
+                const __m128i in =
+                    _mm_packs_epi16(_mm_packs_epi32(below(at), below(at + 4)), _mm_packs_epi32(below(at + 8), below(at + 12)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(areaRow + at),
+                                 _mm_and_si128(in, _mm_loadu_si128(reinterpret_cast<const __m128i*>(areaFullAt + at))));
+            };
+            for (; x + 16 <= xHi; x += 16) sixteen(x);
+            // The rest as the last sixteen of the row, again over some done already (the same
+            // values).
+            if (x < xHi && xHi - xLo >= 16) sixteen(xHi - 16), x = xHi;
 #endif
             for (; x < xHi; ++x) areaRow[x] = y >= areaToAt[x] ? areaFullAt[x] : std::uint8_t(0);
             for (auto e = static_cast<std::size_t>(edgeStart[yn]); e < static_cast<std::size_t>(edgeStart[yn + 1]); ++e)

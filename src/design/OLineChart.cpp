@@ -187,6 +187,19 @@ void OLineChart::paintChart(QPainter& p, const QSizeF& size, const std::vector<d
     p.restore();
 }
 
+double OLineChart::inkTop(const QSizeF& size, const std::vector<double>& values, const Options& o, qreal dpr) {
+    const double w = size.width(), h = size.height();
+    if (static_cast<double>(values.size()) > 2 * w + 2 && w > 0 && h > 0) return 0; // the dense drawing reaches anywhere
+    const QList<QPointF> pts = StreamLine::points(values, size);
+    if (pts.size() < 2) return h;
+    // The curve stays within its control points; around it the dot (three line widths
+    // across) or the line, each with its shadow's blur.
+    const double top = StreamLine::path(pts, h, false).controlPointRect().top();
+    const double ratio = std::max(dpr, 0.01);
+    const double blur = (OBlur::reach(kShadowRadius * ratio) + 2) / ratio;
+    return top - 1.5 * o.lineWidth - blur - 1 / ratio;
+}
+
 void OLineChart::paintDense(QPainter& p, const QSizeF& size, const std::vector<double>& values, const QList<QColor>& colors,
                             const Options& o, const QColor& last) {
     // Rasterised at device resolution so the line stays crisp on dense displays.

@@ -44,6 +44,11 @@ public:
 
     static void paintChart(QPainter& p, const QSizeF& size, const std::vector<double>& values, const QList<QColor>& colors,
                            const Options& o, bool dark);
+    // The highest y (points) anything paintChart draws for these values (the grid aside) can
+    // reach in a chart of `size` drawn at pixel ratio `dpr`, line, shadow, area and dot with
+    // a pixel to spare: the rows above it keep what was under the chart. The size's height
+    // with nothing to draw.
+    static double inkTop(const QSizeF& size, const std::vector<double>& values, const Options& o, qreal dpr);
 
     QSize sizeHint() const override { return {400, 160}; }
 

@@ -10,12 +10,24 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace ovra {
+
+namespace {
+
+// std::floor, without a library call where the processor has no instruction for it.
+inline double wholeBelow(double v) {
+    if (!(std::abs(v) < 1e15)) return std::floor(v);
+    const auto t = static_cast<double>(static_cast<long long>(v));
+    return t > v ? t - 1 : t;
+}
+
+} // namespace
 
 void OStrokeRaster::stroke(QImage& mask, const QPolygonF& line, double width) {
     if (mask.isNull() || mask.format() != QImage::Format_Alpha8 || line.isEmpty()) return;
@@ -35,10 +47,10 @@ void OStrokeRaster::stroke(QImage& mask, const QPolygonF& line, double width) {
         const QPointF b = n == 1 ? a : line[std::min(i + 1, n - 1)];
         if (n > 1 && i + 1 >= n) break;
         if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) || !std::isfinite(b.y())) continue;
-        const int x0 = std::max(0, static_cast<int>(std::floor(std::min(a.x(), b.x()) - reach)));
-        const int x1 = std::min(w - 1, static_cast<int>(std::ceil(std::max(a.x(), b.x()) + reach)));
-        const int y0 = std::max(0, static_cast<int>(std::floor(std::min(a.y(), b.y()) - reach)));
-        const int y1 = std::min(h - 1, static_cast<int>(std::ceil(std::max(a.y(), b.y()) + reach)));
+        const int x0 = std::max(0, static_cast<int>(wholeBelow(std::min(a.x(), b.x()) - reach)));
+        const int x1 = std::min(w - 1, static_cast<int>(-wholeBelow(-(std::max(a.x(), b.x()) + reach))));
+        const int y0 = std::max(0, static_cast<int>(wholeBelow(std::min(a.y(), b.y()) - reach)));
+        const int y1 = std::min(h - 1, static_cast<int>(-wholeBelow(-(std::max(a.y(), b.y()) + reach))));
         if (x0 > x1 || y0 > y1) continue;
         const double dx = b.x() - a.x(), dy = b.y() - a.y();
         const double len2 = dx * dx + dy * dy;
@@ -57,58 +69,53 @@ void OStrokeRaster::stroke(QImage& mask, const QPolygonF& line, double width) {
             row[x] = std::max(row[x], v);
         };
 #if defined(__SSE2__)
-        // The same sums, products and roots, four pixels at a time (x, y the first; the others
-        // `step` bytes apart along a row or a column, one pixel further each): each lane rounds
-        // as the single value does, so the coverage is the same to the bit.
+        // The same sums, products and roots, four pixels of a row at a time (x, y the first):
+        // each lane rounds as the single value does, so the coverage is the same to the bit.
+        // A group may take up to three pixels past the segment's reach: their coverage is
+        // their own, none or little.
         const __m128 vdx = _mm_set1_ps(fdx), vdy = _mm_set1_ps(fdy), vinv = _mm_set1_ps(inv), vreach = _mm_set1_ps(freach);
         const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), v255 = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
-        const __m128 lanes = _mm_set_ps(3, 2, 1, 0);
-        const auto cover4 = [&](int x, int y, bool alongRow, uchar* at, qsizetype step, int count) {
-            const __m128 fx = _mm_set1_ps(static_cast<float>(x)), fy = _mm_set1_ps(static_cast<float>(y));
-            const __m128 cx = _mm_sub_ps(alongRow ? _mm_add_ps(fx, lanes) : fx, _mm_set1_ps(ax));
-            const __m128 cy = _mm_sub_ps(alongRow ? fy : _mm_add_ps(fy, lanes), _mm_set1_ps(ay));
+        const __m128 lanes = _mm_set_ps(3, 2, 1, 0), vax = _mm_set1_ps(ax), vay = _mm_set1_ps(ay);
+        const auto cover4 = [&](int x, int y, uchar* row) {
+            const __m128 cx = _mm_sub_ps(_mm_add_ps(_mm_set1_ps(static_cast<float>(x)), lanes), vax);
+            const __m128 cy = _mm_sub_ps(_mm_set1_ps(static_cast<float>(y)), vay);
             const __m128 t = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(cx, vdx), _mm_mul_ps(cy, vdy)), vinv), zero), one);
             const __m128 ex = _mm_sub_ps(cx, _mm_mul_ps(t, vdx)), ey = _mm_sub_ps(cy, _mm_mul_ps(t, vdy));
             const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey)));
             const __m128 c = _mm_min_ps(_mm_max_ps(_mm_sub_ps(vreach, d), zero), one);
-            alignas(16) std::int32_t v[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(v), _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c, v255), half)));
-            for (int k = 0; k < count; ++k) {
-                uchar& px = at[k * step];
-                px = std::max(px, static_cast<uchar>(v[k]));
+            const __m128i v32 = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c, v255), half));
+            const __m128i v8 = _mm_packus_epi16(_mm_packs_epi32(v32, v32), v32);
+            if (x + 4 <= w) {
+                std::int32_t held;
+                std::memcpy(&held, row + x, 4);
+                const auto now = _mm_cvtsi128_si32(_mm_max_epu8(v8, _mm_cvtsi32_si128(held)));
+                std::memcpy(row + x, &now, 4);
+                return;
             }
+            alignas(16) std::uint8_t v[16];
+            _mm_store_si128(reinterpret_cast<__m128i*>(v), v8);
+            for (int k = 0; x + k < w; ++k) row[x + k] = std::max(row[x + k], v[k]);
         };
 #endif
-        // Only the pixels the segment's neighbourhood can reach: along a flat segment, in each
-        // column the rows around the part of it within reach of the column; along a steep one
-        // the same with rows and columns swapped.
-        if (std::abs(dx) >= std::abs(dy)) {
-            const double lo = std::min(a.x(), b.x()), hi = std::max(a.x(), b.x());
-            const auto yAt = [&](double x) { return dx != 0 ? a.y() + (x - a.x()) * dy / dx : a.y(); };
-            for (int x = x0; x <= x1; ++x) {
-                const double ya = yAt(std::clamp(x + 0.5 - reach, lo, hi)), yb = yAt(std::clamp(x + 0.5 + reach, lo, hi));
-                const int r0 = std::max(y0, static_cast<int>(std::floor(std::min(ya, yb) - reach)));
-                const int r1 = std::min(y1, static_cast<int>(std::ceil(std::max(ya, yb) + reach)));
-#if defined(__SSE2__)
-                for (int y = r0; y <= r1; y += 4) cover4(x, y, false, bits + y * stride + x, stride, std::min(4, r1 + 1 - y));
-#else
-                for (int y = r0; y <= r1; ++y) cover(x, y, bits + y * stride);
-#endif
-            }
-        } else {
-            const double lo = std::min(a.y(), b.y()), hi = std::max(a.y(), b.y());
-            const auto xAt = [&](double y) { return a.x() + (y - a.y()) * dx / dy; };
-            for (int y = y0; y <= y1; ++y) {
-                uchar* row = bits + y * stride;
+        // Only the pixels the segment's neighbourhood can reach: in each row, the columns
+        // around the part of the segment within reach of the row (for a level segment, all of
+        // it).
+        const double lo = std::min(a.y(), b.y()), hi = std::max(a.y(), b.y());
+        const auto xAt = [&](double y) { return a.x() + (y - a.y()) * dx / dy; };
+        for (int y = y0; y <= y1; ++y) {
+            uchar* row = bits + y * stride;
+            int c0 = x0, c1 = x1;
+            if (dy != 0) {
                 const double xa = xAt(std::clamp(y + 0.5 - reach, lo, hi)), xb = xAt(std::clamp(y + 0.5 + reach, lo, hi));
-                const int c0 = std::max(x0, static_cast<int>(std::floor(std::min(xa, xb) - reach)));
-                const int c1 = std::min(x1, static_cast<int>(std::ceil(std::max(xa, xb) + reach)));
-#if defined(__SSE2__)
-                for (int x = c0; x <= c1; x += 4) cover4(x, y, true, row + x, 1, std::min(4, c1 + 1 - x));
-#else
-                for (int x = c0; x <= c1; ++x) cover(x, y, row);
-#endif
+                // Floor and ceiling, without a library call for each row.
+                c0 = std::max(x0, static_cast<int>(wholeBelow(std::min(xa, xb) - reach)));
+                c1 = std::min(x1, static_cast<int>(-wholeBelow(-(std::max(xa, xb) + reach))));
             }
+#if defined(__SSE2__)
+            for (int x = c0; x <= c1; x += 4) cover4(x, y, row);
+#else
+            for (int x = c0; x <= c1; ++x) cover(x, y, row);
+#endif
         }
     }
 }

@@ -10,8 +10,11 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 
 using namespace ovra;
@@ -57,6 +60,141 @@ QPolygonF devicePolygon(const Shape& s) {
 }
 
 QSize pixels(const Shape& s) { return (s.size * s.dpr).toSize() + QSize(1, 1); }
+
+// A value in [0, 1) from the generator's own bits (the same sequence with every library).
+double unit(std::mt19937& rng) { return static_cast<double>(rng()) / 4294967296.0; }
+
+// Lines of a history chart's kind across a layer of w x h pixels: a low, quiet one near the
+// bottom, a middling one, noise over the whole height, spikes, and one starting and ending
+// outside the layer.
+std::vector<QPolygonF> randomLines(std::mt19937& rng, int w, int h) {
+    std::vector<QPolygonF> lines;
+    for (int kind = 0; kind < 5; ++kind) {
+        QPolygonF line;
+        const int n = 2 + static_cast<int>(unit(rng) * 150);
+        const double x0 = kind == 4 ? -6 : 1.5, x1 = kind == 4 ? w + 6 : w - 1.5;
+        for (int i = 0; i < n; ++i) {
+            const double x = x0 + (x1 - x0) * i / (n - 1);
+            double y = 0;
+            switch (kind) {
+            case 0: y = h - 3 - 4 * unit(rng); break;
+            case 1: y = h * (0.5 + 0.2 * std::sin(i / 4.0)) + 2 * unit(rng); break;
+            case 2: y = h * unit(rng); break;
+            case 3: y = unit(rng) < 0.15 ? 2 + 3 * unit(rng) : h - 4; break;
+            default: y = -4 + (h + 8) * unit(rng);
+            }
+            line << QPointF(x, y);
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// byteMul and over of premultiplied pixels, one channel at a time.
+QRgb scaled(QRgb c, std::uint32_t a) {
+    const auto ch = [a](int v) {
+        const std::uint32_t t = static_cast<std::uint32_t>(v) * a;
+        return static_cast<int>((t + (t >> 8) + 0x80) >> 8);
+    };
+    return qRgba(ch(qRed(c)), ch(qGreen(c)), ch(qBlue(c)), ch(qAlpha(c)));
+}
+QRgb over(QRgb src, QRgb dst) {
+    const QRgb d = scaled(dst, 255u - static_cast<std::uint32_t>(qAlpha(src)));
+    return qRgba(qRed(src) + qRed(d), qGreen(src) + qGreen(d), qBlue(src) + qBlue(d), qAlpha(src) + qAlpha(d));
+}
+
+// The shadow's rule, plainly: the coverage moved down by dy and blurred by one pass each way
+// of the kernel of three box passes of half-width r, each sum divided by the kernel's total as
+// a 16-bit product where the sums fit 16 bits; from sigma 2 on, reduced to half size first
+// (each pixel the rounded mean of four, those beyond a ragged edge counting as zero), blurred
+// at sigma / 2 there, and brought back up, each pixel three quarters of the nearer half-size
+// pixel and one of the other each way (the edges repeat).
+QImage shadowRule(const QImage& mask, double sigma, int dy) {
+    const auto blur = [](std::vector<int>& img, int w, int h, double s) {
+        const int r = static_cast<int>(std::lround(std::sqrt(4.0 * s * s + 1.0) / 2.0 - 0.5));
+        if (r <= 0) return;
+        std::vector<std::uint32_t> k{1};
+        for (int pass = 0; pass < 3; ++pass) {
+            std::vector<std::uint32_t> next(k.size() + 2 * static_cast<std::size_t>(r), 0);
+            for (std::size_t i = 0; i < k.size(); ++i)
+                for (int d = 0; d <= 2 * r; ++d) next[i + static_cast<std::size_t>(d)] += k[i];
+            k = next;
+        }
+        std::uint32_t total = 0;
+        for (std::uint32_t v : k) total += v;
+        const auto divide = [total](std::uint32_t sum) {
+            if (total * 255u < 65536u) return static_cast<int>(((sum + total / 2) & 0xffffu) * (65535u / total) >> 16);
+            return static_cast<int>(std::min<std::uint32_t>((sum + total / 2) / total, 255u));
+        };
+        const auto at = [&](const std::vector<int>& v, int x, int y) {
+            return x < 0 || y < 0 || x >= w || y >= h ? 0u : static_cast<std::uint32_t>(v[static_cast<std::size_t>(y * w + x)]);
+        };
+        std::vector<int> across(img.size());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                std::uint32_t sum = 0;
+                for (int t = 0; t <= 6 * r; ++t) sum += k[static_cast<std::size_t>(t)] * at(img, x + t - 3 * r, y);
+                across[static_cast<std::size_t>(y * w + x)] = divide(sum);
+            }
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                std::uint32_t sum = 0;
+                for (int t = 0; t <= 6 * r; ++t) sum += k[static_cast<std::size_t>(t)] * at(across, x, y + t - 3 * r);
+                img[static_cast<std::size_t>(y * w + x)] = divide(sum);
+            }
+    };
+    const int w = mask.width(), h = mask.height();
+    const auto maskAt = [&](int x, int y) { return x < w && y < h ? static_cast<int>(mask.constScanLine(y)[x]) : 0; };
+    QImage out(mask.size(), QImage::Format_Alpha8);
+    out.fill(0);
+    if (sigma < 2) {
+        std::vector<int> moved(static_cast<std::size_t>(w * h), 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (y - dy >= 0 && y - dy < h) moved[static_cast<std::size_t>(y * w + x)] = maskAt(x, y - dy);
+        blur(moved, w, h, sigma);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) out.scanLine(y)[x] = static_cast<uchar>(moved[static_cast<std::size_t>(y * w + x)]);
+        return out;
+    }
+    const int hw = (w + 1) / 2, hh = (h + 1) / 2;
+    std::vector<int> half(static_cast<std::size_t>(hw * hh));
+    for (int y = 0; y < hh; ++y)
+        for (int x = 0; x < hw; ++x)
+            half[static_cast<std::size_t>(y * hw + x)] =
+                (maskAt(2 * x, 2 * y) + maskAt(2 * x + 1, 2 * y) + maskAt(2 * x, 2 * y + 1) + maskAt(2 * x + 1, 2 * y + 1) + 2) /
+                4;
+    blur(half, hw, hh, sigma / 2);
+    // Pixel 2i + 1 takes three of half-size pixel i and one of i + 1, pixel 2i + 2 the other
+    // way round, pixel 0 half-size pixel 0 alone; the same down the rows.
+    const auto halfAt = [&](int x, int y) {
+        return half[static_cast<std::size_t>(std::clamp(y, 0, hh - 1) * hw + std::clamp(x, 0, hw - 1))];
+    };
+    const auto nearFar = [](int p, int n) -> std::pair<int, int> {
+        if (p == 0) return {0, 0};
+        const int i = (p - 1) / 2;
+        return p % 2 ? std::pair{i, std::min(i + 1, n - 1)} : std::pair{std::min(i + 1, n - 1), i};
+    };
+    for (int y = 0; y < h; ++y) {
+        const int from = y - dy;
+        if (from < 0 || from >= 2 * hh) continue;
+        const int sy = from / 2, ny = std::clamp(from % 2 ? sy + 1 : sy - 1, 0, hh - 1);
+        for (int x = 0; x < w; ++x) {
+            const auto [nx, fx] = nearFar(x, hw);
+            const int sum = 3 * (3 * halfAt(nx, sy) + halfAt(fx, sy)) + 3 * halfAt(nx, ny) + halfAt(fx, ny);
+            out.scanLine(y)[x] = static_cast<uchar>((sum + 8) >> 4);
+        }
+    }
+    return out;
+}
+
+int differingPixels(const QImage& a, const QImage& b) {
+    int differ = 0;
+    const int bytes = a.width() * a.depth() / 8;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < bytes; ++x) differ += a.constScanLine(y)[x] != b.constScanLine(y)[x];
+    return differ;
+}
 
 } // namespace
 
@@ -222,4 +360,112 @@ TEST(ChartRaster, ComposedOntoAnImageMatchesTheLayerDrawnThere) {
                 EXPECT_EQ(d.worst, 0);
             }
     }
+}
+
+// The shadow holds its rule to the bit, for random lines' coverage and random noise, at even
+// and odd sizes, narrow and wide blurs, moved up, not at all and down.
+TEST(ChartRaster, ShadowHoldsItsRuleExactly) {
+    std::mt19937 rng(7);
+    for (const QSize size : {QSize(120, 46), QSize(97, 31), QSize(64, 9), QSize(33, 60)})
+        for (const double sigma : {0.6, 1.2, 2.0, 2.6, 4.4, 7.0}) {
+            std::vector<QImage> masks;
+            for (const QPolygonF& line : randomLines(rng, size.width(), size.height())) {
+                QImage mask(size, QImage::Format_Alpha8);
+                mask.fill(0);
+                OStrokeRaster::stroke(mask, line, 1 + 3 * unit(rng));
+                masks.push_back(mask);
+            }
+            QImage noise(size, QImage::Format_Alpha8);
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x)
+                    noise.scanLine(y)[x] = unit(rng) < 0.2 ? static_cast<uchar>(rng() & 255) : 0;
+            masks.push_back(noise);
+            for (std::size_t m = 0; m < masks.size(); ++m)
+                for (const int dy : {-2, 0, 1, 3}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << size.width() << "x" << size.height() << " sigma " << sigma << " mask " << m << " dy " << dy);
+                    const QImage got = OChartRaster::shadowOf(masks[m], sigma, dy);
+                    ASSERT_EQ(got.size(), size);
+                    EXPECT_EQ(differingPixels(got, shadowRule(masks[m], sigma, dy)), 0);
+                }
+        }
+}
+
+// Each composed pixel is its rule to the bit: the area's colour through its coverage, the
+// shadow's tint through the shadow's coverage over it, the line's colour through the line's
+// coverage over that, all over what the target held; for random lines over clear targets and
+// over guides and gradients, at offsets that cut the layer on every side, with and without
+// an area or a shadow.
+TEST(ChartRaster, ComposedPixelsHoldTheirRuleExactly) {
+    std::mt19937 rng(11);
+    const QList<QColor> colours = oResolve(OColor::brandGradientColors(), false);
+    int drawn = 0;
+    for (const QSize size : {QSize(300, 56), QSize(151, 47), QSize(80, 30)})
+        for (const QPolygonF& line : randomLines(rng, size.width(), size.height())) {
+            const int variant = drawn++;
+            OChartRaster::Style style;
+            style.lineWidth = 1 + 3 * unit(rng);
+            const QRect px(QPoint(0, 0), size);
+            style.lineColumns =
+                OPaint::brushColours(QBrush(OPaint::linear(QPointF(0, 0), QPointF(size.width(), 0), colours)), {}, px, true);
+            if (variant % 4 != 1) {
+                QLinearGradient area(0, 0, 0, size.height());
+                area.setColorAt(0, OPaint::withAlpha(colours.back(), 0.3));
+                area.setColorAt(1, OPaint::withAlpha(colours.back(), 0.02));
+                style.areaRows = OPaint::brushColours(QBrush(area), {}, px, false);
+            }
+            if (variant % 5 != 2) style.shadow = OPaint::withAlpha(colours.back(), 0.3 + 0.6 * unit(rng)).rgba();
+            style.shadowSigma = variant % 3 == 0 ? 1.0 + 0.5 * unit(rng) : 2 + 2 * unit(rng);
+            style.shadowDy = static_cast<int>(unit(rng) * 3);
+            const double base = size.height() - 3 * unit(rng);
+            // The layer's parts by their own rules.
+            QImage mask(size, QImage::Format_Alpha8);
+            mask.fill(0);
+            OStrokeRaster::stroke(mask, line, style.lineWidth);
+            const QImage shade = shadowRule(mask, style.shadowSigma, style.shadowDy);
+            const std::vector<float> cover = OChartRaster::areaCoverage(line, base, size.width(), size.height());
+            const bool shadow = qAlpha(style.shadow) > 0;
+            const auto layerPixel = [&](int x, int y) {
+                QRgb c = 0;
+                if (!style.areaRows.empty())
+                    c = scaled(
+                        style.areaRows[static_cast<std::size_t>(y)],
+                        static_cast<std::uint32_t>(std::lround(cover[static_cast<std::size_t>(y * size.width() + x)] * 255)));
+                if (shadow) {
+                    const auto a = (static_cast<std::uint32_t>(qAlpha(style.shadow)) * shade.constScanLine(y)[x] + 127) / 255;
+                    const auto ch = [a](int v) { return static_cast<int>((static_cast<std::uint32_t>(v) * a + 127) / 255); };
+                    c = over(
+                        qRgba(ch(qRed(style.shadow)), ch(qGreen(style.shadow)), ch(qBlue(style.shadow)), static_cast<int>(a)), c);
+                }
+                const QRgb lineColour =
+                    style.lineColumns[std::min<std::size_t>(static_cast<std::size_t>(x), style.lineColumns.size() - 1)];
+                return over(scaled(lineColour, mask.constScanLine(y)[x]), c);
+            };
+            for (const QPoint at : {QPoint(0, 0), QPoint(-9, -4), QPoint(7, 5)})
+                for (const int under : {0, 1, 2}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "line " << variant << " at " << at.x() << "," << at.y() << " under " << under);
+                    QImage target(size + QSize(3, -2), QImage::Format_ARGB32_Premultiplied);
+                    target.fill(Qt::transparent);
+                    {
+                        QPainter p(&target);
+                        if (under == 1)
+                            for (int y = 4; y < target.height(); y += 9)
+                                p.fillRect(QRect(0, y, target.width(), 1), QColor(120, 120, 140, 90));
+                        if (under == 2) {
+                            QLinearGradient g(0, 0, target.width(), target.height());
+                            g.setColorAt(0, QColor(250, 250, 252));
+                            g.setColorAt(1, QColor(20, 30, 40, 60));
+                            p.fillRect(target.rect(), g);
+                        }
+                    }
+                    QImage want = target.copy();
+                    for (int y = 0; y < size.height(); ++y)
+                        for (int x = 0; x < size.width(); ++x)
+                            if (want.rect().contains(at + QPoint(x, y)))
+                                want.setPixel(at + QPoint(x, y), over(layerPixel(x, y), want.pixel(at + QPoint(x, y))));
+                    ASSERT_TRUE(OChartRaster::renderOnto(target, at, size, line, base, style));
+                    EXPECT_EQ(differingPixels(target, want), 0);
+                }
+        }
 }

@@ -12,6 +12,9 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace ovra;
 using ovra::test::channelDistance;
@@ -132,6 +135,47 @@ TEST(LineChart, DrawsLineGridAndAreaWhereTheyBelong) {
     }
     EXPECT_GT(empty.pixelColor(100, 99).alpha(), 200); // the grid alone
     EXPECT_EQ(empty.pixelColor(100, 90).alpha(), 0);
+}
+
+// Nothing a chart draws lies above the top its drawing reports, line, shadow, area or dot:
+// rows above it can be kept from before. Series that touch the top, a lone spike, the newest
+// value highest, a quiet low line; at pixel ratios 1, 1.5 and 2, thin and thick lines.
+TEST(LineChart, DrawsNothingAboveItsInkTop) {
+    std::vector<double> spike(60, 0.05), rising, quiet;
+    spike[20] = 1;
+    for (int i = 0; i < 60; ++i) rising.push_back(i / 59.0), quiet.push_back(0.02 + 0.03 * std::sin(i * 1.3));
+    const std::vector<std::pair<std::string, std::vector<double>>> series{{"spike", spike},
+                                                                          {"rising to the top", rising},
+                                                                          {"quiet", quiet},
+                                                                          {"full", std::vector<double>(60, 1)},
+                                                                          {"two", {0.9, 0.3}}};
+    const QList<QColor> colours = oResolve(OColor::brandGradientColors(), false);
+    for (const auto& [name, values] : series)
+        for (const qreal dpr : {1.0, 1.5, 2.0})
+            for (const double width : {2.0, 4.0}) {
+                SCOPED_TRACE(testing::Message() << name << " at " << dpr << ", width " << width);
+                const QSizeF size(300, 46);
+                const OLineChart::Options options{.fill = true, .dot = true, .lineWidth = width};
+                QImage img((size * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+                img.setDevicePixelRatio(dpr);
+                img.fill(Qt::transparent);
+                {
+                    QPainter p(&img);
+                    OLineChart::paintChart(p, size, values, colours, options, false);
+                }
+                int first = img.height();
+                for (int y = 0; y < img.height() && first == img.height(); ++y)
+                    for (int x = 0; x < img.width(); ++x)
+                        if (qAlpha(img.pixel(x, y)) > 0) {
+                            first = y;
+                            break;
+                        }
+                EXPECT_LT(first, img.height());
+                const double top = OLineChart::inkTop(size, values, options, dpr);
+                EXPECT_GE(first, std::floor(top * dpr));
+                EXPECT_LT(first, std::max(0.0, std::floor(top * dpr)) + 6 * dpr) << "a top far above the drawing saves little";
+            }
+    EXPECT_EQ(OLineChart::inkTop({300, 46}, {0.5}, {}, 1), 46); // a lone value draws nothing
 }
 
 TEST(LineChart, NewSeriesMorphsUnlessReduceMotion) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <tuple>
 
@@ -159,7 +160,7 @@ TEST(StrokeRaster, DeclinesWhatItCannotDrawAlike) {
 // Each pixel holds exactly the coverage its rule gives: the largest over the segments of
 // half the width plus half a pixel less the distance of its centre to the segment, reckoned
 // in single precision, 0 to 255 rounded; also where the pixels are worked out several at a
-// time (short flat, steep and slanted segments, a lone dot, points off the mask).
+// time (short flat, steep and slanted segments, a lone dot, points off the mask, random lines).
 TEST(StrokeRaster, EachPixelHoldsItsRulesCoverageExactly) {
     const auto rule = [](QSize size, const QPolygonF& line, double width) {
         QImage want(size, QImage::Format_Alpha8);
@@ -185,7 +186,16 @@ TEST(StrokeRaster, EachPixelHoldsItsRulesCoverageExactly) {
     };
     QPolygonF wave;
     for (int i = 0; i <= 200; ++i) wave << QPointF(2 + i * 0.7, 20 + 12 * std::sin(i * 0.21) + 3 * std::sin(i * 1.3));
+    // Random polylines of a chart's kind, many short segments running left to right, and of
+    // no kind, back and forth across the mask and beyond its edges.
+    std::mt19937 rng(5);
+    const auto unit = [&rng] { return static_cast<double>(rng()) / 4294967296.0; };
+    QPolygonF chart, scribble;
+    for (double x = -2; x < 152; x += 0.3 + 2 * unit()) chart << QPointF(x, 4 + 38 * unit());
+    for (int i = 0; i < 40; ++i) scribble << QPointF(-10 + 170 * unit(), -6 + 58 * unit());
     const std::vector<std::tuple<std::string, QPolygonF, double>> cases{
+        {"random chart", chart, 1 + 4 * unit()},
+        {"random scribble", scribble, 0.5 + 3 * unit()},
         {"wave", wave, 2},
         {"wave, wide", wave, 5.5},
         {"flat", QPolygonF{QPointF(3.3, 10.2), QPointF(90.7, 11.1)}, 2},

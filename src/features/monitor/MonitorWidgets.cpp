@@ -561,20 +561,28 @@ void MonitorChart::paintEvent(QPaintEvent*) {
         QPainter gp(&guides_);
         OLineChart::paintChart(gp, size(), {}, colors, OLineChart::Options{.grid = true, .lineWidth = options_.lineWidth}, dark);
         guidesDark_ = dark;
+        drawnFrom_ = 0;
     }
     if (!cacheValid_ || cacheDark_ != dark || cache_.size() != pixels || cache_.devicePixelRatio() != dpr) {
         // The buffer is kept between updates: a new one each second costs fresh pages.
+        if (cache_.size() != pixels || cache_.devicePixelRatio() != dpr || cacheDark_ != dark) drawnFrom_ = 0;
         if (cache_.size() != pixels) cache_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         cache_.setDevicePixelRatio(dpr);
-        // The guides drawn over a clear image are the guides themselves: copied, not blended.
+        // Only the rows the last drawing reached differ from what lies under it, the guides
+        // or nothing: those are laid again, the guides copied rather than blended.
+        const int from = std::clamp(drawnFrom_, 0, cache_.height());
+        const auto rowBytes = static_cast<std::size_t>(cache_.bytesPerLine());
+        const auto bytes = rowBytes * static_cast<std::size_t>(cache_.height() - from);
+        uchar* const into = cache_.bits() + rowBytes * static_cast<std::size_t>(from);
         if (options_.grid && guides_.bytesPerLine() == cache_.bytesPerLine())
-            std::memcpy(cache_.bits(), guides_.constBits(), static_cast<std::size_t>(cache_.sizeInBytes()));
+            std::memcpy(into, guides_.constBits() + rowBytes * static_cast<std::size_t>(from), bytes);
         else
-            cache_.fill(Qt::transparent);
+            std::memset(into, 0, bytes);
+        const OLineChart::Options options{.fill = options_.fill, .dot = options_.dot, .lineWidth = options_.lineWidth};
         QPainter cp(&cache_);
-        OLineChart::paintChart(cp, size(), values_, colors,
-                               OLineChart::Options{.fill = options_.fill, .dot = options_.dot, .lineWidth = options_.lineWidth},
-                               dark);
+        OLineChart::paintChart(cp, size(), values_, colors, options, dark);
+        drawnFrom_ = static_cast<int>(std::clamp(std::floor(OLineChart::inkTop(size(), values_, options, dpr) * dpr), 0.0,
+                                                 static_cast<double>(cache_.height())));
         cacheDark_ = dark;
         cacheValid_ = true;
     }

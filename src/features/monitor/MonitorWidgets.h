@@ -228,6 +228,7 @@ private:
     bool cacheValid_ = false;
     bool cacheDark_ = false;
     bool guidesDark_ = false;
+    int drawnFrom_ = 0; // the cache's rows above this one hold the guides alone (or nothing)
 };
 
 // A segmented picker of texts or small glyphs; one segment is chosen.
