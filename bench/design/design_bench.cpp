@@ -38,9 +38,7 @@ void BM_LineChartFullPaint(benchmark::State& state) {
 BENCHMARK(BM_LineChartFullPaint)->Unit(benchmark::kMillisecond);
 
 // One new value of a monitor history row: a minute of 2-second samples at 700 x 46.
-void BM_LineChartMinute(benchmark::State& state) {
-    std::vector<double> values(60);
-    for (size_t i = 0; i < values.size(); ++i) values[i] = 0.4 + 0.3 * std::sin(static_cast<double>(i) / 5.0);
+void drawMinute(benchmark::State& state, const std::vector<double>& values) {
     const QList<QColor> colors = ovra::oResolve(ovra::OColor::brandGradientColors(), false);
     QImage img(700, 46, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
@@ -49,6 +47,13 @@ void BM_LineChartMinute(benchmark::State& state) {
         ovra::OLineChart::paintChart(p, img.size(), values, colors, {.fill = true, .dot = true, .lineWidth = 2}, false);
     }
 }
+
+// A middling line.
+void BM_LineChartMinute(benchmark::State& state) {
+    std::vector<double> values(60);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = 0.4 + 0.3 * std::sin(static_cast<double>(i) / 5.0);
+    drawMinute(state, values);
+}
 BENCHMARK(BM_LineChartMinute)->Unit(benchmark::kMicrosecond);
 
 // The same for an idle machine's processor: a low, quiet line near the bottom.
@@ -56,13 +61,7 @@ void BM_LineChartMinuteLow(benchmark::State& state) {
     std::vector<double> values(60);
     for (size_t i = 0; i < values.size(); ++i)
         values[i] = 0.03 + 0.015 * std::sin(static_cast<double>(i) * 1.7) + 0.01 * std::sin(static_cast<double>(i) / 3.0);
-    const QList<QColor> colors = ovra::oResolve(ovra::OColor::brandGradientColors(), false);
-    QImage img(700, 46, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        img.fill(Qt::transparent);
-        QPainter p(&img);
-        ovra::OLineChart::paintChart(p, img.size(), values, colors, {.fill = true, .dot = true, .lineWidth = 2}, false);
-    }
+    drawMinute(state, values);
 }
 BENCHMARK(BM_LineChartMinuteLow)->Unit(benchmark::kMicrosecond);
 
