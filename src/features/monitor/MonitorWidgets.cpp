@@ -334,7 +334,8 @@ void PulseDot::step() {
         QRectF dirty = frameRect(k, centre, size_);
         if (shownFrame_ >= 0) dirty |= frameRect(shownFrame_, centre, size_);
         shownFrame_ = k;
-        update(dirty.toAlignedRect());
+        // Painted now, on the timer's own wake-up, rather than through a posted update request.
+        repaint(dirty.toAlignedRect());
     }
     timer_->start(nextFrameMs(phase));
 }
