@@ -21,15 +21,13 @@ std::optional<double> value(KeptFile& file) {
 } // namespace
 
 Hwmon::Hwmon(std::filesystem::path root, std::function<Clock::time_point()> clock)
-    : root_(std::move(root)), clock_(std::move(clock)) {
-    if (!clock_) clock_ = [] { return Clock::now(); };
-}
+    : root_(std::move(root)), listing_(rediscoverPeriod, std::move(clock)) {}
 
 void Hwmon::refresh() {
-    const auto now = clock_();
-    if (discoveredAt_ && now >= *discoveredAt_ && now - *discoveredAt_ < rediscoverPeriod) return;
+    const auto now = listing_.now();
+    if (!listing_.due(now)) return;
     discover();
-    discoveredAt_ = now;
+    listing_.taken(now);
 }
 
 void Hwmon::discover() {

@@ -4,6 +4,7 @@
 // every rediscoverPeriod; in between, readings take the discovered input files through
 // descriptors kept open. Thread-safe: one reading at a time.
 #include "platform/kernel/KeptFile.h"
+#include "platform/kernel/Relisting.h"
 
 #include <chrono>
 #include <filesystem>
@@ -61,10 +62,9 @@ private:
     void discover();
 
     std::filesystem::path root_;
-    std::function<Clock::time_point()> clock_;
     std::mutex mutex_;
     // The sources and their kept files; under mutex_.
-    std::optional<Clock::time_point> discoveredAt_;
+    Relisting listing_;
     std::vector<TempSource> temps_;
     std::vector<FanSource> fans_;
 };

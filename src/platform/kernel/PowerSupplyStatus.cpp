@@ -16,9 +16,7 @@ enum BatteryFile { status, capacity, energyNow, energyFull, chargeNow, chargeFul
 } // namespace
 
 PowerSupplyStatus::PowerSupplyStatus(std::filesystem::path root, std::function<Clock::time_point()> clock)
-    : root_(std::move(root)), clock_(std::move(clock)) {
-    if (!clock_) clock_ = [] { return Clock::now(); };
-}
+    : root_(std::move(root)), listing_(relistPeriod, std::move(clock)) {}
 
 std::optional<std::string_view> PowerSupplyStatus::Attribute::read(bool& gone) {
     if (!listed) return std::nullopt;
@@ -87,10 +85,10 @@ std::vector<PowerSupplyInfo> PowerSupplyStatus::poll(bool& gone) {
 }
 
 std::vector<PowerSupplyInfo> PowerSupplyStatus::read() {
-    const auto now = clock_();
-    if (!listedAt_ || now < *listedAt_ || now - *listedAt_ >= relistPeriod) {
+    const auto now = listing_.now();
+    if (listing_.due(now)) {
         list();
-        listedAt_ = now;
+        listing_.taken(now);
     }
     bool gone = false;
     auto out = poll(gone);
@@ -98,7 +96,7 @@ std::vector<PowerSupplyInfo> PowerSupplyStatus::read() {
         // A supply unplugged since the listing: list again now rather than show it for up to
         // the whole period. Whatever fails after that is simply unreadable.
         list();
-        listedAt_ = now;
+        listing_.taken(now);
         gone = false;
         out = poll(gone);
     }

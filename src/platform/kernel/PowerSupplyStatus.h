@@ -9,6 +9,7 @@
 // PowerSupplies::read(). Not thread-safe: its owner reads it from one thread at a time.
 #include "platform/kernel/KeptFile.h"
 #include "platform/kernel/PowerSupplies.h"
+#include "platform/kernel/Relisting.h"
 
 #include <chrono>
 #include <filesystem>
@@ -56,8 +57,7 @@ private:
     std::vector<PowerSupplyInfo> poll(bool& gone);
 
     std::filesystem::path root_;
-    std::function<Clock::time_point()> clock_;
-    std::optional<Clock::time_point> listedAt_;
+    Relisting listing_;
     std::vector<Supply> supplies_;
 };
 

@@ -11,9 +11,7 @@ namespace ovra {
 using namespace sysfiles;
 
 ThermalZones::ThermalZones(std::filesystem::path root, std::function<Clock::time_point()> clock)
-    : root_(std::move(root)), clock_(std::move(clock)) {
-    if (!clock_) clock_ = [] { return Clock::now(); };
-}
+    : root_(std::move(root)), listing_(relistPeriod, std::move(clock)) {}
 
 void ThermalZones::list() {
     zones_.clear();
@@ -36,10 +34,9 @@ void ThermalZones::list() {
 }
 
 std::optional<int> ThermalZones::state() {
-    const auto now = clock_();
-    if (!listedAt_ || now < *listedAt_ || now - *listedAt_ >= relistPeriod) {
+    if (const auto now = listing_.now(); listing_.due(now)) {
         list();
-        listedAt_ = now;
+        listing_.taken(now);
     }
     std::optional<int> state;
     for (auto& zone : zones_) {

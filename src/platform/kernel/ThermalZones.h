@@ -5,6 +5,7 @@
 // relistPeriod; in between, a reading takes each zone's temperature through a descriptor kept
 // open. Not thread-safe: its owner reads it from one thread at a time.
 #include "platform/kernel/KeptFile.h"
+#include "platform/kernel/Relisting.h"
 
 #include <chrono>
 #include <cstdint>
@@ -43,8 +44,7 @@ private:
     void list();
 
     std::filesystem::path root_;
-    std::function<Clock::time_point()> clock_;
-    std::optional<Clock::time_point> listedAt_;
+    Relisting listing_;
     std::vector<Zone> zones_;
 };
 
