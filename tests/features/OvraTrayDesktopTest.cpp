@@ -125,7 +125,7 @@ protected:
         ASSERT_TRUE(waitFor([&] { return !panelShown().isEmpty(); }, 8000)) << app.output();
         if (shot) grabScreen(display.name(), QDir(artifacts()).filePath(QString::fromLatin1(shot)), env);
         click();
-        EXPECT_TRUE(waitFor([&] { return panelShown().isEmpty(); }, 8000)) << "the second click closes the panel";
+        EXPECT_TRUE(waitFor([&] { return panelShown().isEmpty(); }, 8000)) << "the second click closes the panel\n" << app.output();
     }
     // The menu's quit entry of the first registered item ends the app.
     void quitThroughTheMenu(Child& app) {

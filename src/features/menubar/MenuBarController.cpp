@@ -59,6 +59,10 @@ MenuBarController::MenuBarController(AppModel& model, std::shared_ptr<Defaults> 
     debounce_.setSingleShot(true);
     debounce_.setInterval(debounceMs);
     connect(&debounce_, &QTimer::timeout, this, &MenuBarController::rebuild);
+    showTimer_.setSingleShot(true);
+    connect(&showTimer_, &QTimer::timeout, this, [this] {
+        if (!popover_->isVisible()) showPopover(pendingShow_.first, pendingShow_.second);
+    });
     model_.startMetricsTimer();
     if (options_.measurePanel) measuredPanel_ = options_.measurePanel(std::nullopt);
     rebuild();
@@ -256,19 +260,23 @@ void MenuBarController::handleClick(const QString& id, StatusClick kind, std::op
         menu_->popup(anchor.value_or(QCursor::pos()));
         return;
     }
-    const bool showingThis = popover_->isVisible() && popover_->shownId() == id;
-    if (popover_->isVisible()) popover_->closePanel();
-    // The press on this item outside the open panel closed it a moment ago: that was the toggle.
-    if (showingThis || popover_->closedJustNowFor(id)) return;
+    if (popover_->isVisible() && popover_->shownId() == id) {
+        popover_->closeByItsItem();
+        return;
+    }
+    popover_->closePanel();
+    // The press on this item outside the open panel closed it a moment ago (that was the toggle),
+    // or this is the tray's repeat of the click that closed it.
+    if (popover_->closedJustNowFor(id)) return;
     if (options_.showDelay.count() <= 0) {
         showPopover(id, anchor);
         return;
     }
     // Trays report the click while the pointer may still be held by them; a popup opened then
-    // cannot take the pointer and closes at once, so it opens a moment later.
-    QTimer::singleShot(options_.showDelay, this, [this, id, anchor] {
-        if (!popover_->isVisible()) showPopover(id, anchor);
-    });
+    // cannot take the pointer and closes at once, so it opens a moment later: the panel of the
+    // item clicked last.
+    pendingShow_ = {id, anchor};
+    showTimer_.start(options_.showDelay);
 }
 
 void MenuBarController::showPopover(const QString& id, std::optional<QPoint> anchor) {

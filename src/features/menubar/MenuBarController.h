@@ -138,6 +138,8 @@ private:
     Actions actions_;
     Options options_;
     QTimer debounce_;
+    QTimer showTimer_; // a click's panel opens when it fires
+    std::pair<QString, std::optional<QPoint>> pendingShow_;
     std::unique_ptr<MenuBarPopover> popover_;
     QPointer<QMenu> menu_;
     std::optional<QColor> measuredPanel_;

@@ -72,11 +72,22 @@ void MenuBarPopover::relayout() {
 }
 
 void MenuBarPopover::closePanel() {
-    if (isVisible()) hide();
+    if (!isVisible()) return;
+    // Hiding the active window takes its activation away at once, with the pointer still on the
+    // item that was clicked: that is no press on it.
+    closing_ = true;
+    hide();
+    closing_ = false;
+}
+
+void MenuBarPopover::closeByItsItem() {
+    byItsItem_ = isVisible();
+    closePanel();
+    byItsItem_ = false;
 }
 
 bool MenuBarPopover::closedJustNowFor(const QString& id) const {
-    return closedAt_ && closedId_ == id && clock_() - *closedAt_ < reopenGuard;
+    return closedAt_ && closedId_ == id && clock_() - *closedAt_ < closedGuard_;
 }
 
 bool MenuBarPopover::onItem(QPoint at, QPoint item) {
@@ -87,11 +98,11 @@ bool MenuBarPopover::event(QEvent* event) {
     // A press anywhere else takes the focus away: the panel closes, as Escape closes it. (A popup
     // that grabs the pointer would eat that press, and cannot take the pointer while the tray
     // still holds it.) Only a press on the shown item is followed by that item's click.
-    if (event->type() == QEvent::WindowDeactivate && isVisible()) {
+    if (event->type() == QEvent::WindowDeactivate && isVisible() && !closing_) {
         pressOnItem_ = onItem(pointer_(), itemAt_);
-        hide();
+        closePanel();
     }
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) hide();
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) closePanel();
     if (event->type() == QEvent::LayoutRequest && isVisible()) relayout();
     return QWidget::event(event);
 }
@@ -100,7 +111,8 @@ void MenuBarPopover::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     if (shownId_.isEmpty()) return;
     closedId_ = shownId_;
-    closedAt_ = pressOnItem_ ? std::optional(clock_()) : std::nullopt;
+    closedAt_ = pressOnItem_ || byItsItem_ ? std::optional(clock_()) : std::nullopt;
+    closedGuard_ = pressOnItem_ ? Clock::duration(reopenGuard) : Clock::duration(repeatGuard);
     pressOnItem_ = false;
     const QString id = shownId_;
     shownId_.clear();

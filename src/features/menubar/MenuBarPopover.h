@@ -3,7 +3,9 @@
 // the screen has no room below), clamped to the screen, closing when it loses activation (a
 // click elsewhere) or on Escape. When a press on the shown item itself took the activation away,
 // it notes that close, so the item's click that follows the press does not reopen the panel;
-// any other close (Escape, a press elsewhere, a switch of windows) leaves no such note. GUI thread only.
+// when the item's own click closed it, it notes that too, for the moment in which a tray repeats
+// a click (a double click's second press comes as one more click at once). Any other close
+// (Escape, a press elsewhere, a switch of windows) leaves no such note. GUI thread only.
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
@@ -22,6 +24,7 @@ class MenuBarPopover : public QWidget {
 public:
     using Clock = std::chrono::steady_clock;
     static constexpr auto reopenGuard = std::chrono::milliseconds(300);
+    static constexpr auto repeatGuard = std::chrono::milliseconds(150);
     static constexpr QSize fallbackSize{280, 360};
     static constexpr int gap = 14;       // between the click and the panel's edge
     static constexpr int itemReach = 24; // the pointer within this many pixels of the click is on the item
@@ -34,9 +37,12 @@ public:
     // Shows `panel` (taking it) for item `id` near `anchor` (screen point; none: the pointer).
     void showPanel(const QString& id, QWidget* panel, std::optional<QPoint> anchor);
     void closePanel();
+    // The shown item's own click closes the panel: the tray's repeat of that click that follows
+    // at once does not reopen it, a click of the user's after it does.
+    void closeByItsItem();
     const QString& shownId() const { return shownId_; }
     QWidget* panel() const { return panel_; }
-    // The same item's click arrives right after the press on it that closed its panel.
+    // The same item's click arrives right after the press on it (or the click) that closed its panel.
     bool closedJustNowFor(const QString& id) const;
     // Whether screen point `at` lies on the item clicked at `item`.
     static bool onItem(QPoint at, QPoint item);
@@ -64,8 +70,11 @@ private:
     QString closedId_;
     std::optional<Clock::time_point> closedAt_;
     std::optional<QPoint> anchor_;
-    QPoint itemAt_;            // where the shown item was clicked
-    bool pressOnItem_ = false; // the activation went away while the pointer was on the item
+    Clock::duration closedGuard_{}; // how long the last close guards its item's next click
+    QPoint itemAt_;                 // where the shown item was clicked
+    bool pressOnItem_ = false;      // the activation went away while the pointer was on the item
+    bool byItsItem_ = false;        // the item's own click is closing the panel
+    bool closing_ = false;          // the panel is being hidden on purpose: the activation it loses says nothing
 };
 
 } // namespace ovra

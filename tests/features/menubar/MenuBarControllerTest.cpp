@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QTest>
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -42,6 +43,7 @@ protected:
             .pointer = [this] { return pointer; },
             .measurePanel = [this](std::optional<QPoint> at) { return at ? seenPanel : std::optional<QColor>(); },
             .keyboardModifiers = [this] { return held; },
+            .showDelay = showDelay,
         };
         return std::make_unique<MenuBarController>(*model, fixture.defaults, host, std::move(actions), std::move(options));
     }
@@ -55,6 +57,7 @@ protected:
     QPoint pointer{0, 0};
     std::optional<QColor> seenPanel;
     Qt::KeyboardModifiers held = Qt::NoModifier;
+    std::chrono::milliseconds showDelay{0};
 };
 
 // What a press elsewhere does to the panel's window.
@@ -466,8 +469,12 @@ TEST_F(MenuBarControllerTest, ClicksOpenCloseAndSwitchPanels) {
     EXPECT_EQ(pop.shownId(), QStringLiteral("network"));
     host.click("network", StatusClick::primary, QPoint(300, 12));
     EXPECT_FALSE(pop.isVisible());
-    // That click closed it and nothing else follows it: the next click, however soon, opens it.
-    now += std::chrono::milliseconds(100);
+    // A tray repeats the click that closed it at once (a double click's second press): that
+    // repeat opens nothing, and the user's next click opens it.
+    now += std::chrono::milliseconds(5);
+    host.click("network", StatusClick::primary, QPoint(300, 12));
+    EXPECT_FALSE(pop.isVisible());
+    now += MenuBarPopover::repeatGuard;
     host.click("network", StatusClick::primary, QPoint(300, 12));
     EXPECT_TRUE(pop.isVisible());
     // A press on the item takes the activation away before its click arrives: that click opens nothing.
@@ -490,7 +497,23 @@ TEST_F(MenuBarControllerTest, ClicksOpenCloseAndSwitchPanels) {
     EXPECT_TRUE(qobject_cast<MenuBarView*>(pop.panel()));
 }
 
-// Only the close made by a press on the shown item guards that item's next click, for 300 ms.
+// Only the close made by a press on the shown item guards that item's next click, for 300 ms, and
+// the close by the item's own click its repeat.
+// The panel opens a moment after the click: clicks on several items within it open the last one's.
+TEST_F(MenuBarControllerTest, ThePanelOfTheItemClickedLastOpensAfterTheDelay) {
+    showDelay = std::chrono::milliseconds(1);
+    auto c = make();
+    auto& pop = c->popover();
+    host.click("cpu", StatusClick::primary, QPoint(400, 12));
+    host.click("memory", StatusClick::primary, QPoint(200, 12));
+    EXPECT_FALSE(pop.isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pop.isVisible(); }, 5000));
+    EXPECT_EQ(pop.shownId(), QStringLiteral("memory"));
+    EXPECT_EQ(pop.pos().x(), 200 - pop.width() / 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pop.shownId(), QStringLiteral("memory"));
+}
+
 TEST(MenuBarPopoverTest, TheReopenGuardStampsOnlyAPressOnTheItem) {
     using namespace std::chrono_literals;
     struct Case {
@@ -498,6 +521,7 @@ TEST(MenuBarPopoverTest, TheReopenGuardStampsOnlyAPressOnTheItem) {
         QPoint pointer; // where the pointer is when the panel closes
         std::function<void(MenuBarPopover&)> close;
         bool guarded;
+        std::chrono::milliseconds guard = MenuBarPopover::reopenGuard;
     };
     const auto escape = [](MenuBarPopover& p) {
         QKeyEvent e(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -508,6 +532,7 @@ TEST(MenuBarPopoverTest, TheReopenGuardStampsOnlyAPressOnTheItem) {
         {"press elsewhere", {900, 500}, [](MenuBarPopover& p) { deactivate(p); }, false},
         {"Escape on the item", {400, 12}, escape, false},
         {"closed by the app", {400, 12}, [](MenuBarPopover& p) { p.closePanel(); }, false},
+        {"the item's own click", {400, 12}, [](MenuBarPopover& p) { p.closeByItsItem(); }, true, MenuBarPopover::repeatGuard},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -521,7 +546,9 @@ TEST(MenuBarPopoverTest, TheReopenGuardStampsOnlyAPressOnTheItem) {
         EXPECT_FALSE(pop.isVisible());
         EXPECT_EQ(pop.closedJustNowFor("cpu"), c.guarded);
         EXPECT_FALSE(pop.closedJustNowFor("memory"));
-        now += 301ms;
+        now += c.guard - 1ms;
+        EXPECT_EQ(pop.closedJustNowFor("cpu"), c.guarded);
+        now += 1ms;
         EXPECT_FALSE(pop.closedJustNowFor("cpu"));
     }
 }
