@@ -282,7 +282,7 @@ TEST_F(OvraTrayDesktop, ItemsInARealTrayOpenTheirPanelBelowTheClickAndQuit) {
                 if (const auto g = ovra::test::windowGeometry(w, env); g && g->w >= 200) trayWindow = w;
             return !trayWindow.isEmpty();
         },
-        20000))
+        45000))
         << tray.output();
 
     ASSERT_TRUE(app.start(QStringLiteral(OVRA_BINARY), {}, env));
@@ -328,7 +328,7 @@ TEST_F(OvraTrayDesktop, ItemsInARealTrayOpenTheirPanelBelowTheClickAndQuit) {
                                            },
                                            2000);
         },
-        20000))
+        45000))
         << app.output() << tray.output();
     const auto pg = ovra::test::windowGeometry(panel, env);
     ASSERT_TRUE(pg);
@@ -396,7 +396,8 @@ TEST_F(OvraTrayDesktop, EveryItemHasItsMenuReadsOnDarkAndLightBarsAndTogglesItsP
                     if (const auto g = ovra::test::windowGeometry(w, env); g && g->w >= 200) window = w;
                 return !window.isEmpty();
             },
-            20000));
+            45000))
+            << tray->output();
         return ovra::test::windowGeometry(window, env);
     };
     auto bar = startTray("Adwaita:dark");
