@@ -8,17 +8,20 @@
 #include "domain/ByteCount.h"
 #include "infrastructure/scanning/FastHash.h"
 #include "infrastructure/scanning/Sha256.h"
+#include "infrastructure/scanning/Sha256Lanes.h"
 #include "platform/files/FileStatus.h"
 #include "platform/files/ReadOnlyFile.h"
 #include "platform/files/WalkedFileOpener.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <span>
 #include <thread>
 #include <unicode/brkiter.h>
@@ -231,12 +234,12 @@ struct SideBySide {
 };
 
 // Reads `files` side by side from the start, chunk by chunk, the first as the lead: a file equal
-// to the lead to the end shares the lead's digest (`out`), one that differs is marked so, one
-// that cannot be read gets none. The lead is hashed only as far as another file still equals
-// it: when every other file has turned out different, the lead is equal to none of them
-// (unique) and is read no further.
+// to the lead to the end is marked equal (as is the lead then), one that differs is marked so,
+// one that cannot be read failed. The lead is read only as far as another file still equals it:
+// when every other file has turned out different, the lead is equal to none of them (unique)
+// and is read no further.
 void readSideBySide(std::span<SideBySide*> files, std::int64_t size, std::span<char> first, std::span<char> next,
-                    std::stop_token stop, std::vector<std::optional<Sha256::Digest>>& out) {
+                    std::stop_token stop) {
     SideBySide& lead = *files.front();
     auto others = files.subspan(1);
     auto leadLost = [&] {
@@ -244,7 +247,6 @@ void readSideBySide(std::span<SideBySide*> files, std::int64_t size, std::span<c
         for (SideBySide* f : others)
             if (f->state == SideBySide::reading) f->state = SideBySide::differs;
     };
-    Sha256 sha;
     for (std::int64_t offset = 0;;) {
         if (stop.stop_requested()) {
             for (SideBySide* f : files) f->state = SideBySide::failed;
@@ -268,32 +270,98 @@ void readSideBySide(std::span<SideBySide*> files, std::int64_t size, std::span<c
             lead.state = SideBySide::unique;
             return;
         }
-        sha.update(first.data(), static_cast<std::size_t>(n));
         offset += n;
         if (static_cast<std::size_t>(n) < want) {
             if (offset != size) return leadLost(); // shrunk while being read
             break;
         }
     }
-    const Sha256::Digest digest = sha.digest();
     lead.state = SideBySide::equal;
-    out[lead.index] = digest;
     for (SideBySide* f : others)
-        if (f->state == SideBySide::reading) {
-            f->state = SideBySide::equal;
-            out[f->index] = digest;
+        if (f->state == SideBySide::reading) f->state = SideBySide::equal;
+}
+
+// The first file of files found equal to each other, still open, whose digest is theirs: the
+// digests of many such files are worked out together (hashLeads).
+struct Lead {
+    ReadOnlyFile file;
+    std::int64_t size;
+    std::size_t unit;      // the unit's place in the reading thread's batch
+    std::uint32_t members; // the unit's files it stands for, one bit each, itself included
+    std::optional<Sha256::Digest> digest;
+};
+static_assert(DuplicatesScanner::comparedTogether <= 32, "a lead's members are bits of 32");
+
+// The digests of `leads`, read again from the start, up to Sha256Lanes::width of them at a time
+// side by side, each through its slice of `buffer`; a file that cannot be read to the end at
+// the size it had, or a stop, leaves its digest out.
+void hashLeads(std::span<Lead> leads, Sha256Lanes& lanes, std::span<char> buffer, std::stop_token stop) {
+    constexpr std::size_t width = Sha256Lanes::width, block = Sha256Lanes::blockSize;
+    const std::size_t slice = buffer.size() / width / block * block;
+    struct Lane {
+        Lead* lead = nullptr;
+        std::int64_t offset = 0; // read so far
+        std::size_t filled = 0, used = 0;
+        bool ended = false; // the last piece is in the slice
+    };
+    // Longest first, so that the lanes run out of files at about the same time.
+    std::stable_sort(leads.begin(), leads.end(), [](const Lead& a, const Lead& b) { return a.size > b.size; });
+    std::array<Lane, width> lane;
+    std::size_t next = 0;
+    for (;;) {
+        // Every lane holds a whole block of its file, or has no file left to take.
+        std::uint32_t active = 0;
+        std::array<const unsigned char*, width> data{};
+        std::size_t blocks = std::numeric_limits<std::size_t>::max();
+        for (std::size_t l = 0; l < width; ++l) {
+            Lane& at = lane[l];
+            auto* const into = reinterpret_cast<unsigned char*>(buffer.data() + l * slice);
+            while (at.lead || next < leads.size()) {
+                if (!at.lead) {
+                    at = Lane{&leads[next++]};
+                    lanes.start(l);
+                }
+                if (at.used == at.filled && !at.ended) {
+                    const std::int64_t size = at.lead->size;
+                    const std::size_t want = pieceLength(slice, at.offset, size);
+                    const long n = stop.stop_requested()
+                                       ? -1
+                                       : readPiece(at.lead->file, reinterpret_cast<char*>(into), want, at.offset, size);
+                    if (n < 0 || at.offset + n > size || (static_cast<std::size_t>(n) < want && at.offset + n != size)) {
+                        at.lead = nullptr; // unreadable, grown or shrunk: no digest
+                        continue;
+                    }
+                    at.offset += n;
+                    at.filled = static_cast<std::size_t>(n);
+                    at.used = 0;
+                    at.ended = at.offset == size;
+                }
+                if (at.filled - at.used >= block) break;
+                at.lead->digest = lanes.finish(l, into + at.used, at.filled - at.used);
+                at.lead = nullptr;
+            }
+            if (!at.lead) continue;
+            active |= 1u << l;
+            data[l] = into + at.used;
+            blocks = std::min(blocks, (at.filled - at.used) / block);
         }
+        if (active == 0) return;
+        lanes.update(data, active, blocks);
+        for (std::size_t l = 0; l < width; ++l)
+            if ((active >> l) & 1) lane[l].used += blocks * block;
+    }
 }
 
 // Settles a unit, the files of one size and partial hash, all of them: files equal to each
-// other share one digest; a file equal to none of the unit needs none, for no file outside the
-// unit can equal it. Files that differ from the lead are read side by side again among
-// themselves, without opening them again. A file that holds no data at all reads as zeros
-// (its digest is worked out once per size, without reading); beside such a file, every file
-// equal to no other gets a digest of its own, for it may hold stored zeros.
+// other share one digest, their lead's, which is left to be worked out (`leads`, for the unit
+// `slot`); a file equal to none of the unit needs none, for no file outside the unit can equal
+// it. Files that differ from the lead are read side by side again among themselves, without
+// opening them again. A file that holds no data at all reads as zeros (its digest is worked out
+// once per size, without reading); beside such a file, every file equal to no other gets a
+// digest of its own, for it may hold stored zeros.
 void settleUnit(std::vector<SideBySide>& files, const std::vector<Probe>& probes, const std::vector<std::uint32_t>& toHash,
                 std::uint32_t unitBegin, std::int64_t size, std::span<char> first, std::span<char> next, std::stop_token stop,
-                ZeroDigests& zeros, std::vector<std::optional<Sha256::Digest>>& out) {
+                ZeroDigests& zeros, std::vector<std::optional<Sha256::Digest>>& out, std::size_t slot, std::vector<Lead>& leads) {
     std::vector<SideBySide*> pending;
     bool holes = false;
     for (SideBySide& f : files) {
@@ -314,9 +382,13 @@ void settleUnit(std::vector<SideBySide>& files, const std::vector<Probe>& probes
     }
     std::vector<SideBySide*> unique;
     while (pending.size() >= 2) {
-        readSideBySide(pending, size, first, next, stop, out);
-        for (SideBySide* f : pending)
+        readSideBySide(pending, size, first, next, stop);
+        std::uint32_t members = 0;
+        for (SideBySide* f : pending) {
             if (f->state == SideBySide::unique) unique.push_back(f);
+            if (f->state == SideBySide::equal) members |= 1u << f->index;
+        }
+        if (members != 0) leads.push_back({std::move(pending.front()->file), size, slot, members, std::nullopt});
         std::erase_if(pending, [](const SideBySide* f) { return f->state != SideBySide::differs; });
         for (SideBySide* f : pending) f->state = SideBySide::reading;
     }
@@ -504,11 +576,12 @@ ScanResult DuplicatesScanner::scan(const ProgressCallback& progress, std::stop_t
     std::sort(units.begin(), units.end(),
               [&](const Unit& a, const Unit& b) { return candidates[toHash[a.begin]] < candidates[toHash[b.begin]]; });
 
-    // Stage 3: full hashes, a few runs of units at a time, each thread reading through two
-    // reused buffers; progress from this thread only, one report per finished file. The few
+    // Stage 3: full hashes, a few runs of units at a time, each thread reading through one
+    // reused buffer; progress from this thread only, one report per finished file. The few
     // files of one size and partial hash are read side by side and compared as they are read:
     // the first one's SHA-256 is the digest of every file equal to it, so a set of n copies
-    // costs one digest, not n; a file equal to no other costs none.
+    // costs one digest, not n; a file equal to no other costs none. The first files of the sets
+    // a thread finds are hashed together, several side by side (Sha256Lanes).
     std::vector<Hashed> hashed;
     hashed.reserve(toHash.size());
     std::size_t completed = 0;
@@ -517,46 +590,69 @@ ScanResult DuplicatesScanner::scan(const ProgressCallback& progress, std::stop_t
     using Digests = std::vector<std::optional<Sha256::Digest>>;
     static std::atomic<std::uint64_t> scans{0};
     const std::uint64_t thisScan = ++scans;
-    auto settle = [&](std::size_t k) -> Digests {
-        // Buffers and opener per reading thread (the window's own threads, which end with
-        // it), the buffers left untouched until read into. The opener's folders are this
-        // scan's only, should a thread ever outlive its window.
-        thread_local std::unique_ptr<char[]> buffer, other;
-        thread_local std::unique_ptr<TableOpener> opener;
-        thread_local std::uint64_t openerScan = 0;
-        thread_local std::vector<SideBySide> files;
-        if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(fullHashChunk);
-        if (!opener || openerScan != thisScan) {
-            opener = std::make_unique<TableOpener>(root_.native());
-            openerScan = thisScan;
+    // Per reading thread (the window's own threads, which end with it): the buffer, two halves
+    // for the files read side by side, left untouched until read into; the opener, whose folders
+    // are this scan's only, should a thread ever outlive its window; the lanes.
+    struct Reader {
+        std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(2 * fullHashChunk);
+        std::unique_ptr<TableOpener> opener;
+        std::uint64_t scan = 0;
+        std::vector<SideBySide> files;
+        std::vector<Lead> leads;
+        Sha256Lanes lanes;
+        std::span<char> first() { return {buffer.get(), fullHashChunk}; }
+        std::span<char> next() { return {buffer.get() + fullHashChunk, fullHashChunk}; }
+    };
+    auto reader = [&]() -> Reader& {
+        thread_local std::unique_ptr<Reader> r;
+        if (!r) r = std::make_unique<Reader>();
+        if (!r->opener || r->scan != thisScan) {
+            r->opener = std::make_unique<TableOpener>(root_.native());
+            r->scan = thisScan;
         }
+        return *r;
+    };
+    // The digests of unit k, those of files equal to others left to `r.leads`.
+    auto settle = [&](std::size_t k, std::size_t slot, Reader& r) -> Digests {
         const Unit unit = units[k];
         const std::int64_t size = table.fileSize(candidates[toHash[unit.begin]]);
         Digests out(unit.end - unit.begin);
         if (unit.end - unit.begin == 1) {
             const std::uint32_t c = toHash[unit.begin];
-            out[0] = digestOf(opener->open(table, candidates[c]), probes[c], size, {buffer.get(), fullHashChunk}, stop, &zeros);
+            out[0] = digestOf(r.opener->open(table, candidates[c]), probes[c], size, r.first(), stop, &zeros);
             return out;
         }
-        if (!other) other = std::make_unique_for_overwrite<char[]>(fullHashChunk);
-        files.clear();
+        r.files.clear();
         for (std::uint32_t at = unit.begin; at < unit.end; ++at) {
             const std::uint32_t c = toHash[at];
-            files.push_back({opener->open(table, candidates[c]), at - unit.begin, SideBySide::reading});
+            r.files.push_back({r.opener->open(table, candidates[c]), at - unit.begin, SideBySide::reading});
         }
-        settleUnit(files, probes, toHash, unit.begin, size, {buffer.get(), fullHashChunk}, {other.get(), fullHashChunk}, stop,
-                   zeros, out);
-        files.clear(); // closes them
+        settleUnit(r.files, probes, toHash, unit.begin, size, r.first(), r.next(), stop, zeros, out, slot, r.leads);
+        r.files.clear(); // closes them, but for the leads
         return out;
     };
+    // The leads' digests into their units' files; the leads are closed.
+    auto hashLeadsInto = [&](Reader& r, std::vector<Digests>& out) {
+        hashLeads(r.leads, r.lanes, {r.buffer.get(), 2 * fullHashChunk}, stop);
+        for (const Lead& lead : r.leads)
+            for (std::size_t i = 0; i < out[lead.unit].size(); ++i)
+                if ((lead.members >> i) & 1) out[lead.unit][i] = lead.digest;
+        r.leads.clear();
+    };
     // Units handed to a reading thread at a time: enough to make the hand-offs between threads
-    // rare, few enough for the threads to end together.
-    const std::size_t perTask = std::max<std::size_t>(1, units.size() / (hashingWindow * 32));
+    // rare and to give the lanes several leads each, few enough for the threads to end
+    // together. Leads held open at most: enough to keep the lanes full.
+    const std::size_t perTask = std::max<std::size_t>(1, units.size() / (hashingWindow * 8));
+    constexpr std::size_t leadsHeld = 4 * Sha256Lanes::width;
     runWindowed((units.size() + perTask - 1) / perTask, hashingWindow,
                 [&](std::size_t task) {
+                    Reader& r = reader();
                     std::vector<Digests> out;
-                    for (std::size_t k = task * perTask; k < std::min(units.size(), (task + 1) * perTask); ++k)
-                        out.push_back(settle(k));
+                    for (std::size_t k = task * perTask; k < std::min(units.size(), (task + 1) * perTask); ++k) {
+                        out.push_back(settle(k, out.size(), r));
+                        if (r.leads.size() >= leadsHeld) hashLeadsInto(r, out);
+                    }
+                    hashLeadsInto(r, out);
                     return out;
                 },
                 [&](std::size_t task, std::vector<Digests> batch) {

@@ -401,5 +401,40 @@ TEST(DuplicatesScanner, FilesReadSideBySideFormTheSetsOfTheirContent) {
     }
 }
 
+// Many sets at once, more than are hashed side by side in one go, of lengths around the hash's
+// block boundaries and of several pieces, some with a stranger of their size and head: each set
+// holds copies of one content, and its key is its size and the SHA-256 of that content.
+TEST(DuplicatesScanner, EverySetIsKeyedByTheDigestOfItsOwnContent) {
+    Scan s;
+    const std::size_t lengths[] = {1, 55, 56, 63, 64, 65, 128, 1000, 8191, 8192, 8193, 70000};
+    constexpr int sets = 90;
+    for (int n = 0; n < sets; ++n) {
+        const std::size_t length = lengths[n % std::size(lengths)] + static_cast<std::size_t>(n / std::size(lengths)) * 640;
+        std::string content(length, '\0');
+        for (std::size_t i = 0; i < length; ++i)
+            content[i] = static_cast<char>((i * 131 + static_cast<std::size_t>(n) * 7) % 251);
+        for (int copy = 0; copy < 2 + n % 3; ++copy)
+            s.dir.write("set" + std::to_string(n) + "/c" + std::to_string(copy), content);
+        if (n % 4 == 0 && length > 2) {
+            content[length / 2] ^= 1;
+            s.dir.write("set" + std::to_string(n) + "/stranger", content);
+        }
+    }
+    const auto result = s.run(1, 1000);
+    ASSERT_EQ(result.groups.size(), static_cast<std::size_t>(sets));
+    for (const auto& g : result.groups) {
+        const auto names = s.names(g);
+        ASSERT_GE(names.size(), 2u);
+        const std::string folder = names[0].substr(0, names[0].find('/'));
+        for (const auto& name : names) {
+            EXPECT_EQ(name.substr(0, name.find('/')), folder);
+            EXPECT_NE(name.substr(name.find('/') + 1), "stranger");
+        }
+        EXPECT_EQ(names.size(), static_cast<std::size_t>(2 + std::stoi(folder.substr(3)) % 3)) << folder;
+        const auto size = fs::file_size(g.items[0].url);
+        EXPECT_EQ(g.id, std::to_string(size) + "-" + *DuplicatesScanner::fullHash(g.items[0].url, 4096)) << folder;
+    }
+}
+
 } // namespace
 } // namespace ovra
