@@ -161,21 +161,27 @@ TEST(CleaningSafety, RacingLinkSwapNeverReachesTheDecoy) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RaceHome h(c.decoyFolder);
-        int removed = 0;
         {
             Swapper swapper(h.cache, "swap", "alt");
             for (int round = 0; round < kRounds; ++round) {
                 h.refill();
                 c.run(h);
-                if (::faccessat(h.realFd, "item", F_OK, AT_SYMLINK_NOFOLLOW) != 0) ++removed;
                 ASSERT_EQ(slurp(h.decoy), "decoy") << "round " << round;
             }
         }
         // Nothing of the decoy went into the Trash either.
         std::error_code ec;
         for (const auto& e : fs::directory_iterator(h.trash / "files", ec)) EXPECT_NE(slurp(e.path()), "decoy");
-        // The real item did go in the rounds that found the folder in place.
-        EXPECT_GT(removed, 0);
+        // Once the folder stays in place, the real item goes. (During the race a busy machine
+        // may move it between every check and act, so no round need have found it in place.)
+        if (fs::is_symlink(h.cache / "swap"))
+            ASSERT_EQ(::syscall(SYS_renameat2, AT_FDCWD, (h.cache / "swap").c_str(), AT_FDCWD, (h.cache / "alt").c_str(),
+                                RENAME_EXCHANGE),
+                      0);
+        h.refill();
+        c.run(h);
+        EXPECT_NE(::faccessat(h.realFd, "item", F_OK, AT_SYMLINK_NOFOLLOW), 0);
+        EXPECT_EQ(slurp(h.decoy), "decoy");
     }
 }
 
