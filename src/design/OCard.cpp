@@ -162,13 +162,10 @@ bool OCard::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Show: updateOpaqueContent(); break;
         case QEvent::ChildAdded:
         case QEvent::ChildPolished:
-            if (auto* w = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) updateOpaqueChild(w);
-            break;
-        case QEvent::ChildRemoved:
-            // Elsewhere it paints nothing behind itself.
-            if (auto* w = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child());
-                w && w->property(paintsSurfaceProperty).toBool())
-                w->setAttribute(Qt::WA_OpaquePaintEvent, false);
+            // A child just added may not be built yet: only one that says it paints the
+            // surface is touched, and it says so once built.
+            if (QObject* child = static_cast<QChildEvent*>(event)->child(); child->isWidgetType())
+                updateOpaqueChild(static_cast<QWidget*>(child));
             break;
         default: break;
         }

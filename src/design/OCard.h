@@ -37,7 +37,9 @@ public:
 
     // A widget laid straight on a card's content that sets this dynamic property (true) paints
     // the card's surface behind itself: the card makes it opaque whenever it makes the content
-    // opaque, and the widget then paints paintBehind() or surfaceRows() first.
+    // opaque, and the widget then paints paintBehind() or surfaceRows() first. Taken off the
+    // content (QEvent::ParentChange) where cardBehind() finds no card, it clears the opacity
+    // itself.
     static constexpr const char* paintsSurfaceProperty = "ovraPaintsCardSurface";
     // The card whose content is `widget`'s parent, while it paints its content opaque; else null.
     static OCard* cardBehind(const QWidget* widget);

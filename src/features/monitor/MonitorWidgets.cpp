@@ -575,6 +575,13 @@ void MonitorChart::mouseMoveEvent(QMouseEvent* e) {
 
 void MonitorChart::leaveEvent(QEvent*) { setHoverFraction(std::nullopt); }
 
+bool MonitorChart::event(QEvent* event) {
+    // Off the card that made it opaque, nothing paints the surface behind it.
+    if (event->type() == QEvent::ParentChange && testAttribute(Qt::WA_OpaquePaintEvent) && !OCard::cardBehind(this))
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+    return QWidget::event(event);
+}
+
 void MonitorChart::paintEvent(QPaintEvent* event) {
     const bool dark = OAppearance::isDark(this);
     const QList<QColor> colors = oResolve(colors_, dark);

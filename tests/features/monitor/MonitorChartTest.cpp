@@ -107,6 +107,11 @@ TEST(MonitorChart, OnItsCardItShowsTheChartBlendedOverTheCard) {
 TEST(MonitorChart, IsOpaqueOnlyOnACardThatPaintsItsSurface) {
     Row row(false);
     EXPECT_TRUE(row.chart->testAttribute(Qt::WA_OpaquePaintEvent));
+    {
+        // A chart deleted on its card (the overview replaces its charts on a theme change).
+        Row replaced(false);
+        delete replaced.chart;
+    }
     QWidget elsewhere;
     row.chart->setParent(&elsewhere);
     EXPECT_FALSE(row.chart->testAttribute(Qt::WA_OpaquePaintEvent));
