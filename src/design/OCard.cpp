@@ -99,6 +99,53 @@ void OCard::updateOpaqueContent() {
     // Only an opacity this card gave is taken back.
     if (opaque || content_->testAttribute(Qt::WA_OpaquePaintEvent)) content_->setAttribute(Qt::WA_OpaquePaintEvent, opaque);
     opaqueContent_ = opaque;
+    for (QWidget* w : content_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) updateOpaqueChild(w);
+}
+
+void OCard::updateOpaqueChild(QWidget* w) {
+    if (!content_ || w->parentWidget() != content_ || w->isWindow() || !w->property(paintsSurfaceProperty).toBool()) return;
+    w->setAttribute(Qt::WA_OpaquePaintEvent, opaqueContent_ && !w->graphicsEffect());
+}
+
+OCard* OCard::cardBehind(const QWidget* widget) {
+    QWidget* content = widget ? widget->parentWidget() : nullptr;
+    auto* card = content ? qobject_cast<OCard*>(content->parentWidget()) : nullptr;
+    return card && card->content_ == content && card->opaqueContent_ ? card : nullptr;
+}
+
+void OCard::paintBehind(QPainter& p, const QWidget* widget, const QRegion& region) {
+    // The surface and sheen as the card paints them, without the corners and border the
+    // content never reaches.
+    const QPoint at = widget == content_ ? QPoint() : widget->pos();
+    const bool dark = OAppearance::isDark(this);
+    const QRectF card = QRectF(rect()).translated(-content_->pos() - at);
+    const QTransform t = p.deviceTransform();
+    const QPaintDevice* target = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+    const QImage::Format format =
+        target && target->devType() == QInternal::Image ? static_cast<const QImage*>(target)->format() : QImage::Format_Invalid;
+    if ((format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_RGB32) && OPaint::targetRatio(p) == 1 &&
+        t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy())) {
+        // The sheen runs straight down: each row is one colour, copied from a strip of the
+        // target's own format (Qt blends a gradient by the format) filled once the same way.
+        const QImage& strip = surfaceRows(format);
+        p.save();
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& r : region)
+            for (int x = r.left(); x <= r.right(); x += strip.width())
+                p.drawImage(QPoint(x, r.top()), strip,
+                            QRect(0, r.top() + at.y(), std::min(strip.width(), r.right() + 1 - x), r.height()));
+        p.restore();
+        return;
+    }
+    const QLinearGradient light = sheen(card);
+    for (const QRect& r : region) {
+        p.fillRect(r, OColor::surface.resolve(dark));
+        p.fillRect(r, light);
+    }
+}
+
+const QImage& OCard::surfaceRows(QImage::Format format) {
+    return surfaceStrip(QRectF(rect()).translated(-content_->pos()), content_->height(), OAppearance::isDark(this), format);
 }
 
 bool OCard::eventFilter(QObject* watched, QEvent* event) {
@@ -106,40 +153,20 @@ bool OCard::eventFilter(QObject* watched, QEvent* event) {
         switch (event->type()) {
         case QEvent::Paint:
             if (opaqueContent_) {
-                // The surface and sheen as the card paints them, without the corners and border
-                // the content never reaches.
-                const bool dark = OAppearance::isDark(this);
-                const QRectF card = QRectF(rect()).translated(-content_->pos());
                 QPainter p(content_);
-                const QTransform t = p.deviceTransform();
-                const QPaintDevice* target = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
-                const QImage::Format format = target && target->devType() == QInternal::Image
-                                                  ? static_cast<const QImage*>(target)->format()
-                                                  : QImage::Format_Invalid;
-                if ((format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_RGB32) &&
-                    OPaint::targetRatio(p) == 1 && t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) &&
-                    t.dy() == std::floor(t.dy())) {
-                    // The sheen runs straight down: each row is one colour, copied from a
-                    // strip of the target's own format (Qt blends a gradient by the format)
-                    // filled once the same way.
-                    const QImage& strip = surfaceStrip(card, content_->height(), dark, format);
-                    p.setCompositionMode(QPainter::CompositionMode_Source);
-                    for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
-                        for (int x = r.left(); x <= r.right(); x += strip.width())
-                            p.drawImage(QPoint(x, r.top()), strip,
-                                        QRect(0, r.top(), std::min(strip.width(), r.right() + 1 - x), r.height()));
-                    break;
-                }
-                const QLinearGradient light = sheen(card);
-                for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) {
-                    p.fillRect(r, OColor::surface.resolve(dark));
-                    p.fillRect(r, light);
-                }
+                paintBehind(p, content_, static_cast<QPaintEvent*>(event)->region());
             }
             break;
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::Show: updateOpaqueContent(); break;
+        case QEvent::ChildAdded:
+        case QEvent::ChildPolished:
+            // A child just added may not be built yet: only one that says it paints the
+            // surface is touched, and it says so once built.
+            if (QObject* child = static_cast<QChildEvent*>(event)->child(); child->isWidgetType())
+                updateOpaqueChild(static_cast<QWidget*>(child));
+            break;
         default: break;
         }
     }

@@ -35,6 +35,21 @@ public:
     // the rounded corners and the border, with a pixel to spare for antialiasing.
     static bool insideSurface(const QRectF& rect, const QRectF& inner);
 
+    // A widget laid straight on a card's content that sets this dynamic property (true) paints
+    // the card's surface behind itself: the card makes it opaque whenever it makes the content
+    // opaque, and the widget then paints paintBehind() or surfaceRows() first. Taken off the
+    // content (QEvent::ParentChange) where cardBehind() finds no card, it clears the opacity
+    // itself.
+    static constexpr const char* paintsSurfaceProperty = "ovraPaintsCardSurface";
+    // The card whose content is `widget`'s parent, while it paints its content opaque; else null.
+    static OCard* cardBehind(const QWidget* widget);
+    // Surface and sheen behind `widget` (on the content, or the content itself) in `region`, in
+    // the widget's coordinates, as the card paints them behind its content.
+    void paintBehind(QPainter& p, const QWidget* widget, const QRegion& region);
+    // The rows of surface and sheen behind the content in `format`, one strip wide, the content's
+    // row y at row y: what paintBehind copies into an image of that format at pixel ratio 1.
+    const QImage& surfaceRows(QImage::Format format);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -46,6 +61,8 @@ private:
     // beneath it. A card with a shadow, under an effect or around content with an effect of
     // its own keeps the toolkit's way.
     void updateOpaqueContent();
+    // The content's child `w` opaque with the content when it paints the surface itself.
+    void updateOpaqueChild(QWidget* w);
 
     // Rows of surface and sheen behind content of `height` in a card at `card` (the content's
     // coordinates), one strip wide in `format`, made again when any of them changes.

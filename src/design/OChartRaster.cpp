@@ -693,6 +693,10 @@ void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, 
 #if defined(__SSE2__)
         const __m128i zero = _mm_setzero_si128(), row = _mm_set1_epi32(y);
         const __m128i colour4 = _mm_set1_epi32(static_cast<int>(colour));
+        // A row of one colour beneath (a surface drawn first) takes the whole area's colour
+        // over it once: the same value for every such pixel.
+        const __m128i first4 = _mm_set1_epi32(static_cast<int>(o[xLo]));
+        const __m128i fullOver4 = _mm_set1_epi32(static_cast<int>(over(colour, o[xLo])));
         const auto bytes4 = [](const uchar* at) {
             std::uint32_t v;
             std::memcpy(&v, at, 4);
@@ -725,7 +729,12 @@ void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, 
             // Over a clear target the pixels are the layer's own.
             auto* const dst = reinterpret_cast<__m128i*>(o + x);
             const __m128i under = _mm_loadu_si128(dst);
-            _mm_storeu_si128(dst, _mm_movemask_epi8(_mm_cmpeq_epi32(under, zero)) == 0xffff ? c : over4(c, under));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(under, zero)) == 0xffff)
+                _mm_storeu_si128(dst, c);
+            else if (k4 == 0xffffffffu && !_mm_movemask_epi8(in) && _mm_movemask_epi8(_mm_cmpeq_epi32(under, first4)) == 0xffff)
+                _mm_storeu_si128(dst, fullOver4);
+            else
+                _mm_storeu_si128(dst, over4(c, under));
         }
 #endif
         for (; x < xHi; ++x) pixel(o[x], x, y, colour, m, sh);

@@ -194,7 +194,7 @@ double OLineChart::inkTop(const QSizeF& size, const std::vector<double>& values,
     if (pts.size() < 2) return h;
     // The curve stays within its control points; around it the dot (three line widths
     // across) or the line, each with its shadow's blur.
-    const double top = StreamLine::path(pts, h, false).controlPointRect().top();
+    const double top = StreamLine::controlTop(pts);
     const double ratio = std::max(dpr, 0.01);
     const double blur = (OBlur::reach(kShadowRadius * ratio) + 2) / ratio;
     return top - 1.5 * o.lineWidth - blur - 1 / ratio;

@@ -61,6 +61,18 @@ TEST(StreamLine, SplinePassesThroughEveryPoint) {
     EXPECT_EQ(QPointF(area.elementAt(0)), QPointF(0, 100));
 }
 
+// The top the charts lay their rows from is the path's own control point top, to the bit:
+// a peak in the middle, one at either end, an overshooting zig-zag, two values, a flat line.
+TEST(StreamLine, ControlTopIsThePathsControlPointTop) {
+    const std::vector<std::vector<double>> cases{{0.2, 0.8, 0.2},         {1, 0.1, 0.3, 0.2}, {0.1, 0.2, 0.95},
+                                                 {0, 1, 0, 1, 0, 1, 0.3}, {0.4, 0.6},         {0.5, 0.5, 0.5, 0.5}};
+    for (const auto& values : cases) {
+        const auto pts = StreamLine::points(values, QSizeF(317, 46));
+        EXPECT_EQ(StreamLine::controlTop(pts), StreamLine::path(pts, 46, false).controlPointRect().top())
+            << values.size() << " values";
+    }
+}
+
 TEST(StreamLine, VectorArithmeticPadsWithZero) {
     const AnimatableVector a{{1, 2, 3}}, b{{1, 1}};
     EXPECT_EQ((a + b).values, (std::vector<double>{2, 3, 3}));

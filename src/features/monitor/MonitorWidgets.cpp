@@ -2,6 +2,7 @@
 
 #include "design/AppAppearance.h"
 #include "design/AppBackground.h"
+#include "design/OBlur.h"
 #include "design/OCard.h"
 #include "design/OCheckbox.h"
 #include "design/OColor.h"
@@ -20,6 +21,7 @@
 #include <QBackingStore>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -515,11 +517,35 @@ void LiveRing::paintEvent(QPaintEvent*) {
 
 // ---- MonitorChart ----------------------------------------------------------------------------
 
+namespace {
+// The format of the image `p` draws straight into (pixel ratio 1, moved by whole pixels, no
+// redirection), else Format_Invalid.
+QImage::Format straightImageFormat(QPainter& p) {
+    const QPaintDevice* target = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+    const QTransform t = p.deviceTransform();
+    if (!target || target->devType() != QInternal::Image || OPaint::targetRatio(p) != 1 || t.type() > QTransform::TxTranslate ||
+        t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
+        return QImage::Format_Invalid;
+    return static_cast<const QImage*>(target)->format();
+}
+
+// src over dst, premultiplied, rounded as Qt's raster blends round.
+inline std::uint32_t overPixel(std::uint32_t src, std::uint32_t dst) {
+    const std::uint32_t a = 255u - (src >> 24);
+    std::uint32_t t = (dst & 0xff00ffu) * a;
+    t = ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+    std::uint32_t x = ((dst >> 8) & 0xff00ffu) * a;
+    x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
+    return src + (x | t);
+}
+} // namespace
+
 MonitorChart::MonitorChart(ODynColors colors, OLineChart::Options options, QWidget* parent)
     : QWidget(parent), colors_(OColor::orGradient(colors)), options_(options) {
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setProperty(OCard::paintsSurfaceProperty, true);
 }
 
 void MonitorChart::setValues(std::vector<double> values, std::function<QString(int)> hover) {
@@ -549,7 +575,14 @@ void MonitorChart::mouseMoveEvent(QMouseEvent* e) {
 
 void MonitorChart::leaveEvent(QEvent*) { setHoverFraction(std::nullopt); }
 
-void MonitorChart::paintEvent(QPaintEvent*) {
+bool MonitorChart::event(QEvent* event) {
+    // Off the card that made it opaque, nothing paints the surface behind it.
+    if (event->type() == QEvent::ParentChange && testAttribute(Qt::WA_OpaquePaintEvent) && !OCard::cardBehind(this))
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+    return QWidget::event(event);
+}
+
+void MonitorChart::paintEvent(QPaintEvent* event) {
     const bool dark = OAppearance::isDark(this);
     const QList<QColor> colors = oResolve(colors_, dark);
     QPainter p(this);
@@ -563,6 +596,41 @@ void MonitorChart::paintEvent(QPaintEvent*) {
         OLineChart::paintChart(gp, size(), {}, colors, OLineChart::Options{.grid = true, .lineWidth = options_.lineWidth}, dark);
         guidesDark_ = dark;
         drawnFrom_ = 0;
+        underKey_ = 0;
+    }
+    // On its card's surface the chart is drawn over that surface once per value and copied;
+    // elsewhere, or drawn through a painter the copy cannot follow, the card paints the surface
+    // first and the chart is blended over it.
+    OCard* card = testAttribute(Qt::WA_OpaquePaintEvent) ? OCard::cardBehind(this) : nullptr;
+    const QImage::Format format = card ? straightImageFormat(p) : QImage::Format_Invalid;
+    const bool onSurface = format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_RGB32;
+    if (card && !onSurface) card->paintBehind(p, this, event->region());
+    const int pw = pixels.width(), ph = pixels.height();
+    if (onSurface) {
+        const QImage& rows = card->surfaceRows(format);
+        if (underKey_ != rows.cacheKey() || underTop_ != y() || under_.size() != pixels) {
+            under_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            for (int r = 0; r < ph; ++r) {
+                auto* line = reinterpret_cast<std::uint32_t*>(under_.scanLine(r));
+                const int from = std::clamp(y() + r, 0, rows.height() - 1);
+                std::fill(line, line + pw, reinterpret_cast<const std::uint32_t*>(rows.constScanLine(from))[0]);
+            }
+            guideRows_.assign(static_cast<std::size_t>(ph), false);
+            if (options_.grid && guides_.size() == pixels)
+                for (int r = 0; r < ph; ++r) {
+                    const auto* g = reinterpret_cast<const std::uint32_t*>(guides_.constScanLine(r));
+                    guideRows_[static_cast<std::size_t>(r)] = std::any_of(g, g + pw, [](std::uint32_t v) { return v != 0; });
+                }
+            underKey_ = rows.cacheKey();
+            underTop_ = y();
+            cacheValid_ = false;
+            drawnFrom_ = 0;
+        }
+    }
+    if (cacheOpaque_ != onSurface) {
+        cacheOpaque_ = onSurface;
+        cacheValid_ = false;
+        drawnFrom_ = 0;
     }
     if (!cacheValid_ || cacheDark_ != dark || cache_.size() != pixels || cache_.devicePixelRatio() != dpr) {
         // The buffer is kept between updates: a new one each second costs fresh pages.
@@ -571,23 +639,67 @@ void MonitorChart::paintEvent(QPaintEvent*) {
         cache_.setDevicePixelRatio(dpr);
         // Only the rows the last drawing reached differ from what lies under it, the guides
         // or nothing: those are laid again, the guides copied rather than blended.
-        const int from = std::clamp(drawnFrom_, 0, cache_.height());
+        const OLineChart::Options options{.fill = options_.fill, .dot = options_.dot, .lineWidth = options_.lineWidth};
+        const int inkFrom = static_cast<int>(
+            std::clamp(std::floor(OLineChart::inkTop(size(), values_, options, dpr) * dpr), 0.0, static_cast<double>(ph)));
+        // Over the surface the guides' rows above that were blended already: the new drawing
+        // must find them unblended where it reaches.
+        const int from = std::clamp(onSurface ? std::min(drawnFrom_, inkFrom) : drawnFrom_, 0, cache_.height());
         const auto rowBytes = static_cast<std::size_t>(cache_.bytesPerLine());
         const auto bytes = rowBytes * static_cast<std::size_t>(cache_.height() - from);
         uchar* const into = cache_.bits() + rowBytes * static_cast<std::size_t>(from);
-        if (options_.grid && guides_.bytesPerLine() == cache_.bytesPerLine())
+        // On the surface, the chart's layer is composed over the surface where the guides are
+        // clear (what blending it there would give), and over the guides alone where they
+        // show, then over the surface, as the guides' rows and the newest value's dot (drawn
+        // through the painter) were before.
+        QRect dot;
+        if (onSurface) {
+            for (int r = from; r < ph; ++r) {
+                const QImage& src = guideRows_[static_cast<std::size_t>(r)] ? guides_ : under_;
+                std::memcpy(cache_.scanLine(r), src.constScanLine(r), static_cast<std::size_t>(pw) * 4);
+            }
+            if (options_.dot && values_.size() >= 2) {
+                const double last = StreamLine::points({values_[values_.size() - 2], values_.back()}, size()).back().y();
+                const double reach = 1.5 * options_.lineWidth + OBlur::reach(4) + 3;
+                dot = QRect(QPoint(static_cast<int>(std::floor(width() - reach)), static_cast<int>(std::floor(last - reach))),
+                            QPoint(pw - 1, static_cast<int>(std::ceil(last + reach))))
+                          .intersected(QRect(0, from, pw, ph - from));
+                for (int r = dot.top(); r <= dot.bottom(); ++r)
+                    if (!guideRows_[static_cast<std::size_t>(r)])
+                        std::memset(cache_.scanLine(r) + dot.left() * 4, 0, static_cast<std::size_t>(dot.width()) * 4);
+            }
+        } else if (options_.grid && guides_.bytesPerLine() == cache_.bytesPerLine()) {
             std::memcpy(into, guides_.constBits() + rowBytes * static_cast<std::size_t>(from), bytes);
-        else
+        } else {
             std::memset(into, 0, bytes);
-        const OLineChart::Options options{.fill = options_.fill, .dot = options_.dot, .lineWidth = options_.lineWidth};
-        QPainter cp(&cache_);
-        OLineChart::paintChart(cp, size(), values_, colors, options, dark);
-        drawnFrom_ = static_cast<int>(std::clamp(std::floor(OLineChart::inkTop(size(), values_, options, dpr) * dpr), 0.0,
-                                                 static_cast<double>(cache_.height())));
+        }
+        {
+            QPainter cp(&cache_);
+            OLineChart::paintChart(cp, size(), values_, colors, options, dark);
+        }
+        if (onSurface)
+            for (int r = from; r < ph; ++r) {
+                const bool guide = guideRows_[static_cast<std::size_t>(r)];
+                if (!guide && (r < dot.top() || r > dot.bottom())) continue;
+                auto* c = reinterpret_cast<std::uint32_t*>(cache_.scanLine(r));
+                const auto* u = reinterpret_cast<const std::uint32_t*>(under_.constScanLine(r));
+                for (int x = guide ? 0 : dot.left(), end = guide ? pw : dot.right() + 1; x < end; ++x)
+                    c[x] = overPixel(c[x], u[x]);
+            }
+        drawnFrom_ = inkFrom;
         cacheDark_ = dark;
         cacheValid_ = true;
     }
-    p.drawImage(QPointF(0, 0), cache_);
+    if (onSurface) {
+        // Copied as the target's own format (RGB32 shares the premultiplied layout, opaque).
+        const QImage view(cache_.constBits(), pw, ph, cache_.bytesPerLine(), format);
+        p.save();
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(QPoint(0, 0), view);
+        p.restore();
+    } else {
+        p.drawImage(QPointF(0, 0), cache_);
+    }
     if (!hoverFraction_ || values_.size() < 2 || !hover_) return;
     const int n = static_cast<int>(values_.size());
     const int k = OLineChart::hoverIndex(*hoverFraction_, n);

@@ -211,6 +211,7 @@ public:
     void setHoverFraction(std::optional<double> f);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -229,6 +230,14 @@ private:
     bool cacheDark_ = false;
     bool guidesDark_ = false;
     int drawnFrom_ = 0; // the cache's rows above this one hold the guides alone (or nothing)
+    // On a card that paints its surface behind the chart, the cache holds the chart over the
+    // guides over that surface, which the chart then copies: `under_` is the surface at the
+    // chart's width (a copy of the card's rows), `guideRows_` marks the rows the guides reach.
+    bool cacheOpaque_ = false;
+    QImage under_;
+    qint64 underKey_ = 0;
+    int underTop_ = -1;
+    std::vector<bool> guideRows_;
 };
 
 // A segmented picker of texts or small glyphs; one segment is chosen.

@@ -1,8 +1,11 @@
 // A monitor history chart keeps its drawing between new values and lays again only the rows
 // the last drawing reached: after each new value it must show what a fresh chart shows.
+#include "design/AppAppearance.h"
 #include "features/monitor/MonitorWidgets.h"
 
+#include <QHBoxLayout>
 #include <QImage>
+#include <QVBoxLayout>
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -22,7 +25,104 @@ QImage drawn(MonitorChart& chart, qreal dpr) {
     return img;
 }
 
+// A history row as the overview lays it: a flat card around a chart between a title and a figure.
+struct Row {
+    QWidget host;
+    MonitorChart* chart = nullptr;
+    explicit Row(bool dark) {
+        host.setProperty(OAppearance::schemeProperty, dark ? "dark" : "light");
+        auto* column = new QVBoxLayout(&host);
+        column->setContentsMargins(10, 10, 10, 10);
+        QVBoxLayout* body = nullptr;
+        column->addWidget(plainCard(body, 12));
+        auto* row = new QHBoxLayout;
+        chart = new MonitorChart({}, {.fill = true, .dot = true, .grid = true});
+        chart->setFixedHeight(46);
+        row->addSpacing(60);
+        row->addWidget(chart, 1);
+        row->addSpacing(70);
+        body->addLayout(row);
+        host.resize(480, 110);
+        host.show();
+    }
+};
+
+QImage rendered(QWidget& w, QImage::Format format, qreal dpr) {
+    QImage img((QSizeF(w.size()) * dpr).toSize(), format);
+    img.setDevicePixelRatio(dpr);
+    img.fill(Qt::red);
+    w.render(&img);
+    return img;
+}
+
 } // namespace
+
+// On its card the chart draws itself over the card's surface and copies that; what it shows
+// must be what the card's surface with the chart blended over it shows (the chart made to
+// leave the surface to the card), pixel for pixel, through a run of new values (the dot at
+// the top, over the guides and at the bottom border), in light and dark, in the formats a
+// window paints into, and at pixel ratio 2 (where the card paints the surface behind it).
+TEST(MonitorChart, OnItsCardItShowsTheChartBlendedOverTheCard) {
+    std::vector<double> low, mid, spike(60, 0.1), guide(60, 0.5);
+    for (int i = 0; i < 60; ++i) {
+        low.push_back(0.01 + 0.02 * std::sin(i * 0.9));
+        mid.push_back(0.45 + 0.2 * std::sin(i / 5.0));
+    }
+    spike[59] = 1;
+    std::vector<double> week(2000);
+    for (std::size_t i = 0; i < week.size(); ++i) week[i] = 0.5 + 0.4 * std::sin(static_cast<double>(i) / 40.0);
+    const std::vector<std::pair<std::string, std::vector<double>>> steps{{"mid", mid},
+                                                                         {"spike", spike},
+                                                                         {"low", low},
+                                                                         {"on a guide", guide},
+                                                                         {"zero", std::vector<double>(60, 0)},
+                                                                         {"full", std::vector<double>(60, 1)},
+                                                                         {"dense", week},
+                                                                         {"one value", {0.5}},
+                                                                         {"mid again", mid}};
+    for (const bool dark : {false, true})
+        for (const auto format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied})
+            for (const qreal dpr : {1.0, 2.0}) {
+                Row copied(dark), blended(dark);
+                ASSERT_TRUE(copied.chart->testAttribute(Qt::WA_OpaquePaintEvent));
+                // The card paints the surface, the chart blends over it.
+                blended.chart->setAttribute(Qt::WA_OpaquePaintEvent, false);
+                for (const auto& [name, values] : steps) {
+                    SCOPED_TRACE(testing::Message()
+                                 << name << (dark ? " dark" : " light") << " format " << format << " at " << dpr);
+                    copied.chart->setValues(values);
+                    blended.chart->setValues(values);
+                    const QImage got = rendered(copied.host, format, dpr), want = rendered(blended.host, format, dpr);
+                    ASSERT_EQ(got.size(), want.size());
+                    int differ = 0;
+                    for (int y = 0; y < got.height(); ++y)
+                        for (int x = 0; x < got.width(); ++x) differ += got.pixel(x, y) != want.pixel(x, y);
+                    EXPECT_EQ(differ, 0);
+                }
+            }
+}
+
+// Only on a card that paints its content opaque is the chart opaque; taken off the card it
+// is not.
+TEST(MonitorChart, IsOpaqueOnlyOnACardThatPaintsItsSurface) {
+    Row row(false);
+    EXPECT_TRUE(row.chart->testAttribute(Qt::WA_OpaquePaintEvent));
+    {
+        // A chart deleted on its card (the overview replaces its charts on a theme change).
+        Row replaced(false);
+        delete replaced.chart;
+    }
+    QWidget elsewhere;
+    row.chart->setParent(&elsewhere);
+    EXPECT_FALSE(row.chart->testAttribute(Qt::WA_OpaquePaintEvent));
+    QWidget bare;
+    auto* layout = new QVBoxLayout(&bare);
+    auto* chart = new MonitorChart({}, {.fill = true});
+    layout->addWidget(chart);
+    bare.resize(300, 80);
+    bare.show();
+    EXPECT_FALSE(chart->testAttribute(Qt::WA_OpaquePaintEvent));
+}
 
 // New values one after another, each drawing higher or lower than the one before (a spike to
 // the top, a drop to a quiet low line, the top again, a flat line, a single value), with and
