@@ -5,13 +5,13 @@
 #include "features/cleaning/SessionScaffold.h"
 #include "features/model/ModuleSessionViewModel.h"
 
-#include <QApplication>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
 
 #include <benchmark/benchmark.h>
-#include <cstdlib>
 #include <memory>
 
 using namespace ovra;
@@ -103,12 +103,3 @@ void BM_ScrollStepLargeSession(benchmark::State& state) {
 BENCHMARK(BM_ScrollStepLargeSession)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

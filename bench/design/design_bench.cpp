@@ -6,14 +6,12 @@
 #include "design/OLineChart.h"
 #include "design/ORingGauge.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -127,12 +125,3 @@ void BM_RingGaugeNewValue(benchmark::State& state) {
 BENCHMARK(BM_RingGaugeNewValue)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
