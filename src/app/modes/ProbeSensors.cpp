@@ -111,7 +111,10 @@ void ProbeSensors::run(std::ostream& err) {
     put(err, "=== 实时指标 ===\n");
     put(err, "  CPU 总: " + share(s.cpuUsage) + "%（用户 " + share(s.cpuUser) + "% 系统 " + share(s.cpuSystem) + "%）\n");
     std::string cores;
-    for (std::size_t i = 0; i < s.perCore.size(); ++i) cores += (i ? " " : "") + share(s.perCore[i]);
+    for (std::size_t i = 0; i < s.perCore.size(); ++i) {
+        if (i) cores += ' ';
+        cores += share(s.perCore[i]);
+    }
     put(err, "  每核: " + cores + " %\n");
     put(err, "  负载: " + cformat("%.2f %.2f %.2f", {s.load1, s.load5, s.load15}) + "\n");
     put(err, "  内存已用: " + gib(s.memoryUsed) + " / " + gib(s.memoryTotal) + "（应用 " + gib(s.memoryApp) + " 联动 " +
