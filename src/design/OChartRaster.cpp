@@ -36,7 +36,7 @@ struct Scratch {
     std::array<QImage, slotCount> images;
     std::vector<std::uint8_t> rows, padded, zeros, wide;
     std::vector<std::uint16_t> down;
-    std::vector<std::uint8_t> areaRow, edgeValue;
+    std::vector<std::uint8_t> areaRow, edgeValue, noShade;
     std::vector<std::uint32_t> lineRow;
     std::vector<std::int32_t> from, to, edgeStart, edgeColumn;
     std::vector<AreaPiece> pieces;
@@ -642,13 +642,16 @@ void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, 
     const int* const areaToAt = area ? cover.to.data() : nullptr;
     const std::uint8_t* const areaFullAt = area ? cover.full.data() : nullptr;
     const std::uint32_t* const lineAt = lineRow.data();
+    // Without a shadow each row reads a row of zeros: no test for it at every pixel.
+    std::vector<std::uint8_t>& noShade = scratch.noShade;
+    if (!shadow) noShade.assign(static_cast<std::size_t>(w), 0);
     // One pixel: the area, then where the column takes them the shadow and the line over it,
     // all over the target.
     const auto pixel = [&](std::uint32_t& d, int x, int y, std::uint32_t colour, const uchar* m, const uchar* sh) {
         const auto xn = static_cast<std::size_t>(x);
         std::uint32_t c = byteMul(colour, areaRow[xn]);
         if (y >= fromAt[xn] && y < toAt[xn]) {
-            c = over(tint[sh ? sh[xn] : 0u], c);
+            c = over(tint[sh[xn]], c);
             c = over(byteMul(lineAt[xn], m[xn]), c);
         }
         d = over(c, d);
@@ -658,7 +661,7 @@ void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, 
         std::uint32_t* const o = bits + y * stride;
         const std::uint32_t colour = area ? style.areaRows[yn] : 0u;
         const uchar* const m = mask.constScanLine(y);
-        const uchar* const sh = shadow ? shade.constScanLine(y) : nullptr;
+        const uchar* const sh = shadow ? shade.constScanLine(y) : noShade.data();
         if (area) {
             // The area's coverage along the row.
             int x = xLo;
@@ -703,9 +706,15 @@ void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, 
             return v;
         };
         for (; x + 4 <= xHi; x += 4) {
-            const std::uint32_t k4 = bytes4(areaRow + x), m4 = bytes4(m + x), s4 = sh ? bytes4(sh + x) : 0u;
+            const std::uint32_t k4 = bytes4(areaRow + x), m4 = bytes4(m + x), s4 = bytes4(sh + x);
             if ((k4 | m4 | s4) == 0) continue; // nothing over the target here
-            __m128i c = k4 == 0xffffffffu ? colour4 : byteMul4(colour4, spread(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(k4)), zero)));
+            // The area's colour through its coverage: whole or none (above the area, most of
+            // the band around the line) without the products.
+            __m128i c = zero;
+            if (k4 == 0xffffffffu)
+                c = colour4;
+            else if (k4)
+                c = byteMul4(colour4, spread(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(k4)), zero)));
             // Rows [from, to) of each column.
             const __m128i in = (m4 | s4) ? _mm_andnot_si128(_mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(fromAt + x)), row),
                                                             _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(toAt + x)), row))
