@@ -10,11 +10,8 @@ namespace ovra {
 using namespace sysfiles;
 
 namespace {
-constexpr std::size_t kValueCap = 64u << 10;
-
 std::optional<double> value(KeptFile& file) {
-    const auto text = file.read();
-    const auto v = text ? parseInt(firstLineOf(*text)) : std::nullopt;
+    const auto v = firstIntOf(file.read());
     if (!v) return std::nullopt; // unsupported or the sensor is asleep
     return static_cast<double>(*v);
 }
@@ -24,10 +21,7 @@ Hwmon::Hwmon(std::filesystem::path root, std::function<Clock::time_point()> cloc
     : root_(std::move(root)), listing_(rediscoverPeriod, std::move(clock)) {}
 
 void Hwmon::refresh() {
-    const auto now = listing_.now();
-    if (!listing_.due(now)) return;
-    discover();
-    listing_.taken(now);
+    if (listing_.takeIfDue()) discover();
 }
 
 void Hwmon::discover() {
@@ -49,14 +43,14 @@ void Hwmon::discover() {
             auto opt = [&](const char* suffix) -> std::optional<KeptFile> {
                 const std::string n = stem + suffix;
                 if (!fileSet.count(n)) return std::nullopt;
-                return KeptFile(dir / n, kValueCap);
+                return KeptFile(dir / n, smallFileCap);
             };
             const std::string labelFile = stem + "_label";
             std::string label = sanitizeUtf8(fileSet.count(labelFile) ? readLine(dir / labelFile).value_or("") : "");
             if (temp)
-                temps_.push_back({chip, std::move(label), chip + "/" + name + "/" + stem, KeptFile(dir / f, kValueCap)});
+                temps_.push_back({chip, std::move(label), chip + "/" + name + "/" + stem, KeptFile(dir / f, smallFileCap)});
             else
-                fans_.push_back({chip, std::move(label), KeptFile(dir / f, kValueCap), opt("_target"), opt("_min"), opt("_max")});
+                fans_.push_back({chip, std::move(label), KeptFile(dir / f, smallFileCap), opt("_target"), opt("_min"), opt("_max")});
         }
     }
 }

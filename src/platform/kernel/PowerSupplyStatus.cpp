@@ -42,7 +42,7 @@ void PowerSupplyStatus::list() {
                 // is not asked each time only to fail.
                 const auto path = d / file;
                 const bool listed = ::access(path.c_str(), R_OK) == 0;
-                s.attributes.push_back({KeptFile(path, 64u << 10), listed});
+                s.attributes.push_back({KeptFile(path, smallFileCap), listed});
             }
         };
         if (s.info.isExternalSource()) {
@@ -60,22 +60,21 @@ void PowerSupplyStatus::list() {
 std::vector<PowerSupplyInfo> PowerSupplyStatus::poll(bool& gone) {
     std::vector<PowerSupplyInfo> out;
     out.reserve(supplies_.size());
-    const auto integer = [](std::optional<std::string_view> text) { return text ? parseInt(firstLineOf(*text)) : std::nullopt; };
     for (auto& s : supplies_) {
         PowerSupplyInfo p = s.info;
         auto& a = s.attributes;
         if (s.role == Role::external) {
-            if (auto v = integer(a[0].read(gone))) p.online = *v != 0;
+            if (auto v = firstIntOf(a[0].read(gone))) p.online = *v != 0;
         } else if (s.role == Role::battery) {
             if (auto text = a[status].read(gone)) p.status = std::string(firstLineOf(*text));
             // Only as far down the fallbacks as the charge needs.
-            p.capacity = integer(a[capacity].read(gone));
+            p.capacity = firstIntOf(a[capacity].read(gone));
             if (!p.capacity) {
-                p.energyNow = integer(a[energyNow].read(gone));
-                p.energyFull = integer(a[energyFull].read(gone));
+                p.energyNow = firstIntOf(a[energyNow].read(gone));
+                p.energyFull = firstIntOf(a[energyFull].read(gone));
                 if (!p.energyNow || !p.energyFull) {
-                    p.chargeNow = integer(a[chargeNow].read(gone));
-                    p.chargeFull = integer(a[chargeFull].read(gone));
+                    p.chargeNow = firstIntOf(a[chargeNow].read(gone));
+                    p.chargeFull = firstIntOf(a[chargeFull].read(gone));
                 }
             }
         }
@@ -85,18 +84,14 @@ std::vector<PowerSupplyInfo> PowerSupplyStatus::poll(bool& gone) {
 }
 
 std::vector<PowerSupplyInfo> PowerSupplyStatus::read() {
-    const auto now = listing_.now();
-    if (listing_.due(now)) {
-        list();
-        listing_.taken(now);
-    }
+    if (listing_.takeIfDue()) list();
     bool gone = false;
     auto out = poll(gone);
     if (gone) {
         // A supply unplugged since the listing: list again now rather than show it for up to
         // the whole period. Whatever fails after that is simply unreadable.
         list();
-        listing_.taken(now);
+        listing_.taken();
         gone = false;
         out = poll(gone);
     }

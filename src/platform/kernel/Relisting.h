@@ -16,9 +16,15 @@ public:
     Relisting(Clock::duration period, std::function<Clock::time_point()> clock)
         : period_(period), clock_(clock ? std::move(clock) : [] { return Clock::now(); }) {}
 
-    Clock::time_point now() const { return clock_(); }
-    bool due(Clock::time_point now) const { return !at_ || now < *at_ || now - *at_ >= period_; }
-    void taken(Clock::time_point now) { at_ = now; }
+    // Whether the listing is due now; if so, it counts as taken now.
+    bool takeIfDue() {
+        const auto now = clock_();
+        if (at_ && now >= *at_ && now - *at_ < period_) return false;
+        at_ = now;
+        return true;
+    }
+    // A listing taken out of turn: the period starts again now.
+    void taken() { at_ = clock_(); }
 
 private:
     Clock::duration period_;

@@ -39,8 +39,12 @@ std::string_view firstLineOf(std::string_view text) {
     return trimAscii(text);
 }
 
+std::optional<std::int64_t> firstIntOf(std::optional<std::string_view> text) {
+    return text ? parseInt(firstLineOf(*text)) : std::nullopt;
+}
+
 std::optional<std::string> readLine(const std::filesystem::path& path) {
-    auto text = readSmall(path, 64u << 10);
+    auto text = readSmall(path, smallFileCap);
     if (!text) return std::nullopt;
     return std::string(firstLineOf(*text));
 }

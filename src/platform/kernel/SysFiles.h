@@ -1,6 +1,7 @@
 #pragma once
 // Small tolerant readers for procfs/sysfs text files. Every reader parses into optionals:
 // odd text is "unreadable", never an exception.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -17,8 +18,13 @@ std::optional<std::string> readLine(const std::filesystem::path& path);
 std::optional<std::int64_t> readInt(const std::filesystem::path& path);
 std::optional<std::uint64_t> readUInt(const std::filesystem::path& path);
 
+// The size up to which readLine, readInt and readUInt take a file whole.
+inline constexpr std::size_t smallFileCap = 64u << 10;
+
 // The first line of a file's text, trimmed of ASCII white space: what readLine gives for it.
 std::string_view firstLineOf(std::string_view text);
+// The integer on the first line of a file's text, as readInt gives it; none without a text.
+std::optional<std::int64_t> firstIntOf(std::optional<std::string_view> text);
 
 std::optional<std::int64_t> parseInt(std::string_view text);
 std::optional<std::uint64_t> parseUInt(std::string_view text);

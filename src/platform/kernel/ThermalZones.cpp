@@ -29,19 +29,15 @@ void ThermalZones::list() {
             if (!trip || *trip <= 0) continue;
             trips.push_back({level, *trip});
         }
-        if (!trips.empty()) zones_.push_back({KeptFile(zone / "temp", 64u << 10), std::move(trips)});
+        if (!trips.empty()) zones_.push_back({KeptFile(zone / "temp", smallFileCap), std::move(trips)});
     }
 }
 
 std::optional<int> ThermalZones::state() {
-    if (const auto now = listing_.now(); listing_.due(now)) {
-        list();
-        listing_.taken(now);
-    }
+    if (listing_.takeIfDue()) list();
     std::optional<int> state;
     for (auto& zone : zones_) {
-        const auto text = zone.temp.read();
-        const auto temp = text ? parseInt(firstLineOf(*text)) : std::nullopt;
+        const auto temp = firstIntOf(zone.temp.read());
         if (!temp) continue; // a zone removed since the listing, or one that cannot be read now
         int level = 0;
         for (const auto& trip : zone.trips)
