@@ -8,7 +8,6 @@
 #include "design/OSpacing.h"
 
 #include <QEvent>
-#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -119,12 +118,8 @@ void OCard::paintBehind(QPainter& p, const QWidget* widget, const QRegion& regio
     const QPoint at = widget == content_ ? QPoint() : widget->pos();
     const bool dark = OAppearance::isDark(this);
     const QRectF card = QRectF(rect()).translated(-content_->pos() - at);
-    const QTransform t = p.deviceTransform();
-    const QPaintDevice* target = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
-    const QImage::Format format =
-        target && target->devType() == QInternal::Image ? static_cast<const QImage*>(target)->format() : QImage::Format_Invalid;
-    if ((format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_RGB32) && OPaint::targetRatio(p) == 1 &&
-        t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy())) {
+    const QImage::Format format = OPaint::straightImageFormat(p);
+    if (format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_RGB32) {
         // The sheen runs straight down: each row is one colour, copied from a strip of the
         // target's own format (Qt blends a gradient by the format) filled once the same way.
         const QImage& strip = surfaceRows(format);

@@ -2,6 +2,7 @@
 
 #include "design/OPaint.h"
 #include "design/OStrokeRaster.h"
+#include "design/PremultipliedPixel.h"
 
 #include <QBrush>
 #include <QPainter>
@@ -53,18 +54,8 @@ QImage& reused(Slot slot, QSize size, QImage::Format format) {
     return img;
 }
 
-
-// x times a / 255 on all four channels of a premultiplied pixel at once, rounded.
-inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
-    std::uint32_t t = (x & 0xff00ffu) * a;
-    t = ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
-    x = ((x >> 8) & 0xff00ffu) * a;
-    x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
-    return x | t;
-}
-
-// src over dst, both premultiplied.
-inline std::uint32_t over(std::uint32_t src, std::uint32_t dst) { return src + byteMul(dst, 255u - (src >> 24)); }
+using premultiplied::byteMul;
+using premultiplied::over;
 
 #if defined(__SSE2__)
 // Four alphas in the low four 16-bit lanes, each spread over its pixel's four channels: the

@@ -401,6 +401,15 @@ qreal OPaint::targetRatio(const QPainter& p) {
     return target ? target->devicePixelRatioF() : 1.0;
 }
 
+QImage::Format OPaint::straightImageFormat(const QPainter& p) {
+    const QPaintDevice* target = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+    const QTransform t = p.deviceTransform();
+    if (!target || target->devType() != QInternal::Image || targetRatio(p) != 1 || t.type() > QTransform::TxTranslate ||
+        t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
+        return QImage::Format_Invalid;
+    return static_cast<const QImage*>(target)->format();
+}
+
 QColor OPaint::withAlpha(QColor c, double alpha) {
     c.setAlphaF(static_cast<float>(std::clamp(oFinite(alpha), 0.0, 1.0)));
     return c;

@@ -5,6 +5,7 @@
 #include <QBrush>
 #include <QPen>
 #include <QConicalGradient>
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -76,6 +77,9 @@ struct OPaint {
     // render at a higher scale (a layer or cache sized by a widget's own ratio would then come
     // out blurry).
     static qreal targetRatio(const QPainter& p);
+    // The format of the image `p` draws straight into (pixel ratio 1, moved by whole pixels
+    // only), where its pixels can be written without the painter; else Format_Invalid.
+    static QImage::Format straightImageFormat(const QPainter& p);
 };
 
 } // namespace ovra

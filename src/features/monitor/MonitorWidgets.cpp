@@ -16,12 +16,12 @@
 #include "design/ORingGauge.h"
 #include "design/OSymbol.h"
 #include "design/OText.h"
+#include "design/PremultipliedPixel.h"
 #include "features/kit/FeatureLabel.h"
 
 #include <QBackingStore>
 #include <QHBoxLayout>
 #include <QMouseEvent>
-#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -517,29 +517,6 @@ void LiveRing::paintEvent(QPaintEvent*) {
 
 // ---- MonitorChart ----------------------------------------------------------------------------
 
-namespace {
-// The format of the image `p` draws straight into (pixel ratio 1, moved by whole pixels, no
-// redirection), else Format_Invalid.
-QImage::Format straightImageFormat(QPainter& p) {
-    const QPaintDevice* target = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
-    const QTransform t = p.deviceTransform();
-    if (!target || target->devType() != QInternal::Image || OPaint::targetRatio(p) != 1 || t.type() > QTransform::TxTranslate ||
-        t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
-        return QImage::Format_Invalid;
-    return static_cast<const QImage*>(target)->format();
-}
-
-// src over dst, premultiplied, rounded as Qt's raster blends round.
-inline std::uint32_t overPixel(std::uint32_t src, std::uint32_t dst) {
-    const std::uint32_t a = 255u - (src >> 24);
-    std::uint32_t t = (dst & 0xff00ffu) * a;
-    t = ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
-    std::uint32_t x = ((dst >> 8) & 0xff00ffu) * a;
-    x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
-    return src + (x | t);
-}
-} // namespace
-
 MonitorChart::MonitorChart(ODynColors colors, OLineChart::Options options, QWidget* parent)
     : QWidget(parent), colors_(OColor::orGradient(colors)), options_(options) {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -602,7 +579,7 @@ void MonitorChart::paintEvent(QPaintEvent* event) {
     // elsewhere, or drawn through a painter the copy cannot follow, the card paints the surface
     // first and the chart is blended over it.
     OCard* card = testAttribute(Qt::WA_OpaquePaintEvent) ? OCard::cardBehind(this) : nullptr;
-    const QImage::Format format = card ? straightImageFormat(p) : QImage::Format_Invalid;
+    const QImage::Format format = card ? OPaint::straightImageFormat(p) : QImage::Format_Invalid;
     const bool onSurface = format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_RGB32;
     if (card && !onSurface) card->paintBehind(p, this, event->region());
     const int pw = pixels.width(), ph = pixels.height();
@@ -684,7 +661,7 @@ void MonitorChart::paintEvent(QPaintEvent* event) {
                 auto* c = reinterpret_cast<std::uint32_t*>(cache_.scanLine(r));
                 const auto* u = reinterpret_cast<const std::uint32_t*>(under_.constScanLine(r));
                 for (int x = guide ? 0 : dot.left(), end = guide ? pw : dot.right() + 1; x < end; ++x)
-                    c[x] = overPixel(c[x], u[x]);
+                    c[x] = premultiplied::over(c[x], u[x]);
             }
         drawnFrom_ = inkFrom;
         cacheDark_ = dark;
