@@ -15,6 +15,7 @@
 #include <time.h>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <string>
 
@@ -92,17 +93,23 @@ void writeSyntheticLaptop(const std::filesystem::path& root) {
             }
     }
 }
+// A new folder below the temporary folder; none, and the benchmark skipped, when it cannot be made.
+std::optional<std::filesystem::path> temporaryFolder(benchmark::State& state) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "ovra-bench.XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) {
+        state.SkipWithError("no temporary folder");
+        return std::nullopt;
+    }
+    return std::filesystem::path(tmpl);
+}
 } // namespace
 
 // One reading a second, the clock moving on a second each time, so the listings every 30 s
 // count in their share.
 static void BM_LiveSampleSyntheticLaptop(benchmark::State& state) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "ovra-bench.XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    const std::filesystem::path root = tmpl;
+    const auto made = temporaryFolder(state);
+    if (!made) return;
+    const std::filesystem::path& root = *made;
     writeSyntheticLaptop(root);
     {
         auto now = std::chrono::steady_clock::now();
@@ -129,12 +136,9 @@ static void BM_ProcessSampleRealProc(benchmark::State& state) {
 BENCHMARK(BM_ProcessSampleRealProc)->Unit(benchmark::kMillisecond);
 
 static void BM_ProcessSample500(benchmark::State& state) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "ovra-bench.XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    const std::filesystem::path root = tmpl;
+    const auto made = temporaryFolder(state);
+    if (!made) return;
+    const std::filesystem::path& root = *made;
     for (int pid = 1; pid <= 500; ++pid) {
         const auto dir = root / "proc" / std::to_string(pid);
         std::filesystem::create_directories(dir);
