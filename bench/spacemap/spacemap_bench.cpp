@@ -95,7 +95,7 @@ void BM_TreemapLayoutAndPaint(benchmark::State& state) {
         const auto tiles = squarify(root->children, TreemapRect{0, 0, side, side});
         img.fill(Qt::transparent);
         QPainter p(&img);
-        paintTreemap(p, tiles, 0);
+        paintTreemap(p, tiles, 0, QColor(0xf4, 0xf5, 0xf7));
     }
     state.counters["nodes"] = countNodes(*root);
 }
@@ -115,7 +115,7 @@ void BM_TreemapFlat100k(benchmark::State& state) {
         const auto tiles = squarify(kids, TreemapRect{0, 0, side, side});
         img.fill(Qt::transparent);
         QPainter p(&img);
-        paintTreemap(p, tiles, -1);
+        paintTreemap(p, tiles, -1, QColor(0xf4, 0xf5, 0xf7));
     }
 }
 BENCHMARK(BM_TreemapFlat100k)->Unit(benchmark::kMillisecond);
