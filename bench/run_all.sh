@@ -6,6 +6,8 @@
 #   QUICK=1 bench/run_all.sh                # small sizes: a smoke run of the script (a few minutes)
 #   OVRA_BUILD=build/release bench/run_all.sh   # take the programs of an existing release build
 #   CASES="deep idle" bench/run_all.sh      # some cases only (threads walk deep dupes pictures idle disk)
+#   LOAD_WAIT=0 bench/run_all.sh            # start each case at once (default: wait up to 150 s,
+#                                           # 0 with QUICK=1, for the load average to fall below 1)
 #
 # Writes bench/results/<UTC date and time>.md (RESULTS_DIR) and prints it: the machine, the load
 # average before and after each case, one table with every goal (measured, the peer's figure,
@@ -32,9 +34,11 @@ stamp="$(date -u +%Y-%m-%dT%H-%M-%SZ)"
 if [ "$quick" = 1 ]; then
     walk_scale=0.02 levels=60 runs=2 dupes_scale=0.05 pictures="12 24" disk_rounds=1
     disk_limits="maxBytes=1073741824,maxSeconds=3" settle=3 measured=6 dwell=400 later=3
+    load_wait="${LOAD_WAIT:-0}"
 else
     walk_scale=1 levels=400 runs=5 dupes_scale=1 pictures="200 400" disk_rounds=5
     disk_limits="" settle=10 measured=60 dwell=1500 later=10
+    load_wait="${LOAD_WAIT:-150}"
 fi
 
 scratch="$(mktemp -d "${BENCH_TMP:-/var/tmp}/ovra-bench-all.XXXXXX")"
@@ -79,10 +83,23 @@ build_type="$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>
 load1() { cut -d' ' -f1 /proc/loadavg; }
 fact() { echo "fact.$1 $2" >>"$summary"; }
 
+# The load average trails the work that raised it by about a minute: a case that follows a busy
+# one (or other work that just ended) waits, up to load_wait seconds, for it to fall below 1,
+# so that its figure is not marked as taken under load for what came before it.
+await_quiet() {
+    local waited=0
+    while awk '{ exit !($1 >= 1) }' /proc/loadavg && [ "$waited" -lt "$load_wait" ]; do
+        sleep 5
+        waited=$((waited + 5))
+    done
+    [ "$waited" -eq 0 ] || echo "(waited $waited s for the load average to fall: $(load1))" >&2
+}
+
 # Runs one case: $1 its name, $2 a title, then the command. Its output is shown and kept.
 run_case() {
     local name="$1" title="$2" before after rc
     shift 2
+    await_quiet
     before="$(load1)"
     echo >&2
     echo "== $title ($(date -u +%H:%M:%S) UTC, load average $before)" >&2
