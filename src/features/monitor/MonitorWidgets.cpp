@@ -559,22 +559,166 @@ bool MonitorChart::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+void MonitorChart::prepareGuides(const QList<QColor>& colors, bool dark, qreal dpr) {
+    const QSize pixels = size() * dpr;
+    if (!options_.grid || (guides_.size() == pixels && guidesDark_ == dark && guides_.devicePixelRatio() == dpr)) return;
+    guides_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    guides_.setDevicePixelRatio(dpr);
+    guides_.fill(Qt::transparent);
+    QPainter gp(&guides_);
+    OLineChart::paintChart(gp, size(), {}, colors, OLineChart::Options{.grid = true, .lineWidth = options_.lineWidth}, dark);
+    guidesDark_ = dark;
+    drawnFrom_ = 0;
+    underKey_ = 0;
+}
+
+void MonitorChart::prepareUnder(OCard& card, QImage::Format format) {
+    const QImage& rows = card.surfaceRows(format);
+    const int pw = width(), ph = height();
+    if (underKey_ == rows.cacheKey() && underTop_ == y() && base_.size() == size()) return;
+    under_.resize(static_cast<std::size_t>(ph));
+    for (int r = 0; r < ph; ++r)
+        under_[static_cast<std::size_t>(r)] =
+            reinterpret_cast<const std::uint32_t*>(rows.constScanLine(std::clamp(y() + r, 0, rows.height() - 1)))[0];
+    guideRows_.assign(static_cast<std::size_t>(ph), false);
+    if (options_.grid && guides_.size() == size())
+        for (int r = 0; r < ph; ++r) {
+            const auto* g = reinterpret_cast<const std::uint32_t*>(guides_.constScanLine(r));
+            guideRows_[static_cast<std::size_t>(r)] = std::any_of(g, g + pw, [](std::uint32_t v) { return v != 0; });
+        }
+    base_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+    for (int r = 0; r < ph; ++r) {
+        auto* line = reinterpret_cast<std::uint32_t*>(base_.scanLine(r));
+        const std::uint32_t u = under_[static_cast<std::size_t>(r)];
+        if (!guideRows_[static_cast<std::size_t>(r)]) {
+            std::fill(line, line + pw, u);
+            continue;
+        }
+        const auto* g = reinterpret_cast<const std::uint32_t*>(guides_.constScanLine(r));
+        for (int x = 0; x < pw; ++x) line[x] = premultiplied::over(g[x], u);
+    }
+    underKey_ = rows.cacheKey();
+    underTop_ = y();
+    cacheValid_ = false;
+    drawnFrom_ = 0;
+}
+
+int MonitorChart::compose(QImage& layer, int from, bool onSurface, bool layAbove, const QList<QColor>& colors, bool dark) {
+    const qreal dpr = layer.devicePixelRatio();
+    const int pw = layer.width(), ph = layer.height();
+    // Only the rows the last drawing reached differ from what lies under it, the guides
+    // or nothing: those are laid again, the guides copied rather than blended.
+    const OLineChart::Options options{.fill = options_.fill, .dot = options_.dot, .lineWidth = options_.lineWidth};
+    const int inkFrom = static_cast<int>(
+        std::clamp(std::floor(OLineChart::inkTop(size(), values_, options, dpr) * dpr), 0.0, static_cast<double>(ph)));
+    // Over the surface the guides' rows above that were blended already: the new drawing
+    // must find them unblended where it reaches.
+    from = std::clamp(onSurface ? std::min(from, inkFrom) : from, 0, ph);
+    const auto rowBytes = static_cast<std::size_t>(layer.bytesPerLine());
+    const auto bytes = rowBytes * static_cast<std::size_t>(ph - from);
+    uchar* const into = layer.bits() + rowBytes * static_cast<std::size_t>(from);
+    // On the surface, the chart's layer is composed over the surface where the guides are
+    // clear (what blending it there would give), and over the guides alone where they
+    // show, then over the surface, as the guides' rows and the newest value's dot (drawn
+    // through the painter) were before.
+    QRect dot;
+    if (onSurface) {
+        // Above the drawing the rows are the guides over the surface, or the surface alone.
+        if (layAbove)
+            for (int r = 0; r < from; ++r) {
+                auto* line = reinterpret_cast<std::uint32_t*>(layer.scanLine(r));
+                if (guideRows_[static_cast<std::size_t>(r)])
+                    std::memcpy(line, base_.constScanLine(r), static_cast<std::size_t>(pw) * 4);
+                else
+                    std::fill(line, line + pw, under_[static_cast<std::size_t>(r)]);
+            }
+        for (int r = from; r < ph; ++r) {
+            auto* line = reinterpret_cast<std::uint32_t*>(layer.scanLine(r));
+            if (guideRows_[static_cast<std::size_t>(r)])
+                std::memcpy(line, guides_.constScanLine(r), static_cast<std::size_t>(pw) * 4);
+            else
+                std::fill(line, line + pw, under_[static_cast<std::size_t>(r)]);
+        }
+        if (options_.dot && values_.size() >= 2) {
+            const double last = StreamLine::points({values_[values_.size() - 2], values_.back()}, size()).back().y();
+            const double reach = 1.5 * options_.lineWidth + OBlur::reach(4) + 3;
+            dot = QRect(QPoint(static_cast<int>(std::floor(width() - reach)), static_cast<int>(std::floor(last - reach))),
+                        QPoint(pw - 1, static_cast<int>(std::ceil(last + reach))))
+                      .intersected(QRect(0, from, pw, ph - from));
+            for (int r = dot.top(); r <= dot.bottom(); ++r)
+                if (!guideRows_[static_cast<std::size_t>(r)])
+                    std::memset(layer.scanLine(r) + dot.left() * 4, 0, static_cast<std::size_t>(dot.width()) * 4);
+        }
+    } else if (options_.grid && guides_.bytesPerLine() == layer.bytesPerLine()) {
+        std::memcpy(into, guides_.constBits() + rowBytes * static_cast<std::size_t>(from), bytes);
+    } else {
+        std::memset(into, 0, bytes);
+    }
+    {
+        QPainter cp(&layer);
+        OLineChart::paintChart(cp, size(), values_, colors, options, dark);
+    }
+    if (onSurface)
+        for (int r = from; r < ph; ++r) {
+            const bool guide = guideRows_[static_cast<std::size_t>(r)];
+            if (!guide && (r < dot.top() || r > dot.bottom())) continue;
+            auto* c = reinterpret_cast<std::uint32_t*>(layer.scanLine(r));
+            const std::uint32_t u = under_[static_cast<std::size_t>(r)];
+            for (int x = guide ? 0 : dot.left(), end = guide ? pw : dot.right() + 1; x < end; ++x)
+                c[x] = premultiplied::over(c[x], u);
+        }
+    return inkFrom;
+}
+
+bool MonitorChart::paintIntoWindow(const QRegion& region, const QList<QColor>& colors, bool dark) {
+    // The whole chart written into the image the window is being painted into, at one pixel a
+    // device pixel: no painter on the window, and no copy of a cache that the drawing would
+    // only pass through. Only while the window paints itself (not a grab rendered elsewhere,
+    // no effect), the whole chart at once, on its card and without the hover's read-out.
+    if (!testAttribute(Qt::WA_OpaquePaintEvent) || (hoverFraction_ && values_.size() >= 2 && hover_)) return false;
+    OCard* card = OCard::cardBehind(this);
+    QBackingStore* store = backingStore();
+    QPoint offset;
+    QPaintDevice* device = redirected(&offset);
+    if (!card || !store || !device || device != store->paintDevice() || sharedPainter() || graphicsEffect() ||
+        device->devType() != QInternal::Image || !(QRegion(rect()) - region).isEmpty())
+        return false;
+    auto* target = static_cast<QImage*>(device);
+    const QImage::Format format = target->format();
+    // Where this widget's painter would draw: the redirection's offset taken back.
+    const QRect at = rect().translated(-offset);
+    if (target->devicePixelRatio() != 1 || devicePixelRatioF() != 1 || !target->rect().contains(at) ||
+        (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied))
+        return false;
+    prepareGuides(colors, dark, 1);
+    prepareUnder(*card, format);
+    ++directPaints_;
+    const auto rowBytes = static_cast<std::size_t>(at.width()) * 4;
+    const int ph = at.height();
+    if (cacheValid_ && cacheOpaque_ && cacheDark_ == dark && cache_.size() == size() && cache_.devicePixelRatio() == 1) {
+        // Drawn already for these values (the hover shown, say): copied.
+        for (int r = 0; r < at.height(); ++r)
+            std::memcpy(target->scanLine(at.top() + r) + 4 * at.left(), cache_.constScanLine(r), rowBytes);
+        return true;
+    }
+    // The window's rows where the chart lies, seen as the premultiplied layer the cache would
+    // be (the window's opaque pixels are the same bits in either format). Kept while they stay
+    // where they are, with the painter set-up that comes with an image.
+    uchar* const first = target->scanLine(at.top()) + 4 * at.left();
+    if (window_.constBits() != first || window_.size() != at.size() || window_.bytesPerLine() != target->bytesPerLine())
+        window_ = QImage(first, at.width(), at.height(), target->bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
+    compose(window_, ph, true, true, colors, dark);
+    return true;
+}
+
 void MonitorChart::paintEvent(QPaintEvent* event) {
     const bool dark = OAppearance::isDark(this);
     const QList<QColor> colors = oResolve(colors_, dark);
+    if (paintIntoWindow(event->region(), colors, dark)) return;
     QPainter p(this);
     const qreal dpr = OPaint::targetRatio(p);
     const QSize pixels = size() * dpr;
-    if (options_.grid && (guides_.size() != pixels || guidesDark_ != dark || guides_.devicePixelRatio() != dpr)) {
-        guides_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        guides_.setDevicePixelRatio(dpr);
-        guides_.fill(Qt::transparent);
-        QPainter gp(&guides_);
-        OLineChart::paintChart(gp, size(), {}, colors, OLineChart::Options{.grid = true, .lineWidth = options_.lineWidth}, dark);
-        guidesDark_ = dark;
-        drawnFrom_ = 0;
-        underKey_ = 0;
-    }
+    prepareGuides(colors, dark, dpr);
     // On its card's surface the chart is drawn over that surface once per value and copied;
     // elsewhere, or drawn through a painter the copy cannot follow, the card paints the surface
     // first and the chart is blended over it.
@@ -583,27 +727,7 @@ void MonitorChart::paintEvent(QPaintEvent* event) {
     const bool onSurface = format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_RGB32;
     if (card && !onSurface) card->paintBehind(p, this, event->region());
     const int pw = pixels.width(), ph = pixels.height();
-    if (onSurface) {
-        const QImage& rows = card->surfaceRows(format);
-        if (underKey_ != rows.cacheKey() || underTop_ != y() || under_.size() != pixels) {
-            under_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-            for (int r = 0; r < ph; ++r) {
-                auto* line = reinterpret_cast<std::uint32_t*>(under_.scanLine(r));
-                const int from = std::clamp(y() + r, 0, rows.height() - 1);
-                std::fill(line, line + pw, reinterpret_cast<const std::uint32_t*>(rows.constScanLine(from))[0]);
-            }
-            guideRows_.assign(static_cast<std::size_t>(ph), false);
-            if (options_.grid && guides_.size() == pixels)
-                for (int r = 0; r < ph; ++r) {
-                    const auto* g = reinterpret_cast<const std::uint32_t*>(guides_.constScanLine(r));
-                    guideRows_[static_cast<std::size_t>(r)] = std::any_of(g, g + pw, [](std::uint32_t v) { return v != 0; });
-                }
-            underKey_ = rows.cacheKey();
-            underTop_ = y();
-            cacheValid_ = false;
-            drawnFrom_ = 0;
-        }
-    }
+    if (onSurface) prepareUnder(*card, format);
     if (cacheOpaque_ != onSurface) {
         cacheOpaque_ = onSurface;
         cacheValid_ = false;
@@ -614,56 +738,7 @@ void MonitorChart::paintEvent(QPaintEvent* event) {
         if (cache_.size() != pixels || cache_.devicePixelRatio() != dpr || cacheDark_ != dark) drawnFrom_ = 0;
         if (cache_.size() != pixels) cache_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         cache_.setDevicePixelRatio(dpr);
-        // Only the rows the last drawing reached differ from what lies under it, the guides
-        // or nothing: those are laid again, the guides copied rather than blended.
-        const OLineChart::Options options{.fill = options_.fill, .dot = options_.dot, .lineWidth = options_.lineWidth};
-        const int inkFrom = static_cast<int>(
-            std::clamp(std::floor(OLineChart::inkTop(size(), values_, options, dpr) * dpr), 0.0, static_cast<double>(ph)));
-        // Over the surface the guides' rows above that were blended already: the new drawing
-        // must find them unblended where it reaches.
-        const int from = std::clamp(onSurface ? std::min(drawnFrom_, inkFrom) : drawnFrom_, 0, cache_.height());
-        const auto rowBytes = static_cast<std::size_t>(cache_.bytesPerLine());
-        const auto bytes = rowBytes * static_cast<std::size_t>(cache_.height() - from);
-        uchar* const into = cache_.bits() + rowBytes * static_cast<std::size_t>(from);
-        // On the surface, the chart's layer is composed over the surface where the guides are
-        // clear (what blending it there would give), and over the guides alone where they
-        // show, then over the surface, as the guides' rows and the newest value's dot (drawn
-        // through the painter) were before.
-        QRect dot;
-        if (onSurface) {
-            for (int r = from; r < ph; ++r) {
-                const QImage& src = guideRows_[static_cast<std::size_t>(r)] ? guides_ : under_;
-                std::memcpy(cache_.scanLine(r), src.constScanLine(r), static_cast<std::size_t>(pw) * 4);
-            }
-            if (options_.dot && values_.size() >= 2) {
-                const double last = StreamLine::points({values_[values_.size() - 2], values_.back()}, size()).back().y();
-                const double reach = 1.5 * options_.lineWidth + OBlur::reach(4) + 3;
-                dot = QRect(QPoint(static_cast<int>(std::floor(width() - reach)), static_cast<int>(std::floor(last - reach))),
-                            QPoint(pw - 1, static_cast<int>(std::ceil(last + reach))))
-                          .intersected(QRect(0, from, pw, ph - from));
-                for (int r = dot.top(); r <= dot.bottom(); ++r)
-                    if (!guideRows_[static_cast<std::size_t>(r)])
-                        std::memset(cache_.scanLine(r) + dot.left() * 4, 0, static_cast<std::size_t>(dot.width()) * 4);
-            }
-        } else if (options_.grid && guides_.bytesPerLine() == cache_.bytesPerLine()) {
-            std::memcpy(into, guides_.constBits() + rowBytes * static_cast<std::size_t>(from), bytes);
-        } else {
-            std::memset(into, 0, bytes);
-        }
-        {
-            QPainter cp(&cache_);
-            OLineChart::paintChart(cp, size(), values_, colors, options, dark);
-        }
-        if (onSurface)
-            for (int r = from; r < ph; ++r) {
-                const bool guide = guideRows_[static_cast<std::size_t>(r)];
-                if (!guide && (r < dot.top() || r > dot.bottom())) continue;
-                auto* c = reinterpret_cast<std::uint32_t*>(cache_.scanLine(r));
-                const auto* u = reinterpret_cast<const std::uint32_t*>(under_.constScanLine(r));
-                for (int x = guide ? 0 : dot.left(), end = guide ? pw : dot.right() + 1; x < end; ++x)
-                    c[x] = premultiplied::over(c[x], u[x]);
-            }
-        drawnFrom_ = inkFrom;
+        drawnFrom_ = compose(cache_, drawnFrom_, onSurface, false, colors, dark);
         cacheDark_ = dark;
         cacheValid_ = true;
     }

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -209,6 +210,8 @@ public:
     // The read-out shown for a pointer at fraction f of the width; empty with fewer than 2 values.
     QString hoverText(double f) const;
     void setHoverFraction(std::optional<double> f);
+    // How many paints went straight into the window's image (for tests).
+    int directPaints() const { return directPaints_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -217,13 +220,28 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // The guides at pixel ratio dpr, drawn again when the size or appearance changed.
+    void prepareGuides(const QList<QColor>& colors, bool dark, qreal dpr);
+    // `under_`, `guideRows_` and `base_` from the card's surface rows in `format`, at pixel ratio 1.
+    void prepareUnder(OCard& card, QImage::Format format);
+    // The chart drawn into `layer` (the chart's pixels, premultiplied) from row `from` down, or
+    // from the first row the drawing reaches where that is higher; returns that first row. The
+    // rows above must hold what lies under the drawing (over the surface, or not) already; with
+    // `layAbove` (over the surface) they are laid here.
+    int compose(QImage& layer, int from, bool onSurface, bool layAbove, const QList<QColor>& colors, bool dark);
+    // On its card, the whole chart written into the window's image at the chart's place, when
+    // `region` is the whole chart and the window is painted at one pixel a device pixel; false,
+    // touching nothing, where it cannot be.
+    bool paintIntoWindow(const QRegion& region, const QList<QColor>& colors, bool dark);
+
     std::vector<double> values_;
     ODynColors colors_;
     OLineChart::Options options_;
     std::function<QString(int)> hover_;
     std::optional<double> hoverFraction_;
-    // The drawing between updates, redrawn into the same buffer when the values change; the
-    // guide lines below it are drawn once per size and appearance.
+    // The drawing between updates where a paint goes through a painter (a part of the chart,
+    // the hover, a grab), redrawn into the same buffer when the values change; the guide lines
+    // below it are drawn once per size and appearance.
     QImage cache_;
     QImage guides_;
     bool cacheValid_ = false;
@@ -231,13 +249,19 @@ private:
     bool guidesDark_ = false;
     int drawnFrom_ = 0; // the cache's rows above this one hold the guides alone (or nothing)
     // On a card that paints its surface behind the chart, the cache holds the chart over the
-    // guides over that surface, which the chart then copies: `under_` is the surface at the
-    // chart's width (a copy of the card's rows), `guideRows_` marks the rows the guides reach.
+    // guides over that surface, which the chart then copies: `under_` is the surface's colour
+    // in each of the chart's rows (from the card's rows), `guideRows_` marks the rows the guides
+    // reach, `base_` is the guides over the surface (what lies above the drawing).
     bool cacheOpaque_ = false;
-    QImage under_;
+    std::vector<std::uint32_t> under_;
+    QImage base_;
     qint64 underKey_ = 0;
     int underTop_ = -1;
     std::vector<bool> guideRows_;
+    // Painted straight into the window, the chart draws into a view of the window's rows (kept
+    // while they stay, with its painter's set-up) and leaves the cache as it was.
+    QImage window_;
+    int directPaints_ = 0;
 };
 
 // A segmented picker of texts or small glyphs; one segment is chosen.

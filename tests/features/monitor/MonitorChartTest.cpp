@@ -3,11 +3,14 @@
 #include "design/AppAppearance.h"
 #include "features/monitor/MonitorWidgets.h"
 
+#include <QBackingStore>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <utility>
@@ -100,6 +103,88 @@ TEST(MonitorChart, OnItsCardItShowsTheChartBlendedOverTheCard) {
                     EXPECT_EQ(differ, 0);
                 }
             }
+}
+
+// Painted by its window, the chart on its card writes itself straight into the window's image;
+// the window must show byte for byte what it shows with the card painting its surface and the
+// chart blended over it. Through a run of new values (the dot at the top, at the bottom, on a
+// guide), repaints without a new value, with the hover's read-out and a part of the chart
+// repainted (both drawn through a painter instead), in light and dark, into an image of
+// either format a window paints into.
+TEST(MonitorChart, PaintedByItsWindowItShowsTheChartBlendedOverTheCard) {
+    std::vector<double> low, mid, spike(60, 0.1), guide(60, 0.5), bottom(60, 0.3);
+    for (int i = 0; i < 60; ++i) {
+        low.push_back(0.01 + 0.02 * std::sin(i * 0.9));
+        mid.push_back(0.45 + 0.2 * std::sin(i / 5.0));
+    }
+    spike[59] = 1;
+    guide[58] = 0.4;
+    bottom[59] = 0;
+    std::vector<double> week(2000);
+    for (std::size_t i = 0; i < week.size(); ++i) week[i] = 0.5 + 0.4 * std::sin(static_cast<double>(i) / 40.0);
+    enum class Paint { whole, again, hover, unhover, part };
+    struct Step {
+        std::string name;
+        std::vector<double> values; // empty: the values stay
+        Paint paint = Paint::whole;
+    };
+    const std::vector<Step> steps{{"mid", mid},
+                                  {"mid repainted", {}, Paint::again},
+                                  {"spike", spike},
+                                  {"low", low},
+                                  {"dot at the bottom", bottom},
+                                  {"on a guide", guide},
+                                  {"hover", {}, Paint::hover},
+                                  {"hover gone", {}, Paint::unhover},
+                                  {"zero", std::vector<double>(60, 0)},
+                                  {"full", std::vector<double>(60, 1)},
+                                  {"half repainted", {}, Paint::part},
+                                  {"after a part", {}, Paint::again},
+                                  {"dense", week},
+                                  {"one value", {0.5}},
+                                  {"mid again", mid},
+                                  {"once more", {}, Paint::again}};
+    const auto windowImage = [](Row& row) { return static_cast<QImage*>(row.host.backingStore()->paintDevice()); };
+    for (const bool dark : {false, true})
+        for (const auto format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+            Row direct(dark), blended(dark);
+            blended.chart->setAttribute(Qt::WA_OpaquePaintEvent, false);
+            QCoreApplication::processEvents(); // the windows are exposed: they paint into their images
+            for (Row* row : {&direct, &blended}) {
+                row->host.repaint();
+                QImage* image = windowImage(*row);
+                ASSERT_NE(image, nullptr);
+                // The offscreen window paints into RGB32: the other format is the same pixels
+                // read another way, and painted again the window holds it throughout.
+                ASSERT_TRUE(image->reinterpretAsFormat(format));
+                row->host.repaint();
+            }
+            const auto hover = [](int i) { return QString::number(i); };
+            for (const auto& [name, values, paint] : steps) {
+                SCOPED_TRACE(testing::Message() << name << (dark ? " dark" : " light") << " format " << format);
+                const int before = direct.chart->directPaints();
+                for (Row* row : {&direct, &blended}) {
+                    if (!values.empty()) row->chart->setValues(values, hover);
+                    if (paint == Paint::hover) row->chart->setHoverFraction(0.7);
+                    if (paint == Paint::unhover) row->chart->setHoverFraction(std::nullopt);
+                    if (paint == Paint::part)
+                        row->chart->repaint(0, 0, row->chart->width() / 2, row->chart->height());
+                    else
+                        row->chart->repaint();
+                }
+                const bool throughPainter = paint == Paint::hover || paint == Paint::part;
+                EXPECT_EQ(direct.chart->directPaints(), before + (throughPainter ? 0 : 1));
+                const QImage *got = windowImage(direct), *want = windowImage(blended);
+                ASSERT_EQ(got->format(), format);
+                ASSERT_EQ(want->format(), format);
+                ASSERT_EQ(got->size(), want->size());
+                int differ = 0;
+                for (int y = 0; y < got->height(); ++y)
+                    differ += std::memcmp(got->constScanLine(y), want->constScanLine(y),
+                                          4 * static_cast<std::size_t>(got->width())) != 0;
+                EXPECT_EQ(differ, 0) << "rows";
+            }
+        }
 }
 
 // Only on a card that paints its content opaque is the chart opaque; taken off the card it
