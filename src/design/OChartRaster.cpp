@@ -3,6 +3,7 @@
 #include "design/OPaint.h"
 #include "design/OStrokeRaster.h"
 #include "design/PremultipliedPixel.h"
+#include "design/WideVectors.h"
 
 #include <QBrush>
 #include <QPainter>
@@ -18,6 +19,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if OVRA_WIDE_VECTORS
+#include <immintrin.h>
 #endif
 
 namespace ovra {
@@ -85,6 +89,34 @@ inline __m128i over4(__m128i src, __m128i dst) {
 }
 #endif
 
+#if OVRA_WIDE_VECTORS
+// The same on eight pixels, in 256-bit vectors. Each pixel's alpha is given in both 16-bit
+// halves of its lane; the channels are taken two to a lane (blue and red, green and alpha),
+// each product rounded as the single pixel's.
+OVRA_WIDE_TARGET inline __m256i byteMul8(__m256i x, __m256i a) {
+    const __m256i low = _mm256_set1_epi32(0x00ff00ff), round = _mm256_set1_epi16(0x80);
+    __m256i br = _mm256_mullo_epi16(_mm256_and_si256(x, low), a);
+    __m256i ga = _mm256_mullo_epi16(_mm256_srli_epi16(x, 8), a);
+    br = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(br, _mm256_srli_epi16(br, 8)), round), 8);
+    ga = _mm256_andnot_si256(low, _mm256_add_epi16(_mm256_add_epi16(ga, _mm256_srli_epi16(ga, 8)), round));
+    return _mm256_or_si256(br, ga);
+}
+
+// Eight alphas (bytes, the first lowest) each in both 16-bit halves of its pixel's lane.
+OVRA_WIDE_TARGET inline __m256i spread8(std::uint64_t alphas) {
+    const __m256i a = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(alphas)));
+    return _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
+}
+
+// over on eight pixels.
+OVRA_WIDE_TARGET inline __m256i over8(__m256i src, __m256i dst) {
+    const __m256i alphas = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, //
+                                            3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
+    const __m256i rest = _mm256_sub_epi16(_mm256_set1_epi16(255), _mm256_shuffle_epi8(src, alphas));
+    return _mm256_add_epi32(src, byteMul8(dst, rest));
+}
+#endif
+
 // The mean of clamp(t, 0, 1) over a linear t has this antiderivative.
 inline double rampIntegral(double t) { return t <= 0 ? 0.0 : t >= 1 ? t - 0.5 : 0.5 * t * t; }
 
@@ -142,7 +174,10 @@ const std::array<std::uint32_t, 256>& tintOf(QRgb c) {
 
 // The area's coverage of each column, into `a` (its memory kept from the last time).
 void areaColumns(AreaColumns& a, const QPolygonF& line, double base, int w, int h) {
-    std::vector<AreaPiece>& pieces = scratch.pieces;
+    // The buffers kept between drawings held here while they are filled: the compiler then
+    // knows that nothing else moves them, and keeps their ends at hand.
+    std::vector<AreaPiece> pieces = std::move(scratch.pieces);
+    std::vector<std::uint8_t> edge = std::move(a.edge);
     pieces.clear();
     pieces.reserve(static_cast<std::size_t>(w) + static_cast<std::size_t>(line.size()));
     for (qsizetype i = 0; i + 1 < line.size(); ++i) {
@@ -167,9 +202,11 @@ void areaColumns(AreaColumns& a, const QPolygonF& line, double base, int w, int 
     const auto byColumn = [](const AreaPiece& l, const AreaPiece& r) { return l.column < r.column; };
     if (!std::is_sorted(pieces.begin(), pieces.end(), byColumn)) std::stable_sort(pieces.begin(), pieces.end(), byColumn);
 
-    a.edge.clear();
+    edge.clear();
     const auto wn = static_cast<std::size_t>(w);
     a.from.assign(wn, h), a.to.assign(wn, h), a.offset.assign(wn, 0), a.full.assign(wn, 0);
+    int *const fromAt = a.from.data(), *const toAt = a.to.data(), *const offsetAt = a.offset.data();
+    std::uint8_t* const fullAt = a.full.data();
     a.rowShare.resize(static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y) a.rowShare[static_cast<std::size_t>(y)] = toByte(base - y);
     std::size_t i = 0;
@@ -182,15 +219,14 @@ void areaColumns(AreaColumns& a, const QPolygonF& line, double base, int w, int 
             top = std::min(top, std::min(pieces[j].ya, pieces[j].yb));
             bottom = std::max(bottom, std::max(pieces[j].ya, pieces[j].yb));
         }
-        const auto cn = static_cast<std::size_t>(c);
-        a.full[cn] = toByte(full);
-        a.from[cn] = static_cast<int>(std::clamp(wholeBelow(top), 0.0, static_cast<double>(h)));
-        a.to[cn] = static_cast<int>(std::clamp(-wholeBelow(-bottom), static_cast<double>(a.from[cn]), static_cast<double>(h)));
-        a.offset[cn] = static_cast<int>(a.edge.size());
-        int y = a.from[cn];
+        fullAt[c] = toByte(full);
+        const int from = static_cast<int>(std::clamp(wholeBelow(top), 0.0, static_cast<double>(h)));
+        const int to = static_cast<int>(std::clamp(-wholeBelow(-bottom), static_cast<double>(from), static_cast<double>(h)));
+        fromAt[c] = from, toAt[c] = to, offsetAt[c] = static_cast<int>(edge.size());
+        int y = from;
 #if defined(__SSE2__)
         // Two rows at a time, each lane the same sums, products and quotients as one row alone.
-        for (; y + 2 <= a.to[cn]; y += 2) {
+        for (; y + 2 <= to; y += 2) {
             const __m128d below = _mm_set_pd(y + 2, y + 1); // the bottom edges of the two rows
             const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1), half = _mm_set1_pd(0.5);
             const auto ramp = [&](__m128d t) {
@@ -210,17 +246,19 @@ void areaColumns(AreaColumns& a, const QPolygonF& line, double base, int w, int 
             }
             alignas(16) double both[2];
             _mm_store_pd(both, cover);
-            a.edge.push_back(toByte(both[0]));
-            a.edge.push_back(toByte(both[1]));
+            edge.push_back(toByte(both[0]));
+            edge.push_back(toByte(both[1]));
         }
 #endif
-        for (; y < a.to[cn]; ++y) {
+        for (; y < to; ++y) {
             double cover = 0;
             for (std::size_t k = i; k < j; ++k) cover += pieces[k].dx * belowShare(pieces[k].ya, pieces[k].yb, y);
-            a.edge.push_back(toByte(cover));
+            edge.push_back(toByte(cover));
         }
         i = j;
     }
+    a.edge = std::move(edge);
+    scratch.pieces = std::move(pieces);
 }
 
 // The kernel of three box passes of half-width r, as integer weights.
@@ -235,13 +273,59 @@ std::vector<std::uint32_t> threeBoxKernel(int r) {
     return k;
 }
 
+#if OVRA_WIDE_VECTORS
+// convolve's 16-bit sums as its loop of sixteen values at a time does them, thirty-two at a
+// time; the values short of a last whole group are done again with the last thirty-two (the
+// same values). Returns the first value not done: none where fewer than thirty-two are given.
+OVRA_WIDE_TARGET std::size_t convolveWide(const std::uint8_t* src, std::uint8_t* dst, std::size_t len, std::ptrdiff_t step,
+                                          const std::vector<std::uint32_t>& k, std::uint32_t total) {
+    if (len < 32) return 0;
+    const std::size_t taps = k.size(), mid = taps / 2;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i mul = _mm256_set1_epi16(static_cast<short>(65535u / total)),
+                  half = _mm256_set1_epi16(static_cast<short>(total / 2));
+    for (std::size_t start = 0;; start += 32) {
+        if (start + 32 > len) {
+            if (start == len) break;
+            start = len - 32;
+        }
+        const std::uint8_t* at = src + static_cast<std::ptrdiff_t>(start);
+        const __m256i centre = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + static_cast<std::ptrdiff_t>(mid) * step));
+        const __m256i wc = _mm256_set1_epi16(static_cast<short>(k[mid]));
+        // The lanes' low and high halves: unpacked and packed again within each 128-bit lane.
+        __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(centre, zero), wc);
+        __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(centre, zero), wc);
+        for (std::size_t t = 0; t < mid; ++t) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + static_cast<std::ptrdiff_t>(t) * step));
+            const __m256i b =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + static_cast<std::ptrdiff_t>(taps - 1 - t) * step));
+            const __m256i wt = _mm256_set1_epi16(static_cast<short>(k[t]));
+            lo = _mm256_add_epi16(
+                lo, _mm256_mullo_epi16(_mm256_add_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero)), wt));
+            hi = _mm256_add_epi16(
+                hi, _mm256_mullo_epi16(_mm256_add_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero)), wt));
+        }
+        lo = _mm256_mulhi_epu16(_mm256_add_epi16(lo, half), mul);
+        hi = _mm256_mulhi_epu16(_mm256_add_epi16(hi, half), mul);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + start), _mm256_packus_epi16(lo, hi));
+        if (start + 32 == len) break;
+    }
+    return len;
+}
+#endif
+
 // One pass of the combined kernel k (weights summing to total) along `count` lines of `len`
 // values: acc holds the weighted sums. Sums that fit 16 bits are taken in 16-bit lanes, eight
 // or more to a processor instruction.
 template <typename Acc>
 void convolve(const std::uint8_t* src, std::uint8_t* dst, std::size_t len, std::ptrdiff_t step,
-              const std::vector<std::uint32_t>& k, std::uint32_t total, std::vector<Acc>& acc) {
+              const std::vector<std::uint32_t>& k, std::uint32_t total, std::vector<Acc>& acc, [[maybe_unused]] bool wide) {
     std::size_t start = 0;
+#if OVRA_WIDE_VECTORS
+    if constexpr (sizeof(Acc) == 2)
+        if (wide) start = convolveWide(src, dst, len, step, k, total);
+    if (start == len) return;
+#endif
 #if defined(__SSE2__)
     if constexpr (sizeof(Acc) == 2) {
         // Sixteen values at a time, their sums kept in registers: the kernel is symmetric, so
@@ -255,12 +339,12 @@ void convolve(const std::uint8_t* src, std::uint8_t* dst, std::size_t len, std::
             return _mm_loadu_si128(
                 reinterpret_cast<const __m128i*>(src + static_cast<std::ptrdiff_t>(t) * step + static_cast<std::ptrdiff_t>(x)));
         };
-        for (; start + 16 <= len; start += 16) {
-            const __m128i centre = at(mid, start), wc = _mm_set1_epi16(static_cast<short>(k[mid]));
+        const auto sixteen = [&](std::size_t from) {
+            const __m128i centre = at(mid, from), wc = _mm_set1_epi16(static_cast<short>(k[mid]));
             __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(centre, zero), wc);
             __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(centre, zero), wc);
             for (std::size_t t = 0; t < mid; ++t) {
-                const __m128i a = at(t, start), b = at(taps - 1 - t, start), wt = _mm_set1_epi16(static_cast<short>(k[t]));
+                const __m128i a = at(t, from), b = at(taps - 1 - t, from), wt = _mm_set1_epi16(static_cast<short>(k[t]));
                 lo =
                     _mm_add_epi16(lo, _mm_mullo_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)), wt));
                 hi =
@@ -268,8 +352,11 @@ void convolve(const std::uint8_t* src, std::uint8_t* dst, std::size_t len, std::
             }
             lo = _mm_mulhi_epu16(_mm_add_epi16(lo, half), mul);
             hi = _mm_mulhi_epu16(_mm_add_epi16(hi, half), mul);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + start), _mm_packus_epi16(lo, hi));
-        }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + from), _mm_packus_epi16(lo, hi));
+        };
+        for (; start + 16 <= len; start += 16) sixteen(start);
+        // The rest as the last sixteen, again over some done already (the same values).
+        if (start < len && len >= 16) sixteen(len - 16), start = len;
         if (start == len) return;
     }
 #endif
@@ -310,14 +397,15 @@ RowSpan blurAlphaKernel(QImage& img, double sigma, RowSpan span) {
     std::uint32_t total = 0;
     for (std::uint32_t v : k) total += v;
     const bool narrow = total * 255u < 65536u;
+    const bool wide = wideVectors::inUse();
     const auto w = static_cast<std::size_t>(img.width());
     std::vector<std::uint16_t> acc16(narrow ? w : 0);
     std::vector<std::uint32_t> acc32(narrow ? 0 : w);
     const auto pass = [&](const std::uint8_t* src, std::uint8_t* dst, std::size_t len, std::ptrdiff_t step) {
         if (narrow)
-            convolve(src, dst, len, step, k, total, acc16);
+            convolve(src, dst, len, step, k, total, acc16, wide);
         else
-            convolve(src, dst, len, step, k, total, acc32);
+            convolve(src, dst, len, step, k, total, acc32, wide);
     };
     // Along rows, each padded with zeros.
     std::vector<std::uint8_t>& padded = scratch.padded;
@@ -365,6 +453,133 @@ std::vector<int> windowed(const std::vector<int>& v, int reach, int neutral, Pic
     for (std::size_t x = 0; x < n; ++x) out[x] = pick(tail[x], head[x + len - 1]);
     return out;
 }
+
+#if OVRA_WIDE_VECTORS
+// One row of the composition, as the loop over it below reads it.
+struct ComposedRow {
+    std::uint32_t* out;                      // the target's row, at the layer's column 0
+    const std::uint8_t *area, *line, *shade; // the coverages
+    const std::int32_t *from, *to;           // the rows each column takes the line and shadow in
+    const std::uint32_t *lineColour, *tint;
+    std::uint32_t colour;   // the area's colour in this row
+    std::uint32_t first;    // the target's first pixel of the row
+    std::uint32_t fullOver; // the area's whole colour over that
+    int y;
+};
+
+// The area's coverage along row y, columns [x, end), as the composition's loop of sixteen
+// columns at a time takes it, thirty-two at a time; the columns short of a last whole group
+// done again with the last thirty-two. Returns the first column not done: x where fewer than
+// thirty-two are given.
+OVRA_WIDE_TARGET int areaRowWide(const std::int32_t* to, const std::uint8_t* full, std::uint8_t* out, int y, int x, int end) {
+    if (end - x < 32) return x;
+    const __m256i row = _mm256_set1_epi32(y), one = _mm256_set1_epi32(1);
+    // The bytes of the four packed groups of eight back in column order.
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    for (;; x += 32) {
+        x = std::min(x, end - 32);
+        __m256i below[4];
+        for (int g = 0; g < 4; ++g)
+            below[g] = _mm256_cmpgt_epi32(
+                row, _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + x + 8 * g)), one));
+        const __m256i in = _mm256_permutevar8x32_epi32(
+            _mm256_packs_epi16(_mm256_packs_epi32(below[0], below[1]), _mm256_packs_epi32(below[2], below[3])), order);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                            _mm256_and_si256(in, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(full + x))));
+        if (x + 32 == end) return end;
+    }
+}
+
+// The composition loop below, eight columns at a time from x while eight are left: the same
+// steps on each pixel. Returns the first column not done.
+OVRA_WIDE_TARGET int composeEight(const ComposedRow& r, int x, int end) {
+    const __m256i zero = _mm256_setzero_si256(), row = _mm256_set1_epi32(r.y);
+    const __m256i colour = _mm256_set1_epi32(static_cast<int>(r.colour));
+    const __m256i first = _mm256_set1_epi32(static_cast<int>(r.first));
+    const __m256i fullOver = _mm256_set1_epi32(static_cast<int>(r.fullOver));
+    const auto* const tint = reinterpret_cast<const int*>(r.tint);
+    // Held here: the stores below are of a type that may alias anything, r's fields included.
+    std::uint32_t* const out = r.out;
+    const std::uint8_t *const area = r.area, *const line = r.line, *const shade = r.shade;
+    const std::int32_t *const fromAt = r.from, *const toAt = r.to;
+    const std::uint32_t* const lineColour = r.lineColour;
+    for (; x + 8 <= end; x += 8) {
+        std::uint64_t k8, m8, s8;
+        std::memcpy(&k8, area + x, 8), std::memcpy(&m8, line + x, 8), std::memcpy(&s8, shade + x, 8);
+        if ((k8 | m8 | s8) == 0) continue;
+        __m256i c = zero;
+        if (k8 == ~std::uint64_t{0})
+            c = colour;
+        else if (k8)
+            c = byteMul8(colour, spread8(k8));
+        __m256i in = zero;
+        if (m8 | s8)
+            in = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(fromAt + x)), row),
+                                     _mm256_cmpgt_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(toAt + x)), row));
+        const bool any = !_mm256_testz_si256(in, in);
+        if (any) {
+            if (s8) {
+                const __m256i v = _mm256_and_si256(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(s8))), in);
+                const __m256i t = _mm256_i32gather_epi32(tint, v, 4);
+                c = k8 ? over8(t, c) : t;
+            }
+            if (m8)
+                c = over8(byteMul8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lineColour + x)),
+                                   _mm256_and_si256(spread8(m8), in)),
+                          c);
+        }
+        auto* const dst = reinterpret_cast<__m256i*>(out + x);
+        const __m256i under = _mm256_loadu_si256(dst);
+        if (_mm256_testz_si256(under, under))
+            _mm256_storeu_si256(dst, c);
+        else if (k8 == ~std::uint64_t{0} && !any && _mm256_movemask_epi8(_mm256_cmpeq_epi32(under, first)) == -1)
+            _mm256_storeu_si256(dst, fullOver);
+        else
+            _mm256_storeu_si256(dst, over8(c, under));
+    }
+    return x;
+}
+#endif
+
+#if OVRA_WIDE_VECTORS
+// The shadow's way back to full size down the columns, sixteen values at a time: each of the
+// `n` sums three of the nearer half-size row and one of the other; the values short of a last
+// whole group done again with the last sixteen. Returns the first value not done: none where
+// fewer than sixteen are given.
+OVRA_WIDE_TARGET std::size_t threeAndOneWide(const std::uint8_t* near, const std::uint8_t* far, std::uint16_t* down,
+                                             std::size_t n) {
+    if (n < 16) return 0;
+    for (std::size_t i = 0;; i += 16) {
+        i = std::min(i, n - 16);
+        const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(near + i)));
+        const __m256i b = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(far + i)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(down + i),
+                            _mm256_add_epi16(_mm256_add_epi16(a, _mm256_add_epi16(a, a)), b));
+        if (i + 16 == n) return n;
+    }
+}
+
+// And along the row, sixteen sums at a time: pixel 2i + 1 three of sum i and one of i + 1,
+// pixel 2i + 2 the other way round, into `wide` from its second value on (`down` holds n + 1
+// sums). The same ends as the sums.
+OVRA_WIDE_TARGET std::size_t betweenWide(const std::uint16_t* down, std::uint8_t* wide, std::size_t n) {
+    if (n < 16) return 0;
+    const __m256i eight = _mm256_set1_epi16(8);
+    for (std::size_t i = 0;; i += 16) {
+        i = std::min(i, n - 16);
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(down + i));
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(down + i + 1));
+        const __m256i odd =
+            _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_add_epi16(v, v), _mm256_add_epi16(v, next)), eight), 4);
+        const __m256i even = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_add_epi16(next, next), _mm256_add_epi16(next, v)), eight), 4);
+        // Interleaved within each 128-bit half, packed within each half: in order.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(wide + 2 * i + 1),
+                            _mm256_packus_epi16(_mm256_unpacklo_epi16(odd, even), _mm256_unpackhi_epi16(odd, even)));
+        if (i + 16 == n) return n;
+    }
+}
+#endif
 
 } // namespace
 
@@ -450,6 +665,7 @@ QImage OChartRaster::shadowOf(const QImage& mask, double sigma, int dy) {
     // row: the same sums as the other way round.
     QImage& out = reused(shadeSlot, QSize(w, h), QImage::Format_Alpha8);
     if (out.isNull()) return {};
+    [[maybe_unused]] const bool wideLoops = wideVectors::inUse();
     const auto hn = static_cast<std::size_t>(hw);
     std::vector<std::uint16_t>& down = scratch.down;
     std::vector<std::uint8_t>& wide = scratch.wide;
@@ -467,33 +683,44 @@ QImage OChartRaster::shadowOf(const QImage& mask, double sigma, int dy) {
         const uchar* near = half.constScanLine(sy);
         const uchar* far = half.constScanLine(ny);
         std::size_t i = 0;
+#if OVRA_WIDE_VECTORS
+        if (wideLoops) i = threeAndOneWide(near, far, down.data(), hn);
+#endif
 #if defined(__SSE2__)
         const __m128i zero = _mm_setzero_si128();
-        for (; i + 8 <= hn; i += 8) {
+        const auto downEight = [&](std::size_t from) {
             const auto load8 = [&](const uchar* at) {
-                return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + i)), zero);
+                return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + from)), zero);
             };
             const __m128i n = load8(near);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(down.data() + i),
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(down.data() + from),
                              _mm_add_epi16(_mm_add_epi16(n, _mm_add_epi16(n, n)), load8(far)));
-        }
+        };
+        for (; i + 8 <= hn; i += 8) downEight(i);
+        // The rest as the last eight, again over some done already (the same values).
+        if (i < hn && hn >= 8) downEight(hn - 8), i = hn;
 #endif
         for (; i < hn; ++i) down[i] = static_cast<std::uint16_t>(3 * near[i] + far[i]);
         down[hn] = down[hn - 1];
         wide[0] = static_cast<std::uint8_t>((4u * down[0] + 8u) >> 4);
         i = 0;
+#if OVRA_WIDE_VECTORS
+        if (wideLoops) i = betweenWide(down.data(), wide.data(), hn);
+#endif
 #if defined(__SSE2__)
         const __m128i eight = _mm_set1_epi16(8);
-        for (; i + 8 <= hn; i += 8) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(down.data() + i));
-            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(down.data() + i + 1));
+        const auto wideEight = [&](std::size_t from) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(down.data() + from));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(down.data() + from + 1));
             const __m128i odd =
                 _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_add_epi16(v, v), _mm_add_epi16(v, next)), eight), 4);
             const __m128i even =
                 _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_add_epi16(next, next), _mm_add_epi16(next, v)), eight), 4);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(wide.data() + 2 * i + 1),
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(wide.data() + 2 * from + 1),
                              _mm_packus_epi16(_mm_unpacklo_epi16(odd, even), _mm_unpackhi_epi16(odd, even)));
-        }
+        };
+        for (; i + 8 <= hn; i += 8) wideEight(i);
+        if (i < hn && hn >= 8) wideEight(hn - 8), i = hn;
 #endif
         for (; i < hn; ++i) {
             wide[2 * i + 1] = static_cast<std::uint8_t>((3u * down[i] + down[i + 1] + 8u) >> 4);
@@ -523,6 +750,7 @@ bool OChartRaster::renderOnto(QImage& target, const QPoint& at, const QSize& siz
 void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, const QPolygonF& line, double base,
                            const Style& style) {
     OPaint::afterQtPainting();
+    [[maybe_unused]] const bool wide = wideVectors::inUse();
     const int w = size.width(), h = size.height();
     QImage& mask = reused(maskSlot, size, QImage::Format_Alpha8);
     if (mask.isNull()) return;
@@ -608,22 +836,28 @@ void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, 
     if (area) {
         while (baseRow > 0 && cover.rowShare[static_cast<std::size_t>(baseRow - 1)] != 255) --baseRow;
         edgeStart.assign(static_cast<std::size_t>(h) + 1, 0);
-        for (int x = 0; x < w; ++x)
-            for (int y = cover.from[static_cast<std::size_t>(x)]; y < cover.to[static_cast<std::size_t>(x)]; ++y)
-                ++edgeStart[static_cast<std::size_t>(y) + 1];
-        for (std::size_t y = 0; y < static_cast<std::size_t>(h); ++y) edgeStart[y + 1] += edgeStart[y];
         edgeColumn.resize(cover.edge.size()), edgeValue.resize(cover.edge.size());
+        // Through plain pointers: the stores below may not move the vectors' own, but the
+        // compiler cannot know that and would read each of them again at every entry.
+        std::int32_t* const start = edgeStart.data();
+        std::int32_t* const columnAt = edgeColumn.data();
+        std::uint8_t* const valueAt = edgeValue.data();
+        const int *const edgeFrom = cover.from.data(), *const edgeTo = cover.to.data(), *const offset = cover.offset.data();
+        const std::uint8_t* const edge = cover.edge.data();
+        for (int x = 0; x < w; ++x)
+            for (int y = edgeFrom[x]; y < edgeTo[x]; ++y) ++start[y + 1];
+        for (int y = 0; y < h; ++y) start[y + 1] += start[y];
         // Each row's entries in column order, its start counted up as they are placed, then
         // taken back a row.
         for (int x = 0; x < w; ++x) {
-            const auto xn = static_cast<std::size_t>(x);
-            for (int y = cover.from[xn]; y < cover.to[xn]; ++y) {
-                const auto e = static_cast<std::size_t>(edgeStart[static_cast<std::size_t>(y)]++);
-                edgeColumn[e] = x, edgeValue[e] = cover.edge[static_cast<std::size_t>(cover.offset[xn] + y - cover.from[xn])];
+            const int shift = offset[x] - edgeFrom[x];
+            for (int y = edgeFrom[x]; y < edgeTo[x]; ++y) {
+                const std::int32_t e = start[y]++;
+                columnAt[e] = x, valueAt[e] = edge[shift + y];
             }
         }
-        for (std::size_t y = static_cast<std::size_t>(h); y > 0; --y) edgeStart[y] = edgeStart[y - 1];
-        edgeStart[0] = 0;
+        for (int y = h; y > 0; --y) start[y] = start[y - 1];
+        start[0] = 0;
     }
     std::vector<std::uint8_t>& areaRowBuffer = scratch.areaRow;
     areaRowBuffer.assign(static_cast<std::size_t>(w), 0);
@@ -633,6 +867,9 @@ void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, 
     const int* const areaToAt = area ? cover.to.data() : nullptr;
     const std::uint8_t* const areaFullAt = area ? cover.full.data() : nullptr;
     const std::uint32_t* const lineAt = lineRow.data();
+    const std::int32_t* const edgeStartAt = edgeStart.data();
+    const std::int32_t* const edgeColumnAt = edgeColumn.data();
+    const std::uint8_t* const edgeValueAt = edgeValue.data();
     // Without a shadow each row reads a row of zeros: no test for it at every pixel.
     std::vector<std::uint8_t>& noShade = scratch.noShade;
     if (!shadow) noShade.assign(static_cast<std::size_t>(w), 0);
@@ -656,6 +893,9 @@ void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, 
         if (area) {
             // The area's coverage along the row.
             int x = xLo;
+#if OVRA_WIDE_VECTORS
+            if (wide) x = areaRowWide(areaToAt, areaFullAt, areaRow, y, xLo, xHi);
+#endif
 #if defined(__SSE2__)
             // Sixteen columns at a time: each full share where the row is at or below the
             // column's edge rows, none above.
@@ -676,14 +916,18 @@ void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, 
             if (x < xHi && xHi - xLo >= 16) sixteen(xHi - 16), x = xHi;
 #endif
             for (; x < xHi; ++x) areaRow[x] = y >= areaToAt[x] ? areaFullAt[x] : std::uint8_t(0);
-            for (auto e = static_cast<std::size_t>(edgeStart[yn]); e < static_cast<std::size_t>(edgeStart[yn + 1]); ++e)
-                areaRow[edgeColumn[e]] = edgeValue[e];
+            for (std::int32_t e = edgeStartAt[y]; e < edgeStartAt[y + 1]; ++e) areaRow[edgeColumnAt[e]] = edgeValueAt[e];
             if (y >= baseRow) {
                 const std::uint32_t share = cover.rowShare[yn];
                 for (int x = xLo; x < xHi; ++x) areaRow[x] = static_cast<std::uint8_t>((areaRow[x] * share + 127) / 255);
             }
         }
         int x = xLo;
+#if OVRA_WIDE_VECTORS
+        if (wide)
+            x = composeEight({o, areaRow, m, sh, fromAt, toAt, lineAt, tint.data(), colour, o[xLo], over(colour, o[xLo]), y}, x,
+                             xHi);
+#endif
 #if defined(__SSE2__)
         const __m128i zero = _mm_setzero_si128(), row = _mm_set1_epi32(y);
         const __m128i colour4 = _mm_set1_epi32(static_cast<int>(colour));

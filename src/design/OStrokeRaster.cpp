@@ -1,6 +1,7 @@
 #include "design/OStrokeRaster.h"
 
 #include "design/OPaint.h"
+#include "design/WideVectors.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -15,6 +16,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if OVRA_WIDE_VECTORS
+#include <immintrin.h>
+#endif
 
 namespace ovra {
 
@@ -27,12 +31,81 @@ inline double wholeBelow(double v) {
     return t > v ? t - 1 : t;
 }
 
+// The columns of each row that a segment from a to a + (dx, dy) can reach, within [x0, x1]:
+// around the part of it within reach of the row (for a level segment, all of it).
+struct RowReach {
+    double ax, ay, dx, dy;
+    double lo, hi; // the least and greatest y on it
+    double reach;
+    int x0, x1;
+
+    void columns(int y, int& c0, int& c1) const {
+        c0 = x0, c1 = x1;
+        if (dy == 0) return;
+        const double xa = ax + (std::clamp(y + 0.5 - reach, lo, hi) - ay) * dx / dy;
+        const double xb = ax + (std::clamp(y + 0.5 + reach, lo, hi) - ay) * dx / dy;
+        // Floor and ceiling, without a library call for each row.
+        c0 = std::max(x0, static_cast<int>(wholeBelow(std::min(xa, xb) - reach)));
+        c1 = std::min(x1, static_cast<int>(-wholeBelow(-(std::max(xa, xb) + reach))));
+    }
+};
+
+#if OVRA_WIDE_VECTORS
+// A segment's reach, in single precision as the stroke works it out.
+struct Segment {
+    float ax, ay; // its start, less half a pixel
+    float dx, dy; // to its end
+    float inv;    // 1 / its squared length, 0 for a point
+    float reach;  // half the width and half a pixel
+};
+
+// The segment's coverage of rows [y0, y1] of the mask, in each row of the columns it may reach,
+// eight pixels at a time (the last group may take up to seven pixels past them, as far as the
+// row's width `w` allows: their coverage is their own, none or little), each the greater of
+// its own and the segment's. The same sums, products and roots in each lane as the stroke
+// below.
+OVRA_WIDE_TARGET void coverEight(const Segment& s, const RowReach& reach, int y0, int y1, int w, uchar* bits, qsizetype stride) {
+    const __m256 vdx = _mm256_set1_ps(s.dx), vdy = _mm256_set1_ps(s.dy), vinv = _mm256_set1_ps(s.inv);
+    const __m256 vreach = _mm256_set1_ps(s.reach);
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), v255 = _mm256_set1_ps(255.0f);
+    const __m256 half = _mm256_set1_ps(0.5f), lanes = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7), vax = _mm256_set1_ps(s.ax);
+    for (int y = y0; y <= y1; ++y) {
+        uchar* const row = bits + y * stride;
+        int x, end;
+        reach.columns(y, x, end);
+        const __m256 cy = _mm256_sub_ps(_mm256_set1_ps(static_cast<float>(y)), _mm256_set1_ps(s.ay));
+        const __m256 cyDy = _mm256_mul_ps(cy, vdy);
+        for (; x <= end; x += 8) {
+            const __m256 cx = _mm256_sub_ps(_mm256_add_ps(_mm256_set1_ps(static_cast<float>(x)), lanes), vax);
+            const __m256 t =
+                _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(cx, vdx), cyDy), vinv), zero), one);
+            const __m256 ex = _mm256_sub_ps(cx, _mm256_mul_ps(t, vdx)), ey = _mm256_sub_ps(cy, _mm256_mul_ps(t, vdy));
+            const __m256 d = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(ex, ex), _mm256_mul_ps(ey, ey)));
+            const __m256 c = _mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(vreach, d), zero), one);
+            const __m256i v32 = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(c, v255), half));
+            // The eight values as bytes in order: the two 128-bit halves packed side by side.
+            const __m128i v16 = _mm_packs_epi32(_mm256_castsi256_si128(v32), _mm256_extracti128_si256(v32, 1));
+            const __m128i v8 = _mm_packus_epi16(v16, v16);
+            if (x + 8 <= w) {
+                const __m128i held = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + x));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(row + x), _mm_max_epu8(v8, held));
+                continue;
+            }
+            alignas(16) std::uint8_t v[16];
+            _mm_store_si128(reinterpret_cast<__m128i*>(v), v8);
+            for (int k = 0; x + k < w; ++k) row[x + k] = std::max(row[x + k], v[k]);
+        }
+    }
+}
+#endif
+
 } // namespace
 
 void OStrokeRaster::stroke(QImage& mask, const QPolygonF& line, double width) {
     if (mask.isNull() || mask.format() != QImage::Format_Alpha8 || line.isEmpty()) return;
     if (!(width > 0) || !std::isfinite(width)) return;
     OPaint::afterQtPainting();
+    [[maybe_unused]] const bool wide = wideVectors::inUse();
     const double half = width / 2;
     // A pixel whose centre lies d from the line is covered by half + 0.5 - d: whole within the
     // line, none half a pixel beyond its edge, linear between.
@@ -97,20 +170,18 @@ void OStrokeRaster::stroke(QImage& mask, const QPolygonF& line, double width) {
             for (int k = 0; x + k < w; ++k) row[x + k] = std::max(row[x + k], v[k]);
         };
 #endif
-        // Only the pixels the segment's neighbourhood can reach: in each row, the columns
-        // around the part of the segment within reach of the row (for a level segment, all of
-        // it).
-        const double lo = std::min(a.y(), b.y()), hi = std::max(a.y(), b.y());
-        const auto xAt = [&](double y) { return a.x() + (y - a.y()) * dx / dy; };
+        // Only the pixels the segment's neighbourhood can reach.
+        const RowReach rows{a.x(), a.y(), dx, dy, std::min(a.y(), b.y()), std::max(a.y(), b.y()), reach, x0, x1};
+#if OVRA_WIDE_VECTORS
+        if (wide) {
+            coverEight(Segment{ax, ay, fdx, fdy, inv, freach}, rows, y0, y1, w, bits, stride);
+            continue;
+        }
+#endif
         for (int y = y0; y <= y1; ++y) {
             uchar* row = bits + y * stride;
-            int c0 = x0, c1 = x1;
-            if (dy != 0) {
-                const double xa = xAt(std::clamp(y + 0.5 - reach, lo, hi)), xb = xAt(std::clamp(y + 0.5 + reach, lo, hi));
-                // Floor and ceiling, without a library call for each row.
-                c0 = std::max(x0, static_cast<int>(wholeBelow(std::min(xa, xb) - reach)));
-                c1 = std::min(x1, static_cast<int>(-wholeBelow(-(std::max(xa, xb) + reach))));
-            }
+            int c0, c1;
+            rows.columns(y, c0, c1);
 #if defined(__SSE2__)
             for (int x = c0; x <= c1; x += 4) cover4(x, y, row);
 #else

@@ -6,6 +6,7 @@
 #include "design/OPaint.h"
 #include "design/OStrokeRaster.h"
 #include "design/StreamLine.h"
+#include "design/WideVectors.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -468,4 +469,111 @@ TEST(ChartRaster, ComposedPixelsHoldTheirRuleExactly) {
                     EXPECT_EQ(differingPixels(target, want), 0);
                 }
         }
+}
+
+// The wide loops (eight pixels, or four rows of the area's edge, at a time) give the narrow
+// loops' bytes exactly: the line's coverage, the shadow, the area's coverage and the composed
+// layer, alone and over a target (clear, one colour with guides, a gradient), for lines flat
+// and steep, noisy and off the layer, with and without an area or a shadow, narrow and wide
+// blurs, widths that are not whole groups of eight or thirty-two, and at pixel ratio 2.
+TEST(ChartRaster, WideLoopsGiveTheNarrowLoopsBytes) {
+    if (!wideVectors::available()) GTEST_SKIP() << "this processor has no wide vectors: only the narrow loops run here";
+    struct Restore {
+        ~Restore() { wideVectors::allow(true); }
+    } restore;
+    std::mt19937 rng(13);
+    QPolygonF steep, flat, noisy, outside;
+    for (int i = 0; i < 120; ++i) steep << QPointF(1.5 + i * 2.5, i % 2 ? 2.2 : 43.6);
+    flat << QPointF(0.5, 20.25) << QPointF(300.5, 20.25);
+    for (int i = 0; i < 60; ++i) noisy << QPointF(1.5 + i * 5.07, 46 * (0.5 + 0.3 * std::sin(i / 3.0)) + 4 * unit(rng));
+    for (int i = 0; i < 40; ++i) outside << QPointF(-9 + i * 8.5, -5 + 56 * unit(rng));
+    struct Case {
+        std::string name;
+        QPolygonF line;
+        QSize size;
+        double scale; // the pixel ratio: the line, its width and the shadow scaled by it
+        bool area, shadow;
+        double sigma;
+    };
+    const std::vector<Case> cases{
+        {"steep", steep, {301, 46}, 1, true, true, 2},
+        {"flat", flat, {301, 46}, 1, true, true, 2},
+        {"noisy", noisy, {307, 46}, 1, true, true, 2},
+        {"noisy, no shadow", noisy, {307, 46}, 1, true, false, 2},
+        {"noisy, no area", noisy, {307, 46}, 1, false, true, 2},
+        {"noisy, line alone", noisy, {307, 46}, 1, false, false, 2},
+        {"steep, narrow shadow", steep, {301, 46}, 1, true, true, 1.2},
+        {"noisy, wide shadow", noisy, {307, 46}, 1, true, true, 7},
+        {"off the layer", outside, {309, 46}, 1, true, true, 2.6},
+        {"narrower than a group", noisy.translated(-270, 0), {29, 46}, 1, true, true, 2},
+        {"noisy, pixel ratio 2", noisy, {613, 92}, 2, true, true, 2},
+        {"steep, pixel ratio 2", steep, {603, 92}, 2, true, true, 2},
+    };
+    const QList<QColor> colours = oResolve(OColor::brandGradientColors(), false);
+    const auto draw = [&](const Case& c) {
+        const QPolygonF line = QTransform::fromScale(c.scale, c.scale).map(c.line);
+        const QRect px(QPoint(0, 0), c.size);
+        OChartRaster::Style style;
+        style.lineWidth = 2 * c.scale;
+        style.lineColumns =
+            OPaint::brushColours(QBrush(OPaint::linear(QPointF(0, 0), QPointF(c.size.width(), 0), colours)), {}, px, true);
+        if (c.area) {
+            QLinearGradient area(0, 0, 0, c.size.height());
+            area.setColorAt(0, OPaint::withAlpha(colours.back(), 0.3));
+            area.setColorAt(1, OPaint::withAlpha(colours.back(), 0.02));
+            style.areaRows = OPaint::brushColours(QBrush(area), {}, px, false);
+        }
+        if (c.shadow) style.shadow = OPaint::withAlpha(colours.back(), 0.5).rgba();
+        style.shadowSigma = c.sigma * c.scale;
+        style.shadowDy = static_cast<int>(c.scale);
+        const double base = c.size.height() - 0.5;
+        std::vector<QImage> out;
+        QImage mask(c.size, QImage::Format_Alpha8);
+        mask.fill(0);
+        OStrokeRaster::stroke(mask, line, style.lineWidth);
+        out.push_back(mask);
+        out.push_back(OChartRaster::shadowOf(mask, style.shadowSigma, style.shadowDy).copy());
+        const std::vector<float> cover = OChartRaster::areaCoverage(line, base, c.size.width(), c.size.height());
+        QImage area(c.size, QImage::Format_Alpha8);
+        for (int y = 0; y < c.size.height(); ++y)
+            for (int x = 0; x < c.size.width(); ++x)
+                area.scanLine(y)[x] =
+                    static_cast<uchar>(std::lround(cover[static_cast<std::size_t>(y * c.size.width() + x)] * 255));
+        out.push_back(area);
+        out.push_back(OChartRaster::render(c.size, line, base, style).copy());
+        for (const int under : {1, 2}) {
+            QImage target(c.size + QSize(5, 0), QImage::Format_ARGB32_Premultiplied);
+            if (under == 1) {
+                target.fill(QColor(250, 250, 252));
+                QPainter p(&target);
+                for (int y = 4; y < target.height(); y += 9) p.fillRect(QRect(0, y, target.width(), 1), QColor(120, 120, 140));
+            } else {
+                target.fill(Qt::transparent);
+                QPainter p(&target);
+                QLinearGradient g(0, 0, target.width(), target.height());
+                g.setColorAt(0, QColor(250, 250, 252));
+                g.setColorAt(1, QColor(20, 30, 40, 60));
+                p.fillRect(target.rect(), g);
+            }
+            EXPECT_TRUE(
+                OChartRaster::renderOnto(target, QPoint(under == 1 ? 0 : 3, under == 1 ? 0 : -2), c.size, line, base, style));
+            out.push_back(target);
+        }
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wideVectors::allow(false);
+        ASSERT_FALSE(wideVectors::inUse());
+        const std::vector<QImage> narrow = draw(c);
+        wideVectors::allow(true);
+        ASSERT_TRUE(wideVectors::inUse());
+        const std::vector<QImage> wide = draw(c);
+        const char* const parts[] = {"line", "shadow", "area", "layer", "over guides", "over a gradient"};
+        for (std::size_t i = 0; i < narrow.size(); ++i) {
+            SCOPED_TRACE(parts[i]);
+            ASSERT_EQ(wide[i].size(), narrow[i].size());
+            EXPECT_EQ(differingPixels(wide[i], narrow[i]), 0);
+        }
+    }
 }
