@@ -36,6 +36,20 @@ namespace ovra {
 
 namespace {
 
+// The image a widget's paint goes into when it is its window's own backing store, at one pixel a
+// device pixel, in a 32-bit format the widgets here write into without a painter: `device` is
+// what the widget's painter is redirected to, `elsewhere` whether the paint goes through a
+// shared painter or an effect. Null where the widget is painted anywhere else (a grab, an effect).
+QImage* windowImage(QBackingStore* store, QPaintDevice* device, bool elsewhere) {
+    if (!store || !device || device != store->paintDevice() || elsewhere || device->devType() != QInternal::Image)
+        return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    if (image->devicePixelRatio() != 1 ||
+        (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied))
+        return nullptr;
+    return image;
+}
+
 QFont tracked(QFont f, double tracking) {
     f.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
     return f;
@@ -409,16 +423,9 @@ bool PulseDot::copyIntoWindow(const QRegion& region, int k, bool dark) {
     // A pulse frame is a few hundred opaque pixels: copied into the image the window is being
     // painted into, without a painter, whose set-up costs more than the copy. Only while the
     // window paints itself (not a grab rendered elsewhere, no effect) at one pixel a device pixel.
-    QBackingStore* store = backingStore();
     QPoint offset;
-    QPaintDevice* device = redirected(&offset);
-    if (!store || !device || device != store->paintDevice() || sharedPainter() || graphicsEffect() ||
-        device->devType() != QInternal::Image)
-        return false;
-    auto* target = static_cast<QImage*>(device);
-    if (target->devicePixelRatio() != 1 ||
-        (target->format() != QImage::Format_RGB32 && target->format() != QImage::Format_ARGB32_Premultiplied))
-        return false;
+    QImage* target = windowImage(backingStore(), redirected(&offset), sharedPainter() || graphicsEffect());
+    if (!target) return false;
     const QImage& f = frame(k, dark, 1);
     if (f.format() != QImage::Format_RGB32 || f.size() != size()) return false;
     // Where this widget's painter would draw: the redirection's offset taken back.
@@ -677,19 +684,13 @@ bool MonitorChart::paintIntoWindow(const QRegion& region, const QList<QColor>& c
     // no effect), the whole chart at once, on its card and without the hover's read-out.
     if (!testAttribute(Qt::WA_OpaquePaintEvent) || (hoverFraction_ && values_.size() >= 2 && hover_)) return false;
     OCard* card = OCard::cardBehind(this);
-    QBackingStore* store = backingStore();
     QPoint offset;
-    QPaintDevice* device = redirected(&offset);
-    if (!card || !store || !device || device != store->paintDevice() || sharedPainter() || graphicsEffect() ||
-        device->devType() != QInternal::Image || !(QRegion(rect()) - region).isEmpty())
-        return false;
-    auto* target = static_cast<QImage*>(device);
+    QImage* target = windowImage(backingStore(), redirected(&offset), sharedPainter() || graphicsEffect());
+    if (!card || !target || !(QRegion(rect()) - region).isEmpty()) return false;
     const QImage::Format format = target->format();
     // Where this widget's painter would draw: the redirection's offset taken back.
     const QRect at = rect().translated(-offset);
-    if (target->devicePixelRatio() != 1 || devicePixelRatioF() != 1 || !target->rect().contains(at) ||
-        (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied))
-        return false;
+    if (devicePixelRatioF() != 1 || !target->rect().contains(at)) return false;
     prepareGuides(colors, dark, 1);
     prepareUnder(*card, format);
     ++directPaints_;
