@@ -498,7 +498,7 @@ QWidget* MenuMetricPanel::cpuContent(const SystemSnapshot& s) {
             g->setColumnStretch(k, 1);
         }
         col->addWidget(cores);
-        col->addWidget(text(qs(grid.caption), tf(OFont::caption), OColor::textTertiary));
+        if (!grid.caption.empty()) col->addWidget(text(qs(grid.caption), tf(OFont::caption), OColor::textTertiary));
     }
     col->addWidget(panelDivider(1));
     // GPU load and uptime.

@@ -50,7 +50,9 @@ struct CoreGrid {
     std::string accessibilityValue;    // "平均 %d%%"
 };
 CoreGrid coreGrid(const std::vector<double>& perCore, const std::optional<MacInfo>& mac);
-std::string coreCaption(const std::optional<MacInfo>& mac);
+// The core count under the per-core rings; where the machine facts have no count, that of the
+// rings shown (`shownCores`), and nothing where neither is known.
+std::string coreCaption(const std::optional<MacInfo>& mac, int shownCores = 0);
 
 // The user/system share chips: truncated percentages.
 std::string sharePercent(double fraction);

@@ -301,10 +301,13 @@ std::vector<HeatCell> heatCells(const std::vector<double>& series, double w) {
     return cells;
 }
 
-QString coreSummary(const std::optional<MacInfo>& info, int p, int e) {
+QString coreSummary(const std::optional<MacInfo>& info, int p, int e, int shownCores) {
     if (!info) return {};
-    if (p > 0 && e > 0) return oLocF(QStringLiteral("%d 核 · %d 性能 + %d 能效"), info->cores, p, e);
-    return oLocF(QStringLiteral("%d 逻辑核心"), info->cores);
+    // Without a count in the machine facts, that of the cores shown; nothing where neither is known.
+    const int cores = info->cores > 0 ? info->cores : shownCores;
+    if (cores <= 0) return {};
+    if (p > 0 && e > 0) return oLocF(QStringLiteral("%d 核 · %d 性能 + %d 能效"), cores, p, e);
+    return oLocF(QStringLiteral("%d 逻辑核心"), cores);
 }
 
 CpuCardData cpuCardData(const EngineState& e, const std::optional<MacInfo>& info, CoreViz viz, int p, int eff) {
@@ -318,7 +321,7 @@ CpuCardData cpuCardData(const EngineState& e, const std::optional<MacInfo>& info
     const std::vector<bool> flags = info ? info->coreClusters : std::vector<bool>{};
     d.rings = ringClusters(d.perCore, flags);
     if (viz == CoreViz::heat) d.heat = heatMapData(d.perCore, e.perCoreHistory, flags);
-    d.summary = coreSummary(info, p, eff);
+    d.summary = coreSummary(info, p, eff, static_cast<int>(d.perCore.size()));
     d.loadText = oLocF(QStringLiteral("平均负载 %@"), loadTriple(e.snapshot));
     return d;
 }

@@ -204,7 +204,7 @@ struct CpuCardData {
 // `performanceCores`/`efficiencyCores` come from the hardware profile.
 CpuCardData cpuCardData(const EngineState& engine, const std::optional<MacInfo>& info, CoreViz viz, int performanceCores,
                         int efficiencyCores);
-QString coreSummary(const std::optional<MacInfo>& info, int performanceCores, int efficiencyCores);
+QString coreSummary(const std::optional<MacInfo>& info, int performanceCores, int efficiencyCores, int shownCores = 0);
 
 // The statistics rows; empty without a snapshot.
 std::vector<StatRowData> cpuStatRows(const EngineState& engine);

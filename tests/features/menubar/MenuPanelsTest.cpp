@@ -70,6 +70,9 @@ TEST(PanelDataTest, CoreGrid) {
     EXPECT_EQ(g.columns, 2);
     EXPECT_EQ(g.accessibilityValue, "平均 37%");
     EXPECT_EQ(g.caption, "2 逻辑核心 · 每核实时");
+    // Machine facts without a core count: the rings shown are counted, and nothing reads "0".
+    EXPECT_EQ(coreGrid({0.25, 0.5, 0.1}, MacInfo{}).caption, "3 逻辑核心 · 每核实时");
+    EXPECT_EQ(coreGrid({}, MacInfo{}).caption, "");
     EXPECT_TRUE(g.performanceDots.empty());
     mac.cores = 10;
     mac.performanceCores = 6;

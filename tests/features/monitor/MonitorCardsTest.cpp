@@ -315,6 +315,10 @@ TEST_F(MonitorCards, CpuCardHeaderFooterAndSummary) {
     EXPECT_EQ(d.loadText, QStringLiteral("平均负载 1.23  0.50  0.25"));
     EXPECT_EQ(coreSummary(mac(), 4, 4), QStringLiteral("8 核 · 4 性能 + 4 能效"));
     EXPECT_EQ(coreSummary(mac(), 8, 0), QStringLiteral("8 逻辑核心"));
+    // Machine facts without a core count: the cores shown are counted, and nothing reads "0".
+    MacInfo uncounted;
+    EXPECT_EQ(coreSummary(uncounted, 0, 0, 6), QStringLiteral("6 逻辑核心"));
+    EXPECT_TRUE(coreSummary(uncounted, 0, 0, 0).isEmpty());
 
     for (const auto& [stored, viz] :
          {std::pair{"rings", CoreViz::rings}, std::pair{"heat", CoreViz::heat}, std::pair{"bars", CoreViz::bars},
