@@ -340,8 +340,10 @@ TEST_F(OvraTrayDesktop, ItemsInARealTrayOpenTheirPanelBelowTheClickAndQuit) {
     // The panel's quit button (bottom right) ends the app.
     bool ended = false;
     for (int attempt = 0; attempt < 3 && !ended; ++attempt) {
+        // Where the panel stands now: it may have settled to its full height since it mapped.
+        const auto at = ovra::test::windowGeometry(panel, env).value_or(*pg);
         runTool("xdotool",
-             {"mousemove", QString::number(pg->x + pg->w - 12 - 22), QString::number(pg->y + pg->h - 12 - 13), "click", "1"},
+             {"mousemove", QString::number(at.x + at.w - 12 - 22), QString::number(at.y + at.h - 12 - 13), "click", "1"},
              env);
         ended = app.process().waitForFinished(4000);
     }
