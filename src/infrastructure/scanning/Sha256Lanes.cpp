@@ -32,24 +32,28 @@ using Lanes = std::uint32_t __attribute__((vector_size(4 * width)));
 
 #define OVRA_ROTR(x, n) (((x) >> (n)) | ((x) << (32 - (n))))
 
-// Masks of the shuffles that turn sixteen rows of sixteen words into their columns: step k swaps
-// bit k of the row with bit k of the column, so the four steps swap the two. [k][0] makes the
-// row that has bit k clear from it (first operand) and its partner (second), [k][1] the partner.
-struct TransposeMasks {
-    std::uint32_t mask[4][2][width];
-};
-constexpr TransposeMasks transposeMasks() {
-    TransposeMasks m{};
-    for (std::uint32_t k = 0; k < 4; ++k) {
-        const std::uint32_t s = 1u << k;
-        for (std::uint32_t c = 0; c < width; ++c) {
-            m.mask[k][0][c] = (c & s) == 0 ? c : static_cast<std::uint32_t>(width) + c - s;
-            m.mask[k][1][c] = (c & s) == 0 ? c + s : static_cast<std::uint32_t>(width) + c;
-        }
+// One step of turning sixteen rows of sixteen words into their columns: step k swaps bit k of
+// the row with bit k of the column, so the four steps swap the two. Of a row x with bit k clear
+// and its partner y (the row with bit k set), `low` takes the words whose column has bit k clear
+// from x and the partner's words from y; `high` the rest.
+static_assert(width == 16, "the shuffles below name sixteen words");
+#define OVRA_LOW(c) (((c) & s) == 0 ? (c) : 16 + (c) - s)
+#define OVRA_HIGH(c) (((c) & s) == 0 ? (c) + s : 16 + (c))
+#define OVRA_SIXTEEN(f) f(0), f(1), f(2), f(3), f(4), f(5), f(6), f(7), f(8), f(9), f(10), f(11), f(12), f(13), f(14), f(15)
+template <int k>
+[[gnu::always_inline]] inline void transposeStep(Lanes* w) {
+    constexpr int s = 1 << k;
+#pragma GCC unroll 16
+    for (int i = 0; i < 16; ++i) {
+        if (i & s) continue;
+        const Lanes x = w[i], y = w[i + s];
+        w[i] = __builtin_shufflevector(x, y, OVRA_SIXTEEN(OVRA_LOW));
+        w[i + s] = __builtin_shufflevector(x, y, OVRA_SIXTEEN(OVRA_HIGH));
     }
-    return m;
 }
-alignas(64) constexpr TransposeMasks masks = transposeMasks();
+#undef OVRA_SIXTEEN
+#undef OVRA_HIGH
+#undef OVRA_LOW
 
 // Compiled for the widest vectors the processor has, chosen when the program starts.
 #if defined(__x86_64__)
@@ -64,24 +68,15 @@ OVRA_WIDEST_VECTORS void compressLanes(std::uint32_t (*state)[width], const unsi
                                        std::size_t blocks) {
     Lanes h[8];
     for (int i = 0; i < 8; ++i) std::memcpy(&h[i], state[i], sizeof(Lanes));
-    Lanes shuffle[4][2];
-    std::memcpy(shuffle, masks.mask, sizeof shuffle);
     for (std::size_t b = 0; b < blocks; ++b) {
         // Each lane's block as a row, the rows turned into columns: w[t] holds word t of every
         // lane, its bytes swapped (the words of a block are big-endian).
         Lanes w[16];
         for (std::size_t l = 0; l < width; ++l) std::memcpy(&w[l], data[l] + b * stride[l], sizeof(Lanes));
-#pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) {
-            const int s = 1 << k;
-#pragma GCC unroll 16
-            for (int i = 0; i < 16; ++i) {
-                if (i & s) continue;
-                const Lanes x = w[i], y = w[i + s];
-                w[i] = __builtin_shuffle(x, y, shuffle[k][0]);
-                w[i + s] = __builtin_shuffle(x, y, shuffle[k][1]);
-            }
-        }
+        transposeStep<0>(w);
+        transposeStep<1>(w);
+        transposeStep<2>(w);
+        transposeStep<3>(w);
         for (auto& word : w) word = (OVRA_ROTR(word, 8) & 0xff00ff00u) | (OVRA_ROTR(word, 24) & 0x00ff00ffu);
         Lanes a = h[0], b1 = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], hh = h[7];
 #pragma GCC unroll 64
