@@ -53,3 +53,33 @@ function(ovra_test name)
   ovra_precompile(${name} "${ARG_PCH}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
+
+# Release builds take Debian's hardening flags from dpkg-buildflags (stack protector,
+# _FORTIFY_SOURCE, format checks, full RELRO with bind-now) and link position-independent
+# executables. The optimisation level and debug information stay the build type's, and the
+# other build types stay as they are.
+function(ovra_release_build_flags)
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Release")
+    return()
+  endif()
+  find_program(DPKG_BUILDFLAGS dpkg-buildflags)
+  if(NOT DPKG_BUILDFLAGS)
+    message(WARNING "dpkg-buildflags not found: the release build is not hardened")
+    return()
+  endif()
+  set(env ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
+          "DEB_CFLAGS_MAINT_STRIP=-g -O2" "DEB_CXXFLAGS_MAINT_STRIP=-g -O2")
+  foreach(kind CPPFLAGS CFLAGS CXXFLAGS LDFLAGS)
+    execute_process(COMMAND ${env} ${DPKG_BUILDFLAGS} --get ${kind}
+                    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE ${kind} OUTPUT_STRIP_TRAILING_WHITESPACE
+                    COMMAND_ERROR_IS_FATAL ANY)
+  endforeach()
+  set(CMAKE_C_FLAGS "${CMAKE_C_FLAGS} ${CPPFLAGS} ${CFLAGS}" PARENT_SCOPE)
+  set(CMAKE_CXX_FLAGS "${CMAKE_CXX_FLAGS} ${CPPFLAGS} ${CXXFLAGS}" PARENT_SCOPE)
+  foreach(kind EXE SHARED MODULE)
+    set(CMAKE_${kind}_LINKER_FLAGS "${CMAKE_${kind}_LINKER_FLAGS} ${LDFLAGS}" PARENT_SCOPE)
+  endforeach()
+  include(CheckPIESupported)
+  check_pie_supported(LANGUAGES C CXX)
+  message(STATUS "Release build flags from dpkg-buildflags: ${CPPFLAGS} ${CXXFLAGS} ${LDFLAGS}")
+endfunction()

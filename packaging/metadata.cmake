@@ -13,10 +13,12 @@ foreach(var SOURCE_DIR OUTPUT_DIR VERSION RELEASE_DATE)
 endforeach()
 
 set(tables "${SOURCE_DIR}/resources/strings")
-# Interface language -> the locale name desktop entries and metainfo use.
-set(languages de en es fr it ja ko pt-BR ru zh-Hant)
+# The untranslated texts of desktop entries and metainfo are English; every other interface
+# language -> the locale name they use.
+set(languages zh-Hans zh-Hant de es fr it ja ko pt-BR ru)
+set(locale_zh-Hans zh_CN)
+set(locale_zh-Hant zh_TW)
 set(locale_de de)
-set(locale_en en)
 set(locale_es es)
 set(locale_fr fr)
 set(locale_it it)
@@ -24,9 +26,10 @@ set(locale_ja ja)
 set(locale_ko ko)
 set(locale_pt-BR pt_BR)
 set(locale_ru ru)
-set(locale_zh-Hant zh_TW)
+# The window's WM_CLASS class: Qt takes it from the application name.
+set(window_class Ovra)
 
-foreach(lang zh-Hans ${languages})
+foreach(lang en ${languages})
   file(READ "${tables}/${lang}.lproj/Localizable.json" table_${lang})
 endforeach()
 
@@ -46,10 +49,10 @@ function(xml_escaped text out)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
-# One element per language: the source language's without xml:lang, then every translation
-# that differs from it.
+# One element per language: the English one without xml:lang, then every translation that
+# differs from it.
 function(xml_elements indent tag key out)
-  translated("${key}" zh-Hans source)
+  translated("${key}" en source)
   xml_escaped("${source}" text)
   set(lines "${indent}<${tag}>${text}</${tag}>\n")
   foreach(lang ${languages})
@@ -65,21 +68,43 @@ endfunction()
 set(tagline "macOS 系统清理 · 磁盘管理 · 性能优化")
 # What the app does, in the names its sidebar gives the pages.
 set(features "智能扫描" "系统垃圾" "重复文件" "空间地图" "卸载器" "文件粉碎" "维护" "系统监视")
+set(keywords "清理" "系统垃圾" "重复文件" "卸载器" "文件粉碎" "磁盘" "内存" "处理器" "系统监视")
 # Screenshot file -> its caption.
 # Pages whose first state shows something on any machine (a list of running apps can be empty).
 set(shots "07-spacemap-light.png|空间地图" "01-systemjunk-idle-dark.png|系统垃圾" "05-maintenance-light.png|维护")
 
-# Desktop entry.
-translated("${tagline}" zh-Hans comment)
-set(desktop "[Desktop Entry]\nType=Application\nName=Ovra\nComment=${comment}\n")
-foreach(lang ${languages})
-  translated("${tagline}" ${lang} value)
-  if(NOT value STREQUAL comment)
-    string(APPEND desktop "Comment[${locale_${lang}}]=${value}\n")
-  endif()
-endforeach()
-string(APPEND desktop "Exec=ovra\nIcon=com.ovra.app\nTerminal=false\nStartupNotify=true\nCategories=System;Monitor;\n")
-file(WRITE "${OUTPUT_DIR}/com.ovra.app.desktop" "${desktop}")
+# Desktop entry: a key per language, the English value first; the texts of `keys` joined, each
+# followed by `suffix`.
+function(desktop_values field keys suffix out)
+  set(values "")
+  foreach(lang en ${languages})
+    set(value "")
+    foreach(key ${keys})
+      translated("${key}" ${lang} text)
+      string(APPEND value "${text}${suffix}")
+    endforeach()
+    set(value_${lang} "${value}")
+    if(lang STREQUAL "en")
+      string(APPEND values "${field}=${value}\n")
+    elseif(NOT value STREQUAL value_en)
+      string(APPEND values "${field}[${locale_${lang}}]=${value}\n")
+    endif()
+  endforeach()
+  set(${out} "${values}" PARENT_SCOPE)
+endfunction()
+desktop_values(Comment "${tagline}" "" comments)
+# Search words: the pages' names and what the app cleans and watches, each ended by ";".
+desktop_values(Keywords "${keywords}" ";" keywords_lines)
+file(WRITE "${OUTPUT_DIR}/com.ovra.app.desktop" "[Desktop Entry]
+Type=Application
+Name=Ovra
+${comments}${keywords_lines}Exec=ovra
+Icon=com.ovra.app
+Terminal=false
+StartupNotify=true
+StartupWMClass=${window_class}
+Categories=System;Monitor;
+")
 
 # Metainfo.
 xml_elements("  " summary "${tagline}" summary)
