@@ -48,7 +48,8 @@ std::vector<InstalledApp> UninstallerModel::filteredApps() const {
     if (query_.isEmpty()) return apps_;
     std::vector<InstalledApp> out;
     for (const auto& a : apps_)
-        if (nameMatches(a.name, query_)) out.push_back(a);
+        if (nameMatches(a.name, query_) || (!a.untranslatedName.empty() && nameMatches(a.untranslatedName, query_)))
+            out.push_back(a); // "chromium" finds the app shown as "Chromium 网页浏览器"
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include "design/core/OLoc.h"
 #include "domain/ByteCount.h"
 #include "infrastructure/scanning/FastHash.h"
+#include "infrastructure/scanning/KeptCopyRank.h"
 #include "infrastructure/scanning/Sha256.h"
 #include "infrastructure/scanning/Sha256Lanes.h"
 #include "platform/files/FileStatus.h"
@@ -24,8 +25,6 @@
 #include <optional>
 #include <span>
 #include <thread>
-#include <unicode/brkiter.h>
-#include <unicode/unistr.h>
 
 namespace ovra {
 
@@ -400,21 +399,6 @@ void settleUnit(std::vector<SideBySide>& files, const std::vector<Probe>& probes
     }
 }
 
-// User-perceived characters of a path's text.
-std::size_t perceivedLengthOf(std::string_view bytes) {
-    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\r'; }))
-        return bytes.size();
-    const std::string text = sanitizeUtf8(bytes);
-    const icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status) || !it) return static_cast<std::size_t>(u.countChar32());
-    it->setText(u);
-    std::size_t count = 0;
-    for (int32_t p = it->next(); p != icu::BreakIterator::DONE; p = it->next()) ++count;
-    return count;
-}
-
 } // namespace
 
 DuplicatesScanner::DuplicatesScanner(std::shared_ptr<FileSystemService> fs, std::shared_ptr<SafetyEngine> safety, fs::path root)
@@ -462,7 +446,7 @@ bool DuplicatesScanner::anyAreClones(const std::vector<fs::path>& urls) {
     return false;
 }
 
-std::size_t DuplicatesScanner::perceivedLength(const fs::path& url) { return perceivedLengthOf(url.native()); }
+std::size_t DuplicatesScanner::perceivedLength(const fs::path& url) { return KeptCopyRank::perceivedLength(url.native()); }
 
 ScanResult DuplicatesScanner::scan(const ProgressCallback& progress, std::stop_token stop) const {
     ScanResult result{ModuleID::duplicates, {}};
@@ -746,9 +730,9 @@ ScanResult DuplicatesScanner::scan(const ProgressCallback& progress, std::stop_t
     std::stable_sort(planned.begin(), planned.end(), [](const Planned& a, const Planned& b) { return a.freed > b.freed; });
     if (planned.size() > static_cast<std::size_t>(maxGroups_)) planned.resize(static_cast<std::size_t>(maxGroups_));
 
-    // The paths of the sets kept, each set's copy to keep first (the shortest path as a user
-    // reads it, then the first by its bytes); then everything else the stages held is given
-    // back before the result, the largest part of what the scan keeps, is built.
+    // The paths of the sets kept, each set's copy to keep first (KeptCopyRank: the one not
+    // named as a copy, the shallower, the older, the shorter); then everything else the stages
+    // held is given back before the result, the largest part of what the scan keeps, is built.
     struct Outline {
         std::int64_t size;
         Sha256::Digest digest;
@@ -766,7 +750,7 @@ ScanResult DuplicatesScanner::scan(const ProgressCallback& progress, std::stop_t
                                                             [&](std::uint32_t f) { return f != refused; }));
         paths.reserve(total);
     }
-    std::vector<std::pair<std::size_t, std::string>> ordered; // (perceived length, path) of one set
+    std::vector<KeptCopyRank> ordered; // of one set
     for (const Planned& plan : planned) {
         const Set& s = sets[plan.set];
         ordered.clear();
@@ -777,14 +761,14 @@ ScanResult DuplicatesScanner::scan(const ProgressCallback& progress, std::stop_t
             const std::int64_t size = table.fileSize(candidates[hashed[i].candidate]);
             if (size > 0 && probe.allocated < size / 2) clones = true;
             std::string path = table.path(offered[i]);
-            const std::size_t length = perceivedLengthOf(path);
-            ordered.emplace_back(length, std::move(path));
+            // Read for the sets kept only: the walk keeps no dates.
+            const auto status = fileStatus(path);
+            ordered.push_back(KeptCopyRank::of(std::move(path), status ? status->modificationDate : std::nullopt));
         }
-        std::sort(ordered.begin(), ordered.end(),
-                  [](const auto& a, const auto& b) { return a.first != b.first ? a.first < b.first : a.second < b.second; });
+        std::sort(ordered.begin(), ordered.end());
         outlines.push_back({table.fileSize(candidates[hashed[s.begin].candidate]), hashed[s.begin].digest, clones, paths.size(),
                             ordered.size()});
-        for (auto& entry : ordered) paths.push_back(std::move(entry.second));
+        for (auto& entry : ordered) paths.push_back(std::move(entry.path));
     }
     release(ordered);
     release(planned);

@@ -6,6 +6,7 @@
 #include "common/WindowedWork.h"
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
+#include "infrastructure/scanning/KeptCopyRank.h"
 #include "platform/files/FileStatus.h"
 #include "platform/files/PerceptualHash.h"
 #include "shared/XdgUserDirs.h"
@@ -32,7 +33,7 @@ struct Picture {
     fs::path url;
     std::int64_t size = 0;
     PerceptualHash print;
-    std::size_t order = 0; // place in the walk
+    std::optional<WallTime> modified;
 };
 
 // The user's folder of `key` ("XDG_PICTURES_DIR"), read by our own reader (the toolkit's would
@@ -83,6 +84,7 @@ ScanResult SimilarImagesScanner::scan(const ProgressCallback& progress, std::sto
     struct Candidate {
         fs::path url;
         std::int64_t size;
+        std::optional<WallTime> modified;
     };
     std::vector<Candidate> candidates;
     std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
@@ -95,7 +97,7 @@ ScanResult SimilarImagesScanner::scan(const ProgressCallback& progress, std::sto
                 if (e.isDirectory || e.size < minSize_ || !hasImageExtension(e.url)) return true;
                 if (safety_ && !safety_->verifyWalked(e.url, DeleteIntent::trash, folders).isAllowed()) return true;
                 if (const auto st = fileStatus(e.url); st && !seen.emplace(st->device, st->inode).second) return true;
-                candidates.push_back({e.url, e.size});
+                candidates.push_back({e.url, e.size, e.modificationDate});
                 return true;
             },
             stop);
@@ -125,7 +127,8 @@ ScanResult SimilarImagesScanner::scan(const ProgressCallback& progress, std::sto
 
     std::vector<Picture> pictures;
     for (std::size_t i = 0; i < candidates.size(); ++i)
-        if (prints[i]) pictures.push_back({candidates[i].url, candidates[i].size, *prints[i], pictures.size()});
+        if (prints[i])
+            pictures.push_back({candidates[i].url, candidates[i].size, *prints[i], candidates[i].modified});
 
     // Stage 3: sets in which every picture matches every other (never chains of pairs, which
     // would join pictures that only resemble a common third). Two pictures match when their
@@ -168,15 +171,20 @@ ScanResult SimilarImagesScanner::scan(const ProgressCallback& progress, std::sto
             placed[m] = true;
             cluster.push_back(pictures[m]);
         }
-        // Joining order, as the keep-one choice breaks ties by it: walk order after the first.
-        std::sort(cluster.begin() + 1, cluster.end(), [&](const Picture& a, const Picture& b) { return a.order < b.order; });
         clusters.push_back(std::move(cluster));
     }
 
-    // Stage 4: the largest picture of each set is kept.
+    // Stage 4: the largest picture of each set is kept; of equally large ones, the one a user
+    // keeps of equal files (not named as a copy, shallower, older), as the duplicates scan does.
     for (auto& cluster : clusters) {
         if (cluster.size() < 2) continue;
-        std::stable_sort(cluster.begin(), cluster.end(), [](const Picture& a, const Picture& b) { return a.size > b.size; });
+        std::vector<std::pair<KeptCopyRank, Picture>> ranked;
+        for (auto& p : cluster) ranked.emplace_back(KeptCopyRank::of(p.url.native(), p.modified), std::move(p));
+        std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+            return a.second.size != b.second.size ? a.second.size > b.second.size : a.first < b.first;
+        });
+        cluster.clear();
+        for (auto& [rank, p] : ranked) cluster.push_back(std::move(p));
         std::int64_t freed = 0;
         for (std::size_t i = 1; i < cluster.size(); ++i) freed += cluster[i].size;
         ScanResultGroup group;

@@ -1,7 +1,8 @@
 #pragma once
 // Finds pictures that look alike below a few folders and proposes, for every set, to delete
-// all but the largest. Two pictures are alike when their perceptual hashes are closer than the
-// threshold and their colour thumbnails agree; every picture of a set is alike to every other.
+// all but the largest (of equal sizes, the one a user keeps of equal files: KeptCopyRank).
+// Two pictures are alike when their perceptual hashes are closer than the threshold and their
+// colour thumbnails agree; every picture of a set is alike to every other.
 // Built for one scan.
 #include "domain/FileSystemService.h"
 #include "domain/SafetyEngine.h"

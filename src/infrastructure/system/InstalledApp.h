@@ -20,6 +20,11 @@ struct InstalledApp {
     std::int64_t size = 0;
     Origin origin = Origin::user;
     std::string flatpakRef; // a system Flatpak's "app/<id>/<arch>/<branch>"
+    // The name as its maker wrote it where `name` is a translation: the app's own folders carry
+    // this one ("~/.config/NotesApp" of an app shown as "笔记").
+    std::string untranslatedName;
+
+    const std::string& folderName() const { return untranslatedName.empty() ? name : untranslatedName; }
 
     bool isSystem() const { return origin != Origin::user; }
     friend bool operator==(const InstalledApp&, const InstalledApp&) = default;

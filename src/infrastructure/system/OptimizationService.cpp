@@ -5,9 +5,12 @@
 #include "common/OvraLog.h"
 #include "common/Paths.h"
 #include "common/Text.h"
+#include "design/core/DesktopEntryLocale.h"
 #include "design/core/Localization.h"
 #include "platform/desktop/DesktopEntry.h"
+#include "platform/desktop/DesktopSession.h"
 #include "platform/desktop/FileManagerReveal.h"
+#include "platform/desktop/LaunchItemFiles.h"
 #include "platform/files/PropertyList.h"
 
 #include <QString>
@@ -63,6 +66,44 @@ bool isGenericProgram(const std::string& name) {
     static const std::set<std::string> generic{"sh",      "bash", "dash", "env", "flatpak", "python",
                                                "python3", "perl", "java", "gjs", "node",    "electron"};
     return generic.count(name) != 0;
+}
+
+// The arguments an Exec= line passes after its program, without the field codes the launcher
+// fills in ("%U", "--file=%f"): "env A=b foo --new-window %U" -> {"--new-window"}.
+std::vector<std::string> launchArguments(const std::string& exec) {
+    const auto words = splitCommandLine(exec).value_or(std::vector<std::string>{});
+    std::size_t i = 0;
+    if (i < words.size() && std::filesystem::path(words[i]).filename() == "env") {
+        ++i;
+        while (i < words.size() && words[i].find('=') != std::string::npos) ++i;
+    }
+    std::vector<std::string> arguments;
+    for (++i; i < words.size(); ++i) {
+        std::string word;
+        bool fieldCode = false;
+        for (std::size_t c = 0; c < words[i].size(); ++c) {
+            if (words[i][c] != '%' || c + 1 == words[i].size()) {
+                word += words[i][c];
+            } else if (words[i][++c] == '%') {
+                word += '%';
+            } else {
+                fieldCode = true;
+            }
+        }
+        if (!fieldCode) arguments.push_back(std::move(word));
+    }
+    return arguments;
+}
+
+// Whether `wanted` appear among `arguments` in this order (others may stand between).
+bool carriesInOrder(const std::vector<std::string>& arguments, const std::vector<std::string>& wanted) {
+    auto at = arguments.begin();
+    for (const auto& w : wanted) {
+        at = std::find(at, arguments.end(), w);
+        if (at == arguments.end()) return false;
+        ++at;
+    }
+    return true;
 }
 
 } // namespace
@@ -209,27 +250,54 @@ OptimizationService::ToggleResult OptimizationService::setEnabledNow(const Launc
 }
 
 std::vector<RunningAppItem> OptimizationService::runningApps() const {
-    const auto entries = installedDesktopEntries(sources_.applicationFolders);
-    std::map<std::string, const DesktopEntry*> byProgram, byId;
+    const auto desktops = DesktopSession::currentNames();
+    auto entries = installedDesktopEntries(sources_.applicationFolders);
+    // Settings dialogs and pieces of the desktop are not apps to quit.
+    std::erase_if(entries, [&](const DesktopEntry& entry) { return !entry.isUserApplication(desktops); });
+    std::map<std::string, const DesktopEntry*> byId;
+    std::map<std::string, std::vector<std::pair<const DesktopEntry*, std::vector<std::string>>>> byProgram;
     for (const auto& entry : entries) {
         byId.emplace(entry.id, &entry);
         if (entry.flag("Terminal")) continue;
         const std::string program = std::filesystem::path(entry.program()).filename().string();
-        if (!program.empty() && !isGenericProgram(program)) byProgram.emplace(program, &entry);
+        if (!program.empty() && !isGenericProgram(program))
+            byProgram[program].emplace_back(&entry, launchArguments(entry.value("Exec")));
     }
     const auto processes = UserProcesses(sources_.root).list();
+    // The desktop's own shell, and the leader of the session it runs in (its session manager
+    // or the script that started it): quitting one ends the panel, the desktop or the login.
+    std::set<int> shellSessions;
+    for (const auto& process : processes)
+        if (DesktopSession::isShellProgram(process.executableName) || DesktopSession::isShellProgram(process.commandName))
+            shellSessions.insert(process.sessionId);
+    auto isShell = [&](const UserProcess& process) {
+        return DesktopSession::isShellProgram(process.executableName) || DesktopSession::isShellProgram(process.commandName) ||
+               (process.pid == process.sessionId && shellSessions.count(process.pid));
+    };
     std::map<int, const DesktopEntry*> matched;
     for (const auto& process : processes) {
+        if (isShell(process)) continue;
         const DesktopEntry* entry = nullptr;
         if (!process.flatpakId.empty()) {
             if (auto it = byId.find(process.flatpakId); it != byId.end()) entry = it->second;
         } else {
-            for (const auto& name : {process.executableName, process.commandName})
-                if (auto it = byProgram.find(name); !entry && it != byProgram.end()) entry = it->second;
+            // The entry of the program whose Exec arguments the process carries, the one
+            // naming the most of them first ("xfce4-panel --preferences" is not the panel).
+            std::size_t named = 0;
+            for (const auto& name : {process.executableName, process.commandName}) {
+                const auto it = byProgram.find(name);
+                if (it == byProgram.end()) continue;
+                for (const auto& [candidate, arguments] : it->second)
+                    if ((!entry || arguments.size() > named) && carriesInOrder(process.arguments, arguments)) {
+                        entry = candidate;
+                        named = arguments.size();
+                    }
+            }
         }
         if (entry) matched.emplace(process.pid, entry);
     }
     const int self = static_cast<int>(::getpid());
+    const std::string locale = desktopEntryLocale();
     std::vector<RunningAppItem> apps;
     for (const auto& process : processes) {
         const auto it = matched.find(process.pid);
@@ -240,7 +308,8 @@ std::vector<RunningAppItem> OptimizationService::runningApps() const {
         RunningAppItem app;
         app.id = app.pid = process.pid;
         app.bundleID = entry.id;
-        app.name = !entry.value("Name").empty() ? entry.value("Name") : (!entry.id.empty() ? entry.id : "未知");
+        const std::string name = entry.localizedValue("Name", locale);
+        app.name = !name.empty() ? name : (!entry.id.empty() ? entry.id : "未知");
         app.iconPath = entry.file.string();
         app.startTicks = process.startTicks;
         apps.push_back(std::move(app));

@@ -1,8 +1,10 @@
 #include "infrastructure/system/SystemApps.h"
 
 #include "common/AtomicFile.h"
+#include "design/core/DesktopEntryLocale.h"
 #include "design/core/Localization.h"
 #include "platform/desktop/DesktopEntry.h"
+#include "platform/desktop/DesktopSession.h"
 #include "platform/privileged/FlatpakSystemHelper.h"
 #include "platform/privileged/PackageKitClient.h"
 
@@ -30,13 +32,18 @@ SystemApps::Roots SystemApps::Roots::under(const fs::path& root) {
 }
 
 std::vector<InstalledApp> SystemApps::list() const {
+    const auto desktops = DesktopSession::currentNames();
+    const std::string locale = desktopEntryLocale();
     std::vector<InstalledApp> apps;
     for (const auto& file : sortedChildren(roots_.applications)) {
         if (file.extension() != ".desktop") continue;
         const auto entry = readDesktopEntry(file);
-        if (!entry || !entry->isShownApplication()) continue;
-        const std::string name = entry->value("Name").empty() ? entry->id : entry->value("Name");
-        apps.push_back({file.string(), name, entry->id, file, 0, InstalledApp::Origin::systemPackage, {}});
+        // A settings dialog of the desktop is part of it, not an app to remove on its own.
+        if (!entry || !entry->isUserApplication(desktops)) continue;
+        const std::string plain = entry->value("Name").empty() ? entry->id : entry->value("Name");
+        const std::string name = entry->localizedValue("Name", locale);
+        apps.push_back({file.string(), name.empty() ? plain : name, entry->id, file, 0, InstalledApp::Origin::systemPackage, {},
+                        plain});
     }
     const fs::path exports = roots_.flatpak / "exports/share/applications";
     for (const auto& folder : sortedChildren(roots_.flatpak / "app")) {
@@ -45,12 +52,15 @@ std::vector<InstalledApp> SystemApps::list() const {
         std::error_code ec;
         const fs::path current = fs::read_symlink(folder / "current", ec);
         if (ec || current.is_absolute() || std::distance(current.begin(), current.end()) != 2) continue;
-        std::string name = id;
+        std::string name = id, plain = id;
         const auto entry = readDesktopEntry(exports / (id + ".desktop"));
-        if (entry && !entry->isShownApplication()) continue;
-        if (entry && !entry->value("Name").empty()) name = entry->value("Name");
-        apps.push_back(
-            {folder.string(), name, id, folder, 0, InstalledApp::Origin::systemFlatpak, "app/" + id + "/" + current.string()});
+        if (entry && !entry->isUserApplication(desktops)) continue;
+        if (entry && !entry->value("Name").empty()) {
+            plain = entry->value("Name");
+            name = entry->localizedValue("Name", locale);
+        }
+        apps.push_back({folder.string(), name, id, folder, 0, InstalledApp::Origin::systemFlatpak,
+                        "app/" + id + "/" + current.string(), plain});
     }
     return apps;
 }

@@ -1,8 +1,10 @@
 #include "infrastructure/system/UninstallerService.h"
 
 #include "common/Paths.h"
+#include "design/core/DesktopEntryLocale.h"
 #include "design/core/Localization.h"
 #include "platform/desktop/DesktopEntry.h"
+#include "platform/desktop/DesktopSession.h"
 
 #include <QCollator>
 #include <QString>
@@ -97,6 +99,8 @@ bool UninstallerService::nameMatchesIdentifier(const std::string& fileName, cons
 bool UninstallerService::isSingleWord(const std::string& token) { return token.find('.') == std::string::npos; }
 
 std::vector<InstalledApp> UninstallerService::listApps() const {
+    const auto desktops = DesktopSession::currentNames();
+    const std::string locale = desktopEntryLocale();
     std::vector<InstalledApp> apps;
     std::set<std::string> seen;
     auto add = [&](InstalledApp app) {
@@ -128,22 +132,29 @@ std::vector<InstalledApp> UninstallerService::listApps() const {
     for (const auto& entry : fs_->contentsOfDirectory(roots_.desktopEntries)) {
         if (!hasExtension(entry, ".desktop") || systemEntries.count(entry.filename())) continue;
         const auto desktop = readDesktopEntry(entry);
-        if (!desktop || !desktop->isShownApplication()) continue;
-        const std::string name = desktop->value("Name").empty() ? desktop->id : desktop->value("Name");
+        if (!desktop || !desktop->isUserApplication(desktops)) continue;
+        const std::string plain = desktop->value("Name").empty() ? desktop->id : desktop->value("Name");
+        const std::string name = desktop->localizedValue("Name", locale);
         // The launcher of an AppImage listed above is part of that app, which takes its name.
         const auto image = std::find_if(apps.begin(), apps.end(), [&](const InstalledApp& a) { return launches(*desktop, a.url); });
         if (image != apps.end()) {
-            if (!desktop->value("Name").empty() && image->name == image->url.stem().string()) image->name = desktop->value("Name");
+            if (!name.empty() && image->name == image->url.stem().string()) {
+                image->name = name;
+                image->untranslatedName = plain;
+            }
             continue;
         }
-        add({entry.string(), name, desktop->id, entry, 0, InstalledApp::Origin::user, {}});
+        add({entry.string(), name.empty() ? plain : name, desktop->id, entry, 0, InstalledApp::Origin::user, {}, plain});
     }
     for (const auto& folder : fs_->contentsOfDirectory(roots_.flatpakApps)) {
         const std::string flatpakId = folder.filename().string();
-        std::string name = flatpakId;
+        std::string name = flatpakId, plain = flatpakId;
         if (const auto desktop = readDesktopEntry(roots_.flatpakExports / (flatpakId + ".desktop")))
-            if (!desktop->value("Name").empty()) name = desktop->value("Name");
-        add({folder.string(), name, flatpakId, folder, 0, InstalledApp::Origin::user, {}});
+            if (!desktop->value("Name").empty()) {
+                plain = desktop->value("Name");
+                name = desktop->localizedValue("Name", locale);
+            }
+        add({folder.string(), name, flatpakId, folder, 0, InstalledApp::Origin::user, {}, plain});
     }
     for (const auto& app : system) add(app);
     {
@@ -222,7 +233,7 @@ std::vector<CleanableItem> UninstallerService::uninstallTargets(const InstalledA
 
     const fs::path library = home_ / "Library";
     const bool idValid = isValidPathToken(id);
-    const bool nameValid = isValidPathToken(app.name);
+    const bool nameValid = isValidPathToken(app.folderName());
     if (!app.isSystem()) tryAdd(app.url, SafetyLevel::safe, true);
     // The user's own entry standing in for a system package's goes with the package.
     if (app.origin == InstalledApp::Origin::systemPackage && !roots_.desktopEntries.empty() && !app.url.filename().empty())
@@ -239,7 +250,7 @@ std::vector<CleanableItem> UninstallerService::uninstallTargets(const InstalledA
               "Saved Application State/" + id + ".savedState", "Logs/" + id, "HTTPStorages/" + id, "WebKit/" + id})
             tryAdd(library / rel, SafetyLevel::caution, true, idByWord);
     }
-    if (nameValid) tryAdd(library / "Application Support" / app.name, SafetyLevel::caution, false, true);
+    if (nameValid) tryAdd(library / "Application Support" / app.folderName(), SafetyLevel::caution, false, true);
     if (idValid) {
         matchingEntries(library / "Group Containers", SafetyLevel::caution);
         matchingEntries(library / "LaunchAgents", SafetyLevel::caution);
@@ -249,7 +260,7 @@ std::vector<CleanableItem> UninstallerService::uninstallTargets(const InstalledA
     }
     if (nameValid)
         for (const auto& base : {roots_.configHome, roots_.cacheHome, roots_.dataHome, roots_.stateHome})
-            tryAdd(base / app.name, SafetyLevel::caution, false, true);
+            tryAdd(base / app.folderName(), SafetyLevel::caution, false, true);
     if (idValid) matchingEntries(roots_.configHome / "autostart", SafetyLevel::caution);
     return items;
 }

@@ -29,8 +29,73 @@ std::string DesktopEntry::value(const std::string& key) const {
     return it == keys.end() ? std::string() : it->second;
 }
 
+std::string DesktopEntry::localizedValue(const std::string& key, std::string_view locale) const {
+    // lang_COUNTRY.ENCODING@MODIFIER: the encoding plays no part.
+    std::string_view modifier;
+    if (const auto at = locale.find('@'); at != std::string_view::npos) {
+        modifier = locale.substr(at + 1);
+        locale = locale.substr(0, at);
+    }
+    if (const auto dot = locale.find('.'); dot != std::string_view::npos) locale = locale.substr(0, dot);
+    std::string_view lang = locale, country;
+    if (const auto underscore = locale.find('_'); underscore != std::string_view::npos) {
+        lang = locale.substr(0, underscore);
+        country = locale.substr(underscore + 1);
+    }
+    std::vector<std::string> tried;
+    if (!lang.empty() && lang != "C" && lang != "POSIX") {
+        const std::string l(lang), c = country.empty() ? std::string() : "_" + std::string(country),
+                                    m = modifier.empty() ? std::string() : "@" + std::string(modifier);
+        if (!c.empty() && !m.empty()) tried.push_back(l + c + m);
+        if (!c.empty()) tried.push_back(l + c);
+        if (!m.empty()) tried.push_back(l + m);
+        tried.push_back(l);
+    }
+    for (const auto& name : tried)
+        if (auto found = value(key + "[" + name + "]"); !found.empty()) return found;
+    return value(key);
+}
+
 bool DesktopEntry::isShownApplication() const {
     return value("Type") == "Application" && !flag("NoDisplay") && !flag("Hidden") && !value("Exec").empty();
+}
+
+namespace {
+
+// The items of a ";"-separated list value, empty ones dropped.
+std::vector<std::string> listItems(const std::string& value) {
+    std::vector<std::string> items;
+    std::stringstream in(value);
+    for (std::string item; std::getline(in, item, ';');)
+        if (!item.empty()) items.push_back(item);
+    return items;
+}
+
+bool namesAny(const std::vector<std::string>& list, const std::vector<std::string>& desktops) {
+    return std::any_of(list.begin(), list.end(), [&](const std::string& item) {
+        return std::any_of(desktops.begin(), desktops.end(),
+                           [&](const std::string& d) { return asciiLower(d) == asciiLower(item); });
+    });
+}
+
+} // namespace
+
+bool DesktopEntry::isShownIn(const std::vector<std::string>& desktops) const {
+    if (namesAny(listItems(value("NotShowIn")), desktops)) return false;
+    const auto only = listItems(value("OnlyShowIn"));
+    return only.empty() || namesAny(only, desktops);
+}
+
+bool DesktopEntry::isDesktopComponent() const {
+    bool settings = false, desktopSettings = false;
+    for (const auto& category : listItems(value("Categories"))) {
+        const std::string c = asciiLower(category);
+        settings = settings || c == "settings";
+        desktopSettings = desktopSettings || c == "desktopsettings";
+        // A desktop's own category of its settings dialogs: "X-<desktop>-...Settings...".
+        if (c.rfind("x-", 0) == 0 && c.find("settings") != std::string::npos) return true;
+    }
+    return settings && desktopSettings;
 }
 
 std::string DesktopEntry::program() const {
@@ -55,8 +120,7 @@ std::optional<DesktopEntry> readDesktopEntry(const std::filesystem::path& file) 
     DesktopEntry entry;
     entry.file = file;
     entry.id = file.stem().string();
-    for (auto& [key, value] : *keys)
-        if (key.find('[') == std::string::npos) entry.keys.emplace(key, sanitizeUtf8(value));
+    for (auto& [key, value] : *keys) entry.keys.emplace(key, sanitizeUtf8(value));
     return entry;
 }
 

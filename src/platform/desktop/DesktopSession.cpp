@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <set>
 
 namespace ovra::DesktopSession {
 
@@ -42,6 +43,42 @@ DesktopKind kindFrom(std::string_view value) {
 DesktopKind current() {
     const char* value = std::getenv("XDG_CURRENT_DESKTOP");
     return kindFrom(value ? value : "");
+}
+
+std::vector<std::string> namesFrom(std::string_view value) {
+    std::vector<std::string> names;
+    while (!value.empty()) {
+        const auto colon = value.find(':');
+        if (colon != 0) names.emplace_back(value.substr(0, colon));
+        if (colon == std::string_view::npos) break;
+        value.remove_prefix(colon + 1);
+    }
+    return names;
+}
+
+std::vector<std::string> currentNames() {
+    const char* value = std::getenv("XDG_CURRENT_DESKTOP");
+    return namesFrom(value ? value : "");
+}
+
+bool isShellProgram(std::string_view program) {
+    static const std::set<std::string_view> shell{
+        // Xfce (panel plugins run in "wrapper-2.0")
+        "xfce4-session", "xfwm4", "xfce4-panel", "wrapper-2.0", "xfdesktop", "xfsettingsd", "xfconfd", "xfce4-notifyd",
+        // GNOME and desktops built on it
+        "gnome-session", "gnome-session-binary", "gnome-shell", "gnome-flashback", "mutter", "budgie-panel", "budgie-wm",
+        "budgie-daemon",
+        // KDE Plasma
+        "ksmserver", "kwin_x11", "kwin_wayland", "plasmashell", "kded5", "kded6",
+        // Cinnamon
+        "cinnamon", "cinnamon-session", "cinnamon-session-binary", "muffin", "nemo-desktop",
+        // MATE
+        "mate-session", "mate-panel", "marco", "mate-settings-daemon",
+        // LXQt and LXDE
+        "lxqt-session", "lxqt-panel", "lxqt-runner", "openbox", "lxsession", "lxpanel"};
+    if (shell.count(program)) return true;
+    // GNOME's and Cinnamon's settings daemons: "gsd-power", "csd-keyboard", ...
+    return program.starts_with("gsd-") || program.starts_with("csd-");
 }
 
 DesktopCommand fileManagerRestart(DesktopKind desktop) {

@@ -22,6 +22,14 @@ namespace DesktopSession {
 DesktopKind kindFrom(std::string_view xdgCurrentDesktop);
 // This session's desktop, from the environment.
 DesktopKind current();
+// The names of XDG_CURRENT_DESKTOP ("ubuntu:GNOME" -> {"ubuntu", "GNOME"}), as desktop entries'
+// OnlyShowIn and NotShowIn compare them; none when it is unset.
+std::vector<std::string> currentNames();
+std::vector<std::string> namesFrom(std::string_view xdgCurrentDesktop);
+
+// Whether a program (a file name) is a piece of a desktop's own shell: its session manager,
+// window manager, panel, desktop icons or settings daemon, which the session needs to go on.
+bool isShellProgram(std::string_view program);
 
 // Ends the desktop's file manager; it starts again when next opened (or at once where the
 // session keeps it running for the desktop icons).

@@ -204,8 +204,8 @@ std::optional<ProcFs::ProcessStatFields> ProcFs::parseProcessStat(std::string_vi
     const auto open = text.find('(');
     const auto close = text.rfind(')');
     if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
-    // After the name: state is field 3; ppid 4, utime 14, stime 15, starttime 22 and rss 24 of
-    // the whole line, i.e. the 2nd, 12th, 13th, 20th and 22nd word after the name.
+    // After the name: state is field 3; ppid 4, session 6, utime 14, stime 15, starttime 22 and
+    // rss 24 of the whole line, i.e. the 2nd, 4th, 12th, 13th, 20th and 22nd word after the name.
     std::string_view word[22];
     std::size_t count = 0;
     const std::string_view rest = text.substr(close + 1);
@@ -221,9 +221,15 @@ std::optional<ProcFs::ProcessStatFields> ProcFs::parseProcessStat(std::string_vi
     auto st = parseUInt(word[12]);
     auto start = parseUInt(word[19]);
     auto rss = parseInt(word[21]);
-    if (!parent || !ut || !st || !start || !rss) return std::nullopt;
-    return ProcessStatFields{
-        text.substr(open + 1, close - open - 1), *ut, *st, std::max<std::int64_t>(*rss, 0), static_cast<int>(*parent), *start};
+    auto session = parseInt(word[3]);
+    if (!parent || !ut || !st || !start || !rss || !session) return std::nullopt;
+    return ProcessStatFields{text.substr(open + 1, close - open - 1),
+                             *ut,
+                             *st,
+                             std::max<std::int64_t>(*rss, 0),
+                             static_cast<int>(*parent),
+                             *start,
+                             static_cast<int>(*session)};
 }
 
 std::vector<std::pair<int, ProcessCounters>> ProcFs::allProcessCounters() const {

@@ -92,13 +92,14 @@ public:
     bool isWholeDisk(const std::string& name) const;
     static std::optional<int> parsePressure(std::string_view text);
     // Splits /proc/<pid>/stat after the last ')' (names may hold spaces and parentheses):
-    // the name, user and system ticks, resident pages, the parent and the start time.
+    // the name, user and system ticks, resident pages, the parent, the start time and the session.
     struct ProcessStatFields {
         std::string_view name;
         std::uint64_t userTicks = 0, systemTicks = 0;
         std::int64_t residentPages = 0;
         int parentPid = 0;
         std::uint64_t startTicks = 0; // since boot
+        int sessionId = 0;
     };
     static std::optional<ProcessStatFields> parseProcessStat(std::string_view text);
     // The "Pss:" line of smaps_rollup in bytes (the kernel writes kB).

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <csignal>
+#include <cstring>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -39,17 +40,24 @@ std::optional<UserProcess> UserProcesses::read(int pid) const {
     struct stat st {};
     if (::stat(dir.c_str(), &st) != 0 || st.st_uid != uid_) return std::nullopt;
     const auto stat = readFile(dir / "stat", 4096);
-    const auto fields = stat ? parseStat(*stat) : std::nullopt;
+    const auto fields = stat ? ProcFs::parseProcessStat(*stat) : std::nullopt;
     if (!fields) return std::nullopt;
     UserProcess process;
     process.pid = pid;
-    process.parentPid = fields->first;
-    process.startTicks = fields->second;
+    process.parentPid = fields->parentPid;
+    process.startTicks = fields->startTicks;
+    process.sessionId = fields->sessionId;
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink(dir / "exe", ec);
     if (!ec) process.executableName = fileName(exe.string());
-    if (const auto cmdline = readFile(dir / "cmdline", 64 * 1024); cmdline && !cmdline->empty())
+    if (const auto cmdline = readFile(dir / "cmdline", 64 * 1024); cmdline && !cmdline->empty()) {
         process.commandName = fileName(std::string(cmdline->c_str()));
+        for (std::size_t pos = std::strlen(cmdline->c_str()) + 1; pos < cmdline->size();) {
+            const auto end = std::min(cmdline->find('\0', pos), cmdline->size());
+            process.arguments.push_back(cmdline->substr(pos, end - pos));
+            pos = end + 1;
+        }
+    }
     if (const auto environ = readFile(dir / "environ", 1u << 20)) {
         const std::string key = "FLATPAK_ID=";
         for (std::size_t pos = 0; pos < environ->size();) {

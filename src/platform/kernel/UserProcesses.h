@@ -17,6 +17,8 @@ struct UserProcess {
     std::uint64_t startTicks = 0; // start time since boot; with pid, identifies the process
     std::string executableName;   // file name of /proc/<pid>/exe, " (deleted)" dropped
     std::string commandName;      // file name of the first command-line word
+    std::vector<std::string> arguments; // the command-line words after the first
+    int sessionId = 0;
     std::string flatpakId;        // FLATPAK_ID of a sandboxed app, else empty
 };
 

@@ -51,8 +51,8 @@ TEST(DuplicatesScanner, GroupsOnlyIdenticalContent) {
     head[10] = 'c';
     std::string tail = big;
     tail[99990] = 'd';
+    s.dir.write("a/copy.bin", big); // the older of the two
     s.dir.write("long-folder-name/copy.bin", big);
-    s.dir.write("a/copy.bin", big);
     s.dir.write("short.bin", big);
     s.dir.write("middle.bin", middle);
     s.dir.write("head.bin", head);
@@ -162,7 +162,10 @@ TEST(DuplicatesScanner, HelpersHashWholeContentAndTellHeadsAndTailsApart) {
 
 TEST(DuplicatesScanner, EqualPathLengthsBreakOnTheText) {
     Scan s;
-    for (const char* p : {"b/f", "c/f", "a/f"}) s.dir.write(p, bytes(4000, 'q'));
+    for (const char* p : {"b/f", "c/f", "a/f"}) {
+        s.dir.write(p, bytes(4000, 'q'));
+        fs::last_write_time(s.dir / p, fs::file_time_type(std::chrono::hours(400000))); // equal ages
+    }
     const auto result = s.run(1);
     ASSERT_EQ(result.groups.size(), 1u);
     EXPECT_EQ(s.names(result.groups[0]), (std::vector<std::string>{"a/f", "b/f", "c/f"}));
@@ -190,7 +193,7 @@ TEST(DuplicatesScanner, KeepsTheSetsThatFreeMostUpToTheCap) {
 
 // Every item gives back its path byte for byte, whatever the names hold, with its last
 // component as the name and the whole path as the detail; the set is titled after the copy
-// kept (the shorter path).
+// kept (the one not named as a copy, else the shallower, else the shorter path).
 TEST(DuplicatesScanner, ItemsCarryTheExactPathsAndNames) {
     std::string deep;
     for (int i = 0; i < 120; ++i) deep += "level/";
@@ -200,7 +203,7 @@ TEST(DuplicatesScanner, ItemsCarryTheExactPathsAndNames) {
     const Case cases[] = {
         {"a b/c d.bin", "a b/c d copy.bin"}, {" lead/trail ", "  lead/trail  "}, {"new\nline", "folder\n/x\ny"},
         {"\xff\xfe", "bad\xff/\xc3("},       {"tab\tname", "dir/tab\tname"},     {"top.bin", deep + "top.bin"},
-        {"x../y..", "x../w../z.."},
+        {"x../y..", "x../w../z.."},     {"图片/原图/DSC_0002.png", "DSC_0002 (副本).png"},
     };
     for (const auto& c : cases) {
         Scan s;

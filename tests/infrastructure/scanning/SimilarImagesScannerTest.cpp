@@ -119,6 +119,39 @@ TEST(SimilarImagesScanner, AChainOfLookAlikesIsNotOneSet) {
     }
 }
 
+// Of byte-identical pictures the one kept is the one a user keeps of equal files: a name
+// marked as a copy, a deeper or a newer file is offered, never the original.
+TEST(SimilarImagesScanner, EqualPicturesKeepTheOriginal) {
+    using namespace std::chrono_literals;
+    struct Case {
+        std::vector<std::pair<std::string, int>> files; // relative path, age in hours; the one kept first
+    };
+    const Case cases[] = {
+        {{{"图片/原图/DSC_0002.png", 0}, {"备份/DSC_0002 (副本).png", 5}, {"DSC_0002 (1).png", 5}}},
+        {{{"Pictures/IMG.png", 2}, {"Pictures/old/IMG.png", 9}}},
+        {{{"a/IMG.png", 5}, {"bb/IMG.png", 1}}},
+    };
+    const QImage picture = makePicture(6);
+    for (const auto& c : cases) {
+        Fixture f;
+        save(picture, f.dir / c.files.front().first, "PNG");
+        for (const auto& [rel, age] : c.files) {
+            if (rel != c.files.front().first) {
+                fs::create_directories((f.dir / rel).parent_path());
+                fs::copy_file(f.dir / c.files.front().first, f.dir / rel);
+            }
+            fs::last_write_time(f.dir / rel, fs::file_time_type(std::chrono::hours(500000 - age)));
+        }
+        const auto result = f.run({f.dir.path()});
+        ASSERT_EQ(result.groups.size(), 1u) << c.files.front().first;
+        const auto names = f.names(result.groups[0]);
+        ASSERT_EQ(names.size(), c.files.size());
+        EXPECT_EQ(names.front(), c.files.front().first);
+        EXPECT_FALSE(result.groups[0].items.front().isSelected);
+        for (std::size_t i = 1; i < names.size(); ++i) EXPECT_TRUE(result.groups[0].items[i].isSelected) << names[i];
+    }
+}
+
 TEST(SimilarImagesScanner, MinimumSizeIsInclusive) {
     Fixture f;
     save(makePicture(4), f.dir / "x.png", "PNG");

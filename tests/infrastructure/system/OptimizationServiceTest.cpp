@@ -207,6 +207,60 @@ TEST_F(OptimizationServiceTest, RunningAppsFromProcessesAndDesktopEntries) {
     EXPECT_EQ(apps[2].name, "Viewer");
 }
 
+// A process with its session and its whole command line.
+void writeCommand(const test::TempDir& home, int pid, int parent, int session, const std::vector<std::string>& argv) {
+    const std::string dir = "proc/" + std::to_string(pid) + "/";
+    home.write(dir + "stat", std::to_string(pid) + " (x) S " + std::to_string(parent) + " " + std::to_string(session) + " " +
+                                 std::to_string(session) + " 0 -1 4194304 100 0 0 0 10 5 0 0 20 0 1 0 " +
+                                 std::to_string(1000 + pid) + " 1000 50\n");
+    std::string cmdline;
+    for (const auto& word : argv) cmdline += word + '\0';
+    home.write(dir + "cmdline", cmdline);
+}
+
+// The desktop's own pieces are never offered to quit, nor are its settings dialogs; an entry
+// whose Exec passes arguments matches only a process that carries them. Names follow the
+// interface language.
+TEST_F(OptimizationServiceTest, RunningAppsLeaveTheDesktopAlone) {
+    test::EnvGuard desktop("XDG_CURRENT_DESKTOP", "XFCE");
+    system.write("applications/panel-preferences.desktop",
+                 "[Desktop Entry]\nType=Application\nName=Panel\nName[zh_CN]=面板\nExec=xfce4-panel --preferences\n"
+                 "Categories=XFCE;GTK;Settings;DesktopSettings;X-XFCE-SettingsDialog;X-XFCE-PersonalSettings;\n"
+                 "OnlyShowIn=XFCE;\n");
+    system.write("applications/xfce-settings-manager.desktop",
+                 "[Desktop Entry]\nType=Application\nName=Settings Manager\nExec=xfce4-settings-manager\n"
+                 "Categories=XFCE;GTK;Settings;DesktopSettings;X-XFCE-SettingsDialog;\n");
+    system.write("applications/window-manager.desktop", "[Desktop Entry]\nType=Application\nName=Window Manager\nExec=xfwm4\n");
+    system.write("applications/session.desktop", "[Desktop Entry]\nType=Application\nName=Session\nExec=my-session\n");
+    system.write("applications/chromium.desktop",
+                 "[Desktop Entry]\nType=Application\nName=Chromium Web Browser\nName[zh_CN]=Chromium 网页浏览器\n"
+                 "Name[zh]=Chromium 浏览器\nExec=/usr/bin/chromium %U\n");
+    system.write("applications/chromium-private.desktop",
+                 "[Desktop Entry]\nType=Application\nName=Chromium (Incognito)\nExec=chromium --incognito %U\n");
+    system.write("applications/kde-only.desktop",
+                 "[Desktop Entry]\nType=Application\nName=KDE Only\nExec=kdeonly\nOnlyShowIn=KDE;\n");
+    writeCommand(home, 900, 1, 900, {"my-session"});                     // leads the desktop's session
+    writeCommand(home, 910, 900, 900, {"xfwm4", "--replace"});
+    writeCommand(home, 920, 900, 900, {"/usr/bin/xfce4-panel"});
+    writeCommand(home, 930, 920, 900, {"xfce4-settings-manager"});
+    writeCommand(home, 940, 920, 900, {"/usr/bin/chromium"});
+    writeCommand(home, 950, 1, 950, {"chromium", "--incognito", "https://example.org"}); // leads its own session
+    writeCommand(home, 960, 1, 960, {"kdeonly"});
+    home.write("proc/self", "");
+
+    auto names = [&] {
+        std::vector<std::pair<int, std::string>> out;
+        for (const auto& app : service().runningApps()) out.emplace_back(app.pid, app.name);
+        return out;
+    };
+    using Rows = std::vector<std::pair<int, std::string>>;
+    EXPECT_EQ(names(), (Rows{{950, "Chromium (Incognito)"}, {940, "Chromium 网页浏览器"}}));
+    OLocale::setCurrent(OLang::en);
+    EXPECT_EQ(names(), (Rows{{950, "Chromium (Incognito)"}, {940, "Chromium Web Browser"}}));
+    OLocale::setCurrent(OLang::zhHant); // no zh_TW: zh
+    EXPECT_EQ(names().back(), (std::pair<int, std::string>{940, "Chromium 浏览器"}));
+}
+
 TEST(OptimizationServiceQuitTest, QuitChecksStartTimeAndIgnoresVanishedProcesses) {
     test::TempDir home;
     OptimizationService::Sources sources;

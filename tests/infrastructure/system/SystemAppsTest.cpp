@@ -2,6 +2,7 @@
 // private bus; their user data is what the uninstaller's leftover matching finds in a fixture
 // home in Chinese layout.
 #include "FakeSafetyEngine.h"
+#include "SourceLanguage.h"
 #include "infrastructure/cleaning/LocalFileSystemService.h"
 #include "infrastructure/system/SystemApps.h"
 #include "infrastructure/system/UninstallerService.h"
@@ -146,6 +147,60 @@ TEST(SystemApps, TheUninstallerListsThemBesideTheUsersOwnApps) {
     std::vector<std::string> names;
     for (const auto& a : userOnly.listApps()) names.push_back(a.name);
     EXPECT_EQ(names, (std::vector<std::string>{"GIMP (mine)", "Mail"}));
+}
+
+// On an Xfce desktop in Chinese: the desktop's settings dialogs are part of it, not apps to
+// remove; names read in the interface language, while the app's folders are still found by the
+// name its maker wrote.
+TEST(SystemApps, DesktopSettingsAreNoAppsAndNamesAreTranslated) {
+    test::SourceLanguage language;
+    test::EnvGuard desktop("XDG_CURRENT_DESKTOP", "XFCE");
+    SystemRoot sys;
+    sys.root.write("usr/share/applications/panel-preferences.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Panel\nName[zh_CN]=面板\nExec=xfce4-panel --preferences\n"
+                   "Categories=XFCE;GTK;Settings;DesktopSettings;X-XFCE-SettingsDialog;X-XFCE-PersonalSettings;\n"
+                   "OnlyShowIn=XFCE;\n");
+    sys.root.write("usr/share/applications/xfce-display-settings.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Display\nExec=xfce4-display-settings\n"
+                   "Categories=XFCE;GTK;Settings;HardwareSettings;X-XFCE-SettingsDialog;X-XFCE-HardwareSettings;\n");
+    sys.root.write("usr/share/applications/org.gnome.Settings.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Settings\nExec=gnome-control-center\nOnlyShowIn=GNOME;Unity;\n");
+    sys.root.write("usr/share/applications/chromium.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Chromium Web Browser\nName[zh_CN]=Chromium 网页浏览器\n"
+                   "Exec=/usr/bin/chromium %U\n");
+    test::TempDir home;
+    home.write(".local/share/applications/notesapp.desktop",
+               "[Desktop Entry]\nType=Application\nName=NotesApp\nName[zh_CN]=笔记\nName[zh]=笔记本\nExec=notesapp\n");
+    home.write(".config/NotesApp/notes.db", "x");
+    auto roots = UninstallerService::defaultRoots(home.path());
+    roots.bundleFolders = {};
+    roots.desktopEntries = home / ".local/share/applications";
+    roots.flatpakApps = home / ".local/share/flatpak/app";
+    roots.flatpakExports = home / ".local/share/flatpak/exports/share/applications";
+    roots.configHome = home / ".config";
+    roots.cacheHome = home / ".cache";
+    roots.dataHome = home / ".local/share";
+    roots.stateHome = home / ".local/state";
+    roots.system = sys.roots;
+    const UninstallerService uninstaller(std::make_shared<LocalFileSystemService>(), std::make_shared<test::FakeSafetyEngine>(),
+                                         home.path(), roots);
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (const auto& a : uninstaller.listApps()) out.push_back(a.name);
+        return out;
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"Chromium 网页浏览器", "GIMP", "VLC", "笔记", "计算器"}));
+    const auto apps = uninstaller.listApps();
+    const auto notes = std::find_if(apps.begin(), apps.end(), [](const InstalledApp& a) { return a.bundleID == "notesapp"; });
+    ASSERT_NE(notes, apps.end());
+    std::vector<fs::path> items;
+    for (const auto& item : uninstaller.uninstallTargets(*notes)) items.push_back(item.url);
+    EXPECT_EQ(items, (std::vector<fs::path>{home / ".local/share/applications/notesapp.desktop", home / ".config/NotesApp"}));
+
+    OLocale::setCurrent(OLang::en);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Chromium Web Browser", "GIMP", "NotesApp", "VLC", "计算器"}));
+    OLocale::setCurrent(OLang::zhHant); // no zh_TW: zh
+    EXPECT_EQ(names(), (std::vector<std::string>{"Chromium Web Browser", "GIMP", "VLC", "笔记本", "计算器"}));
 }
 
 TEST(SystemApps, RemovalGoesThroughPackageKitOrSaysItIsMissing) {

@@ -52,6 +52,7 @@ TEST(ProcFs, ProcessTimes) {
     EXPECT_EQ(t->userTicks, 250u);
     EXPECT_EQ(t->systemTicks, 75u);
     EXPECT_EQ(t->residentPages, 33);
+    EXPECT_EQ(t->sessionId, 42);
     EXPECT_FALSE(ProcFs::parseProcessStat("42 (x) S 1"));
     EXPECT_FALSE(ProcFs::parseProcessStat("42 x) S 1 42 42 0 -1 4194560 100 0 0 0 250 75 0 0 20 0 1 0 100 8192 33 999"));
 }
