@@ -1,5 +1,6 @@
 #include "common/FolderResolver.h"
 #include "common/Paths.h"
+#include "common/TildePath.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,24 @@ TEST(Paths, TildeExpansion) {
     EXPECT_EQ(expandTilde("~/Library/Caches", "/home/u"), "/home/u/Library/Caches");
     EXPECT_EQ(expandTilde("~other/x", "/home/u"), "~other/x");
     EXPECT_EQ(expandTilde("/abs", "/home/u"), "/abs");
+}
+
+TEST(Paths, TildeAbbreviation) {
+    const struct {
+        const char* path;
+        const char* home;
+        const char* shown;
+    } cases[] = {
+        {"/home/u", "/home/u", "~"},
+        {"/home/u/", "/home/u", "~"},
+        {"/home/u/图片/2024", "/home/u", "~/图片/2024"},
+        {"/home/u/a/../b", "/home/u/", "~/b"},
+        {"/home/user2/x", "/home/u", "/home/user2/x"}, // a sibling that only starts alike
+        {"/media/usb/DCIM", "/home/u", "/media/usb/DCIM"},
+        {"/etc", "/", "/etc"},                         // a root home abbreviates nothing
+        {"/home/u/x", "", "/home/u/x"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tildeAbbreviated(c.path, c.home), c.shown) << c.path << " in " << c.home;
 }
 
 // The walk-scoped resolver answers what resolvingSymlinks answers, in any order of questions,

@@ -1,4 +1,5 @@
 #include "domain/ByteCount.h"
+#include "domain/SizeLimit.h"
 
 #include <clocale>
 #include <gtest/gtest.h>
@@ -35,6 +36,19 @@ TEST(ByteCount, MemoryStyle) {
         {64LL << 30, "64 GB"},
     };
     for (const auto& [bytes, text] : cases) EXPECT_EQ(formattedMemory(bytes), text) << bytes;
+}
+
+TEST(ByteCount, LimitStyleNamesWholeBinaryUnits) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {104'857'600, "100 MiB"}, // the large-files threshold, never "104.9 MB"
+        {1 << 20, "1 MiB"},
+        {1 << 30, "1 GiB"},
+        {1536LL << 20, "1536 MiB"},
+        {1536, "1536 B"},
+        {4096, "4 KiB"},
+        {0, "0 B"},
+    };
+    for (const auto& [bytes, text] : cases) EXPECT_EQ(formattedLimit(bytes), text) << bytes;
 }
 
 TEST(ByteCount, GermanProcessLocaleStillPrintsAPoint) {

@@ -7,6 +7,7 @@
 #include "design/OIconTile.h"
 #include "design/OSymbol.h"
 #include "design/core/Localization.h"
+#include "domain/SizeLimit.h"
 #include "features/cleaning/FolderChooser.h"
 #include "features/cleaning/ModuleIdleHero.h"
 #include "features/cleaning/SessionScaffold.h"
@@ -27,12 +28,7 @@
 
 namespace ovra {
 
-QString duplicatesFloorText(std::int64_t minSizeBytes) {
-    constexpr std::int64_t mib = 1 << 20, kib = 1 << 10;
-    if (minSizeBytes >= mib && minSizeBytes % mib == 0) return QString::number(minSizeBytes / mib) + QStringLiteral(" MiB");
-    if (minSizeBytes >= kib && minSizeBytes % kib == 0) return QString::number(minSizeBytes / kib) + QStringLiteral(" KiB");
-    return QString::number(minSizeBytes) + QStringLiteral(" B");
-}
+QString duplicatesFloorText(std::int64_t minSizeBytes) { return QString::fromStdString(formattedLimit(minSizeBytes)); }
 
 QString duplicatesLimitsText(std::optional<std::size_t> groupsFound, std::int64_t minSizeBytes, int maxGroups) {
     const QString floor = duplicatesFloorText(minSizeBytes);

@@ -21,8 +21,9 @@ ResultListLayout ResultListLayout::make(const std::vector<Group>& groups, double
         const auto& group = groups[g];
         const double top = y;
         y += padding;
-        layout.entries.push_back({Kind::header, g, 0, 1, QRectF(innerX, y, innerWidth, headerHeight)});
-        y += headerHeight;
+        const double header = std::max(headerHeight, group.header);
+        layout.entries.push_back({Kind::header, g, 0, 1, QRectF(innerX, y, innerWidth, header)});
+        y += header;
         if (group.expanded) {
             y += dividerSpace;
             const std::size_t firstEntry = layout.entries.size();

@@ -21,6 +21,8 @@ struct ResultListLayout {
         // `reveal` (0...1) of their height, so the card grows towards its full size.
         std::size_t revealFrom = 0;
         double reveal = 1;
+        // The header's height: taller than `headerHeight` when its description wraps.
+        double header = headerHeight;
     };
     enum class Kind { header, row, tileRow, showAll };
     struct Entry {
@@ -33,7 +35,8 @@ struct ResultListLayout {
 
     static constexpr double inset = 24, spacing = 12, padding = 16;
     static constexpr double headerHeight = 36, dividerSpace = 13, rowHeight = 42, showAllHeight = 26;
-    static constexpr double tileMinWidth = 108, tileGap = 8, tileRowGap = 12, tileHeight = 100 + 4 + 14;
+    // A tile: the thumbnail, its name and the folder it lies in.
+    static constexpr double tileMinWidth = 108, tileGap = 8, tileRowGap = 12, tileHeight = 100 + 4 + 14 + 13;
 
     std::vector<QRectF> cards;  // one per group
     std::vector<Entry> entries; // top to bottom, never overlapping

@@ -1,5 +1,7 @@
 #include "features/cleaning/ResultListView.h"
 
+#include "common/Paths.h"
+#include "common/TildePath.h"
 #include "design/AppAppearance.h"
 #include "design/OCard.h"
 #include "design/OColor.h"
@@ -146,6 +148,12 @@ void ResultListView::rebuild() {
 }
 
 void ResultListView::relayout() {
+    // The headers' heights follow their texts at the list's width; measured here, not in every
+    // frame of an opening card.
+    const auto& groups = session_->groups();
+    const double rowWidth = std::max(0.0, viewport()->width() - 2 * (ResultListLayout::inset + ResultListLayout::padding));
+    headerHeights_.clear();
+    for (const auto& g : groups) headerHeights_.push_back(headerHeightFor(g, rowWidth));
     applyLayout();
     if (hoverCard_ >= static_cast<int>(lift_.size())) hoverCard_ = -1;
     hover_.reset();
@@ -164,6 +172,7 @@ void ResultListView::applyLayout() {
         const bool all = showsAll(groups[i].id);
         ResultListLayout::Group g{n, ResultGroupRules::shownCount(n, all), isExpanded(groups[i].id),
                                   n > ResultGroupRules::cap && !all, views_[i].visual};
+        if (i < headerHeights_.size()) g.header = headerHeights_[i];
         if (const auto it = reveal_.constFind(qs(groups[i].id)); it != reveal_.constEnd()) {
             g.revealFrom = ResultGroupRules::cap;
             g.reveal = std::clamp(it->value(now), 0.0, 1.0);
@@ -194,6 +203,37 @@ void ResultListView::scrollToEntry(std::size_t entry) {
 namespace {
 QRectF headerCheckbox(const QRectF& r) { return {r.left(), r.center().y() - kCheck / 2, kCheck, kCheck}; }
 QRectF headerExpand(const QRectF& r) { return {r.right() - kExpand, r.center().y() - kExpand / 2, kExpand, kExpand}; }
+QRectF headerTile(const QRectF& r) { return {r.left() + kCheck + 12, r.center().y() - 18, 36, 36}; }
+
+// A header's words: the title on one line and under it the description, wrapped to as many
+// lines as it takes (the header grows to hold them, above the divider of an expanded card).
+constexpr double kTitleHeight = 20, kDescriptionTop = 19;
+
+double headerTotalWidth(const ScanResultGroup& g) {
+    return OText::width(QString::fromStdString(formattedBytes(g.reclaimableSize())), OFont::mono.font());
+}
+
+// The text column of a header in row `r`: from the icon tile to the info button, which leaves
+// room for the widest total, so the lines stay as they are while the selection changes it.
+QRectF headerTextColumn(const ScanResultGroup& g, const QRectF& r) {
+    const double widestTotal = OText::width(QStringLiteral("000.00 GB"), OFont::mono.font());
+    const double left = headerTile(r).right() + 12;
+    const double right = r.right() - kExpand - 12 - std::max(headerTotalWidth(g), widestTotal) - 12 - kInfo - 12;
+    return {left, r.top(), std::max(0.0, right - left), r.height()};
+}
+
+QRectF descriptionInk(const QString& text, double width) {
+    return QFontMetricsF(OFont::caption.font())
+        .boundingRect(QRectF(0, 0, std::max(1.0, width), 1e6), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
+}
+
+// The header's height for a row as wide as `width`.
+double headerHeightFor(const ScanResultGroup& g, double width) {
+    if (g.description.empty()) return ResultListLayout::headerHeight;
+    const QRectF column = headerTextColumn(g, QRectF(0, 0, width, ResultListLayout::headerHeight));
+    const double need = kDescriptionTop + descriptionInk(oLoc(QString::fromStdString(g.description)), column.width()).height();
+    return std::max(ResultListLayout::headerHeight, std::ceil(need));
+}
 QRectF rowCheckbox(const QRectF& r) { return {r.left() + 8, r.center().y() - kCheck / 2, kCheck, kCheck}; }
 } // namespace
 
@@ -214,9 +254,7 @@ std::optional<QRect> ResultListView::infoButtonRect(std::size_t group) const {
     if (group >= session_->groups().size()) return std::nullopt;
     for (const auto& e : layout_.entries)
         if (e.kind == ResultListLayout::Kind::header && e.group == group) {
-            const QString total = qs(formattedBytes(session_->groups()[group].reclaimableSize()));
-            const double totalWidth = OText::width(total, OFont::mono.font());
-            const double x = e.rect.right() - kExpand - 12 - totalWidth - 12 - kInfo;
+            const double x = e.rect.right() - kExpand - 12 - headerTotalWidth(session_->groups()[group]) - 12 - kInfo;
             return toViewport(QRectF(x, e.rect.center().y() - kInfo / 2, kInfo, kInfo)).toAlignedRect();
         }
     return std::nullopt;
@@ -391,11 +429,37 @@ void ResultListView::paintEvent(QPaintEvent*) {
     }
 }
 
+std::vector<ResultListView::HeaderText> ResultListView::headerTexts(std::size_t group) const {
+    const auto& groups = session_->groups();
+    if (group >= groups.size()) return {};
+    const auto& g = groups[group];
+    for (const auto& e : layout_.entries) {
+        if (e.kind != ResultListLayout::Kind::header || e.group != group) continue;
+        const QRectF column = headerTextColumn(g, e.rect);
+        std::vector<HeaderText> out;
+        const QString title = oLoc(qs(g.title));
+        if (g.description.empty()) {
+            const double w = OText::width(title, OFont::headline.font());
+            const double h = OText::height(OFont::headline.font());
+            out.push_back({title, column, QRectF(column.left(), column.center().y() - h / 2, w, h)});
+            return out;
+        }
+        const QRectF titleRoom(column.left(), column.top() - 2, column.width(), kTitleHeight);
+        out.push_back({title, titleRoom,
+                       QRectF(titleRoom.left(), titleRoom.top(), OText::width(title, OFont::headline.font()), titleRoom.height())});
+        const QString desc = oLoc(qs(g.description));
+        const QRectF room(column.left(), column.top() + kDescriptionTop, column.width(), column.bottom() - column.top() - kDescriptionTop);
+        out.push_back({desc, room, descriptionInk(desc, room.width()).translated(room.topLeft())});
+        return out;
+    }
+    return {};
+}
+
 void ResultListView::paintHeader(QPainter& p, const ResultListLayout::Entry& e, bool dark) {
     const auto& g = session_->groups()[e.group];
     const QRectF r = e.rect;
     paintCheckbox(p, headerCheckbox(r), session_->groupCheck(g), dark);
-    const QRectF tile(r.left() + kCheck + 12, r.top(), 36, 36);
+    const QRectF tile = headerTile(r);
     OIconTile::paint(p, tile, drawableSymbol(g.systemImage), oResolve(ResultGroupRules::gradient(g.safety), dark), false);
 
     const QRectF expand = headerExpand(r);
@@ -410,25 +474,24 @@ void ResultListView::paintHeader(QPainter& p, const ResultListLayout::Entry& e, 
 
     const QString total = qs(formattedBytes(g.reclaimableSize()));
     const QFont mono = OFont::mono.font();
-    const double totalWidth = OText::width(total, mono);
+    const double totalWidth = headerTotalWidth(g);
     const QRectF totalRect(expand.left() - 12 - totalWidth, r.top(), totalWidth, r.height());
     OText::line(p, totalRect, total, mono, OColor::textPrimary.resolve(dark), Qt::AlignRight | Qt::AlignVCenter);
     const QRectF info(totalRect.left() - 12 - kInfo, r.center().y() - kInfo / 2, kInfo, kInfo);
     OSymbol::draw(p, info, "info.circle.fill", OColor::textTertiary.resolve(dark));
 
-    const double textLeft = tile.right() + 12;
-    const QRectF text(textLeft, r.top(), info.left() - 12 - textLeft, r.height());
+    const QRectF text = headerTextColumn(g, r);
     const QString title = oLoc(qs(g.title));
     const QFont headline = OFont::headline.font();
     if (g.description.empty()) {
         OText::line(p, text, title, headline, OColor::textPrimary.resolve(dark));
     } else {
-        OText::line(p, QRectF(text.left(), text.top() - 2, text.width(), 20), title, headline, OColor::textPrimary.resolve(dark));
-        const QFont caption = OFont::caption.font();
+        OText::line(p, QRectF(text.left(), text.top() - 2, text.width(), kTitleHeight), title, headline,
+                    OColor::textPrimary.resolve(dark));
         p.setPen(OColor::textSecondary.resolve(dark));
-        p.setFont(caption);
-        const QString desc = QFontMetricsF(caption).elidedText(oLoc(qs(g.description)), Qt::ElideRight, text.width() * 2 - 20);
-        p.drawText(QRectF(text.left(), text.top() + 19, text.width(), 30), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, desc);
+        p.setFont(OFont::caption.font());
+        p.drawText(QRectF(text.left(), text.top() + kDescriptionTop, text.width(), text.height() - kDescriptionTop),
+                   Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, oLoc(qs(g.description)));
     }
     // The divider under the header of an expanded card.
     if (isExpanded(g.id)) {
@@ -449,7 +512,8 @@ void ResultListView::paintRow(QPainter& p, const ResultListLayout::Entry& e, boo
     const QRectF check = rowCheckbox(r);
     paintCheckbox(p, check, item->isSelected ? ModuleSessionViewModel::GroupCheck::all : ModuleSessionViewModel::GroupCheck::none,
                   dark);
-    const QString path = qs(item->url.string());
+    // A folder's location ends in "/": it takes the folder symbol and never a preview.
+    const QString path = qs(item->url.string()) + (isFolder(item->url) ? QStringLiteral("/") : QString());
     const QRectF thumb(check.right() + 12, r.center().y() - kThumb / 2, kThumb, kThumb);
     if (auto image = ThumbnailCache::shared().find(path)) {
         p.save();
@@ -512,6 +576,16 @@ void ResultListView::paintRow(QPainter& p, const ResultListLayout::Entry& e, boo
                QFontMetricsF(caption).elidedText(oLoc(qs(item->detail)), Qt::ElideMiddle, width));
 }
 
+bool ResultListView::isFolder(const std::filesystem::path& path) const {
+    // Asked once per row that comes into view, never following a link.
+    const QString key = qs(path.string());
+    if (const auto it = folders_.constFind(key); it != folders_.constEnd()) return *it;
+    std::error_code ec;
+    const bool folder = std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::directory;
+    folders_.insert(key, folder);
+    return folder;
+}
+
 void ResultListView::paintTiles(QPainter& p, const ResultListLayout::Entry& e, bool dark) {
     for (std::size_t k = 0; k < e.count; ++k) {
         const CleanableItem* item = itemAt(e.group, e.first + k);
@@ -541,6 +615,7 @@ void ResultListView::paintTiles(QPainter& p, const ResultListLayout::Entry& e, b
             OSymbol::draw(p, mark.adjusted(4, 4, -4, -4), "checkmark", Qt::white);
         }
         const QFont nano = OFont::nano.font();
+        const auto words = tileTexts(e.group, e.first + k);
         const QString size = qs(formattedBytes(item->size));
         const double sw = OText::width(size, nano) + 10;
         const QRectF sizeTag(thumb.left() + 5, thumb.bottom() - 5 - 15, sw, 15);
@@ -550,9 +625,19 @@ void ResultListView::paintTiles(QPainter& p, const ResultListLayout::Entry& e, b
         OText::line(p, sizeTag, size, nano, Qt::white, Qt::AlignCenter);
         p.setFont(nano);
         p.setPen(OColor::textSecondary.resolve(dark));
-        p.drawText(QRectF(cell.center().x() - 50, thumb.bottom() + 4, 100, 14), Qt::AlignCenter,
-                   QFontMetricsF(nano).elidedText(qs(item->displayName), Qt::ElideMiddle, 100));
+        p.drawText(QRectF(cell.center().x() - kTile / 2, thumb.bottom() + 4, kTile, 14), Qt::AlignCenter, words->name);
+        p.setPen(OColor::textTertiary.resolve(dark));
+        p.drawText(QRectF(cell.center().x() - kTile / 2, thumb.bottom() + 4 + 14, kTile, 13), Qt::AlignCenter, words->folder);
     }
+}
+
+std::optional<ResultListView::TileTexts> ResultListView::tileTexts(std::size_t group, std::size_t position) const {
+    const CleanableItem* item = itemAt(group, position);
+    if (!item) return std::nullopt;
+    const QFontMetricsF nano(OFont::nano.font());
+    const std::string folder = tildeAbbreviated(item->url.parent_path(), homeFolder());
+    return TileTexts{nano.elidedText(qs(item->displayName), Qt::ElideMiddle, kTile),
+                     nano.elidedText(qs(folder), Qt::ElideMiddle, kTile), qs(item->url.string())};
 }
 
 void ResultListView::paintShowAll(QPainter& p, const ResultListLayout::Entry& e, bool dark) {
@@ -630,8 +715,8 @@ bool ResultListView::viewportEvent(QEvent* event) {
         const auto* e = layout_.entryAt(at);
         if (e && e->kind == ResultListLayout::Kind::tileRow) {
             if (const auto hit = itemUnder(at))
-                if (const auto* item = itemAt(hit->first, hit->second)) {
-                    QToolTip::showText(help->globalPos(), qs(item->displayName), viewport());
+                if (const auto words = tileTexts(hit->first, hit->second)) {
+                    QToolTip::showText(help->globalPos(), words->toolTip, viewport());
                     return true;
                 }
         } else if (e && e->kind == ResultListLayout::Kind::header) {

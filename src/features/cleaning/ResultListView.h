@@ -56,6 +56,19 @@ public:
     std::optional<QRect> rowCheckboxRect(std::size_t group, std::size_t position) const;
     std::optional<QRect> rowRect(std::size_t group, std::size_t position) const;
     std::optional<QRect> showAllRect(std::size_t group) const;
+    // The words of a group's header as they are painted, in list coordinates: the room each is
+    // given and the box its (wrapped) text takes.
+    struct HeaderText {
+        QString text;
+        QRectF room, ink;
+    };
+    std::vector<HeaderText> headerTexts(std::size_t group) const;
+    // What a gallery tile says of its item: the name and, under it, the folder it lies in (the
+    // home as "~", shortened in the middle to the tile's width); its tooltip is the full path.
+    struct TileTexts {
+        QString name, folder, toolTip;
+    };
+    std::optional<TileTexts> tileTexts(std::size_t group, std::size_t position) const;
     // The item shown at a sorted position of a group.
     const CleanableItem* itemAt(std::size_t group, std::size_t position) const;
     QString showAllText(std::size_t group) const;
@@ -111,6 +124,8 @@ private:
     void paintTiles(QPainter& p, const ResultListLayout::Entry& e, bool dark);
     void paintShowAll(QPainter& p, const ResultListLayout::Entry& e, bool dark);
     void requestThumbnail(const QString& path);
+    // Whether the item is a folder itself (a row shows it with the folder symbol).
+    bool isFolder(const std::filesystem::path& path) const;
     using ItemKey = std::pair<std::size_t, std::size_t>;
     void setHover(std::optional<ItemKey> hit);
     void setHoverCard(int card);
@@ -120,6 +135,7 @@ private:
     std::shared_ptr<ModuleSessionViewModel> session_;
     Actions actions_;
     std::vector<GroupView> views_;
+    std::vector<double> headerHeights_; // by group, at the list's width
     QHash<QString, bool> expanded_;
     QHash<QString, bool> showAll_;
     QHash<QString, OAnimatedValue> reveal_; // cards opening after "show all", by group id
@@ -135,6 +151,7 @@ private:
     bool entranceDone_ = false;
     OTicker* ticker_ = nullptr;
     QHash<QString, bool> requested_;
+    mutable QHash<QString, bool> folders_; // by path, as first asked
     QPointer<QWidget> info_;
 };
 

@@ -15,11 +15,13 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace ovra {
 
 namespace {
 
-constexpr int kWidth = 440;
+constexpr int kWidth = 440; // the narrowest; wider when the buttons need it
 constexpr int kPadding = 24;
 
 // The destructive button: a secondary capsule whose label takes the danger colour.
@@ -51,7 +53,6 @@ ConfirmationDialog::ConfirmationDialog(const ConfirmationTexts& texts, const Nam
     setWindowTitle(texts.title);
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_TranslucentBackground); // the card's rounded corners
-    setFixedWidth(kWidth);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
@@ -90,6 +91,17 @@ ConfirmationDialog::ConfirmationDialog(const ConfirmationTexts& texts, const Nam
         emit confirmed();
         accept();
     });
+    fitToText();
+}
+
+void ConfirmationDialog::fitToText() {
+    // A window takes its height from size hints, which know nothing of the width its wrapped
+    // texts will have: the size is set from the height the texts need at the dialog's width.
+    auto* column = static_cast<QBoxLayout*>(layout());
+    const QLayoutItem* buttons = column->itemAt(column->count() - 1);
+    const int width = std::max(kWidth, buttons->sizeHint().width() + 2 * kPadding);
+    column->activate();
+    setFixedSize(width, column->totalHeightForWidth(width));
 }
 
 QString ConfirmationDialog::title() const { return title_->text(); }

@@ -2,8 +2,10 @@
 // The question asked before a step that cannot be taken back: a window-modal card in the design
 // system's look with the step's title, what it will do, a cancel button that has the focus and
 // answers Enter and Esc, and a destructive button naming the step (it takes only a click or
-// Space). Texts are shown as plain text (they may hold names found on disk). It deletes itself
-// when closed. Built and used on the GUI thread.
+// Space). Texts are shown as plain text (they may hold names found on disk). It takes the size
+// its texts need in the interface language: at least 440 wide, wider when the buttons need it,
+// and as tall as its wrapped texts at that width. It deletes itself when closed. Built and used
+// on the GUI thread.
 #include "features/kit/ConfirmationTexts.h"
 
 #include <QDialog>
@@ -43,6 +45,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void fitToText();
+
     QLabel* title_;
     QLabel* message_;
     QAbstractButton* confirm_;

@@ -150,7 +150,7 @@ private:
                 if (row.picker->itemData(k).toDouble() == rule.threshold) chosen = k;
             const QSignalBlocker block(row.picker);
             row.picker->setCurrentIndex(chosen);
-            // A limit off the list keeps its value; the closed menu shows it greyed.
+            // A limit off the list keeps its value; the closed menu shows it as it shows the others.
             row.picker->setPlaceholderText(chosen < 0 ? q(alertValueText(rule.metric, rule.threshold)) : QString());
             row.toggle->setChecked(rule.enabled);
         }

@@ -62,8 +62,10 @@ QSize TileFlow::sizeHint() const {
 }
 
 QSize TileFlow::minimumSizeHint() const {
+    // As narrow as one tile, and as low as one row: the height it really takes comes from
+    // heightForWidth. A minimum of every tile stacked would hold a scrolled page that tall.
     const int w = 2 * margin_ + tile_.width();
-    return {w, heightForWidth(w)};
+    return {w, heightForWidth(sizeHint().width())};
 }
 
 void TileFlow::resizeEvent(QResizeEvent* event) {
@@ -136,13 +138,39 @@ QSize SettingsLinkButton::sizeHint() const {
     return {static_cast<int>(m.horizontalAdvance(text()) + 4), static_cast<int>(m.height() + 2)};
 }
 
+namespace {
+
+double luminance(const QColor& c) {
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+QColor SettingsLinkButton::inkColor(bool enabled, bool dark) {
+    if (!enabled) return OColor::textSecondary.resolve(dark);
+    const QColor ground = OColor::surface.resolve(dark);
+    const QColor accent = OColor::brand().resolve(dark);
+    const QColor toward = dark ? QColor(Qt::white) : QColor(Qt::black);
+    QColor ink = accent;
+    for (int step = 1; step <= 20 && contrast(ink, ground) < 4.5; ++step) {
+        const double t = step / 20.0;
+        ink = QColor::fromRgbF(static_cast<float>(accent.redF() + (toward.redF() - accent.redF()) * t),
+                               static_cast<float>(accent.greenF() + (toward.greenF() - accent.greenF()) * t),
+                               static_cast<float>(accent.blueF() + (toward.blueF() - accent.blueF()) * t));
+    }
+    return ink;
+}
+
 void SettingsLinkButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    QColor c = OColor::brand().resolve(OAppearance::isDark(this));
-    if (!isEnabled())
-        c.setAlphaF(0.4);
-    else if (isDown())
-        c.setAlphaF(0.7);
+    QColor c = inkColor(isEnabled(), OAppearance::isDark(this));
+    if (isEnabled() && isDown()) c.setAlphaF(0.7);
     p.setPen(c);
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, text());
@@ -248,7 +276,8 @@ void SettingsPicker::paintEvent(QPaintEvent*) {
     const bool chosen = currentIndex() >= 0;
     const QString shown = chosen ? currentText() : placeholderText();
     p.setFont(font());
-    p.setPen((chosen ? OColor::textPrimary : OColor::textTertiary).resolve(dark));
+    // Without a chosen entry it shows the kept value (a limit off the list), read like any other.
+    p.setPen(OColor::textPrimary.resolve(dark));
     const QRectF textRect = box.adjusted(10, 0, -26, 0);
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                QFontMetricsF(font()).elidedText(shown, Qt::ElideRight, textRect.width()));

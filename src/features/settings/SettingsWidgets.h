@@ -74,6 +74,9 @@ class SettingsLinkButton : public QAbstractButton {
 public:
     explicit SettingsLinkButton(const QString& text, QWidget* parent = nullptr);
     QSize sizeHint() const override;
+    // Its letters: the theme's accent, deepened (lightened in the dark) until it reads at 4.5:1
+    // on a card; a link without an address is plain secondary text, as readable.
+    static QColor inkColor(bool enabled, bool dark);
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -121,6 +121,10 @@ OnboardingView::OnboardingView(AppModel& model, QWidget* parent) : QWidget(paren
     why->setMinimumHeight(why->heightForWidth(std::max(textWidth, 1)));
     accessCard_ = columnWide(new OCard({.padding = 16, .elevated = true}, cardContent, content_));
     column->addWidget(accessCard_, 0, Qt::AlignHCenter);
+    // Offered only while the folders cannot be read.
+    accessCard_->setVisible(!model_.hasFullDiskAccess());
+    connect(&model_, &AppModel::hasFullDiskAccessChanged, accessCard_,
+            [this] { accessCard_->setVisible(!model_.hasFullDiskAccess()); });
 
     start_ = new OButton(oLoc(QStringLiteral("开始使用")), OPrimaryButtonStyle{true, true, false}, content_);
     connect(start_, &QAbstractButton::clicked, this, [this] { model_.completeOnboarding(); });

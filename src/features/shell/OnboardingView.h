@@ -1,6 +1,7 @@
 #pragma once
 // The first-run welcome overlay: brand mark, greeting, three selling points, the Full Disk
-// Access card and the start button that ends onboarding for good. GUI thread only.
+// Access card (while access is missing) and the start button that ends onboarding for good.
+// GUI thread only.
 #include "design/AppBackground.h"
 #include "design/ODynColor.h"
 #include "design/OMotion.h"

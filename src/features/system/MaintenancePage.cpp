@@ -347,7 +347,7 @@ void MaintenancePage::refreshDialogs() {
         const MaintenanceTask task = *vm.confirmTask();
         const auto message = task.confirmationMessage();
         auto* box = new ConfirmationDialog(
-            {.title = q(task.title()), .button = q(oLoc("确认执行")), .message = message ? q(*message) : QString()},
+            {.title = q(oLoc(task.title())), .button = q(oLoc("确认执行")), .message = message ? q(oLoc(*message)) : QString()},
             {.dialog = QStringLiteral("maintenanceConfirm")}, this);
         connect(box, &ConfirmationDialog::confirmed, this, [this, task] { vm_->performRoot(task); });
         // Closing in any way clears the waiting task (after a confirm it is already clear).

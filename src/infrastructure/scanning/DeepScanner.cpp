@@ -119,7 +119,8 @@ Expected<ScanResult> DeepScanner::scan(const ProgressCallback& progress, std::st
         result.groups.push_back(ScanResultGroup{
             "leftover-installers", "残留安装包",
             "软件包与安装程序（.deb / .rpm / .flatpakref / .flatpak / .snap / .run）装好后就完成了使命，超过 30 天未动的默认勾选；"
-            "AppImage 就是应用本身，30 天未运行才勾选；光盘映像（.iso）常被有意保留，列出但不勾选。移入回收站可恢复。",
+            "AppImage 就是应用本身，30 天未运行才勾选；光盘映像（.iso）常被有意保留，列出但不勾选。"
+            "下载、文档等个人文件夹里的只列出、不勾选。移入废纸篓可恢复。",
             "shippingbox", SafetyLevel::safe, std::move(installers)});
     if (!partials.empty())
         result.groups.push_back(

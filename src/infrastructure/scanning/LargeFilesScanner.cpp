@@ -7,6 +7,7 @@
 #include "common/Uuid.h"
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
+#include "domain/SizeLimit.h"
 #include "infrastructure/BackgroundCall.h"
 #include "infrastructure/scanning/ScannerMetadata.h"
 
@@ -170,7 +171,7 @@ Expected<ScanResult> LargeFilesScanner::scan(const ProgressCallback& progress, s
 
     ScanResult result{ModuleID::largeFiles, {}};
     if (!collected.empty())
-        result.groups.push_back(ScanResultGroup{"large-files", oLocF("大文件（≥ %@）", {formattedBytes(threshold_)}),
+        result.groups.push_back(ScanResultGroup{"large-files", oLocF("大文件（≥ %@）", {formattedLimit(threshold_)}),
                                                 "扫描下载、文稿、影片等用户目录；删除前请确认，全部移入废纸篓可恢复。",
                                                 "doc.viewfinder", SafetyLevel::caution, std::move(collected)});
     return result;

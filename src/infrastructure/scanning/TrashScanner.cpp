@@ -1,10 +1,14 @@
 #include "infrastructure/scanning/TrashScanner.h"
 
+#include "common/AtomicFile.h"
 #include "common/Format.h"
 #include "common/Paths.h"
+#include "common/TildePath.h"
 #include "common/Uuid.h"
+#include "design/core/Localization.h"
 #include "infrastructure/scanning/ScannerMetadata.h"
 #include "platform/files/FreedesktopTrash.h"
+#include "platform/files/TrashInfo.h"
 
 #include <algorithm>
 #include <unistd.h>
@@ -37,14 +41,37 @@ std::vector<std::filesystem::path> TrashScanner::trashLocations() const {
     return out;
 }
 
+namespace {
+
+// The folder that relative paths of a Trash's .trashinfo files start from: the home Trash
+// names absolute paths; $top/.Trash/$uid and $top/.Trash-$uid name them below $top.
+std::filesystem::path topOf(const std::filesystem::path& filesFolder) {
+    const auto trash = filesFolder.parent_path();
+    if (trash.parent_path().filename() == ".Trash") return trash.parent_path().parent_path();
+    return trash.parent_path();
+}
+
+} // namespace
+
 Expected<ScanResult> TrashScanner::scan(const ProgressCallback& progress, std::stop_token stop) {
     std::vector<CleanableItem> items;
     std::int64_t total = 0;
     for (const auto& location : trashLocations()) {
+        const auto infoFolder = location.parent_path() / "info";
         for (const auto& url : fs_->contentsOfDirectory(location)) {
             if (stop.stop_requested()) break;
             const std::int64_t size = fs_->allocatedSize(url);
-            items.emplace_back(Uuid::random(), url, lastComponent(url), url.native(), size, SafetyLevel::safe);
+            // Where it came from and when it left, as other Trash clients show it; an entry
+            // without a readable .trashinfo shows where it lies in the Trash.
+            std::string name = lastComponent(url), detail = url.native();
+            if (const auto text = readFile(infoFolder / (lastComponent(url) + ".trashinfo"), 64 << 10))
+                if (const auto info = TrashInfo::parse(*text)) {
+                    const auto origin = standardized(info->path.is_absolute() ? info->path : topOf(location) / info->path);
+                    if (!lastComponent(origin).empty()) name = lastComponent(origin);
+                    detail = tildeAbbreviated(origin.parent_path(), home_);
+                    if (const auto when = info->deletionMinute(); !when.empty()) detail += " · " + oLocF("删除于 %@", {when});
+                }
+            items.emplace_back(Uuid::random(), url, std::move(name), std::move(detail), size, SafetyLevel::safe);
             total += size;
             if (progress) progress(ScanProgress{std::nullopt, lastComponent(url), total});
         }

@@ -20,6 +20,9 @@ struct TrashInfo {
     static std::optional<TrashInfo> parse(std::string_view text);
 
     static std::string deletionDateText(WallTime when);
+    // The deletion date to the minute as people read it ("2024-01-02 03:04", the local time it
+    // was written in); empty when it is missing or malformed.
+    std::string deletionMinute() const;
 };
 
 } // namespace ovra

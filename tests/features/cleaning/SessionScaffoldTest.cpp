@@ -16,6 +16,9 @@
 #include "features/kit/ItemPreview.h"
 #include "features/kit/TaskCompletionView.h"
 #include "testkit/TempDir.h"
+#include "common/Paths.h"
+#include "design/OFont.h"
+#include "design/core/OLocale.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -624,4 +627,59 @@ TEST_F(ScaffoldTest, APhaseChangeCrossfadesAndReduceMotionSkipsIt) {
     ASSERT_TRUE(waitUntil([&] { return s->phase().kind == Kind::results; }));
     EXPECT_EQ(view->current()->objectName(), "resultsView");
     EXPECT_EQ(view->leavingPhase(), nullptr);
+}
+
+// Copies of one picture in a gallery: each tile names the folder it lies in (the home as "~",
+// a long folder shortened in the middle to the tile), and its tooltip is the full path.
+TEST_F(ScaffoldTest, TilesNameTheFoldersTheirCopiesLieIn) {
+    const std::string home = homeFolder().string();
+    const std::string deep = home + "/图片/2019 夏天在海边拍的照片/原始文件/未整理的相机导入";
+    const std::vector<std::string> copies{home + "/图片/2024/DSC_0002.png", home + "/下载/DSC_0002.png", deep + "/DSC_0002.png",
+                                          "/media/usb/DCIM/DSC_0002.png"};
+    std::vector<CleanableItem> same;
+    for (const auto& path : copies) same.push_back(item(path, 2'000'000));
+    // Beside them, how a Trash item reads: under its original name, where it came from and when.
+    auto trashed = item(home + "/.local/share/Trash/files/报告.2", 3'000'000);
+    trashed.displayName = "报告";
+    trashed.detail = "~/文档/2024 · 删除于 2026-12-10 14:03";
+    auto s = rig.session(providerOf({group("dup", same), group("trash", {trashed})}));
+    ASSERT_TRUE(scanned(*s));
+    auto view = scaffold(s);
+    view->resize(1000, 760);
+    auto* list = view->list();
+    list->setExpanded("dup", true);
+    list->setExpanded("trash", true);
+
+    const QFontMetricsF nano(OFont::nano.font());
+    QStringList folders;
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        const auto words = list->tileTexts(0, i);
+        ASSERT_TRUE(words);
+        EXPECT_EQ(words->name, q("DSC_0002.png"));
+        EXPECT_EQ(words->toolTip, QString::fromStdString(copies[i]));
+        EXPECT_LE(nano.horizontalAdvance(words->folder), 100);
+        folders << words->folder;
+    }
+    EXPECT_EQ(folders[0], q("~/图片/2024"));
+    EXPECT_EQ(folders[1], q("~/下载"));
+    EXPECT_TRUE(folders[2].startsWith(q("~/")) && folders[2].contains(QChar(0x2026)) && folders[2].endsWith(q("导入"))) << folders[2].toStdString();
+    EXPECT_EQ(folders[3], q("/media/usb/DCIM"));
+
+    // Looked at in both languages, light and dark.
+    const std::filesystem::path out = ovra::test::artifactsDir().toStdString();
+    for (const OLang lang : {OLang::zhHans, OLang::en}) {
+        OLocale::setCurrent(lang);
+        list->update();
+        for (const char* scheme : {"light", "dark"}) {
+            view->setProperty(OAppearance::schemeProperty, QString::fromLatin1(scheme));
+            view->setAutoFillBackground(true);
+            QPalette pal = view->palette();
+            pal.setColor(QPalette::Window, std::string(scheme) == "dark" ? QColor(0x10121E) : QColor(0xF6F7FC));
+            view->setPalette(pal);
+            QApplication::processEvents();
+            const auto name = "tiles-and-trash-" + std::string(OLang(lang).id()) + "-" + scheme + ".png";
+            EXPECT_TRUE(view->grab().toImage().save(QString::fromStdString((out / name).string())));
+        }
+    }
+    OLocale::setCurrent(OLang::zhHans);
 }

@@ -8,6 +8,7 @@
 #include "design/OIconTile.h"
 #include "design/OSpinner.h"
 #include "design/OSymbol.h"
+#include "design/OTheme.h"
 #include "design/core/OLocale.h"
 #include "features/model/SettingsKeys.h"
 #include "features/settings/SettingsPage.h"
@@ -24,6 +25,7 @@
 #include <QPainter>
 #include <QTest>
 
+#include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -93,10 +95,20 @@ TEST_F(SettingsAlertsTest, DefaultRulesReadAsStoredWithEverySwitchOff) {
         EXPECT_EQ(control<QComboBox>(list[i], "alertThreshold")->currentText(), QString::fromUtf8(expected[i].picked));
         EXPECT_FALSE(control<SettingsSwitch>(list[i], "alertSwitch")->isChecked());
     }
-    // The disk limit is off the list: nothing is chosen, the closed menu shows the value greyed.
+    // The disk limit is off the list: nothing is chosen, and the closed menu shows the value in
+    // the letters of the others (the darkest ink of its text is the same as theirs).
     auto* disk = control<QComboBox>(list[2], "alertThreshold");
     EXPECT_EQ(disk->currentIndex(), -1);
     EXPECT_EQ(disk->placeholderText(), QStringLiteral("92%"));
+    const auto darkestInk = [](QWidget* w) {
+        const QImage image = w->grab().toImage();
+        int darkest = 255;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 8; x < image.width() - 26; ++x) darkest = std::min(darkest, qGray(image.pixel(x, y)));
+        return darkest;
+    };
+    page->show();
+    EXPECT_NEAR(darkestInk(disk), darkestInk(control<QComboBox>(list[0], "alertThreshold")), 12);
     // Showing the page saves nothing.
     EXPECT_FALSE(fx.defaults->contains(QString::fromLatin1(AlertRuleStore::key)));
 }
@@ -544,4 +556,28 @@ TEST(SettingsStylePreviewLayout, AGlyphIsScaledToFitItsBoxWhole) {
         SCOPED_TRACE(testing::Message() << c.content.width() << "x" << c.content.height());
         EXPECT_DOUBLE_EQ(ovra::SettingsStylePreview::fitScale(c.content, c.box), c.scale);
     }
+}
+
+// The about card's links read at 4.5:1 on the card in every theme, light and dark, with an
+// address or without one (WCAG's contrast of relative luminances).
+TEST(SettingsLinkButtonTest, LinksReadOnTheCardInEveryThemeAndAppearance) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const auto contrast = [&](const QColor& a, const QColor& b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    EXPECT_NEAR(contrast(QColor(0x77, 0x77, 0x77), Qt::white), 4.48, 0.01);
+    const ovra::OTheme before = ovra::OThemeStore::current();
+    for (const ovra::OTheme& theme : ovra::OTheme::all()) {
+        ovra::OThemeStore::setCurrent(theme);
+        for (const bool dark : {false, true})
+            for (const bool enabled : {true, false}) {
+                SCOPED_TRACE(testing::Message() << theme.id << (dark ? " dark" : " light") << (enabled ? "" : " without address"));
+                EXPECT_GE(contrast(ovra::SettingsLinkButton::inkColor(enabled, dark), ovra::OColor::surface.resolve(dark)), 4.5);
+            }
+    }
+    ovra::OThemeStore::setCurrent(before);
 }

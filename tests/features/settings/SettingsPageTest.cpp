@@ -287,6 +287,25 @@ TEST_F(SettingsPageTest, AboutLinksOpenTheSitesPagesAndAnUpdateCheckKeepsTheScro
     }
 }
 
+// Scrolled to the end, the last card stands above the page's bottom margin, nothing more: the
+// page is as tall as its cards at the width it has, at the window's sizes.
+TEST_F(SettingsPageTest, ThePageEndsWithItsLastCard) {
+    for (const QSize size : {QSize(1200 - 220, 760 - 52), QSize(1080 - 220, 720 - 52), QSize(700, 500)}) {
+        SCOPED_TRACE(size.width());
+        auto page = makePage();
+        page->resize(size);
+        page->load();
+        page->show();
+        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+        auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("settingsScroll"));
+        auto* last = page->findChild<QWidget*>(QStringLiteral("resetCard"));
+        ASSERT_TRUE(scroll && last);
+        const int lastBottom = last->mapTo(scroll->widget(), QPoint(0, last->height())).y();
+        ASSERT_GT(scroll->widget()->height(), scroll->viewport()->height());
+        EXPECT_NEAR(scroll->widget()->height() - lastBottom, 24, 2);
+    }
+}
+
 TEST_F(SettingsPageTest, ResetWritesFalseUnderBothKeysOnly) {
     fx.defaults->setValue(QStringLiteral("ovra.onboarded"), true);
     fx.defaults->setValue(QStringLiteral("ovra.fdaDismissed"), true);

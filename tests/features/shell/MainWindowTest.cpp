@@ -245,6 +245,24 @@ TEST_F(MainWindowTest, OnboardingCoversTheWindowOnFirstStartAndEndsForGood) {
     EXPECT_NE(again.root()->onboarding(), nullptr);
 }
 
+// The access card is offered while the folders cannot be read, and goes when access comes.
+TEST_F(MainWindowTest, OnboardingOffersFolderAccessOnlyWhileItIsMissing) {
+    for (const bool granted : {false, true}) {
+        SCOPED_TRACE(granted ? "granted" : "missing");
+        f.fullDiskAccess = granted;
+        auto m = model(false);
+        MainWindow window(*m);
+        window.resize(RootView::windowMinWidth, RootView::windowMinHeight);
+        window.show();
+        settle();
+        auto* overlay = window.root()->onboarding();
+        ASSERT_NE(overlay, nullptr);
+        EXPECT_EQ(overlay->accessCard()->isVisible(), !granted);
+        m->setHasFullDiskAccess(!granted);
+        EXPECT_EQ(overlay->accessCard()->isVisible(), granted);
+    }
+}
+
 // The selling points and the Full Disk Access card fill the 460-px column: one left edge.
 TEST_F(MainWindowTest, OnboardingColumnSharesOneWidthAndLeftEdge) {
     OFrameClock::pin(1000);

@@ -1,6 +1,7 @@
-// Every page of the main window, and the onboarding over it, in the source language and three
-// others at the default and the minimum window size: no visible text is wider (one line) or
-// taller (wrapped) than its widget, a button is never narrower than its title, no text runs
+// Every page of the main window, the onboarding over it, the dialogs and the headers of result
+// groups, in the source language and three others at the default and the minimum window size:
+// no visible text is wider (one line) or taller (wrapped) than its widget, a button is never
+// narrower or lower than its title, no text runs
 // outside the widgets that hold it, no two texts of one parent overlap, letters are drawn from
 // the faces of the language (Latin from the Latin face, Han from the region's family), and no
 // holder cuts off the shadow of a card or panel or the glow of a button.
@@ -8,9 +9,17 @@
 #include "../ShadowCheck.h"
 #include "../WindowTestBase.h"
 #include "app/PageFactory.h"
+#include "design/AppAppearance.h"
 #include "design/OFont.h"
 #include "design/OFrameClock.h"
 #include "design/core/OLang.h"
+#include "../model/SessionRig.h"
+#include "domain/ByteCount.h"
+#include "domain/SizeLimit.h"
+#include "domain/DefinitionsLibrary.h"
+#include "features/cleaning/ResultListView.h"
+#include "features/kit/ConfirmationDialog.h"
+#include "features/kit/NoticeDialog.h"
 #include "features/shell/DetailView.h"
 #include "features/shell/MainWindow.h"
 #include "features/shell/RootView.h"
@@ -18,6 +27,7 @@
 #include "features/shell/SidebarView.h"
 #include "infrastructure/OvraEnvironment.h"
 #include "infrastructure/cleaning/HistoryStore.h"
+#include "shared/MaintenanceTask.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -66,6 +76,8 @@ QStringList misfits(QWidget& window) {
                 flag(w, "is cut");
         } else if (w->sizeHint().width() > w->width() + 1) {
             flag(w, "is elided");
+        } else if (w->sizeHint().height() > w->height() + 1) {
+            flag(w, "is cut");
         }
         // Inside every holder up to the window, or up to the scrolled area that shows it.
         for (QWidget* holder = w->parentWidget(); holder && holder != &window; holder = holder->parentWidget()) {
@@ -121,6 +133,82 @@ QStringList wrongFaces(QWidget& window) {
     return out;
 }
 
+// The confirmations and notices the app asks and tells, with their texts in the current
+// language (long names and counts where a text takes them).
+std::vector<std::pair<QString, ConfirmationTexts>> confirmations() {
+    const QString app = QStringLiteral("Chromium Web Browser");
+    const std::string bytes = formattedBytes(1'234'567'890);
+    std::vector<std::pair<QString, ConfirmationTexts>> out{
+        {QStringLiteral("uninstall"),
+         {oLocF(QStringLiteral("确认卸载 %@？"), app), oLocF(QStringLiteral("卸载并移入废纸篓（%d 项）"), 12),
+          oLocF(QStringLiteral("将把应用本体与已勾选的 %d 项关联文件移入废纸篓（%@），可在访达废纸篓中恢复。请确认勾选项中没有你仍需要的数据。"),
+                12, bytes)}},
+        {QStringLiteral("uninstall-system"),
+         {oLocF(QStringLiteral("确认卸载 %@？"), app), oLocF(QStringLiteral("卸载并移入废纸篓（%d 项）"), 12),
+          oLocF(QStringLiteral("将请系统删除 %@（可能需要管理员授权），成功后把已勾选的 %d 项关联文件移入废纸篓（%@），可在废纸篓中恢复。"),
+                app, 12, bytes)}},
+        {QStringLiteral("shred"),
+         {oLocF(QStringLiteral("确认粉碎 %d 项？"), 3), oLoc(QStringLiteral("彻底粉碎（不可恢复）")),
+          oLoc(QStringLiteral("将对每个文件多次随机覆写后删除，无法从废纸篓恢复、也难以用恢复工具找回。请确认这些文件确实不再需要。"))}},
+        {QStringLiteral("clean-admin"),
+         {oLoc(QStringLiteral("确认清理管理员项目？")), oLocF(QStringLiteral("确认清理 %d 项"), 1234),
+          oLoc(QStringLiteral("管理员权限项目会经特权助手永久删除，无法从废纸篓恢复；普通项目仍会移入废纸篓。")) +
+              QStringLiteral("\n\nsyslog.4.gz\nkern.log.2.gz")}},
+        {QStringLiteral("clean-permanent"),
+         {oLoc(QStringLiteral("确认彻底删除？")), oLocF(QStringLiteral("彻底删除 %d 项（不可恢复）"), 1234),
+          oLoc(QStringLiteral("这些项目将被永久删除，无法从废纸篓恢复。"))}},
+    };
+    for (const MaintenanceTask task : MaintenanceTask::allCases())
+        if (const auto message = task.confirmationMessage())
+            out.push_back({QStringLiteral("maintenance"),
+                           {QString::fromStdString(oLoc(task.title())), oLoc(QStringLiteral("确认执行")),
+                            QString::fromStdString(oLoc(*message))}});
+    return out;
+}
+
+// Result groups with the titles and descriptions the scanners and the bundled rules give them,
+// each with two items, for the headers.
+std::vector<ScanResultGroup> headerGroups() {
+    std::vector<std::pair<std::string, std::string>> words{
+        {oLocF("大文件（≥ %@）", {formattedLimit(104'857'600)}), "扫描下载、文稿、影片等用户目录；删除前请确认，全部移入废纸篓可恢复。"},
+        {"残留安装包",
+         "软件包与安装程序（.deb / .rpm / .flatpakref / .flatpak / .snap / .run）装好后就完成了使命，超过 30 天未动的默认勾选；"
+         "AppImage 就是应用本身，30 天未运行才勾选；光盘映像（.iso）常被有意保留，列出但不勾选。"
+         "下载、文档等个人文件夹里的只列出、不勾选。移入废纸篓可恢复。"},
+        {"中断的下载", "下载中断留下的残块（.crdownload / .part / .download），续传会重新开始，可安全清理。"},
+        {"废纸篓内容", "清空将彻底删除这些项目（不可恢复）。含外置卷废纸篓。"},
+        {"已卸载应用残留", "已不在本机的应用遗留的支持文件。确认不再需要后再清理（移入废纸篓可恢复）。"},
+        {oLocF("%@ · %d 份", {std::string("DSC_0002.png"), std::int64_t{2}}),
+         oLocF("可释放约 %@（保留 1 份）%@", {formattedBytes(4'200'000), std::string()})},
+    };
+    for (const auto& d : DefinitionsLibrary::bundled().definitions) words.emplace_back(d.title, d.description);
+    std::vector<ScanResultGroup> out;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        auto g = test::group("g" + std::to_string(i), {test::item("/home/u/a" + std::to_string(i), 2'000'000),
+                                                       test::item("/home/u/b" + std::to_string(i), 1'000'000)});
+        g.title = words[i].first;
+        g.description = words[i].second;
+        g.systemImage = "folder.fill";
+        out.push_back(std::move(g));
+    }
+    return out;
+}
+
+// What does not fit in the painted headers: a title wider than its room, a description whose
+// wrapped lines reach below the header (into the divider of an expanded card).
+QStringList headerMisfits(ResultListView& list) {
+    QStringList out;
+    for (const auto& e : list.layout().entries) {
+        if (e.kind != ResultListLayout::Kind::header) continue;
+        for (const auto& t : list.headerTexts(e.group)) {
+            if (t.ink.width() > t.room.width() + 1) out << QStringLiteral("header is elided: ") + t.text;
+            if (t.ink.bottom() > e.rect.bottom() + 1 || t.ink.top() < e.rect.top() - 3)
+                out << QStringLiteral("header text leaves its header: ") + t.text;
+        }
+    }
+    return out;
+}
+
 struct FitCase {
     OLang::Value lang;
     int width, height;
@@ -162,7 +250,7 @@ TEST_P(TextFitTest, EveryPageKeepsItsTextsWhole) {
         OFrameClock::pin(now += 10);
         for (auto* ticker : window.findChildren<OTicker*>()) ticker->kick();
         settled();
-        window.grab().save(QDir(ovra::test::artifactsDir())
+        window.grab().save(QDir(artifactsDir())
                                    .filePath(QStringLiteral("text-fit-%1-%2-%3x%4.png")
                                                  .arg(page, QString::fromStdString(std::string(OLang(c.lang).id())))
                                                  .arg(c.width)
@@ -179,6 +267,58 @@ TEST_P(TextFitTest, EveryPageKeepsItsTextsWhole) {
         settled();
         check(QString::fromStdString(id.rawValue));
     }
+    const QString shotName = QStringLiteral("%1-%2x%3").arg(QString::fromStdString(std::string(OLang(c.lang).id()))).arg(c.width).arg(c.height);
+
+    // The dialogs, over the window: each takes the size its texts need, within the window.
+    for (const auto& [name, texts] : confirmations()) {
+        auto* dialog = new ConfirmationDialog(texts, {.dialog = name}, &window);
+        dialog->open();
+        settled();
+        for (const QString& line : misfits(*dialog)) found << name + QStringLiteral(" · ") + line;
+        if (dialog->width() > c.width || dialog->height() > c.height) found << name + QStringLiteral(" · is larger than the window");
+        for (const char* scheme : {"light", "dark"}) {
+            dialog->setProperty(OAppearance::schemeProperty, QString::fromLatin1(scheme));
+            dialog->grab().save(QDir(artifactsDir()).filePath(
+                QStringLiteral("text-fit-dialog-%1-%2-%3.png").arg(name, shotName, QString::fromLatin1(scheme))));
+        }
+        dialog->close();
+        settled();
+    }
+    {
+        auto* notice = new NoticeDialog(oLoc(QStringLiteral("操作未完成")),
+                                        oLoc(QStringLiteral("将对每个文件多次随机覆写后删除，无法从废纸篓恢复、也难以用恢复工具找回。请确认这些文件确实不再需要。")),
+                                        QStringLiteral("notice"), &window);
+        notice->open();
+        settled();
+        for (const QString& line : misfits(*notice)) found << QStringLiteral("notice · ") + line;
+        notice->close();
+        settled();
+    }
+
+    // The headers of result groups, expanded, in a list as wide as the pages.
+    {
+        auto rig = test::Rig::make();
+        auto session = rig->session(test::providerOf(headerGroups()));
+        session->start();
+        ASSERT_TRUE(test::waitUntil([&] { return !session->groups().empty(); }));
+        ResultListView list(session, {}, nullptr);
+        list.resize(window.root()->detail()->width(), 3000);
+        list.show();
+        for (const auto& g : session->groups()) list.setExpanded(g.id, true);
+        OFrameClock::pin(now += 10);
+        settled();
+        for (const QString& line : headerMisfits(list)) found << QStringLiteral("result list · ") + line;
+        for (const char* scheme : {"light", "dark"}) {
+            list.setProperty(OAppearance::schemeProperty, QString::fromLatin1(scheme));
+            list.setAutoFillBackground(true);
+            QPalette pal = list.palette();
+            pal.setColor(QPalette::Window, std::string(scheme) == "dark" ? QColor(0x10121E) : QColor(0xF6F7FC));
+            list.setPalette(pal);
+            list.grab(QRect(0, 0, list.width(), 900))
+                .save(QDir(artifactsDir()).filePath(QStringLiteral("text-fit-headers-%1-%2.png").arg(shotName, QString::fromLatin1(scheme))));
+        }
+    }
+
     m->setLanguage(OLang::system);
     OFrameClock::pin(std::nullopt);
     EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();

@@ -162,9 +162,10 @@ TEST_F(MaintenancePageTest, AdministratorRunsConfirmationAndResults) {
     // Snapshots are deleted only after the confirmation; cancelling runs nothing.
     page->runButton("r-deleteLocalSnapshots")->click();
     ASSERT_TRUE(page->confirmDialog());
-    EXPECT_EQ(page->confirmDialog()->title(), QStringLiteral("删除本地 Time Machine 快照"));
+    // Its words are looked up like every other text (the source table names this system's tool).
+    EXPECT_EQ(page->confirmDialog()->title(), QStringLiteral("删除本地 Snapper 快照"));
     EXPECT_EQ(page->confirmDialog()->confirmButton()->text(), QStringLiteral("确认执行"));
-    EXPECT_TRUE(page->confirmDialog()->message().startsWith(QStringLiteral("将删除本机全部本地 Time Machine 快照。")));
+    EXPECT_TRUE(page->confirmDialog()->message().startsWith(QStringLiteral("将删除本机全部 Snapper 快照。")));
     test::shootLightAndDark(page.get(), {760, 1300}, QStringLiteral("maintenance-results"));
     page->confirmDialog()->cancelButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !page->viewModel().confirmTask(); }));

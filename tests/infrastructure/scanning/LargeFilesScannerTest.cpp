@@ -93,7 +93,7 @@ TEST(LargeFilesScanner, DefaultThresholdIsOneHundredMebibytes) {
     ASSERT_EQ(r.value().groups.size(), 1u);
     ASSERT_EQ(r.value().groups[0].items.size(), 1u);
     EXPECT_EQ(r.value().groups[0].items[0].url.filename(), "at");
-    EXPECT_EQ(r.value().groups[0].title, "大文件（≥ " + formattedBytes(104857600) + "）");
+    EXPECT_EQ(r.value().groups[0].title, "大文件（≥ 100 MiB）");
 }
 
 TEST(LargeFilesScanner, KeepsTheLargestUpToTheCap) {

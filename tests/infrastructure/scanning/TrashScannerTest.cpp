@@ -1,6 +1,7 @@
 #include "ScannerFixture.h"
 #include "infrastructure/cleaning/LocalFileSystemService.h"
 #include "infrastructure/scanning/TrashScanner.h"
+#include "platform/files/TrashInfo.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -57,6 +58,47 @@ TEST(TrashScanner, ListsTopLevelEntriesOfHomeAndExternalTrashes) {
     EXPECT_EQ(g.items.back().size, 0);
     ASSERT_EQ(reports.size(), 5u);
     EXPECT_EQ(reports.back().bytesFound, r.value().totalReclaimable());
+}
+
+// Each item shows where it came from (the folder of its .trashinfo Path, the home as "~",
+// relative paths of a volume's Trash below the volume) and when it was deleted, under its
+// original name; an entry without a readable .trashinfo shows where it lies in the Trash.
+TEST(TrashScanner, ItemsShowTheirOriginAndDeletionDate) {
+    TempDir d;
+    auto fsvc = std::make_shared<LocalFileSystemService>();
+    const auto home = d / "home";
+    const auto trash = home / ".local/share/Trash";
+    const auto info = [&](const fs::path& folder, const std::string& entry, const std::string& path, const std::string& stamp) {
+        d.write(fs::relative(folder / "info" / (entry + ".trashinfo"), d.path()).string(), TrashInfo{path, stamp}.serialize());
+    };
+    // Sizes a block apart, so the order (largest first) is the same on every file system.
+    d.write("home/.local/share/Trash/files/report.2.pdf", std::string(40000, 'a'));
+    info(trash, "report.2.pdf", (home / "文档/周报/report.pdf").string(), "2026-11-06T09:41:27");
+    d.write("home/.local/share/Trash/files/相册/a.jpg", std::string(30000, 'a'));
+    info(trash, "相册", (home / "图片/相册").string(), "2026-12-01T20:05:00");
+    d.write("home/.local/share/Trash/files/elsewhere.txt", std::string(20000, 'a'));
+    info(trash, "elsewhere.txt", "/srv/share/elsewhere.txt", "not a date");
+    d.write("home/.local/share/Trash/files/orphan", std::string(10000, 'a'));
+    const std::string uid = std::to_string(::getuid());
+    const auto usbTrash = d / "usb" / (".Trash-" + uid);
+    d.write(fs::relative(usbTrash / "files/clip.mp4", d.path()).string(), std::string(5000, 'a'));
+    info(usbTrash, "clip.mp4", "DCIM/clip one.mp4", "2025-01-02T03:04:05");
+    std::vector<MountedVolume> volumes{{d / "usb", "/dev/sdb1", "vfat", "", "sdb", false}};
+    TrashScanner scanner(fsvc, home, {trash, [&] { return volumes; }, ::getuid()});
+    const auto r = scanner.scan({}, {});
+    ASSERT_TRUE(r.hasValue());
+    ASSERT_EQ(r.value().groups.size(), 1u);
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const auto& i : r.value().groups[0].items) rows.emplace_back(i.displayName, i.detail);
+    EXPECT_EQ(rows, (std::vector<std::pair<std::string, std::string>>{
+                        {"report.pdf", "~/文档/周报 · 删除于 2026-11-06 09:41"},
+                        {"相册", "~/图片 · 删除于 2026-12-01 20:05"},
+                        {"elsewhere.txt", "/srv/share"},
+                        {"orphan", (trash / "files/orphan").string()},
+                        {"clip one.mp4", (d / "usb/DCIM").string() + " · 删除于 2025-01-02 03:04"},
+                    }));
+    // The items are still the entries in the Trash: that is what emptying removes.
+    EXPECT_EQ(r.value().groups[0].items[0].url, trash / "files/report.2.pdf");
 }
 
 TEST(TrashScanner, EmptyMissingAndStopped) {

@@ -63,6 +63,22 @@ TEST(TrashInfo, ParseNeedsTheGroupAndAPath) {
     EXPECT_EQ(date[10], 'T');
 }
 
+// The deletion date is shown to the minute; a malformed one is not shown.
+TEST(TrashInfo, DeletionDateShownToTheMinute) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"2024-01-02T03:04:05", "2024-01-02 03:04"},
+        {"2024-12-31T23:59:60", "2024-12-31 23:59"},
+        {"2024-01-02T03:04:05.123+01:00", "2024-01-02 03:04"},
+        {"", ""},
+        {"yesterday", ""},
+        {"2024-13-01T00:00:00", ""},
+        {"2024-01-02 03:04:05", ""},
+        {"2024-01-02T03:04", ""},
+        {"2024-1-2T3:4:5", ""},
+    };
+    for (const auto& [date, shown] : cases) EXPECT_EQ((TrashInfo{"/a", date}.deletionMinute()), shown) << date;
+}
+
 TEST(FreedesktopTrash, HomeTrashRoundTripKeepsOddNamesByteForByte) {
     for (std::string name : {"plain.txt", "with space 空格.txt", "bad\xff\xfe utf8", ".hidden"}) {
         TrashFixture f;
