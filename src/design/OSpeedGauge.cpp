@@ -60,14 +60,19 @@ double OSpeedGauge::fraction(double value, double maxValue) {
     return std::isnan(f) ? 0.0 : std::clamp(f, 0.0, 1.0);
 }
 
-QString OSpeedGauge::numberText(double value) {
-    if (std::isnan(value) || value < 1) return QStringLiteral("0");
-    return QString::fromStdString(cformat("%.0f", {oFinite(value, 1e15)}));
+OSpeedGauge::Reading OSpeedGauge::reading(double mbps) {
+    if (std::isnan(mbps) || mbps < 1) return {QStringLiteral("0"), QStringLiteral("MB/s")};
+    const double v = oFinite(mbps, 1e15);
+    const std::string whole = cformat("%.0f", {v});
+    if (whole.size() < 4) return {QString::fromStdString(whole), QStringLiteral("MB/s")};
+    return {QString::fromStdString(cformat("%.2f", {v / 1024})), QStringLiteral("GB/s")};
 }
 
+QString OSpeedGauge::numberText(double value) { return reading(value).number; }
+
 QString OSpeedGauge::accessibilityValue(double value) {
-    const long long n = std::llround(oFinite(value, 9e18));
-    return QString::fromStdString(formatInt(n)) + QStringLiteral(" MB/s");
+    const Reading r = reading(value);
+    return r.number + QLatin1Char(' ') + r.unit;
 }
 
 void OSpeedGauge::setValue(double value) {
@@ -126,7 +131,8 @@ void OSpeedGauge::paintGauge(QPainter& p) {
     // The centre column: number, unit, caption.
     QFont number = OFontToken{0.19 * size_, QFont::Bold, OFontDesign::rounded, true}.font();
     number.setPixelSize(std::max(1, static_cast<int>(std::lround(0.19 * size_))));
-    const QString text = numberText(value_);
+    const Reading shown = reading(value_);
+    const QString& text = shown.number;
     const double maxW = 0.62 * size_;
     const double natural = OText::width(text, number);
     if (natural > maxW) number.setPixelSize(std::max(1, static_cast<int>(number.pixelSize() * std::max(0.6, maxW / natural))));
@@ -136,7 +142,7 @@ void OSpeedGauge::paintGauge(QPainter& p) {
     double y = c.y() - total / 2;
     OText::line(p, QRectF(0, y, size_, nh), text, number, OColor::textPrimary.resolve(dark), Qt::AlignCenter);
     y += nh + 2;
-    OText::line(p, QRectF(0, y, size_, uh), QStringLiteral("MB/s"), unit, OColor::textTertiary.resolve(dark), Qt::AlignCenter);
+    OText::line(p, QRectF(0, y, size_, uh), shown.unit, unit, OColor::textTertiary.resolve(dark), Qt::AlignCenter);
     y += uh + 3;
     OText::line(p, QRectF(0, y, size_, ch), label_, caption, OColor::textSecondary.resolve(dark), Qt::AlignCenter);
     p.restore();

@@ -28,8 +28,16 @@ public:
     static constexpr double sweep = 0.75;
     // value / maxValue clamped to 0...1; NaN counts as 0.
     static double fraction(double value, double maxValue);
-    // The centre figure: "0" below 1 or NaN, else "%.0f".
+    // A speed in MB/s as a figure and its unit, the one rule of every speed text: whole MB/s
+    // ("%.0f") while that is below 1000, else GB/s (÷ 1024) with two decimals; "0" MB/s below 1
+    // or NaN.
+    struct Reading {
+        QString number, unit;
+    };
+    static Reading reading(double mbps);
+    // The centre figure: reading(value).number.
     static QString numberText(double value);
+    // "<figure> <unit>".
     static QString accessibilityValue(double value);
     double opacity() const;
 

@@ -109,6 +109,15 @@ CleaningReport CleaningEngine::execute(const CleaningPlan& plan, const ProgressC
 UndoResult CleaningEngine::undo(const CleaningReport& report) const {
     UndoResult result;
     for (const auto& item : report.restorable) {
+        // Left the Trash before this undo: back at its place (another Trash client restored it)
+        // or gone with the Trash; neither is an item that failed to come back.
+        if (!fs_->exists(item.trashedURL)) {
+            if (fs_->exists(item.originalURL))
+                result.alreadyBack.push_back(item);
+            else
+                result.gone.push_back(item);
+            continue;
+        }
         auto restored = fs_->restore(item);
         if (restored) {
             result.restored += 1;

@@ -166,7 +166,7 @@ TEST(SpeedGauge, FractionNumberAndAccessibility) {
                           {0.6, 100, 0.006, "0"},
                           {250, 200, 1, "250"},
                           {0.5, 0.5, 0.5, "0"},
-                          {1234.5, 2000, 1234.5 / 2000, "1234"},
+                          {1234.5, 2000, 1234.5 / 2000, "1.21"},
                           {std::nan(""), 100, 0, "0"},
                           {-5, 100, 0, "0"}};
     for (const auto& c : cases) {
@@ -174,8 +174,8 @@ TEST(SpeedGauge, FractionNumberAndAccessibility) {
         EXPECT_NEAR(OSpeedGauge::fraction(c.value, gauge.maxValue()), c.f, 1e-12) << c.value;
         EXPECT_EQ(OSpeedGauge::numberText(c.value), QString::fromLatin1(c.text)) << c.value;
     }
-    EXPECT_EQ(OSpeedGauge::accessibilityValue(1234.5), QStringLiteral("1235 MB/s"));
-    EXPECT_EQ(OSpeedGauge::accessibilityValue(std::numeric_limits<double>::infinity()).right(5), QStringLiteral(" MB/s"));
+    EXPECT_EQ(OSpeedGauge::accessibilityValue(1234.5), QStringLiteral("1.21 GB/s"));
+    EXPECT_EQ(OSpeedGauge::accessibilityValue(std::numeric_limits<double>::infinity()).right(5), QStringLiteral(" GB/s"));
     OSpeedGauge gauge(512, 1000, QStringLiteral("读取"), {OColor::info}, {.size = 160, .active = false});
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&gauge);
     EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("读取"));

@@ -327,3 +327,47 @@ TEST_F(OLocaleLookup, CountsTakeTheFormOfTheirPluralCategory) {
     // The count is the first number among the arguments.
     EXPECT_EQ(oLocF("已释放 %@ · 清理 %d 项", "2 MB", 1), "Freed 2 MB · 1 item");
 }
+
+// The shipped tables give a count of one its singular wherever the language inflects, and keep
+// the plural for the other counts (French and Portuguese count 0 with 1).
+TEST_F(OLocaleLookup, ShippedTablesInflectCountsOfOne) {
+    struct Case {
+        OLang lang;
+        const char* key;
+        std::int64_t count;
+        const char* text;
+    };
+    const Case cases[] = {
+        {OLang::en, "%d 个应用", 1, "1 app"},
+        {OLang::en, "%d 个应用", 2, "2 apps"},
+        {OLang::en, "%d 逻辑核心", 1, "1 logical core"},
+        {OLang::en, "%d 项已放回原位", 1, "1 item put back where it was"},
+        {OLang::en, "%d 项已放回原位", 3, "3 items put back where they were"},
+        {OLang::de, "%d 个应用", 1, "1 App"},
+        {OLang::de, "完成 %d 项维护", 1, "1 Wartungsaufgabe erledigt"},
+        {OLang::de, "完成 %d 项维护", 4, "4 Wartungsaufgaben erledigt"},
+        {OLang::de, "已卸载 %d 项 · 可在废纸篓恢复", 1, "1 Objekt deinstalliert · im Papierkorb wiederherstellbar"},
+        {OLang::fr, "%d 核", 1, "1 cœur"},
+        {OLang::fr, "%d 核", 0, "0 cœur"},
+        {OLang::fr, "%d 核", 2, "2 cœurs"},
+        {OLang::es, "%d 逻辑核心", 1, "1 núcleo lógico"},
+        {OLang::es, "已选 %d 项", 5, "5 seleccionados"},
+        {OLang::it, "已选 %d 项", 1, "1 selezionato"},
+        {OLang::ptBR, "%d 核心", 1, "1 núcleo"},
+        {OLang::ptBR, "%d 个应用支持自更新", 1, "1 app com atualização própria"},
+        {OLang::ru, "%d 字节", 1, "1 байт"},
+        {OLang::ru, "%d 字节", 3, "3 байта"},
+        {OLang::ru, "%d 字节", 25, "25 байт"},
+        {OLang::ja, "%d 个应用", 1, "1 個のアプリ"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.lang.id()) + " " + c.key);
+        OLocale::setCurrent(c.lang);
+        EXPECT_EQ(oLocF(c.key, c.count), c.text);
+    }
+    // The count that agrees is the first number, after any texts.
+    OLocale::setCurrent(OLang::fr);
+    EXPECT_EQ(oLocF("累计释放 %@ · 共 %d 次清理", "5 Mo", 1), "5 Mo libérés au total · 1 nettoyage");
+    OLocale::setCurrent(OLang::ptBR);
+    EXPECT_EQ(oLocF("已释放 %@ · 清理 %d 项", "2 MB", 1), "2 MB liberados · 1 item limpo");
+}

@@ -167,10 +167,16 @@ TEST(CleaningEngine, UndoRestoresWhatItCanAndListsTheRest) {
     EXPECT_TRUE(rig.engine().undo(CleaningReport{}).allSucceeded());
 
     rig.fs->failRestore = {"/trash/b"};
+    // d was put back by another Trash client; e left the Trash with nothing at its place.
+    rig.fs->existing = {"/trash/a", "/trash/b", "/trash/c", "/h/d"};
     CleaningReport report;
-    report.restorable = {{"/h/a", "/trash/a"}, {"/h/b", "/trash/b"}, {"/h/c", "/trash/c"}};
+    report.restorable = {{"/h/a", "/trash/a"}, {"/h/b", "/trash/b"}, {"/h/c", "/trash/c"}, {"/h/d", "/trash/d"}, {"/h/e", "/trash/e"}};
     auto undo = rig.engine().undo(report);
     EXPECT_EQ(undo.restored, 2);
     EXPECT_EQ(undo.failed, (std::vector<RestorableItem>{{"/h/b", "/trash/b"}}));
+    EXPECT_EQ(undo.alreadyBack, (std::vector<RestorableItem>{{"/h/d", "/trash/d"}}));
+    EXPECT_EQ(undo.gone, (std::vector<RestorableItem>{{"/h/e", "/trash/e"}}));
+    EXPECT_EQ(undo.backCount(), 3);
+    EXPECT_FALSE(undo.allSucceeded());
     EXPECT_EQ(rig.fs->restored, (std::vector<std::string>{"/h/a", "/h/c"}));
 }

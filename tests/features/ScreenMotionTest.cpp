@@ -340,6 +340,58 @@ TEST_F(ScreenMotion, SunburstEntersOnASpringAndEasesEachHoverChange) {
     EXPECT_FALSE(clockRunning(still));
 }
 
+// Hovering the centre of a chart that can go up eases its back mode in over 0.15 s: at the
+// start of the ease the disc still shows the old look (the back arrow does not show through),
+// half way it is partly there, at the end the whole back mode; with reduce motion at once.
+TEST_F(ScreenMotion, SunburstCentreEasesItsBackModeIn) {
+    const auto root = ovra::test::flatFolder({6'000'000, 3'000'000, 1'000'000});
+    const auto moveTo = [](QWidget* w, QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
+    };
+    // Pixels of the centre disc that differ by more than a rounding step.
+    const auto changed = [](const QImage& a, const QImage& b, QPoint c, int r) {
+        int n = 0;
+        for (int y = c.y() - r; y <= c.y() + r; ++y)
+            for (int x = c.x() - r; x <= c.x() + r; ++x) {
+                const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+                if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) +
+                        std::abs(p.alpha() - q.alpha()) > 8)
+                    ++n;
+            }
+        return n;
+    };
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        OMotion::setReduceMotion(reduce);
+        SunburstView view({}, nullptr);
+        view.setNode(root, [] {});
+        view.resize(900, 500);
+        view.show();
+        const double settled = t0 + 10;
+        frameAt(view, settled);
+        const QPoint c = view.ringPoint(-1);
+        const int r = 20;
+        const QImage before = view.ring()->grab().toImage();
+        moveTo(view.ring(), c);
+        ASSERT_TRUE(view.backMode());
+        const QImage start = view.ring()->grab().toImage();
+        frameAt(view, settled + 0.075);
+        const QImage half = view.ring()->grab().toImage();
+        frameAt(view, settled + 0.2);
+        frameAt(view, settled + 0.2);
+        const QImage end = view.ring()->grab().toImage();
+        EXPECT_GT(changed(before, end, c, r), 20) << "the back mode shows";
+        if (reduce) {
+            EXPECT_EQ(changed(start, end, c, r), 0) << "at once";
+        } else {
+            EXPECT_EQ(changed(before, start, c, r), 0) << "nothing of the new look at the start";
+            EXPECT_GT(changed(before, half, c, r), 0);
+            EXPECT_GT(changed(half, end, c, r), 0);
+        }
+    }
+}
+
 // The centre's size and share roll their changed digits (0.35 s, ease-in-out) on a drill, a
 // hover and a hover moving on; the rest of the look keeps its 0.15 s crossfade.
 TEST_F(ScreenMotion, SunburstCentreRollsItsFiguresWhenTheyChange) {

@@ -22,7 +22,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -93,7 +92,7 @@ OptimizationPage::~OptimizationPage() {
     if (alert_) alert_->disconnect(this);
 }
 
-QMessageBox* OptimizationPage::warningAlert() const { return alert_.data(); }
+NoticeDialog* OptimizationPage::warningAlert() const { return alert_.data(); }
 
 void OptimizationPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);

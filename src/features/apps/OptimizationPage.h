@@ -9,12 +9,12 @@
 #include <memory>
 
 class QAbstractButton;
-class QMessageBox;
 class QScrollArea;
 class QVBoxLayout;
 
 namespace ovra {
 
+class NoticeDialog;
 class OCheckbox;
 class OptimizationModel;
 class TaskCompletionView;
@@ -32,7 +32,7 @@ public:
     OptimizationModel& model() const { return *model_; }
     tools::SegmentedSwitch* tabSwitch() const { return tabs_; }
     TaskCompletionView* completion() const { return completion_; }
-    QMessageBox* warningAlert() const;
+    NoticeDialog* warningAlert() const;
     // The list's widgets by object name: "appCard", "agentCard", "quitButton", "batchQuitButton",
     // "selectAll", "appCheckbox", "agentSwitch", "revealButton", "emptyText".
     template <class T = QWidget>
@@ -56,7 +56,7 @@ private:
     QScrollArea* scroll_ = nullptr;
     QWidget* listHolder_ = nullptr;
     TaskCompletionView* completion_ = nullptr;
-    QPointer<QMessageBox> alert_;
+    QPointer<NoticeDialog> alert_;
     QString listKey_;
 };
 

@@ -16,12 +16,13 @@
 #include "features/cleaning/SummaryHeader.h"
 #include "features/kit/ConfirmationDialog.h"
 #include "features/kit/FeatureLabel.h"
+#include "features/kit/NoticeDialog.h"
 #include "features/kit/TaskCompletionView.h"
 #include "features/model/ModuleSessionViewModel.h"
+#include "features/model/UndoOutcomeText.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
@@ -131,7 +132,7 @@ FeatureLabel* SessionScaffold::actionSubtitleLabel() const { return actionSubtit
 QWidget* SessionScaffold::warningBanner() const { return banner_; }
 ScanningIndicator* SessionScaffold::scanning() const { return scanning_; }
 ConfirmationDialog* SessionScaffold::confirmDialog() const { return confirm_; }
-QMessageBox* SessionScaffold::undoFailedAlert() const { return undoAlert_; }
+NoticeDialog* SessionScaffold::undoFailedAlert() const { return undoAlert_; }
 
 QString SessionScaffold::actionSubtitle(const ModuleSessionViewModel& s) {
     if (s.intent() == DeleteIntent::permanent) return oLoc(QStringLiteral("将彻底删除（不可恢复）"));
@@ -183,22 +184,15 @@ void SessionScaffold::requestClean() {
 
 void SessionScaffold::showUndoAlert() {
     if (!session_->undoFailedAlert() || undoAlert_) return;
-    auto* box = new QMessageBox(QMessageBox::Warning, oLoc(QStringLiteral("部分项目未能恢复")),
-                                oLoc(QStringLiteral("部分项目未能恢复")), QMessageBox::NoButton, this);
-    box->setObjectName(QStringLiteral("undoFailedAlert"));
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(
-        oLocF(QStringLiteral(
-                  "有 %d 项无法自动放回原位（可能废纸篓已被清空、文件被移动或所在卷已卸载）。这些项仍可在废纸篓中手动找回。"),
-              static_cast<std::int64_t>(session_->undoFailedItems().size())));
-    auto* reveal = box->addButton(oLoc(QStringLiteral("在废纸篓中显示")), QMessageBox::ActionRole);
-    reveal->setObjectName(QStringLiteral("revealInTrash"));
-    box->addButton(oLoc(QStringLiteral("好")), QMessageBox::RejectRole)->setObjectName(QStringLiteral("okButton"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::buttonClicked, this, [this, reveal](QAbstractButton* button) {
-        if (button == reveal) session_->revealUndoFailuresInTrash();
-    });
-    connect(box, &QMessageBox::finished, this, [this] { session_->setUndoFailedAlert(false); });
+    // What became of each item; "好" is the default, showing the Trash only an offer for what
+    // is still there.
+    const UndoOutcomeText text = undoOutcomeText(*session_->undoOutcome());
+    auto* box = new NoticeDialog(text.title, text.message, QStringLiteral("undoFailedAlert"), this);
+    if (text.offerReveal) {
+        auto* reveal = box->addActionButton(oLoc(QStringLiteral("在废纸篓中显示")), QStringLiteral("revealInTrash"));
+        connect(reveal, &QAbstractButton::clicked, this, [this] { session_->revealUndoFailuresInTrash(); });
+    }
+    connect(box, &QDialog::finished, this, [this] { session_->setUndoFailedAlert(false); });
     undoAlert_ = box;
     box->open();
 }

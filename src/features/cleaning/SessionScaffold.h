@@ -12,7 +12,6 @@
 #include <functional>
 #include <memory>
 
-class QMessageBox;
 class QStackedLayout;
 
 namespace ovra {
@@ -20,6 +19,7 @@ namespace ovra {
 class ConfirmationDialog;
 
 class ModuleSessionViewModel;
+class NoticeDialog;
 class OButton;
 class OGhost;
 struct OAnimation;
@@ -64,7 +64,7 @@ public:
     QWidget* warningBanner() const;
     ScanningIndicator* scanning() const;
     ConfirmationDialog* confirmDialog() const;
-    QMessageBox* undoFailedAlert() const;
+    NoticeDialog* undoFailedAlert() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -103,7 +103,7 @@ private:
     QPointer<QWidget> bannerButton_;
     QPointer<ScanningIndicator> scanning_;
     QPointer<ConfirmationDialog> confirm_;
-    QPointer<QMessageBox> undoAlert_;
+    QPointer<NoticeDialog> undoAlert_;
 };
 
 } // namespace ovra

@@ -17,10 +17,12 @@
 #include "features/cleaning/SessionScaffold.h"
 #include "features/kit/FeatureLabel.h"
 #include "features/kit/ItemPreview.h"
+#include "features/kit/NoticeDialog.h"
 #include "features/model/AppEvents.h"
 #include "features/model/AppModel.h"
 #include "features/model/ModuleSessionViewModel.h"
 #include "features/model/PageContext.h"
+#include "features/model/UndoOutcomeText.h"
 #include "features/shell/PageRoute.h"
 #include "infrastructure/BackgroundCall.h"
 #include "infrastructure/OvraEnvironment.h"
@@ -218,10 +220,10 @@ void SmartScanDashboard::undoLast() {
         this,
         [env = env_, report, id = record.id](std::stop_token) {
             UndoResult result = env->cleaningEngine() ? env->cleaningEngine()->undo(report) : UndoResult{};
-            if (env->history()) env->history()->recordUndo(id, result.failed);
+            if (env->history()) env->history()->recordUndo(id, result);
             return result;
         },
-        [this](UndoResult) {
+        [this](const UndoResult& result) {
             undoing_ = false;
             // The clean is back (or what failed is read again below): no longer offered.
             lastUndoable_.reset();
@@ -229,6 +231,10 @@ void SmartScanDashboard::undoLast() {
             refresh();
             // Sessions drop the undo of what came back; the settings page and totals reload.
             AppEvents::shared().postDidClean();
+            // Every undo tells what became of its items.
+            const UndoOutcomeText text = undoOutcomeText(result);
+            auto* box = new NoticeDialog(text.title, text.message, QStringLiteral("undoOutcomeAlert"), this);
+            box->open();
         });
 }
 

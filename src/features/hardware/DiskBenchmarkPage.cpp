@@ -10,6 +10,7 @@
 #include "design/OSpeedGauge.h"
 #include "design/OText.h"
 #include "design/core/Localization.h"
+#include "design/core/StringsBundle.h"
 #include "features/hardware/DiskBenchmarkViewModel.h"
 #include "features/hardware/HardwareTexts.h"
 #include "features/hardware/HardwareWidgets.h"
@@ -58,7 +59,7 @@ QWidget* historyRow(const DiskBenchmarkResult& r) {
     h->setContentsMargins(12, 8, 12, 8);
     h->setSpacing(12);
     h->addWidget(new SymbolView("internaldrive", 12, OColor::accentTeal), 0, Qt::AlignVCenter);
-    auto* device = new HwElidedLabel(q(r.device), OFont::captionEmphasis.font(), OColor::textPrimary, Qt::ElideMiddle);
+    auto* device = new HwElidedLabel(q(bench::deviceText(r.device, *StringsBundle::builtIn())), OFont::captionEmphasis.font(), OColor::textPrimary, Qt::ElideMiddle);
     device->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     auto* texts = hwColumn({device, new HwLabel(q(bench::dateText(r.date)), OFont::caption.font(), OColor::textTertiary)}, 1);
     h->addWidget(texts, 1, Qt::AlignVCenter);
@@ -89,7 +90,7 @@ DiskBenchmarkPage::DiskBenchmarkPage(std::string device, std::shared_ptr<DiskBen
         // The sheet's own header: the disk tile, the title over the device, and the close button.
         setFixedSize(sheetSize);
         auto* title = new HwLabel(L("磁盘测速"), oHeadline().resolved(), OColor::textPrimary);
-        auto* deviceName = new HwElidedLabel(q(vm_->device()), OFont::caption.font(), OColor::textSecondary, Qt::ElideMiddle);
+        auto* deviceName = new HwElidedLabel(q(bench::deviceText(vm_->device(), *StringsBundle::builtIn())), OFont::caption.font(), OColor::textSecondary, Qt::ElideMiddle);
         deviceName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         auto* closeGlyph = new SymbolView("xmark", 12, OColor::textSecondary);
         auto* closeButton = new HwPlainButton({closeGlyph});
@@ -111,7 +112,7 @@ DiskBenchmarkPage::DiskBenchmarkPage(std::string device, std::shared_ptr<DiskBen
         h->addWidget(close_, 0, Qt::AlignVCenter);
         stack->addWidget(headerRow);
     } else {
-        auto* header = new OHeaderBar(L("磁盘测速"), q(vm_->device()));
+        auto* header = new OHeaderBar(L("磁盘测速"), q(bench::deviceText(vm_->device(), *StringsBundle::builtIn())));
         if (auto* subtitle = header->subtitleLabel()) subtitle->setWordWrap(false); // a device name stays on one line
         column->addWidget(header);
         body->setMaximumWidth(760 + 48);

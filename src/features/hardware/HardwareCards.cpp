@@ -288,13 +288,19 @@ std::vector<QWidget*> thermal(const HardwareViewModel& vm) {
 }
 
 std::vector<QWidget*> gpu(const std::optional<SystemSnapshot>& snapshot, const HardwareViewModel& vm) {
+    // No adapter at all: say so, with no load ring to read.
+    if (vm.gpu() && !vm.gpu()->adapterFound) {
+        auto* none = label(q(hw::gpuModelText(vm.gpu())), OFont::body, OColor::textSecondary);
+        none->setObjectName(QStringLiteral("gpuAbsent"));
+        return {none};
+    }
     const auto util = hw::gpuUtilisation(snapshot, vm.gpu());
     const double progress = util && std::isfinite(*util) ? *util : 0.0;
     const QString center = util ? q(hw::truncatedPercent(*util)) : QStringLiteral("—");
     auto* ring = new ORingGauge(progress, OColor::gpuGauge(progress), {.size = 96, .lineWidth = 10},
                                 ringCenter(center, oHeadline(), QString()));
     ring->setFixedSize(96, 96);
-    std::vector<QWidget*> facts{metricRow(L("型号"), vm.gpu() ? q(vm.gpu()->name) : QStringLiteral("—"))};
+    std::vector<QWidget*> facts{metricRow(L("型号"), q(hw::gpuModelText(vm.gpu())))};
     if (vm.gpu() && vm.gpu()->coreCount) facts.push_back(metricRow(L("核心"), QString::number(*vm.gpu()->coreCount)));
     if (vm.gpu() && vm.gpu()->inUseMemoryBytes)
         facts.push_back(metricRow(L("显存占用"), q(formattedBytes(*vm.gpu()->inUseMemoryBytes))));

@@ -2,8 +2,11 @@
 
 #include "common/Format.h"
 #include "design/OColor.h"
+#include "design/OSpeedGauge.h"
 #include "design/core/Localization.h"
+#include "design/core/OLang.h"
 #include "design/core/OLocale.h"
+#include "design/core/StringsBundle.h"
 #include "features/kit/DateTexts.h"
 
 #include <QDateTime>
@@ -156,6 +159,12 @@ std::optional<std::size_t> wifiOwner(const std::vector<NetworkInterfaceInfo>& in
     return std::nullopt;
 }
 
+std::string gpuModelText(const std::optional<GPUInfo>& gpu) {
+    if (!gpu) return "—";
+    if (!gpu->adapterFound) return oLoc("未找到图形适配器");
+    return gpu->name;
+}
+
 std::optional<double> gpuUtilisation(const std::optional<SystemSnapshot>& snapshot, const std::optional<GPUInfo>& gpu) {
     if (snapshot && snapshot->gpuUsage) return *snapshot->gpuUsage;
     if (gpu && gpu->utilizationPercent) return *gpu->utilizationPercent / 100.0;
@@ -218,10 +227,22 @@ std::string linkRateText(double mbps) {
 
 namespace bench {
 
-std::string speedText(double mbps) {
-    if (mbps >= 1000) return cformat("%.2f GB/s", {mbps / 1024});
-    return cformat("%.0f MB/s", {mbps});
+std::string deviceText(std::string_view stored, const StringsBundle& bundle) {
+    static constexpr std::string_view keys[] = {"系统磁盘", "内置硬盘", "内置固态硬盘", "内置磁盘"};
+    for (const auto key : keys)
+        if (stored == key) return oLoc(key);
+    for (const OLang lang : OLang::allCases()) {
+        if (lang == OLang::system || lang == OLang::zhHans) continue;
+        const auto table = bundle.table(lang.id());
+        if (!table) continue;
+        for (const auto key : keys)
+            if (const std::string* text = table->text(key); text && stored == *text) return oLoc(key);
+    }
+    return std::string(stored);
 }
+
+
+std::string speedText(double mbps) { return OSpeedGauge::accessibilityValue(mbps).toStdString(); }
 
 double gaugeMax(const std::vector<DiskBenchmarkResult>& history, double readMBps, double writeMBps) {
     double peak = 0;

@@ -14,9 +14,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ovra {
+
+class StringsBundle;
 
 namespace hw {
 
@@ -91,6 +94,9 @@ std::string truncatedPercent(double fraction);
 // it names, else (a record that names none) the first active wireless adapter; none when no
 // adapter matches. Only that one shows the record.
 std::optional<std::size_t> wifiOwner(const std::vector<NetworkInterfaceInfo>& interfaces, const std::optional<WiFiInfo>& wifi);
+// The GPU card's model line: the adapter's name, "未找到图形适配器" when the system has none,
+// "—" before the first reading.
+std::string gpuModelText(const std::optional<GPUInfo>& gpu);
 // GPU load: the engine's smoothed figure, else the GPU record's percentage over 100.
 std::optional<double> gpuUtilisation(const std::optional<SystemSnapshot>& snapshot, const std::optional<GPUInfo>& gpu);
 
@@ -119,10 +125,15 @@ std::string linkRateText(double mbps);
 
 namespace bench {
 
-// "%.2f GB/s" of speed / 1024 from 1000 MB/s on, else "%.0f MB/s".
+// The gauge's figure and unit (OSpeedGauge::reading): "%.0f MB/s" below 1000, else "%.2f GB/s"
+// of speed / 1024.
 std::string speedText(double mbps);
 // The smallest of 1000, 2000, 4000, 8000 whose 95 % holds the peak, else 16000.
 double gaugeMax(const std::vector<DiskBenchmarkResult>& history, double readMBps, double writeMBps);
+// The name a benchmark was stored with, in the interface language: a disk name key
+// ("系统磁盘", "内置硬盘", ...) or some language's form of one (records written before names were
+// stored as keys) is shown translated; any other name (a disk model) as it stands.
+std::string deviceText(std::string_view stored, const StringsBundle& bundle);
 // The status line of a phase, looked up.
 std::string phaseText(DiskBenchmarkPhase::Kind kind);
 // "yyyy-MM-dd HH:mm" in the local time zone.

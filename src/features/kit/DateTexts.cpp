@@ -6,6 +6,8 @@
 #include <QLocale>
 
 #include <unicode/datefmt.h>
+#include <unicode/dtptngen.h>
+#include <unicode/smpdtfmt.h>
 #include <unicode/locid.h>
 #include <unicode/reldatefmt.h>
 #include <unicode/timezone.h>
@@ -72,6 +74,23 @@ std::string dateTimeText(WallTime date, std::string_view locale, std::string_vie
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
     icu::UnicodeString out;
     format->format(static_cast<UDate>(ms), out, status);
+    return U_FAILURE(status) ? std::string() : utf8(out);
+}
+
+std::string monthDayTimeText(WallTime date, std::string_view locale, std::string_view zone) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale loc = icuLocale(locale);
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(loc, status));
+    if (U_FAILURE(status) || !generator) return {};
+    // "j": the locale's own hour cycle (12 or 24 hours).
+    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString("Mdjmm"), status);
+    if (U_FAILURE(status)) return {};
+    icu::SimpleDateFormat format(pattern, loc, status);
+    if (U_FAILURE(status)) return {};
+    if (!zone.empty()) format.adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(std::string(zone))));
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
+    icu::UnicodeString out;
+    format.format(static_cast<UDate>(ms), out, status);
     return U_FAILURE(status) ? std::string() : utf8(out);
 }
 

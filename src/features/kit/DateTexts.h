@@ -20,6 +20,10 @@ std::string relativeDateText(WallTime then, WallTime now, std::string_view local
 // A medium date and a short time (no seconds) in the given zone ("" is the system's).
 std::string dateTimeText(WallTime date, std::string_view locale, std::string_view zone = {});
 
+// A month, day and time (hours and minutes) in the locale's own short form and order, without
+// the year: "3/8 09:05" (zh), "3/8, 9:05 AM" (en), "8.3., 09:05" (de).
+std::string monthDayTimeText(WallTime date, std::string_view locale, std::string_view zone = {});
+
 // The locale of the interface language ("zh_Hans", "pt_BR"; the user's own for the system choice).
 std::string interfaceDateLocale();
 

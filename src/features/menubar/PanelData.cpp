@@ -234,7 +234,10 @@ std::string sensorDegrees(double celsius) {
     return std::isfinite(celsius) ? MenuBarTexts::printfWhole(celsius, "°") : std::string("—");
 }
 
-std::string heroDegrees(double celsius) { return formatInt(static_cast<std::int64_t>(std::lround(oFinite(celsius)))) + "°"; }
+std::string heroDegrees(double celsius) {
+    if (std::isnan(celsius)) return "—"; // no reading, as every other temperature shows it
+    return formatInt(static_cast<std::int64_t>(std::lround(oFinite(celsius)))) + "°";
+}
 
 std::string gpuName(const std::optional<GPUInfo>& gpu) {
     if (gpu && !gpu->name.empty()) return gpu->name;

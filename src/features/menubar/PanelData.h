@@ -89,7 +89,7 @@ double sensorBarFraction(double celsius);
 std::string sensorDisplayName(const std::string& name);
 std::vector<TempReading> sortedSensors(const std::vector<TempReading>& readings);
 std::optional<double> avgTemp(const std::vector<TempReading>& readings, TempReading::Category category);
-std::string heroDegrees(double celsius);   // half away from zero, "°"
+std::string heroDegrees(double celsius);   // half away from zero, "°"; "—" for NaN
 std::string sensorDegrees(double celsius); // a sensor row: printf "%.0f°", "—" without a value
 
 // The GPU's own name, "GPU" without one (never the processor's name).

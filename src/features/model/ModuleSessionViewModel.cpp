@@ -84,9 +84,14 @@ void ModuleSessionViewModel::setPhase(Phase phase) {
     emit phaseChanged();
 }
 
+const std::vector<RestorableItem>& ModuleSessionViewModel::undoFailedItems() const {
+    static const std::vector<RestorableItem> none;
+    return undoOutcome_ ? undoOutcome_->failed : none;
+}
+
 void ModuleSessionViewModel::setUndoFailedAlert(bool shown) {
-    if (shown || undoFailedItems_.empty()) return;
-    undoFailedItems_.clear();
+    if (shown || !undoOutcome_) return;
+    undoOutcome_.reset();
     emit undoFailedItemsChanged();
 }
 
@@ -490,12 +495,12 @@ void ModuleSessionViewModel::undo() {
     auto work = [tried, services = services_, historyID = lastHistoryID_](std::stop_token) -> UndoResult {
         UndoResult result = services.undo ? services.undo(tried) : UndoResult{};
         if (historyID) {
-            // The record goes only when everything it removed came back; otherwise it keeps
-            // the entries still in the Trash.
+            // The record goes only when everything it removed came back (put back now or
+            // already back at its place); otherwise it keeps the entries still in the Trash.
             if (result.allSucceeded()) {
                 if (services.removeRecord) services.removeRecord(*historyID);
             } else if (services.narrowRecord) {
-                services.narrowRecord(*historyID, result.failed);
+                services.narrowRecord(*historyID, result);
             }
         }
         if (services.postDidClean) services.postDidClean();
@@ -506,10 +511,17 @@ void ModuleSessionViewModel::undo() {
 
 void ModuleSessionViewModel::finishUndo(const CleaningReport& tried, const UndoResult& result) {
     isUndoing_ = false;
-    if (result.allSucceeded()) {
+    // Anything but "everything put back now" is told item by item.
+    const bool told = !result.failed.empty() || !result.alreadyBack.empty() || !result.gone.empty();
+    if (result.failed.empty()) {
+        // Nothing is left in the Trash to try again.
         lastHistoryID_.reset();
         lastReport_.reset();
         emit reportChanged();
+        if (told) {
+            undoOutcome_ = result;
+            emit undoFailedItemsChanged();
+        }
         start();
         return;
     }
@@ -519,7 +531,7 @@ void ModuleSessionViewModel::finishUndo(const CleaningReport& tried, const UndoR
     });
     lastReport_ = std::move(narrowed);
     emit reportChanged();
-    undoFailedItems_ = result.failed;
+    undoOutcome_ = result;
     emit undoFailedItemsChanged();
 }
 
@@ -532,7 +544,7 @@ void ModuleSessionViewModel::dropStaleUndo() {
 
 void ModuleSessionViewModel::revealUndoFailuresInTrash() {
     if (!services_.reveal) return;
-    for (const auto& item : undoFailedItems_) services_.reveal(item.trashedURL);
+    for (const auto& item : undoFailedItems()) services_.reveal(item.trashedURL);
 }
 
 } // namespace ovra

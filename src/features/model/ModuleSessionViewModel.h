@@ -83,9 +83,14 @@ public:
     const std::optional<CleaningReport>& lastReport() const { return lastReport_; }
     bool permissionIssue() const { return permissionIssue_; }
     const std::optional<std::string>& scanWarning() const { return scanWarning_; }
-    const std::vector<RestorableItem>& undoFailedItems() const { return undoFailedItems_; }
-    // True while undoFailedItems() is not empty; setting false empties it, true does nothing.
-    bool undoFailedAlert() const { return !undoFailedItems_.empty(); }
+    // What the last undo did, item by item, when it did more or less than put everything back
+    // now (items already back at their place, gone from the Trash, or left in it); kept until
+    // the alert is dismissed.
+    const std::optional<UndoResult>& undoOutcome() const { return undoOutcome_; }
+    // The items of that undo still in the Trash.
+    const std::vector<RestorableItem>& undoFailedItems() const;
+    // True while undoOutcome() is set; setting false drops it, true does nothing.
+    bool undoFailedAlert() const { return undoOutcome_.has_value(); }
     void setUndoFailedAlert(bool shown);
     bool isCleaning() const { return isCleaning_; }
     bool isUndoing() const { return isUndoing_; }
@@ -174,7 +179,7 @@ private:
     std::optional<CleaningReport> lastReport_;
     bool permissionIssue_ = false;
     std::optional<std::string> scanWarning_;
-    std::vector<RestorableItem> undoFailedItems_;
+    std::optional<UndoResult> undoOutcome_;
     bool isCleaning_ = false;
     bool isUndoing_ = false;
     std::optional<Uuid> lastHistoryID_;

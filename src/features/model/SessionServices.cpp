@@ -23,9 +23,7 @@ SessionServices SessionServices::live(const std::shared_ptr<OvraEnvironment>& en
         return history->record(module, bytes, count, std::move(restorable));
     };
     s.removeRecord = [history = env->history()](const Uuid& id) { history->remove(id); };
-    s.narrowRecord = [history = env->history()](const Uuid& id, std::vector<RestorableItem> restorable) {
-        history->recordUndo(id, std::move(restorable));
-    };
+    s.narrowRecord = [history = env->history()](const Uuid& id, const UndoResult& result) { history->recordUndo(id, result); };
     s.notifyCleaningDone = [notifier = std::move(notifier)](const std::string& reclaimed, std::int64_t count) {
         if (notifier) notifier->notifyCleaningDone(reclaimed, count);
     };

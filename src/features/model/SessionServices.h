@@ -45,7 +45,8 @@ struct SessionServices {
                                       std::vector<RestorableItem> restorable)>
         record;
     std::function<void(const Uuid& id)> removeRecord;
-    std::function<void(const Uuid& id, std::vector<RestorableItem> restorable)> narrowRecord;
+    // After an undo that did not bring everything back.
+    std::function<void(const Uuid& id, const UndoResult& result)> narrowRecord;
     // Worker thread: the desktop notification of a finished clean.
     std::function<void(const std::string& reclaimed, std::int64_t count)> notifyCleaningDone;
     // Any thread: announces `ovraDidClean` on the GUI thread.

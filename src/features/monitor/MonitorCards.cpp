@@ -5,6 +5,7 @@
 #include "design/OFinite.h"
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
+#include "features/kit/DateTexts.h"
 #include "infrastructure/monitoring/LiveMetricsSampler.h"
 
 #include <QDateTime>
@@ -106,7 +107,7 @@ HistorySeries historySeries(MetricsHistoryStore::Range range, const EngineState&
         return h;
     }
     if (stored.size() < 2) return h;
-    double scale = 1;
+    double scale = rateChartScaleFloor;
     for (const auto& p : stored) scale = std::max({scale, oFinite(p.netDown), oFinite(p.netUp)});
     for (const auto& p : stored) {
         h.cpu.push_back(p.cpu);
@@ -129,8 +130,10 @@ QString hoverStamp(const QString& value, int index, const std::vector<double>& t
         return oLocF(QStringLiteral("%@ · 刚刚"), value);
     }
     const QDateTime when = QDateTime::fromMSecsSinceEpoch(std::llround(oFinite(t, 1e12) * 1000.0));
-    const QString pattern = range == MetricsHistoryStore::Range::hour ? QStringLiteral("HH:mm") : QStringLiteral("M/d HH:mm");
-    return value + QStringLiteral(" · ") + when.toString(pattern);
+    if (range == MetricsHistoryStore::Range::hour) return value + QStringLiteral(" · ") + when.toString(QStringLiteral("HH:mm"));
+    // Longer ranges name the day too, in the interface locale's own order and form.
+    const WallTime at{std::chrono::duration_cast<WallClock::duration>(std::chrono::milliseconds(when.toMSecsSinceEpoch()))};
+    return value + QStringLiteral(" · ") + QString::fromStdString(monthDayTimeText(at, interfaceDateLocale()));
 }
 
 std::array<ChartRowData, 4> historyRows(MetricsHistoryStore::Range range, const HistorySeries& series, const EngineState& e,

@@ -22,6 +22,7 @@
 #include "features/kit/FeatureLabel.h"
 #include "features/model/HistoryTitle.h"
 #include "features/kit/NoticeDialog.h"
+#include "features/model/UndoOutcomeText.h"
 #include "features/kit/ShadowRoom.h"
 #include "features/model/AppEvents.h"
 #include "features/model/AppModel.h"
@@ -42,7 +43,6 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -211,11 +211,15 @@ void SettingsPage::load() {
     const auto& env = context_.env;
     if (env->helper()) {
         runInBackground(
-            this, [helper = env->helper()](std::stop_token) { return helper->status(); },
-            [this](HelperProxy::Status s) {
-                helperStatus_ = s;
+            this,
+            [helper = env->helper()](std::stop_token) { return std::make_pair(helper->status(), helper->installBlocker()); },
+            [this](const std::pair<HelperProxy::Status, std::optional<std::string>>& s) {
+                helperStatus_ = s.first;
+                helperBlocker_ = s.second;
                 refreshCards();
             });
+    } else {
+        helperStatus_ = HelperProxy::Status::unavailable; // nothing to install with
     }
     if (env->definitionsUpdater()) definitionsStatus_ = env->definitionsUpdater()->status();
     ignored_.clear();
@@ -245,13 +249,14 @@ void SettingsPage::undoRecord(const CleaningRecord& record) {
         this,
         [engine, store, report, id = record.id](std::stop_token) {
             UndoResult result = engine->undo(report);
-            store->recordUndo(id, result.failed);
+            store->recordUndo(id, result);
             return result;
         },
-        [this](const UndoResult&) {
+        [this](const UndoResult& result) {
             undoingID_.reset();
             reloadHistory();
             AppEvents::shared().postDidClean();
+            showUndoOutcome(result);
         });
 }
 
@@ -363,7 +368,7 @@ void SettingsPage::installHelper() {
         },
         [this](const Expected<HelperProxy::Status>& outcome) {
             if (!outcome) {
-                setHelperError(q(oLocF("安装助手失败：%@", outcome.error().localizedDescription)));
+                setHelperError(q(oLocF("安装助手失败：%@", oLoc(outcome.error().localizedDescription))));
                 return;
             }
             helperStatus_ = *outcome;
@@ -389,8 +394,20 @@ void SettingsPage::setHelperError(QString message) {
     if (observer_) observer_();
 }
 
+void SettingsPage::showUndoOutcome(const UndoResult& result) {
+    delete alert_;
+    const UndoOutcomeText text = undoOutcomeText(result);
+    auto* box = new NoticeDialog(text.title, text.message, QStringLiteral("undoOutcomeAlert"), this);
+    connect(box, &QObject::destroyed, this, [this, box] {
+        if (alert_ == box) alert_ = nullptr;
+    });
+    alert_ = box;
+    box->open();
+    if (observer_) observer_();
+}
+
 void SettingsPage::dismissAlert() {
-    if (auto* box = qobject_cast<QMessageBox*>(alert_)) box->reject();
+    if (auto* box = qobject_cast<QDialog*>(alert_)) box->reject();
     helperError_.reset();
 }
 
@@ -557,7 +574,13 @@ QWidget* SettingsPage::buildHistoryContent() {
             box->addWidget(undo);
         }
         box->addWidget(new FeatureLabel(q(oLocF("%d 项", record.removedCount)), OFont::caption.font(), OColor::textSecondary));
-        auto* bytes = new FeatureLabel(q(formattedBytes(record.reclaimedBytes)), OFont::mono.font(), OColor::success);
+        // An undone run no longer frees what it did (the total leaves it out): its row says so
+        // instead of the size.
+        const bool undone = record.undone || record.partlyUndone;
+        auto* bytes = undone ? new FeatureLabel(record.undone ? L("已撤销") : L("部分已撤销"), OFont::caption.font(),
+                                                OColor::textTertiary)
+                             : new FeatureLabel(q(formattedBytes(record.reclaimedBytes)), OFont::mono.font(), OColor::success);
+        bytes->setObjectName(QStringLiteral("historyBytes"));
         bytes->setMinimumWidth(72);
         bytes->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         box->addWidget(bytes);
@@ -612,19 +635,27 @@ QWidget* SettingsPage::buildPermissionContent() {
                       L("完全磁盘访问权限"), granted ? L("已授权 · 可扫描全部位置") : L("未授权 · 部分垃圾扫不到"), trailing);
 }
 
+SettingsPage::HelperRow SettingsPage::helperRow(HelperProxy::Status status, const std::optional<std::string>& blocker) {
+    using S = HelperProxy::Status;
+    using O = HelperRow::Offer;
+    switch (status) {
+    case S::installed: return {"已安装 · 维护中的系统级任务可用", O::readyBadge};
+    case S::requiresApproval: return {"已注册 · 待在登录项中批准", O::approveButton};
+    case S::unavailable: return {"开发签名版本不可用 · 正式签名后可装", O::none};
+    case S::notInstalled: break;
+    }
+    if (blocker) return {*blocker, O::none};
+    return {"用于执行需管理员权限的维护任务", O::installButton};
+}
+
 QWidget* SettingsPage::buildHelperContent() {
     using S = HelperProxy::Status;
-    const char* subtitle = "用于执行需管理员权限的维护任务";
-    switch (helperStatus_) {
-    case S::notInstalled: break;
-    case S::requiresApproval: subtitle = "已注册 · 待在登录项中批准"; break;
-    case S::installed: subtitle = "已安装 · 维护中的系统级任务可用"; break;
-    case S::unavailable: subtitle = "开发签名版本不可用 · 正式签名后可装"; break;
-    }
+    using O = HelperRow::Offer;
+    const HelperRow row = helperRow(helperStatus_, helperBlocker_);
     QWidget* trailing = nullptr;
-    if (helperStatus_ == S::installed) {
+    if (row.offer == O::readyBadge) {
         trailing = new OBadge(L("已就绪"), OColor::success);
-    } else if (helperStatus_ == S::requiresApproval) {
+    } else if (row.offer == O::approveButton) {
         auto* approve = compactButton(L("去批准"));
         approve->setObjectName(QStringLiteral("approveHelperButton"));
         connect(approve, &QAbstractButton::clicked, this, [this, helper = context_.env->helper()] {
@@ -633,7 +664,7 @@ QWidget* SettingsPage::buildHelperContent() {
                     this, [helper](std::stop_token) { helper->openLoginItemsSettings(); }, [] {});
         });
         trailing = approve;
-    } else {
+    } else if (row.offer == O::installButton) {
         auto* install = compactButton(L("安装"));
         install->setObjectName(QStringLiteral("installHelperButton"));
         connect(install, &QAbstractButton::clicked, this, &SettingsPage::installHelper);
@@ -642,7 +673,7 @@ QWidget* SettingsPage::buildHelperContent() {
     const bool ok = helperStatus_ == S::installed;
     return rowContent("gearshape.2.fill",
                       ok ? ODynColors{OColor::accentTeal, OColor::success} : ODynColors{OColor::auroraViolet, OColor::auroraRose},
-                      L("特权助手"), L(subtitle), trailing);
+                      L("特权助手"), q(oLoc(row.subtitle)), trailing);
 }
 
 } // namespace ovra

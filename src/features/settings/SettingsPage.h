@@ -1,6 +1,7 @@
 #pragma once
 // The settings page: stored settings, status cards and the few actions they offer. GUI thread only.
 #include "common/Uuid.h"
+#include "domain/UndoResult.h"
 #include "features/model/PageContext.h"
 #include "infrastructure/cleaning/CleaningRecord.h"
 #include "infrastructure/system/HelperProxy.h"
@@ -39,6 +40,17 @@ public:
     static std::vector<double> thresholdOptions(AlertMetric metric);
     static QString thresholdOptionText(AlertMetric metric, double value);
 
+    // The helper row: its subtitle (a text key) and what it offers. Install is offered only
+    // where installing can work: nothing installed yet, a service manager to install it with
+    // and nothing it needs missing (`blocker`, a text key, says what is).
+    struct HelperRow {
+        enum class Offer { readyBadge, approveButton, installButton, none };
+        std::string subtitle;
+        Offer offer = Offer::none;
+        friend bool operator==(const HelperRow&, const HelperRow&) = default;
+    };
+    static HelperRow helperRow(HelperProxy::Status status, const std::optional<std::string>& blocker);
+
     // Page state, read by the cards (and tests).
     HelperProxy::Status helperStatus() const { return helperStatus_; }
     const std::optional<QString>& helperError() const { return helperError_; }
@@ -60,6 +72,8 @@ public:
     void load();
     void reloadHistory();
     void undoRecord(const CleaningRecord& record);
+    // What the undo did, item by item, in the notice.
+    void showUndoOutcome(const UndoResult& result);
     void clearHistory();
     void removeIgnored(const QString& path);
     void checkForUpdate();
@@ -94,6 +108,7 @@ private:
     std::shared_ptr<Defaults> defaults_;
 
     HelperProxy::Status helperStatus_ = HelperProxy::Status::notInstalled;
+    std::optional<std::string> helperBlocker_;
     std::optional<QString> helperError_;
     std::vector<CleaningRecord> history_;
     std::int64_t totalReclaimed_ = 0;

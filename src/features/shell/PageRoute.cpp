@@ -5,9 +5,15 @@
 namespace ovra {
 
 std::string PageRoute::internalDiskModel(const std::vector<StorageHealth>& volumes) {
-    for (const auto& v : volumes)
-        if (v.isInternal) return v.model.empty() ? v.name : oLoc(v.model);
-    return oLoc("系统磁盘");
+    for (const auto& v : volumes) {
+        if (!v.isInternal) continue;
+        if (v.model.empty()) return v.name;
+        // A kind of disk says no more than the name used before the volumes are read: one
+        // name either way.
+        if (v.model == "内置硬盘" || v.model == "内置固态硬盘" || v.model == "内置磁盘") break;
+        return v.model;
+    }
+    return "系统磁盘";
 }
 
 const char* pageName(PageKind kind) {

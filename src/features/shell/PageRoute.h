@@ -42,7 +42,9 @@ struct PageRoute {
 
     // The page of a selection; none means the home page.
     static PageRoute of(const std::optional<ModuleID>& selection, const std::vector<StorageHealth>& volumes);
-    // The display name of the first internal volume, else "系统磁盘" in the interface language.
+    // The name of the first internal volume's disk: its model, else the volume's name; the key
+    // "系统磁盘" (shown in the interface language) when there is none or only the kind of disk
+    // is known.
     static std::string internalDiskModel(const std::vector<StorageHealth>& volumes);
 };
 

@@ -80,6 +80,15 @@ double ringOpacity(int depth) {
     }
 }
 
+long long sharePercent(std::int64_t part, std::int64_t whole) {
+    if (whole <= 0) return 0;
+    // part × 100 / whole to the nearest whole, in integers: (200 × |part| + whole) / (2 × whole).
+    const __int128 p = part < 0 ? -static_cast<__int128>(part) : static_cast<__int128>(part);
+    const __int128 w = whole;
+    const auto rounded = static_cast<long long>((200 * p + w) / (2 * w));
+    return part < 0 ? -rounded : rounded;
+}
+
 long long roundedPercent(double percent) {
     if (!std::isfinite(percent)) return 0;
     return static_cast<long long>(std::llround(percent));

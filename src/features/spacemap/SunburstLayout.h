@@ -3,6 +3,7 @@
 // and read by both painting and hit-testing.
 #include "domain/DiskNode.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace ovra {
@@ -53,5 +54,9 @@ double ringOpacity(int depth);
 
 // Nearest integer to `percent`, halves away from zero.
 long long roundedPercent(double percent);
+// `part` of `whole` as a whole percentage, rounded once on the exact quotient (halves away from
+// zero): 1005 of 1000 is 101, where the share as a double (100.49999…) would round to 100.
+// 0 for a whole of 0 or less.
+long long sharePercent(std::int64_t part, std::int64_t whole);
 
 } // namespace ovra

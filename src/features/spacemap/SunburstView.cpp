@@ -71,7 +71,7 @@ CentreFigures centreFigures(const QPointF& c, double h, const SunburstPaintState
     if (s.backMode || !shown) return f;
     std::optional<long long> share;
     if (s.hovered && s.node && s.hovered != s.node && s.node->size > 0)
-        share = roundedPercent(static_cast<double>(s.hovered->size) / static_cast<double>(s.node->size) * 100.0);
+        share = sharePercent(s.hovered->size, s.node->size);
     f.shown = true;
     f.size = bytesText(shown->size);
     if (share) f.share = percentText(*share);
@@ -358,10 +358,22 @@ protected:
             p.translate(-c);
         }
         p.setOpacity(opacity);
-        p.drawImage(QPointF(0, 0), cache_);
         if (const double f = fade(); f < 1 && previous_.size() == cache_.size()) {
-            p.setOpacity(opacity * (1 - f));
-            p.drawImage(QPointF(0, 0), previous_);
+            // A true crossfade: the old look gives way as the new one comes in, so nothing of
+            // the new look (the back mode's arrow in a half-clear disc) shows before its time.
+            QImage blend(cache_.size(), QImage::Format_ARGB32_Premultiplied);
+            blend.setDevicePixelRatio(cache_.devicePixelRatio());
+            blend.fill(Qt::transparent);
+            QPainter bp(&blend);
+            bp.setOpacity(1 - f);
+            bp.drawImage(QPointF(0, 0), previous_);
+            bp.setCompositionMode(QPainter::CompositionMode_Plus);
+            bp.setOpacity(f);
+            bp.drawImage(QPointF(0, 0), cache_);
+            bp.end();
+            p.drawImage(QPointF(0, 0), blend);
+        } else {
+            p.drawImage(QPointF(0, 0), cache_);
         }
         // The figures over the cached look, rolling on the frame clock.
         p.setOpacity(opacity * (figuresFadeIn_ ? fade() : 1.0));
@@ -635,7 +647,7 @@ private:
             p.setFont(cap);
             p.setPen(OColor::textSecondary.resolve(dark));
             p.drawText(QRectF(right - sizeW, label.top(), sizeW, lineH), Qt::AlignRight | Qt::AlignVCenter, sizeText);
-            const QString pct = percentText(roundedPercent(f * 100.0));
+            const QString pct = percentText(sharePercent(c->size, node->size));
             const double pctW = capFm.horizontalAdvance(pct);
             const double pctX = right - sizeW - 8 - pctW;
             p.setPen(hovered ? color : OColor::textTertiary.resolve(dark));
@@ -691,7 +703,7 @@ void SunburstView::setNode(std::shared_ptr<DiskNode> node, std::function<void()>
 
 std::optional<long long> SunburstView::share() const {
     if (!hovered_ || !node_ || hovered_ == node_.get() || node_->size <= 0) return std::nullopt;
-    return roundedPercent(static_cast<double>(hovered_->size) / static_cast<double>(node_->size) * 100.0);
+    return sharePercent(hovered_->size, node_->size);
 }
 
 QString SunburstView::centreAccessibleName() const {

@@ -20,7 +20,6 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStackedWidget>
@@ -232,7 +231,7 @@ MaintenancePage::~MaintenancePage() {
 }
 
 ConfirmationDialog* MaintenancePage::confirmDialog() const { return confirm_.data(); }
-QMessageBox* MaintenancePage::errorAlert() const { return alert_.data(); }
+NoticeDialog* MaintenancePage::errorAlert() const { return alert_.data(); }
 
 void MaintenancePage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);

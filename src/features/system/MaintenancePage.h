@@ -12,7 +12,6 @@
 
 class QAbstractButton;
 class QLabel;
-class QMessageBox;
 class QStackedWidget;
 
 namespace ovra {
@@ -20,6 +19,7 @@ namespace ovra {
 class ConfirmationDialog;
 
 class MaintenanceViewModel;
+class NoticeDialog;
 class TaskCompletionView;
 struct MaintenanceServices;
 
@@ -42,7 +42,7 @@ public:
     QAbstractButton* bannerButton() const { return bannerButton_; }
     TaskCompletionView* completion() const { return completion_; }
     ConfirmationDialog* confirmDialog() const;
-    QMessageBox* errorAlert() const;
+    NoticeDialog* errorAlert() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -62,7 +62,7 @@ private:
     QAbstractButton* bannerButton_ = nullptr;
     TaskCompletionView* completion_ = nullptr;
     QPointer<ConfirmationDialog> confirm_;
-    QPointer<QMessageBox> alert_;
+    QPointer<NoticeDialog> alert_;
 };
 
 } // namespace ovra

@@ -204,12 +204,12 @@ void HistoryStore::remove(const Uuid& id) {
     writeLocked();
 }
 
-void HistoryStore::recordUndo(const Uuid& id, std::vector<RestorableItem> stillInTrash) {
-    if (stillInTrash.empty()) return remove(id);
+void HistoryStore::recordUndo(const Uuid& id, const UndoResult& result) {
+    if (result.allSucceeded()) return remove(id);
     auto guard = lockLoaded();
     for (auto& r : records_) {
         if (r.id != id) continue;
-        r.restorable = std::move(stillInTrash);
+        r.restorable = result.failed;
         r.partlyUndone = true;
         writeLocked();
         return;

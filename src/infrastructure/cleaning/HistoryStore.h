@@ -3,6 +3,7 @@
 // "history.json" after every change. Thread-safe: one lock guards the list and every write,
 // so the file always holds a state the list really had.
 #include "common/StoreFile.h"
+#include "domain/UndoResult.h"
 #include "infrastructure/cleaning/CleaningRecord.h"
 
 #include <condition_variable>
@@ -45,9 +46,10 @@ public:
     // Drops the record after a complete undo; a record that also holds permanent deletions
     // stays, with nothing left to put back, marked undone.
     void remove(const Uuid& id);
-    // After an undo of the record: the entries that did not come back. None: as remove(id);
-    // some: the record keeps only those and is marked partly undone.
-    void recordUndo(const Uuid& id, std::vector<RestorableItem> stillInTrash);
+    // After an undo of the record. Everything back (put back now or already back at its place):
+    // as remove(id); otherwise the record keeps only the entries still in the Trash that could
+    // not be put back, and is marked partly undone.
+    void recordUndo(const Uuid& id, const UndoResult& result);
     void updateRestorable(const Uuid& id, std::vector<RestorableItem> restorable);
     void clearRestorable(const Uuid& id);
     std::vector<CleaningRecord> recent(std::size_t n) const;

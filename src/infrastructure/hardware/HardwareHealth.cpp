@@ -159,6 +159,7 @@ std::string HardwareProfileService::gpuName() {
 GPUInfo HardwareProfileService::gpu() {
     GPUInfo info;
     info.name = gpuName();
+    info.adapterFound = info.name != "GPU" || !DrmDevices(root_).cards().empty();
     const auto perf = acceleratorPerformance();
     info.utilizationPercent = perf.utilization;
     info.inUseMemoryBytes = perf.inUseMemory;

@@ -72,6 +72,7 @@ struct BatteryHealth {
 
 struct GPUInfo {
     std::string name; // "GPU" without a graphics card
+    bool adapterFound = true; // false when the system lists no graphics device at all
     std::optional<std::int64_t> coreCount;
     std::optional<double> utilizationPercent;
     std::optional<std::int64_t> inUseMemoryBytes;

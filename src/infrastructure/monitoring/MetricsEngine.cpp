@@ -100,7 +100,7 @@ void MetricsEngine::apply(const TickResult& r) {
 }
 
 std::vector<double> MetricsEngine::normalize(const std::vector<double>& values, const std::vector<double>& peer) {
-    double m = 1.0;
+    double m = rateChartScaleFloor;
     for (double v : values) m = std::max(m, v);
     for (double v : peer) m = std::max(m, v);
     std::vector<double> out;

@@ -73,6 +73,10 @@ struct MacInfo {
 
 // "0 KB/s" below 1 byte per second, else the byte text of the truncated value and "/s".
 std::string formattedRate(double bytesPerSecond);
+// The least full scale of a rate chart, in bytes per second: the kilobyte the rate texts count
+// in (their zero reads "0 KB/s", the compact form "0K"), so a trickle they show as nothing stays
+// a sliver at the foot of the chart instead of filling it.
+inline constexpr double rateChartScaleFloor = 1000;
 // "%.1fM" from 1,000,000, "%.0fK" from 1,000, else "0K" (decimal units, no "B", no "/s").
 std::string compactRate(double bytesPerSecond);
 // The text of a zero-terminated character buffer from a system call.

@@ -34,6 +34,7 @@ HelperProxy::Status HelperProxy::statusFor(HelperUnitState state) {
 
 HelperProxy::Status HelperProxy::status() const { return statusFor(registration_->unitState()); }
 Expected<void> HelperProxy::install() { return registration_->install(); }
+std::optional<std::string> HelperProxy::installBlocker() const { return registration_->installBlocker(); }
 Expected<void> HelperProxy::uninstall() { return registration_->uninstall(); }
 void HelperProxy::openLoginItemsSettings() { registration_->openApprovalSettings(); }
 

@@ -45,6 +45,8 @@ public:
 
     Status status() const;
     Expected<void> install(); // fails with the reason, readable for the user
+    // Why install() cannot work on this system, as a text key; nothing when it may.
+    std::optional<std::string> installBlocker() const;
     Expected<void> uninstall();
     void openLoginItemsSettings();
 

@@ -80,6 +80,13 @@ HelperUnitState SystemdHelperRegistration::unitState() const {
     return state;
 }
 
+std::optional<std::string> SystemdHelperRegistration::installBlocker() const {
+    if (!findProgram("pkexec")) return "未找到 pkexec，无法以管理员身份安装助手";
+    if (locations_.installScript.empty()) return "未找到助手安装脚本 ovra-helper-install";
+    if (locations_.helperExecutable.empty()) return "未找到助手程序 ovra-helper";
+    return std::nullopt;
+}
+
 Expected<void> SystemdHelperRegistration::runScript(const char* verb) {
     const auto pkexec = findProgram("pkexec");
     if (!pkexec) return DomainError{"未找到 pkexec，无法以管理员身份安装助手"};
@@ -95,8 +102,13 @@ Expected<void> SystemdHelperRegistration::runScript(const char* verb) {
     const ChildResult r = runChild(argv, options);
     if (r.succeeded()) return {};
     if (!r.started) return DomainError{r.error};
-    if (r.exitCode == 126 || r.exitCode == 127) return DomainError{"未获得管理员授权"};
     std::string detail(trimAscii(r.standardError.empty() ? r.standardOutput : r.standardError));
+    // pkexec: 126 when the user dismissed the authorization dialog, 127 when authorization was
+    // refused or could not be asked for at all (no authorization agent, no polkit); the latter
+    // says which on its error output.
+    if (r.exitCode == 126) return DomainError{"已取消管理员授权"};
+    if (r.exitCode == 127 && (detail.empty() || detail.find("Not authorized") != std::string::npos))
+        return DomainError{"未获得管理员授权"};
     if (detail.empty()) detail = cformat("exit %d", {r.exitCode});
     return DomainError{sanitizeUtf8(detail)};
 }

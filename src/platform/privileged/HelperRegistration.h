@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace ovra {
@@ -27,6 +28,8 @@ public:
     virtual HelperUnitState unitState() const = 0;
     // Fail with a readable message; never throw.
     virtual Expected<void> install() = 0;
+    // Why install() cannot work here (a tool or file it needs is missing), or nothing.
+    virtual std::optional<std::string> installBlocker() const { return std::nullopt; }
     virtual Expected<void> uninstall() = 0;
     virtual void openApprovalSettings() = 0;
 };
@@ -46,6 +49,7 @@ public:
 
     HelperUnitState unitState() const override;
     Expected<void> install() override;
+    std::optional<std::string> installBlocker() const override;
     Expected<void> uninstall() override;
     // systemd has no approval pane: enabling is what install() does. Logs and returns.
     void openApprovalSettings() override;

@@ -14,6 +14,7 @@
 #include "features/cleaning/SummaryHeader.h"
 #include "features/kit/FeatureLabel.h"
 #include "features/kit/ItemPreview.h"
+#include "features/kit/NoticeDialog.h"
 #include "features/kit/TaskCompletionView.h"
 #include "testkit/TempDir.h"
 #include "common/Paths.h"
@@ -195,10 +196,13 @@ TEST_F(ScaffoldTest, EveryPhaseShowsItsViewTextsAndEnabledStates) {
     QTest::mouseClick(done->secondaryButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return view->undoFailedAlert() != nullptr; }));
     auto* alert = view->undoFailedAlert();
-    EXPECT_EQ(alert->text(), q("部分项目未能恢复"));
-    EXPECT_EQ(alert->informativeText(),
-              q("有 1 项无法自动放回原位（可能废纸篓已被清空、文件被移动或所在卷已卸载）。这些项仍可在废纸篓中手动找回。"));
-    find<QPushButton>(alert, "okButton")->click();
+    EXPECT_EQ(alert->title(), q("部分项目未能恢复"));
+    EXPECT_EQ(alert->text(), q("1 项已放回原位\n"
+                               "1 项仍在废纸篓中，但无法自动放回原位（可能文件被移动或所在卷已卸载），可在废纸篓中手动找回\n"
+                               "· b"));
+    // "好" is the default; showing the Trash is only offered beside it.
+    EXPECT_TRUE(find<QAbstractButton>(alert, "revealInTrash"));
+    QTest::mouseClick(alert->okButton(), Qt::LeftButton);
     EXPECT_TRUE(s->undoFailedItems().empty());
     ASSERT_TRUE(waitUntil([&] { return view->undoFailedAlert() == nullptr; }));
 

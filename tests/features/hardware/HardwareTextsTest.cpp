@@ -1,9 +1,13 @@
 #include "design/OColor.h"
+#include "design/OSpeedGauge.h"
 #include "design/core/Localization.h"
 #include "design/core/OLocale.h"
+#include "design/core/StringsBundle.h"
 #include "features/hardware/HardwareTexts.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace ovra;
 using namespace std::chrono_literals;
@@ -173,6 +177,45 @@ TEST(HardwareTexts, TemperatureThermalPressureAndPercentThresholds) {
     EXPECT_EQ(hw::gpuUtilisation(s, g), 0.1);
 }
 
+// The GPU card's model line: a system without a graphics device says so instead of "GPU".
+TEST(HardwareTexts, GpuModelLineSaysWhenNoAdapterWasFound) {
+    OLocale::setCurrent(OLang::zhHans);
+    EXPECT_EQ(hw::gpuModelText(std::nullopt), "—");
+    EXPECT_EQ(hw::gpuModelText(GPUInfo{.name = "Radeon RX 6600"}), "Radeon RX 6600");
+    EXPECT_EQ(hw::gpuModelText(GPUInfo{.name = "GPU"}), "GPU"); // a card the system cannot name
+    EXPECT_EQ(hw::gpuModelText(GPUInfo{.name = "GPU", .adapterFound = false}), "未找到图形适配器");
+    OLocale::setCurrent(OLang::en);
+    EXPECT_EQ(hw::gpuModelText(GPUInfo{.name = "GPU", .adapterFound = false}), "No graphics adapter found");
+    OLocale::setCurrent(OLang::system);
+}
+
+// Benchmark records keep the disk's name as a key and show it in the language of the moment;
+// records written with a translated name (any language's) read the same way.
+TEST(DiskBenchmarkTexts, StoredDiskNamesShowInTheCurrentLanguage) {
+    const auto bundle = StringsBundle::builtIn();
+    struct Case {
+        const char* stored;
+        const char* zh;
+        const char* en;
+    };
+    const Case cases[] = {
+        {"系统磁盘", "系统磁盘", "System Disk"},
+        {"内置硬盘", "内置硬盘", "Internal Hard Disk"},
+        {"System Disk", "系统磁盘", "System Disk"},        // an English record
+        {"Internal Hard Disk", "内置硬盘", "Internal Hard Disk"},
+        {"Systemlaufwerk", "系统磁盘", "System Disk"}, // a German one
+        {"Samsung SSD 980 PRO", "Samsung SSD 980 PRO", "Samsung SSD 980 PRO"}, // a model, as it stands
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        OLocale::setCurrent(OLang::zhHans);
+        EXPECT_EQ(bench::deviceText(c.stored, *bundle), c.zh);
+        OLocale::setCurrent(OLang::en);
+        EXPECT_EQ(bench::deviceText(c.stored, *bundle), c.en);
+    }
+    OLocale::setCurrent(OLang::system);
+}
+
 TEST(HardwareTexts, StorageListSmartAndLife) {
     const std::vector<StorageHealth> volumes = {
         {"/", "Root", "NVMe", 400, 100, DriveHealth::normal, true, true},
@@ -236,9 +279,17 @@ TEST(HardwareTexts, FanTargetAndLinkRate) {
 }
 
 TEST(DiskBenchmarkTexts, SpeedTextGaugeScaleAndPhaseText) {
-    const std::pair<double, const char*> speeds[] = {
-        {999.4, "999 MB/s"}, {1000, "0.98 GB/s"}, {1024, "1.00 GB/s"}, {2500, "2.44 GB/s"}, {0, "0 MB/s"}};
-    for (const auto& [v, text] : speeds) EXPECT_EQ(bench::speedText(v), text) << v;
+    // One rule for the gauge's figure and unit and for every speed text (the history's rows).
+    const std::tuple<double, const char*, const char*, const char*> speeds[] = {
+        {999.4, "999 MB/s", "999", "MB/s"},  {999.6, "0.98 GB/s", "0.98", "GB/s"}, {1000, "0.98 GB/s", "0.98", "GB/s"},
+        {1024, "1.00 GB/s", "1.00", "GB/s"}, {2973, "2.90 GB/s", "2.90", "GB/s"},  {2500, "2.44 GB/s", "2.44", "GB/s"},
+        {0, "0 MB/s", "0", "MB/s"},          {0.4, "0 MB/s", "0", "MB/s"},         {std::nan(""), "0 MB/s", "0", "MB/s"}};
+    for (const auto& [v, text, number, unit] : speeds) {
+        EXPECT_EQ(bench::speedText(v), text) << v;
+        const auto reading = OSpeedGauge::reading(v);
+        EXPECT_EQ(reading.number.toStdString(), number) << v;
+        EXPECT_EQ(reading.unit.toStdString(), unit) << v;
+    }
 
     const std::pair<double, double> scales[] = {{0, 1000},    {950, 1000},  {950.01, 2000},   {1900, 2000},
                                                 {3800, 4000}, {7600, 8000}, {7600.01, 16000}, {40000, 16000}};

@@ -158,6 +158,7 @@ TEST(PanelDataTest, NetworkAndDisk) {
 TEST(PanelDataTest, Temperatures) {
     EXPECT_EQ(heroDegrees(64.5), "65°");
     EXPECT_EQ(heroDegrees(69.6), "70°");
+    EXPECT_EQ(heroDegrees(std::nan("")), "—"); // a missing reading, never "0°"
     EXPECT_EQ(temperatureColor(69.6), OColor::textPrimary);
     EXPECT_EQ(temperatureColor(70.0), OColor::warning);
     EXPECT_EQ(temperatureColor(85.0), OColor::danger);

@@ -664,6 +664,44 @@ TEST(ModuleSessionUndo, PartialUndoKeepsOnlyWhatDidNotComeBack) {
     EXPECT_TRUE(rig.records().empty());
 }
 
+// Items another Trash client put back count as back: the record goes, and the undo still tells
+// what became of each item; an item gone from the Trash keeps the record, with nothing to undo.
+TEST(ModuleSessionUndo, ItemsBackElsewhereCountAsBackAndAreTold) {
+    struct Case {
+        const char* name;
+        std::set<std::string> backElsewhere, goneFromTrash;
+        std::size_t recordsLeft;
+    };
+    const Case cases[] = {
+        {"two back elsewhere", {"/home/u/a", "/home/u/c"}, {}, 0},
+        {"one gone with the Trash", {"/home/u/a"}, {"/home/u/b"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto rigHolder = Rig::make();
+        Rig& rig = *rigHolder;
+        auto s = rig.session(providerOf({group("g", {item("/home/u/a", 10), item("/home/u/b", 20), item("/home/u/c", 30)})}));
+        ASSERT_TRUE(scanned(*s));
+        ASSERT_TRUE(cleaned(*s));
+        rig.backElsewhere = c.backElsewhere;
+        rig.goneFromTrash = c.goneFromTrash;
+        QSignalSpy told(s.get(), &ModuleSessionViewModel::undoFailedItemsChanged);
+        s->undo();
+        ASSERT_TRUE(waitUntil([&] { return told.count() == 1; }));
+        ASSERT_TRUE(s->undoOutcome());
+        EXPECT_EQ(s->undoOutcome()->alreadyBack.size(), c.backElsewhere.size());
+        EXPECT_EQ(s->undoOutcome()->gone.size(), c.goneFromTrash.size());
+        EXPECT_EQ(s->undoOutcome()->restored, static_cast<std::int64_t>(3 - c.backElsewhere.size() - c.goneFromTrash.size()));
+        EXPECT_TRUE(s->undoFailedItems().empty()); // nothing left in the Trash to show
+        EXPECT_FALSE(s->lastReport());             // nothing left to undo
+        const auto records = rig.records();
+        ASSERT_EQ(records.size(), c.recordsLeft);
+        if (!records.empty()) EXPECT_TRUE(records[0].restorable.empty());
+        s->setUndoFailedAlert(false);
+        EXPECT_FALSE(s->undoOutcome());
+    }
+}
+
 TEST(ModuleSessionUndo, NothingToUndoChangesNothing) {
     auto rigHolder = Rig::make();
     Rig& rig = *rigHolder;

@@ -64,6 +64,8 @@ struct Rig : std::enable_shared_from_this<Rig> {
     std::vector<CleaningPlan> plans;
     std::set<std::string> failing;       // paths the engine cannot remove
     std::set<std::string> notRestorable; // paths undo cannot put back
+    std::set<std::string> backElsewhere; // paths another Trash client put back before the undo
+    std::set<std::string> goneFromTrash; // paths whose Trash entry is gone
     std::vector<Record> history;
     std::vector<Uuid> removedRecords;
     std::vector<std::pair<std::string, std::int64_t>> notes;
@@ -119,7 +121,11 @@ struct Rig : std::enable_shared_from_this<Rig> {
         s.undo = [this, self](const CleaningReport& report) {
             UndoResult u;
             for (const auto& r : report.restorable) {
-                if (notRestorable.count(r.originalURL.string()))
+                if (backElsewhere.count(r.originalURL.string()))
+                    u.alreadyBack.push_back(r);
+                else if (goneFromTrash.count(r.originalURL.string()))
+                    u.gone.push_back(r);
+                else if (notRestorable.count(r.originalURL.string()))
                     u.failed.push_back(r);
                 else
                     u.restored += 1;
@@ -145,10 +151,10 @@ struct Rig : std::enable_shared_from_this<Rig> {
             removedRecords.push_back(id);
             std::erase_if(history, [&](const Record& r) { return r.id == id; });
         };
-        s.narrowRecord = [this, self](const Uuid& id, std::vector<RestorableItem> restorable) {
+        s.narrowRecord = [this, self](const Uuid& id, const UndoResult& result) {
             std::lock_guard g(lock);
             for (auto& r : history)
-                if (r.id == id) r.restorable = restorable;
+                if (r.id == id) r.restorable = result.failed;
         };
         s.notifyCleaningDone = [this, self](const std::string& text, std::int64_t count) {
             std::lock_guard g(lock);

@@ -197,10 +197,19 @@ TEST_F(MonitorCards, StoredRangesNeedTwoPointsAndStampLocalTimes) {
     std::vector<MetricsHistoryPoint> two{{t1, 0.5, 0.62, 0, 0.2, 0.1}, {t2, 0.6, 0.62, 0, 0.4, 0.3}};
     const auto h = historySeries(Range::week, {}, two, t2);
     ASSERT_EQ(h.cpu.size(), 2u);
-    EXPECT_DOUBLE_EQ(h.net[1], 0.4); // all below one byte per second: divided by 1
+    EXPECT_DOUBLE_EQ(h.net[1], 0.0004); // all far below a kilobyte per second: a sliver of the floor
+    const std::vector<MetricsHistoryPoint> trickle{{t1, 0.5, 0.62, 0, 58, 0}, {t2, 0.6, 0.62, 0, 0, 0}};
+    EXPECT_DOUBLE_EQ(historySeries(Range::week, {}, trickle, t2).net[0], 0.058);
+    // The day in the interface locale's own form and order.
+    OLocale::setCurrent(OLang::zhHans);
     EXPECT_EQ(hoverStamp(QStringLiteral("62%"), 0, h.times, Range::week, t2), QStringLiteral("62% · 3/8 09:05"));
     EXPECT_EQ(hoverStamp(QStringLiteral("62%"), 1, h.times, Range::hour, t2), QStringLiteral("62% · 14:05"));
     EXPECT_EQ(hoverStamp(QStringLiteral("62%"), 1, h.times, Range::day, t2), QStringLiteral("62% · 3/18 14:05"));
+    OLocale::setCurrent(OLang::de);
+    EXPECT_EQ(hoverStamp(QStringLiteral("62%"), 0, h.times, Range::week, t2), QStringLiteral("62% · 8.3., 09:05"));
+    OLocale::setCurrent(OLang::en);
+    EXPECT_EQ(hoverStamp(QStringLiteral("62%"), 0, h.times, Range::week, t2), QStringLiteral("62% · 3/8, 9:05\u202fAM"));
+    OLocale::setCurrent(OLang::zhHans);
     const char* labels[] = {"1 分钟", "1 小时", "24 小时", "7 天"};
     for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(rangeLabel(MetricsHistoryStore::allRanges[i]), QString::fromUtf8(labels[i]));
 }

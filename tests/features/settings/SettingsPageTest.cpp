@@ -7,6 +7,7 @@
 #include "design/core/OLocale.h"
 #include "domain/FileSystemService.h"
 #include "features/model/SettingsKeys.h"
+#include "features/kit/NoticeDialog.h"
 #include "features/settings/SettingsPage.h"
 #include "features/settings/SettingsStylePreview.h"
 #include "features/settings/SettingsWidgets.h"
@@ -154,21 +155,34 @@ TEST_F(SettingsPageTest, UndoFromHistoryPutsItemsBackFullyOrPartly) {
             if (r.id == id) return r;
         return CleaningRecord{};
     };
+    const auto outcome = [&] { return page->findChild<NoticeDialog*>(QStringLiteral("undoOutcomeAlert")); };
     page->undoRecord(recordOf(*partial));
     ASSERT_TRUE(page->undoingID().has_value());
     page->undoRecord(recordOf(*full)); // one undo at a time
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page->undoingID(); }));
     EXPECT_TRUE(std::filesystem::exists(b));
     EXPECT_FALSE(std::filesystem::exists(c));
-    // The record stays, keeping only what did not come back.
+    // The record stays (not everything came back) with nothing left to put back: the item gone
+    // from the Trash is not offered again. Its row no longer shows the size the total leaves out.
     const auto kept = recordOf(*partial);
-    ASSERT_EQ(kept.restorable.size(), 1u);
-    EXPECT_EQ(kept.restorable.front().originalURL, c);
+    EXPECT_TRUE(kept.restorable.empty());
+    EXPECT_TRUE(kept.partlyUndone);
     EXPECT_EQ(kept.reclaimedBytes, 8);
+    EXPECT_EQ(page->totalReclaimed(), 4);
+    // The undo tells what became of each item.
+    ASSERT_NE(outcome(), nullptr);
+    EXPECT_EQ(outcome()->title(), QStringLiteral("部分项目未能恢复"));
+    EXPECT_EQ(outcome()->text(), QStringLiteral("1 项已放回原位\n1 项已不在废纸篓中（废纸篓可能已被清空），无法恢复\n· c.log"));
+    outcome()->reject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     page->undoRecord(recordOf(*full));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page->undoingID(); }));
     EXPECT_TRUE(std::filesystem::exists(a));
+    ASSERT_NE(outcome(), nullptr);
+    EXPECT_EQ(outcome()->title(), QStringLiteral("已撤销清理"));
+    EXPECT_EQ(outcome()->text(), QStringLiteral("1 项已放回原位"));
+    outcome()->reject();
     ASSERT_EQ(page->history().size(), 1u); // the fully undone record is gone
     EXPECT_EQ(page->history().front().id, *partial);
 
@@ -177,6 +191,31 @@ TEST_F(SettingsPageTest, UndoFromHistoryPutsItemsBackFullyOrPartly) {
     EXPECT_EQ(page->totalCleanups(), 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // cards drop their old content later
     EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("clearHistoryButton")), nullptr);
+}
+
+// The helper row offers installing only where it can work: with a service manager to install
+// with and nothing it needs missing; otherwise it says why, with no button to press.
+TEST(SettingsHelperRow, InstallIsOfferedOnlyWhereItCanWork) {
+    using S = HelperProxy::Status;
+    using O = SettingsPage::HelperRow::Offer;
+    struct Case {
+        S status;
+        std::optional<std::string> blocker;
+        SettingsPage::HelperRow row;
+    };
+    const Case cases[] = {
+        {S::notInstalled, std::nullopt, {"用于执行需管理员权限的维护任务", O::installButton}},
+        {S::notInstalled, "未找到 pkexec，无法以管理员身份安装助手", {"未找到 pkexec，无法以管理员身份安装助手", O::none}},
+        {S::notInstalled, "未找到助手程序 ovra-helper", {"未找到助手程序 ovra-helper", O::none}},
+        {S::unavailable, std::nullopt, {"开发签名版本不可用 · 正式签名后可装", O::none}},
+        {S::unavailable, "未找到 pkexec，无法以管理员身份安装助手", {"开发签名版本不可用 · 正式签名后可装", O::none}},
+        {S::requiresApproval, std::nullopt, {"已注册 · 待在登录项中批准", O::approveButton}},
+        {S::installed, "未找到 pkexec，无法以管理员身份安装助手", {"已安装 · 维护中的系统级任务可用", O::readyBadge}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row.subtitle);
+        EXPECT_EQ(SettingsPage::helperRow(c.status, c.blocker), c.row);
+    }
 }
 
 // Receives what the page asks the desktop to open.

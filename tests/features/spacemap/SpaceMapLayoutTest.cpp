@@ -7,6 +7,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <random>
+#include <tuple>
 
 using namespace ovra;
 using namespace ovra::test;
@@ -151,6 +152,13 @@ TEST(SunburstArcs, PercentRoundsHalvesAwayFromZero) {
     EXPECT_EQ(roundedPercent(36.49), 36);
     EXPECT_EQ(roundedPercent(250.0), 250);
     EXPECT_EQ(roundedPercent(std::nan("")), 0);
+
+    // A share is rounded once, on the exact quotient of the sizes.
+    const std::tuple<std::int64_t, std::int64_t, long long> shares[] = {
+        {1005, 1000, 101}, {1004, 1000, 100}, {5, 1000, 1},  {4, 1000, 0},        {365, 1000, 37},
+        {1, 3, 33},        {2, 3, 67},        {0, 10, 0},    {7, 0, 0},           {-1005, 1000, -101},
+        {1'000'000'000'000'005, 1'000'000'000'000'000, 100}};
+    for (const auto& [part, whole, percent] : shares) EXPECT_EQ(sharePercent(part, whole), percent) << part << " of " << whole;
 }
 
 namespace {

@@ -310,11 +310,27 @@ TEST(HistoryStore, FreedTotalFollowsWhatTheUndosLeft) {
         std::int64_t total; // of 1000 freed by the run, beside a plain run of 7
         std::size_t cleanups;
         bool partly;
+        std::vector<RestorableItem> kept = {}; // left to undo in a partly undone record
     };
     const std::vector<Case> cases{
         {"nothing undone", [](HistoryStore&, const Uuid&) {}, 1007, 2, false},
         {"undone whole", [](HistoryStore& s, const Uuid& id) { s.recordUndo(id, {}); }, 7, 1, false},
-        {"partly undone", [](HistoryStore& s, const Uuid& id) { s.recordUndo(id, {item("b")}); }, 7, 2, true},
+        {"partly undone",
+         [](HistoryStore& s, const Uuid& id) { s.recordUndo(id, UndoResult{.failed = {item("b")}}); },
+         7,
+         2,
+         true,
+         {item("b")}},
+        {"back elsewhere and now",
+         [](HistoryStore& s, const Uuid& id) { s.recordUndo(id, UndoResult{.restored = 1, .alreadyBack = {item("b")}}); },
+         7,
+         1,
+         false},
+        {"one gone with the Trash",
+         [](HistoryStore& s, const Uuid& id) { s.recordUndo(id, UndoResult{.restored = 1, .gone = {item("b")}}); },
+         7,
+         2,
+         true},
         {"items emptied from the Trash",
          [](HistoryStore& s, const Uuid&) { s.firstUndoable(10, [](const fs::path& p) { return p.filename() != "a"; }); },
          1007,
@@ -340,7 +356,7 @@ TEST(HistoryStore, FreedTotalFollowsWhatTheUndosLeft) {
         if (c.cleanups == 2) {
             ASSERT_NE(it, records.end());
             EXPECT_EQ(it->partlyUndone, c.partly);
-            if (c.partly) EXPECT_EQ(it->restorable, std::vector<RestorableItem>{item("b")});
+            if (c.partly) EXPECT_EQ(it->restorable, c.kept);
         }
     }
 }

@@ -253,5 +253,21 @@ TEST(MetricsEngine, NormalizeAgainstBothDirections) {
     EXPECT_EQ(MetricsEngine::normalize({0, 500, 2000}, {100, 4000}), (std::vector<double>{0, 0.125, 0.5}));
     EXPECT_EQ(MetricsEngine::normalize({100, 4000}, {0, 500, 2000}), (std::vector<double>{0.025, 1}));
     EXPECT_EQ(MetricsEngine::normalize({0, 0}, {}), (std::vector<double>{0, 0}));
-    EXPECT_EQ(MetricsEngine::normalize({0.5}, {}), (std::vector<double>{0.5}));
+}
+
+// The scale never falls below the kilobyte the rate texts count in: a trickle they read as
+// "0 KB/s" draws a sliver, not a full-height spike.
+TEST(MetricsEngine, NormalizedRatesKeepAKilobyteFloor) {
+    struct Case {
+        std::vector<double> values, peer, shown;
+    };
+    const Case cases[] = {
+        {{0, 58, 0}, {}, {0, 0.058, 0}},  // 290 B in 5 s
+        {{0.5}, {}, {0.0005}},
+        {{290, 0}, {1000}, {0.29, 0}},
+        {{999, 2000}, {}, {0.4995, 1}}, // above the floor the peak is the scale
+    };
+    for (const auto& c : cases) EXPECT_EQ(MetricsEngine::normalize(c.values, c.peer), c.shown);
+    EXPECT_EQ(rateChartScaleFloor, 1000);
+    EXPECT_EQ(formattedRate(0.9), "0 KB/s");
 }
