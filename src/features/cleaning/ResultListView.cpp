@@ -49,6 +49,9 @@ constexpr OAnimation kRowHover = OAnimation::easeOut(0.15);
 constexpr OAnimation kLift = OAnimation::spring(0.3, 0.7); // the design system's hover lift
 constexpr double kLiftShadowOpacity = 0.14;
 
+// The height of a group's header for a row as wide as `width` (below, with its geometry).
+double headerHeightFor(const ScanResultGroup& g, double width);
+
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 void paintCheckbox(QPainter& p, const QRectF& r, ModuleSessionViewModel::GroupCheck state, bool dark) {
