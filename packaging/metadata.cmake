@@ -78,7 +78,9 @@ foreach(lang ${languages})
     string(APPEND desktop "Comment[${locale_${lang}}]=${value}\n")
   endif()
 endforeach()
-string(APPEND desktop "Exec=ovra\nIcon=com.ovra.app\nTerminal=false\nStartupNotify=true\nCategories=System;Monitor;\n")
+# The class the app's windows carry in WM_CLASS (its application name): panels group them with
+# this entry.
+string(APPEND desktop "Exec=ovra\nIcon=com.ovra.app\nTerminal=false\nStartupNotify=true\nStartupWMClass=Ovra\nCategories=System;Monitor;\n")
 file(WRITE "${OUTPUT_DIR}/com.ovra.app.desktop" "${desktop}")
 
 # Metainfo.
