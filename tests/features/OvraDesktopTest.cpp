@@ -83,8 +83,8 @@ TEST(OvraDesktop, NewUserSeesTheWindowTheMonitorTicksAndQuitLeavesNothing) {
 
     // The window carries the app's icon, and its class is the one the desktop entry names, so
     // panels show that icon and group the window with its launcher.
-    const auto icon = runTool("xprop", {"-id", window, "-len", "4", "_NET_WM_ICON"}, env);
-    EXPECT_TRUE(icon.out.startsWith("_NET_WM_ICON(CARDINAL) = ")) << icon.out.toStdString();
+    const auto icon = runTool("xprop", {"-id", window, "_NET_WM_ICON"}, env);
+    EXPECT_TRUE(icon.out.contains("Icon (16 x 16)") && icon.out.contains("Icon (64 x 64)")) << icon.out.left(200).toStdString();
     QFile entry(QStringLiteral(OVRA_DESKTOP_ENTRY));
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly)) << OVRA_DESKTOP_ENTRY;
     QString startupClass;
