@@ -15,6 +15,7 @@
 #include "common/OvraLog.h"
 #include "common/Paths.h"
 #include "design/AppAppearance.h"
+#include "design/OAppIcon.h"
 #include "design/OMotion.h"
 #include "design/OThumbnail.h"
 #include "design/core/OLocale.h"
@@ -122,6 +123,8 @@ void AppDelegate::followDesktopAppearance() {
 
 void AppDelegate::normalStart() {
     followDesktopAppearance();
+    // Title bars, taskbars and switchers show the app's icon for each of its windows.
+    QApplication::setWindowIcon(OAppIcon::windowIcon());
     // The desktop's thumbnails (its cache, then its thumbnail service), else bounded decoding;
     // never decoding anything but a regular file (a pipe would block a worker for good).
     OThumbnail::setGenerator([desktop = std::make_shared<DesktopThumbnailSource>()](const QString& path, int side) {

@@ -42,6 +42,9 @@ int OvraMain::run(int argc, char** argv) {
     // Matches the installed desktop entry, so the desktop shows the entry's name and icon for
     // the window.
     if (gui) QGuiApplication::setDesktopFileName(QStringLiteral("com.ovra.app"));
+    // The style that draws the toolkit's own widgets in the palette's colours, whatever the
+    // desktop's style, so they follow the app's appearance and theme.
+    if (gui) QApplication::setStyle(QStringLiteral("Fusion"));
 
     OLocale::setSettings(makeStringSettings(Defaults::openUserDefaults()));
     // The settings page previews menu-bar styles with the tray's own glyphs.

@@ -1,5 +1,7 @@
 #include "design/AppAppearance.h"
 
+#include "design/AppPalette.h"
+
 #include <QApplication>
 #include <QPalette>
 #include <QVariant>
@@ -21,6 +23,8 @@ State& state() {
 
 void repaintAll() {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    // The toolkit's own widgets take the colours of the appearance now in force.
+    AppPalette::apply();
     for (QWidget* w : QApplication::allWidgets()) w->update();
 }
 
@@ -75,7 +79,7 @@ OColorScheme OAppearance::systemScheme() {
     if (state().provider)
         if (auto s = state().provider()) return *s;
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return QGuiApplication::palette().color(QPalette::Window).lightness() < 128 ? OColorScheme::dark : OColorScheme::light;
+        return AppPalette::desktop().color(QPalette::Window).lightness() < 128 ? OColorScheme::dark : OColorScheme::light;
     return OColorScheme::light;
 }
 

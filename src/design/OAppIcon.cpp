@@ -87,6 +87,14 @@ QImage OAppIcon::render(double scale) {
     return img;
 }
 
+QIcon OAppIcon::windowIcon() {
+    const QString name = QString::fromLatin1(themeName);
+    if (QIcon::hasThemeIcon(name)) return QIcon::fromTheme(name);
+    QIcon icon;
+    for (const int side : {16, 24, 32, 48, 64, 128}) icon.addPixmap(QPixmap::fromImage(render(side / canvas)));
+    return icon;
+}
+
 void OAppIcon::paintEvent(QPaintEvent*) {
     QPainter p(this);
     paint(p);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QImage>
 #include <QWidget>
 
@@ -18,6 +19,10 @@ public:
 
     static void paint(QPainter& p); // in canvas coordinates
     static QImage render(double scale = 1.0);
+    // The icon windows carry: the one installed in the icon theme, else this drawing at the
+    // sizes title bars, taskbars and switchers show.
+    static QIcon windowIcon();
+    static constexpr const char* themeName = "com.ovra.app";
 
 protected:
     void paintEvent(QPaintEvent* event) override;

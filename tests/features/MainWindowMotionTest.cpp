@@ -1,6 +1,8 @@
 // The main window's animations, driven frame by frame on a pinned frame time: where each one
 // starts, that it settles in its end state, and that every frame clock stops afterwards.
 #include "WindowTestBase.h"
+#include "testkit/Artifacts.h"
+#include "design/AppAppearance.h"
 #include "design/OFrameClock.h"
 #include "design/OGhost.h"
 #include "design/OMotion.h"
@@ -19,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QGraphicsEffect>
 #include <QImage>
 #include <QPainter>
@@ -26,10 +29,14 @@
 #include <QSplitter>
 #include <QTest>
 
+#include <algorithm>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace ovra;
 using namespace ovra::test;
+using ovra::test::artifactsDir;
 
 namespace {
 
@@ -158,6 +165,65 @@ TEST_F(MainWindowMotionTest, RowClickSpringsTheHighlightAndCrossfadesThePage) {
     frameAt(window, start + 25);
     EXPECT_DOUBLE_EQ(sidebar->tile(ModuleID::monitor)->highlight(), 0.0);
     EXPECT_FALSE(anyClockRunning(window));
+}
+
+// Filmed frame by frame, a page change in either appearance never shows the column brighter
+// than the brighter of the two pages it joins, nor darker than the darker: the leaving page
+// fades away with the canvas it was drawn on, not over a sheet of the palette's colour.
+TEST_F(MainWindowMotionTest, PageChangeFramesStayBetweenTheTwoPagesBrightness) {
+    f.fullDiskAccess = true;
+    for (const auto appearance : {AppAppearance::dark, AppAppearance::light}) {
+        const std::string name = AppAppearanceInfo::rawValue(appearance);
+        SCOPED_TRACE(name);
+        auto m = model();
+        m->setAppearance(appearance);
+        MainWindow window(*m);
+        show(window);
+        auto* detail = window.root()->detail();
+        const auto film = [&] {
+            return window.grab(QRect(detail->mapTo(&window, QPoint(0, 0)), detail->size())).toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        const auto brightness = [](const QImage& frame) {
+            double sum = 0;
+            for (int y = 0; y < frame.height(); ++y) {
+                const auto* line = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
+                for (int x = 0; x < frame.width(); ++x) sum += qGray(line[x]);
+            }
+            return sum / (double(frame.width()) * frame.height());
+        };
+        const double start = t0 + 10;
+        frameAt(window, start - 5);
+        const QImage before = film();
+
+        OFrameClock::pin(start);
+        QTest::mouseClick(window.root()->sidebar()->tile(ModuleID::hardware), Qt::LeftButton);
+        ASSERT_NE(detail->leavingPage(), nullptr);
+        std::vector<QImage> frames;
+        for (int i = 0; i <= 8; ++i) {
+            frameAt(window, start + OMotion::crossfade.duration * i / 8);
+            frames.push_back(film());
+        }
+        frameAt(window, start + 5);
+        ASSERT_EQ(detail->leavingPage(), nullptr);
+        const QImage after = film();
+
+        const double from = brightness(before), to = brightness(after);
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const double b = brightness(frames[i]);
+            EXPECT_LE(b, std::max(from, to) + 2) << "frame " << i << ": " << b << " between pages of " << from << " and " << to;
+            EXPECT_GE(b, std::min(from, to) - 2) << "frame " << i << ": " << b << " between pages of " << from << " and " << to;
+        }
+        // The film, a quarter of the size: the page before, every frame, the page after.
+        frames.insert(frames.begin(), before);
+        frames.push_back(after);
+        const QSize cell = before.size() / 4;
+        QImage strip(cell.width(), cell.height() * int(frames.size()), QImage::Format_RGB32);
+        QPainter paint(&strip);
+        for (std::size_t i = 0; i < frames.size(); ++i) paint.drawImage(QRect(QPoint(0, cell.height() * int(i)), cell), frames[i]);
+        paint.end();
+        strip.save(QDir(artifactsDir()).filePath(QStringLiteral("page-change-film-%1.png").arg(QString::fromStdString(name))));
+        m->setAppearance(AppAppearance::system);
+    }
 }
 
 TEST_F(MainWindowMotionTest, AppearanceSegmentEasesToTheChoice) {

@@ -41,7 +41,7 @@ QStringList processesOf(const std::filesystem::path& binary, const QString& home
 } // namespace
 
 TEST(OvraDesktop, NewUserSeesTheWindowTheMonitorTicksAndQuitLeavesNothing) {
-    if (const auto missing = ovra::test::missingTool({"Xvfb", "xdotool", "xwininfo"}); !missing.isEmpty())
+    if (const auto missing = ovra::test::missingTool({"Xvfb", "xdotool", "xwininfo", "xprop"}); !missing.isEmpty())
         GTEST_SKIP() << missing.toStdString() << " is not installed";
 
     VirtualDisplay display;
@@ -80,6 +80,21 @@ TEST(OvraDesktop, NewUserSeesTheWindowTheMonitorTicksAndQuitLeavesNothing) {
     };
     EXPECT_GE(size("Width"), 1080);
     EXPECT_GE(size("Height"), 720);
+
+    // The window carries the app's icon, and its class is the one the desktop entry names, so
+    // panels show that icon and group the window with its launcher.
+    const auto icon = runTool("xprop", {"-id", window, "_NET_WM_ICON"}, env);
+    EXPECT_TRUE(icon.out.contains("Icon (16 x 16)") && icon.out.contains("Icon (64 x 64)")) << icon.out.left(200).toStdString();
+    QFile entry(QStringLiteral(OVRA_DESKTOP_ENTRY));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly)) << OVRA_DESKTOP_ENTRY;
+    QString startupClass;
+    for (const QByteArray& line : entry.readAll().split('\n'))
+        if (line.startsWith("StartupWMClass=")) startupClass = QString::fromUtf8(line.mid(15)).trimmed();
+    EXPECT_FALSE(startupClass.isEmpty()) << "the desktop entry names no window class";
+    const auto wmClass = runTool("xprop", {"-id", window, "WM_CLASS"}, env);
+    // WM_CLASS(STRING) = "instance", "class"
+    const QString windowClass = wmClass.out.section(',', 1).trimmed().remove('"');
+    EXPECT_EQ(windowClass, startupClass) << wmClass.out.toStdString();
 
     // The monitor tick runs: its history of the machine's load reaches the disk.
     const QString history = homePath + "/.local/share/Ovra/metrics-history.json";

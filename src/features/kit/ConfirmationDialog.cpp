@@ -9,6 +9,7 @@
 #include "design/OText.h"
 #include "design/core/Localization.h"
 #include "features/kit/FeatureLabel.h"
+#include "platform/desktop/WindowCompositing.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -52,7 +53,10 @@ ConfirmationDialog::ConfirmationDialog(const ConfirmationTexts& texts, const Nam
     setObjectName(names.dialog);
     setWindowTitle(texts.title);
     setAttribute(Qt::WA_DeleteOnClose);
-    setAttribute(Qt::WA_TranslucentBackground); // the card's rounded corners
+    // Rounded corners need the desktop to blend the window with what lies behind it: without
+    // a compositor the clear corners would show black, so the card is square there.
+    rounded_ = WindowCompositing::active();
+    if (rounded_) setAttribute(Qt::WA_TranslucentBackground);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
@@ -126,7 +130,13 @@ void ConfirmationDialog::keyPressEvent(QKeyEvent* event) {
 void ConfirmationDialog::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    OCard::paintSurface(p, QRectF(rect()), OAppearance::isDark(this));
+    const bool dark = OAppearance::isDark(this);
+    if (rounded_) {
+        OCard::paintSurface(p, QRectF(rect()), dark);
+        return;
+    }
+    p.fillRect(rect(), OColor::surface.resolve(dark));
+    OPaint::strokeInside(p, QRectF(rect()), 0, OColor::border.resolve(dark), 1);
 }
 
 } // namespace ovra

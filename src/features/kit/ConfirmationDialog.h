@@ -51,6 +51,7 @@ private:
     QLabel* message_;
     QAbstractButton* confirm_;
     QAbstractButton* cancel_;
+    bool rounded_ = false; // clear corners, where the desktop composites windows
 };
 
 } // namespace ovra

@@ -1,5 +1,7 @@
 #include "features/kit/ItemPreview.h"
 
+#include "design/AppAppearance.h"
+#include "design/AppBackground.h"
 #include "design/OColor.h"
 #include "design/OFont.h"
 #include "design/core/Localization.h"
@@ -14,9 +16,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeDatabase>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 
 namespace ovra {
@@ -119,7 +124,6 @@ void ItemPreview::present(Loaded loaded) {
     if (content_ == Content::picture) {
         auto* picture = new QLabel(this);
         picture->setObjectName(QStringLiteral("previewPicture"));
-        picture->setPixmap(QPixmap::fromImage(loaded.picture));
         picture->setAlignment(Qt::AlignCenter);
         body = picture;
     } else if (content_ == Content::text) {
@@ -132,14 +136,29 @@ void ItemPreview::present(Loaded loaded) {
         view->installEventFilter(this);
         body = view;
     }
+    // What the window holds besides the body, at the width it can have on this screen.
+    const QRect area = availableArea();
+    const int margins = layout->contentsMargins().left() + layout->contentsMargins().right();
+    const int width = std::min(this->width(), std::max(margins, area.width() - 2 * screenMargin));
+    const int around = (layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height()) -
+                       placeholder_->sizeHint().height();
     placeholder_->hide();
     placeholder_->deleteLater();
     placeholder_ = nullptr;
-    if (body) {
-        layout->insertWidget(at, body, 1);
-    } else {
-        resize(420, 160);
+    QSize wanted(420, 160);
+    if (auto* picture = qobject_cast<QLabel*>(body)) {
+        // A picture taller or wider than the screen allows is shown smaller, never cut off.
+        const QSize room(area.width() - 2 * screenMargin - margins, area.height() - 2 * screenMargin - titleRoom - around);
+        QImage shown = loaded.picture;
+        if (!area.isEmpty() && (shown.width() > room.width() || shown.height() > room.height()))
+            shown = shown.scaled(room.expandedTo(QSize(1, 1)), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        picture->setPixmap(QPixmap::fromImage(shown));
+        wanted = QSize(std::max(wanted.width(), shown.width() + margins), std::max(wanted.height(), shown.height() + around));
+    } else if (body) {
+        wanted = size();
     }
+    if (body) layout->insertWidget(at, body, 1);
+    setGeometry(placement(wanted, area, isVisible() ? geometry() : QRect()));
     emit loadedChanged();
 }
 
@@ -162,8 +181,32 @@ bool ItemPreview::eventFilter(QObject* watched, QEvent* event) {
 ItemPreview* ItemPreview::show(const std::filesystem::path& path, QWidget* anchor) {
     auto* window = new ItemPreview(path, anchor ? anchor->window() : nullptr);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setGeometry(placement(window->size(), window->availableArea(), anchor ? anchor->window()->geometry() : QRect()));
     window->QWidget::show();
     return window;
+}
+
+QRect ItemPreview::placement(QSize wanted, const QRect& available, const QRect& over) {
+    if (available.isEmpty()) return QRect(over.isValid() ? over.center() - QPoint(wanted.width() / 2, wanted.height() / 2) : QPoint(), wanted);
+    QRect room = available.adjusted(screenMargin, screenMargin + titleRoom, -screenMargin, -screenMargin);
+    if (room.isEmpty()) room = available;
+    QRect place(QPoint(0, 0), wanted.boundedTo(room.size()).expandedTo(QSize(1, 1)));
+    place.moveCenter(over.isValid() ? over.center() : room.center());
+    place.moveLeft(std::clamp(place.left(), room.left(), room.right() + 1 - place.width()));
+    place.moveTop(std::clamp(place.top(), room.top(), room.bottom() + 1 - place.height()));
+    return place;
+}
+
+QRect ItemPreview::availableArea() const {
+    const QWidget* from = parentWidget() ? parentWidget()->window() : this;
+    const QScreen* on = from->screen();
+    return on ? on->availableGeometry() : QRect();
+}
+
+void ItemPreview::paintEvent(QPaintEvent*) {
+    // The app's canvas, in the appearance in force, like every page.
+    QPainter p(this);
+    AppBackground::paint(p, QRectF(rect()), OAppearance::isDark(this));
 }
 
 void revealItem(const std::filesystem::path& path) { revealInFileManager(path); }

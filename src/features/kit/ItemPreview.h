@@ -6,6 +6,7 @@
 // the window stops the decode and drops its result. Esc or Space closes it, wherever the focus is
 // inside it.
 #include <QImage>
+#include <QRect>
 #include <QWidget>
 
 #include <filesystem>
@@ -45,16 +46,26 @@ public:
     };
     static Loaded load(const std::filesystem::path& path, bool maybeText, std::stop_token stop);
 
+    // Where the window opens: its size bounded by the screen's free area less a margin (and the
+    // room a title bar takes above), centred over `over` (the window it was opened from, or
+    // where it stands already), moved inside the area wherever it would run past an edge.
+    static constexpr int screenMargin = 16;
+    static constexpr int titleRoom = 36;
+    static QRect placement(QSize wanted, const QRect& available, const QRect& over);
+
 signals:
     // The worker's result is on screen (content() is no longer loading).
     void loadedChanged();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void present(Loaded loaded);
+    // The free area of the screen the window shows on (or will).
+    QRect availableArea() const;
     bool closesOn(const QKeyEvent* event);
 
     std::filesystem::path path_;

@@ -1,5 +1,6 @@
 #include "features/menubar/MenuBarController.h"
 
+#include "design/AppPalette.h"
 #include "design/OColor.h"
 #include "design/core/Localization.h"
 #include "domain/ModuleID.h"
@@ -193,7 +194,8 @@ bool MenuBarController::panelIsDark() const {
         .setting = PanelSchemes::fromRaw(raw),
         .measuredPanel = measuredPanel_,
         .desktopPrefersDark = options_.desktopPrefersDark ? options_.desktopPrefersDark() : std::nullopt,
-        .paletteIsDark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128,
+        // The desktop's palette: the application's own follows the app's appearance instead.
+        .paletteIsDark = AppPalette::desktop().color(QPalette::Window).lightness() < 128,
     });
 }
 

@@ -1,6 +1,7 @@
 #include "features/model/AppModel.h"
 
 #include "common/SerialQueue.h"
+#include "design/AppPalette.h"
 #include "design/OTheme.h"
 #include "design/OTransaction.h"
 #include "design/core/Localization.h"
@@ -92,6 +93,7 @@ void AppModel::startUp(const QStringList& arguments) {
 
     if (defaults.contains(themeKey)) setThemeID(defaults.stringValue(themeKey).toStdString());
     OThemeStore::setCurrent(OTheme::byID(themeID_));
+    AppPalette::apply();
 
     OLocale::load();
     setLanguage(OLocale::current());
@@ -146,6 +148,7 @@ void AppModel::setThemeID(const std::string& id) {
     themeID_ = id;
     emit themeIDChanged();
     OThemeStore::setCurrent(OTheme::byID(id));
+    AppPalette::apply(); // the accent of the toolkit's own widgets
     env_->defaults()->setValue(themeKey, QString::fromStdString(id));
 }
 

@@ -105,7 +105,7 @@ void DetailView::showSelection(bool force, bool animate) {
     // a snapshot would only hold up the change.
     const bool fade = animate && page_ && animating();
     if (page_) {
-        if (fade && pageDrawn_) leavingPage_ = new OGhost(holder_->grab(), holder_->geometry(), OMotion::crossfade, {0, pageTravel}, slot_);
+        if (fade && pageDrawn_) leavingPage_ = new OGhost(leavingSnapshot(), holder_->geometry(), OMotion::crossfade, {0, pageTravel}, slot_);
         holder_->layout()->removeWidget(page_);
         delete page_.data();
         release_->start();
@@ -124,6 +124,24 @@ void DetailView::showSelection(bool force, bool animate) {
     }
     placePage();
     if (leavingPage_) leavingPage_->raise();
+}
+
+QPixmap DetailView::leavingSnapshot() {
+    // The page has no background of its own: it shows the canvas through. Its snapshot has the
+    // canvas beneath it as on screen, never the palette's window colour a plain grab fills in
+    // (a pale sheet flashing over a dark page).
+    const qreal dpr = devicePixelRatioF();
+    QPixmap shot((QSizeF(holder_->size()) * dpr).toSize());
+    shot.setDevicePixelRatio(dpr);
+    shot.fill(Qt::transparent);
+    const QPoint at = holder_->mapTo(this, QPoint(0, 0));
+    {
+        QPainter p(&shot);
+        p.translate(-at);
+        background_.paint(p, size(), dpr, OAppearance::isDark(this), QRegion(QRect(at, holder_->size())));
+    }
+    holder_->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    return shot;
 }
 
 void DetailView::placePage() { holder_->setGeometry(slot_->rect()); }

@@ -64,6 +64,7 @@ private:
     void showSelection(bool force, bool animate);
     void showBanner();
     void placePage();
+    QPixmap leavingSnapshot();
     bool animating() const;
 
     AppModel& model_; // non-owning: outlives the window

@@ -142,7 +142,9 @@ QWidget* SidebarView::makeList() {
             auto* tile = new SidebarTile(meta, false, list);
             connect(tile, &QAbstractButton::clicked, this, [this, id = meta.id] {
                 if (model_.selection() == id) return;
+                clickedRow_ = true;
                 OTransaction::withAnimation(selectionSpring, [&] { model_.setSelection(id); });
+                clickedRow_ = false;
             });
             section->addWidget(tile);
             tiles_.push_back(tile);
@@ -202,7 +204,9 @@ void SidebarView::showSelection() {
     const auto& selection = model_.selection();
     for (auto* t : tiles_) t->setSelected(selection && *selection == t->meta().id);
     static_cast<GearButton*>(settings_)->setOn(selection == ModuleID::settings);
-    revealPending_ = true;
+    // A row chosen with the pointer is where the pointer is: the list stays put under it, or
+    // the next click would land on the neighbouring row. Other choices are scrolled into view.
+    revealPending_ = !clickedRow_;
     revealSelection();
 }
 

@@ -63,6 +63,7 @@ private:
     QLabel* available_ = nullptr;
     ODiskBar* bar_ = nullptr;
     bool revealPending_ = false;
+    bool clickedRow_ = false; // the selection comes from a click on its row
 };
 
 } // namespace ovra

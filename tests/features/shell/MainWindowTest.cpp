@@ -348,6 +348,54 @@ TEST_F(MainWindowTest, OpenSwitchScrollsTheSelectedRowIntoView) {
     }
 }
 
+// At the smallest window the list scrolls. A click on a row cut off by the bottom or the top
+// edge selects that row and leaves the list where it is, so the same spot clicked again is
+// still that row; a choice made elsewhere still brings its row into view.
+TEST_F(MainWindowTest, ClickOnAPartlyVisibleRowSelectsItAndKeepsTheListStill) {
+    auto m = model();
+    MainWindow window(*m);
+    window.resize(RootView::windowMinWidth, RootView::windowMinHeight);
+    window.show();
+    settle();
+    auto* sidebar = window.root()->sidebar();
+    auto* viewport = sidebar->scrollArea()->viewport();
+    auto* bar = sidebar->scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the list fits: nothing is cut off";
+    const auto tiles = sidebar->tiles();
+    struct Case {
+        const char* name;
+        bool bottom; // the row is cut off by the bottom edge, else by the top one
+    };
+    for (const Case c : {Case{"cut off below", true}, Case{"cut off above", false}}) {
+        SCOPED_TRACE(c.name);
+        // A row away from the selection, scrolled so that a third of it shows.
+        SidebarTile* row = c.bottom ? tiles[tiles.size() / 2 + 2] : tiles[tiles.size() / 2 - 2];
+        ASSERT_NE(m->selection(), row->meta().id);
+        const int top = row->mapTo(viewport, QPoint(0, 0)).y() + bar->value(); // in the list
+        bar->setValue(c.bottom ? top + row->height() / 3 - viewport->height() : top + row->height() * 2 / 3);
+        settle();
+        const int scrolled = bar->value();
+        const QRect inView(row->mapTo(viewport, QPoint(0, 0)), row->size());
+        const QRect shown = inView.intersected(viewport->rect());
+        ASSERT_FALSE(shown.isEmpty());
+        ASSERT_LT(shown.height(), row->height());
+        const QPoint spot = shown.center();
+
+        QTest::mouseClick(viewport->childAt(spot), Qt::LeftButton, {}, viewport->childAt(spot)->mapFrom(viewport, spot));
+        settle();
+        EXPECT_EQ(m->selection(), row->meta().id);
+        EXPECT_EQ(bar->value(), scrolled);
+        EXPECT_EQ(viewport->childAt(spot), row) << "the row moved from under the pointer";
+    }
+    // Chosen elsewhere (a command, the tray), a row out of view is brought into it.
+    bar->setValue(bar->maximum());
+    settle();
+    m->setSelection(tiles.front()->meta().id);
+    settle();
+    const QRect first(tiles.front()->mapTo(viewport, QPoint(0, 0)), tiles.front()->size());
+    EXPECT_TRUE(viewport->rect().contains(first)) << first.y() << " in " << viewport->height();
+}
+
 TEST_F(MainWindowTest, WindowKeepsItsMinimumSizeAndSidebarWidth) {
     auto m = model();
     MainWindow window(*m);
