@@ -2,6 +2,7 @@
 
 #include "common/ChildProcess.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace ovra {
@@ -69,6 +70,7 @@ std::optional<std::vector<std::string>> DpkgDatabase::owners(const std::filesyst
             at = end + 2;
         }
     }
+    std::sort(out.begin(), out.end());
     return out;
 }
 

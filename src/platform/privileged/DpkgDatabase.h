@@ -21,7 +21,8 @@ public:
                           std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
     // The packages whose files include exactly `file`, as dpkg names them ("gimp",
-    // "libfoo:amd64"): none when no package owns it; nothing when dpkg could not be asked.
+    // "libfoo:amd64"), in name order: none when no package owns it; nothing when dpkg could not
+    // be asked.
     std::optional<std::vector<std::string>> owners(const std::filesystem::path& file) const;
     State state(const std::string& package) const;
 

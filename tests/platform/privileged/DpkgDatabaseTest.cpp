@@ -24,6 +24,7 @@ TEST(DpkgDatabase, OwnersAndStatesFromAFixtureDatabase) {
     admin.write("info/gimp.list", "/.\n/usr/share/applications/gimp.desktop\n/usr/share/shared.txt\n");
     admin.write("info/gimp-data.list", "/usr/share/shared.txt\n");
     admin.write("info/libfoo:amd64.list", "/usr/lib/libfoo.so.1\n");
+    admin.write("info/format", "1\n"); // file lists named with the architecture where it matters
     const DpkgDatabase dpkg(admin.path());
 
     using Owners = std::optional<std::vector<std::string>>;
