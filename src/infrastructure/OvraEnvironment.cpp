@@ -10,6 +10,7 @@
 #include "infrastructure/scanning/ThreatScanner.h"
 #include "infrastructure/scanning/TrashScanner.h"
 #include "infrastructure/updates/UpdateChecker.h"
+#include "platform/privileged/DpkgDatabase.h"
 #include "platform/privileged/FlatpakSystemHelper.h"
 #include "platform/privileged/PackageKitClient.h"
 
@@ -89,7 +90,8 @@ OvraEnvironment::OvraEnvironment(Components components)
     systemApps_ = std::make_shared<const SystemApps>(*uninstallerRoots.system);
     systemAppRemover_ =
         std::make_shared<const SystemAppRemover>(std::make_shared<PackageKitClient>(components.systemBusAddress),
-                                                 std::make_shared<FlatpakSystemHelper>(components.systemBusAddress));
+                                                 std::make_shared<FlatpakSystemHelper>(components.systemBusAddress),
+                                                 std::make_shared<const DpkgDatabase>(uninstallerRoots.system->dpkgInfo.parent_path()));
     optimization_ = std::make_shared<OptimizationService>(OptimizationService::defaultSources(home_, systemRoot_));
     maintenanceRunner_ = std::make_shared<MaintenanceRunner>();
     permissions_ = std::make_shared<PermissionsManager>(home_);

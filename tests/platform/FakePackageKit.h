@@ -1,13 +1,15 @@
 #pragma once
 // PackageKit played on a private bus: the root object hands out the transaction "/1", whose
-// SearchFiles finds the GIMP package for its desktop file and whose RemovePackages succeeds,
-// or fails as a declined polkit request when `refuse` is set. Records what it was asked.
+// SearchFiles names `owners` (the GIMP package) for the GIMP desktop file and whose
+// RemovePackages succeeds, after running `onRemove` (the fake removes nothing itself), or fails
+// as a declined polkit request when `refuse` is set. Records what it was asked.
 #include "PrivateSessionBus.h"
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVirtualObject>
 
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -27,6 +29,9 @@ public:
     bool refuse = false; // the user declined in polkit
     // The GIMP package's desktop file, as SearchFiles finds it.
     QString gimpEntry = QStringLiteral("/usr/share/applications/gimp.desktop");
+    QStringList owners{QStringLiteral("gimp;2.10.34-1;amd64;installed:debian")};
+    // What a successful removal does on the machine (a test's fixture), on the bus's thread.
+    std::function<void()> onRemove;
 
     // Serves the service's two objects on the bus.
     bool serveOn(PrivateSessionBus& bus) {
@@ -45,18 +50,19 @@ public:
         if (message.member() == QStringLiteral("CreateTransaction")) {
             connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(QStringLiteral("/1")))));
         } else if (message.member() == QStringLiteral("SearchFiles") && args.size() == 2) {
+            QStringList named;
             {
                 std::lock_guard lock(mutex);
                 filter = args[0].toULongLong();
                 searched = args[1].toStringList();
+                if (searched == QStringList{gimpEntry}) named = owners;
             }
             connection.send(message.createReply());
-            if (searched == QStringList{gimpEntry})
-                emitSignal(
-                    connection, "Package",
-                    {1u, QStringLiteral("gimp;2.10.34-1;amd64;installed:debian"), QStringLiteral("GNU Image Manipulation")});
+            for (const auto& id : named) emitSignal(connection, "Package", {1u, id, QStringLiteral("GNU Image Manipulation")});
             emitSignal(connection, "Finished", {1u, 12u});
         } else if (message.member() == QStringLiteral("RemovePackages") && args.size() == 4) {
+            bool refused = false;
+            std::function<void()> removal;
             {
                 std::lock_guard lock(mutex);
                 flags = args[0].toULongLong();
@@ -64,12 +70,15 @@ public:
                 allowDeps = args[2].toBool();
                 autoremove = args[3].toBool();
                 interactive = message.isInteractiveAuthorizationAllowed();
+                refused = refuse;
+                removal = onRemove;
             }
             connection.send(message.createReply());
-            if (refuse) {
+            if (refused) {
                 emitSignal(connection, "ErrorCode", {4u, QStringLiteral("Not authorized")});
                 emitSignal(connection, "Finished", {3u, 5u});
             } else {
+                if (removal) removal();
                 emitSignal(connection, "Finished", {1u, 800u});
             }
         } else {

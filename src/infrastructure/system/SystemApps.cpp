@@ -5,6 +5,7 @@
 #include "design/core/Localization.h"
 #include "platform/desktop/DesktopEntry.h"
 #include "platform/desktop/DesktopSession.h"
+#include "platform/privileged/DpkgDatabase.h"
 #include "platform/privileged/FlatpakSystemHelper.h"
 #include "platform/privileged/PackageKitClient.h"
 
@@ -147,8 +148,9 @@ std::string SystemApps::manualRemoval(const InstalledApp& app) const {
     return oLoc("请用发行版的软件包管理器删除");
 }
 
-SystemAppRemover::SystemAppRemover(std::shared_ptr<PackageKitClient> packageKit, std::shared_ptr<FlatpakSystemHelper> flatpak)
-    : packageKit_(std::move(packageKit)), flatpak_(std::move(flatpak)) {}
+SystemAppRemover::SystemAppRemover(std::shared_ptr<PackageKitClient> packageKit, std::shared_ptr<FlatpakSystemHelper> flatpak,
+                                   std::shared_ptr<const DpkgDatabase> dpkg)
+    : packageKit_(std::move(packageKit)), flatpak_(std::move(flatpak)), dpkg_(std::move(dpkg)) {}
 
 bool SystemAppRemover::canRemove(const InstalledApp& app) const {
     if (app.origin == InstalledApp::Origin::systemFlatpak) return flatpak_ && flatpak_->available();
@@ -161,9 +163,28 @@ Expected<void> SystemAppRemover::remove(const InstalledApp& app) const {
         return flatpak_->uninstall(app.flatpakRef);
     }
     if (!packageKit_ || !packageKit_->available()) return DomainError{oLoc("没有 PackageKit")};
-    const auto package = packageKit_->packageOwning(app.url);
-    if (!package) return DomainError{oLocF("没有已安装的软件包包含 %@", {app.url.string()})};
-    return packageKit_->removePackages({*package});
+    const std::string entry = app.url.string();
+    const auto named = packageKit_->packagesOwning(app.url);
+    if (!named || named->empty()) return DomainError{oLocF("没有已安装的软件包包含 %@", {entry})};
+    if (named->size() > 1) return DomainError{oLocF("PackageKit 说 %@ 属于多个软件包，未删除任何内容", {entry})};
+    const std::string& packageID = named->front();
+    // dpkg's record decides which package this is; PackageKit's answer must agree with it.
+    const auto owners = dpkg_ ? dpkg_->owners(app.url) : std::nullopt;
+    if (!owners || owners->size() != 1)
+        return DomainError{oLocF("无法从 dpkg 的记录确认 %@ 属于哪个软件包，未删除任何内容", {entry})};
+    const std::string& owner = owners->front();
+    const std::string ownerArch = DpkgDatabase::packageArchitecture(owner);
+    const std::string packageArch = PackageKitClient::packageArchitecture(packageID);
+    if (PackageKitClient::packageName(packageID) != DpkgDatabase::packageName(owner) ||
+        (!ownerArch.empty() && !packageArch.empty() && ownerArch != packageArch))
+        return DomainError{oLocF("PackageKit 给出的软件包 %@ 不是 dpkg 记录的 %@，未删除任何内容",
+                                 {PackageKitClient::packageName(packageID), owner})};
+    if (auto removed = packageKit_->removePackages({packageID}); !removed) return removed;
+    // Success is what the machine shows afterwards, not what the service said.
+    std::error_code ec;
+    if (fs::symlink_status(app.url, ec).type() == fs::file_type::not_found) return {};
+    if (dpkg_->state(owner) == DpkgDatabase::State::gone) return {};
+    return DomainError{oLocF("PackageKit 报告已删除，但 %@ 仍已安装，未移动任何文件", {DpkgDatabase::packageName(owner)})};
 }
 
 } // namespace ovra

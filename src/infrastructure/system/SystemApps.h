@@ -18,6 +18,7 @@ namespace ovra {
 
 class PackageKitClient;
 class FlatpakSystemHelper;
+class DpkgDatabase;
 
 class SystemApps {
 public:
@@ -55,9 +56,15 @@ private:
 
 // Removes a system app through the service that owns it. Fails with the service's words, or
 // with "没有 PackageKit" / "没有 Flatpak 系统助手" where the service is absent.
+//
+// A package is removed only when PackageKit names exactly one package for the app's desktop
+// entry and that is the package dpkg's record says owns it; after PackageKit reports success,
+// the removal counts only when the entry is gone or dpkg's record says the package is. Any
+// doubt is a failure, so that nothing of the user's goes to the Trash for an app still there.
 class SystemAppRemover {
 public:
-    SystemAppRemover(std::shared_ptr<PackageKitClient> packageKit, std::shared_ptr<FlatpakSystemHelper> flatpak);
+    SystemAppRemover(std::shared_ptr<PackageKitClient> packageKit, std::shared_ptr<FlatpakSystemHelper> flatpak,
+                     std::shared_ptr<const DpkgDatabase> dpkg);
 
     // Whether the app can be removed from here (its service is on the bus).
     bool canRemove(const InstalledApp& app) const;
@@ -66,6 +73,7 @@ public:
 private:
     std::shared_ptr<PackageKitClient> packageKit_;
     std::shared_ptr<FlatpakSystemHelper> flatpak_;
+    std::shared_ptr<const DpkgDatabase> dpkg_;
 };
 
 } // namespace ovra

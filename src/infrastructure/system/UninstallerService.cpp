@@ -5,12 +5,14 @@
 #include "design/core/Localization.h"
 #include "platform/desktop/DesktopEntry.h"
 #include "platform/desktop/DesktopSession.h"
+#include "platform/desktop/LaunchItemFiles.h"
 
 #include <QCollator>
 #include <QString>
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <set>
 
 namespace ovra {
@@ -33,6 +35,24 @@ bool launches(const DesktopEntry& desktop, const fs::path& image) {
     if (!hasExtension(image, ".AppImage")) return false;
     const fs::path program = fs::path(desktop.program()).lexically_normal();
     return program.is_absolute() && program == image.lexically_normal();
+}
+
+// An entry that runs the Flatpak `id`: "flatpak run [options] id [arguments]".
+bool runsFlatpak(const DesktopEntry& desktop, const std::string& id) {
+    const auto words = splitCommandLine(desktop.value("Exec"));
+    if (!words || words->size() < 3 || fs::path(desktop.program()).filename() != "flatpak") return false;
+    const auto run = std::find(words->begin(), words->end(), "run");
+    if (run == words->end()) return false;
+    const auto app = std::find_if(run + 1, words->end(), [](const std::string& w) { return w.empty() || w.front() != '-'; });
+    return app != words->end() && *app == id;
+}
+
+// Programs that start whatever their arguments say: an entry starting one of them starts no
+// app of its own.
+bool isGenericStarter(const std::string& program) {
+    static const std::set<std::string> starters{"sh",   "bash", "dash",    "zsh",  "env",    "flatpak", "snap",
+                                                "perl", "java", "python3", "python", "xdg-open", "gtk-launch"};
+    return starters.count(fs::path(program).filename().string()) > 0;
 }
 
 // Components below `base`, or -1 when `p` is not inside it.
@@ -142,6 +162,8 @@ std::vector<InstalledApp> UninstallerService::listApps() const {
                 image->name = name;
                 image->untranslatedName = plain;
             }
+            // Its data is named after the launcher, as for an app of a desktop entry.
+            if (image->bundleID == image->id) image->bundleID = desktop->id;
             continue;
         }
         add({entry.string(), name.empty() ? plain : name, desktop->id, entry, 0, InstalledApp::Origin::user, {}, plain});
@@ -251,17 +273,56 @@ std::vector<CleanableItem> UninstallerService::uninstallTargets(const InstalledA
             tryAdd(library / rel, SafetyLevel::caution, true, idByWord);
     }
     if (nameValid) tryAdd(library / "Application Support" / app.folderName(), SafetyLevel::caution, false, true);
+    // What the desktop's per-app folders hold under `token` in any case ("NotesApp" finds
+    // "notesapp"): the exact name first, then the others in listing order.
+    const std::vector<fs::path> xdgBases{roots_.configHome, roots_.cacheHome, roots_.dataHome, roots_.stateHome};
+    std::map<fs::path, std::vector<fs::path>> listed;
+    auto named = [&](const fs::path& base, const std::string& token) {
+        if (base.empty()) return std::vector<fs::path>{};
+        std::vector<fs::path> out{base / token};
+        auto [it, fresh] = listed.try_emplace(base);
+        if (fresh) it->second = fs_->contentsOfDirectory(base);
+        const QString wanted = QString::fromStdString(token);
+        for (const auto& child : it->second) {
+            const std::string leaf = child.filename().string();
+            if (leaf != token && QString::fromStdString(leaf).compare(wanted, Qt::CaseInsensitive) == 0) out.push_back(child);
+        }
+        return out;
+    };
     if (idValid) {
         matchingEntries(library / "Group Containers", SafetyLevel::caution);
         matchingEntries(library / "LaunchAgents", SafetyLevel::caution);
-        // The desktop's per-app folders.
-        for (const auto& base : {home_ / ".var/app", roots_.configHome, roots_.cacheHome, roots_.dataHome, roots_.stateHome})
-            tryAdd(base / id, SafetyLevel::caution, true, idByWord);
+        tryAdd(home_ / ".var/app" / id, SafetyLevel::caution, true, idByWord);
+        for (const auto& base : xdgBases)
+            for (const auto& candidate : named(base, id)) tryAdd(candidate, SafetyLevel::caution, true, idByWord);
     }
     if (nameValid)
-        for (const auto& base : {roots_.configHome, roots_.cacheHome, roots_.dataHome, roots_.stateHome})
-            tryAdd(base / app.folderName(), SafetyLevel::caution, false, true);
+        for (const auto& base : xdgBases)
+            for (const auto& candidate : named(base, app.folderName())) tryAdd(candidate, SafetyLevel::caution, false, true);
     if (idValid) matchingEntries(roots_.configHome / "autostart", SafetyLevel::caution);
+
+    // Every autostart entry that starts the app: left behind, it would start a program that is
+    // gone at every login. Checked when it names the app itself (the AppImage's path, the
+    // Flatpak's id); a package's program named as a command may be another's.
+    enum class Starts { no, surely, byCommand };
+    const bool isFlatpak = app.origin == InstalledApp::Origin::systemFlatpak ||
+                           (!app.isSystem() && !roots_.flatpakApps.empty() && app.url.parent_path() == roots_.flatpakApps);
+    std::string packageProgram;
+    if (app.origin == InstalledApp::Origin::systemPackage)
+        if (const auto own = readDesktopEntry(app.url); own && !isGenericStarter(own->program())) packageProgram = own->program();
+    auto starts = [&](const DesktopEntry& entry) {
+        if (launches(entry, app.url)) return Starts::surely;
+        if (isFlatpak && runsFlatpak(entry, app.bundleID)) return Starts::surely;
+        if (!packageProgram.empty() && entry.program() == packageProgram) return Starts::byCommand;
+        return Starts::no;
+    };
+    const auto autostart = roots_.configHome.empty() ? std::vector<fs::path>{} : fs_->contentsOfDirectory(roots_.configHome / "autostart");
+    for (const auto& entry : autostart) {
+        const auto desktop = hasExtension(entry, ".desktop") ? readDesktopEntry(entry) : std::nullopt;
+        if (!desktop) continue;
+        if (const Starts how = starts(*desktop); how != Starts::no)
+            tryAdd(entry, SafetyLevel::caution, true, how == Starts::byCommand);
+    }
     return items;
 }
 

@@ -88,6 +88,17 @@ bool PackageKitClient::available() const {
 
 std::string PackageKitClient::packageName(const std::string& packageID) { return packageID.substr(0, packageID.find(';')); }
 
+std::string PackageKitClient::packageArchitecture(const std::string& packageID) {
+    // "name;version;arch;data"
+    std::size_t at = 0;
+    for (int field = 0; field < 2; ++field) {
+        at = packageID.find(';', at);
+        if (at == std::string::npos) return {};
+        ++at;
+    }
+    return packageID.substr(at, packageID.find(';', at) - at);
+}
+
 namespace {
 
 struct Outcome {
@@ -155,12 +166,12 @@ Outcome transact(const std::string& busAddress, int timeoutMs_, const char* meth
 
 } // namespace
 
-std::optional<std::string> PackageKitClient::packageOwning(const std::filesystem::path& file) const {
+std::optional<std::vector<std::string>> PackageKitClient::packagesOwning(const std::filesystem::path& file) const {
     const auto outcome =
         transact(busAddress_, timeoutMs_, "SearchFiles",
                  {QVariant::fromValue(kFilterInstalled), QVariant(QStringList{QString::fromStdString(file.string())})});
-    if (!outcome.succeeded || outcome.packages.empty()) return std::nullopt;
-    return outcome.packages.front();
+    if (!outcome.succeeded) return std::nullopt;
+    return outcome.packages;
 }
 
 Expected<void> PackageKitClient::removePackages(const std::vector<std::string>& packageIDs) const {

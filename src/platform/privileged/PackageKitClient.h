@@ -21,8 +21,9 @@ public:
     // Whether the service is running or can be started on the bus.
     bool available() const;
 
-    // The id ("name;version;arch;data") of the installed package that owns `file`, or nothing.
-    std::optional<std::string> packageOwning(const std::filesystem::path& file) const;
+    // The ids ("name;version;arch;data") of the installed packages the service names as owning
+    // `file`, in its order (none when it names none); nothing when it could not be asked.
+    std::optional<std::vector<std::string>> packagesOwning(const std::filesystem::path& file) const;
 
     // Removes the packages; packages that depend on them are not removed with them (the
     // transaction fails instead). Fails with the service's own description of the error.
@@ -30,6 +31,8 @@ public:
 
     // The package name of an id ("gimp;2.10.34-1;amd64;installed:debian" -> "gimp").
     static std::string packageName(const std::string& packageID);
+    // Its architecture ("amd64"), or nothing where the id has none.
+    static std::string packageArchitecture(const std::string& packageID);
 
 private:
     std::string busAddress_;

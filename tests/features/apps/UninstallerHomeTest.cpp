@@ -1,6 +1,7 @@
 // The uninstaller over the real services, in the test's own home folder: a Flatpak installed
 // for the user, an AppImage and a desktop entry, each with what it leaves behind; and a system
 // package of a fixture system, removed through a fake PackageKit on a private bus.
+#include "common/ChildProcess.h"
 #include "design/core/Localization.h"
 #include "domain/CleaningEngine.h"
 #include "features/apps/UninstallerModel.h"
@@ -179,6 +180,11 @@ TEST_F(UninstallerHomeTest, ASystemPackageGoesThroughPackageKitThenItsLeftoversT
     write(entry, "[Desktop Entry]\nType=Application\nName=GIMP\nExec=gimp %U\n");
     write(config / "gimp/2.10/gimprc", "x\n");
     write(cache / "gimp/thumb", std::string(4000, 't'));
+    if (!findProgram("dpkg-query")) GTEST_SKIP() << "no dpkg-query";
+    // dpkg's record of the fixture system: the GIMP package owns its entry.
+    write(systemRoot / "var/lib/dpkg/status", "Package: gimp\nStatus: install ok installed\nArchitecture: amd64\n"
+                                              "Version: 2.10.34-1\nMaintainer: x <x@example.org>\nDescription: d\n");
+    write(systemRoot / "var/lib/dpkg/info/gimp.list", entry.string() + "\n");
     FakePackageKit packageKit;
     packageKit.gimpEntry = QString::fromStdString(entry.string());
     ASSERT_TRUE(packageKit.serveOn(bus));
@@ -213,10 +219,28 @@ TEST_F(UninstallerHomeTest, ASystemPackageGoesThroughPackageKitThenItsLeftoversT
     EXPECT_TRUE(trashedFrom(cache / "gimp").empty());
     EXPECT_TRUE(environment->history()->recent(1).empty());
 
+    // A success that removed nothing: the package is still there, so its data stays too.
     {
         std::lock_guard lock(packageKit.mutex);
         packageKit.refuse = false;
+    }
+    model.uninstall();
+    ASSERT_TRUE(waitUntil([&] { return !model.working(); }));
+    EXPECT_EQ(model.lastFailure(), oLocF("PackageKit 报告已删除，但 %@ 仍已安装，未移动任何文件", {std::string("gimp")}));
+    EXPECT_TRUE(fs::exists(config / "gimp/2.10/gimprc"));
+    EXPECT_TRUE(fs::exists(cache / "gimp/thumb"));
+    EXPECT_TRUE(trashedFrom(config / "gimp").empty());
+    EXPECT_TRUE(environment->history()->recent(1).empty());
+
+    {
+        std::lock_guard lock(packageKit.mutex);
         packageKit.removed.clear();
+        // Removed, its configuration files kept: dpkg's record says so (in the test's own folder).
+        packageKit.onRemove = [root = systemRoot] {
+            write(root / "var/lib/dpkg/status", "Package: gimp\nStatus: deinstall ok config-files\nArchitecture: amd64\n"
+                                                "Version: 2.10.34-1\nMaintainer: x <x@example.org>\nDescription: d\n");
+            write(root / "var/lib/dpkg/info/gimp.list", "");
+        };
     }
     model.uninstall();
     ASSERT_TRUE(waitUntil([&] { return !model.working(); }));

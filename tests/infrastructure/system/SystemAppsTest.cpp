@@ -6,7 +6,9 @@
 #include "infrastructure/cleaning/LocalFileSystemService.h"
 #include "infrastructure/system/SystemApps.h"
 #include "infrastructure/system/UninstallerService.h"
+#include "common/ChildProcess.h"
 #include "platform/FakePackageKit.h"
+#include "platform/privileged/DpkgDatabase.h"
 #include "platform/privileged/FlatpakSystemHelper.h"
 #include "platform/privileged/PackageKitClient.h"
 #include "testkit/FailureText.h"
@@ -77,6 +79,13 @@ TEST(SystemApps, UserLeftoversOfASystemAppInAChineseHome) {
     home.write(".cache/gimp/x", "x");
     home.write(".var/app/org.videolan.VLC/config/vlcrc", "x");
     home.write("下载/gimp-notes.txt", "x");
+    // Autostart entries that start the apps, and one that starts another program.
+    home.write(".config/autostart/gimp-at-login.desktop", "[Desktop Entry]\nType=Application\nName=G\nExec=gimp --no-splash\n");
+    home.write(".config/autostart/media.desktop",
+               "[Desktop Entry]\nType=Application\nName=M\nExec=/usr/bin/flatpak run --branch=stable org.videolan.VLC\n");
+    home.write(".config/autostart/other.desktop",
+               "[Desktop Entry]\nType=Application\nName=O\nExec=/usr/bin/flatpak run org.videolan.VLC.Plugin\n");
+    home.write(".config/autostart/shell.desktop", "[Desktop Entry]\nType=Application\nName=S\nExec=sh -c gimp\n");
     auto fs = std::make_shared<LocalFileSystemService>();
     auto safety = std::make_shared<test::FakeSafetyEngine>();
     UninstallerService::Roots roots;
@@ -87,14 +96,17 @@ TEST(SystemApps, UserLeftoversOfASystemAppInAChineseHome) {
     const UninstallerService uninstaller(fs, safety, home.path(), roots);
     const auto list = SystemApps(sys.roots).list();
     // The installed app belongs to its service, never to the Trash.
+    // Checked ("+") where the entry names the app for sure; a package's command may be another's.
     auto leftovers = [&](const InstalledApp& app) {
         std::vector<std::string> out;
-        for (const auto& item : uninstaller.uninstallTargets(app)) out.push_back(item.url.lexically_relative(home.path()));
+        for (const auto& item : uninstaller.uninstallTargets(app))
+            out.push_back(item.url.lexically_relative(home.path()).string() + (item.isSelected ? " +" : " -"));
         std::sort(out.begin(), out.end());
         return out;
     };
-    EXPECT_EQ(leftovers(list[0]), (std::vector<std::string>{".cache/gimp", ".config/gimp"}));
-    EXPECT_EQ(leftovers(list[2]), (std::vector<std::string>{".var/app/org.videolan.VLC"}));
+    EXPECT_EQ(leftovers(list[0]),
+              (std::vector<std::string>{".cache/gimp -", ".config/autostart/gimp-at-login.desktop -", ".config/gimp -"}));
+    EXPECT_EQ(leftovers(list[2]), (std::vector<std::string>{".config/autostart/media.desktop +", ".var/app/org.videolan.VLC +"}));
 }
 
 // The uninstaller's list on a stock desktop: the system's apps beside the user's own, each
@@ -203,33 +215,83 @@ TEST(SystemApps, DesktopSettingsAreNoAppsAndNamesAreTranslated) {
     EXPECT_EQ(names(), (std::vector<std::string>{"Chromium Web Browser", "GIMP", "VLC", "笔记本", "计算器"}));
 }
 
-TEST(SystemApps, RemovalGoesThroughPackageKitOrSaysItIsMissing) {
+// PackageKit's word is checked against dpkg's record, before (the package it names must be the
+// one dpkg says owns the entry, and the only one) and after (the entry or the package must be
+// gone): any doubt is a failure, with nothing of the user's moved.
+TEST(SystemApps, RemovalGoesThroughPackageKitAndCountsOnlyWhatDpkgConfirms) {
     test::PrivateSessionBus bus;
     if (bus.address().empty()) GTEST_SKIP() << "no dbus-daemon";
+    if (!findProgram("dpkg-query")) GTEST_SKIP() << "no dpkg-query";
     SystemRoot sys;
     const auto list = SystemApps(sys.roots).list();
-    InstalledApp gimp = list[0];
-    gimp.url = "/usr/share/applications/gimp.desktop"; // as the fake service knows it
+    const InstalledApp gimp = list[0];
+    const std::string entry = gimp.url.string();
+    const fs::path admin = sys.root / "var/lib/dpkg";
+    const auto dpkg = std::make_shared<const DpkgDatabase>(admin);
 
     const SystemAppRemover none(std::make_shared<PackageKitClient>(bus.address(), 3000),
-                                std::make_shared<FlatpakSystemHelper>(bus.address(), 3000));
+                                std::make_shared<FlatpakSystemHelper>(bus.address(), 3000), dpkg);
     EXPECT_FALSE(none.canRemove(gimp));
     EXPECT_EQ(test::failureText(none.remove(gimp)), "没有 PackageKit");
     EXPECT_EQ(test::failureText(none.remove(list[2])), "没有 Flatpak 系统助手");
 
     test::FakePackageKit fake;
+    fake.gimpEntry = QString::fromStdString(entry);
     ASSERT_TRUE(fake.serveOn(bus));
     const SystemAppRemover remover(std::make_shared<PackageKitClient>(bus.address(), 3000),
-                                   std::make_shared<FlatpakSystemHelper>(bus.address(), 3000));
+                                   std::make_shared<FlatpakSystemHelper>(bus.address(), 3000), dpkg);
     EXPECT_TRUE(remover.canRemove(gimp));
-    EXPECT_TRUE(remover.remove(gimp));
-    {
+
+    const QString gimpID = QStringLiteral("gimp;2.10.34-1;amd64;installed:debian");
+    const QString libcID = QStringLiteral("libc6;2.36-9;amd64;installed:debian");
+    const std::string installed = "Package: gimp\nStatus: install ok installed\nArchitecture: amd64\nVersion: 2.10.34-1\n"
+                                  "Maintainer: x <x@example.org>\nDescription: d\n";
+    const std::string configFiles = "Package: gimp\nStatus: deinstall ok config-files\nArchitecture: amd64\n"
+                                    "Version: 2.10.34-1\nMaintainer: x <x@example.org>\nDescription: d\n";
+    enum class Does { removeAll, keepEntry, nothing };
+    const struct {
+        const char* what;
+        QStringList named;    // what SearchFiles answers
+        std::string dpkgList; // dpkg's file list of gimp
+        Does does;            // what a successful RemovePackages does on the machine
+        bool refuse;
+        QStringList removed;  // what RemovePackages was asked for
+        std::string failure;  // empty: removed
+    } cases[] = {
+        {"removed", {gimpID}, entry + "\n", Does::removeAll, false, {gimpID}, ""},
+        {"only configuration files left", {gimpID}, entry + "\n", Does::keepEntry, false, {gimpID}, ""},
+        {"success without removing", {gimpID}, entry + "\n", Does::nothing, false, {gimpID},
+         "PackageKit 报告已删除，但 gimp 仍已安装，未移动任何文件"},
+        {"another package", {libcID}, entry + "\n", Does::removeAll, false, {},
+         "PackageKit 给出的软件包 libc6 不是 dpkg 记录的 gimp，未删除任何内容"},
+        {"several packages", {libcID, gimpID}, entry + "\n", Does::removeAll, false, {},
+         "PackageKit 说 " + entry + " 属于多个软件包，未删除任何内容"},
+        {"dpkg knows no owner", {gimpID}, "/usr/bin/gimp\n", Does::removeAll, false, {},
+         "无法从 dpkg 的记录确认 " + entry + " 属于哪个软件包，未删除任何内容"},
+        {"no package named", {}, entry + "\n", Does::removeAll, false, {}, "没有已安装的软件包包含 " + entry},
+        {"declined", {gimpID}, entry + "\n", Does::removeAll, true, {gimpID}, "Not authorized"},
+    };
+    for (const auto& c : cases) {
+        sys.root.write("usr/share/applications/gimp.desktop", "[Desktop Entry]\nType=Application\nName=GIMP\nExec=gimp %U\n");
+        sys.root.write("var/lib/dpkg/status", installed);
+        sys.root.write("var/lib/dpkg/info/gimp.list", c.dpkgList);
+        {
+            std::lock_guard lock(fake.mutex);
+            fake.owners = c.named;
+            fake.refuse = c.refuse;
+            fake.removed.clear();
+            fake.onRemove = [&, does = c.does] {
+                if (does == Does::nothing) return;
+                if (does == Does::removeAll) fs::remove(gimp.url);
+                sys.root.write("var/lib/dpkg/status", does == Does::removeAll ? std::string() : configFiles);
+                sys.root.write("var/lib/dpkg/info/gimp.list", "");
+            };
+        }
+        const auto removed = remover.remove(gimp);
+        EXPECT_EQ(test::failureText(removed).value_or(""), c.failure) << c.what;
         std::lock_guard lock(fake.mutex);
-        EXPECT_EQ(fake.removed, QStringList{QStringLiteral("gimp;2.10.34-1;amd64;installed:debian")});
+        EXPECT_EQ(fake.removed, c.removed) << c.what;
     }
-    InstalledApp stray = gimp;
-    stray.url = "/usr/share/applications/nobody.desktop";
-    EXPECT_EQ(test::failureText(remover.remove(stray)), "没有已安装的软件包包含 /usr/share/applications/nobody.desktop");
 }
 
 } // namespace

@@ -232,5 +232,70 @@ TEST_F(UninstallerServiceTest, AnAppImageAndItsLauncherAreOneApp) {
     EXPECT_TRUE(items[0].isSelected && items[1].isSelected);
 }
 
+// An AppImage's data is named after its launcher, in any case, and autostart entries that start
+// it would start a missing file at every login: all are offered with it. Whether the launcher is
+// named like the app or by an integration tool, the same folders are found; only the entries
+// that start this AppImage are checked, the folders found by a single word are not.
+TEST_F(UninstallerServiceTest, AnAppImageTakesItsDataAndAutostartEntries) {
+    const struct {
+        const char* launcher;
+    } launchers[] = {{"notesapp.desktop"}, {"appimagekit_5f0c2e-NotesApp.desktop"}};
+    for (const auto& c : launchers) {
+        test::TempDir scratch;
+        const auto image = scratch.write("Applications/NotesApp-3.1-x86_64.AppImage", "ELF");
+        const std::string starts = "[Desktop Entry]\nType=Application\nName=NotesApp\nExec=" + image.string();
+        scratch.write(std::string(".local/share/applications/") + c.launcher, starts + " %U\n");
+        for (const char* rel : {".config/notesapp/settings.json", ".local/share/notesapp/notes.db", ".cache/notesapp/c"})
+            scratch.write(rel, "x");
+        scratch.write(".config/autostart/notesapp.desktop", starts + " --hidden\n");
+        scratch.write(".config/autostart/tray.desktop", "[Desktop Entry]\nType=Application\nName=T\nExec=env A=1 \"" +
+                                                            image.string() + "\" --tray\n");
+        scratch.write(".config/autostart/other.desktop", "[Desktop Entry]\nType=Application\nName=O\nExec=" +
+                                                             (scratch / "Applications/Other.AppImage").string() + "\n");
+        scratch.write(".config/notesapp-other/x", "x");
+        UninstallerService::Roots roots;
+        roots.bundleFolders = {scratch / "Applications"};
+        roots.desktopEntries = scratch / ".local/share/applications";
+        roots.configHome = scratch / ".config";
+        roots.cacheHome = scratch / ".cache";
+        roots.dataHome = scratch / ".local/share";
+        roots.stateHome = scratch / ".local/state";
+        const UninstallerService service(std::make_shared<LocalFileSystemService>(), safety, scratch.path(), roots);
+        const auto apps = service.listApps();
+        ASSERT_EQ(apps.size(), 1u) << c.launcher;
+        EXPECT_EQ(apps[0].name, "NotesApp");
+        EXPECT_EQ(apps[0].bundleID, fs::path(c.launcher).stem().string());
+        std::vector<std::string> got;
+        for (const auto& item : service.uninstallTargets(apps[0]))
+            got.push_back(fs::relative(item.url, scratch.path()).string() + (item.isSelected ? " +" : " -"));
+        // The AppImage and its launcher first, then the rest in a stable order.
+        ASSERT_GE(got.size(), 2u);
+        std::sort(got.begin() + 2, got.end());
+        EXPECT_EQ(got, (std::vector<std::string>{"Applications/NotesApp-3.1-x86_64.AppImage +",
+                                                 std::string(".local/share/applications/") + c.launcher + " +",
+                                                 ".cache/notesapp -", ".config/autostart/notesapp.desktop +",
+                                                 ".config/autostart/tray.desktop +", ".config/notesapp -",
+                                                 ".local/share/notesapp -"}))
+            << c.launcher;
+    }
+}
+
+// The desktop's per-app folders are looked up by the app's identifier and name in any case, the
+// exact spelling first.
+TEST_F(UninstallerServiceTest, PerAppFoldersAreFoundInAnyCase) {
+    home.write(".local/share/applications/org.example.Mail.desktop", "[Desktop Entry]\nType=Application\nName=Mail\nExec=mail\n");
+    for (const char* rel : {".config/org.example.Mail/a", ".config/org.example.mail/a", ".cache/ORG.EXAMPLE.MAIL/a",
+                            ".local/share/mail/a", ".local/state/Mail/a", ".config/org.example.Mail2/a"})
+        home.write(rel, "x");
+    const auto apps = service().listApps();
+    ASSERT_EQ(apps.size(), 1u);
+    std::vector<std::string> got;
+    for (const auto& item : service().uninstallTargets(apps[0]))
+        got.push_back(fs::relative(item.url, home.path()).string() + (item.isSelected ? " +" : " -"));
+    EXPECT_EQ(got, (std::vector<std::string>{".local/share/applications/org.example.Mail.desktop +", ".config/org.example.Mail +",
+                                             ".config/org.example.mail +", ".cache/ORG.EXAMPLE.MAIL +", ".local/share/mail -",
+                                             ".local/state/Mail -"}));
+}
+
 } // namespace
 } // namespace ovra

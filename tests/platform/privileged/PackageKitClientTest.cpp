@@ -61,25 +61,34 @@ TEST_F(PackageKitClientTest, FindsTheOwnerAndRemovesItThroughTheService) {
     const PackageKitClient client(bus_->address(), 3000);
     EXPECT_TRUE(client.available());
 
-    const auto owner = client.packageOwning("/usr/share/applications/gimp.desktop");
-    ASSERT_EQ(owner, "gimp;2.10.34-1;amd64;installed:debian");
-    EXPECT_EQ(PackageKitClient::packageName(*owner), "gimp");
-    EXPECT_EQ(client.packageOwning("/usr/share/applications/nobody.desktop"), std::nullopt);
+    const auto owners = client.packagesOwning("/usr/share/applications/gimp.desktop");
+    ASSERT_EQ(owners, std::vector<std::string>{"gimp;2.10.34-1;amd64;installed:debian"});
+    const std::string owner = owners->front();
+    EXPECT_EQ(PackageKitClient::packageName(owner), "gimp");
+    EXPECT_EQ(PackageKitClient::packageArchitecture(owner), "amd64");
+    EXPECT_EQ(PackageKitClient::packageArchitecture("gimp"), "");
+    EXPECT_EQ(client.packagesOwning("/usr/share/applications/nobody.desktop"), std::vector<std::string>{});
     {
         std::lock_guard lock(fake_.mutex);
         EXPECT_EQ(fake_.filter, 4u); // installed packages only
     }
 
-    EXPECT_TRUE(client.removePackages({*owner}));
-    std::lock_guard lock(fake_.mutex);
-    EXPECT_EQ(fake_.removed, QStringList{QStringLiteral("gimp;2.10.34-1;amd64;installed:debian")});
-    EXPECT_EQ(fake_.flags, 0u);
-    // Packages that depend on it are never taken along; the service may ask the user.
-    EXPECT_FALSE(fake_.allowDeps);
-    EXPECT_FALSE(fake_.autoremove);
-    EXPECT_TRUE(fake_.interactive);
-    EXPECT_EQ(fake_.calls, (std::vector<QString>{"CreateTransaction", "SearchFiles", "CreateTransaction", "SearchFiles",
-                                                 "CreateTransaction", "RemovePackages"}));
+    EXPECT_TRUE(client.removePackages({owner}));
+    {
+        std::lock_guard lock(fake_.mutex);
+        EXPECT_EQ(fake_.removed, QStringList{QStringLiteral("gimp;2.10.34-1;amd64;installed:debian")});
+        EXPECT_EQ(fake_.flags, 0u);
+        // Packages that depend on it are never taken along; the service may ask the user.
+        EXPECT_FALSE(fake_.allowDeps);
+        EXPECT_FALSE(fake_.autoremove);
+        EXPECT_TRUE(fake_.interactive);
+        EXPECT_EQ(fake_.calls, (std::vector<QString>{"CreateTransaction", "SearchFiles", "CreateTransaction", "SearchFiles",
+                                                     "CreateTransaction", "RemovePackages"}));
+        fake_.owners = {QStringLiteral("libc6;2.36-9;amd64;installed:debian"), QStringLiteral("gimp;2.10.34-1;amd64;installed:debian")};
+    }
+    // Every package the service names comes back, in its order: which one to remove is the caller's call.
+    EXPECT_EQ(client.packagesOwning("/usr/share/applications/gimp.desktop"),
+              (std::vector<std::string>{"libc6;2.36-9;amd64;installed:debian", "gimp;2.10.34-1;amd64;installed:debian"}));
 }
 
 TEST_F(PackageKitClientTest, ARefusalIsAFailureWithTheServiceWords) {
