@@ -107,19 +107,19 @@ std::optional<PeerProcess> HelperServer::admit(int fd, std::filesystem::path& cl
     // anyone who can reach the socket push every removal record out of the capped log.
     auto peer = PeerProcess::pin(fd);
     if (!peer) {
-        refusals_.refused(LogLevel::error, "无法确认身份的客户端", std::string());
+        refusals_.log(LogLevel::error, "无法确认身份的客户端", std::string());
         return std::nullopt;
     }
     const std::string uid = "uid " + std::to_string(peer->uid());
     const auto requirement = options_.clientRequirement();
     if (!requirement) {
-        refusals_.refused(LogLevel::fault, "Team ID 未配置/非法，拒绝所有连接。请在 Shared/HelperSecurity 设置真实 10 位 Team ID",
+        refusals_.log(LogLevel::fault, "Team ID 未配置/非法，拒绝所有连接。请在 Shared/HelperSecurity 设置真实 10 位 Team ID",
                           uid, peer->pid());
         return std::nullopt;
     }
     const auto exe = options_.peerExecutable(peer->pid());
     if (!exe || !OvraHelperSecurity::isClientAllowed(requirement, *exe) || !peer->stillRunning()) {
-        refusals_.refused(LogLevel::error, "未授权的客户端", uid + " " + (exe ? exe->native() : std::string("?")), peer->pid());
+        refusals_.log(LogLevel::error, "未授权的客户端", uid + " " + (exe ? exe->native() : std::string("?")), peer->pid());
         return std::nullopt;
     }
     client = *requirement;
@@ -205,7 +205,7 @@ void HelperServer::serve(Connection& connection) {
 }
 
 void HelperServer::refuseBusy(int fd) {
-    refusals_.refused(LogLevel::error, "连接数已达上限（" + std::to_string(options_.maxConnections) + "）", std::string());
+    refusals_.log(LogLevel::error, "连接数已达上限（" + std::to_string(options_.maxConnections) + "）", std::string());
     // A fresh socket always has room for this small frame, so the accept loop never waits
     // on the peer here; the deadline only guards against the impossible.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);

@@ -19,7 +19,7 @@ std::string shown(std::string_view text) {
 RefusalLog::RefusalLog(const Logger& log, std::chrono::seconds interval, Clock clock)
     : log_(log), interval_(interval), clock_(clock ? std::move(clock) : [] { return std::chrono::steady_clock::now(); }) {}
 
-void RefusalLog::refused(LogLevel level, const std::string& why, const std::string& peer, std::optional<pid_t> pid) {
+void RefusalLog::log(LogLevel level, const std::string& why, const std::string& peer, std::optional<pid_t> pid) {
     summarise();
     if (!started_) {
         started_ = clock_();

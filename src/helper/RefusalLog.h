@@ -30,7 +30,7 @@ public:
     // One connection turned away for `why`. `peer` names who asked ("uid 1000 /usr/bin/x",
     // empty when unknown) and is what refusals are counted by; `pid` only goes into the line
     // logged in full.
-    void refused(LogLevel level, const std::string& why, const std::string& peer, std::optional<pid_t> pid = std::nullopt);
+    void log(LogLevel level, const std::string& why, const std::string& peer, std::optional<pid_t> pid = std::nullopt);
     // How long until the counted refusals are due to be written; nothing when none are counted.
     std::optional<std::chrono::milliseconds> untilSummary() const;
     // Writes the counted refusals as one line when their interval has ended, or at once with

@@ -36,7 +36,7 @@ TEST(RefusalLog, AFloodIsOneLineAndOneCountAndTheRemovalRecordsStay) {
     Clock::time_point now{100s};
     RefusalLog refusals(file.log, 600s, [&] { return now; });
     for (int i = 0; i < 20'000; ++i) {
-        refusals.refused(LogLevel::error, "未授权的客户端", "uid 1000 /tmp/flood", 4000 + i % 100);
+        refusals.log(LogLevel::error, "未授权的客户端", "uid 1000 /tmp/flood", 4000 + i % 100);
         now += 80us;
     }
     EXPECT_EQ(refusals.untilSummary(), std::chrono::milliseconds(600'000 - 1'600));
@@ -58,11 +58,11 @@ TEST(RefusalLog, EachIntervalNamesItsPeersAndCountsTheRest) {
     Clock::time_point now{100s};
     RefusalLog refusals(file.log, 60s, [&] { return now; });
     EXPECT_FALSE(refusals.untilSummary());
-    refusals.refused(LogLevel::error, "未授权的客户端", "uid 1000 /a", 1);
+    refusals.log(LogLevel::error, "未授权的客户端", "uid 1000 /a", 1);
     EXPECT_FALSE(refusals.untilSummary()) << "nothing counted yet";
     for (int peer = 0; peer < 20; ++peer)
-        for (int i = 0; i < 3; ++i) refusals.refused(LogLevel::error, "未授权的客户端", "uid 1000 /p" + std::to_string(peer));
-    refusals.refused(LogLevel::error, "连接数已达上限（16）", "");
+        for (int i = 0; i < 3; ++i) refusals.log(LogLevel::error, "未授权的客户端", "uid 1000 /p" + std::to_string(peer));
+    refusals.log(LogLevel::error, "连接数已达上限（16）", "");
     now += 59s;
     EXPECT_EQ(refusals.untilSummary(), 1000ms);
     refusals.summarise();
@@ -71,10 +71,10 @@ TEST(RefusalLog, EachIntervalNamesItsPeersAndCountsTheRest) {
     EXPECT_EQ(refusals.untilSummary(), 0ms);
     refusals.summarise();
     now += 5s;
-    refusals.refused(LogLevel::fault, "未配置", "uid 0", 7);
-    refusals.refused(LogLevel::fault, "未配置", "uid 0", 8);
+    refusals.log(LogLevel::fault, "未配置", "uid 0", 7);
+    refusals.log(LogLevel::fault, "未配置", "uid 0", 8);
     now += 61s;
-    refusals.refused(LogLevel::fault, "未配置", "uid 0", 9); // writes the count, then this one in full
+    refusals.log(LogLevel::fault, "未配置", "uid 0", 9); // writes the count, then this one in full
     const auto messages = file.messages();
     ASSERT_EQ(messages.size(), 5u);
     EXPECT_EQ(messages[0], "拒绝连接（未授权的客户端）: pid 1 uid 1000 /a");
