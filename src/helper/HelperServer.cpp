@@ -5,6 +5,7 @@
 #include "shared/HelperFrame.h"
 #include "shared/OvraHelperSecurity.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -102,22 +103,23 @@ using Clock = std::chrono::steady_clock;
 } // namespace
 
 std::optional<PeerProcess> HelperServer::admit(int fd, std::filesystem::path& client) {
+    // Refusals are summarised: connecting costs a peer nothing, and a line for each would let
+    // anyone who can reach the socket push every removal record out of the capped log.
     auto peer = PeerProcess::pin(fd);
     if (!peer) {
-        HelperService::log().error("拒绝无法确认身份的客户端");
+        refusals_.log(LogLevel::error, "无法确认身份的客户端", std::string());
         return std::nullopt;
     }
+    const std::string uid = "uid " + std::to_string(peer->uid());
     const auto requirement = options_.clientRequirement();
     if (!requirement) {
-        HelperService::log().log(LogLevel::fault,
-                                 "Team ID 未配置/非法，拒绝所有连接。请在 Shared/HelperSecurity 设置真实 10 位 Team ID");
+        refusals_.log(LogLevel::fault, "Team ID 未配置/非法，拒绝所有连接。请在 Shared/HelperSecurity 设置真实 10 位 Team ID",
+                          uid, peer->pid());
         return std::nullopt;
     }
     const auto exe = options_.peerExecutable(peer->pid());
     if (!exe || !OvraHelperSecurity::isClientAllowed(requirement, *exe) || !peer->stillRunning()) {
-        HelperService::log().error("拒绝未授权的客户端: pid %d uid %d %{public}s",
-                                   {static_cast<long long>(peer->pid()), static_cast<long long>(peer->uid()),
-                                    exe ? exe->native() : std::string("?")});
+        refusals_.log(LogLevel::error, "未授权的客户端", uid + " " + (exe ? exe->native() : std::string("?")), peer->pid());
         return std::nullopt;
     }
     client = *requirement;
@@ -203,10 +205,7 @@ void HelperServer::serve(Connection& connection) {
 }
 
 void HelperServer::refuseBusy(int fd) {
-    if (!saturated_) {
-        HelperService::log().error("连接数已达上限（%d），拒绝新连接", {static_cast<long long>(options_.maxConnections)});
-        saturated_ = true;
-    }
+    refusals_.log(LogLevel::error, "连接数已达上限（" + std::to_string(options_.maxConnections) + "）", std::string());
     // A fresh socket always has room for this small frame, so the accept loop never waits
     // on the peer here; the deadline only guards against the impossible.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -234,9 +233,13 @@ void HelperServer::run() {
     int pollTimeout = -1;
     while (!stopping_ && listener_) {
         pollfd fds[2] = {{listener_.get(), POLLIN, 0}, {wake_.get(), POLLIN, 0}};
+        // Counted refusals are written when their interval ends, even if no connection comes.
+        const auto summaryDue = refusals_.untilSummary();
+        const int wait = summaryDue ? static_cast<int>(std::min<std::int64_t>(summaryDue->count(), INT_MAX)) : -1;
         // After running out of descriptors the listener stays readable: wait a little
         // instead of spinning until a connection ends.
-        const int n = pollTimeout < 0 ? ::poll(fds, 2, -1) : ::poll(&fds[1], 1, pollTimeout);
+        const int n = pollTimeout < 0 ? ::poll(fds, 2, wait) : ::poll(&fds[1], 1, pollTimeout);
+        refusals_.summarise();
         if (n < 0 && errno != EINTR) break;
         if (stopping_) break;
         if (pollTimeout >= 0) {
@@ -259,7 +262,6 @@ void HelperServer::run() {
             refuseBusy(client.get());
             continue;
         }
-        saturated_ = false;
         std::filesystem::path allowed;
         auto peer = admit(client.get(), allowed);
         if (!peer) continue; // closed without a word
@@ -279,6 +281,7 @@ void HelperServer::run() {
         }
         connections_.push_back(std::move(connection));
     }
+    refusals_.summarise(true);
     // Stop reading only: a call already taken still writes its reply, so a job that finishes
     // is never reported as failed because the daemon was on its way out.
     std::lock_guard lock(mutex_);

@@ -6,12 +6,14 @@
 // every removal or maintenance request is put to the Authority before anything is done.
 // Resources are bounded: at most `maxConnections` connections (one thread each; beyond that
 // a "busy" error and the connection is closed), a deadline for each request to arrive and
-// for each reply to be taken. Ends when idle (see IdleExit) or on stop().
+// for each reply to be taken. Refused connections are logged as a summary (RefusalLog), never
+// a line each. Ends when idle (see IdleExit) or on stop().
 #include "common/OwnedFd.h"
 #include "helper/Authority.h"
 #include "helper/HelperService.h"
 #include "helper/IdleExit.h"
 #include "helper/PeerProcess.h"
+#include "helper/RefusalLog.h"
 
 #include <atomic>
 #include <chrono>
@@ -88,7 +90,7 @@ private:
     OwnedFd wake_; // an eventfd that interrupts the accept loop
     std::atomic<bool> stopping_{false};
     std::atomic<bool> idled_{false};
-    bool saturated_ = false; // the accept loop's own: logs a refusal spell once
+    RefusalLog refusals_{HelperService::log()}; // the accept loop's own
     std::unique_ptr<IdleExit> idle_;
     std::mutex mutex_;
     std::list<std::unique_ptr<Connection>> connections_;

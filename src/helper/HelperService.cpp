@@ -33,6 +33,7 @@ RemoveProtectedReply HelperService::removeProtected(const std::vector<std::strin
     // One summary per request, not a line per path: a request full of junk paths cannot push
     // the real entries out of the size-capped log. The first refusals are named with reasons.
     RemoveProtectedReply reply;
+    if (paths.empty()) return reply; // nothing asked, nothing done: nothing to log
     std::size_t removed = 0, refused = 0;
     std::vector<std::pair<std::string, std::string>> firstRefusals; // path, reason
     const auto refuse = [&](const std::string& received, std::string_view path, std::string reason) {

@@ -1,6 +1,7 @@
 #include "shared/XdgUserDirs.h"
 
 #include "common/AtomicFile.h"
+#include "common/LogText.h"
 #include "common/Paths.h"
 #include "common/Text.h"
 
@@ -32,6 +33,9 @@ void eachFolder(std::string_view text, const std::filesystem::path& home, Found&
             if (raw[i] == '\\' && i + 1 < raw.size()) ++i;
             value += raw[i];
         }
+        // A NUL would end the name where the system reads it ("$HOME/x/..\0" names the home),
+        // and no folder of the user's is named with a control character: such a line is skipped.
+        if (LogText::hasControlCharacter(value)) continue;
         std::filesystem::path folder;
         if (value == "$HOME") continue;
         if (startsWith(value, "$HOME/"))

@@ -10,7 +10,8 @@ namespace ovra {
 
 struct XdgUserDirs {
     // Parses the file's text: lines XDG_<NAME>_DIR="$HOME/..." or "/absolute"; anything else
-    // (comments, relative values, a value that is the home itself) is skipped. Found order.
+    // (comments, relative values, a value that is the home itself or holds a NUL or another
+    // control character) is skipped. Found order.
     static std::vector<std::filesystem::path> parse(std::string_view text, const std::filesystem::path& home);
     // The same, only for lines of `onlyKey` ("XDG_DOWNLOAD_DIR"); empty takes every key.
     static std::vector<std::filesystem::path> parse(std::string_view text, const std::filesystem::path& home,

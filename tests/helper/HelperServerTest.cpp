@@ -1,3 +1,4 @@
+#include "common/AtomicFile.h"
 #include "common/OvraLog.h"
 #include "helper/HelperServer.h"
 #include "helper/HelperService.h"
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <mutex>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -214,6 +216,56 @@ TEST_F(HelperServerTest, ARequestIsLoggedAsOneSummaryNotALinePerPath) {
     for (std::size_t i = 0; i < HelperProtocol::maxRequestPaths; ++i) junk.push_back((outside / ("junk" + std::to_string(i))).native());
     for (int request = 0; request < 3; ++request) EXPECT_EQ(remove(junk).failed, junk);
     EXPECT_EQ(lines() - before, 3 * (HelperService::firstRefusalsLogged + 1));
+}
+
+// An empty removal request does nothing and says nothing.
+TEST_F(HelperServerTest, AnEmptyRemovalRequestLeavesTheLogUntouched) {
+    startServer();
+    remove({(outside / "junk").native()}); // the log file exists
+    const auto before = readFile(LogStore::file());
+    ASSERT_TRUE(before);
+    EXPECT_TRUE(remove({}).failed.empty());
+    EXPECT_EQ(readFile(LogStore::file()), before);
+}
+
+// Thousands of connect-and-close from a peer the gate refuses, against a log far smaller than
+// a line for each would fill: the removal logged before them is still there, and the flood
+// left two lines (the first refusal in full and the count of the others).
+TEST_F(HelperServerTest, ARefusalFloodLeavesTheRemovalRecords) {
+    const auto previous = LogStore::file();
+    LogStore::setFile(t / "log/helper.jsonl", 64 * 1024);
+    struct Restore {
+        fs::path file;
+        ~Restore() { LogStore::setFile(file); }
+    } restore{previous};
+    t.write("caches/victim", "v");
+    startServer();
+    EXPECT_TRUE(remove({(caches / "victim").native()}).failed.empty());
+    stopServer();
+
+    requirement = "/bin/true";
+    startServer();
+    constexpr int flood = 3000;
+    for (int i = 0; i < flood; ++i) {
+        OwnedFd fd = connectTo(socketPath);
+        ASSERT_TRUE(fd);
+        std::string body; // turned away without a word: closed once the gate has judged it
+        ASSERT_EQ(HelperFrame::read(fd.get(), body, std::chrono::steady_clock::now() + 10s), HelperFrame::ReadStatus::closed);
+    }
+    stopServer(); // writes the count
+
+    std::vector<std::string> messages;
+    for (const char* generation : {".1", ""}) {
+        std::ifstream in(t.path().native() + "/log/helper.jsonl" + generation);
+        for (std::string line; std::getline(in, line);) messages.push_back(nlohmann::json::parse(line).at("message"));
+    }
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_TRUE(messages[0].starts_with("删除请求: 1 项, 已删除 1 项")) << messages[0];
+    EXPECT_TRUE(messages[1].starts_with("拒绝连接（未授权的客户端）: pid " + std::to_string(::getpid()))) << messages[1];
+    EXPECT_NE(messages[2].find("另拒绝 " + std::to_string(flood - 1) + " 次连接: 未授权的客户端: uid " +
+                               std::to_string(::getuid()) + " " + self.native() + " ×" + std::to_string(flood - 1)),
+              std::string::npos)
+        << messages[2];
 }
 
 TEST_F(HelperServerTest, RunsOnlyTheTasksOfItsTable) {

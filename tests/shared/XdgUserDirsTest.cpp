@@ -24,6 +24,26 @@ TEST(XdgUserDirs, ParsesTheFoldersOfUserDirsDirs) {
               (std::vector<fs::path>{"/home/bob/桌面", "/home/bob/下载", "/data/My \"Docs\"", "/home/bob/视频"}));
 }
 
+// A NUL ends a name where the system reads it: "$HOME/x/..\0" would name the home itself and
+// make all of it a content folder. A value holding a NUL or another control character is
+// skipped, the lines around it are kept.
+TEST(XdgUserDirs, AValueWithANulOrAControlCharacterIsSkipped) {
+    using namespace std::string_literals;
+    test::TempDir t;
+    const std::string values[] = {"$HOME/x/..\0"s, "$HOME/Music\0/.."s, "$HOME/Down\tloads", "$HOME/Down\rloads",
+                                  "$HOME/\x1b[2J", "/data/\x7f", "$HOME/\xc2\x85"};
+    for (const auto& value : values) {
+        SCOPED_TRACE(testing::PrintToString(value));
+        const std::string text =
+            "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"" + value + "\"\nXDG_MUSIC_DIR=\"$HOME/Music\"\n";
+        EXPECT_EQ(XdgUserDirs::parse(text, "/home/bob"), (std::vector<fs::path>{"/home/bob/Desktop", "/home/bob/Music"}));
+        EXPECT_FALSE(XdgUserDirs::named(text, "DOCUMENTS", "/home/bob"));
+        // The same from a fixture home's file.
+        t.write(".config/user-dirs.dirs", text);
+        EXPECT_EQ(XdgUserDirs::read(t.path(), t / ".config"), (std::vector<fs::path>{t / "Desktop", t / "Music"}));
+    }
+}
+
 TEST(XdgUserDirs, ReadsTheFileOfTheConfigFolder) {
     test::TempDir t;
     t.write(".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");

@@ -59,6 +59,7 @@ MenuBarController::MenuBarController(AppModel& model, std::shared_ptr<Defaults> 
       popover_(std::make_unique<MenuBarPopover>(options_.clock, options_.pointer)) {
     debounce_.setSingleShot(true);
     debounce_.setInterval(debounceMs);
+    debounce_.setTimerType(Qt::PreciseTimer); // a coarse timer may fire up to 5 % early
     connect(&debounce_, &QTimer::timeout, this, &MenuBarController::rebuild);
     showTimer_.setSingleShot(true);
     connect(&showTimer_, &QTimer::timeout, this, [this] {

@@ -89,6 +89,7 @@ public:
     // Runs a rebuild the debounce is waiting for now.
     void runPendingRebuild();
     bool rebuildPending() const { return debounce_.isActive(); }
+    Qt::TimerType rebuildTimerType() const { return debounce_.timerType(); }
     int rebuildCount() const { return rebuilds_; }
 
     // What an item draws for a snapshot; none for an id outside the table.

@@ -267,7 +267,12 @@ void SettingsPage::clearHistory() {
 
 void SettingsPage::removeIgnored(const QString& path) {
     const auto& store = context_.env->ignoreList();
-    store->remove(path.toStdString());
+    // The row shows the name as text; the entry keeps the name's bytes, which need not be UTF-8.
+    for (const auto& p : store->all())
+        if (q(p) == path) {
+            store->remove(p);
+            break;
+        }
     ignored_.clear();
     for (const auto& p : store->all()) ignored_ << q(p);
     refreshCards();

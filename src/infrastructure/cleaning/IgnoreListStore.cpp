@@ -1,6 +1,7 @@
 #include "infrastructure/cleaning/IgnoreListStore.h"
 
 #include "common/Paths.h"
+#include "domain/FileUrl.h"
 #include "platform/settings/Defaults.h"
 
 #include <QStringList>
@@ -14,7 +15,13 @@ IgnoreListStore::IgnoreListStore(std::shared_ptr<Defaults> defaults) : defaults_
     const QVariant v = defaults_->value(QString::fromLatin1(key));
     // An INI file gives a one-element list back as a plain string.
     if (v.typeId() != QMetaType::QStringList && v.typeId() != QMetaType::QString) return;
-    for (const QString& s : v.toStringList()) paths_.insert(s.toStdString());
+    for (const QString& s : v.toStringList()) {
+        if (!s.startsWith(QLatin1String("file:"))) {
+            paths_.insert(s.toStdString()); // written as plain text before entries were URLs
+            continue;
+        }
+        if (auto path = pathFromFileUrlText(s.toStdString())) paths_.insert(path->native());
+    }
 }
 
 bool IgnoreListStore::isIgnored(const std::filesystem::path& url) const {
@@ -55,7 +62,9 @@ void IgnoreListStore::writeLocked() {
     if (!defaults_) return;
     QStringList list;
     list.reserve(static_cast<qsizetype>(paths_.size()));
-    for (const auto& p : paths_) list << QString::fromStdString(p);
+    // As file URLs: a name that is not UTF-8 (common in archives unpacked from other code
+    // pages) keeps its bytes, where a text conversion would replace them.
+    for (const auto& p : paths_) list << QString::fromStdString(fileUrlText(p));
     defaults_->setValue(QString::fromLatin1(key), list);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Paths the user never wants offered for cleaning again, kept in the settings under
-// "ovra.ignoreList". A location is ignored when it equals an ignored path or lies below one.
+// "ovra.ignoreList" as file URLs (the path's bytes percent-encoded, so any name comes back
+// as it was; plain paths stored before are read as well). A location is ignored when it
+// equals an ignored path or lies below one.
 // Thread-safe: any thread may call it.
 #include <filesystem>
 #include <memory>

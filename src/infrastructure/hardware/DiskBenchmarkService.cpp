@@ -132,13 +132,20 @@ std::optional<DiskBenchmarkResult> DiskBenchmarkService::run(const std::string& 
         return std::nullopt;
     }
     auto& io = *options_.io;
-    // The first folder where the test file can be made: a read-only one is passed over.
+    // The first folder with room for the run where the test file can be made: the free space
+    // is judged before anything is created, so a nearly full volume is never filled further,
+    // and a read-only folder is passed over.
     std::unique_ptr<BenchmarkFile> handle;
-    std::filesystem::path folder, file;
+    std::filesystem::path file;
+    std::optional<std::int64_t> budget;
     for (const auto& candidate : folders) {
+        budget = targetBytes(io.availableBytes(candidate).value_or(0), options_.limits);
+        if (!budget) {
+            OvraLog::app().error("Disk benchmark: too little free space in %{public}s", {candidate.string()});
+            continue;
+        }
         const auto path = candidate / ("ovra-diskbench-" + Uuid::random().text() + ".bin");
         if ((handle = io.createExclusive(path))) {
-            folder = candidate;
             file = path;
             break;
         }
@@ -149,11 +156,6 @@ std::optional<DiskBenchmarkResult> DiskBenchmarkService::run(const std::string& 
         return std::nullopt;
     }
     TestFileRemover remover{io, file};
-    const auto budget = targetBytes(io.availableBytes(folder).value_or(0), options_.limits);
-    if (!budget) {
-        report(DiskBenchmarkPhase::failed());
-        return std::nullopt;
-    }
 
     AlignedBuffer buffer(static_cast<std::size_t>(options_.limits.chunkBytes));
     if (!buffer.data || !fillSecureRandom(buffer.span())) {

@@ -130,7 +130,8 @@ void MetricsHistoryStore::load(double now) {
     const auto elements = file.state == StoreFile::State::read ? splitStoreRecords(file.text, bounds) : std::nullopt;
     if (!elements) return setAside("damaged");
     loaded.reserve(elements->size());
-    std::size_t skipped = 0;
+    std::size_t unreadable = 0;
+    std::size_t ahead = 0;
     std::size_t refused = 0;
     for (const StoreRecord& element : *elements) {
         if (element.refusal != StoreRecord::Refusal::none) {
@@ -139,15 +140,22 @@ void MetricsHistoryStore::load(double now) {
         }
         const auto item = nlohmann::json::parse(element.text, nullptr, false);
         auto p = decodePoint(item);
-        if (!p || p->t > now + kFutureTolerance) {
-            ++skipped;
+        if (!p) {
+            ++unreadable;
+            continue;
+        }
+        if (p->t > now + kFutureTolerance) {
+            ++ahead;
             continue;
         }
         loaded.push_back(*p);
     }
-    if (skipped) OvraLog::history().error("指标历史跳过 %d 条无效记录", {static_cast<std::int64_t>(skipped)});
-    // A point beyond the bounds was not written here: the file keeps it, set aside.
+    if (unreadable || ahead)
+        OvraLog::history().error("指标历史跳过 %d 条无效记录", {static_cast<std::int64_t>(unreadable + ahead)});
+    // A point beyond the bounds or one that could not be read was not written here: the next
+    // write would lose it, so the file keeps it, set aside.
     if (refused) setAside("holds records beyond the bounds");
+    else if (unreadable) setAside("holds records that cannot be read");
 }
 
 void MetricsHistoryStore::record(const MetricsHistoryPoint& point, double now) {

@@ -63,7 +63,10 @@ std::optional<std::map<std::string, std::int64_t>> ProcFs::parseMemInfo(std::str
         auto v = parseInt(f[0]);
         if (!v || *v < 0) continue;
         const bool kib = f.size() > 1 && f[1] == "kB";
-        out[std::string(line.substr(0, colon))] = kib ? *v * 1024 : *v;
+        // A figure too large for bytes in 64 bits stays at the largest one.
+        std::int64_t bytes = *v;
+        if (kib && __builtin_mul_overflow(*v, std::int64_t{1024}, &bytes)) bytes = std::numeric_limits<std::int64_t>::max();
+        out[std::string(line.substr(0, colon))] = bytes;
     }
     if (out.empty()) return std::nullopt;
     return out;

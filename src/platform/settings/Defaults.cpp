@@ -2,14 +2,18 @@
 
 #include "common/AtomicFile.h"
 #include "common/DamagedFile.h"
+#include "common/OwnedFd.h"
+#include "common/Text.h"
 #include "common/OvraLog.h"
 #include "platform/settings/AppPaths.h"
 
+#include <QEvent>
 #include <QHash>
 #include <QMutexLocker>
 
 #include <cerrno>
 #include <cmath>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -52,43 +56,109 @@ bool makeSafeToWrite(const fs::path& file) {
 // file is set aside unread, with the reason logged, and a fresh one used.
 constexpr off_t kMaxSettingsBytes = 8 << 20;
 
+// What the settings path holds, judged without blocking: something that is not a regular file
+// (or a link to one) is never opened, and the file is opened non-blocking and checked again
+// once open, so a pipe put there in between cannot hold the thread either.
+enum class Found {
+    missing,
+    regular,    // a regular file of valid UTF-8, within the bound
+    notRegular, // a pipe, a device, a folder... or a link to one
+    tooLarge,   // not read
+    notUtf8,    // bytes the INI reader would replace with U+FFFD, losing them at the next save
+    unreadable,
+};
+
+Found examine(const fs::path& file, off_t* size = nullptr) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0) return errno == ENOENT ? Found::missing : Found::unreadable;
+    const bool link = S_ISLNK(st.st_mode);
+    if (link && ::stat(file.c_str(), &st) != 0) return errno == ENOENT ? Found::notRegular : Found::unreadable;
+    if (!S_ISREG(st.st_mode)) return Found::notRegular;
+    // A link to a regular file is read through (it is replaced by a regular copy at the first write).
+    OwnedFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (link ? 0 : O_NOFOLLOW)));
+    if (!fd) return errno == ELOOP ? Found::notRegular : Found::unreadable;
+    if (::fstat(fd.get(), &st) != 0) return Found::unreadable;
+    if (!S_ISREG(st.st_mode)) return Found::notRegular;
+    if (size) *size = st.st_size;
+    if (st.st_size > kMaxSettingsBytes) return Found::tooLarge;
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return Found::unreadable;
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+        if (bytes.size() > static_cast<std::size_t>(kMaxSettingsBytes)) return Found::tooLarge;
+    }
+    return isValidUtf8(bytes) ? Found::regular : Found::notUtf8;
+}
+
+// Moves a file that is too large, not UTF-8 or unreadable aside, so its bytes survive the
+// fresh file written after it. False when it is still in the way.
+bool setAsideDamagedSettings(const fs::path& file, Found found, off_t size) {
+    const auto aside = setAsideDamaged(file);
+    const std::string where = aside ? aside->native() : file.native();
+    switch (found) {
+    case Found::tooLarge:
+        // Reading it would hold the start for seconds; its bytes stay beside the fresh file.
+        if (aside)
+            OvraLog::app().error("设置文件过大（%{public}s 字节），未读取，已移至 %{public}s", {std::to_string(size), where});
+        else
+            OvraLog::app().error("设置文件过大（%{public}s 字节），也无法移开：%{public}s", {std::to_string(size), where});
+        break;
+    case Found::notUtf8:
+        if (aside)
+            OvraLog::app().error("设置文件不是有效的 UTF-8，已移至 %{public}s", {where});
+        else
+            OvraLog::app().error("设置文件不是有效的 UTF-8，也无法移开：%{public}s", {where});
+        break;
+    default:
+        if (aside)
+            OvraLog::app().error("设置文件无法读取，已移至 %{public}s", {where});
+        else
+            OvraLog::app().error("设置文件无法读取，也无法移开：%{public}s", {where});
+        break;
+    }
+    return aside.has_value();
+}
+
+bool isDamaged(Found found) { return found == Found::tooLarge || found == Found::notUtf8; }
+
 // Opens the settings: a file that is not a regular file (or a link to one) is made safe
-// first, so it is never read either; a file QSettings cannot read is set aside and a fresh
-// one used, so the next setting does not overwrite what it held.
+// first, so it is never read either; a file that is too large, not UTF-8 or that QSettings
+// cannot read is set aside and a fresh one used, so the next setting does not overwrite what
+// it held.
 std::unique_ptr<QSettings> openSettings(const QString& filePath) {
     const fs::path file = filePath.toStdString();
-    struct stat st {};
-    if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) makeSafeToWrite(file);
-    if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kMaxSettingsBytes) {
-        // Reading it would hold the start for seconds; its bytes stay beside the fresh file.
-        if (const auto aside = setAsideDamaged(file))
-            OvraLog::app().error("设置文件过大（%{public}s 字节），未读取，已移至 %{public}s",
-                                 {std::to_string(st.st_size), aside->native()});
-        else
-            OvraLog::app().error("设置文件过大（%{public}s 字节），也无法移开：%{public}s",
-                                 {std::to_string(st.st_size), file.native()});
+    off_t size = 0;
+    Found found = examine(file, &size);
+    if (found == Found::notRegular) {
+        makeSafeToWrite(file);
+        found = examine(file, &size);
     }
+    if (isDamaged(found)) setAsideDamagedSettings(file, found, size);
     auto settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
+    struct stat st {};
     if (settings->status() == QSettings::NoError || ::lstat(file.c_str(), &st) != 0) return settings;
     settings.reset();
-    if (const auto aside = setAsideDamaged(file))
-        OvraLog::app().error("设置文件无法读取，已移至 %{public}s", {aside->native()});
-    else
-        OvraLog::app().error("设置文件无法读取，也无法移开：%{public}s", {file.native()});
+    setAsideDamagedSettings(file, Found::unreadable, 0);
     return std::make_unique<QSettings>(filePath, QSettings::IniFormat);
 }
 
-// Writes the pending changes unless the file cannot be made safe to write. The caller holds
-// the lock.
-void save(QSettings& settings) {
-    if (makeSafeToWrite(settings.fileName().toStdString())) settings.sync();
+QHash<QString, QVariant> valuesOf(const QSettings& settings) {
+    QHash<QString, QVariant> values;
+    for (const auto& key : settings.allKeys()) values.insert(key, settings.value(key));
+    return values;
 }
 
 } // namespace
 
 // A file that cannot be read is set aside ("Ovra.conf.damaged-<date>") before a fresh one is
 // written; the file is never written through a link, nor when it is not a regular file.
-Defaults::Defaults(const QString& filePath, QObject* parent) : QObject(parent), settings_(openSettings(filePath)) {}
+Defaults::Defaults(const QString& filePath, QObject* parent) : QObject(parent), settings_(openSettings(filePath)) {
+    settings_->installEventFilter(this);
+}
 
 std::shared_ptr<Defaults> Defaults::openUserDefaults() {
     return std::make_shared<Defaults>(QString::fromStdString(AppPaths::fromEnvironment().configFile.string()));
@@ -154,7 +224,7 @@ void Defaults::setValue(const QString& key, const QVariant& value) {
     {
         QMutexLocker lock(&mutex_);
         settings_->setValue(key, value);
-        save(*settings_);
+        saveLocked();
     }
     emit changed(key);
 }
@@ -166,28 +236,40 @@ void Defaults::remove(const QString& key) {
         QMutexLocker lock(&mutex_);
         if (!settings_->contains(key)) return;
         settings_->remove(key);
-        save(*settings_);
+        saveLocked();
     }
     emit changed(key);
 }
 
 void Defaults::sync() {
     QMutexLocker lock(&mutex_);
-    save(*settings_);
+    saveLocked();
 }
 
 QStringList Defaults::reload() {
     QStringList differing;
     {
         QMutexLocker lock(&mutex_);
-        const auto snapshot = [this] {
-            QHash<QString, QVariant> values;
-            for (const auto& key : settings_->allKeys()) values.insert(key, settings_->value(key));
-            return values;
-        };
-        const auto before = snapshot();
+        const fs::path file = settings_->fileName().toStdString();
+        off_t size = 0;
+        const Found found = examine(file, &size);
+        if (found == Found::notRegular || found == Found::unreadable) {
+            // Never opened: the settings stay as they are, and the next write moves it aside.
+            OvraLog::app().error("设置文件不是可读的普通文件，未重新读取：%{public}s", {file.native()});
+            return {};
+        }
+        const auto before = valuesOf(*settings_);
+        if (isDamaged(found)) {
+            // Damaged while the app runs: kept aside, and the settings as they were written anew.
+            if (setAsideDamagedSettings(file, found, size)) rewriteLocked(before);
+            return {};
+        }
         settings_->sync();
-        const auto after = snapshot();
+        if (settings_->status() == QSettings::FormatError) {
+            if (setAsideDamagedSettings(file, Found::unreadable, size)) rewriteLocked(before);
+            return {};
+        }
+        const auto after = valuesOf(*settings_);
         for (auto it = after.constBegin(); it != after.constEnd(); ++it)
             if (!before.contains(it.key()) || before.value(it.key()) != it.value()) differing << it.key();
         for (auto it = before.constBegin(); it != before.constEnd(); ++it)
@@ -198,9 +280,44 @@ QStringList Defaults::reload() {
     return differing;
 }
 
+void Defaults::saveLocked() {
+    const fs::path file = settings_->fileName().toStdString();
+    off_t size = 0;
+    const Found found = examine(file, &size);
+    if (found == Found::notRegular) {
+        // Put there since the last read: moved aside (a link replaced), and the settings
+        // written to a fresh file, as the write would otherwise keep only what changed.
+        if (makeSafeToWrite(file)) rewriteLocked(valuesOf(*settings_));
+        return;
+    }
+    // The write reads the file first: damage put there since the last read would be read back
+    // and saved over, so it is set aside and the settings written to a fresh file (or, when it
+    // cannot be moved, nothing is written over it).
+    if (isDamaged(found)) {
+        if (setAsideDamagedSettings(file, found, size)) rewriteLocked(valuesOf(*settings_));
+        return;
+    }
+    if (makeSafeToWrite(file)) settings_->sync();
+}
+
+void Defaults::rewriteLocked(const QHash<QString, QVariant>& values) {
+    const QString name = settings_->fileName();
+    settings_ = std::make_unique<QSettings>(name, QSettings::IniFormat);
+    settings_->installEventFilter(this);
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) settings_->setValue(it.key(), it.value());
+    if (makeSafeToWrite(name.toStdString())) settings_->sync();
+}
+
+bool Defaults::eventFilter(QObject* watched, QEvent* event) {
+    // Every change is written at once (saveLocked); the toolkit's own deferred write would read
+    // the file again without the checks above.
+    if (event->type() == QEvent::UpdateRequest && watched == settings_.get()) return true;
+    return QObject::eventFilter(watched, event);
+}
+
 QStringList Defaults::allKeys() const {
     QMutexLocker lock(&mutex_);
-    save(*settings_);
+    const_cast<Defaults*>(this)->saveLocked(); // reads the file now
     return settings_->allKeys();
 }
 

@@ -2,6 +2,7 @@
 // The user's settings: an INI file behind typed getters that take the caller's default,
 // JSON values stored as bytes, and a changed(key) signal. Thread-safe.
 #include <QByteArray>
+#include <QHash>
 #include <QMutex>
 #include <QObject>
 #include <QSettings>
@@ -40,6 +41,9 @@ public:
     void sync();
     // Reads the file again, which another process or an editor may have changed, and emits
     // changed(key) for every key added, removed or given another value there. Returns those keys.
+    // Never blocks on what stands at the path: something that is not a regular file is not
+    // opened (the settings stay as they are); a file that is damaged (too large, not UTF-8,
+    // unreadable to the INI reader) is set aside and the settings as they were written anew.
     QStringList reload();
 
     QString fileName() const;
@@ -48,7 +52,15 @@ signals:
     // Emitted on the thread that made the change.
     void changed(const QString& key);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Writes the pending changes after checking the file (the caller holds the lock).
+    void saveLocked();
+    // A fresh settings file holding `values`, after the damaged one was moved aside.
+    void rewriteLocked(const QHash<QString, QVariant>& values);
+
     mutable QMutex mutex_;
     std::unique_ptr<QSettings> settings_;
 };

@@ -117,6 +117,8 @@ TEST_F(MenuBarControllerTest, ABurstOfSettingsWritesRebuildsOnceAndKeepsItems) {
     const int adds = host.adds;
     for (int i = 0; i < 10; ++i) set("ovra.mb.disk", i % 2 == 0);
     EXPECT_TRUE(c->rebuildPending());
+    // A coarse timer may fire up to 5 % (7 ms) before the debounce interval is over.
+    EXPECT_EQ(c->rebuildTimerType(), Qt::PreciseTimer);
     EXPECT_EQ(c->rebuildCount(), before);
     c->runPendingRebuild();
     EXPECT_EQ(c->rebuildCount(), before + 1);

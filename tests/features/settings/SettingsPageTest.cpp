@@ -12,6 +12,7 @@
 #include "features/settings/SettingsStylePreview.h"
 #include "features/settings/SettingsWidgets.h"
 #include "infrastructure/cleaning/HistoryStore.h"
+#include "infrastructure/cleaning/IgnoreListStore.h"
 #include "infrastructure/updates/UpdateChecker.h"
 #include "platform/settings/Defaults.h"
 
@@ -355,6 +356,20 @@ TEST_F(SettingsPageTest, ResetWritesFalseUnderBothKeysOnly) {
     EXPECT_FALSE(fx.defaults->boolValue(QStringLiteral("ovra.onboarded"), true));
     EXPECT_FALSE(fx.defaults->boolValue(QStringLiteral("ovra.fdaDismissed"), true));
     EXPECT_EQ(model->language(), language);
+}
+
+// An ignored name that is not UTF-8 shows with a replacement character; its remove button
+// still takes the entry, whose bytes differ from the text shown.
+TEST_F(SettingsPageTest, AnIgnoredNameThatIsNotUtf8CanBeRemoved) {
+    const auto store = model->env()->ignoreList();
+    store->add(fx.dir / "\xd6\xd0\xce\xc4");
+    store->add(fx.dir / "Projects");
+    auto page = makePage();
+    page->load();
+    ASSERT_EQ(page->ignored().size(), 2);
+    page->removeIgnored(QString::fromStdString((fx.dir / "\xd6\xd0\xce\xc4").native()));
+    EXPECT_EQ(store->all(), (std::vector<std::string>{(fx.dir / "Projects").native()}));
+    EXPECT_EQ(page->ignored(), (QStringList{QString::fromStdString((fx.dir / "Projects").native())}));
 }
 
 TEST_F(SettingsPageTest, VersionTextFallsBackPerEntry) {

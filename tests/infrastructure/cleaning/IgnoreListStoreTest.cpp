@@ -2,6 +2,9 @@
 #include "platform/settings/Defaults.h"
 #include "testkit/TempDir.h"
 
+#include <QStringList>
+
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace ovra {
@@ -56,6 +59,36 @@ TEST(IgnoreListStore, StoresEachPathOnceAndRewritesOnEveryChange) {
     IgnoreListStore reopened(openDefaults(t));
     EXPECT_EQ(reopened.all(), (std::vector<std::string>{"/a/x"}));
     EXPECT_TRUE(reopened.isIgnored("/a/x/y"));
+}
+
+// A name that is not UTF-8 (GBK "中文" from an unpacked archive) comes back byte for byte
+// after a restart, with the others; entries stored as plain text before are still read.
+TEST(IgnoreListStore, EveryNameKeepsItsBytesAcrossARestart) {
+    TempDir t;
+    const std::vector<std::string> paths = {"/home/me/\xd6\xd0\xce\xc4/old.zip", "/home/me/\xff", "/home/me/图片/旧",
+                                            "/home/me/100% done?#x", "/home/me/a b/c"};
+    {
+        IgnoreListStore store(openDefaults(t));
+        for (const auto& p : paths) store.add(p);
+    }
+    IgnoreListStore reopened(openDefaults(t));
+    auto sorted = paths;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(reopened.all(), sorted);
+    EXPECT_TRUE(reopened.isIgnored("/home/me/\xd6\xd0\xce\xc4/old.zip"));
+    EXPECT_FALSE(reopened.isIgnored("/home/me/\xef\xbf\xbd\xef\xbf\xbd/old.zip")) << "not the replaced name";
+    EXPECT_TRUE(reopened.isIgnored("/home/me/\xff/inside"));
+    reopened.remove("/home/me/\xff");
+    EXPECT_EQ(IgnoreListStore(openDefaults(t)).all().size(), paths.size() - 1);
+
+    // The list as an earlier version wrote it: plain paths.
+    TempDir before;
+    openDefaults(before)->setValue(IgnoreListStore::key, QStringList{"/home/me/Projects", "/home/me/下载"});
+    IgnoreListStore old(openDefaults(before));
+    EXPECT_EQ(old.all(), (std::vector<std::string>{"/home/me/Projects", "/home/me/下载"}));
+    old.add("/home/me/new");
+    EXPECT_EQ(IgnoreListStore(openDefaults(before)).all(),
+              (std::vector<std::string>{"/home/me/Projects", "/home/me/new", "/home/me/下载"}));
 }
 
 TEST(IgnoreListStore, MalformedValueReadsAsEmpty) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -21,6 +22,7 @@ constexpr std::int64_t kChunk = 64 * 1024;
 class FakeIo : public LinuxDiskBenchmarkIo {
 public:
     std::int64_t available = 100 * kChunk;
+    std::map<fs::path, std::int64_t> availableIn; // folders with another free space than `available`
     std::set<fs::path> memoryBacked;
     std::set<fs::path> readOnly; // folders whose file system refuses new files (EROFS)
     std::vector<fs::path> refused;
@@ -30,7 +32,10 @@ public:
     std::int64_t reserved = 0; // the layout asked for before writing
     std::vector<fs::path> created;
 
-    std::optional<std::int64_t> availableBytes(const fs::path&) override { return available; }
+    std::optional<std::int64_t> availableBytes(const fs::path& folder) override {
+        const auto it = availableIn.find(folder);
+        return it == availableIn.end() ? available : it->second;
+    }
     bool isDiskBacked(const fs::path& folder) override { return !memoryBacked.count(folder); }
     std::unique_ptr<BenchmarkFile> createExclusive(const fs::path& file) override {
         if (readOnly.count(file.parent_path())) {
@@ -235,6 +240,26 @@ TEST(DiskBenchmarkService, AFolderThatRefusesTheTestFileIsPassedOver) {
     EXPECT_FALSE(none.run(refused));
     EXPECT_EQ(none.phases.back(), DiskBenchmarkPhase::failed());
     EXPECT_EQ(none.io->refused.size(), 2u);
+    EXPECT_TRUE(refused.history().empty());
+}
+
+// The free space is judged before the test file is made: a volume short of it never gets
+// one (which would fill it further), and the next folder with room is taken.
+TEST(DiskBenchmarkService, AFolderShortOfSpaceGetsNoTestFile) {
+    Bench b;
+    b.io->availableIn[b.tmp()] = b.limits.minimumBudget - 1;
+    auto service = b.make({b.tmp(), b.dir / "other"});
+    ASSERT_TRUE(b.run(service));
+    ASSERT_EQ(b.io->created.size(), 1u);
+    EXPECT_EQ(b.io->created[0].parent_path(), b.dir / "other");
+
+    Bench full;
+    full.io->available = full.limits.minimumBudget - 1;
+    auto refused = full.make({full.tmp(), full.dir / "other"});
+    EXPECT_FALSE(full.run(refused));
+    EXPECT_EQ(full.phases.back(), DiskBenchmarkPhase::failed());
+    EXPECT_TRUE(full.io->created.empty());
+    EXPECT_EQ(full.leftovers(), 0u);
     EXPECT_TRUE(refused.history().empty());
 }
 

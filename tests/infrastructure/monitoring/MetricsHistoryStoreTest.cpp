@@ -122,8 +122,9 @@ TEST(MetricsHistoryStore, RecordingGoesOnAfterTheClockIsSetBack) {
     EXPECT_EQ(week[1].cpu, 0.6);
 }
 
-// A damaged file, one beyond the store's bounds or one with a point nested or sized beyond
-// them is set aside byte for byte (the oversized one unread); the points within the bounds stay.
+// A damaged file, one beyond the store's bounds, one with a point nested or sized beyond them
+// or one with a point that cannot be read is set aside byte for byte (the oversized one
+// unread); the points within the bounds stay.
 TEST(MetricsHistoryStore, CorruptAndOversizedFilesAreKeptAside) {
     const std::string good = R"({"t":1699999940,"cpu":0.5,"mem":0.4,"gpu":0.1,"netDown":1,"netUp":2})";
     struct Case {
@@ -137,6 +138,9 @@ TEST(MetricsHistoryStore, CorruptAndOversizedFilesAreKeptAside) {
         {"nested point", "[" + good + "," + std::string(100000, '[') + std::string(100000, ']') + "]", 0, 1},
         {"oversized point", "[" + good + R"(,{"t":1,"pad":")" + std::string(4096, 'x') + R"("}])", 0, 1},
         {"oversized file", "[" + good + "]", MetricsHistoryStore::bounds.fileBytes + 1, 0},
+        // Points the store cannot read would be gone with the next write.
+        {"unreadable point", "[" + good + R"(,{"t":"soon","cpu":0.5,"mem":0.4,"gpu":0.1,"netDown":1,"netUp":2}])", 0, 1},
+        {"not UTF-8", "[" + good + ",{\"t\":1699999000,\"cpu\":0.5,\"mem\":0.4,\"gpu\":0.1,\"netDown\":1,\"netUp\":2,\"n\":\"\xff\xfe\"}]", 0, 1},
     };
     for (const auto& c : cases) {
         TempDir d;

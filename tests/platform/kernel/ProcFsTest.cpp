@@ -105,6 +105,26 @@ TEST(ProcFs, MemoryPagingLoadUptimeAndThermal) {
     EXPECT_FALSE(ProcFs(d / "none").thermalState());
 }
 
+// A kB figure whose bytes do not fit in 64 bits stays at the largest value instead of
+// wrapping (or, signed, being undefined).
+TEST(ProcFs, MemInfoBytesSaturateAtTheLargestValue) {
+    constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    struct Case {
+        const char* line;
+        std::int64_t bytes;
+    } cases[] = {
+        {"A: 9007199254740991 kB", 9007199254740991LL * 1024}, // 2^53 - 1 kB: the largest that fits
+        {"A: 9007199254740992 kB", max},                      // 2^53 kB
+        {"A: 9223372036854775807 kB", max},
+        {"A: 9223372036854775807", max}, // no unit: taken as it stands
+    };
+    for (const auto& c : cases) {
+        const auto mem = ProcFs::parseMemInfo(c.line);
+        ASSERT_TRUE(mem) << c.line;
+        EXPECT_EQ(mem->at("A"), c.bytes) << c.line;
+    }
+}
+
 TEST(ProcFs, ThermalStateIsUnknownWithoutATripPointToJudgeBy) {
     struct Case {
         const char* name;

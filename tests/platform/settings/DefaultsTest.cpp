@@ -1,4 +1,6 @@
 #include "common/AtomicFile.h"
+#include "common/OwnedFd.h"
+#include "common/Text.h"
 #include "platform/settings/AppPaths.h"
 #include "platform/settings/Defaults.h"
 #include "platform/settings/DefaultsFileWatcher.h"
@@ -6,7 +8,9 @@
 
 #include <QSignalSpy>
 
+#include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -190,6 +194,65 @@ TEST(Defaults, ReloadAnnouncesTheKeysChangedOutside) {
     EXPECT_FALSE(d.boolValue("ovra.mb.cpu", true));
     EXPECT_TRUE(d.boolValue("ovra.mb.gpu"));
     EXPECT_FALSE(d.contains("ovra.lang"));
+}
+
+// Bytes that are not UTF-8 would be read as U+FFFD and saved so: wherever they are found (at
+// the start, by a reload, by the read that comes before each write) the file is set aside byte
+// for byte, and the settings known until then are written to a fresh file.
+TEST(Defaults, BytesThatAreNotUtf8AreSetAsideWheneverTheyAreFound) {
+    const std::string damaged = "[General]\novra.lang=fr\novra.name=caf\xe9 \xd6\xd0\xce\xc4\n";
+    enum class When { atStart, onReload, beforeAWrite };
+    for (const When when : {When::atStart, When::onReload, When::beforeAWrite}) {
+        SCOPED_TRACE(static_cast<int>(when));
+        test::TempDir t;
+        const auto file = t / "Ovra.conf";
+        if (when == When::atStart) writeFile(file, damaged);
+        Defaults d(QString::fromStdString(file.string()));
+        if (when != When::atStart) {
+            d.setValue("ovra.mb.cpu", true);
+            writeFile(file, damaged); // by someone else while the app runs
+        }
+        QSignalSpy spy(&d, &Defaults::changed);
+        if (when == When::onReload) EXPECT_TRUE(d.reload().isEmpty());
+        d.setValue("ovra.mb.gpu", true);
+        const auto aside = damagedBeside(file);
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(readFile(aside[0]), damaged);
+        Defaults again(QString::fromStdString(file.string()));
+        EXPECT_EQ(again.contains("ovra.mb.cpu"), when != When::atStart);
+        EXPECT_TRUE(again.boolValue("ovra.mb.gpu"));
+        EXPECT_FALSE(again.contains("ovra.lang"));
+        EXPECT_EQ(spy.count(), 1) << "only the key set here";
+        EXPECT_TRUE(isValidUtf8(readFile(file).value_or("\xff")));
+    }
+}
+
+// The file watcher reloads on the GUI thread: a pipe put at the settings path (which nobody
+// writes to) must not hold it. The reload leaves the settings as they were; the next write
+// moves the pipe aside.
+TEST(Defaults, AReloadNeverWaitsOnAPipeAtTheSettingsPath) {
+    test::TempDir t;
+    const auto file = t / "Ovra.conf";
+    Defaults d(QString::fromStdString(file.string()));
+    d.setValue("ovra.lang", "en");
+    std::filesystem::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    auto reload = std::async(std::launch::async, [&] { return d.reload(); });
+    if (reload.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // Hung on the pipe: a writer lets it go, so the failure is reported instead of a stuck run.
+        OwnedFd writer(::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+        ADD_FAILURE() << "the reload waited on the pipe";
+    }
+    EXPECT_TRUE(reload.get().isEmpty());
+    EXPECT_EQ(d.stringValue("ovra.lang"), "en");
+    EXPECT_TRUE(std::filesystem::is_fifo(file));
+    d.setValue("ovra.mb.cpu", true);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)));
+    ASSERT_EQ(damagedBeside(file).size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_fifo(damagedBeside(file)[0]));
+    Defaults again(QString::fromStdString(file.string()));
+    EXPECT_EQ(again.stringValue("ovra.lang"), "en");
+    EXPECT_TRUE(again.boolValue("ovra.mb.cpu"));
 }
 
 TEST(DefaultsFileWatcher, AnOutsideSaveByRenameIsReadAgain) {
