@@ -72,10 +72,10 @@ struct BatteryHealth {
 
 struct GPUInfo {
     std::string name; // "GPU" without a graphics card
-    bool adapterFound = true; // false when the system lists no graphics device at all
     std::optional<std::int64_t> coreCount;
     std::optional<double> utilizationPercent;
     std::optional<std::int64_t> inUseMemoryBytes;
+    bool adapterFound = true; // false when the system lists no graphics device at all
 };
 
 // A drive's health as its SMART status reports it, or why there is none to tell.

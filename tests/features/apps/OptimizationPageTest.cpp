@@ -6,6 +6,7 @@
 #include "features/apps/OptimizationPage.h"
 #include "features/apps/ToolWidgets.h"
 #include "features/hardware/HardwareShots.h"
+#include "features/kit/NoticeDialog.h"
 #include "features/kit/TaskCompletionView.h"
 #include "infrastructure/SourceLanguage.h"
 #include "infrastructure/monitoring/ProcessSampler.h"

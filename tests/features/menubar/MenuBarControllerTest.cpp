@@ -542,7 +542,7 @@ TEST(GlyphImageTest, AHaloRimsWhatTheGlyphDraws) {
         {{5, 5}, QColor(255, 255, 255, 255)}, {{7, 4}, QColor(0, 0, 0, 0)},         {{6, 6}, QColor(0, 0, 0, 0)},
     };
     for (const auto& c : cases) EXPECT_EQ(out.pixelColor(c.at), c.colour) << c.at.x() << "," << c.at.y();
-    EXPECT_EQ(GlyphImage{dot, false}.haloed(Qt::white, 0).image, dot);
+    EXPECT_EQ((GlyphImage{dot, false}.haloed(Qt::white, 0).image), dot);
 }
 
 TEST_F(MenuBarControllerTest, ClicksOpenCloseAndSwitchPanels) {

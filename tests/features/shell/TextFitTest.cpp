@@ -12,6 +12,7 @@
 #include "design/AppAppearance.h"
 #include "design/OFont.h"
 #include "design/OFrameClock.h"
+#include "design/core/Localization.h"
 #include "design/core/OLang.h"
 #include "../model/SessionRig.h"
 #include "domain/ByteCount.h"

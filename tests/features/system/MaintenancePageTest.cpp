@@ -1,6 +1,7 @@
 #include "design/OButton.h"
 #include "design/core/Localization.h"
 #include "features/kit/ConfirmationDialog.h"
+#include "features/kit/NoticeDialog.h"
 #include "features/hardware/HardwareShots.h"
 #include "features/kit/TaskCompletionView.h"
 #include "features/system/MaintenancePage.h"
