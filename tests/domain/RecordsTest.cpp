@@ -91,7 +91,12 @@ TEST(ScanResult, TotalsCountEverythingSelectedOnlySelected) {
 
 TEST(Records, UndoAndVolumeDerivedValues) {
     EXPECT_TRUE(UndoResult{}.allSucceeded());
-    EXPECT_FALSE((UndoResult{0, {RestorableItem{"/a", "/b"}}}).allSucceeded());
+    // An item back at its place before the undo counts as back; one that could not be put back
+    // or is gone from the Trash does not.
+    EXPECT_TRUE((UndoResult{.restored = 1, .alreadyBack = {RestorableItem{"/a", "/b"}}}).allSucceeded());
+    EXPECT_FALSE((UndoResult{.failed = {RestorableItem{"/a", "/b"}}}).allSucceeded());
+    EXPECT_FALSE((UndoResult{.gone = {RestorableItem{"/a", "/b"}}}).allSucceeded());
+    EXPECT_EQ((UndoResult{.restored = 2, .alreadyBack = {RestorableItem{"/a", "/b"}}}).backCount(), 3);
 
     VolumeCapacity over(100, 150);
     EXPECT_EQ(over.used, 0);

@@ -97,7 +97,8 @@ SettingsPage::SettingsPage(PageContext context, QWidget* parent) : QWidget(paren
     centre->addWidget(columnWidget, 1);
     centre->addStretch(0);
     auto* column = new QVBoxLayout(columnWidget);
-    column->setContentsMargins(24, 24, 24, 24);
+    // Below the last card, room for the whole of its shadow (it reaches about 24 px down).
+    column->setContentsMargins(24, 24, 24, 28);
     column->setSpacing(12);
     scroll->setWidget(holder);
     holder->setAutoFillBackground(false); // setWidget turns it on

@@ -342,7 +342,7 @@ TEST_F(SettingsPageTest, ThePageEndsWithItsLastCard) {
         ASSERT_TRUE(scroll && last);
         const int lastBottom = last->mapTo(scroll->widget(), QPoint(0, last->height())).y();
         ASSERT_GT(scroll->widget()->height(), scroll->viewport()->height());
-        EXPECT_NEAR(scroll->widget()->height() - lastBottom, 24, 2);
+        EXPECT_NEAR(scroll->widget()->height() - lastBottom, 28, 2);
     }
 }
 
