@@ -368,11 +368,23 @@ TEST_F(MainWindowTest, ClickOnAPartlyVisibleRowSelectsItAndKeepsTheListStill) {
     };
     for (const Case c : {Case{"cut off below", true}, Case{"cut off above", false}}) {
         SCOPED_TRACE(c.name);
-        // A row away from the selection, scrolled so that a third of it shows.
-        SidebarTile* row = c.bottom ? tiles[tiles.size() / 2 + 2] : tiles[tiles.size() / 2 - 2];
-        ASSERT_NE(m->selection(), row->meta().id);
-        const int top = row->mapTo(viewport, QPoint(0, 0)).y() + bar->value(); // in the list
-        bar->setValue(c.bottom ? top + row->height() / 3 - viewport->height() : top + row->height() * 2 / 3);
+        // A row away from the selection that can be scrolled so that a third of it shows; the
+        // one nearest the middle of the list, so both edges find one whatever the list's length.
+        auto* list = sidebar->scrollArea()->widget();
+        SidebarTile* row = nullptr;
+        int target = 0;
+        for (auto* t : tiles) {
+            const int top = t->mapTo(list, QPoint(0, 0)).y();
+            const int value = c.bottom ? top + t->height() / 3 - viewport->height() : top + t->height() * 2 / 3;
+            if (m->selection() == t->meta().id || value < bar->minimum() || value > bar->maximum()) continue;
+            const auto fromMiddle = [&](SidebarTile* r) { return std::abs(r->mapTo(list, QPoint(0, 0)).y() - list->height() / 2); };
+            if (!row || fromMiddle(t) < fromMiddle(row)) {
+                row = t;
+                target = value;
+            }
+        }
+        ASSERT_NE(row, nullptr) << "no row can be scrolled to the edge";
+        bar->setValue(target);
         settle();
         const int scrolled = bar->value();
         const QRect inView(row->mapTo(viewport, QPoint(0, 0)), row->size());
