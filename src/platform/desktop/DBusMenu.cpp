@@ -217,11 +217,16 @@ DBusMenuPropertiesList DBusMenuAdaptor::GetGroupProperties(const QList<int>& ids
 
 QDBusVariant DBusMenuAdaptor::GetProperty(int id, const QString& name) {
     // An empty variant cannot go on the wire: a reply without a value would never leave, and the
-    // caller would wait for its timeout. An unknown id or name reads as the property's default
-    // (an empty text for a name the protocol does not define).
-    const QVariant value = menu_->knows(id) ? menu_->properties(id).value(name) : QVariant();
+    // caller would wait for its timeout.
+    if (!menu_->knows(id)) {
+        if (calledFromDBus()) sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("no menu entry %1").arg(id));
+        return {};
+    }
+    const QVariant value = menu_->properties(id).value(name);
     if (value.isValid()) return QDBusVariant(value);
-    return QDBusVariant(DBusMenu::defaultOf(name).value_or(QVariant(QString())));
+    if (const auto fallback = DBusMenu::defaultOf(name)) return QDBusVariant(*fallback);
+    if (calledFromDBus()) sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("no menu property %1").arg(name));
+    return {};
 }
 
 void DBusMenuAdaptor::Event(int id, const QString& eventId, const QDBusVariant&, uint) {

@@ -8,6 +8,7 @@
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
+#include <QDBusContext>
 #include <QDBusVariant>
 #include <QList>
 #include <QObject>
@@ -87,9 +88,9 @@ private:
     QList<QVariantMap> shown_;
 };
 
-// Every call is answered at once: a property an entry leaves out, or asked of an unknown id,
-// comes back as its default.
-class DBusMenuAdaptor : public QDBusAbstractAdaptor {
+// Every call is answered at once: a property an entry leaves out comes back as its default,
+// an unknown id or property name as an error.
+class DBusMenuAdaptor : public QDBusAbstractAdaptor, public QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
     Q_PROPERTY(uint Version READ version)
