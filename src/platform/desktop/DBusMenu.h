@@ -8,14 +8,11 @@
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
-#include <QDBusContext>
 #include <QDBusVariant>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
-
-#include <optional>
 
 namespace ovra {
 
@@ -65,11 +62,6 @@ public:
     // The menu as the protocol lays it out (root 0 with one child per entry).
     DBusMenuLayout layout() const;
     QVariantMap properties(int id) const;
-    // Whether `id` names the root or an entry.
-    bool knows(int id) const;
-    // What an entry that leaves property `name` out means by it; nothing for a name the
-    // protocol does not define.
-    static std::optional<QVariant> defaultOf(const QString& name);
     // Runs entry `id`'s command (queued); false for an id that names no command.
     bool activate(int id);
     uint revision() const { return revision_; }
@@ -88,9 +80,7 @@ private:
     QList<QVariantMap> shown_;
 };
 
-// Every call is answered at once: a property an entry leaves out comes back as its default,
-// an unknown id or property name as an error.
-class DBusMenuAdaptor : public QDBusAbstractAdaptor, public QDBusContext {
+class DBusMenuAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
     Q_PROPERTY(uint Version READ version)
