@@ -144,6 +144,28 @@ QVariantMap DBusMenu::properties(int id) const {
     return propertiesOf(list[id - 1]);
 }
 
+bool DBusMenu::knows(int id) const { return id == 0 || (id >= 1 && id <= entries().size()); }
+
+std::optional<QVariant> DBusMenu::defaultOf(const QString& name) {
+    static const QVariantMap defaults{
+        {QStringLiteral("type"), QStringLiteral("standard")},
+        {QStringLiteral("label"), QString()},
+        {QStringLiteral("enabled"), true},
+        {QStringLiteral("visible"), true},
+        {QStringLiteral("icon-name"), QString()},
+        {QStringLiteral("icon-data"), QByteArray()},
+        {QStringLiteral("shortcut"), QVariant::fromValue(Shortcut())},
+        {QStringLiteral("toggle-type"), QString()},
+        {QStringLiteral("toggle-state"), -1},
+        {QStringLiteral("children-display"), QString()},
+        {QStringLiteral("disposition"), QStringLiteral("normal")},
+        {QStringLiteral("accessible-desc"), QString()},
+    };
+    const auto found = defaults.constFind(name);
+    if (found == defaults.constEnd()) return std::nullopt;
+    return *found;
+}
+
 bool DBusMenu::activate(int id) {
     const auto list = entries();
     if (id < 1 || id > list.size() || list[id - 1].separator || !list[id - 1].trigger) return false;
@@ -193,7 +215,14 @@ DBusMenuPropertiesList DBusMenuAdaptor::GetGroupProperties(const QList<int>& ids
     return out;
 }
 
-QDBusVariant DBusMenuAdaptor::GetProperty(int id, const QString& name) { return QDBusVariant(menu_->properties(id).value(name)); }
+QDBusVariant DBusMenuAdaptor::GetProperty(int id, const QString& name) {
+    // An empty variant cannot go on the wire: a reply without a value would never leave, and the
+    // caller would wait for its timeout. An unknown id or name reads as the property's default
+    // (an empty text for a name the protocol does not define).
+    const QVariant value = menu_->knows(id) ? menu_->properties(id).value(name) : QVariant();
+    if (value.isValid()) return QDBusVariant(value);
+    return QDBusVariant(DBusMenu::defaultOf(name).value_or(QVariant(QString())));
+}
 
 void DBusMenuAdaptor::Event(int id, const QString& eventId, const QDBusVariant&, uint) {
     if (eventId == u"clicked") menu_->activate(id);

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <optional>
+
 namespace ovra {
 
 struct DBusMenuLayout {
@@ -62,6 +64,11 @@ public:
     // The menu as the protocol lays it out (root 0 with one child per entry).
     DBusMenuLayout layout() const;
     QVariantMap properties(int id) const;
+    // Whether `id` names the root or an entry.
+    bool knows(int id) const;
+    // What an entry that leaves property `name` out means by it; nothing for a name the
+    // protocol does not define.
+    static std::optional<QVariant> defaultOf(const QString& name);
     // Runs entry `id`'s command (queued); false for an id that names no command.
     bool activate(int id);
     uint revision() const { return revision_; }
@@ -80,6 +87,8 @@ private:
     QList<QVariantMap> shown_;
 };
 
+// Every call is answered at once: a property an entry leaves out, or asked of an unknown id,
+// comes back as its default.
 class DBusMenuAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")

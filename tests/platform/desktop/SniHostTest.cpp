@@ -217,6 +217,37 @@ TEST_F(SniHostTest, EveryItemExportsTheMenuThatHostsOpen) {
     ASSERT_EQ(props.size(), 1);
     EXPECT_EQ(props[0].properties, (QVariantMap{{"label", QStringLiteral("退出 Ovra")}}));
 
+    // One property at a time, answered at once for any id and name: what the entry has, else the
+    // protocol's default (an empty text for a name it does not define).
+    {
+        struct Case {
+            int id;
+            const char* name;
+            QVariant value;
+        };
+        const Case cases[] = {
+            {3, "label", QStringLiteral("退出 Ovra")},
+            {1, "icon-name", QString()},
+            {2, "label", QString()},
+            {1, "toggle-state", -1},
+            {0, "children-display", QStringLiteral("submenu")},
+            {1, "no-such-property", QString()},
+            {-1, "label", QString()},
+            {4, "visible", true},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(c.id) + " " + c.name);
+            auto m = QDBusMessage::createMethodCall(service, menuPath, iface, QStringLiteral("GetProperty"));
+            m << c.id << QString::fromLatin1(c.name);
+            QElapsedTimer took;
+            took.start();
+            const auto reply = client_->call(m, QDBus::BlockWithGui, 1000);
+            EXPECT_LT(took.elapsed(), 1000);
+            ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+            EXPECT_EQ(reply.arguments().value(0).value<QDBusVariant>().variant(), c.value);
+        }
+    }
+
     // A click on the separator does nothing; on "退出 Ovra" it runs the command after the call.
     EXPECT_EQ(call(QStringLiteral("Event"), {2, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u}).type(),
               QDBusMessage::ReplyMessage);
