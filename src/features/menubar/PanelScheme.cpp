@@ -1,6 +1,7 @@
 #include "features/menubar/PanelScheme.h"
 
 #include "design/OColor.h"
+#include "design/OContrast.h"
 
 #include <QHash>
 
@@ -33,16 +34,9 @@ bool PanelSchemes::panelIsDark(const PanelSchemeInputs& in) {
 
 QColor PanelSchemes::foreground(bool darkPanel) { return OColor::textPrimary.resolve(darkPanel); }
 
-double PanelSchemes::luminance(const QColor& c) {
-    const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    const QColor rgb = c.toRgb();
-    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
-}
+double PanelSchemes::luminance(const QColor& c) { return OContrast::luminance(c); }
 
-double PanelSchemes::contrast(const QColor& a, const QColor& b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+double PanelSchemes::contrast(const QColor& a, const QColor& b) { return OContrast::ratio(a, b); }
 
 bool PanelSchemes::isDark(const QColor& panel) { return contrast(panel, Qt::white) > contrast(panel, Qt::black); }
 

@@ -3,6 +3,7 @@
 #include "design/AppAppearance.h"
 #include "design/OCard.h"
 #include "design/OColor.h"
+#include "design/OContrast.h"
 #include "design/OFont.h"
 #include "design/OFrameClock.h"
 #include "design/OIconTile.h"
@@ -138,27 +139,13 @@ QSize SettingsLinkButton::sizeHint() const {
     return {static_cast<int>(m.horizontalAdvance(text()) + 4), static_cast<int>(m.height() + 2)};
 }
 
-namespace {
-
-double luminance(const QColor& c) {
-    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double contrast(const QColor& a, const QColor& b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-} // namespace
-
 QColor SettingsLinkButton::inkColor(bool enabled, bool dark) {
     if (!enabled) return OColor::textSecondary.resolve(dark);
     const QColor ground = OColor::surface.resolve(dark);
     const QColor accent = OColor::brand().resolve(dark);
     const QColor toward = dark ? QColor(Qt::white) : QColor(Qt::black);
     QColor ink = accent;
-    for (int step = 1; step <= 20 && contrast(ink, ground) < 4.5; ++step) {
+    for (int step = 1; step <= 20 && OContrast::ratio(ink, ground) < 4.5; ++step) {
         const double t = step / 20.0;
         ink = QColor::fromRgbF(static_cast<float>(accent.redF() + (toward.redF() - accent.redF()) * t),
                                static_cast<float>(accent.greenF() + (toward.greenF() - accent.greenF()) * t),

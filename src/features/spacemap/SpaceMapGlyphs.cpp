@@ -1,6 +1,7 @@
 #include "features/spacemap/SpaceMapGlyphs.h"
 
 #include "design/OColor.h"
+#include "design/OContrast.h"
 #include "design/ODynColor.h"
 #include "design/OSymbol.h"
 
@@ -165,20 +166,7 @@ QColor treemapColor(std::string_view name) {
     return oHexColor(palette[std::hash<std::string_view>{}(name) % 8]);
 }
 
-namespace {
-
-double linearChannel(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
-
-double relativeLuminance(const QColor& c) {
-    return 0.2126 * linearChannel(c.redF()) + 0.7152 * linearChannel(c.greenF()) + 0.0722 * linearChannel(c.blueF());
-}
-
-} // namespace
-
-double contrastRatio(const QColor& a, const QColor& b) {
-    const double la = relativeLuminance(a), lb = relativeLuminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+double contrastRatio(const QColor& a, const QColor& b) { return OContrast::ratio(a, b); }
 
 QColor composited(const QColor& top, const QColor& bottom) {
     const double a = top.alphaF();

@@ -1,6 +1,7 @@
 // What the app does not draw itself (message boxes, the file chooser, the scroll bars of its
 // lists) takes the app's colours in both appearances, and a rounded dialog never shows black
 // corners where the desktop does not composite windows.
+#include "design/OContrast.h"
 #include "design/AppAppearance.h"
 #include "design/AppPalette.h"
 #include "design/OColor.h"
@@ -39,15 +40,7 @@ double brightness(const QImage& source) {
     return image.isNull() ? 0 : sum / (double(image.width()) * image.height());
 }
 
-double luminance(const QColor& c) {
-    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double contrast(const QColor& a, const QColor& b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+double contrast(const QColor& a, const QColor& b) { return OContrast::ratio(a, b); }
 
 class ThemedSurfaces : public ::testing::Test {
 protected:
