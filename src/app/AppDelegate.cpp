@@ -162,7 +162,7 @@ void AppDelegate::normalStart() {
     };
     menuBar_ =
         std::make_unique<MenuBarController>(model, model.env()->defaults(), *statusHost_, std::move(actions), std::move(options));
-    connect(appearance_.get(), &SystemAppearance::changed, menuBar_.get(), &MenuBarController::updateImages);
+    connect(appearance_.get(), &SystemAppearance::changed, menuBar_.get(), &MenuBarController::followPanel);
     QApplication::setQuitOnLastWindowClosed(!statusHost_->hasTray());
     window_->show();
     window_->raise();

@@ -17,11 +17,13 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
+#include <QRect>
 #include <QScreen>
 #include <QStandardPaths>
 
@@ -39,6 +41,10 @@ using ovra::test::visibleWindows;
 using Geometry = ovra::test::WindowGeometry;
 
 QString artifacts() { return ovra::test::artifactsDir(); }
+
+// User style sheets of the toolkit that paint the standalone tray's bar flat black or light.
+constexpr const char* blackBar = "* { background-color: #000000; background-image: none; }\n";
+constexpr const char* lightBar = "* { background-color: #f2f2f2; background-image: none; }\n";
 
 // A process of the test's own that is stopped with the object.
 class Child {
@@ -125,8 +131,85 @@ protected:
         ASSERT_TRUE(waitFor([&] { return !panelShown().isEmpty(); }, 8000)) << app.output();
         if (shot) grabScreen(display.name(), QDir(artifacts()).filePath(QString::fromLatin1(shot)), env);
         click();
-        EXPECT_TRUE(waitFor([&] { return panelShown().isEmpty(); }, 8000)) << "the second click closes the panel\n" << app.output();
+        EXPECT_TRUE(waitFor([&] { return panelShown().isEmpty(); }, 8000)) << "the second click closes the panel\n"
+                                                                           << app.output();
     }
+    // A click at (x, y) opens a panel that is still shown 3 s later, whatever the window manager
+    // does about its activation (a picture of it kept as `shot`); the panel's window id.
+    QString panelOpensAndStays(int x, int y, const std::function<QString()>& panelShown, Child& app, const QString& shot) {
+        runTool("xdotool", {"mousemove", QString::number(x), QString::number(y), "click", "1"}, env);
+        QString panel;
+        EXPECT_TRUE(waitFor([&] { return !(panel = panelShown()).isEmpty(); }, 8000)) << app.output();
+        if (panel.isEmpty()) return panel;
+        QElapsedTimer shown;
+        shown.start();
+        bool kept = true;
+        waitFor(
+            [&] {
+                kept = !panelShown().isEmpty();
+                return !kept || shown.elapsed() >= 3000;
+            },
+            10000);
+        EXPECT_TRUE(kept) << "the panel closed by itself after " << shown.elapsed() << " ms\n" << app.output();
+        grabScreen(display.name(), QDir(artifacts()).filePath(shot), env);
+        return panel;
+    }
+    // The panel opened at (x, y) stays, then closes on Escape; opened again, on a click at
+    // `elsewhere` (a point of the screen outside the panel and the bar).
+    void panelStaysUntilEscapeOrAClickElsewhere(int x, int y, QPoint elsewhere, Child& app, const QString& name) {
+        const auto panelShown = newAppWindow();
+        if (panelOpensAndStays(x, y, panelShown, app, QStringLiteral("menubar-tray-%1-kept.png").arg(name)).isEmpty()) return;
+        runTool("xdotool", {"key", "Escape"}, env);
+        EXPECT_TRUE(waitFor([&] { return panelShown().isEmpty(); }, 5000)) << "Escape closes the panel\n" << app.output();
+        const QString panel = panelOpensAndStays(x, y, panelShown, app, QStringLiteral("menubar-tray-%1-again.png").arg(name));
+        if (panel.isEmpty()) return;
+        if (const auto g = ovra::test::windowGeometry(panel, env))
+            EXPECT_FALSE(QRect(g->x, g->y, g->w, g->h).contains(elsewhere)) << "the click elsewhere lands on the panel";
+        runTool("xdotool", {"mousemove", QString::number(elsewhere.x()), QString::number(elsewhere.y()), "click", "1"}, env);
+        EXPECT_TRUE(waitFor([&] { return panelShown().isEmpty(); }, 5000)) << "a click elsewhere closes the panel\n"
+                                                                           << app.output();
+        grabScreen(display.name(), QDir(artifacts()).filePath(QStringLiteral("menubar-tray-%1-closed.png").arg(name)), env);
+    }
+    // Every question about a single property of the item's menu is answered within a second,
+    // for any id and any name (a value, or an error).
+    void menuPropertiesAnswerAtOnce(const QString& registered) {
+        const auto [service, path] = itemAddress(registered);
+        const std::pair<int, const char*> asked[] = {{1, "label"},  {1, "icon-name"}, {2, "label"},
+                                                     {-1, "label"}, {99, "visible"},  {0, "no-such-property"}};
+        for (const auto& [id, name] : asked) {
+            auto call = QDBusMessage::createMethodCall(service, QString::fromLatin1(ovra::DBusMenu::path),
+                                                       "com.canonical.dbusmenu", "GetProperty");
+            call << id << QString::fromLatin1(name);
+            QElapsedTimer took;
+            took.start();
+            const auto reply = client->call(call, QDBus::Block, 1000);
+            EXPECT_LT(took.elapsed(), 1000) << id << " " << name;
+            EXPECT_NE(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.NoReply")) << id << " " << name;
+            EXPECT_NE(reply.type(), QDBusMessage::InvalidMessage) << id << " " << name;
+        }
+    }
+    // The standalone tray bar along the top of the screen, in the toolkit theme `theme` with the
+    // user style sheet `css` (none: the theme's own colours); its place once it is shown.
+    std::optional<Geometry> startStandaloneTray(Child& tray, const char* theme, const char* css = nullptr) {
+        if (css)
+            home.write(".config/gtk-3.0/gtk.css", css);
+        else
+            std::filesystem::remove(home.path() / ".config/gtk-3.0/gtk.css");
+        auto trayEnv = env;
+        trayEnv.insert("GTK_THEME", QString::fromLatin1(theme));
+        EXPECT_TRUE(tray.start("gtk-sni-tray-standalone", {"--top", "--beginning", "--size", "30"}, trayEnv));
+        QString window;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                for (const auto& w : visibleWindows(env, {"--class", "gtk-sni-tray"}))
+                    if (const auto g = ovra::test::windowGeometry(w, env); g && g->w >= 200) window = w;
+                return !window.isEmpty();
+            },
+            45000))
+            << tray.output();
+        return ovra::test::windowGeometry(window, env);
+    }
+
     // The menu's quit entry of the first registered item ends the app.
     void quitThroughTheMenu(Child& app) {
         const auto [service, path] = itemAddress(registeredItems().value(0));
@@ -232,8 +315,8 @@ protected:
     BarShot readableBar(const Geometry& bar, const QString& name, bool dark, int itemGap = 0) {
         constexpr std::size_t count = 7;
         BarShot shot = barShot(bar, name, count, itemGap, dark);
-        EXPECT_EQ(ovra::PanelSchemes::isDark(shot.background), dark) << name.toStdString() << " "
-                                                                      << shot.background.name().toStdString();
+        EXPECT_EQ(ovra::PanelSchemes::isDark(shot.background), dark)
+            << name.toStdString() << " " << shot.background.name().toStdString();
         EXPECT_GE(shot.items.size(), count) << name.toStdString();
         for (const auto& c : shot.items)
             EXPECT_GE(c.contrast, 4.5) << name.toStdString() << " columns " << c.from << "-" << c.to << " on "
@@ -343,8 +426,7 @@ TEST_F(OvraTrayDesktop, ItemsInARealTrayOpenTheirPanelBelowTheClickAndQuit) {
         // Where the panel stands now: it may have settled to its full height since it mapped.
         const auto at = ovra::test::windowGeometry(panel, env).value_or(*pg);
         runTool("xdotool",
-             {"mousemove", QString::number(at.x + at.w - 12 - 22), QString::number(at.y + at.h - 12 - 13), "click", "1"},
-             env);
+                {"mousemove", QString::number(at.x + at.w - 12 - 22), QString::number(at.y + at.h - 12 - 13), "click", "1"}, env);
         ended = app.process().waitForFinished(4000);
     }
     ASSERT_TRUE(ended) << "still running after the quit button\n" << app.output();
@@ -387,22 +469,7 @@ TEST_F(OvraTrayDesktop, EveryItemHasItsMenuReadsOnDarkAndLightBarsAndTogglesItsP
     ASSERT_TRUE(watcher.start("status-notifier-watcher", {}, env));
     ASSERT_TRUE(waitFor([&] { return nameOwned("org.kde.StatusNotifierWatcher"); }, 20000)) << watcher.output();
     const QStringList trayQuery{"--class", "gtk-sni-tray"};
-    const auto startTray = [&](const char* theme) {
-        auto trayEnv = env;
-        trayEnv.insert("GTK_THEME", QString::fromLatin1(theme));
-        EXPECT_TRUE(tray->start("gtk-sni-tray-standalone", {"--top", "--beginning", "--size", "30"}, trayEnv));
-        QString window;
-        EXPECT_TRUE(waitFor(
-            [&] {
-                for (const auto& w : visibleWindows(env, trayQuery))
-                    if (const auto g = ovra::test::windowGeometry(w, env); g && g->w >= 200) window = w;
-                return !window.isEmpty();
-            },
-            45000))
-            << tray->output();
-        return ovra::test::windowGeometry(window, env);
-    };
-    auto bar = startTray("Adwaita:dark");
+    auto bar = startStandaloneTray(*tray, "Adwaita:dark");
     ASSERT_TRUE(bar);
 
     ASSERT_TRUE(app.start(QStringLiteral(OVRA_BINARY), {}, env));
@@ -433,8 +500,7 @@ TEST_F(OvraTrayDesktop, EveryItemHasItsMenuReadsOnDarkAndLightBarsAndTogglesItsP
     writeSettings("light");
     tray.reset();
     tray = std::make_unique<Child>();
-    home.write(".config/gtk-3.0/gtk.css", "* { background-color: #f2f2f2; background-image: none; }\n");
-    bar = startTray("Adwaita");
+    bar = startStandaloneTray(*tray, "Adwaita", lightBar);
     ASSERT_TRUE(bar);
     readableBar(*bar, QStringLiteral("light"), false);
 
@@ -477,8 +543,12 @@ std::string xfcePanelChannel(double level) {
            "   <property name=\"size\" type=\"uint\" value=\"30\"/>\n"
            "   <property name=\"background-style\" type=\"uint\" value=\"1\"/>\n"
            "   <property name=\"background-rgba\" type=\"array\">\n"
-           "    <value type=\"double\" value=\"" + v + "\"/><value type=\"double\" value=\"" + v + "\"/>\n"
-           "    <value type=\"double\" value=\"" + v + "\"/><value type=\"double\" value=\"1\"/>\n"
+           "    <value type=\"double\" value=\"" +
+           v + "\"/><value type=\"double\" value=\"" + v +
+           "\"/>\n"
+           "    <value type=\"double\" value=\"" +
+           v +
+           "\"/><value type=\"double\" value=\"1\"/>\n"
            "   </property>\n"
            "   <property name=\"plugin-ids\" type=\"array\"><value type=\"int\" value=\"1\"/></property>\n"
            "  </property>\n"
@@ -489,66 +559,87 @@ std::string xfcePanelChannel(double level) {
            "</channel>\n";
 }
 
-// The Xfce panel with its notification area (its own StatusNotifierWatcher) as the tray: every
-// item registers and has its menu, reads on a dark and on a light panel, and opens and closes
-// its panel by click.
-TEST_F(OvraTrayDesktop, XfcePanelShowsEveryItemWithItsMenuOnDarkAndLightPanels) {
+// The panel's colour as the user's theme sets it, while it runs.
+bool setXfcePanelLevel(double level, const QProcessEnvironment& env) {
+    QStringList args{"-c", "xfce4-panel", "-p", "/panels/panel-1/background-rgba"};
+    const QString v = QString::number(level);
+    for (const QString& c : {v, v, v, QStringLiteral("1")})
+        args << "-t"
+             << "double"
+             << "-s" << c;
+    return runTool("xfconf-query", args, env).status == 0;
+}
+
+// The Xfce desktop as a user has it: its window manager (which never activates a panel's
+// window), its panel with the notification area (its own StatusNotifierWatcher) as the tray, and
+// the app on "auto". Every item registers and has its menu, which answers any property question
+// at once; the glyphs read on a fresh light panel and after every switch of the panel's colour
+// while the app runs; a panel opened by a click stays until Escape or a click elsewhere; each
+// item's click opens and closes its panel.
+TEST_F(OvraTrayDesktop, UnderXfwmTheXfcePanelsItemsFollowItsColourAndTheirPanelsStay) {
     const QString daemon = xfconfDaemon();
     if (QStandardPaths::findExecutable(QStringLiteral("xfce4-panel")).isEmpty() || daemon.isEmpty())
         GTEST_SKIP() << "the Xfce panel (Debian package xfce4-panel, which scripts/setup installs) is not installed";
-    writeSettings("dark");
-    const auto startPanel = [&](Child& settingsDaemon, Child& panel, double level) {
-        home.write(".config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml", xfcePanelChannel(level));
-        // The private bus starts no service: the settings daemon runs as the test's own child.
-        EXPECT_TRUE(settingsDaemon.start(daemon, {}, env));
-        EXPECT_TRUE(waitFor([&] { return nameOwned("org.xfce.Xfconf"); }, 20000)) << settingsDaemon.output();
-        auto panelEnv = env;
-        panelEnv.remove("SESSION_MANAGER");
-        EXPECT_TRUE(panel.start("xfce4-panel", {"--disable-wm-check"}, panelEnv));
-        QString window;
-        EXPECT_TRUE(waitFor(
-            [&] {
-                for (const auto& w : visibleWindows(env, {"--class", "xfce4-panel"}))
-                    if (const auto g = ovra::test::windowGeometry(w, env); g && g->w >= 1200 && g->h < 100) window = w;
-                return !window.isEmpty() && nameOwned("org.kde.StatusNotifierWatcher");
-            },
-            30000))
-            << panel.output();
-        // The bar spans the screen (its length is 100%); a panel may map at a passing size
-        // first, so the geometry is read once it is the final one.
-        return ovra::test::windowGeometry(window, env);
-    };
-    auto settingsDaemon = std::make_unique<Child>();
-    auto panel = std::make_unique<Child>();
-    auto bar = startPanel(*settingsDaemon, *panel, 0.12);
+    if (const auto missing = ovra::test::missingTool({"xfwm4", "xprop"}); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString() << " is not installed (scripts/setup installs it)";
+    writeSettings("auto");
+    home.write(".config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml", xfcePanelChannel(0.95));
+    Child settingsDaemon, wm, panel, app;
+    // The private bus starts no service: the settings daemon runs as the test's own child.
+    ASSERT_TRUE(settingsDaemon.start(daemon, {}, env));
+    ASSERT_TRUE(waitFor([&] { return nameOwned("org.xfce.Xfconf"); }, 20000)) << settingsDaemon.output();
+    auto sessionEnv = env;
+    sessionEnv.remove("SESSION_MANAGER");
+    ASSERT_TRUE(wm.start("xfwm4", {"--compositor=off"}, sessionEnv));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return runTool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, env).out.contains("window id");
+        },
+        20000))
+        << wm.output();
+    ASSERT_TRUE(panel.start("xfce4-panel", {}, sessionEnv));
+    QString window;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const auto& w : visibleWindows(env, {"--class", "xfce4-panel"}))
+                if (const auto g = ovra::test::windowGeometry(w, env); g && g->w >= 1200 && g->h < 100) window = w;
+            return !window.isEmpty() && nameOwned("org.kde.StatusNotifierWatcher");
+        },
+        30000))
+        << panel.output() << wm.output();
+    // The bar spans the screen (its length is 100%); a panel may map at a passing size first,
+    // so the geometry is read once it is the final one.
+    const auto bar = ovra::test::windowGeometry(window, env);
     ASSERT_TRUE(bar);
 
-    Child app;
     ASSERT_TRUE(app.start(QStringLiteral(OVRA_BINARY), {}, env));
     ASSERT_TRUE(waitFor([&] { return registeredItems().size() == 7 || app.process().state() != QProcess::Running; }, 30000))
         << registeredItems().join(' ').toStdString() << "\n"
-        << app.output() << panel->output();
+        << app.output() << panel.output();
     hideMainWindow();
     for (const auto& registered : registeredItems())
         EXPECT_EQ(menuLabels(registered), (QStringList{"打开 Ovra", "设置…", "-", "退出 Ovra"})) << registered.toStdString();
+    menuPropertiesAnswerAtOnce(registeredItems().value(0));
 
     // The pieces of one item (the network cell's arrows and rates, a history's faint bars) stand
     // at most 3 pixels apart; cells of neighbouring items further.
     constexpr int itemGap = 3;
+    readableBar(*bar, QStringLiteral("xfce-fresh-light"), false, itemGap);
+    // The panel turns dark, then light again, while the app runs: no click tells the app.
+    ASSERT_TRUE(setXfcePanelLevel(0.12, env));
     readableBar(*bar, QStringLiteral("xfce-dark"), true, itemGap);
-
-    // The panel turns light (its style changed while it runs), and the setting follows it.
-    writeSettings("light");
-    QStringList light{"-c", "xfce4-panel", "-p", "/panels/panel-1/background-rgba"};
-    for (const char* v : {"0.95", "0.95", "0.95", "1"}) light << "-t" << "double" << "-s" << v;
-    const auto styled = runTool("xfconf-query", light, env);
-    ASSERT_EQ(styled.status, 0) << styled.err.toStdString();
+    ASSERT_TRUE(setXfcePanelLevel(0.95, env));
     const auto lightBar = readableBar(*bar, QStringLiteral("xfce-light"), false, itemGap);
-    if (HasFailure()) ADD_FAILURE() << "app:\n" << app.output() << "\npanel:\n" << panel->output();
+    if (HasFailure()) ADD_FAILURE() << "app:\n" << app.output() << "\npanel:\n" << panel.output();
+    const auto& items = lightBar.items;
+    ASSERT_FALSE(items.empty());
+
+    // The first item's panel stays until Escape, and until a click on the empty desktop.
+    panelStaysUntilEscapeOrAClickElsewhere(bar->x + (items[0].from + items[0].to) / 2, bar->y + bar->h / 2,
+                                           QPoint(bar->x + bar->w * 3 / 4, bar->y + 600), app, QStringLiteral("xfwm"));
 
     // Each item's panel opens on a click at the item and closes on the next click there.
     const auto panelShown = newAppWindow();
-    const auto& items = lightBar.items;
     EXPECT_EQ(items.size(), 7u);
     for (std::size_t i = 0; i < std::min<std::size_t>(items.size(), 7); ++i) {
         SCOPED_TRACE(i);
@@ -557,6 +648,40 @@ TEST_F(OvraTrayDesktop, XfcePanelShowsEveryItemWithItsMenuOnDarkAndLightPanels) 
                                   i == 0 ? "menubar-tray-xfce-panel.png" : nullptr);
         if (HasFatalFailure()) return;
     }
+    quitThroughTheMenu(app);
+}
+
+// The standalone tray, whose bar keeps no strip of the screen (nothing tells where it is until
+// a click), with the app on "auto": the glyphs read on its black bar before any click; a panel
+// opened by a click stays without a window manager to activate it, until Escape or a click
+// elsewhere; when the bar turns light the glyphs follow it.
+TEST_F(OvraTrayDesktop, OnTheStandaloneTrayGlyphsReadOnABlackAndALightBarAndPanelsStay) {
+    if (const auto missing = ovra::test::missingTool({"status-notifier-watcher", "gtk-sni-tray-standalone"}); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString() << " is not installed";
+    writeSettings("auto");
+    Child watcher, app;
+    auto tray = std::make_unique<Child>();
+    ASSERT_TRUE(watcher.start("status-notifier-watcher", {}, env));
+    ASSERT_TRUE(waitFor([&] { return nameOwned("org.kde.StatusNotifierWatcher"); }, 20000)) << watcher.output();
+    auto bar = startStandaloneTray(*tray, "Adwaita", blackBar);
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(app.start(QStringLiteral(OVRA_BINARY), {}, env));
+    ASSERT_TRUE(waitFor([&] { return registeredItems().size() == 7 || app.process().state() != QProcess::Running; }, 30000))
+        << registeredItems().join(' ').toStdString() << "\n"
+        << app.output();
+    hideMainWindow();
+    readableBar(*bar, QStringLiteral("standalone-black"), true);
+
+    const int itemWidth = bar->h; // square cells as tall as the bar
+    hideMainWindow();
+    panelStaysUntilEscapeOrAClickElsewhere(bar->x + itemWidth / 2, bar->y + bar->h / 2, QPoint(bar->x + 1000, bar->y + 600), app,
+                                           QStringLiteral("standalone"));
+
+    tray.reset();
+    tray = std::make_unique<Child>();
+    bar = startStandaloneTray(*tray, "Adwaita", lightBar);
+    ASSERT_TRUE(bar);
+    readableBar(*bar, QStringLiteral("standalone-light"), false);
     quitThroughTheMenu(app);
 }
 

@@ -66,7 +66,20 @@ MenuBarController::MenuBarController(AppModel& model, std::shared_ptr<Defaults> 
         if (!popover_->isVisible()) showPopover(pendingShow_.first, pendingShow_.second);
     });
     model_.startMetricsTimer();
-    if (options_.measurePanel) measuredPanel_ = options_.measurePanel(std::nullopt);
+    if (options_.measurePanel) {
+        measuredPanel_ = options_.measurePanel(std::nullopt);
+        // A theme switch turns a panel light or dark while the app runs, and a panel that starts
+        // later takes its strip of the screen only then.
+        follow_.setInterval(followMs);
+        connect(&follow_, &QTimer::timeout, this, [this] {
+            // Nothing to follow while no tray shows the items or the user chose the colour.
+            const QString raw = settings_ ? settings_->stringValue(q(SettingsKeys::mbPanelScheme.name)) : QString();
+            if (host_.hasTray() && PanelSchemes::fromRaw(raw) == PanelScheme::automatic) measurePanel(lastAnchor_);
+        });
+        follow_.start();
+        if (auto* screen = QGuiApplication::primaryScreen())
+            connect(screen, &QScreen::availableGeometryChanged, this, &MenuBarController::followPanel);
+    }
     rebuild();
     connect(&model_, &AppModel::metricsChanged, this, &MenuBarController::updateImages);
     // Any key, whatever subsystem wrote it: one rebuild after the burst.
@@ -113,7 +126,13 @@ void MenuBarController::updateImages() {
     if (!host_.hasTray()) return;
     const auto& snapshot = model_.liveSnapshot();
     const bool dark = panelIsDark();
+    const bool haloed = glyphsHaloed();
     const QColor foreground = PanelSchemes::foreground(dark);
+    const QColor rim = PanelSchemes::foreground(!dark);
+    const auto draw = [&](const GlyphRequest& r, int side, int halo) {
+        const GlyphImage tinted = MenuBarGlyph::square(r, side).tinted(foreground);
+        return haloed ? tinted.haloed(rim, halo).image : tinted.image;
+    };
     for (const auto& id : host_.items()) {
         auto r = request(id, snapshot);
         if (!r) continue;
@@ -122,15 +141,15 @@ void MenuBarController::updateImages() {
                   .chip = MenuBarGlyph::chipFor(*r),
                   .dark = dark,
                   .isTemplate = !r->colored,
+                  .haloed = haloed,
                   .foreground = foreground.rgba(),
                   .title = QStringLiteral("Ovra · ") + oLoc(q(itemTitle(id))),
                   .value = MenuBarGlyph::valueText(*r)};
         const auto before = shown_.constFind(id);
         const bool known = before != shown_.constEnd();
         if (!known || before->layout != now.layout || before->chip != now.chip || before->dark != now.dark ||
-            before->isTemplate != now.isTemplate || before->foreground != now.foreground)
-            host_.setImage(id, {MenuBarGlyph::square(*r, squareSmall).tinted(foreground).image,
-                                MenuBarGlyph::square(*r, squareLarge).tinted(foreground).image});
+            before->isTemplate != now.isTemplate || before->haloed != now.haloed || before->foreground != now.foreground)
+            host_.setImage(id, {draw(*r, squareSmall, haloSmall), draw(*r, squareLarge, haloLarge)});
         if (!known || before->title != now.title || before->value != now.value) host_.setToolTip(id, now.title, now.value);
         if (!known || before->value != now.value) host_.setLabel(id, now.value);
         shown_.insert(id, std::move(now));
@@ -181,13 +200,24 @@ bool MenuBarController::panelIsDark() const {
     });
 }
 
+bool MenuBarController::glyphsHaloed() const {
+    const QString raw = settings_ ? settings_->stringValue(q(SettingsKeys::mbPanelScheme.name)) : QString();
+    return PanelSchemes::fromRaw(raw) == PanelScheme::automatic && !(measuredPanel_ && measuredPanel_->isValid());
+}
+
 void MenuBarController::measurePanel(std::optional<QPoint> at) {
     if (!options_.measurePanel) return;
+    if (at) lastAnchor_ = at;
     const auto seen = options_.measurePanel(at);
     if (!seen) return;
-    const bool before = panelIsDark();
+    const bool dark = panelIsDark(), haloed = glyphsHaloed();
     measuredPanel_ = seen;
-    if (panelIsDark() != before) updateImages();
+    if (panelIsDark() != dark || glyphsHaloed() != haloed) updateImages();
+}
+
+void MenuBarController::followPanel() {
+    measurePanel(lastAnchor_);
+    updateImages();
 }
 
 std::optional<QColor> MenuBarController::screenPanelColour(std::optional<QPoint> at) {

@@ -42,8 +42,9 @@ struct MenuBarOptions {
     std::function<std::chrono::steady_clock::time_point()> clock{}; // the popover's reopen guard
     std::function<QPoint()> pointer{};                              // the pointer's screen point (the popover)
     // The panel's colour seen on the screen around a click's point, or (no point) in the strip a
-    // panel keeps free at the screen's edge; none when it cannot be seen. Asked at the start and
-    // on every anchored click. Empty: never measured.
+    // panel keeps free at the screen's edge; none when it cannot be seen. Asked at the start, on
+    // every anchored click, and again at the last place every few seconds and whenever the
+    // screen or the desktop's colour scheme changes. Empty: never measured.
     std::function<std::optional<QColor>(std::optional<QPoint>)> measurePanel{};
     // The keys held during a click (a Ctrl-click opens the menu); by default asked of the windowing system.
     std::function<Qt::KeyboardModifiers()> keyboardModifiers{};
@@ -70,6 +71,9 @@ public:
     }};
     static constexpr int debounceMs = 150;
     static constexpr int squareSmall = 22, squareLarge = 44;
+    static constexpr int followMs = 2000; // between two looks at the panel
+    // The rim of a glyph drawn for a panel of unknown colour, at each size.
+    static constexpr int haloSmall = 1, haloLarge = 2;
 
     using Actions = MenuBarActions;
     using Options = MenuBarOptions;
@@ -99,8 +103,15 @@ public:
     // preference, else the palette's lightness.
     bool panelIsDark() const;
     std::optional<QColor> measuredPanel() const { return measuredPanel_; }
-    // Takes a new look at the panel (at `at`, or its strip) and redraws when its lightness changed.
+    // Whether the plain glyphs are drawn with a rim of the opposite lightness: on "auto" while
+    // the panel's colour could not be seen (readable on a panel of either lightness).
+    bool glyphsHaloed() const;
+    // Takes a new look at the panel (at `at`, or its strip) and redraws when what the glyphs
+    // take from it changed; later looks go to the same place.
     void measurePanel(std::optional<QPoint> at);
+    // The panel may look different (the desktop's scheme, the screen changed): a new look at it
+    // where it was seen last, and the items redrawn as they should be now.
+    void followPanel();
     // The colour that dominates the screen around `at` (a 32-pixel square), or the strip along
     // the primary screen's edge that its available geometry leaves to a panel; none when the
     // windowing system gives no picture (Wayland) or no panel strip exists.
@@ -128,6 +139,7 @@ private:
         GlyphChip chip;
         bool dark = false;
         bool isTemplate = false;
+        bool haloed = false;
         QRgb foreground = 0;
         QString title, value;
     };
@@ -144,6 +156,8 @@ private:
     std::unique_ptr<MenuBarPopover> popover_;
     QPointer<QMenu> menu_;
     std::optional<QColor> measuredPanel_;
+    std::optional<QPoint> lastAnchor_; // where the panel was seen last (none: its strip)
+    QTimer follow_;
     QHash<QString, Shown> shown_; // by item id
     int rebuilds_ = 0;
 };

@@ -81,6 +81,41 @@ GlyphImage GlyphImage::tinted(const QColor& foreground) const {
     return {out, false};
 }
 
+GlyphImage GlyphImage::haloed(const QColor& halo, int radius) const {
+    if (image.isNull() || radius <= 0) return *this;
+    const QImage src = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int w = src.width(), h = src.height();
+    // The rim's coverage: the strongest coverage within the radius (a round neighbourhood).
+    QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+    const int hr = halo.red(), hg = halo.green(), hb = halo.blue();
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            int a = 0;
+            for (int dy = -radius; dy <= radius && a < 255; ++dy)
+                for (int dx = -radius; dx <= radius; ++dx) {
+                    const int sx = x + dx, sy = y + dy;
+                    if (dx * dx + dy * dy > radius * radius + radius || sx < 0 || sy < 0 || sx >= w || sy >= h) continue;
+                    a = std::max(a, qAlpha(reinterpret_cast<const QRgb*>(src.constScanLine(sy))[sx]));
+                }
+            line[x] = qRgba(hr * a / 255, hg * a / 255, hb * a / 255, a);
+        }
+    }
+    // The glyph over its rim (premultiplied "over").
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        const auto* top = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int ta = qAlpha(top[x]), keep = 255 - ta;
+            const QRgb b = line[x];
+            line[x] = qRgba(qRed(top[x]) + qRed(b) * keep / 255, qGreen(top[x]) + qGreen(b) * keep / 255,
+                            qBlue(top[x]) + qBlue(b) * keep / 255, ta + qAlpha(b) * keep / 255);
+        }
+    }
+    out.setDevicePixelRatio(image.devicePixelRatio());
+    return {out, isTemplate};
+}
+
 GlyphChip MenuBarGlyph::chip(bool colored, const ODynColors& tint) {
     if (colored) {
         const ODynColor fg = tint.isEmpty() ? OColor::textPrimary : tint.front();

@@ -22,6 +22,9 @@ struct GlyphImage {
     QSizeF pointSize() const;
     // A template image recoloured to `foreground` (alpha kept); any other image unchanged.
     GlyphImage tinted(const QColor& foreground) const;
+    // The image over a rim of `halo` `radius` pixels wide around everything it draws: readable
+    // on a panel of either lightness when the glyph and the rim are of opposite ones.
+    GlyphImage haloed(const QColor& halo, int radius) const;
 };
 
 enum class GlyphMetric { cpu, memory, gpu, disk, network, temperature, combined };

@@ -7,19 +7,40 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>
 
 namespace ovra {
 
-MenuBarPopover::MenuBarPopover(std::function<Clock::time_point()> clock, std::function<QPoint()> pointer, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint),
+namespace {
+
+Qt::WindowFlags flagsFor(MenuBarPopover::Dismissal dismissal) {
+    const Qt::WindowFlags common = Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
+    if (dismissal == MenuBarPopover::Dismissal::pointerHold) return Qt::Popup | common;
+    return Qt::Tool | Qt::WindowStaysOnTopHint | common;
+}
+
+} // namespace
+
+MenuBarPopover::Dismissal MenuBarPopover::platformDismissal() {
+    // A Wayland client can neither place a window of its own nor hold the pointer.
+    return QGuiApplication::platformName().startsWith(QStringLiteral("wayland")) ? Dismissal::deactivation
+                                                                                 : Dismissal::pointerHold;
+}
+
+MenuBarPopover::MenuBarPopover(std::function<Clock::time_point()> clock, std::function<QPoint()> pointer,
+                               std::optional<Dismissal> dismissal, QWidget* parent)
+    : QWidget(parent, flagsFor(dismissal.value_or(platformDismissal()))),
       clock_(clock ? std::move(clock) : [] { return Clock::now(); }),
-      pointer_(pointer ? std::move(pointer) : [] { return QCursor::pos(); }) {
+      pointer_(pointer ? std::move(pointer) : [] { return QCursor::pos(); }),
+      dismissal_(dismissal.value_or(platformDismissal())) {
     setObjectName(QStringLiteral("menuBarPopover"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -55,7 +76,22 @@ void MenuBarPopover::showPanel(const QString& id, QWidget* panel, std::optional<
     relayout();
     show();
     raise();
-    activateWindow();
+    if (dismissal_ == Dismissal::deactivation) {
+        activateWindow();
+        return;
+    }
+    holdAttempts_ = 0;
+    holdPointer();
+}
+
+void MenuBarPopover::holdPointer() {
+    // Showing a popup takes the pointer and the keyboard already; when that failed, only asking
+    // again helps. About two seconds of attempts: a tray holds the pointer for a click's length.
+    constexpr int attempts = 40;
+    QWindow* window = windowHandle();
+    if (!isVisible() || !window) return;
+    if (window->setMouseGrabEnabled(true) && window->setKeyboardGrabEnabled(true)) return;
+    if (++holdAttempts_ < attempts) QTimer::singleShot(50, this, &MenuBarPopover::holdPointer);
 }
 
 void MenuBarPopover::relayout() {
@@ -95,16 +131,24 @@ bool MenuBarPopover::onItem(QPoint at, QPoint item) {
 }
 
 bool MenuBarPopover::event(QEvent* event) {
-    // A press anywhere else takes the focus away: the panel closes, as Escape closes it. (A popup
-    // that grabs the pointer would eat that press, and cannot take the pointer while the tray
-    // still holds it.) Only a press on the shown item is followed by that item's click.
-    if (event->type() == QEvent::WindowDeactivate && isVisible() && !closing_) {
+    // Without the pointer a press anywhere else shows only as the activation going away: the
+    // panel closes, as Escape closes it. Only a press on the shown item is followed by that
+    // item's click. A panel that holds the pointer sees the press itself, and activation says
+    // nothing about it (a window manager may take away at will what it never gave).
+    if (event->type() == QEvent::WindowDeactivate && dismissal_ == Dismissal::deactivation && isVisible() && !closing_) {
         pressOnItem_ = onItem(pointer_(), itemAt_);
         closePanel();
     }
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) closePanel();
     if (event->type() == QEvent::LayoutRequest && isVisible()) relayout();
     return QWidget::event(event);
+}
+
+void MenuBarPopover::mousePressEvent(QMouseEvent* event) {
+    // A press outside the panel while it holds the pointer: it closes (the base class sees to
+    // that); a press on the shown item may still reach the tray as that item's click.
+    if (!rect().contains(event->position().toPoint())) pressOnItem_ = onItem(event->globalPosition().toPoint(), itemAt_);
+    QWidget::mousePressEvent(event);
 }
 
 void MenuBarPopover::hideEvent(QHideEvent* event) {

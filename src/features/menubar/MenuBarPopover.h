@@ -1,11 +1,15 @@
 #pragma once
-// The drop-down of a tray item: a frameless tool window placed below the click (above it when
-// the screen has no room below), clamped to the screen, closing when it loses activation (a
-// click elsewhere) or on Escape. When a press on the shown item itself took the activation away,
-// it notes that close, so the item's click that follows the press does not reopen the panel;
-// when the item's own click closed it, it notes that too, for the moment in which a tray repeats
-// a click (a double click's second press comes as one more click at once). Any other close
-// (Escape, a press elsewhere, a switch of windows) leaves no such note. GUI thread only.
+// The drop-down of a tray item: a frameless window placed below the click (above it when the
+// screen has no room below), clamped to the screen, closing on a press elsewhere or on Escape.
+// Where a client may hold the pointer (X11) the shown panel does so, as a menu does: a press
+// anywhere outside it reaches it and closes it, whether or not the window manager ever gave it
+// the activation (many never activate such a window, and take away what they gave at will).
+// Elsewhere (Wayland) it is a tool window that closes when it loses the activation.
+// When a press on the shown item itself closed it, it notes that close, so the item's click
+// that may follow the press does not reopen the panel; when the item's own click closed it, it
+// notes that too, for the moment in which a tray repeats a click (a double click's second press
+// comes as one more click at once). Any other close (Escape, a press elsewhere, a switch of
+// windows) leaves no such note. GUI thread only.
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
@@ -23,6 +27,13 @@ class MenuBarPopover : public QWidget {
     Q_OBJECT
 public:
     using Clock = std::chrono::steady_clock;
+    // How the shown panel learns of a press elsewhere.
+    enum class Dismissal {
+        pointerHold,  // it holds the pointer and the keyboard while shown
+        deactivation, // it closes when it loses the activation
+    };
+    // Holding the pointer wherever the windowing system lets a client do it.
+    static Dismissal platformDismissal();
     static constexpr auto reopenGuard = std::chrono::milliseconds(300);
     static constexpr auto repeatGuard = std::chrono::milliseconds(150);
     static constexpr QSize fallbackSize{280, 360};
@@ -31,8 +42,10 @@ public:
 
     // `clock` times the reopen guard, `pointer` tells where the pointer is on the screen (both
     // injectable for tests; by default the steady clock and QCursor::pos()).
+    // `dismissal` none: platformDismissal().
     explicit MenuBarPopover(std::function<Clock::time_point()> clock = {}, std::function<QPoint()> pointer = {},
-                            QWidget* parent = nullptr);
+                            std::optional<Dismissal> dismissal = std::nullopt, QWidget* parent = nullptr);
+    Dismissal dismissal() const { return dismissal_; }
 
     // Shows `panel` (taking it) for item `id` near `anchor` (screen point; none: the pointer).
     void showPanel(const QString& id, QWidget* panel, std::optional<QPoint> anchor);
@@ -57,14 +70,20 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void relayout();
+    // Takes the pointer and the keyboard for the shown panel; while another client still holds
+    // them (the tray, until the button comes up) it tries again a moment later, for a while.
+    void holdPointer();
 
     std::function<Clock::time_point()> clock_;
     std::function<QPoint()> pointer_;
+    Dismissal dismissal_;
+    int holdAttempts_ = 0;
     QPointer<QWidget> panel_;
     QString shownId_;
     QString closedId_;

@@ -60,9 +60,16 @@ protected:
     std::chrono::milliseconds showDelay{0};
 };
 
-// What a press elsewhere does to the panel's window.
+// What a press elsewhere does to a panel that does not hold the pointer.
 void deactivate(QWidget& w) {
     QEvent e(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(&w, &e);
+}
+
+// A press at screen point `at` as a panel that holds the pointer gets it.
+void pressAt(QWidget& w, QPoint at) {
+    QMouseEvent e(QEvent::MouseButtonPress, QPointF(w.mapFromGlobal(at)), QPointF(at), Qt::LeftButton, Qt::LeftButton,
+                  Qt::NoModifier);
     QCoreApplication::sendEvent(&w, &e);
 }
 
@@ -458,6 +465,86 @@ TEST_F(MenuBarControllerTest, AMeasuredDarkPanelTurnsThePlainGlyphsLight) {
     EXPECT_LT(lightestAlpha("cpu"), 60);
 }
 
+// The best contrast of `icon` laid over a bar of colour `bar`, against that colour.
+double bestContrastOn(const QImage& icon, const QColor& bar) {
+    QImage on(icon.size(), QImage::Format_RGB32);
+    on.fill(bar);
+    QImage flat = icon;
+    flat.setDevicePixelRatio(1);
+    QPainter(&on).drawImage(0, 0, flat);
+    double best = 1;
+    for (int y = 0; y < on.height(); ++y)
+        for (int x = 0; x < on.width(); ++x) best = std::max(best, PanelSchemes::contrast(QColor(on.pixel(x, y)), bar));
+    return best;
+}
+
+// While nothing is seen of the panel the plain glyphs carry a rim of the opposite lightness and
+// read on a black and on a light bar; once it is seen they take its contrast; a panel that turns
+// light (a theme switch) is followed without any click; a chosen scheme draws no rim.
+TEST_F(MenuBarControllerTest, GlyphsReadOnAnUnseenPanelAndFollowOneThatChanges) {
+    const QColor black(0, 0, 0), light(0xf2, 0xf2, 0xf2), dark(0x20, 0x20, 0x24);
+    auto c = make();
+    model->refreshMetrics();
+    struct Look {
+        const char* name;
+        std::function<void()> step;
+        bool haloed;
+        std::vector<QColor> readsOn;
+    };
+    const Look looks[] = {
+        {"nothing seen", [] {}, true, {black, light, dark}},
+        {"a dark panel seen at a click",
+         [&] {
+             seenPanel = dark;
+             host.click("cpu", StatusClick::context, QPoint(100, 10));
+         },
+         false,
+         {dark, black}},
+        {"the panel turned light",
+         [&] {
+             seenPanel = light;
+             c->followPanel();
+         },
+         false,
+         {light}},
+        {"the user chose dark",
+         [&] {
+             set("ovra.mb.panelScheme", "dark");
+             c->runPendingRebuild();
+         },
+         false,
+         {dark, black}},
+    };
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.name);
+        look.step();
+        EXPECT_EQ(c->glyphsHaloed(), look.haloed);
+        for (const char* id : {"cpu", "memory", "network"})
+            for (const auto& bar : look.readsOn) {
+                EXPECT_GE(bestContrastOn(host.item(id)->icon.small, bar), 4.5) << id << " on " << bar.name().toStdString();
+                EXPECT_GE(bestContrastOn(host.item(id)->icon.large, bar), 4.5) << id << " on " << bar.name().toStdString();
+            }
+    }
+}
+
+// The rim covers the neighbourhood of what the glyph draws and leaves the glyph on top.
+TEST(GlyphImageTest, AHaloRimsWhatTheGlyphDraws) {
+    QImage dot(9, 9, QImage::Format_ARGB32_Premultiplied);
+    dot.fill(Qt::transparent);
+    dot.setPixel(4, 4, qRgba(0, 0, 0, 255));
+    const QImage out = GlyphImage{dot, false}.haloed(Qt::white, 2).image;
+    struct Case {
+        QPoint at;
+        QColor colour;
+    };
+    const Case cases[] = {
+        {{4, 4}, QColor(0, 0, 0, 255)},       {{5, 4}, QColor(255, 255, 255, 255)}, {{6, 4}, QColor(255, 255, 255, 255)},
+        {{5, 5}, QColor(255, 255, 255, 255)}, {{7, 4}, QColor(0, 0, 0, 0)},         {{6, 6}, QColor(0, 0, 0, 0)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(out.pixelColor(c.at), c.colour) << c.at.x() << "," << c.at.y();
+    EXPECT_EQ(GlyphImage{dot, false}.haloed(Qt::white, 0).image, dot);
+}
+
 TEST_F(MenuBarControllerTest, ClicksOpenCloseAndSwitchPanels) {
     auto c = make();
     auto& pop = c->popover();
@@ -479,9 +566,9 @@ TEST_F(MenuBarControllerTest, ClicksOpenCloseAndSwitchPanels) {
     now += MenuBarPopover::repeatGuard;
     host.click("network", StatusClick::primary, QPoint(300, 12));
     EXPECT_TRUE(pop.isVisible());
-    // A press on the item takes the activation away before its click arrives: that click opens nothing.
-    pointer = QPoint(302, 10);
-    deactivate(pop);
+    // A press on the item closes the panel before the tray may report its click: that click opens nothing.
+    ASSERT_EQ(pop.dismissal(), MenuBarPopover::Dismissal::pointerHold);
+    pressAt(pop, QPoint(302, 10));
     EXPECT_FALSE(pop.isVisible());
     host.click("network", StatusClick::primary, QPoint(300, 12));
     EXPECT_FALSE(pop.isVisible());
@@ -518,34 +605,55 @@ TEST_F(MenuBarControllerTest, ThePanelOfTheItemClickedLastOpensAfterTheDelay) {
 
 TEST(MenuBarPopoverTest, TheReopenGuardStampsOnlyAPressOnTheItem) {
     using namespace std::chrono_literals;
+    using Dismissal = MenuBarPopover::Dismissal;
     struct Case {
         const char* name;
+        Dismissal dismissal;
         QPoint pointer; // where the pointer is when the panel closes
-        std::function<void(MenuBarPopover&)> close;
+        std::function<void(MenuBarPopover&, QPoint)> close;
+        bool stays; // the panel is still shown afterwards
         bool guarded;
         std::chrono::milliseconds guard = MenuBarPopover::reopenGuard;
     };
-    const auto escape = [](MenuBarPopover& p) {
+    const auto escape = [](MenuBarPopover& p, QPoint) {
         QKeyEvent e(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QCoreApplication::sendEvent(&p, &e);
     };
+    const auto press = [](MenuBarPopover& p, QPoint at) { pressAt(p, at); };
+    const auto lose = [](MenuBarPopover& p, QPoint) { deactivate(p); };
+    const auto byApp = [](MenuBarPopover& p, QPoint) { p.closePanel(); };
+    const auto byItem = [](MenuBarPopover& p, QPoint) { p.closeByItsItem(); };
     const Case cases[] = {
-        {"press on the item", {405, 20}, [](MenuBarPopover& p) { deactivate(p); }, true},
-        {"press elsewhere", {900, 500}, [](MenuBarPopover& p) { deactivate(p); }, false},
-        {"Escape on the item", {400, 12}, escape, false},
-        {"closed by the app", {400, 12}, [](MenuBarPopover& p) { p.closePanel(); }, false},
-        {"the item's own click", {400, 12}, [](MenuBarPopover& p) { p.closeByItsItem(); }, true, MenuBarPopover::repeatGuard},
+        {"held: press on the item", Dismissal::pointerHold, {405, 20}, press, false, true},
+        {"held: press elsewhere", Dismissal::pointerHold, {900, 500}, press, false, false},
+        {"held: press inside the panel", Dismissal::pointerHold, {400, 100}, press, true, false},
+        {"held: the activation goes", Dismissal::pointerHold, {405, 20}, lose, true, false},
+        {"held: Escape", Dismissal::pointerHold, {400, 12}, escape, false, false},
+        {"held: closed by the app", Dismissal::pointerHold, {400, 12}, byApp, false, false},
+        {"held: the item's own click", Dismissal::pointerHold, {400, 12}, byItem, false, true, MenuBarPopover::repeatGuard},
+        {"activation: press on the item", Dismissal::deactivation, {405, 20}, lose, false, true},
+        {"activation: press elsewhere", Dismissal::deactivation, {900, 500}, lose, false, false},
+        {"activation: Escape on the item", Dismissal::deactivation, {400, 12}, escape, false, false},
+        {"activation: closed by the app", Dismissal::deactivation, {400, 12}, byApp, false, false},
+        {"activation: the item's own click",
+         Dismissal::deactivation,
+         {400, 12},
+         byItem,
+         false,
+         true,
+         MenuBarPopover::repeatGuard},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto now = std::chrono::steady_clock::time_point(10s);
         QPoint pointer(400, 12);
-        MenuBarPopover pop([&] { return now; }, [&] { return pointer; });
+        MenuBarPopover pop([&] { return now; }, [&] { return pointer; }, c.dismissal);
         pop.showPanel("cpu", new QWidget, QPoint(400, 12));
         ASSERT_TRUE(pop.isVisible());
         pointer = c.pointer;
-        c.close(pop);
-        EXPECT_FALSE(pop.isVisible());
+        c.close(pop, c.pointer);
+        EXPECT_EQ(pop.isVisible(), c.stays);
+        if (c.stays) continue;
         EXPECT_EQ(pop.closedJustNowFor("cpu"), c.guarded);
         EXPECT_FALSE(pop.closedJustNowFor("memory"));
         now += c.guard - 1ms;
