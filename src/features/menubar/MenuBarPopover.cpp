@@ -22,9 +22,11 @@ namespace ovra {
 namespace {
 
 Qt::WindowFlags flagsFor(MenuBarPopover::Dismissal dismissal) {
-    const Qt::WindowFlags common = Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
-    if (dismissal == MenuBarPopover::Dismissal::pointerHold) return Qt::Popup | common;
-    return Qt::Tool | Qt::WindowStaysOnTopHint | common;
+    const Qt::WindowFlags tool = Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
+    // A window manager that takes the window in (a frame of its own around it) unmaps it for a
+    // moment, and with that the pointer it held is let go: the panel stays out of its hands, as
+    // a menu does.
+    return dismissal == MenuBarPopover::Dismissal::pointerHold ? tool | Qt::X11BypassWindowManagerHint : tool;
 }
 
 } // namespace
@@ -76,22 +78,44 @@ void MenuBarPopover::showPanel(const QString& id, QWidget* panel, std::optional<
     relayout();
     show();
     raise();
-    if (dismissal_ == Dismissal::deactivation) {
-        activateWindow();
-        return;
-    }
+    // Asked for, not counted on: many window managers never give a tray's panel the activation.
+    activateWindow();
+    if (dismissal_ == Dismissal::deactivation) return;
     holdAttempts_ = 0;
+    holdGivenUp_ = false;
     holdPointer();
 }
 
 void MenuBarPopover::holdPointer() {
-    // Showing a popup takes the pointer and the keyboard already; when that failed, only asking
-    // again helps. About two seconds of attempts: a tray holds the pointer for a click's length.
+    // The tray holds the pointer until the button that clicked its item comes up, and a window
+    // manager may hold it a moment while it maps the window: asking again a little later helps.
+    // About two seconds of attempts.
     constexpr int attempts = 40;
     QWindow* window = windowHandle();
     if (!isVisible() || !window) return;
-    if (window->setMouseGrabEnabled(true) && window->setKeyboardGrabEnabled(true)) return;
-    if (++holdAttempts_ < attempts) QTimer::singleShot(50, this, &MenuBarPopover::holdPointer);
+    if (!holdingPointer_) holdingPointer_ = window->setMouseGrabEnabled(true);
+    if (!holdingKeys_) holdingKeys_ = window->setKeyboardGrabEnabled(true);
+    if (holdingKeys_ && !filteringKeys_) {
+        // Whichever window of the app the windowing system hands the held keys to, Escape is the panel's.
+        qApp->installEventFilter(this);
+        filteringKeys_ = true;
+    }
+    if (holdingPointer_ && holdingKeys_) return;
+    if (++holdAttempts_ < attempts)
+        QTimer::singleShot(50, this, &MenuBarPopover::holdPointer);
+    else
+        holdGivenUp_ = !holdingPointer_;
+}
+
+void MenuBarPopover::release() {
+    if (QWindow* window = windowHandle()) {
+        if (holdingPointer_) window->setMouseGrabEnabled(false);
+        if (holdingKeys_) window->setKeyboardGrabEnabled(false);
+    }
+    holdingPointer_ = holdingKeys_ = false;
+    if (filteringKeys_) qApp->removeEventFilter(this);
+    filteringKeys_ = false;
+    activated_ = false;
 }
 
 void MenuBarPopover::relayout() {
@@ -112,6 +136,7 @@ void MenuBarPopover::closePanel() {
     // Hiding the active window takes its activation away at once, with the pointer still on the
     // item that was clicked: that is no press on it.
     closing_ = true;
+    release();
     hide();
     closing_ = false;
 }
@@ -131,11 +156,14 @@ bool MenuBarPopover::onItem(QPoint at, QPoint item) {
 }
 
 bool MenuBarPopover::event(QEvent* event) {
-    // Without the pointer a press anywhere else shows only as the activation going away: the
-    // panel closes, as Escape closes it. Only a press on the shown item is followed by that
-    // item's click. A panel that holds the pointer sees the press itself, and activation says
-    // nothing about it (a window manager may take away at will what it never gave).
-    if (event->type() == QEvent::WindowDeactivate && dismissal_ == Dismissal::deactivation && isVisible() && !closing_) {
+    // A panel that holds the pointer sees a press elsewhere itself (below). One that does not
+    // (Wayland, or while another program kept the pointer through every attempt) learns of it only as the activation
+    // it was given going away: it closes then, as Escape closes it. A window manager that never
+    // gave the activation says nothing by taking it from another window. Only a press on the
+    // shown item is followed by that item's click.
+    if (event->type() == QEvent::WindowActivate) activated_ = true;
+    const bool unheld = dismissal_ == Dismissal::deactivation || holdGivenUp_;
+    if (event->type() == QEvent::WindowDeactivate && activated_ && unheld && isVisible() && !closing_) {
         pressOnItem_ = onItem(pointer_(), itemAt_);
         closePanel();
     }
@@ -144,14 +172,29 @@ bool MenuBarPopover::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+bool MenuBarPopover::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && isVisible() && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        closePanel();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void MenuBarPopover::mousePressEvent(QMouseEvent* event) {
-    // A press outside the panel while it holds the pointer: it closes (the base class sees to
-    // that); a press on the shown item may still reach the tray as that item's click.
-    if (!rect().contains(event->position().toPoint())) pressOnItem_ = onItem(event->globalPosition().toPoint(), itemAt_);
+    // While the panel holds the pointer, a press anywhere outside it comes here: it closes the
+    // panel and goes no further. A press on the shown item notes that, so the item's click that
+    // a tray may still see (its button coming up) does not reopen it.
+    if (!rect().contains(event->position().toPoint())) {
+        pressOnItem_ = onItem(event->globalPosition().toPoint(), itemAt_);
+        closePanel();
+        event->accept();
+        return;
+    }
     QWidget::mousePressEvent(event);
 }
 
 void MenuBarPopover::hideEvent(QHideEvent* event) {
+    release();
     QWidget::hideEvent(event);
     if (shownId_.isEmpty()) return;
     closedId_ = shownId_;

@@ -1,10 +1,10 @@
 #pragma once
-// The drop-down of a tray item: a frameless window placed below the click (above it when the
-// screen has no room below), clamped to the screen, closing on a press elsewhere or on Escape.
-// Where a client may hold the pointer (X11) the shown panel does so, as a menu does: a press
-// anywhere outside it reaches it and closes it, whether or not the window manager ever gave it
-// the activation (many never activate such a window, and take away what they gave at will).
-// Elsewhere (Wayland) it is a tool window that closes when it loses the activation.
+// The drop-down of a tray item: a frameless tool window placed below the click (above it when
+// the screen has no room below), clamped to the screen, closing on a press elsewhere or on Escape.
+// Where a client may hold the pointer (X11) the shown panel holds the pointer and the keyboard,
+// as a menu does: a press anywhere outside it reaches it and closes it, whether or not the window
+// manager ever gave it the activation (many never activate such a window). Elsewhere (Wayland),
+// or when another program kept the pointer through every attempt, it closes when it loses the activation it was given.
 // When a press on the shown item itself closed it, it notes that close, so the item's click
 // that may follow the press does not reopen the panel; when the item's own click closed it, it
 // notes that too, for the moment in which a tray repeats a click (a double click's second press
@@ -70,6 +70,7 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -79,11 +80,16 @@ private:
     // Takes the pointer and the keyboard for the shown panel; while another client still holds
     // them (the tray, until the button comes up) it tries again a moment later, for a while.
     void holdPointer();
+    // Lets go of what holdPointer() took.
+    void release();
 
     std::function<Clock::time_point()> clock_;
     std::function<QPoint()> pointer_;
     Dismissal dismissal_;
     int holdAttempts_ = 0;
+    bool holdingPointer_ = false, holdingKeys_ = false, filteringKeys_ = false;
+    bool holdGivenUp_ = false; // every attempt to hold the pointer failed: the activation tells of a press elsewhere
+    bool activated_ = false; // the window manager gave the shown panel the activation
     QPointer<QWidget> panel_;
     QString shownId_;
     QString closedId_;

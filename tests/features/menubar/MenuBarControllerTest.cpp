@@ -60,10 +60,18 @@ protected:
     std::chrono::milliseconds showDelay{0};
 };
 
-// What a press elsewhere does to a panel that does not hold the pointer.
+// What a press elsewhere does to a panel that does not hold the pointer: the activation the
+// window manager gave it goes away.
 void deactivate(QWidget& w) {
-    QEvent e(QEvent::WindowDeactivate);
-    QCoreApplication::sendEvent(&w, &e);
+    QEvent given(QEvent::WindowActivate), taken(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(&w, &given);
+    QCoreApplication::sendEvent(&w, &taken);
+}
+
+// A window manager that never activated the panel tells it of another window's activation going.
+void deactivateUngiven(QWidget& w) {
+    QEvent taken(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(&w, &taken);
 }
 
 // A press at screen point `at` as a panel that holds the pointer gets it.
@@ -542,7 +550,7 @@ TEST(GlyphImageTest, AHaloRimsWhatTheGlyphDraws) {
         {{5, 5}, QColor(255, 255, 255, 255)}, {{7, 4}, QColor(0, 0, 0, 0)},         {{6, 6}, QColor(0, 0, 0, 0)},
     };
     for (const auto& c : cases) EXPECT_EQ(out.pixelColor(c.at), c.colour) << c.at.x() << "," << c.at.y();
-    EXPECT_EQ(GlyphImage{dot, false}.haloed(Qt::white, 0).image, dot);
+    EXPECT_EQ((GlyphImage{dot, false}.haloed(Qt::white, 0).image), dot);
 }
 
 TEST_F(MenuBarControllerTest, ClicksOpenCloseAndSwitchPanels) {
@@ -621,6 +629,7 @@ TEST(MenuBarPopoverTest, TheReopenGuardStampsOnlyAPressOnTheItem) {
     };
     const auto press = [](MenuBarPopover& p, QPoint at) { pressAt(p, at); };
     const auto lose = [](MenuBarPopover& p, QPoint) { deactivate(p); };
+    const auto neverGiven = [](MenuBarPopover& p, QPoint) { deactivateUngiven(p); };
     const auto byApp = [](MenuBarPopover& p, QPoint) { p.closePanel(); };
     const auto byItem = [](MenuBarPopover& p, QPoint) { p.closeByItsItem(); };
     const Case cases[] = {
@@ -633,6 +642,7 @@ TEST(MenuBarPopoverTest, TheReopenGuardStampsOnlyAPressOnTheItem) {
         {"held: the item's own click", Dismissal::pointerHold, {400, 12}, byItem, false, true, MenuBarPopover::repeatGuard},
         {"activation: press on the item", Dismissal::deactivation, {405, 20}, lose, false, true},
         {"activation: press elsewhere", Dismissal::deactivation, {900, 500}, lose, false, false},
+        {"activation: never given, so nothing goes", Dismissal::deactivation, {900, 500}, neverGiven, true, false},
         {"activation: Escape on the item", Dismissal::deactivation, {400, 12}, escape, false, false},
         {"activation: closed by the app", Dismissal::deactivation, {400, 12}, byApp, false, false},
         {"activation: the item's own click",
