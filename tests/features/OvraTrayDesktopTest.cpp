@@ -144,9 +144,11 @@ protected:
         QElapsedTimer shown;
         shown.start();
         bool kept = true;
+        // The panel's own window is asked about: a search of all windows fails now and then while
+        // others come and go (a tooltip), which would read as the panel gone.
         waitFor(
             [&] {
-                kept = !panelShown().isEmpty();
+                kept = runTool("xwininfo", {"-id", panel}, env).out.contains("IsViewable");
                 return !kept || shown.elapsed() >= 3000;
             },
             10000);
@@ -208,6 +210,22 @@ protected:
             45000))
             << tray.output();
         return ovra::test::windowGeometry(window, env);
+    }
+
+    // A watcher, the standalone tray bar (see startStandaloneTray) and the app, once its seven
+    // items registered, with its main window out of the way; the bar's place.
+    std::optional<Geometry> startTrayAndApp(Child& watcher, Child& tray, Child& app, const char* theme,
+                                            const char* css = nullptr) {
+        EXPECT_TRUE(watcher.start("status-notifier-watcher", {}, env));
+        EXPECT_TRUE(waitFor([&] { return nameOwned("org.kde.StatusNotifierWatcher"); }, 20000)) << watcher.output();
+        const auto bar = startStandaloneTray(tray, theme, css);
+        if (!bar) return bar;
+        EXPECT_TRUE(app.start(QStringLiteral(OVRA_BINARY), {}, env));
+        EXPECT_TRUE(waitFor([&] { return registeredItems().size() == 7 || app.process().state() != QProcess::Running; }, 30000))
+            << registeredItems().join(' ').toStdString() << "\n"
+            << app.output();
+        hideMainWindow();
+        return bar;
     }
 
     // The menu's quit entry of the first registered item ends the app.
@@ -466,17 +484,10 @@ TEST_F(OvraTrayDesktop, EveryItemHasItsMenuReadsOnDarkAndLightBarsAndTogglesItsP
     writeSettings("dark");
     Child watcher, app;
     auto tray = std::make_unique<Child>();
-    ASSERT_TRUE(watcher.start("status-notifier-watcher", {}, env));
-    ASSERT_TRUE(waitFor([&] { return nameOwned("org.kde.StatusNotifierWatcher"); }, 20000)) << watcher.output();
     const QStringList trayQuery{"--class", "gtk-sni-tray"};
-    auto bar = startStandaloneTray(*tray, "Adwaita:dark");
+    auto bar = startTrayAndApp(watcher, *tray, app, "Adwaita:dark");
     ASSERT_TRUE(bar);
-
-    ASSERT_TRUE(app.start(QStringLiteral(OVRA_BINARY), {}, env));
-    ASSERT_TRUE(waitFor([&] { return registeredItems().size() == 7 || app.process().state() != QProcess::Running; }, 30000))
-        << registeredItems().join(' ').toStdString() << "\n"
-        << app.output();
-    hideMainWindow();
+    ASSERT_FALSE(HasFailure());
 
     // Each item's menu: the host finds it through the item's Menu property.
     for (const auto& registered : registeredItems())
@@ -661,15 +672,9 @@ TEST_F(OvraTrayDesktop, OnTheStandaloneTrayGlyphsReadOnABlackAndALightBarAndPane
     writeSettings("auto");
     Child watcher, app;
     auto tray = std::make_unique<Child>();
-    ASSERT_TRUE(watcher.start("status-notifier-watcher", {}, env));
-    ASSERT_TRUE(waitFor([&] { return nameOwned("org.kde.StatusNotifierWatcher"); }, 20000)) << watcher.output();
-    auto bar = startStandaloneTray(*tray, "Adwaita", blackBar);
+    auto bar = startTrayAndApp(watcher, *tray, app, "Adwaita", blackBar);
     ASSERT_TRUE(bar);
-    ASSERT_TRUE(app.start(QStringLiteral(OVRA_BINARY), {}, env));
-    ASSERT_TRUE(waitFor([&] { return registeredItems().size() == 7 || app.process().state() != QProcess::Running; }, 30000))
-        << registeredItems().join(' ').toStdString() << "\n"
-        << app.output();
-    hideMainWindow();
+    ASSERT_FALSE(HasFailure());
     readableBar(*bar, QStringLiteral("standalone-black"), true);
 
     const int itemWidth = bar->h; // square cells as tall as the bar
