@@ -69,7 +69,7 @@ const char* ResultGroupRules::label(SafetyLevel level) {
 
 const char* ResultGroupRules::explanation(SafetyLevel level) {
     switch (level) {
-    case SafetyLevel::safe: return "删除安全：这些是可再生的缓存/临时文件，应用会在需要时自动重建。默认已勾选。";
+    case SafetyLevel::safe: return "删除安全：清理这些项目不会影响系统和应用的正常使用。默认勾选，说明或项目旁注明的例外除外。";
     case SafetyLevel::caution:
         return "请留意：删除本身可恢复（移入废纸篓），但重建或再获取需要时间/流量。默认不勾选，确认后再删。";
     case SafetyLevel::risky: return "高风险：可能涉及重要或不可逆的数据。请逐项确认，默认不勾选。";

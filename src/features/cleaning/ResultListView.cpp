@@ -791,7 +791,8 @@ void ResultListView::showInfo(std::size_t group) {
         ->setObjectName(QStringLiteral("safetyLabel"));
     add(oLoc(QString::fromUtf8(ResultGroupRules::explanation(g.safety))), OFont::caption, OColor::textSecondary);
     const auto anchor = infoButtonRect(group).value_or(QRect());
-    pop->adjustSize();
+    // A window's own size ignores the height its wrapped lines take at its width: ask the layout.
+    pop->setFixedHeight(column->totalHeightForWidth(pop->width()));
     pop->move(viewport()->mapToGlobal(QPoint(anchor.center().x() - 160, anchor.bottom() + 4)));
     info_ = pop;
     pop->show();

@@ -53,13 +53,13 @@ QWidget* speedChip(double mbps, const QString& label, ODynColor color) {
     return chip;
 }
 
-QWidget* historyRow(const DiskBenchmarkResult& r) {
+QWidget* historyRow(const DiskBenchmarkResult& r, const std::string& currentDevice) {
     auto* row = new HwSurface({.radius = 8, .fill = OColor::surface.opacity(0.6), .stroke = OColor::hairline});
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(12, 8, 12, 8);
     h->setSpacing(12);
     h->addWidget(new SymbolView("internaldrive", 12, OColor::accentTeal), 0, Qt::AlignVCenter);
-    auto* device = new HwElidedLabel(q(bench::deviceText(r.device, *StringsBundle::builtIn())), OFont::captionEmphasis.font(), OColor::textPrimary, Qt::ElideMiddle);
+    auto* device = new HwElidedLabel(q(bench::deviceText(r.device, currentDevice, *StringsBundle::builtIn())), OFont::captionEmphasis.font(), OColor::textPrimary, Qt::ElideMiddle);
     device->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     auto* texts = hwColumn({device, new HwLabel(q(bench::dateText(r.date)), OFont::caption.font(), OColor::textTertiary)}, 1);
     h->addWidget(texts, 1, Qt::AlignVCenter);
@@ -90,8 +90,9 @@ DiskBenchmarkPage::DiskBenchmarkPage(std::string device, std::shared_ptr<DiskBen
         // The sheet's own header: the disk tile, the title over the device, and the close button.
         setFixedSize(sheetSize);
         auto* title = new HwLabel(L("磁盘测速"), oHeadline().resolved(), OColor::textPrimary);
-        auto* deviceName = new HwElidedLabel(q(bench::deviceText(vm_->device(), *StringsBundle::builtIn())), OFont::caption.font(), OColor::textSecondary, Qt::ElideMiddle);
+        auto* deviceName = new HwElidedLabel(q(bench::deviceText(vm_->device(), vm_->device(), *StringsBundle::builtIn())), OFont::caption.font(), OColor::textSecondary, Qt::ElideMiddle);
         deviceName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        sheetDevice_ = deviceName;
         auto* closeGlyph = new SymbolView("xmark", 12, OColor::textSecondary);
         auto* closeButton = new HwPlainButton({closeGlyph});
         closeButton->setObjectName(QStringLiteral("sheetClose"));
@@ -112,8 +113,9 @@ DiskBenchmarkPage::DiskBenchmarkPage(std::string device, std::shared_ptr<DiskBen
         h->addWidget(close_, 0, Qt::AlignVCenter);
         stack->addWidget(headerRow);
     } else {
-        auto* header = new OHeaderBar(L("磁盘测速"), q(bench::deviceText(vm_->device(), *StringsBundle::builtIn())));
+        auto* header = new OHeaderBar(L("磁盘测速"), q(bench::deviceText(vm_->device(), vm_->device(), *StringsBundle::builtIn())));
         if (auto* subtitle = header->subtitleLabel()) subtitle->setWordWrap(false); // a device name stays on one line
+        headerDevice_ = header->subtitleLabel();
         column->addWidget(header);
         body->setMaximumWidth(760 + 48);
     }
@@ -319,6 +321,23 @@ void DiskBenchmarkPage::rebuildStatus() {
     }
 }
 
+QString DiskBenchmarkPage::device() const { return QString::fromStdString(vm_->device()); }
+
+QString DiskBenchmarkPage::deviceText() const {
+    if (sheetDevice_) return sheetDevice_->text();
+    return headerDevice_ ? headerDevice_->text() : QString();
+}
+
+void DiskBenchmarkPage::setDevice(const QString& device) {
+    vm_->setDevice(device.toStdString());
+    const QString shown = q(bench::deviceText(vm_->device(), vm_->device(), *StringsBundle::builtIn()));
+    if (sheetDevice_) sheetDevice_->setText(shown);
+    if (headerDevice_) headerDevice_->setText(shown);
+    // The rows of runs stored without a model take the new one.
+    historyPrint_ = "\x01";
+    rebuildHistory();
+}
+
 void DiskBenchmarkPage::rebuildHistory() {
     const auto& history = vm_->history();
     std::string print;
@@ -332,7 +351,7 @@ void DiskBenchmarkPage::rebuildHistory() {
         delete item;
     }
     for (const auto& r : history) {
-        auto* row = historyRow(r);
+        auto* row = historyRow(r, vm_->device());
         historyList_->addWidget(row);
         row->show();
     }

@@ -18,11 +18,15 @@ class DiskBenchmarkService;
 class DiskBenchmarkViewModel;
 class OSpeedGauge;
 class OGhost;
+class HwElidedLabel;
 
 // Two forms: the page of the main window (a header bar over a scrolling column), and a sheet of
 // fixed size with its own header and close button, whose history list scrolls inside it.
 class DiskBenchmarkPage : public QWidget {
     Q_OBJECT
+    // The disk's name as routed (a key or a model); the window sets it again when the model is
+    // read after the page opened.
+    Q_PROPERTY(QString device READ device WRITE setDevice)
 public:
     enum class Form { page, sheet };
     static constexpr QSize sheetSize{620, 640};
@@ -32,6 +36,10 @@ public:
     ~DiskBenchmarkPage() override;
 
     DiskBenchmarkViewModel& viewModel() const { return *vm_; }
+    QString device() const;
+    void setDevice(const QString& device);
+    // The disk's name under the title, as shown.
+    QString deviceText() const;
     OSpeedGauge* readGauge() const { return readGauge_; }
     OSpeedGauge* writeGauge() const { return writeGauge_; }
     QAbstractButton* actionButton() const { return action_; }
@@ -68,6 +76,8 @@ private:
     Form form_;
     double gaugeSize_;
     QAbstractButton* close_ = nullptr;
+    QLabel* headerDevice_ = nullptr;       // the page form's subtitle
+    HwElidedLabel* sheetDevice_ = nullptr; // the sheet's line under its title
     QWidget* gaugeRow_ = nullptr;
     OSpeedGauge* readGauge_ = nullptr;
     OSpeedGauge* writeGauge_ = nullptr;

@@ -43,6 +43,12 @@ void DiskBenchmarkViewModel::run() {
         [this](bool cancelled) { end(cancelled); });
 }
 
+void DiskBenchmarkViewModel::setDevice(std::string device) {
+    if (device == device_) return;
+    device_ = std::move(device);
+    emit changed();
+}
+
 void DiskBenchmarkViewModel::cancel() { cancelFlag_->store(true); }
 
 void DiskBenchmarkViewModel::clearHistory() {

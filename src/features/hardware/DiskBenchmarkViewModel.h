@@ -35,6 +35,9 @@ public:
     const std::vector<DiskBenchmarkResult>& history() const { return history_; }
     bool running() const { return running_; }
     const std::string& device() const { return device_; }
+    // The disk's name from now on (its model, read after the page opened); a run in progress
+    // keeps the name it started with.
+    void setDevice(std::string device);
     double gaugeMax() const;
     std::string phaseText() const;
 

@@ -8,6 +8,7 @@
 #include "design/core/OLocale.h"
 #include "design/core/StringsBundle.h"
 #include "features/kit/DateTexts.h"
+#include "infrastructure/hardware/SystemDiskName.h"
 
 #include <QDateTime>
 
@@ -227,18 +228,27 @@ std::string linkRateText(double mbps) {
 
 namespace bench {
 
-std::string deviceText(std::string_view stored, const StringsBundle& bundle) {
-    static constexpr std::string_view keys[] = {"系统磁盘", "内置硬盘", "内置固态硬盘", "内置磁盘"};
-    for (const auto key : keys)
-        if (stored == key) return oLoc(key);
+namespace {
+
+// A name that names the disk without its model: a key, or some language's form of one.
+bool namesNoModel(std::string_view name, const StringsBundle& bundle) {
+    if (SystemDiskName::isKey(name)) return true;
     for (const OLang lang : OLang::allCases()) {
         if (lang == OLang::system || lang == OLang::zhHans) continue;
         const auto table = bundle.table(lang.id());
         if (!table) continue;
-        for (const auto key : keys)
-            if (const std::string* text = table->text(key); text && stored == *text) return oLoc(key);
+        for (const auto key : SystemDiskName::keys)
+            if (const std::string* text = table->text(key); text && name == *text) return true;
     }
-    return std::string(stored);
+    return false;
+}
+
+} // namespace
+
+std::string deviceText(std::string_view stored, std::string_view current, const StringsBundle& bundle) {
+    if (!namesNoModel(stored, bundle)) return std::string(stored);
+    if (!current.empty() && !namesNoModel(current, bundle)) return std::string(current);
+    return oLoc(SystemDiskName::systemDisk);
 }
 
 

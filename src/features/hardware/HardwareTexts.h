@@ -130,10 +130,12 @@ namespace bench {
 std::string speedText(double mbps);
 // The smallest of 1000, 2000, 4000, 8000 whose 95 % holds the peak, else 16000.
 double gaugeMax(const std::vector<DiskBenchmarkResult>& history, double readMBps, double writeMBps);
-// The name a benchmark was stored with, in the interface language: a disk name key
-// ("系统磁盘", "内置硬盘", ...) or some language's form of one (records written before names were
-// stored as keys) is shown translated; any other name (a disk model) as it stands.
-std::string deviceText(std::string_view stored, const StringsBundle& bundle);
+// The name a benchmark run stored (`stored`) or the page's own disk (`current`) goes by, in the
+// interface language. Every run measured the disk under the user's data, so a name without a
+// model (a key such as "系统磁盘" or "内置硬盘", or some language's form of one: records written
+// before names were stored as keys) takes the page's model once that is known, else reads
+// "系统磁盘"; any other name (a disk model) stands as it is.
+std::string deviceText(std::string_view stored, std::string_view current, const StringsBundle& bundle);
 // The status line of a phase, looked up.
 std::string phaseText(DiskBenchmarkPhase::Kind kind);
 // "yyyy-MM-dd HH:mm" in the local time zone.

@@ -53,6 +53,15 @@ DetailView::DetailView(AppModel& model, QWidget* parent)
         runInBackground(this, [](std::stop_token) { returnFreedMemory(); }, [] {});
     });
     connect(&model_, &AppModel::selectionChanged, this, [this] { showSelection(false, true); });
+    // The disk benchmark page names its disk by the volumes: a model read after it opened
+    // replaces the name it opened with.
+    connect(&model_, &AppModel::detailChanged, this, [this] {
+        if (route_.kind != PageKind::diskBenchmark || !page_) return;
+        const std::string device = PageRoute::of(model_.selection(), model_.storageVolumes()).device;
+        if (device == route_.device) return;
+        route_.device = device;
+        page_->setProperty("device", QString::fromStdString(device));
+    });
     connect(&model_, &AppModel::hasFullDiskAccessChanged, this, &DetailView::showBanner);
     connect(&model_, &AppModel::permissionBannerDismissedChanged, this, &DetailView::showBanner);
     showBanner();

@@ -1,20 +1,10 @@
 #include "features/shell/PageRoute.h"
 
-#include "design/core/Localization.h"
+#include "infrastructure/hardware/SystemDiskName.h"
 
 namespace ovra {
 
-std::string PageRoute::internalDiskModel(const std::vector<StorageHealth>& volumes) {
-    for (const auto& v : volumes) {
-        if (!v.isInternal) continue;
-        if (v.model.empty()) return v.name;
-        // A kind of disk says no more than the name used before the volumes are read: one
-        // name either way.
-        if (v.model == "内置硬盘" || v.model == "内置固态硬盘" || v.model == "内置磁盘") break;
-        return v.model;
-    }
-    return "系统磁盘";
-}
+std::string PageRoute::internalDiskModel(const std::vector<StorageHealth>& volumes) { return SystemDiskName::of(volumes); }
 
 const char* pageName(PageKind kind) {
     switch (kind) {

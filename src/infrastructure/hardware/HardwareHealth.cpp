@@ -3,6 +3,7 @@
 #include "common/Text.h"
 #include "design/core/Localization.h"
 #include "infrastructure/hardware/HardwareProfileService.h"
+#include "infrastructure/hardware/SystemDiskName.h"
 #include "platform/files/MountedVolumes.h"
 #include "platform/kernel/BlockDisk.h"
 #include "platform/kernel/DrmDevices.h"
@@ -223,9 +224,9 @@ std::string HardwareProfileService::internalDiskModel(const std::optional<BlockD
                                                      const std::optional<std::string>& nvmeModel) {
     if (disk && disk->model) return *disk->model;
     if (nvmeModel && !nvmeModel->empty()) return *nvmeModel;
-    if (disk && disk->rotational == true) return "内置硬盘";
-    if (disk && (disk->bus == DiskBus::nvme || disk->rotational == false)) return "内置固态硬盘";
-    return "内置磁盘";
+    if (disk && disk->rotational == true) return std::string(SystemDiskName::hardDisk);
+    if (disk && (disk->bus == DiskBus::nvme || disk->rotational == false)) return std::string(SystemDiskName::solidState);
+    return std::string(SystemDiskName::unknownKind);
 }
 
 std::vector<StorageHealth> HardwareProfileService::storageHealth() {

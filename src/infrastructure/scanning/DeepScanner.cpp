@@ -125,7 +125,8 @@ Expected<ScanResult> DeepScanner::scan(const ProgressCallback& progress, std::st
     if (!partials.empty())
         result.groups.push_back(
             ScanResultGroup{"partial-downloads", "中断的下载",
-                            "下载中断留下的残块（.crdownload / .part / .download），续传会重新开始，可安全清理。",
+                            "下载中断留下的残块（.crdownload / .part / .download），超过 7 天未动的才列出，续传也会重新开始；"
+                            "下载等个人文件夹里的只列出、不勾选。",
                             "icloud.and.arrow.down", SafetyLevel::safe, std::move(partials)});
     return result;
 }

@@ -6,9 +6,13 @@
 #include "common/TildePath.h"
 #include "common/Uuid.h"
 #include "design/core/Localization.h"
+#include "design/core/OLocale.h"
 #include "infrastructure/scanning/ScannerMetadata.h"
 #include "platform/files/FreedesktopTrash.h"
 #include "platform/files/TrashInfo.h"
+
+#include <QDateTime>
+#include <QLocale>
 
 #include <algorithm>
 #include <unistd.h>
@@ -16,7 +20,7 @@
 namespace ovra {
 
 TrashScanner::Sources TrashScanner::Sources::forCurrentUser() {
-    return Sources{FreedesktopTrash::forCurrentUser().homeTrash(), [] { return MountedVolumes().list(); }, ::getuid()};
+    return Sources{FreedesktopTrash::forCurrentUser().homeTrash(), [] { return MountedVolumes().list(); }, ::getuid(), {}};
 }
 
 TrashScanner::TrashScanner(std::shared_ptr<FileSystemService> fs, std::filesystem::path home)
@@ -53,9 +57,19 @@ std::filesystem::path topOf(const std::filesystem::path& filesFolder) {
 
 } // namespace
 
+std::string TrashScanner::deletionDateText(const std::string& deletionDate, std::string_view locale) {
+    const std::string minute = TrashInfo{{}, deletionDate}.deletionMinute();
+    if (minute.empty()) return {};
+    const QDateTime when = QDateTime::fromString(QString::fromStdString(minute), QStringLiteral("yyyy-MM-dd HH:mm"));
+    if (!when.isValid()) return minute;
+    return QLocale(QString::fromUtf8(locale.data(), static_cast<qsizetype>(locale.size()))).toString(when, QLocale::ShortFormat).toStdString();
+}
+
 Expected<ScanResult> TrashScanner::scan(const ProgressCallback& progress, std::stop_token stop) {
     std::vector<CleanableItem> items;
     std::int64_t total = 0;
+    const std::string dateLocale =
+        sources_.dateLocale.empty() ? OLocale::swiftUILocale().name().toStdString() : sources_.dateLocale;
     for (const auto& location : trashLocations()) {
         const auto infoFolder = location.parent_path() / "info";
         for (const auto& url : fs_->contentsOfDirectory(location)) {
@@ -69,7 +83,7 @@ Expected<ScanResult> TrashScanner::scan(const ProgressCallback& progress, std::s
                     const auto origin = standardized(info->path.is_absolute() ? info->path : topOf(location) / info->path);
                     if (!lastComponent(origin).empty()) name = lastComponent(origin);
                     detail = tildeAbbreviated(origin.parent_path(), home_);
-                    if (const auto when = info->deletionMinute(); !when.empty()) detail += " · " + oLocF("删除于 %@", {when});
+                    if (const auto when = deletionDateText(info->deletionDate, dateLocale); !when.empty()) detail += " · " + oLocF("删除于 %@", {when});
                 }
             items.emplace_back(Uuid::random(), url, std::move(name), std::move(detail), size, SafetyLevel::safe);
             total += size;

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -21,6 +23,9 @@ public:
         std::filesystem::path homeTrash; // holds files/ and info/
         std::function<std::vector<MountedVolume>()> volumes;
         uid_t uid = 0;
+        // The locale deletion dates are written in ("de", "zh_Hans"); empty means the interface
+        // language's at the time of the scan.
+        std::string dateLocale;
 
         static Sources forCurrentUser();
     };
@@ -36,6 +41,10 @@ public:
     // $topdir/.Trash/$uid/files and $topdir/.Trash-$uid/files of each external volume where
     // they exist.
     std::vector<std::filesystem::path> trashLocations() const;
+
+    // A .trashinfo deletion date ("YYYY-MM-DDThh:mm:ss", local time) in the short date and time
+    // form of `locale`; empty when the date is missing or malformed.
+    static std::string deletionDateText(const std::string& deletionDate, std::string_view locale);
 
 private:
     ModuleMetadata metadata_;

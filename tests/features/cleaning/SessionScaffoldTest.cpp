@@ -645,7 +645,7 @@ TEST_F(ScaffoldTest, TilesNameTheFoldersTheirCopiesLieIn) {
     // Beside them, how a Trash item reads: under its original name, where it came from and when.
     auto trashed = item(home + "/.local/share/Trash/files/报告.2", 3'000'000);
     trashed.displayName = "报告";
-    trashed.detail = "~/文档/2024 · 删除于 2026-12-10 14:03";
+    trashed.detail = "~/文档/2024 · 删除于 2026/12/10 14:03"; // as the scan writes it in zh-Hans
     auto s = rig.session(providerOf({group("dup", same), group("trash", {trashed})}));
     ASSERT_TRUE(scanned(*s));
     auto view = scaffold(s);

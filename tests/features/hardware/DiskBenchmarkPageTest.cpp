@@ -4,7 +4,9 @@
 #include "design/OHeaderBar.h"
 #include "design/OSpeedGauge.h"
 #include "features/hardware/DiskBenchmarkPage.h"
+#include "design/core/OLocale.h"
 #include "features/hardware/DiskBenchmarkViewModel.h"
+#include "features/hardware/HardwareWidgets.h"
 #include "infrastructure/hardware/DiskBenchmarkService.h"
 
 #include <QAbstractButton>
@@ -157,6 +159,35 @@ TEST(DiskBenchmarkPage, DoneStateWithHistoryAndClearing) {
     EXPECT_EQ(page.historyRows(), 0);
     EXPECT_TRUE(service->history().empty());
     EXPECT_TRUE(bench.folderEmpty());
+}
+
+// The page opened before the volumes were read names its disk "系统磁盘", as do the runs stored
+// then; the model read later names both, in either form. A run on another disk keeps its model.
+TEST(DiskBenchmarkPage, AModelReadLaterNamesThePageAndTheRunsStoredWithoutOne) {
+    RealBench bench;
+    auto service = bench.service();
+    service->append(stored(2310.4, 1876.2, "系统磁盘", 400));
+    service->append(stored(512.0, 430.9, "WDC WD10EZEX", 90));
+    service->append(stored(2120.7, 1702.3, "内置固态硬盘", 5));
+    const auto rowNames = [](const DiskBenchmarkPage& page) {
+        std::vector<QString> out;
+        for (auto* row : page.findChildren<QWidget*>(QStringLiteral("historyRow")))
+            if (!row->isHidden())
+                if (auto* label = row->findChild<HwElidedLabel*>()) out.push_back(label->text());
+        return out;
+    };
+    OLocale::setCurrent(OLang::en);
+    for (const auto form : {DiskBenchmarkPage::Form::page, DiskBenchmarkPage::Form::sheet}) {
+        DiskBenchmarkPage page("系统磁盘", service, nullptr, form);
+        EXPECT_EQ(page.deviceText(), QStringLiteral("System Disk"));
+        EXPECT_EQ(rowNames(page), (std::vector<QString>{"System Disk", "WDC WD10EZEX", "System Disk"}));
+        page.setProperty("device", QStringLiteral("Samsung SSD 980 PRO"));
+        EXPECT_EQ(page.viewModel().device(), "Samsung SSD 980 PRO") << "the next run is stored under the model";
+        EXPECT_EQ(page.deviceText(), QStringLiteral("Samsung SSD 980 PRO"));
+        EXPECT_EQ(rowNames(page), (std::vector<QString>{"Samsung SSD 980 PRO", "WDC WD10EZEX", "Samsung SSD 980 PRO"}));
+        if (form == DiskBenchmarkPage::Form::page) EXPECT_EQ(shootLightAndDark(&page, {900, 760}, "disk-benchmark-model-read-later-en").size(), 2);
+    }
+    OLocale::setCurrent(OLang::system);
 }
 
 TEST(DiskBenchmarkPage, SheetFormHasItsOwnHeaderAFixedSizeAndCancelsOnClose) {

@@ -190,28 +190,38 @@ TEST(HardwareTexts, GpuModelLineSaysWhenNoAdapterWasFound) {
 }
 
 // Benchmark records keep the disk's name as a key and show it in the language of the moment;
-// records written with a translated name (any language's) read the same way.
+// records written with a translated name (any language's) read the same way. Every run measured
+// the disk under the user's data: a name without a model takes the page's model once it is read,
+// and a kind of disk never reads differently from "系统磁盘" (the page's own name included).
 TEST(DiskBenchmarkTexts, StoredDiskNamesShowInTheCurrentLanguage) {
     const auto bundle = StringsBundle::builtIn();
     struct Case {
         const char* stored;
+        const char* current; // the page's disk
         const char* zh;
         const char* en;
     };
     const Case cases[] = {
-        {"系统磁盘", "系统磁盘", "System Disk"},
-        {"内置硬盘", "内置硬盘", "Internal Hard Disk"},
-        {"System Disk", "系统磁盘", "System Disk"},        // an English record
-        {"Internal Hard Disk", "内置硬盘", "Internal Hard Disk"},
-        {"Systemlaufwerk", "系统磁盘", "System Disk"}, // a German one
-        {"Samsung SSD 980 PRO", "Samsung SSD 980 PRO", "Samsung SSD 980 PRO"}, // a model, as it stands
+        {"系统磁盘", "系统磁盘", "系统磁盘", "System Disk"},
+        {"内置硬盘", "系统磁盘", "系统磁盘", "System Disk"},
+        {"内置硬盘", "内置硬盘", "系统磁盘", "System Disk"}, // the page's name follows the same rule
+        {"内置固态硬盘", "", "系统磁盘", "System Disk"},
+        {"System Disk", "系统磁盘", "系统磁盘", "System Disk"}, // an English record
+        {"Internal Hard Disk", "系统磁盘", "系统磁盘", "System Disk"},
+        {"Systemlaufwerk", "系统磁盘", "系统磁盘", "System Disk"}, // a German one
+        // The model read since names the runs stored before it was known.
+        {"系统磁盘", "Samsung SSD 980 PRO", "Samsung SSD 980 PRO", "Samsung SSD 980 PRO"},
+        {"Systemlaufwerk", "Samsung SSD 980 PRO", "Samsung SSD 980 PRO", "Samsung SSD 980 PRO"},
+        // A model stands as it is, whatever the page's disk.
+        {"Samsung SSD 980 PRO", "系统磁盘", "Samsung SSD 980 PRO", "Samsung SSD 980 PRO"},
+        {"WDC WD10EZEX", "Samsung SSD 980 PRO", "WDC WD10EZEX", "WDC WD10EZEX"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.stored);
+        SCOPED_TRACE(std::string(c.stored) + " / " + c.current);
         OLocale::setCurrent(OLang::zhHans);
-        EXPECT_EQ(bench::deviceText(c.stored, *bundle), c.zh);
+        EXPECT_EQ(bench::deviceText(c.stored, c.current, *bundle), c.zh);
         OLocale::setCurrent(OLang::en);
-        EXPECT_EQ(bench::deviceText(c.stored, *bundle), c.en);
+        EXPECT_EQ(bench::deviceText(c.stored, c.current, *bundle), c.en);
     }
     OLocale::setCurrent(OLang::system);
 }

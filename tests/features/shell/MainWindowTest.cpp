@@ -140,6 +140,38 @@ TEST_F(MainWindowTest, SectionsFollowTheCatalogueGrouping) {
     EXPECT_EQ(sidebar.scrollArea(), nullptr);
 }
 
+// The disk benchmark page opened before the volumes were read names the system disk; the model
+// read afterwards replaces that name on the open page, a kind of disk does not. (The window's
+// pages here are stand-ins built from the route.)
+TEST_F(MainWindowTest, DiskBenchmarkPageTakesTheModelReadAfterItOpened) {
+    auto m = model();
+    MainWindow window(*m);
+    auto* detail = window.root()->detail();
+    m->setSelection(ModuleID::diskSpeed);
+    settle();
+    QPointer<QWidget> page = detail->page();
+    ASSERT_EQ(std::string(pageName(detail->route().kind)), "DiskBenchmarkView");
+    EXPECT_EQ(detail->route().device, "系统磁盘");
+
+    StorageHealth root{"/", "Root", "内置固态硬盘", 1, 1, DriveHealth::unread, {}, true};
+    f.machine->detail.storage = {root};
+    f.runDetailJobs();
+    for (int i = 0; i < 3; ++i) m->refreshMetrics(); // the next detail reading
+    f.runDetailJobs();
+    settle();
+    EXPECT_EQ(detail->route().device, "系统磁盘") << "a kind of disk says no more";
+
+    root.model = "Samsung SSD 980 PRO";
+    f.machine->detail.storage = {root};
+    for (int i = 0; i < 3; ++i) m->refreshMetrics();
+    f.runDetailJobs();
+    settle();
+    EXPECT_EQ(detail->page(), page.data()) << "the same page, renamed";
+    EXPECT_EQ(detail->route().device, "Samsung SSD 980 PRO");
+    // Handed to the page (the disk benchmark page's own test shows what it does with it).
+    EXPECT_EQ(page->property("device").toString(), QStringLiteral("Samsung SSD 980 PRO"));
+}
+
 TEST_F(MainWindowTest, SameSelectionKeepsThePageAnotherAndBackRebuildsIt) {
     auto m = model();
     MainWindow window(*m);

@@ -9,6 +9,7 @@
 #include "../ShadowCheck.h"
 #include "../WindowTestBase.h"
 #include "app/PageFactory.h"
+#include "design/AppPalette.h"
 #include "design/AppAppearance.h"
 #include "design/OFont.h"
 #include "design/OFrameClock.h"
@@ -30,11 +31,13 @@
 #include "infrastructure/cleaning/HistoryStore.h"
 #include "shared/MaintenanceTask.h"
 
+#include <QPixmap>
 #include <QAbstractButton>
 #include <QDir>
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QRawFont>
+#include <QTest>
 #include <QTextLayout>
 #include <QLabel>
 
@@ -176,7 +179,7 @@ std::vector<ScanResultGroup> headerGroups() {
          "软件包与安装程序（.deb / .rpm / .flatpakref / .flatpak / .snap / .run）装好后就完成了使命，超过 30 天未动的默认勾选；"
          "AppImage 就是应用本身，30 天未运行才勾选；光盘映像（.iso）常被有意保留，列出但不勾选。"
          "下载、文档等个人文件夹里的只列出、不勾选。移入废纸篓可恢复。"},
-        {"中断的下载", "下载中断留下的残块（.crdownload / .part / .download），续传会重新开始，可安全清理。"},
+        {"中断的下载", "下载中断留下的残块（.crdownload / .part / .download），超过 7 天未动的才列出，续传也会重新开始；下载等个人文件夹里的只列出、不勾选。"},
         {"废纸篓内容", "清空将彻底删除这些项目（不可恢复）。含外置卷废纸篓。"},
         {"已卸载应用残留", "已不在本机的应用遗留的支持文件。确认不再需要后再清理（移入废纸篓可恢复）。"},
         {oLocF("%@ · %d 份", {std::string("DSC_0002.png"), std::int64_t{2}}),
@@ -311,12 +314,29 @@ TEST_P(TextFitTest, EveryPageKeepsItsTextsWhole) {
         for (const QString& line : headerMisfits(list)) found << QStringLiteral("result list · ") + line;
         for (const char* scheme : {"light", "dark"}) {
             list.setProperty(OAppearance::schemeProperty, QString::fromLatin1(scheme));
-            list.setAutoFillBackground(true);
-            QPalette pal = list.palette();
-            pal.setColor(QPalette::Window, std::string(scheme) == "dark" ? QColor(0x10121E) : QColor(0xF6F7FC));
-            list.setPalette(pal);
-            list.grab(QRect(0, 0, list.width(), 900))
-                .save(QDir(artifactsDir()).filePath(QStringLiteral("text-fit-headers-%1-%2.png").arg(shotName, QString::fromLatin1(scheme))));
+            // The list's viewport paints no backdrop of its own: the shot lays it on the page colour.
+            QPixmap shot(list.width(), 900);
+            shot.fill(std::string(scheme) == "dark" ? QColor(0x10121E) : QColor(0xF6F7FC));
+            list.render(&shot, QPoint(), QRegion(0, 0, list.width(), 900), QWidget::DrawChildren);
+            shot.save(QDir(artifactsDir()).filePath(QStringLiteral("text-fit-headers-%1-%2.png").arg(shotName, QString::fromLatin1(scheme))));
+        }
+        // The info popovers of the leftover installers and the Trash: their words whole too.
+        for (const std::size_t group : {std::size_t{1}, std::size_t{3}}) {
+            const auto shown = list.infoButtonRect(group); // the list is tall enough to show them
+            ASSERT_TRUE(shown);
+            QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, shown->center());
+            settled();
+            QWidget* info = list.infoPopover();
+            ASSERT_NE(info, nullptr);
+            for (const QString& line : misfits(*info)) found << QStringLiteral("group info · ") + line;
+            for (const char* scheme : {"light", "dark"}) {
+                info->setProperty(OAppearance::schemeProperty, QString::fromLatin1(scheme));
+                info->setPalette(AppPalette::of(std::string(scheme) == "dark")); // the app's palette in that scheme
+                info->grab().save(QDir(artifactsDir()).filePath(
+                    QStringLiteral("text-fit-group-info-%1-%2-%3").arg(group).arg(shotName, QString::fromLatin1(scheme)) + QStringLiteral(".png")));
+            }
+            info->close();
+            settled();
         }
     }
 

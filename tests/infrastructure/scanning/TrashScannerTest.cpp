@@ -33,7 +33,7 @@ TEST(TrashScanner, ListsTopLevelEntriesOfHomeAndExternalTrashes) {
                                        {d / "other-user-usb", "/dev/sdc1", "vfat", "", "sdc", false},
                                        {d / "unsticky-usb", "/dev/sdd1", "vfat", "", "sdd", false},
                                        {d / "internal", "/dev/nvme0n1p3", "ext4", "", "nvme0n1", true}};
-    TrashScanner scanner(fsvc, d / "home", {d / "home/.local/share/Trash", [&] { return volumes; }, ::getuid()});
+    TrashScanner scanner(fsvc, d / "home", {d / "home/.local/share/Trash", [&] { return volumes; }, ::getuid(), "zh_Hans"});
     EXPECT_EQ(scanner.metadata().id, ModuleID::trash);
     EXPECT_EQ(scanner.trashLocations(),
               (std::vector<fs::path>{d / "home/.local/share/Trash/files", d / "usb/.Trash" / uid / "files",
@@ -84,31 +84,55 @@ TEST(TrashScanner, ItemsShowTheirOriginAndDeletionDate) {
     d.write(fs::relative(usbTrash / "files/clip.mp4", d.path()).string(), std::string(5000, 'a'));
     info(usbTrash, "clip.mp4", "DCIM/clip one.mp4", "2025-01-02T03:04:05");
     std::vector<MountedVolume> volumes{{d / "usb", "/dev/sdb1", "vfat", "", "sdb", false}};
-    TrashScanner scanner(fsvc, home, {trash, [&] { return volumes; }, ::getuid()});
+    TrashScanner scanner(fsvc, home, {trash, [&] { return volumes; }, ::getuid(), "zh_Hans"});
     const auto r = scanner.scan({}, {});
     ASSERT_TRUE(r.hasValue());
     ASSERT_EQ(r.value().groups.size(), 1u);
     std::vector<std::pair<std::string, std::string>> rows;
     for (const auto& i : r.value().groups[0].items) rows.emplace_back(i.displayName, i.detail);
     EXPECT_EQ(rows, (std::vector<std::pair<std::string, std::string>>{
-                        {"report.pdf", "~/文档/周报 · 删除于 2026-11-06 09:41"},
-                        {"相册", "~/图片 · 删除于 2026-12-01 20:05"},
+                        {"report.pdf", "~/文档/周报 · 删除于 2026/11/6 09:41"},
+                        {"相册", "~/图片 · 删除于 2026/12/1 20:05"},
                         {"elsewhere.txt", "/srv/share"},
                         {"orphan", (trash / "files/orphan").string()},
-                        {"clip one.mp4", (d / "usb/DCIM").string() + " · 删除于 2025-01-02 03:04"},
+                        {"clip one.mp4", (d / "usb/DCIM").string() + " · 删除于 2025/1/2 03:04"},
                     }));
     // The items are still the entries in the Trash: that is what emptying removes.
     EXPECT_EQ(r.value().groups[0].items[0].url, trash / "files/report.2.pdf");
 }
 
+// The deletion date in the short date and time form of the interface language's locale,
+// whatever the system's; a date that is not one shows nothing.
+TEST(TrashScanner, DeletionDatesInTheInterfaceLocalesShortForm) {
+    struct Case {
+        const char* locale;
+        const char* stamp;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"zh_Hans", "2026-11-06T09:41:27", "2026/11/6 09:41"},
+        {"zh_Hans", "2026-12-31T23:59:59.25+01:00", "2026/12/31 23:59"},
+        {"en", "2026-11-06T09:41:27", "11/6/26 9:41 AM"},
+        {"en", "2026-11-06T21:05:00", "11/6/26 9:05 PM"},
+        {"de", "2026-11-06T09:41:27", "06.11.26 09:41"},
+        {"de", "2025-01-02T03:04:05", "02.01.25 03:04"},
+        {"ja", "2026-11-06T09:41:27", "2026/11/06 9:41"},
+        {"de", "", ""},
+        {"de", "2026-13-06T09:41:27", ""},
+        {"en", "not a date", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TrashScanner::deletionDateText(c.stamp, c.locale), c.shown) << c.locale << " " << c.stamp;
+}
+
 TEST(TrashScanner, EmptyMissingAndStopped) {
     TempDir d;
     auto fsvc = std::make_shared<LocalFileSystemService>();
-    TrashScanner empty(fsvc, d.path(), {d / "missing", {}, 1});
+    TrashScanner empty(fsvc, d.path(), {d / "missing", {}, 1, "zh_Hans"});
     EXPECT_TRUE(empty.scan({}, {}).value().groups.empty());
 
     d.write("Trash/files/a", "1");
-    TrashScanner one(fsvc, d.path(), {d / "Trash", {}, 1});
+    TrashScanner one(fsvc, d.path(), {d / "Trash", {}, 1, "zh_Hans"});
     std::stop_source source;
     source.request_stop();
     const auto r = one.scan({}, source.get_token());
