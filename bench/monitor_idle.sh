@@ -19,6 +19,19 @@
 #            OVRA_RESPONSIVENESS_LOG tour, 1.5 s each); resident memory (VmRSS) after the start,
 #            after the tour and 10 s later
 #   top      for comparison: `top -b -d 2` (procps) measured the same way, when installed
+#   btop     for comparison: `btop` with its own settings (a 2 s update) in a 160x45 terminal
+#            made by `script` (a pty, TERM=xterm-256color; its output thrown away), when
+#            installed; the btop process alone is measured, as top is
+#   morph    the monitor page as `monitor` (its charts morph into each new value), measured
+#            under its own name beside btop
+#   monitor_reduced
+#            the monitor page as `monitor`, with the desktop's animations off: a private
+#            session bus whose settings portal (bench/portal, PORTAL_BINARY) says so, as a
+#            desktop's portal does; the app then shows the charts' new values at once
+#   lateness the page tour of `memory` twice, OVRA_RESPONSIVENESS_LOG: each page's worst
+#            lateness of the GUI thread (a 20 ms timer; "own" leaves out the time it stood
+#            ready while other work ran) with the machine as it is, then under a load of
+#            LOAD_WORKERS (4) busy loops started LOAD_WARM (60) s before the tour
 # CPU is utime+stime of every thread (/proc/<pid>/stat) over the measured stretch; wake-ups are
 # the voluntary context switches (the thread slept and was woken) of the GUI thread and of all
 # threads together (/proc/<pid>/task/*/status); involuntary switches are given beside them.
@@ -34,6 +47,9 @@ measured="${SECONDS_MEASURED:-60}"
 cases="${CASES:-home monitor tray memory}"
 dwell="${TOUR_DWELL:-1500}"
 later="${LATER:-10}"
+portal="${PORTAL_BINARY:-$(dirname "$ovra")/../../bench/portal/reduce_motion_portal}"
+load_workers="${LOAD_WORKERS:-4}"
+load_warm="${LOAD_WARM:-60}"
 [ -x "$ovra" ] || make bench JOBS="${JOBS:-4}"
 command -v Xvfb >/dev/null || { echo "Xvfb is missing" >&2; exit 1; }
 
@@ -45,6 +61,7 @@ scratch="$(mktemp -d /var/tmp/ovra-idle.XXXXXX)"
 chmod 755 "$scratch"
 xvfb_pid=""
 app_pid=""
+helper_pids=()
 stop_app() {
     if [ -n "$app_pid" ]; then
         kill "$app_pid" 2>/dev/null || true
@@ -52,8 +69,16 @@ stop_app() {
         app_pid=""
     fi
 }
+# Ends the programs started beside the measured one (bus, portal, terminal, load), by pid.
+stop_helpers() {
+    local p
+    for p in "${helper_pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    for p in "${helper_pids[@]}"; do wait "$p" 2>/dev/null || true; done
+    helper_pids=()
+}
 cleanup() {
     stop_app
+    stop_helpers
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
     rm -rf "$scratch"
 }
@@ -181,6 +206,101 @@ for c in $cases; do
         summary memory.pages "$pages"
         summary memory.later_seconds "$later"
         stop_app
+        ;;
+    morph)
+        start_app morph --open=monitor
+        measure "monitor page, overview, the charts morphing" morph
+        stop_app
+        ;;
+    monitor_reduced)
+        if [ ! -x "$portal" ]; then
+            echo "| monitor page, reduce motion on | not measured: $portal is not built | | | | | |"
+            continue
+        fi
+        bus="$scratch/bus"
+        mkdir -p "$bus"
+        chown "$user" "$bus"
+        address="unix:path=$bus/socket"
+        "${runas[@]}" dbus-daemon --session --nofork --address="$address" >/dev/null 2>&1 &
+        helper_pids+=($!)
+        for _ in $(seq 1 50); do [ -S "$bus/socket" ] && break; sleep 0.1; done
+        env -i PATH=/usr/bin:/bin DBUS_SESSION_BUS_ADDRESS="$address" "${runas[@]}" "$portal" >"$bus/portal.out" 2>&1 &
+        helper_pids+=($!)
+        for _ in $(seq 1 50); do grep -q ready "$bus/portal.out" 2>/dev/null && break; sleep 0.1; done
+        grep -q ready "$bus/portal.out" || { echo "the settings portal did not start: $(cat "$bus/portal.out")" >&2; exit 1; }
+        EXTRA_ENV="DBUS_SESSION_BUS_ADDRESS=$address" start_app reduced --open=monitor
+        measure "monitor page, overview, reduce motion on" monitor_reduced
+        stop_app
+        stop_helpers
+        ;;
+    btop)
+        if command -v btop >/dev/null && command -v script >/dev/null; then
+            EXTRA_ENV="TERM=xterm-256color" start_program btop script -qfc "stty cols 160 rows 45; exec btop" /dev/null
+            terminal_pid="$app_pid"
+            for _ in $(seq 1 50); do
+                btop_pid="$(pgrep -P "$terminal_pid" -x btop || true)"
+                [ -n "$btop_pid" ] && break
+                sleep 0.1
+            done
+            [ -n "$btop_pid" ] || { echo "btop did not start in its terminal" >&2; exit 1; }
+            helper_pids+=("$terminal_pid")
+            app_pid="$btop_pid"
+            measure "for comparison: btop (2 s update, 160x45 terminal)" btop
+            stop_app
+            stop_helpers
+        else
+            echo "| for comparison: btop | not installed | | | | | |"
+        fi
+        ;;
+    lateness)
+        # One tour of every page; its log in $scratch/lateness-$1.log, the load averages beside it.
+        tour() {
+            local log="$scratch/lateness-$1.log"
+            : >"$log"
+            chmod 666 "$log"
+            echo "$(cut -d' ' -f1 /proc/loadavg)" >"$scratch/lateness-$1.load"
+            EXTRA_ENV="OVRA_RESPONSIVENESS_LOG=$log OVRA_RESPONSIVENESS_DWELL=$dwell" start_app "lateness-$1"
+            for _ in $(seq 1 240); do grep -q "done worst" "$log" && break; sleep 1; done
+            grep -q "done worst" "$log" || { echo "the page tour ($1) did not end" >&2; exit 1; }
+            echo "$(cut -d' ' -f1 /proc/loadavg)" >>"$scratch/lateness-$1.load"
+            stop_app
+        }
+        tour rest
+        for _ in $(seq 1 "$load_workers"); do
+            "${runas[@]}" sh -c 'while :; do :; done' &
+            helper_pids+=($!)
+        done
+        sleep "$load_warm"
+        tour load
+        stop_helpers
+        echo
+        echo "worst lateness of the GUI thread per page (ms; own: without the time it stood ready), $dwell ms a page;"
+        echo "at rest: load average $(paste -sd' ' "$scratch/lateness-rest.load" | sed 's/ / to /');" \
+            "under $load_workers busy loops (started $load_warm s before): $(paste -sd' ' "$scratch/lateness-load.load" | sed 's/ / to /')"
+        echo
+        echo "| page | worst at rest | own at rest | worst under load | own under load |"
+        echo "|---|---|---|---|---|"
+        awk -v out="${OVRA_BENCH_SUMMARY:-}" '
+            $1 == "page" { k = FILENAME ~ /lateness-rest[.]log$/ ? "rest" : "load"; w[k, $2] = $4; o[k, $2] = $6
+                           if (!($2 in seen)) { seen[$2] = 1; order[++n] = $2 } }
+            END {
+                for (i = 1; i <= n; i++) {
+                    p = order[i]
+                    printf "| %s | %s | %s | %s | %s |\n", p, w["rest", p], o["rest", p], w["load", p], o["load", p]
+                    if (out != "")
+                        printf "lateness.rest.%s %s %s\nlateness.load.%s %s %s\n", p, w["rest", p], o["rest", p],
+                            p, w["load", p], o["load", p] >>out
+                }
+                if (out != "") {
+                    printf "lateness.pages" >>out
+                    for (i = 1; i <= n; i++) printf " %s", order[i] >>out
+                    printf "\n" >>out
+                }
+            }' "$scratch/lateness-rest.log" "$scratch/lateness-load.log"
+        summary lateness.rest.loadavg "$(paste -sd' ' "$scratch/lateness-rest.load")"
+        summary lateness.load.loadavg "$(paste -sd' ' "$scratch/lateness-load.load")"
+        summary lateness.load.workers "$load_workers"
+        summary lateness.dwell "$dwell"
         ;;
     top)
         if command -v top >/dev/null; then

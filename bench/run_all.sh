@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Every speed and memory goal of the scanners, the monitor and the disk benchmark in one run,
-# each beside its peer (find, jdupes, findimagedupes, fio, top), written to one results file.
+# each beside its peer (find, jdupes, findimagedupes, fio, top, btop), written to one results file.
 #
 #   bench/run_all.sh                        # full sizes (about an hour); builds the release programs
 #   QUICK=1 bench/run_all.sh                # small sizes: a smoke run of the script (a few minutes)
 #   OVRA_BUILD=build/release bench/run_all.sh   # take the programs of an existing release build
-#   CASES="deep idle" bench/run_all.sh      # some cases only (threads walk deep dupes pictures idle disk)
+#   CASES="deep idle" bench/run_all.sh      # some cases only (threads walk deep dupes pictures idle disk
+#                                           # morph lateness)
 #   LOAD_WAIT=0 bench/run_all.sh            # start each case at once (default: wait up to 150 s,
 #                                           # 0 with QUICK=1, for the load average to fall below 1)
 #
@@ -27,17 +28,17 @@ cd "$(dirname "$0")/.."
 repo="$PWD"
 quick="${QUICK:-0}"
 jobs="${JOBS:-3}"
-cases="${CASES:-threads walk deep dupes pictures idle disk}"
+cases="${CASES:-threads walk deep dupes pictures idle disk morph lateness}"
 results_dir="${RESULTS_DIR:-$repo/bench/results}"
 stamp="$(date -u +%Y-%m-%dT%H-%M-%SZ)"
 
 if [ "$quick" = 1 ]; then
     walk_scale=0.02 levels=60 runs=2 dupes_scale=0.05 pictures="12 24" disk_rounds=1
-    disk_limits="maxBytes=1073741824,maxSeconds=3" settle=3 measured=6 dwell=400 later=3
+    disk_limits="maxBytes=1073741824,maxSeconds=3" settle=3 measured=6 dwell=400 later=3 load_warm=5
     load_wait="${LOAD_WAIT:-0}"
 else
     walk_scale=1 levels=400 runs=5 dupes_scale=1 pictures="200 400" disk_rounds=5
-    disk_limits="" settle=10 measured=60 dwell=1500 later=10
+    disk_limits="" settle=10 measured=60 dwell=1500 later=10 load_warm=60
     load_wait="${LOAD_WAIT:-150}"
 fi
 
@@ -70,7 +71,8 @@ if [ -n "${OVRA_BUILD:-}" ]; then
 else
     echo "building the release programs (-j $jobs)" >&2
     cmake --preset release -DOVRA_BUILD_BENCH=ON >/dev/null
-    nice cmake --build build/release -j "$jobs" --target ovra fs_scanners_bench dupes_tool duplicates_tool >&2
+    nice cmake --build build/release -j "$jobs" --target ovra fs_scanners_bench dupes_tool duplicates_tool \
+        reduce_motion_portal >&2
     build="$repo/build/release"
 fi
 ovra="$build/src/app/ovra"
@@ -136,7 +138,7 @@ fact commit "$(git rev-parse --short HEAD 2>/dev/null)$(git diff --quiet HEAD 2>
 fact build "$build ($build_type)"
 fact quick "$quick"
 fact load_start "$(cut -d' ' -f1-3 /proc/loadavg)"
-for peer in find jdupes fdupes findimagedupes fio top Xvfb; do
+for peer in find jdupes fdupes findimagedupes fio top btop Xvfb; do
     if have "$peer"; then
         case "$peer" in
         find) version="$(find --version | head -n 1)" ;;
@@ -144,6 +146,7 @@ for peer in find jdupes fdupes findimagedupes fio top Xvfb; do
         fdupes) version="$(fdupes -v 2>/dev/null | head -n 1)" ;;
         fio) version="$(fio --version)" ;;
         top) version="$(top -v 2>/dev/null | head -n 1)" ;;
+        btop) version="$(btop --version 2>/dev/null | head -n 1)" ;;
         *) version="installed" ;;
         esac
         echo "peer.$peer ${version:-installed}" >>"$summary"
@@ -183,6 +186,28 @@ if wanted idle; then
             env OVRA_BINARY="$ovra" CASES="home monitor tray memory top" SETTLE="$settle" \
             SECONDS_MEASURED="$measured" TOUR_DWELL="$dwell" LATER="$later" OVRA_BENCH_SUMMARY="$summary" \
             bash bench/monitor_idle.sh
+    fi
+fi
+# The monitor page at rest with its charts' morph beside btop and top, and with reduce motion on
+# (bench/portal's settings portal on a private bus says animations are off).
+if wanted morph; then
+    if ! have Xvfb; then
+        skip_case morph "Xvfb is not installed"
+    else
+        run_case morph "the monitor page at rest: charts morphing, reduce motion on, btop, top" \
+            env OVRA_BINARY="$ovra" PORTAL_BINARY="$build/bench/portal/reduce_motion_portal" \
+            CASES="morph monitor_reduced btop top" SETTLE="$settle" SECONDS_MEASURED="$measured" \
+            OVRA_BENCH_SUMMARY="$summary" bash bench/monitor_idle.sh
+    fi
+fi
+# Each page's worst lateness of the GUI thread, at rest and under a load of 4 busy loops.
+if wanted lateness; then
+    if ! have Xvfb; then
+        skip_case lateness "Xvfb is not installed"
+    else
+        run_case lateness "each page's worst lateness, at rest and under a load of 4" \
+            env OVRA_BINARY="$ovra" CASES="lateness" TOUR_DWELL="$dwell" LOAD_WARM="$load_warm" \
+            OVRA_BENCH_SUMMARY="$summary" bash bench/monitor_idle.sh
     fi
 fi
 if wanted disk; then

@@ -227,6 +227,70 @@ def disk_rows(r):
               "within 10% of fio", verdict)
 
 
+def morph_rows(r):
+    why = r.unavailable("morph")
+    cpu = lambda key: r.num("idle.%s.cpu" % key)
+    btop, top = cpu("btop"), cpu("top")
+    peers = "; ".join(p for p in (
+        "btop (2 s update, in a terminal): %s%% of a core" % fmt(btop) if btop is not None else "btop not measured",
+        "top -b -d 2: %s%%" % fmt(top) if top is not None else "top not measured"))
+    goal = "8. monitor page at rest, charts morphing: CPU"
+    if why:
+        r.missing_row(goal, "< btop's", why)
+    else:
+        ours = cpu("morph")
+        wakes = r.num("idle.morph.all")
+        measured = "%s%% of a core, %s wake-ups/s" % (fmt(ours), fmt(wakes, "%.1f"))
+        if btop is None:
+            r.row(goal, measured, peers, "< btop's", "not measured (btop not installed)")
+        else:
+            r.row(goal, measured, peers, "< btop's",
+                  r.verdict("morph", None if ours is None else ours < btop, True))
+    goal = "8. monitor page at rest, reduce motion on: CPU"
+    if why:
+        r.missing_row(goal, "< 0.5% of a core", why)
+    else:
+        ours = cpu("monitor_reduced")
+        r.row(goal, "%s%% of a core, %s wake-ups/s" % (fmt(ours), fmt(r.num("idle.monitor_reduced.all"), "%.1f"))
+              if ours is not None else "", peers, "< 0.5% of a core",
+              r.verdict("morph", None if ours is None else ours < 0.5, True))
+
+
+def lateness_rows(r):
+    why = r.unavailable("lateness")
+    target = "< 200 ms under a load of about 4"
+    if why:
+        return r.missing_row("9. every page: worst lateness under load", target, why)
+    pages = r.v.get("lateness.pages", "").split()
+    if not pages:
+        return r.missing_row("9. every page: worst lateness under load", target, "not measured (no figure)")
+    loads = [float(x) for x in r.v.get("lateness.load.loadavg", "").split()]
+    rests = [float(x) for x in r.v.get("lateness.rest.loadavg", "").split()]
+    workers = r.num("lateness.load.workers") or 4
+    for page in pages:
+        def pair(kind):
+            parts = r.v.get("lateness.%s.%s" % (kind, page), "").split()
+            try:
+                return float(parts[0]), float(parts[1])
+            except (IndexError, ValueError):
+                return None, None
+        worst, own = pair("load")
+        rest, rest_own = pair("rest")
+        met = None if worst is None else worst < 200
+        limited = None
+        # The busy loops make the load; more than they do is other work on the machine, and the
+        # time the thread stood ready is then the machine's, not the program's.
+        if met is False and own is not None and own < 200 and loads and max(loads) > workers + 2:
+            limited = "load average up to %.1f, more than the %d busy loops; %d ms of its own" % (
+                max(loads), workers, own)
+        r.row("9. %s: worst lateness under load" % page,
+              "%s ms under load (own %s); %s ms at rest (own %s)" % (
+                  fmt(worst, "%.0f"), fmt(own, "%.0f"), fmt(rest, "%.0f"), fmt(rest_own, "%.0f")),
+              "load average %s under load, %s at rest" % (
+                  " to ".join("%.1f" % x for x in loads) or "?", " to ".join("%.1f" % x for x in rests) or "?"),
+              target, r.verdict("lateness", met, False, limited))
+
+
 def main():
     summary, out_dir, cases = sys.argv[1], sys.argv[2], sys.argv[3].split()
     v = read_summary(summary)
@@ -237,6 +301,8 @@ def main():
     picture_rows(r)
     dupes_rows(r)
     disk_rows(r)
+    morph_rows(r)
+    lateness_rows(r)
 
     quick = v.get("fact.quick") == "1"
     print("# Benchmark run%s" % (" (QUICK: small sizes, a smoke run; the figures say nothing)" if quick else ""))
@@ -250,7 +316,8 @@ def main():
                        ("system", "system"), ("virtualization", "virtualization"), ("disk", "scratch folder"),
                        ("disk_device", "disk")):
         print("- %s: %s" % (label, v.get("fact." + key) or "?"))
-    peers = ["%s (%s)" % (p, v["peer." + p]) for p in ("find", "jdupes", "fdupes", "findimagedupes", "fio", "top", "Xvfb")
+    peers = ["%s (%s)" % (p, v["peer." + p]) for p in ("find", "jdupes", "fdupes", "findimagedupes", "fio", "top", "btop",
+                                                       "Xvfb")
              if "peer." + p in v]
     print("- peers: " + "; ".join(peers))
     print("- load average (1, 5, 15 min): %s at the start, %s at the end" % (v.get("fact.load_start", "?"),
@@ -292,7 +359,9 @@ def main():
               "dupes": "Duplicates against jdupes and fdupes (`compare_dupes.py`, ONLY=dupes)",
               "pictures": "Similar pictures against findimagedupes (`compare_dupes.py`, ONLY=pictures)",
               "idle": "The app at rest (`monitor_idle.sh`)",
-              "disk": "Disk benchmark against fio (`compare_diskbench.sh`)"}
+              "disk": "Disk benchmark against fio (`compare_diskbench.sh`)",
+              "morph": "The monitor page at rest: morph, reduce motion, btop, top (`monitor_idle.sh`)",
+              "lateness": "Each page's worst lateness at rest and under load (`monitor_idle.sh`, CASES=lateness)"}
     for case in cases:
         path = os.path.join(out_dir, case + ".txt")
         if not os.path.exists(path):

@@ -160,7 +160,16 @@ void OLineChart::paintChart(QPainter& p, const QSizeF& size, const std::vector<d
         p.restore();
         return;
     }
-    const QList<QPointF> pts = StreamLine::points(values, size);
+    paintPoints(p, size, StreamLine::points(values, size), colors, o, dark);
+    p.restore();
+}
+
+void OLineChart::paintPoints(QPainter& p, const QSizeF& size, const QList<QPointF>& pts, const QList<QColor>& colors,
+                             const Options& o, bool dark) {
+    const double w = size.width(), h = size.height();
+    const QColor last = colors.isEmpty() ? OColor::brand().resolve(dark) : colors.back();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
     if (pts.size() >= 2) {
         const QPainterPath line = StreamLine::path(pts, h, false);
         const QBrush brush(OPaint::linear(QPointF(0, 0), QPointF(w, 0), colors));
@@ -190,8 +199,11 @@ void OLineChart::paintChart(QPainter& p, const QSizeF& size, const std::vector<d
 double OLineChart::inkTop(const QSizeF& size, const std::vector<double>& values, const Options& o, qreal dpr) {
     const double w = size.width(), h = size.height();
     if (static_cast<double>(values.size()) > 2 * w + 2 && w > 0 && h > 0) return 0; // the dense drawing reaches anywhere
-    const QList<QPointF> pts = StreamLine::points(values, size);
-    if (pts.size() < 2) return h;
+    return pointsInkTop(size, StreamLine::points(values, size), o, dpr);
+}
+
+double OLineChart::pointsInkTop(const QSizeF& size, const QList<QPointF>& pts, const Options& o, qreal dpr) {
+    if (pts.size() < 2) return size.height();
     // The curve stays within its control points; around it the dot (three line widths
     // across) or the line, each with its shadow's blur.
     const double top = StreamLine::controlTop(pts);

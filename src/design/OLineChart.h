@@ -44,11 +44,17 @@ public:
 
     static void paintChart(QPainter& p, const QSizeF& size, const std::vector<double>& values, const QList<QColor>& colors,
                            const Options& o, bool dark);
+    // The line (with its area, shadow and dot as `o` asks; no grid) through points already laid
+    // out in a chart of `size`, as paintChart draws a series that is not denser than the chart.
+    static void paintPoints(QPainter& p, const QSizeF& size, const QList<QPointF>& pts, const QList<QColor>& colors,
+                            const Options& o, bool dark);
     // The highest y (points) anything paintChart draws for these values (the grid aside) can
     // reach in a chart of `size` drawn at pixel ratio `dpr`, line, shadow, area and dot with
     // a pixel to spare: the rows above it keep what was under the chart. The size's height
     // with nothing to draw.
     static double inkTop(const QSizeF& size, const std::vector<double>& values, const Options& o, qreal dpr);
+    // The same for paintPoints' drawing of `pts`.
+    static double pointsInkTop(const QSizeF& size, const QList<QPointF>& pts, const Options& o, qreal dpr);
 
     QSize sizeHint() const override { return {400, 160}; }
 

@@ -2,6 +2,7 @@
 
 #include "design/AppAppearance.h"
 #include "design/AppBackground.h"
+#include "design/ChartMorph.h"
 #include "design/OBlur.h"
 #include "design/OCard.h"
 #include "design/OCheckbox.h"
@@ -17,6 +18,7 @@
 #include "design/OSymbol.h"
 #include "design/OText.h"
 #include "design/PremultipliedPixel.h"
+#include "design/StreamLine.h"
 #include "features/kit/FeatureLabel.h"
 
 #include <QBackingStore>
@@ -532,13 +534,72 @@ MonitorChart::MonitorChart(ODynColors colors, OLineChart::Options options, QWidg
     setProperty(OCard::paintsSurfaceProperty, true);
 }
 
+MonitorChart::~MonitorChart() { ChartFrames::instance().remove(this); }
+
 void MonitorChart::setValues(std::vector<double> values, std::function<QString(int)> hover) {
     for (double& v : values) v = oFinite(v);
     hover_ = std::move(hover);
     if (values == values_) return; // the hover text may change; the drawing does not
+    const QList<QPointF> shown = shownPoints();
     values_ = std::move(values);
     cacheValid_ = false;
+    // From nothing, to nothing, unseen or with reduce motion on, the new series shows at once.
+    if (OMotion::reduceMotion() || shown.size() < 2 || values_.size() < 2 || !onScreen()) {
+        endMorph();
+        return;
+    }
+    from_ = shown;
+    fromSize_ = size();
+    start_ = OFrameClock::now();
+    morphing_ = true;
+    ChartFrames::instance().add(this);
     update();
+}
+
+QList<QPointF> MonitorChart::shownPoints() const {
+    const QList<QPointF> to = ChartMorph::points(values_, size());
+    if (!morphing_ || fromSize_ != size()) return to;
+    return ChartMorph::between(from_, to, ChartMorph::progress(start_, OFrameClock::now()));
+}
+
+bool MonitorChart::framesScheduled() const { return ChartFrames::instance().has(this) && ChartFrames::instance().running(); }
+
+bool MonitorChart::onScreen() const {
+    if (!isVisible()) return false;
+    const QWidget* top = window();
+    const QWindow* handle = top->windowHandle();
+    return handle && handle->isExposed() && !(top->windowState() & Qt::WindowMinimized);
+}
+
+bool MonitorChart::frame() {
+    if (!morphing_) return false;
+    if (!onScreen() || fromSize_ != size() || ChartMorph::progress(start_, OFrameClock::now()) >= 1) {
+        // Ended, or out of sight: the new series as it stands, drawn when the chart is seen.
+        morphing_ = false;
+        cacheValid_ = false;
+        update();
+        return false;
+    }
+    cacheValid_ = false;
+    update();
+    return true;
+}
+
+void MonitorChart::endMorph() {
+    ChartFrames::instance().remove(this);
+    morphing_ = false;
+    cacheValid_ = false;
+    update();
+}
+
+void MonitorChart::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    endMorph();
+}
+
+void MonitorChart::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (morphing_) endMorph();
 }
 
 QString MonitorChart::hoverText(double f) const {
@@ -616,8 +677,11 @@ int MonitorChart::compose(QImage& layer, int from, bool onSurface, bool layAbove
     // Only the rows the last drawing reached differ from what lies under it, the guides
     // or nothing: those are laid again, the guides copied rather than blended.
     const OLineChart::Options options{.fill = options_.fill, .dot = options_.dot, .lineWidth = options_.lineWidth};
-    const int inkFrom = static_cast<int>(
-        std::clamp(std::floor(OLineChart::inkTop(size(), values_, options, dpr) * dpr), 0.0, static_cast<double>(ph)));
+    // Mid-morph the points on their way; settled, the series itself (drawn dense where it is).
+    const QList<QPointF> pts = morphing_ ? shownPoints() : QList<QPointF>{};
+    const bool morph = pts.size() >= 2;
+    const double ink = morph ? OLineChart::pointsInkTop(size(), pts, options, dpr) : OLineChart::inkTop(size(), values_, options, dpr);
+    const int inkFrom = static_cast<int>(std::clamp(std::floor(ink * dpr), 0.0, static_cast<double>(ph)));
     // Over the surface the guides' rows above that were blended already: the new drawing
     // must find them unblended where it reaches.
     from = std::clamp(onSurface ? std::min(from, inkFrom) : from, 0, ph);
@@ -646,8 +710,9 @@ int MonitorChart::compose(QImage& layer, int from, bool onSurface, bool layAbove
             else
                 std::fill(line, line + pw, under_[static_cast<std::size_t>(r)]);
         }
-        if (options_.dot && values_.size() >= 2) {
-            const double last = StreamLine::points({values_[values_.size() - 2], values_.back()}, size()).back().y();
+        if (options_.dot && (morph || values_.size() >= 2)) {
+            const double last = morph ? pts.back().y()
+                                      : StreamLine::points({values_[values_.size() - 2], values_.back()}, size()).back().y();
             const double reach = 1.5 * options_.lineWidth + OBlur::reach(4) + 3;
             dot = QRect(QPoint(static_cast<int>(std::floor(width() - reach)), static_cast<int>(std::floor(last - reach))),
                         QPoint(pw - 1, static_cast<int>(std::ceil(last + reach))))
@@ -663,7 +728,10 @@ int MonitorChart::compose(QImage& layer, int from, bool onSurface, bool layAbove
     }
     {
         QPainter cp(&layer);
-        OLineChart::paintChart(cp, size(), values_, colors, options, dark);
+        if (morph)
+            OLineChart::paintPoints(cp, size(), pts, colors, options, dark);
+        else
+            OLineChart::paintChart(cp, size(), values_, colors, options, dark);
     }
     if (onSurface)
         for (int r = from; r < ph; ++r) {
@@ -777,6 +845,37 @@ void MonitorChart::paintEvent(QPaintEvent* event) {
     p.fillPath(OPaint::capsule(r), OColor::surface.opacity(0.92).resolve(dark));
     OPaint::strokeInside(p, r, 0, OColor::border.resolve(dark), 1, true);
     OText::line(p, r.adjusted(8, 2, -8, -2), text, font, OColor::textPrimary.resolve(dark), Qt::AlignCenter);
+}
+
+// ---- ChartFrames -----------------------------------------------------------------------------
+
+ChartFrames::ChartFrames() {
+    timer_.setTimerType(Qt::CoarseTimer);
+    timer_.setInterval(intervalMs);
+    connect(&timer_, &QTimer::timeout, this, &ChartFrames::tick);
+}
+
+ChartFrames& ChartFrames::instance() {
+    static ChartFrames* frames = new ChartFrames; // lives as long as the GUI thread's widgets
+    return *frames;
+}
+
+void ChartFrames::add(MonitorChart* chart) {
+    if (!has(chart)) charts_.push_back(chart);
+    if (!timer_.isActive()) timer_.start();
+}
+
+void ChartFrames::remove(MonitorChart* chart) {
+    std::erase(charts_, chart);
+    if (charts_.empty()) timer_.stop();
+}
+
+bool ChartFrames::has(const MonitorChart* chart) const { return std::find(charts_.begin(), charts_.end(), chart) != charts_.end(); }
+
+void ChartFrames::tick() {
+    // A chart whose morph ended (or went out of sight) leaves; the last one stops the timer.
+    std::erase_if(charts_, [](MonitorChart* chart) { return !chart->frame(); });
+    if (charts_.empty()) timer_.stop();
 }
 
 // ---- Segmented -------------------------------------------------------------------------------

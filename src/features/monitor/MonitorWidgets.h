@@ -1,7 +1,8 @@
 #pragma once
-// The painted pieces the monitor tabs are built from. Each takes plain card data, repaints only
-// when it is given new data, and runs no animation of its own, so a page that updates once a
-// second paints once a second. GUI thread only.
+// The painted pieces the monitor tabs are built from. Each takes plain card data and repaints
+// only when it is given new data; the motion they have (the live dot's pulse, the charts' morph
+// into a new series) runs only while it can be seen and not at all with reduce motion on.
+// GUI thread only.
 #include "design/OCard.h"
 #include "design/ODynColor.h"
 #include "design/OLineChart.h"
@@ -200,13 +201,21 @@ private:
 };
 
 // A line chart of fractions with the chart kit's look, a cached image between updates and a
-// hover read-out of the sample under the pointer.
+// hover read-out of the sample under the pointer. A new series morphs in over ChartMorph's
+// 0.95 s, in frames of ChartFrames, while the chart is on screen; with reduce motion on, hidden
+// or in a window that is not exposed, it shows at once.
 class MonitorChart : public QWidget {
     Q_OBJECT
 public:
     MonitorChart(ODynColors colors, OLineChart::Options options, QWidget* parent = nullptr);
+    ~MonitorChart() override;
     void setValues(std::vector<double> values, std::function<QString(int)> hover = {});
     const std::vector<double>& values() const { return values_; }
+    // The points drawn now (mid-morph: on the way from the last drawing to values()).
+    QList<QPointF> shownPoints() const;
+    bool morphing() const { return morphing_; }
+    // Whether frames are asked for: only while morphing on screen.
+    bool framesScheduled() const;
     // The read-out shown for a pointer at fraction f of the width; empty with fewer than 2 values.
     QString hoverText(double f) const;
     void setHoverFraction(std::optional<double> f);
@@ -218,8 +227,18 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    friend class ChartFrames;
+    // Whether the chart can be seen: shown, in a window the display shows (not minimised or
+    // covered where the display says so).
+    bool onScreen() const;
+    // One frame of the morph: the chart drawn again where the morph has it now; false once the
+    // morph has ended (or cannot be seen).
+    bool frame();
+    void endMorph();
     // The guides at pixel ratio dpr, drawn again when the size or appearance changed.
     void prepareGuides(const QList<QColor>& colors, bool dark, qreal dpr);
     // `under_`, `guideRows_` and `base_` from the card's surface rows in `format`, at pixel ratio 1.
@@ -235,6 +254,11 @@ private:
     bool paintIntoWindow(const QRegion& region, const QList<QColor>& colors, bool dark);
 
     std::vector<double> values_;
+    // The morph: the points drawn when the new series came, for the size they were laid out in.
+    QList<QPointF> from_;
+    QSize fromSize_;
+    double start_ = 0;
+    bool morphing_ = false;
     ODynColors colors_;
     OLineChart::Options options_;
     std::function<QString(int)> hover_;
@@ -262,6 +286,27 @@ private:
     // while they stay, with its painter's set-up) and leaves the cache as it was.
     QImage window_;
     int directPaints_ = 0;
+};
+
+// The frames of the history charts' morphs: one coarse timer for every chart that morphs, so
+// the charts of a page move in one wake-up and one repaint of their regions. Runs only while a
+// chart morphs on screen. GUI thread only.
+class ChartFrames : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int intervalMs = 40; // 25 frames a second
+    static ChartFrames& instance();
+    void add(MonitorChart* chart);
+    void remove(MonitorChart* chart);
+    bool has(const MonitorChart* chart) const;
+    bool running() const { return timer_.isActive(); }
+    // One frame for every chart (the timer's; tests call it with a pinned clock).
+    void tick();
+
+private:
+    ChartFrames();
+    std::vector<MonitorChart*> charts_;
+    QTimer timer_;
 };
 
 // A segmented picker of texts or small glyphs; one segment is chosen.

@@ -1,10 +1,15 @@
 // A monitor history chart keeps its drawing between new values and lays again only the rows
 // the last drawing reached: after each new value it must show what a fresh chart shows.
 #include "design/AppAppearance.h"
+#include "design/ChartMorph.h"
+#include "design/OFrameClock.h"
+#include "design/OMotion.h"
 #include "features/monitor/MonitorWidgets.h"
+#include "testkit/Artifacts.h"
 
 #include <QBackingStore>
 #include <QCoreApplication>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QVBoxLayout>
@@ -50,6 +55,21 @@ struct Row {
     }
 };
 
+// The frame clock pinned for a test, moved on by hand; let go at the end.
+struct PinnedClock {
+    double now = 1000;
+    PinnedClock() { OFrameClock::pin(now); }
+    ~PinnedClock() { OFrameClock::pin(std::nullopt); }
+    void advance(double seconds) { OFrameClock::pin(now += seconds); }
+    // Halfway through the morphs begun now.
+    void toHalfway() { advance(ChartMorph::duration / 2); }
+    // Past their end, and a frame: every morph has ended.
+    void toEnd() {
+        advance(ChartMorph::duration);
+        ChartFrames::instance().tick();
+    }
+};
+
 QImage rendered(QWidget& w, QImage::Format format, qreal dpr) {
     QImage img((QSizeF(w.size()) * dpr).toSize(), format);
     img.setDevicePixelRatio(dpr);
@@ -63,8 +83,9 @@ QImage rendered(QWidget& w, QImage::Format format, qreal dpr) {
 // On its card the chart draws itself over the card's surface and copies that; what it shows
 // must be what the card's surface with the chart blended over it shows (the chart made to
 // leave the surface to the card), pixel for pixel, through a run of new values (the dot at
-// the top, over the guides and at the bottom border), in light and dark, in the formats a
-// window paints into, and at pixel ratio 2 (where the card paints the surface behind it).
+// the top, over the guides and at the bottom border), halfway through the morph into each and
+// at its end, in light and dark, in the formats a window paints into, and at pixel ratio 2
+// (where the card paints the surface behind it).
 TEST(MonitorChart, OnItsCardItShowsTheChartBlendedOverTheCard) {
     std::vector<double> low, mid, spike(60, 0.1), guide(60, 0.5);
     for (int i = 0; i < 60; ++i) {
@@ -83,6 +104,7 @@ TEST(MonitorChart, OnItsCardItShowsTheChartBlendedOverTheCard) {
                                                                          {"dense", week},
                                                                          {"one value", {0.5}},
                                                                          {"mid again", mid}};
+    PinnedClock clock;
     for (const bool dark : {false, true})
         for (const auto format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied})
             for (const qreal dpr : {1.0, 2.0}) {
@@ -90,17 +112,25 @@ TEST(MonitorChart, OnItsCardItShowsTheChartBlendedOverTheCard) {
                 ASSERT_TRUE(copied.chart->testAttribute(Qt::WA_OpaquePaintEvent));
                 // The card paints the surface, the chart blends over it.
                 blended.chart->setAttribute(Qt::WA_OpaquePaintEvent, false);
+                QCoreApplication::processEvents(); // exposed: new values morph in
                 for (const auto& [name, values] : steps) {
-                    SCOPED_TRACE(testing::Message()
-                                 << name << (dark ? " dark" : " light") << " format " << format << " at " << dpr);
                     copied.chart->setValues(values);
                     blended.chart->setValues(values);
-                    const QImage got = rendered(copied.host, format, dpr), want = rendered(blended.host, format, dpr);
-                    ASSERT_EQ(got.size(), want.size());
-                    int differ = 0;
-                    for (int y = 0; y < got.height(); ++y)
-                        for (int x = 0; x < got.width(); ++x) differ += got.pixel(x, y) != want.pixel(x, y);
-                    EXPECT_EQ(differ, 0);
+                    // Halfway through the morph into the new values, and at its end.
+                    for (const bool halfway : {true, false}) {
+                        SCOPED_TRACE(testing::Message() << name << (halfway ? " halfway" : "") << (dark ? " dark" : " light")
+                                                        << " format " << format << " at " << dpr);
+                        if (halfway)
+                            clock.toHalfway();
+                        else
+                            clock.toEnd();
+                        const QImage got = rendered(copied.host, format, dpr), want = rendered(blended.host, format, dpr);
+                        ASSERT_EQ(got.size(), want.size());
+                        int differ = 0;
+                        for (int y = 0; y < got.height(); ++y)
+                            for (int x = 0; x < got.width(); ++x) differ += got.pixel(x, y) != want.pixel(x, y);
+                        EXPECT_EQ(differ, 0);
+                    }
                 }
             }
 }
@@ -109,8 +139,9 @@ TEST(MonitorChart, OnItsCardItShowsTheChartBlendedOverTheCard) {
 // the window must show byte for byte what it shows with the card painting its surface and the
 // chart blended over it. Through a run of new values (the dot at the top, at the bottom, on a
 // guide), repaints without a new value, with the hover's read-out and a part of the chart
-// repainted (both drawn through a painter instead), in light and dark, into an image of
-// either format a window paints into.
+// repainted (both drawn through a painter instead), halfway through the morph into each new
+// series and at its end, in light and dark, into an image of either format a window paints
+// into.
 TEST(MonitorChart, PaintedByItsWindowItShowsTheChartBlendedOverTheCard) {
     std::vector<double> low, mid, spike(60, 0.1), guide(60, 0.5), bottom(60, 0.3);
     for (int i = 0; i < 60; ++i) {
@@ -145,6 +176,7 @@ TEST(MonitorChart, PaintedByItsWindowItShowsTheChartBlendedOverTheCard) {
                                   {"mid again", mid},
                                   {"once more", {}, Paint::again}};
     const auto windowImage = [](Row& row) { return static_cast<QImage*>(row.host.backingStore()->paintDevice()); };
+    PinnedClock clock;
     for (const bool dark : {false, true})
         for (const auto format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
             Row direct(dark), blended(dark);
@@ -161,28 +193,38 @@ TEST(MonitorChart, PaintedByItsWindowItShowsTheChartBlendedOverTheCard) {
             }
             const auto hover = [](int i) { return QString::number(i); };
             for (const auto& [name, values, paint] : steps) {
-                SCOPED_TRACE(testing::Message() << name << (dark ? " dark" : " light") << " format " << format);
-                const int before = direct.chart->directPaints();
-                for (Row* row : {&direct, &blended}) {
+                for (Row* row : {&direct, &blended})
                     if (!values.empty()) row->chart->setValues(values, hover);
-                    if (paint == Paint::hover) row->chart->setHoverFraction(0.7);
-                    if (paint == Paint::unhover) row->chart->setHoverFraction(std::nullopt);
-                    if (paint == Paint::part)
-                        row->chart->repaint(0, 0, row->chart->width() / 2, row->chart->height());
-                    else
-                        row->chart->repaint();
+                // A new series is painted halfway through its morph, then at its end.
+                for (const bool halfway : {true, false}) {
+                    if (halfway && values.empty()) continue;
+                    SCOPED_TRACE(testing::Message()
+                                 << name << (halfway ? " halfway" : "") << (dark ? " dark" : " light") << " format " << format);
+                    if (halfway)
+                        clock.toHalfway();
+                    else if (!values.empty())
+                        clock.toEnd();
+                    const int before = direct.chart->directPaints();
+                    for (Row* row : {&direct, &blended}) {
+                        if (paint == Paint::hover) row->chart->setHoverFraction(0.7);
+                        if (paint == Paint::unhover) row->chart->setHoverFraction(std::nullopt);
+                        if (paint == Paint::part)
+                            row->chart->repaint(0, 0, row->chart->width() / 2, row->chart->height());
+                        else
+                            row->chart->repaint();
+                    }
+                    const bool throughPainter = paint == Paint::hover || paint == Paint::part;
+                    EXPECT_EQ(direct.chart->directPaints(), before + (throughPainter ? 0 : 1));
+                    const QImage *got = windowImage(direct), *want = windowImage(blended);
+                    ASSERT_EQ(got->format(), format);
+                    ASSERT_EQ(want->format(), format);
+                    ASSERT_EQ(got->size(), want->size());
+                    int differ = 0;
+                    for (int y = 0; y < got->height(); ++y)
+                        differ += std::memcmp(got->constScanLine(y), want->constScanLine(y),
+                                              4 * static_cast<std::size_t>(got->width())) != 0;
+                    EXPECT_EQ(differ, 0) << "rows";
                 }
-                const bool throughPainter = paint == Paint::hover || paint == Paint::part;
-                EXPECT_EQ(direct.chart->directPaints(), before + (throughPainter ? 0 : 1));
-                const QImage *got = windowImage(direct), *want = windowImage(blended);
-                ASSERT_EQ(got->format(), format);
-                ASSERT_EQ(want->format(), format);
-                ASSERT_EQ(got->size(), want->size());
-                int differ = 0;
-                for (int y = 0; y < got->height(); ++y)
-                    differ += std::memcmp(got->constScanLine(y), want->constScanLine(y),
-                                          4 * static_cast<std::size_t>(got->width())) != 0;
-                EXPECT_EQ(differ, 0) << "rows";
             }
         }
 }
@@ -244,4 +286,101 @@ TEST(MonitorChart, EachNewValueShowsWhatAFreshChartShows) {
                 EXPECT_EQ(differ, 0);
             }
         }
+}
+
+// On screen, a new series morphs in: frames are asked for, the points drawn are on their way
+// from the last drawing to the new one, and the frames stop at the end with the new series
+// shown as a fresh chart shows it. A second series mid-morph starts from where the line is.
+// With reduce motion on, the new series shows at once and no frame is asked for; hidden or
+// minimised, the chart asks for none either. A frame halfway goes to $OVRA_ARTIFACTS.
+TEST(MonitorChart, MorphsIntoANewSeriesOnlyOnScreenAndNotWithReduceMotion) {
+    std::vector<double> mid, shifted, rescaled;
+    for (int i = 0; i < 60; ++i) mid.push_back(0.45 + 0.3 * std::sin(i / 5.0));
+    shifted.assign(mid.begin() + 1, mid.end());
+    shifted.push_back(0.95);
+    for (const double v : shifted) rescaled.push_back(v / 2);
+    PinnedClock clock;
+    Row row(false);
+    QCoreApplication::processEvents(); // exposed
+    MonitorChart& chart = *row.chart;
+    const auto laid = [&](const std::vector<double>& v) { return ChartMorph::points(v, QSizeF(chart.size())); };
+    // What a chart in the same place shows once it is given the series (at once: it had none).
+    const auto freshDrawing = [&](const std::vector<double>& v) {
+        Row fresh(false);
+        fresh.chart->setValues(v);
+        EXPECT_EQ(fresh.chart->size(), chart.size());
+        return drawn(*fresh.chart, 1);
+    };
+
+    chart.setValues(mid); // from nothing: at once
+    EXPECT_FALSE(chart.morphing());
+    EXPECT_FALSE(chart.framesScheduled());
+
+    chart.setValues(shifted);
+    EXPECT_TRUE(chart.morphing());
+    EXPECT_TRUE(chart.framesScheduled());
+    clock.toHalfway();
+    ChartFrames::instance().tick();
+    EXPECT_TRUE(chart.framesScheduled());
+    EXPECT_EQ(chart.shownPoints(), ChartMorph::between(laid(mid), laid(shifted), 0.5));
+    const QImage halfway = drawn(chart, 1);
+    EXPECT_NE(halfway, freshDrawing(mid));
+    EXPECT_NE(halfway, freshDrawing(shifted));
+    if (!qEnvironmentVariableIsEmpty("OVRA_ARTIFACTS")) {
+        QImage shot(row.host.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        shot.setDevicePixelRatio(2);
+        shot.fill(Qt::white);
+        row.host.render(&shot);
+        EXPECT_TRUE(shot.save(QDir(test::artifactsDir()).filePath("monitor-chart-morph-halfway.png")));
+    }
+
+    // A new series halfway: the morph starts again from the line as it is.
+    chart.setValues(rescaled);
+    const QList<QPointF> from = ChartMorph::between(laid(mid), laid(shifted), 0.5);
+    EXPECT_EQ(chart.shownPoints(), from);
+    clock.advance(ChartMorph::duration / 4);
+    EXPECT_EQ(chart.shownPoints(), ChartMorph::between(from, laid(rescaled), 0.25));
+    clock.toEnd();
+    EXPECT_FALSE(chart.morphing());
+    EXPECT_FALSE(chart.framesScheduled());
+    EXPECT_FALSE(ChartFrames::instance().running());
+    EXPECT_EQ(drawn(chart, 1), freshDrawing(rescaled));
+
+    // Reduce motion: the new series at once, no frames.
+    OMotion::setReduceMotion(true);
+    chart.setValues(mid);
+    EXPECT_FALSE(chart.morphing());
+    EXPECT_FALSE(chart.framesScheduled());
+    EXPECT_FALSE(ChartFrames::instance().running());
+    EXPECT_EQ(chart.shownPoints(), laid(mid));
+    EXPECT_EQ(drawn(chart, 1), freshDrawing(mid));
+    OMotion::setReduceMotion(false);
+
+    // Hidden mid-morph: the frames stop, the new series stands.
+    chart.setValues(shifted);
+    ASSERT_TRUE(chart.framesScheduled());
+    row.host.hide();
+    EXPECT_FALSE(chart.morphing());
+    EXPECT_FALSE(ChartFrames::instance().running());
+    EXPECT_EQ(chart.shownPoints(), laid(shifted));
+    // Hidden: no morph and no frames for a new series.
+    chart.setValues(mid);
+    EXPECT_FALSE(chart.morphing());
+    EXPECT_FALSE(ChartFrames::instance().running());
+    // Minimised: none either.
+    row.host.showMinimized();
+    QCoreApplication::processEvents();
+    chart.setValues(shifted);
+    EXPECT_FALSE(chart.morphing());
+    EXPECT_FALSE(ChartFrames::instance().running());
+    // Shown again: morphing, until a frame finds the window minimised.
+    row.host.showNormal();
+    QCoreApplication::processEvents();
+    chart.setValues(mid);
+    ASSERT_TRUE(chart.framesScheduled());
+    row.host.setWindowState(Qt::WindowMinimized);
+    clock.toHalfway();
+    ChartFrames::instance().tick();
+    EXPECT_FALSE(chart.morphing());
+    EXPECT_FALSE(ChartFrames::instance().running());
 }

@@ -1,0 +1,50 @@
+#include "design/ChartMorph.h"
+
+#include "design/StreamLine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ovra {
+
+namespace {
+
+double lerp(double a, double b, double t) {
+    const bool fa = std::isfinite(a), fb = std::isfinite(b);
+    if (!fa && !fb) return 0;
+    if (!fa) return b;
+    if (!fb) return a;
+    return a + (b - a) * t;
+}
+
+} // namespace
+
+double ChartMorph::progress(double start, double now) {
+    const double elapsed = now - start;
+    if (!std::isfinite(elapsed) || elapsed >= duration) return 1;
+    return std::clamp(elapsed / duration, 0.0, 1.0);
+}
+
+QList<QPointF> ChartMorph::between(const QList<QPointF>& from, const QList<QPointF>& to, double t) {
+    t = std::isnan(t) ? 1.0 : std::clamp(t, 0.0, 1.0);
+    if (from.isEmpty() || to.isEmpty() || t >= 1) return to;
+    if (t <= 0) return from;
+    const qsizetype n = std::max(from.size(), to.size());
+    QList<QPointF> out;
+    out.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const QPointF& a = from[std::min(i, from.size() - 1)];
+        const QPointF& b = to[std::min(i, to.size() - 1)];
+        out.push_back({lerp(a.x(), b.x(), t), lerp(a.y(), b.y(), t)});
+    }
+    return out;
+}
+
+QList<QPointF> ChartMorph::points(const std::vector<double>& values, const QSizeF& size) {
+    const double w = size.width();
+    if (static_cast<double>(values.size()) > 2 * w + 2 && w > 0)
+        return StreamLine::points(StreamLine::decimate(values, w), size);
+    return StreamLine::points(values, size);
+}
+
+} // namespace ovra

@@ -1,0 +1,33 @@
+#pragma once
+// How a history chart moves from one drawn series to the next: plain geometry, no widgets.
+// Every point of the old drawing moves in a straight line to the point of the same index in
+// the new one, linearly in time, so the line, the area under it and the newest-value marker
+// (the last point) morph in place: a series that moved on by one value slides each point to
+// its neighbour's height, one whose scale changed stretches. A series that grew brings its new
+// points out of the old newest point; one that shrank gathers its extra points into the new
+// newest point. Within a morph the x of the points keeps increasing, so the line stays a
+// graph of a function (what the chart raster draws).
+#include <QList>
+#include <QPointF>
+#include <QSizeF>
+
+#include <vector>
+
+namespace ovra {
+
+struct ChartMorph {
+    static constexpr double duration = 0.95; // seconds
+
+    // The share (0...1) of a morph begun at `start` that has passed at `now`; 1 when the
+    // clock reads nothing sensible.
+    static double progress(double start, double now);
+    // The points `t` of the way from `from` to `to` (t clamped to 0...1, NaN counting as 1):
+    // `from` itself at 0, `to` itself at 1. A coordinate that is not finite at one end takes
+    // the other end's (0 when neither is). Either end empty: `to`.
+    static QList<QPointF> between(const QList<QPointF>& from, const QList<QPointF>& to, double t);
+    // The points a chart of `size` puts the series at (StreamLine::points), a series denser
+    // than two values a pixel column thinned first to each column's lowest and highest value.
+    static QList<QPointF> points(const std::vector<double>& values, const QSizeF& size);
+};
+
+} // namespace ovra
