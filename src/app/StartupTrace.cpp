@@ -30,7 +30,8 @@ State* state() {
     static State* s = []() -> State* {
         const QString file = qEnvironmentVariable("OVRA_STARTUP_TRACE");
         if (file.isEmpty()) return nullptr;
-        auto* st = new State{file};
+        auto* st = new State{};
+        st->file = file;
         bool ok = false;
         const qint64 t0 = qEnvironmentVariable("OVRA_STARTUP_T0").toLongLong(&ok);
         st->startNs = ok && t0 > 0 ? t0

@@ -43,7 +43,7 @@ TEST(FirstPaint, DeferredWorkRunsOnceAfterTheWindowsFirstFrame) {
     EXPECT_GE(paintsSeen, 1) << "ran before the first frame was drawn";
 
     child->update();
-    QTest::qWaitFor([&] { return child->paints > paintsSeen; }, 2'000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return child->paints > paintsSeen; }, 10'000));
     QCoreApplication::processEvents();
     EXPECT_EQ(calls, 1);
 }
