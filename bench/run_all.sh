@@ -5,8 +5,8 @@
 #   bench/run_all.sh                        # full sizes (about an hour); builds the release programs
 #   QUICK=1 bench/run_all.sh                # small sizes: a smoke run of the script (a few minutes)
 #   OVRA_BUILD=build/release bench/run_all.sh   # take the programs of an existing release build
-#   CASES="deep idle" bench/run_all.sh      # some cases only (threads walk deep dupes pictures idle disk
-#                                           # morph lateness)
+#   CASES="deep idle" bench/run_all.sh      # some cases only (threads walk deep dupes pictures idle startup
+#                                           # disk morph lateness)
 #   LOAD_WAIT=0 bench/run_all.sh            # start each case at once (default: wait up to 150 s,
 #                                           # 0 with QUICK=1, for the load average to fall below 1)
 #
@@ -28,7 +28,7 @@ cd "$(dirname "$0")/.."
 repo="$PWD"
 quick="${QUICK:-0}"
 jobs="${JOBS:-3}"
-cases="${CASES:-threads walk deep dupes pictures idle disk morph lateness}"
+cases="${CASES:-threads walk deep dupes pictures idle startup disk morph lateness}"
 results_dir="${RESULTS_DIR:-$repo/bench/results}"
 stamp="$(date -u +%Y-%m-%dT%H-%M-%SZ)"
 
@@ -186,6 +186,15 @@ if wanted idle; then
             env OVRA_BINARY="$ovra" CASES="home monitor tray memory top" SETTLE="$settle" \
             SECONDS_MEASURED="$measured" TOUR_DWELL="$dwell" LATER="$later" OVRA_BENCH_SUMMARY="$summary" \
             bash bench/monitor_idle.sh
+    fi
+fi
+if wanted startup; then
+    if ! have Xvfb; then
+        skip_case startup "Xvfb is not installed"
+    else
+        run_case startup "start-up: exec to the first painted frame, fresh and warm" \
+            env OVRA_BINARY="$ovra" RUNS="$runs" BENCH_TMP="$scratch/tmp" OVRA_BENCH_SUMMARY="$summary" \
+            python3 bench/startup.py
     fi
 fi
 # The monitor page at rest with its charts' morph beside btop and top, and with reduce motion on

@@ -208,6 +208,17 @@ def dupes_rows(r):
               "jdupes -r %s %s" % (fmt(theirs), unit), target, r.verdict("dupes", met, key != "rss"))
 
 
+def startup_rows(r):
+    for start in ("fresh", "warm"):
+        goal = "7. start-up (%s): exec to the first painted frame" % start
+        why = r.unavailable("startup")
+        if why:
+            r.missing_row(goal, "< 150 ms", why)
+            continue
+        ms = r.num("startup.%s.ms" % start)
+        r.row(goal, "%s ms" % fmt(ms, "%.0f"), "", "< 150 ms", r.verdict("startup", None if ms is None else ms < 150, True))
+
+
 def disk_rows(r):
     why = r.unavailable("disk")
     fs = r.v.get("disk.fs", "")
@@ -300,6 +311,7 @@ def main():
     idle_rows(r)
     picture_rows(r)
     dupes_rows(r)
+    startup_rows(r)
     disk_rows(r)
     morph_rows(r)
     lateness_rows(r)
@@ -359,6 +371,7 @@ def main():
               "dupes": "Duplicates against jdupes and fdupes (`compare_dupes.py`, ONLY=dupes)",
               "pictures": "Similar pictures against findimagedupes (`compare_dupes.py`, ONLY=pictures)",
               "idle": "The app at rest (`monitor_idle.sh`)",
+              "startup": "Start-up, exec to the first painted frame (`startup.py`)",
               "disk": "Disk benchmark against fio (`compare_diskbench.sh`)",
               "morph": "The monitor page at rest: morph, reduce motion, btop, top (`monitor_idle.sh`)",
               "lateness": "Each page's worst lateness at rest and under load (`monitor_idle.sh`, CASES=lateness)"}

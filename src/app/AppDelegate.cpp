@@ -3,6 +3,8 @@
 #include "app/PageFactory.h"
 #include "app/ResponsivenessProbe.h"
 #include "app/SingleInstance.h"
+#include "app/StartupTrace.h"
+#include "app/FirstPaint.h"
 #include "app/StatusItemHosts.h"
 #include "app/modes/HeadlessModes.h"
 #include "app/modes/IconRender.h"
@@ -78,6 +80,7 @@ std::optional<int> AppDelegate::applicationDidFinishLaunching(const QStringList&
     });
     instance_ = std::make_unique<SingleInstance>();
     if (instance_->claim() == SingleInstance::Role::secondary) return 0;
+    StartupTrace::mark("single instance");
 
     normalStart();
     return std::nullopt;
@@ -123,8 +126,7 @@ void AppDelegate::followDesktopAppearance() {
 
 void AppDelegate::normalStart() {
     followDesktopAppearance();
-    // Title bars, taskbars and switchers show the app's icon for each of its windows.
-    QApplication::setWindowIcon(OAppIcon::windowIcon());
+    StartupTrace::mark("desktop appearance");
     // The desktop's thumbnails (its cache, then its thumbnail service), else bounded decoding;
     // never decoding anything but a regular file (a pipe would block a worker for good).
     OThumbnail::setGenerator([desktop = std::make_shared<DesktopThumbnailSource>()](const QString& path, int side) {
@@ -135,6 +137,7 @@ void AppDelegate::normalStart() {
         return OThumbnail::defaultGenerator(path, side);
     });
     auto& model = AppModel::shared();
+    StartupTrace::mark("app model");
     // The metrics history is written every 30 ticks; what came since is written on the way out.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [history = model.env()->metricsHistory()] {
         history->flush();
@@ -143,9 +146,29 @@ void AppDelegate::normalStart() {
     // Settings written by another process (a render mode, an editor) reach every page and the tray.
     settingsFile_ = std::make_unique<DefaultsFileWatcher>(model.env()->defaults());
     window_ = std::make_unique<MainWindow>(model);
+    StartupTrace::mark("main window");
     window_->root()->setDetailSetup([](DetailView& detail) { detail.setPageFactory(&buildPage); });
+    StartupTrace::mark("first page");
     connect(instance_.get(), &SingleInstance::activateRequested, this,
             [this] { applicationShouldHandleReopen(window_->isVisible() && !window_->isMinimized()); });
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    StartupTrace::mark("window shown");
+    probe_ = ResponsivenessProbe::fromEnvironment(model);
+    // What the first screen does not show waits until it is painted.
+    FirstPaint::then(window_.get(), [this] {
+        StartupTrace::firstPaint();
+        afterFirstPaint();
+    });
+}
+
+void AppDelegate::afterFirstPaint() {
+    auto& model = AppModel::shared();
+    // Title bars, taskbars and switchers show the app's icon for each of its windows; every
+    // window shown so far takes it up when it is set.
+    QApplication::setWindowIcon(OAppIcon::windowIcon());
+    StartupTrace::mark("window icon");
     // The tray: the controller starts the monitor tick. With a tray the app lives on when its
     // window closes; without one the window is the app's only presence and closing it quits.
     statusHost_ = makeStatusItemHost();
@@ -163,11 +186,8 @@ void AppDelegate::normalStart() {
     menuBar_ =
         std::make_unique<MenuBarController>(model, model.env()->defaults(), *statusHost_, std::move(actions), std::move(options));
     connect(appearance_.get(), &SystemAppearance::changed, menuBar_.get(), &MenuBarController::followPanel);
+    StartupTrace::mark("tray");
     QApplication::setQuitOnLastWindowClosed(!statusHost_->hasTray());
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
-    probe_ = ResponsivenessProbe::fromEnvironment(model);
 }
 
 bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows) {

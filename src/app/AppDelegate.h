@@ -36,6 +36,8 @@ public:
 private:
     std::optional<int> runMode(LaunchMode mode);
     void normalStart();
+    // The tray, the window icon and the settings file's watch: after the first frame.
+    void afterFirstPaint();
     void followDesktopAppearance();
 
     std::unique_ptr<TerminationSignals> signals_;

@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/LaunchMode.h"
+#include "app/StartupTrace.h"
 #include "app/TrayStylePreviews.h"
 #include "design/core/OLocale.h"
 #include "design/core/StringSettings.h"
@@ -27,6 +28,7 @@ int OvraMain::run(int argc, char** argv) {
             return 0;
         }
 
+    StartupTrace::mark("program loaded");
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     const auto mode = LaunchModes::modeOf(arguments);
@@ -38,6 +40,7 @@ int OvraMain::run(int argc, char** argv) {
         app = std::make_unique<QApplication>(argc, argv);
     else
         app = std::make_unique<QCoreApplication>(argc, argv);
+    StartupTrace::mark("application object");
     QCoreApplication::setApplicationName(QStringLiteral("Ovra"));
     // Matches the installed desktop entry, so the desktop shows the entry's name and icon for
     // the window.
@@ -45,10 +48,13 @@ int OvraMain::run(int argc, char** argv) {
     // The style that draws the toolkit's own widgets in the palette's colours, whatever the
     // desktop's style, so they follow the app's appearance and theme.
     if (gui) QApplication::setStyle(QStringLiteral("Fusion"));
+    StartupTrace::mark("style");
 
     OLocale::setSettings(makeStringSettings(Defaults::openUserDefaults()));
+    StartupTrace::mark("settings for the texts");
     // The settings page previews menu-bar styles with the tray's own glyphs.
     if (gui) TrayStylePreviews::install();
+    StartupTrace::mark("tray style previews");
 
     AppDelegate delegate;
     if (const auto status = delegate.applicationDidFinishLaunching(QCoreApplication::arguments())) return *status;

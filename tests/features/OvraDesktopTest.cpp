@@ -81,10 +81,17 @@ TEST(OvraDesktop, NewUserSeesTheWindowTheMonitorTicksAndQuitLeavesNothing) {
     EXPECT_GE(size("Width"), 1080);
     EXPECT_GE(size("Height"), 720);
 
-    // The window carries the app's icon, and its class is the one the desktop entry names, so
-    // panels show that icon and group the window with its launcher.
-    const auto icon = runTool("xprop", {"-id", window, "_NET_WM_ICON"}, env);
-    EXPECT_TRUE(icon.out.contains("Icon (16 x 16)") && icon.out.contains("Icon (64 x 64)")) << icon.out.left(200).toStdString();
+    // The window carries the app's icon (set once its first frame is painted), and its class is
+    // the one the desktop entry names, so panels show that icon and group the window with its
+    // launcher.
+    QString iconOut;
+    const bool hasIcon = waitFor(
+        [&] {
+            iconOut = runTool("xprop", {"-id", window, "_NET_WM_ICON"}, env).out;
+            return iconOut.contains("Icon (16 x 16)") && iconOut.contains("Icon (64 x 64)");
+        },
+        10000);
+    EXPECT_TRUE(hasIcon) << iconOut.left(200).toStdString();
     QFile entry(QStringLiteral(OVRA_DESKTOP_ENTRY));
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly)) << OVRA_DESKTOP_ENTRY;
     QString startupClass;
