@@ -91,7 +91,7 @@ OvraEnvironment::OvraEnvironment(Components components)
     systemAppRemover_ =
         std::make_shared<const SystemAppRemover>(std::make_shared<PackageKitClient>(components.systemBusAddress),
                                                  std::make_shared<FlatpakSystemHelper>(components.systemBusAddress),
-                                                 std::make_shared<const DpkgDatabase>(uninstallerRoots.system->dpkgInfo.parent_path()));
+                                                 std::make_shared<const DpkgDatabase>(DpkgDatabase::under(uninstallerRoots.system->packages)));
     optimization_ = std::make_shared<OptimizationService>(OptimizationService::defaultSources(home_, systemRoot_));
     maintenanceRunner_ = std::make_shared<MaintenanceRunner>();
     permissions_ = std::make_shared<PermissionsManager>(home_);

@@ -1,6 +1,5 @@
 #include "infrastructure/system/SystemApps.h"
 
-#include "common/AtomicFile.h"
 #include "design/core/DesktopEntryLocale.h"
 #include "design/core/Localization.h"
 #include "platform/desktop/DesktopEntry.h"
@@ -10,7 +9,6 @@
 #include "platform/privileged/PackageKitClient.h"
 
 #include <algorithm>
-#include <charconv>
 #include <system_error>
 
 namespace ovra {
@@ -29,7 +27,7 @@ std::vector<fs::path> sortedChildren(const fs::path& folder) {
 } // namespace
 
 SystemApps::Roots SystemApps::Roots::under(const fs::path& root) {
-    return {root / "usr/share/applications", root / "var/lib/flatpak", root / "var/lib/dpkg/info"};
+    return {root / "usr/share/applications", root / "var/lib/flatpak", root};
 }
 
 std::vector<InstalledApp> SystemApps::list() const {
@@ -67,78 +65,24 @@ std::vector<InstalledApp> SystemApps::list() const {
 }
 
 std::map<fs::path, std::int64_t> SystemApps::packageSizes(const std::vector<fs::path>& entries) const {
-    std::map<std::string, std::string> owners; // entry -> package
-    for (const auto& e : entries) owners.emplace(e.string(), std::string());
-    std::size_t found = 0;
-    for (const auto& list : sortedChildren(roots_.dpkgInfo)) {
-        if (found == owners.size()) break;
-        if (list.extension() != ".list") continue;
-        const auto text = readFile(list, 64u << 20);
-        if (!text) continue;
-        const std::string stem = list.stem().string();
-        for (std::size_t at = 0; at < text->size();) {
-            const std::size_t end = std::min(text->find('\n', at), text->size());
-            const auto it = owners.find(text->substr(at, end - at));
-            if (it != owners.end() && it->second.empty()) {
-                it->second = stem.substr(0, stem.find(':'));
-                ++found;
-            }
-            at = end + 1;
-        }
-    }
-    // "Package:", "Status: install ok installed" and "Installed-Size:" (KiB) of each paragraph.
-    std::map<std::string, std::int64_t> sizes;
-    if (const auto status = readFile(roots_.dpkgInfo.parent_path() / "status")) {
-        std::string package;
-        bool installed = false;
-        std::int64_t kib = -1;
-        auto flush = [&] {
-            if (!package.empty() && installed && kib >= 0) sizes[package] = kib * 1024;
-            package.clear();
-            installed = false;
-            kib = -1;
-        };
-        for (std::size_t at = 0; at <= status->size();) {
-            const std::size_t end = std::min(status->find('\n', at), status->size());
-            const std::string_view line = std::string_view(*status).substr(at, end - at);
-            if (line.empty()) flush();
-            else if (line.rfind("Package: ", 0) == 0) package = line.substr(9);
-            else if (line.rfind("Status: ", 0) == 0) installed = line.ends_with(" installed");
-            else if (line.rfind("Installed-Size: ", 0) == 0) {
-                std::int64_t value = 0;
-                const auto digits = line.substr(16);
-                const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-                if (ec == std::errc() && ptr == digits.data() + digits.size()) kib = value;
-            }
-            if (end >= status->size()) break;
-            at = end + 1;
-        }
-        flush();
-    }
     std::map<fs::path, std::int64_t> out;
-    for (const auto& [entry, package] : owners)
-        if (const auto it = sizes.find(package); !package.empty() && it != sizes.end()) out[entry] = it->second;
+    if (entries.empty()) return out;
+    const DpkgDatabase dpkg = DpkgDatabase::under(roots_.packages);
+    const auto owners = dpkg.owners(entries);
+    if (!owners || owners->empty()) return out;
+    std::vector<std::string> packages;
+    for (const auto& [entry, names] : *owners) packages.push_back(names.front());
+    const auto sizes = dpkg.installedSizes(packages);
+    if (!sizes) return out;
+    for (const auto& [entry, names] : *owners)
+        if (const auto it = sizes->find(names.front()); it != sizes->end()) out[entry] = it->second;
     return out;
 }
 
 std::optional<std::string> SystemApps::dpkgOwner(const fs::path& file) const {
-    const std::string wanted = file.string();
-    for (const auto& list : sortedChildren(roots_.dpkgInfo)) {
-        if (list.extension() != ".list") continue;
-        const auto text = readFile(list, 64u << 20);
-        if (!text) continue;
-        std::size_t at = 0;
-        while (at < text->size()) {
-            const std::size_t end = std::min(text->find('\n', at), text->size());
-            if (std::string_view(*text).substr(at, end - at) == wanted) {
-                // "<package>.list" or "<package>:<arch>.list"
-                const std::string stem = list.stem().string();
-                return stem.substr(0, stem.find(':'));
-            }
-            at = end + 1;
-        }
-    }
-    return std::nullopt;
+    const auto owners = DpkgDatabase::under(roots_.packages).owners(file);
+    if (!owners || owners->empty()) return std::nullopt;
+    return DpkgDatabase::packageName(owners->front());
 }
 
 std::string SystemApps::manualRemoval(const InstalledApp& app) const {

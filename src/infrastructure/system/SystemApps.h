@@ -25,7 +25,7 @@ public:
     struct Roots {
         std::filesystem::path applications = "/usr/share/applications";
         std::filesystem::path flatpak = "/var/lib/flatpak"; // the system installation
-        std::filesystem::path dpkgInfo = "/var/lib/dpkg/info";
+        std::filesystem::path packages = "/"; // the root whose dpkg database records the packages
         // The same folders below another root ("/" gives the defaults).
         static Roots under(const std::filesystem::path& root);
     };
@@ -38,11 +38,12 @@ public:
     // folder, its `bundleID` the Flatpak id, by which the user's data of it is matched.
     std::vector<InstalledApp> list() const;
 
-    // The installed size in bytes of the Debian packages that own `entries`, by entry (dpkg's
-    // file lists, read once, and its status file); an entry no installed package owns is missing.
+    // The installed size in bytes of the Debian packages that own `entries`, by entry (one
+    // question to dpkg for the owners of all, one for their sizes); an entry no installed
+    // package owns is missing.
     std::map<std::filesystem::path, std::int64_t> packageSizes(const std::vector<std::filesystem::path>& entries) const;
 
-    // The name of the Debian package whose file list holds `file`, or nothing.
+    // The name of the Debian package whose files include `file`, or nothing.
     std::optional<std::string> dpkgOwner(const std::filesystem::path& file) const;
 
     // What the row says where the owning service cannot be reached: the command that removes

@@ -1,38 +1,16 @@
 #include "platform/desktop/PackageOwnership.h"
 
-#include "common/AtomicFile.h"
+#include "platform/privileged/DpkgDatabase.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 
-#include <string_view>
+#include <optional>
+#include <string>
 
 namespace ovra {
 
 namespace {
-
-bool hasLine(std::string_view text, std::string_view line) {
-    std::size_t pos = 0;
-    while ((pos = text.find(line, pos)) != std::string_view::npos) {
-        const bool startOk = pos == 0 || text[pos - 1] == '\n';
-        const std::size_t end = pos + line.size();
-        if (startOk && (end == text.size() || text[end] == '\n')) return true;
-        pos = end;
-    }
-    return false;
-}
-
-// The checksum recorded for `relative` ("usr/bin/x"), if any.
-std::optional<std::string> recordedMd5(std::string_view sums, std::string_view relative) {
-    std::size_t pos = 0;
-    while (pos < sums.size()) {
-        const std::size_t end = std::min(sums.find('\n', pos), sums.size());
-        const std::string_view line = sums.substr(pos, end - pos);
-        pos = end + 1;
-        if (line.size() > 34 && line.substr(34) == relative && line.substr(32, 2) == "  ") return std::string(line.substr(0, 32));
-    }
-    return std::nullopt;
-}
 
 std::optional<std::string> md5Of(const std::filesystem::path& file) {
     QFile f(QString::fromStdString(file.string()));
@@ -44,23 +22,28 @@ std::optional<std::string> md5Of(const std::filesystem::path& file) {
 
 } // namespace
 
+DpkgPackageOwnership::DpkgPackageOwnership() : DpkgPackageOwnership(std::make_shared<const DpkgDatabase>()) {}
+
+DpkgPackageOwnership::DpkgPackageOwnership(std::shared_ptr<const DpkgDatabase> dpkg) : dpkg_(std::move(dpkg)) {}
+
 PackageIntegrity DpkgPackageOwnership::integrity(const std::filesystem::path& file) const {
-    const std::string path = file.lexically_normal().string();
-    std::error_code ec;
-    for (auto it = std::filesystem::directory_iterator(infoDir_, ec); !ec && it != std::filesystem::directory_iterator();
-         it.increment(ec)) {
-        if (it->path().extension() != ".list") continue;
-        const auto list = readFile(it->path(), 64u << 20);
-        if (!list || !hasLine(*list, path)) continue;
-        auto sumsFile = it->path();
-        sumsFile.replace_extension(".md5sums");
-        const auto sums = readFile(sumsFile, 64u << 20);
-        const auto expected = sums ? recordedMd5(*sums, std::string_view(path).substr(1)) : std::nullopt;
-        if (!expected) return PackageIntegrity::intact;
+    const std::filesystem::path path = file.lexically_normal();
+    const auto owners = dpkg_ ? dpkg_->owners(path) : std::nullopt;
+    if (!owners || owners->empty()) return PackageIntegrity::notOwned;
+    // The first owner with a checksum for it decides (a shared file has the same content in each).
+    bool unanswered = false;
+    for (const auto& owner : *owners) {
+        const auto sums = dpkg_->checksums(owner);
+        if (!sums) {
+            unanswered = true;
+            continue;
+        }
+        const auto expected = sums->find(path);
+        if (expected == sums->end()) continue;
         const auto actual = md5Of(file);
-        return actual && *actual == *expected ? PackageIntegrity::intact : PackageIntegrity::modified;
+        return actual && *actual == expected->second ? PackageIntegrity::intact : PackageIntegrity::modified;
     }
-    return PackageIntegrity::notOwned;
+    return unanswered ? PackageIntegrity::notOwned : PackageIntegrity::intact;
 }
 
 } // namespace ovra

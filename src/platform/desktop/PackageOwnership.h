@@ -2,8 +2,11 @@
 // Whether a file belongs to an installed package and still has the content the package
 // shipped: the local stand-in for a code signature.
 #include <filesystem>
+#include <memory>
 
 namespace ovra {
+
+class DpkgDatabase;
 
 enum class PackageIntegrity { intact, modified, notOwned };
 
@@ -13,16 +16,17 @@ public:
     virtual PackageIntegrity integrity(const std::filesystem::path& file) const = 0;
 };
 
-// The dpkg database: "<info>/<package>.list" names each package's files and
-// "<info>/<package>.md5sums" their checksums. A file owned without a recorded checksum counts
-// as intact (configuration files carry none).
+// dpkg's record: the packages owning the file and the checksums they recorded. A file owned
+// without a recorded checksum counts as intact (configuration files carry none); one whose
+// record dpkg could not give is vouched for by nobody.
 class DpkgPackageOwnership : public PackageOwnership {
 public:
-    explicit DpkgPackageOwnership(std::filesystem::path infoDir = "/var/lib/dpkg/info") : infoDir_(std::move(infoDir)) {}
+    DpkgPackageOwnership(); // dpkg's own database
+    explicit DpkgPackageOwnership(std::shared_ptr<const DpkgDatabase> dpkg);
     PackageIntegrity integrity(const std::filesystem::path& file) const override;
 
 private:
-    std::filesystem::path infoDir_;
+    std::shared_ptr<const DpkgDatabase> dpkg_;
 };
 
 } // namespace ovra

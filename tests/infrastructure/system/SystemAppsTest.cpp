@@ -21,9 +21,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A record of dpkg's status file.
+std::string dpkgRecord(const std::string& package, const std::string& status, const std::string& extra = {}) {
+    return "Package: " + package + "\nStatus: " + status + "\nArchitecture: amd64\n" + extra +
+           "Version: 1.0-1\nMaintainer: x <x@example.org>\nDescription: d\n\n";
+}
+
 struct SystemRoot {
     test::TempDir root;
-    SystemApps::Roots roots{root / "usr/share/applications", root / "var/lib/flatpak", root / "var/lib/dpkg/info"};
+    SystemApps::Roots roots{root / "usr/share/applications", root / "var/lib/flatpak", root.path()};
 
     SystemRoot() {
         root.write("usr/share/applications/gimp.desktop", "[Desktop Entry]\nType=Application\nName=GIMP\nExec=gimp %U\n");
@@ -37,12 +43,16 @@ struct SystemRoot {
         root.write("var/lib/flatpak/exports/share/applications/org.videolan.VLC.desktop",
                    "[Desktop Entry]\nType=Application\nName=VLC\nExec=/usr/bin/flatpak run org.videolan.VLC\n");
         root.mkdir("var/lib/flatpak/app/org.broken.App"); // no "current": not installed for use
+        root.write("var/lib/dpkg/status", dpkgRecord("gimp", "install ok installed") +
+                                              dpkgRecord("gnome-calculator", "install ok installed", "Multi-Arch: same\n"));
+        root.write("var/lib/dpkg/info/format", "1\n");
         root.write("var/lib/dpkg/info/gimp.list", "/.\n/usr\n/usr/share/applications/gimp.desktop\n");
         root.write("var/lib/dpkg/info/gnome-calculator:amd64.list", "/usr/share/applications/org.gnome.Calculator.desktop\n");
     }
 };
 
 TEST(SystemApps, PackagesAndSystemFlatpaksWithHowToRemoveThem) {
+    if (!findProgram("dpkg-query")) GTEST_SKIP() << "no dpkg-query";
     SystemRoot sys;
     // The fixture's paths stand in for the system's: the dpkg lists name them as installed.
     sys.root.write("var/lib/dpkg/info/gimp.list", (sys.roots.applications / "gimp.desktop").string() + "\n");
@@ -113,6 +123,7 @@ TEST(SystemApps, UserLeftoversOfASystemAppInAChineseHome) {
 // saying where it comes from; a user's entry standing in for a package's is not an app of its
 // own but goes with the package.
 TEST(SystemApps, TheUninstallerListsThemBesideTheUsersOwnApps) {
+    if (!findProgram("dpkg-query")) GTEST_SKIP() << "no dpkg-query";
     SystemRoot sys;
     test::TempDir home;
     home.write(".local/share/applications/gimp.desktop", "[Desktop Entry]\nType=Application\nName=GIMP (mine)\nExec=gimp\n");
@@ -146,8 +157,9 @@ TEST(SystemApps, TheUninstallerListsThemBesideTheUsersOwnApps) {
     sys.root.write("var/lib/dpkg/info/gimp.list", "/.\n" + (sys.roots.applications / "gimp.desktop").string() + "\n");
     sys.root.write("var/lib/dpkg/info/gnome-calculator:amd64.list",
                    (sys.roots.applications / "org.gnome.Calculator.desktop").string() + "\n");
-    sys.root.write("var/lib/dpkg/status", "Package: gimp\nStatus: install ok installed\nInstalled-Size: 20480\n\n"
-                                          "Package: gnome-calculator\nStatus: deinstall ok config-files\nInstalled-Size: 9000\n");
+    sys.root.write("var/lib/dpkg/status",
+                   dpkgRecord("gimp", "install ok installed", "Installed-Size: 20480\n") +
+                       dpkgRecord("gnome-calculator", "deinstall ok config-files", "Multi-Arch: same\nInstalled-Size: 9000\n"));
     const auto sized = uninstaller.listApps();
     EXPECT_EQ(uninstaller.appSize(sized[0]), 20480 * 1024);
     EXPECT_GT(uninstaller.appSize(sized[3]), 0);

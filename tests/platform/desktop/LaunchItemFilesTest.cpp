@@ -1,6 +1,8 @@
 #include "common/AtomicFile.h"
+#include "common/ChildProcess.h"
 #include "platform/desktop/LaunchItemFiles.h"
 #include "platform/desktop/PackageOwnership.h"
+#include "platform/privileged/DpkgDatabase.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -36,22 +38,41 @@ TEST(LaunchItemFiles, ReadsDesktopEntriesAndUnitsIntoTheLaunchShape) {
 }
 
 TEST(DpkgPackageOwnership, OwnedIntactModifiedOrNotOwned) {
+    if (!findProgram("dpkg-query")) GTEST_SKIP() << "no dpkg-query";
     test::TempDir dir;
     const auto shipped = dir.write("root/usr/bin/tool", "hello\n");
     const auto changed = dir.write("root/usr/bin/changed", "tampered\n");
     const auto config = dir.write("root/etc/tool.conf", "x");
     const auto loose = dir.write("root/usr/local/bin/loose", "x");
-    // md5("hello\n") = b1946ac92492d2347c6235b4d2611184
-    dir.write("info/tool.list",
-              "/.\n/usr\n/usr/bin\n" + shipped.string() + "\n" + changed.string() + "\n" + config.string() + "\n");
-    dir.write("info/tool.md5sums", "b1946ac92492d2347c6235b4d2611184  " + shipped.string().substr(1) + "\n" +
-                                       "b1946ac92492d2347c6235b4d2611184  " + changed.string().substr(1) + "\n");
-    DpkgPackageOwnership dpkg(dir / "info");
-    EXPECT_EQ(dpkg.integrity(shipped), PackageIntegrity::intact);
-    EXPECT_EQ(dpkg.integrity(changed), PackageIntegrity::modified);
-    EXPECT_EQ(dpkg.integrity(config), PackageIntegrity::intact);
-    EXPECT_EQ(dpkg.integrity(loose), PackageIntegrity::notOwned);
-    EXPECT_EQ(DpkgPackageOwnership(dir / "no-info").integrity(shipped), PackageIntegrity::notOwned);
+    const auto shared = dir.write("root/usr/share/tool/shared", "hello\n");
+    const std::string fields = "Architecture: amd64\nVersion: 1\nMaintainer: x <x@example.org>\nDescription: d\n\n";
+    dir.write("admin/status", "Package: tool\nStatus: install ok installed\n" + fields +
+                                  "Package: tool-data\nStatus: install ok installed\n" + fields);
+    dir.write("admin/info/tool.list", "/.\n/usr\n/usr/bin\n" + shipped.string() + "\n" + changed.string() + "\n" +
+                                          config.string() + "\n" + shared.string() + "\n");
+    dir.write("admin/info/tool-data.list", shared.string() + "\n");
+    // md5("hello\n") = b1946ac92492d2347c6235b4d2611184; the data package records the shared file.
+    dir.write("admin/info/tool.md5sums", "b1946ac92492d2347c6235b4d2611184  " + shipped.string().substr(1) + "\n" +
+                                             "b1946ac92492d2347c6235b4d2611184  " + changed.string().substr(1) + "\n");
+    dir.write("admin/info/tool-data.md5sums", "00000000000000000000000000000000  " + shared.string().substr(1) + "\n");
+    const DpkgPackageOwnership dpkg(std::make_shared<const DpkgDatabase>(dir / "admin"));
+    const struct {
+        std::filesystem::path file;
+        PackageIntegrity integrity;
+    } cases[] = {
+        {shipped, PackageIntegrity::intact},
+        {changed, PackageIntegrity::modified},
+        {config, PackageIntegrity::intact}, // no checksum recorded
+        {loose, PackageIntegrity::notOwned},
+        {shared, PackageIntegrity::modified},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dpkg.integrity(c.file), c.integrity) << c.file;
+    EXPECT_EQ(DpkgPackageOwnership(std::make_shared<const DpkgDatabase>(dir / "no-admin")).integrity(shipped),
+              PackageIntegrity::notOwned);
+    // Where dpkg cannot be asked, nobody vouches for the file.
+    EXPECT_EQ(DpkgPackageOwnership(std::make_shared<const DpkgDatabase>(dir / "admin", (dir / "no-dpkg-query").string()))
+                  .integrity(shipped),
+              PackageIntegrity::notOwned);
 }
 
 } // namespace

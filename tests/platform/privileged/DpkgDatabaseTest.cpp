@@ -1,5 +1,5 @@
 // dpkg's record read through dpkg-query over a fixture database: who owns a file, whether a
-// package is installed, and what counts as not knowing.
+// package is installed, installed sizes and recorded checksums, and what counts as not knowing.
 #include "common/ChildProcess.h"
 #include "platform/privileged/DpkgDatabase.h"
 #include "testkit/TempDir.h"
@@ -14,17 +14,29 @@ std::string record(const std::string& package, const std::string& status, const 
            "Version: 1.0-1\nMaintainer: Someone <someone@example.org>\nDescription: fixture\n\n";
 }
 
+// A fixture database: installed packages (one of them only for one architecture), one with only
+// its configuration files left and one half installed; a file with pattern characters in its
+// name and a local diversion.
+void writeFixture(test::TempDir& dir, const std::string& admin) {
+    dir.write(admin + "/status", record("gimp", "install ok installed", "Installed-Size: 20480\n") +
+                                     record("gimp-data", "install ok installed", "Installed-Size: 7\n") +
+                                     record("libfoo", "install ok installed", "Multi-Arch: same\nInstalled-Size: 12\n") +
+                                     record("oldapp", "deinstall ok config-files", "Installed-Size: 99\n") +
+                                     record("broken", "install reinstreq half-installed", "Installed-Size: 5\n"));
+    dir.write(admin + "/info/gimp.list", "/.\n/usr/share/applications/gimp.desktop\n/usr/share/shared.txt\n/usr/share/a[1]*.txt\n");
+    dir.write(admin + "/info/gimp-data.list", "/usr/share/shared.txt\n");
+    dir.write(admin + "/info/libfoo:amd64.list", "/usr/lib/libfoo.so.1\n/usr/share/a11.txt\n");
+    dir.write(admin + "/info/format", "1\n"); // file lists named with the architecture where it matters
+    dir.write(admin + "/diversions", "/usr/share/shared.txt\n/usr/share/shared.txt.local\n:\n");
+    // md5("hello\n") and md5("x")
+    dir.write(admin + "/info/gimp.md5sums", "b1946ac92492d2347c6235b4d2611184  usr/share/shared.txt\n"
+                                           "9dd4e461268c8034f5c8564e155c67a6  usr/share/a[1]*.txt\n");
+}
+
 TEST(DpkgDatabase, OwnersAndStatesFromAFixtureDatabase) {
     if (!findProgram("dpkg-query")) GTEST_SKIP() << "no dpkg-query";
     test::TempDir admin;
-    admin.write("status", record("gimp", "install ok installed") + record("gimp-data", "install ok installed") +
-                              record("libfoo", "install ok installed", "Multi-Arch: same\n") +
-                              record("oldapp", "deinstall ok config-files") +
-                              record("broken", "install reinstreq half-installed"));
-    admin.write("info/gimp.list", "/.\n/usr/share/applications/gimp.desktop\n/usr/share/shared.txt\n");
-    admin.write("info/gimp-data.list", "/usr/share/shared.txt\n");
-    admin.write("info/libfoo:amd64.list", "/usr/lib/libfoo.so.1\n");
-    admin.write("info/format", "1\n"); // file lists named with the architecture where it matters
+    writeFixture(admin, ".");
     const DpkgDatabase dpkg(admin.path());
 
     using Owners = std::optional<std::vector<std::string>>;
@@ -36,11 +48,22 @@ TEST(DpkgDatabase, OwnersAndStatesFromAFixtureDatabase) {
         {"/usr/share/shared.txt", std::vector<std::string>{"gimp", "gimp-data"}},
         {"/usr/lib/libfoo.so.1", std::vector<std::string>{"libfoo:amd64"}},
         {"/usr/share/applications/nobody.desktop", std::vector<std::string>{}},
-        // A pattern names other files, never the one asked about.
+        // A pattern names other files, never the one asked about; a name that looks like one is
+        // that one file.
         {"/usr/share/applications/*.desktop", std::vector<std::string>{}},
+        {"/usr/share/a[1]*.txt", std::vector<std::string>{"gimp"}},
+        {"/usr/share/a?1.txt", std::vector<std::string>{}},
         {"relative/gimp.desktop", std::nullopt},
     };
-    for (const auto& c : files) EXPECT_EQ(dpkg.owners(c.file), c.owners) << c.file;
+    std::vector<std::filesystem::path> all;
+    std::map<std::filesystem::path, std::vector<std::string>> owned;
+    for (const auto& c : files) {
+        EXPECT_EQ(dpkg.owners(c.file), c.owners) << c.file;
+        all.push_back(c.file);
+        if (c.owners && !c.owners->empty()) owned[c.file] = *c.owners;
+    }
+    // All of them in one question: the same answers.
+    EXPECT_EQ(dpkg.owners(all), owned);
 
     using S = DpkgDatabase::State;
     const struct {
@@ -58,12 +81,35 @@ TEST(DpkgDatabase, OwnersAndStatesFromAFixtureDatabase) {
     EXPECT_EQ(DpkgDatabase::packageArchitecture("gimp"), "");
 }
 
+// Installed sizes of many packages in one question, only of installed ones; the checksums a
+// package recorded, none for one that recorded none; the database of a system below a root.
+TEST(DpkgDatabase, SizesAndChecksumsAndASystemBelowARoot) {
+    if (!findProgram("dpkg-query")) GTEST_SKIP() << "no dpkg-query";
+    test::TempDir root;
+    writeFixture(root, "var/lib/dpkg");
+    for (const auto& dpkg : {DpkgDatabase(root / "var/lib/dpkg"), DpkgDatabase::under(root.path())}) {
+        EXPECT_EQ(dpkg.installedSizes({"gimp", "libfoo:amd64", "oldapp", "broken", "purged", "gimp*", "-Sgimp"}),
+                  (std::map<std::string, std::int64_t>{{"gimp", 20480 * 1024}, {"libfoo:amd64", 12 * 1024}}));
+        EXPECT_EQ(dpkg.installedSizes({}), (std::map<std::string, std::int64_t>{}));
+        EXPECT_EQ(dpkg.checksums("gimp"), (std::map<std::filesystem::path, std::string>{
+                                              {"/usr/share/shared.txt", "b1946ac92492d2347c6235b4d2611184"},
+                                              {"/usr/share/a[1]*.txt", "9dd4e461268c8034f5c8564e155c67a6"}}));
+        EXPECT_EQ(dpkg.checksums("gimp-data"), (std::map<std::filesystem::path, std::string>{}));
+        EXPECT_EQ(dpkg.checksums("purged"), std::nullopt);
+        EXPECT_EQ(dpkg.owners("/usr/lib/libfoo.so.1"), std::vector<std::string>{"libfoo:amd64"});
+        EXPECT_EQ(dpkg.state("oldapp"), DpkgDatabase::State::gone);
+    }
+}
+
 // Where dpkg cannot answer, nothing is known: no owner is made up and no package is gone.
 TEST(DpkgDatabase, NoAnswerIsNoKnowledge) {
     test::TempDir admin;
     const DpkgDatabase missingProgram(admin.path(), (admin / "no-dpkg-query").string());
     EXPECT_EQ(missingProgram.owners("/usr/share/applications/gimp.desktop"), std::nullopt);
     EXPECT_EQ(missingProgram.state("gimp"), DpkgDatabase::State::unknown);
+    EXPECT_EQ(missingProgram.owners(std::vector<std::filesystem::path>{"/usr/bin/gimp"}), std::nullopt);
+    EXPECT_EQ(missingProgram.installedSizes({"gimp"}), std::nullopt);
+    EXPECT_EQ(missingProgram.checksums("gimp"), std::nullopt);
     if (!findProgram("dpkg-query")) return;
     const DpkgDatabase noDatabase(admin / "missing");
     EXPECT_EQ(noDatabase.state("gimp"), DpkgDatabase::State::unknown);
