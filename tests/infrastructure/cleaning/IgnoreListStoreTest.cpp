@@ -65,8 +65,10 @@ TEST(IgnoreListStore, StoresEachPathOnceAndRewritesOnEveryChange) {
 // after a restart, with the others; entries stored as plain text before are still read.
 TEST(IgnoreListStore, EveryNameKeepsItsBytesAcrossARestart) {
     TempDir t;
-    const std::vector<std::string> paths = {"/home/me/\xd6\xd0\xce\xc4/old.zip", "/home/me/\xff", "/home/me/图片/旧",
-                                            "/home/me/100% done?#x", "/home/me/a b/c"};
+    // Names of a fixture home below the test's own folder: the list only stores them.
+    const std::string home = (t / "home").native();
+    const std::vector<std::string> paths = {home + "/\xd6\xd0\xce\xc4/old.zip", home + "/\xff", home + "/图片/旧",
+                                            home + "/100% done?#x", home + "/a b/c"};
     {
         IgnoreListStore store(openDefaults(t));
         for (const auto& p : paths) store.add(p);
@@ -75,20 +77,20 @@ TEST(IgnoreListStore, EveryNameKeepsItsBytesAcrossARestart) {
     auto sorted = paths;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(reopened.all(), sorted);
-    EXPECT_TRUE(reopened.isIgnored("/home/me/\xd6\xd0\xce\xc4/old.zip"));
-    EXPECT_FALSE(reopened.isIgnored("/home/me/\xef\xbf\xbd\xef\xbf\xbd/old.zip")) << "not the replaced name";
-    EXPECT_TRUE(reopened.isIgnored("/home/me/\xff/inside"));
-    reopened.remove("/home/me/\xff");
+    EXPECT_TRUE(reopened.isIgnored(home + "/\xd6\xd0\xce\xc4/old.zip"));
+    EXPECT_FALSE(reopened.isIgnored(home + "/\xef\xbf\xbd\xef\xbf\xbd/old.zip")) << "not the replaced name";
+    EXPECT_TRUE(reopened.isIgnored(home + "/\xff/inside"));
+    reopened.remove(home + "/\xff");
     EXPECT_EQ(IgnoreListStore(openDefaults(t)).all().size(), paths.size() - 1);
 
     // The list as an earlier version wrote it: plain paths.
     TempDir before;
-    openDefaults(before)->setValue(IgnoreListStore::key, QStringList{"/home/me/Projects", "/home/me/下载"});
+    openDefaults(before)->setValue(IgnoreListStore::key, QStringList{QString::fromStdString(home + "/Projects"), QString::fromStdString(home + "/下载")});
     IgnoreListStore old(openDefaults(before));
-    EXPECT_EQ(old.all(), (std::vector<std::string>{"/home/me/Projects", "/home/me/下载"}));
-    old.add("/home/me/new");
+    EXPECT_EQ(old.all(), (std::vector<std::string>{home + "/Projects", home + "/下载"}));
+    old.add(home + "/new");
     EXPECT_EQ(IgnoreListStore(openDefaults(before)).all(),
-              (std::vector<std::string>{"/home/me/Projects", "/home/me/new", "/home/me/下载"}));
+              (std::vector<std::string>{home + "/Projects", home + "/new", home + "/下载"}));
 }
 
 TEST(IgnoreListStore, MalformedValueReadsAsEmpty) {
