@@ -136,8 +136,7 @@ void MenuBarPopover::closePanel() {
     // Hiding the active window takes its activation away at once, with the pointer still on the
     // item that was clicked: that is no press on it.
     closing_ = true;
-    release();
-    hide();
+    hide(); // lets go of the pointer and the keyboard (hideEvent)
     closing_ = false;
 }
 
