@@ -123,6 +123,10 @@ run_case() {
 skip_case() { echo "status.$1 skipped: $2" >>"$summary"; echo "== $1 skipped: $2" >&2; }
 wanted() { [[ " $cases " == *" $1 "* ]]; }
 have() { command -v "$1" >/dev/null; }
+# A case that draws on a virtual display: skipped where Xvfb is not installed.
+display_case() {
+    if have Xvfb; then run_case "$@"; else skip_case "$1" "Xvfb is not installed"; fi
+}
 
 # The machine.
 fact cores "$(nproc)"
@@ -179,45 +183,29 @@ for part in dupes pictures; do
         python3 bench/compare_dupes.py
 done
 if wanted idle; then
-    if ! have Xvfb; then
-        skip_case idle "Xvfb is not installed"
-    else
-        run_case idle "the app at rest: monitor page, home, tray only, memory, top" \
-            env OVRA_BINARY="$ovra" CASES="home monitor tray memory top" SETTLE="$settle" \
-            SECONDS_MEASURED="$measured" TOUR_DWELL="$dwell" LATER="$later" OVRA_BENCH_SUMMARY="$summary" \
-            bash bench/monitor_idle.sh
-    fi
+    display_case idle "the app at rest: monitor page, home, tray only, memory, top" \
+        env OVRA_BINARY="$ovra" CASES="home monitor tray memory top" SETTLE="$settle" \
+        SECONDS_MEASURED="$measured" TOUR_DWELL="$dwell" LATER="$later" OVRA_BENCH_SUMMARY="$summary" \
+        bash bench/monitor_idle.sh
 fi
 if wanted startup; then
-    if ! have Xvfb; then
-        skip_case startup "Xvfb is not installed"
-    else
-        run_case startup "start-up: exec to the first painted frame, fresh and warm" \
-            env OVRA_BINARY="$ovra" RUNS="$runs" BENCH_TMP="$scratch/tmp" OVRA_BENCH_SUMMARY="$summary" \
-            python3 bench/startup.py
-    fi
+    display_case startup "start-up: exec to the first painted frame, fresh and warm" \
+        env OVRA_BINARY="$ovra" RUNS="$runs" BENCH_TMP="$scratch/tmp" OVRA_BENCH_SUMMARY="$summary" \
+        python3 bench/startup.py
 fi
 # The monitor page at rest with its charts' morph beside btop and top, and with reduce motion on
 # (bench/portal's settings portal on a private bus says animations are off).
 if wanted morph; then
-    if ! have Xvfb; then
-        skip_case morph "Xvfb is not installed"
-    else
-        run_case morph "the monitor page at rest: charts morphing, reduce motion on, btop, top" \
-            env OVRA_BINARY="$ovra" PORTAL_BINARY="$build/bench/portal/reduce_motion_portal" \
-            CASES="morph monitor_reduced btop top" SETTLE="$settle" SECONDS_MEASURED="$measured" \
-            OVRA_BENCH_SUMMARY="$summary" bash bench/monitor_idle.sh
-    fi
+    display_case morph "the monitor page at rest: charts morphing, reduce motion on, btop, top" \
+        env OVRA_BINARY="$ovra" PORTAL_BINARY="$build/bench/portal/reduce_motion_portal" \
+        CASES="morph monitor_reduced btop top" SETTLE="$settle" SECONDS_MEASURED="$measured" \
+        OVRA_BENCH_SUMMARY="$summary" bash bench/monitor_idle.sh
 fi
 # Each page's worst lateness of the GUI thread, at rest and under a load of 4 busy loops.
 if wanted lateness; then
-    if ! have Xvfb; then
-        skip_case lateness "Xvfb is not installed"
-    else
-        run_case lateness "each page's worst lateness, at rest and under a load of 4" \
-            env OVRA_BINARY="$ovra" CASES="lateness" TOUR_DWELL="$dwell" LOAD_WARM="$load_warm" \
-            OVRA_BENCH_SUMMARY="$summary" bash bench/monitor_idle.sh
-    fi
+    display_case lateness "each page's worst lateness, at rest and under a load of 4" \
+        env OVRA_BINARY="$ovra" CASES="lateness" TOUR_DWELL="$dwell" LOAD_WARM="$load_warm" \
+        OVRA_BENCH_SUMMARY="$summary" bash bench/monitor_idle.sh
 fi
 if wanted disk; then
     if ! have fio; then
