@@ -1,23 +1,13 @@
 #include "features/cleaning/ResultListView.h"
 
-#include "common/Paths.h"
-#include "common/TildePath.h"
 #include "design/AppAppearance.h"
-#include "design/OCard.h"
 #include "design/OColor.h"
 #include "design/OFont.h"
 #include "design/OFrameClock.h"
-#include "design/OIconTile.h"
-#include "design/OPaint.h"
-#include "design/OSpacing.h"
-#include "design/OSymbol.h"
 #include "design/OText.h"
-#include "design/OThumbnail.h"
-#include "design/ThumbnailCache.h"
 #include "design/core/Localization.h"
-#include "domain/ByteCount.h"
-#include "features/cleaning/CleaningSymbols.h"
 #include "features/cleaning/ResultGroupRules.h"
+#include "features/cleaning/ResultListParts.h"
 #include "features/kit/FeatureLabel.h"
 #include "features/model/ModuleSessionViewModel.h"
 #include "infrastructure/BackgroundCall.h"
@@ -37,35 +27,14 @@
 
 namespace ovra {
 
+using namespace ResultListParts;
+
 namespace {
 
-constexpr double kCheck = 19;
-constexpr double kThumb = 30;
-constexpr double kSizeWidth = 76;
-constexpr double kTile = 100;
-constexpr double kExpand = 22;
-constexpr double kInfo = 16;
 constexpr OAnimation kRowHover = OAnimation::easeOut(0.15);
 constexpr OAnimation kLift = OAnimation::spring(0.3, 0.7); // the design system's hover lift
-constexpr double kLiftShadowOpacity = 0.14;
-
-// The height of a group's header for a row as wide as `width` (below, with its geometry).
-double headerHeightFor(const ScanResultGroup& g, double width);
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-void paintCheckbox(QPainter& p, const QRectF& r, ModuleSessionViewModel::GroupCheck state, bool dark) {
-    using Check = ModuleSessionViewModel::GroupCheck;
-    const QRectF box = r.adjusted(0.75, 0.75, -0.75, -0.75);
-    const auto path = OPaint::continuousRect(box, 5.5);
-    if (state != Check::none) {
-        p.fillPath(path, OPaint::linearTopLeadingToBottomTrailing(box, oResolve(OColor::brandGradientColors(), dark)));
-        OSymbol::draw(p, box.adjusted(3.5, 3.5, -3.5, -3.5), state == Check::all ? "checkmark" : "minus", Qt::white);
-    } else {
-        p.fillPath(path, OColor::surface.resolve(dark));
-        p.strokePath(path, QPen(OColor::textTertiary.opacity(0.55).resolve(dark), 1.5));
-    }
-}
 
 } // namespace
 
@@ -203,43 +172,6 @@ void ResultListView::scrollToEntry(std::size_t entry) {
 
 // ---- Geometry of the parts ----
 
-namespace {
-QRectF headerCheckbox(const QRectF& r) { return {r.left(), r.center().y() - kCheck / 2, kCheck, kCheck}; }
-QRectF headerExpand(const QRectF& r) { return {r.right() - kExpand, r.center().y() - kExpand / 2, kExpand, kExpand}; }
-QRectF headerTile(const QRectF& r) { return {r.left() + kCheck + 12, r.center().y() - 18, 36, 36}; }
-
-// A header's words: the title on one line and under it the description, wrapped to as many
-// lines as it takes (the header grows to hold them, above the divider of an expanded card).
-constexpr double kTitleHeight = 20, kDescriptionTop = 19;
-
-double headerTotalWidth(const ScanResultGroup& g) {
-    return OText::width(QString::fromStdString(formattedBytes(g.reclaimableSize())), OFont::mono.font());
-}
-
-// The text column of a header in row `r`: from the icon tile to the info button, which leaves
-// room for the widest total, so the lines stay as they are while the selection changes it.
-QRectF headerTextColumn(const ScanResultGroup& g, const QRectF& r) {
-    const double widestTotal = OText::width(QStringLiteral("000.00 GB"), OFont::mono.font());
-    const double left = headerTile(r).right() + 12;
-    const double right = r.right() - kExpand - 12 - std::max(headerTotalWidth(g), widestTotal) - 12 - kInfo - 12;
-    return {left, r.top(), std::max(0.0, right - left), r.height()};
-}
-
-QRectF descriptionInk(const QString& text, double width) {
-    return QFontMetricsF(OFont::caption.font())
-        .boundingRect(QRectF(0, 0, std::max(1.0, width), 1e6), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
-}
-
-// The header's height for a row as wide as `width`.
-double headerHeightFor(const ScanResultGroup& g, double width) {
-    if (g.description.empty()) return ResultListLayout::headerHeight;
-    const QRectF column = headerTextColumn(g, QRectF(0, 0, width, ResultListLayout::headerHeight));
-    const double need = kDescriptionTop + descriptionInk(oLoc(QString::fromStdString(g.description)), column.width()).height();
-    return std::max(ResultListLayout::headerHeight, std::ceil(need));
-}
-QRectF rowCheckbox(const QRectF& r) { return {r.left() + 8, r.center().y() - kCheck / 2, kCheck, kCheck}; }
-} // namespace
-
 std::optional<QRect> ResultListView::groupCheckboxRect(std::size_t group) const {
     for (const auto& e : layout_.entries)
         if (e.kind == ResultListLayout::Kind::header && e.group == group)
@@ -375,289 +307,6 @@ void ResultListView::setHoverCard(int card) {
     hoverCard_ = card;
     if (card >= 0 && static_cast<std::size_t>(card) < lift_.size()) lift_[static_cast<std::size_t>(card)].animateTo(1, now);
     ticker_->kick();
-}
-
-// ---- Painting ----
-
-void ResultListView::paintEvent(QPaintEvent*) {
-    QPainter p(viewport());
-    p.setRenderHint(QPainter::Antialiasing);
-    const bool dark = OAppearance::isDark(this);
-    const double top = verticalScrollBar()->value();
-    const double bottom = top + viewport()->height();
-    p.translate(0, -top);
-    // A card and everything in it move together: its entrance and its hover lift.
-    const auto place = [&](std::size_t card) {
-        const auto entrance = cardEntrance(card);
-        p.setOpacity(entrance.opacity);
-        p.translate(0, entrance.offset - cardLift(card));
-        return entrance.opacity > 0;
-    };
-    const auto [c0, c1] = layout_.cardsIn(top, bottom);
-    for (std::size_t i = c0; i < c1; ++i) {
-        p.save();
-        if (place(i)) {
-            // The lift's shadow: a fixed blur faded in, so its mask is blurred once per card shape.
-            if (const auto shadow = cardShadow(i); shadow.opacity > 0) {
-                p.save();
-                p.setOpacity(p.opacity() * shadow.opacity / kLiftShadowOpacity);
-                OPaint::drawShadow(
-                    p, OPaint::continuousRect(layout_.cards[i], ORadius::card),
-                    OShadowLayer{OPaint::withAlpha(Qt::black, kLiftShadowOpacity), shadow.radius, QPointF(0, shadow.offset)});
-                p.restore();
-            }
-            OCard::paintSurface(p, layout_.cards[i], dark);
-        }
-        p.restore();
-    }
-    const auto [e0, e1] = layout_.entriesIn(top, bottom);
-    for (std::size_t i = e0; i < e1; ++i) {
-        const auto& e = layout_.entries[i];
-        if (e.group >= session_->groups().size() || e.group >= views_.size()) continue;
-        p.save();
-        if (place(e.group)) {
-            // An opening card shows its new rows as far as it has grown, fading them in.
-            if (const double open = showAllReveal(e.group); open < 1) {
-                p.setClipRect(layout_.cards[e.group]);
-                if (e.first + e.count > ResultGroupRules::cap) p.setOpacity(p.opacity() * open);
-            }
-            switch (e.kind) {
-            case ResultListLayout::Kind::header: paintHeader(p, e, dark); break;
-            case ResultListLayout::Kind::row: paintRow(p, e, dark); break;
-            case ResultListLayout::Kind::tileRow: paintTiles(p, e, dark); break;
-            case ResultListLayout::Kind::showAll: paintShowAll(p, e, dark); break;
-            }
-        }
-        p.restore();
-    }
-}
-
-std::vector<ResultListView::HeaderText> ResultListView::headerTexts(std::size_t group) const {
-    const auto& groups = session_->groups();
-    if (group >= groups.size()) return {};
-    const auto& g = groups[group];
-    for (const auto& e : layout_.entries) {
-        if (e.kind != ResultListLayout::Kind::header || e.group != group) continue;
-        const QRectF column = headerTextColumn(g, e.rect);
-        std::vector<HeaderText> out;
-        const QString title = oLoc(qs(g.title));
-        if (g.description.empty()) {
-            const double w = OText::width(title, OFont::headline.font());
-            const double h = OText::height(OFont::headline.font());
-            out.push_back({title, column, QRectF(column.left(), column.center().y() - h / 2, w, h)});
-            return out;
-        }
-        const QRectF titleRoom(column.left(), column.top() - 2, column.width(), kTitleHeight);
-        out.push_back({title, titleRoom,
-                       QRectF(titleRoom.left(), titleRoom.top(), OText::width(title, OFont::headline.font()), titleRoom.height())});
-        const QString desc = oLoc(qs(g.description));
-        const QRectF room(column.left(), column.top() + kDescriptionTop, column.width(), column.bottom() - column.top() - kDescriptionTop);
-        out.push_back({desc, room, descriptionInk(desc, room.width()).translated(room.topLeft())});
-        return out;
-    }
-    return {};
-}
-
-void ResultListView::paintHeader(QPainter& p, const ResultListLayout::Entry& e, bool dark) {
-    const auto& g = session_->groups()[e.group];
-    const QRectF r = e.rect;
-    paintCheckbox(p, headerCheckbox(r), session_->groupCheck(g), dark);
-    const QRectF tile = headerTile(r);
-    OIconTile::paint(p, tile, drawableSymbol(g.systemImage), oResolve(ResultGroupRules::gradient(g.safety), dark), false);
-
-    const QRectF expand = headerExpand(r);
-    p.setPen(Qt::NoPen);
-    p.setBrush(OColor::surfaceAlt.resolve(dark));
-    p.drawEllipse(expand);
-    p.save();
-    p.translate(expand.center());
-    if (isExpanded(g.id)) p.rotate(180);
-    OSymbol::draw(p, QRectF(-6, -6, 12, 12), "chevron.down", OColor::textSecondary.resolve(dark));
-    p.restore();
-
-    const QString total = qs(formattedBytes(g.reclaimableSize()));
-    const QFont mono = OFont::mono.font();
-    const double totalWidth = headerTotalWidth(g);
-    const QRectF totalRect(expand.left() - 12 - totalWidth, r.top(), totalWidth, r.height());
-    OText::line(p, totalRect, total, mono, OColor::textPrimary.resolve(dark), Qt::AlignRight | Qt::AlignVCenter);
-    const QRectF info(totalRect.left() - 12 - kInfo, r.center().y() - kInfo / 2, kInfo, kInfo);
-    OSymbol::draw(p, info, "info.circle.fill", OColor::textTertiary.resolve(dark));
-
-    const QRectF text = headerTextColumn(g, r);
-    const QString title = oLoc(qs(g.title));
-    const QFont headline = OFont::headline.font();
-    if (g.description.empty()) {
-        OText::line(p, text, title, headline, OColor::textPrimary.resolve(dark));
-    } else {
-        OText::line(p, QRectF(text.left(), text.top() - 2, text.width(), kTitleHeight), title, headline,
-                    OColor::textPrimary.resolve(dark));
-        p.setPen(OColor::textSecondary.resolve(dark));
-        p.setFont(OFont::caption.font());
-        p.drawText(QRectF(text.left(), text.top() + kDescriptionTop, text.width(), text.height() - kDescriptionTop),
-                   Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, oLoc(qs(g.description)));
-    }
-    // The divider under the header of an expanded card.
-    if (isExpanded(g.id)) {
-        p.setPen(QPen(OColor::hairline.resolve(dark), 1));
-        p.drawLine(QPointF(r.left(), r.bottom() + 6.5), QPointF(r.right(), r.bottom() + 6.5));
-    }
-}
-
-void ResultListView::paintRow(QPainter& p, const ResultListLayout::Entry& e, bool dark) {
-    const CleanableItem* item = itemAt(e.group, e.first);
-    if (!item) return;
-    const QRectF r = e.rect;
-    if (const double h = rowHover(e.group, e.first); h > 0) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(OColor::surfaceHover.opacity(h).resolve(dark));
-        p.drawPath(OPaint::continuousRect(r, 8));
-    }
-    const QRectF check = rowCheckbox(r);
-    paintCheckbox(p, check, item->isSelected ? ModuleSessionViewModel::GroupCheck::all : ModuleSessionViewModel::GroupCheck::none,
-                  dark);
-    // A folder's location ends in "/": it takes the folder symbol and never a preview.
-    const QString path = qs(item->url.string()) + (isFolder(item->url) ? QStringLiteral("/") : QString());
-    const QRectF thumb(check.right() + 12, r.center().y() - kThumb / 2, kThumb, kThumb);
-    if (auto image = ThumbnailCache::shared().find(path)) {
-        p.save();
-        p.setClipPath(OPaint::continuousRect(thumb, 6));
-        p.drawImage(thumb, *image);
-        p.restore();
-    } else {
-        p.setPen(Qt::NoPen);
-        p.setBrush(OColor::surfaceAlt.resolve(dark));
-        p.drawPath(OPaint::continuousRect(thumb, 6));
-        OSymbol::draw(p, thumb.adjusted(7, 7, -7, -7), OThumbnail::icon(path), OColor::textSecondary.resolve(dark));
-        if (OThumbnail::isPreviewable(path)) requestThumbnail(path); // a row loads its own preview
-    }
-
-    // From the right: size, then the safety badge.
-    double right = r.right() - 8;
-    const QRectF sizeRect(right - kSizeWidth, r.top(), kSizeWidth, r.height());
-    OText::line(p, sizeRect, qs(formattedBytes(item->size)), OFont::mono.font(), OColor::textSecondary.resolve(dark),
-                Qt::AlignRight | Qt::AlignVCenter);
-    right = sizeRect.left() - 12;
-    if (const char* badge = ResultGroupRules::badge(item->safety); *badge) {
-        const QString text = oLoc(QString::fromUtf8(badge));
-        const QFont f = OFont::captionEmphasis.font();
-        const double w = OText::width(text, f) + 16;
-        const double h = OText::height(f) + 6;
-        const QRectF b(right - w, r.center().y() - h / 2, w, h);
-        const ODynColor c = ResultGroupRules::color(item->safety);
-        p.setPen(Qt::NoPen);
-        p.setBrush(c.opacity(0.15).resolve(dark));
-        p.drawPath(OPaint::capsule(b));
-        OText::line(p, b, text, f, c.resolve(dark), Qt::AlignCenter);
-        right = b.left() - 12;
-    }
-
-    const double left = thumb.right() + 12;
-    const double width = std::max(0.0, right - left);
-    const QFont nameFont = OFont::bodyEmphasis.font();
-    const double nameTop = r.center().y() - 17;
-    double nameWidth = width;
-    // The note tag keeps its full size; the name gives way.
-    if (item->note) {
-        QFont tagFont = QFont(nameFont);
-        tagFont.setPixelSize(10);
-        tagFont.setWeight(QFont::DemiBold);
-        const QString tag = oLoc(qs(*item->note));
-        const double tw = OText::width(tag, tagFont) + 10;
-        const double name = std::min(OText::width(qs(item->displayName), nameFont), std::max(0.0, width - tw - 6));
-        nameWidth = name;
-        const QRectF t(left + name + 6, nameTop + 2, tw, 16);
-        p.setPen(Qt::NoPen);
-        p.setBrush(OColor::warning.opacity(0.15).resolve(dark));
-        p.drawPath(OPaint::capsule(t));
-        OText::line(p, t, tag, tagFont, OColor::warning.resolve(dark), Qt::AlignCenter);
-    }
-    OText::line(p, QRectF(left, nameTop, nameWidth, 20), qs(item->displayName), nameFont, OColor::textPrimary.resolve(dark));
-    const QFont caption = OFont::caption.font();
-    p.setFont(caption);
-    p.setPen(OColor::textTertiary.resolve(dark));
-    p.drawText(QRectF(left, nameTop + 21, width, 15), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(caption).elidedText(oLoc(qs(item->detail)), Qt::ElideMiddle, width));
-}
-
-bool ResultListView::isFolder(const std::filesystem::path& path) const {
-    // Asked once per row that comes into view, never following a link.
-    const QString key = qs(path.string());
-    if (const auto it = folders_.constFind(key); it != folders_.constEnd()) return *it;
-    std::error_code ec;
-    const bool folder = std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::directory;
-    folders_.insert(key, folder);
-    return folder;
-}
-
-void ResultListView::paintTiles(QPainter& p, const ResultListLayout::Entry& e, bool dark) {
-    for (std::size_t k = 0; k < e.count; ++k) {
-        const CleanableItem* item = itemAt(e.group, e.first + k);
-        if (!item) continue;
-        const QRectF cell = tileRect(e, k);
-        const QRectF thumb(cell.center().x() - kTile / 2, cell.top(), kTile, kTile);
-        const QString path = qs(item->url.string());
-        const auto shape = OPaint::continuousRect(thumb, 12);
-        if (auto image = ThumbnailCache::shared().find(path)) {
-            p.save();
-            p.setClipPath(shape);
-            const QSizeF s = QSizeF(image->size()).scaled(thumb.size(), Qt::KeepAspectRatioByExpanding);
-            p.drawImage(QRectF(thumb.center().x() - s.width() / 2, thumb.center().y() - s.height() / 2, s.width(), s.height()),
-                        *image);
-            p.restore();
-        } else {
-            p.fillPath(shape, OColor::surfaceAlt.resolve(dark));
-            OSymbol::draw(p, thumb.adjusted(32, 32, -32, -32), OThumbnail::icon(path), OColor::textSecondary.resolve(dark));
-            requestThumbnail(path);
-        }
-        if (item->isSelected) {
-            p.strokePath(OPaint::continuousRect(thumb.adjusted(1, 1, -1, -1), 11), QPen(OColor::brand().resolve(dark), 2));
-            const QRectF mark(thumb.right() - 5 - 19, thumb.top() + 5, 19, 19);
-            p.setPen(Qt::NoPen);
-            p.setBrush(OColor::brand().resolve(dark));
-            p.drawEllipse(mark);
-            OSymbol::draw(p, mark.adjusted(4, 4, -4, -4), "checkmark", Qt::white);
-        }
-        const QFont nano = OFont::nano.font();
-        const auto words = tileTexts(e.group, e.first + k);
-        const QString size = qs(formattedBytes(item->size));
-        const double sw = OText::width(size, nano) + 10;
-        const QRectF sizeTag(thumb.left() + 5, thumb.bottom() - 5 - 15, sw, 15);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 140));
-        p.drawPath(OPaint::capsule(sizeTag));
-        OText::line(p, sizeTag, size, nano, Qt::white, Qt::AlignCenter);
-        p.setFont(nano);
-        p.setPen(OColor::textSecondary.resolve(dark));
-        p.drawText(QRectF(cell.center().x() - kTile / 2, thumb.bottom() + 4, kTile, 14), Qt::AlignCenter, words->name);
-        p.setPen(OColor::textTertiary.resolve(dark));
-        p.drawText(QRectF(cell.center().x() - kTile / 2, thumb.bottom() + 4 + 14, kTile, 13), Qt::AlignCenter, words->folder);
-    }
-}
-
-std::optional<ResultListView::TileTexts> ResultListView::tileTexts(std::size_t group, std::size_t position) const {
-    const CleanableItem* item = itemAt(group, position);
-    if (!item) return std::nullopt;
-    const QFontMetricsF nano(OFont::nano.font());
-    const std::string folder = tildeAbbreviated(item->url.parent_path(), homeFolder());
-    return TileTexts{nano.elidedText(qs(item->displayName), Qt::ElideMiddle, kTile),
-                     nano.elidedText(qs(folder), Qt::ElideMiddle, kTile), qs(item->url.string())};
-}
-
-void ResultListView::paintShowAll(QPainter& p, const ResultListLayout::Entry& e, bool dark) {
-    OText::line(p, e.rect, showAllText(e.group), OFont::caption.font(), OColor::brand().resolve(dark));
-}
-
-void ResultListView::requestThumbnail(const QString& path) {
-    if (requested_.contains(path)) return;
-    requested_.insert(path, true);
-    const int pixels = OThumbnail::requestPixels(kTile, OThumbnail::screenScale());
-    runInBackground(
-        this, [path, pixels](std::stop_token) { return OThumbnail::defaultGenerator(path, pixels); },
-        [this, path](std::optional<QImage> image) {
-            if (!image) return;
-            ThumbnailCache::shared().insert(path, *image);
-            viewport()->update();
-        });
 }
 
 // ---- Input ----
