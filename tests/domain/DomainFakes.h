@@ -1,12 +1,17 @@
 #pragma once
-// Fakes of the domain ports for engine and coordinator tests.
+// Fakes of the domain ports for engine, coordinator and cleaning run tests.
+#include "domain/CleaningExecutor.h"
+#include "domain/CleaningHistory.h"
+#include "domain/CleaningNotifier.h"
 #include "domain/FileSystemService.h"
+#include "domain/ItemIdentifier.h"
 #include "domain/PrivilegedCleaningService.h"
 #include "domain/SafetyEngine.h"
 
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -83,6 +88,93 @@ public:
         calls.push_back(urls);
         return answer(urls);
     }
+};
+
+// Removes every plan item but the listed failures; trashed items come back but for the listed
+// ones, sorted by what became of them.
+class FakeExecutor : public CleaningExecutor {
+public:
+    std::set<std::string> failing;                          // paths a clean cannot remove
+    std::set<std::string> notRestorable, alreadyBack, gone; // by original path, for undo
+    std::vector<CleaningPlan> plans;
+    std::vector<CleaningReport> undone;
+
+    static std::filesystem::path trashed(const std::filesystem::path& p) {
+        return std::filesystem::path("/trash") / p.filename();
+    }
+
+    CleaningReport execute(const CleaningPlan& plan, const ProgressCallback& progress) override {
+        plans.push_back(plan);
+        CleaningReport r;
+        for (const auto& item : plan.items) {
+            if (failing.count(item.url.string())) {
+                r.failures.push_back({item.url, "denied"});
+                continue;
+            }
+            r.removedCount += 1;
+            r.reclaimedBytes += item.size;
+            if (plan.intent == DeleteIntent::trash) r.restorable.push_back({item.url, trashed(item.url)});
+            if (progress) progress({std::nullopt, item.displayName, r.reclaimedBytes});
+        }
+        return r;
+    }
+    UndoResult undo(const CleaningReport& report) override {
+        undone.push_back(report);
+        UndoResult u;
+        for (const auto& r : report.restorable) {
+            const auto p = r.originalURL.string();
+            if (alreadyBack.count(p))
+                u.alreadyBack.push_back(r);
+            else if (gone.count(p))
+                u.gone.push_back(r);
+            else if (notRestorable.count(p))
+                u.failed.push_back(r);
+            else
+                u.restored += 1;
+        }
+        return u;
+    }
+};
+
+// Keeps records in memory, as the store does: nothing for a run that removed nothing.
+class FakeHistory : public CleaningHistory {
+public:
+    struct Entry {
+        Uuid id;
+        std::string module;
+        std::int64_t bytes = 0, count = 0;
+        std::vector<RestorableItem> restorable;
+    };
+    std::vector<Entry> entries;
+    std::vector<Uuid> removed;
+    std::vector<std::pair<Uuid, UndoResult>> narrowed;
+
+    std::optional<Uuid> record(const std::string& module, std::int64_t bytes, std::int64_t count,
+                               std::vector<RestorableItem> restorable) override {
+        if (bytes == 0 && count == 0) return std::nullopt;
+        entries.push_back({Uuid::random(), module, bytes, count, std::move(restorable)});
+        return entries.back().id;
+    }
+    void remove(const Uuid& id) override { removed.push_back(id); }
+    void narrow(const Uuid& id, const UndoResult& result) override { narrowed.emplace_back(id, result); }
+};
+
+// Answers with a table of identities; a path missing from it has nothing at its place.
+class FakeIdentifier : public ItemIdentifier {
+public:
+    std::map<std::string, ItemIdentity> at;
+    std::optional<ItemIdentity> identify(const std::filesystem::path& url) const override {
+        const auto it = at.find(url.string());
+        return it == at.end() ? std::nullopt : std::optional(it->second);
+    }
+};
+
+class FakeNotifier : public CleaningNotifier {
+public:
+    std::vector<std::pair<std::string, std::int64_t>> done;
+    int announced = 0;
+    void cleaningDone(const std::string& reclaimed, std::int64_t count) override { done.emplace_back(reclaimed, count); }
+    void didClean() override { ++announced; }
 };
 
 } // namespace ovra::test

@@ -10,7 +10,6 @@
 #include "design/ORingGauge.h"
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
-#include "domain/CleaningEngine.h"
 #include "domain/FileSystemService.h"
 #include "features/cleaning/CleaningFigures.h"
 #include "features/cleaning/CleaningSymbols.h"
@@ -20,6 +19,7 @@
 #include "features/kit/NoticeDialog.h"
 #include "features/model/AppEvents.h"
 #include "features/model/AppModel.h"
+#include "features/model/LiveCleaningPorts.h"
 #include "features/model/ModuleSessionViewModel.h"
 #include "features/model/PageContext.h"
 #include "features/model/UndoOutcomeText.h"
@@ -211,26 +211,19 @@ void SmartScanDashboard::undoLast() {
     if (!lastUndoable_ || undoing_ || !env_) return;
     undoing_ = true;
     const CleaningRecord record = *lastUndoable_;
-    const CleaningReport report{.removedCount = record.removedCount,
-                                .reclaimedBytes = record.reclaimedBytes,
-                                .failures = {},
-                                .restorable = record.restorable};
     redraw();
+    // The run announces the undo: sessions drop the undo of what came back; the settings page
+    // and totals reload.
+    auto run = std::make_shared<const CleaningRun>(liveCleaningPorts(env_, nullptr));
     runInBackground(
         this,
-        [env = env_, report, id = record.id](std::stop_token) {
-            UndoResult result = env->cleaningEngine() ? env->cleaningEngine()->undo(report) : UndoResult{};
-            if (env->history()) env->history()->recordUndo(id, result);
-            return result;
-        },
+        [run, report = reportOf(record), id = record.id](std::stop_token) { return run->undo(report, id); },
         [this](const UndoResult& result) {
             undoing_ = false;
             // The clean is back (or what failed is read again below): no longer offered.
             lastUndoable_.reset();
             redraw();
             refresh();
-            // Sessions drop the undo of what came back; the settings page and totals reload.
-            AppEvents::shared().postDidClean();
             // Every undo tells what became of its items.
             const UndoOutcomeText text = undoOutcomeText(result);
             auto* box = new NoticeDialog(text.title, text.message, QStringLiteral("undoOutcomeAlert"), this);

@@ -2,7 +2,6 @@
 
 #include "common/OvraLog.h"
 #include "design/core/Localization.h"
-#include "domain/ByteCount.h"
 #include "features/model/AppEvents.h"
 
 #include <algorithm>
@@ -14,24 +13,6 @@ namespace {
 
 constexpr const char* kFullDiskAccessText = "未获完全磁盘访问权限，部分位置无法扫描。授权后可发现更多可清理项。";
 constexpr const char* kKeptCopyChangedText = "保留的副本已不在原处或已被改动，本组未删除";
-
-// A group that keeps one copy, as a clean takes it: what it would remove and the copies it
-// leaves, each with its identity at scan time (none when the scan could not read it).
-struct KeptGroup {
-    std::vector<Uuid> selected;
-    std::vector<std::pair<std::filesystem::path, std::optional<FileIdentity>>> kept;
-};
-
-// At least one copy left behind is still the file the scan compared: a plain file with the
-// same device, inode and length.
-bool keptCopyHolds(const KeptGroup& group, const std::function<std::optional<FileIdentity>(const std::filesystem::path&)>& identify) {
-    if (!identify) return false;
-    return std::any_of(group.kept.begin(), group.kept.end(), [&](const auto& copy) {
-        if (!copy.second || !copy.second->regular) return false;
-        const auto now = identify(copy.first);
-        return now && now->regular && *now == *copy.second;
-    });
-}
 
 } // namespace
 
@@ -51,13 +32,7 @@ struct ModuleSessionViewModel::ScanOutcome {
     std::vector<ScanResultGroup> groups;
     bool fullDiskAccess = true;
     std::optional<std::string> ownerWarning;
-    std::unordered_map<Uuid, FileIdentity> identities; // sessions that keep one copy only
-};
-
-struct ModuleSessionViewModel::CleanOutcome {
-    CleaningReport report;
-    std::optional<Uuid> historyID;
-    std::vector<Uuid> planned; // the ids of every item the clean was asked to remove
+    std::unordered_map<Uuid, ItemIdentity> identities; // sessions that keep one copy only
 };
 
 ModuleSessionViewModel::ModuleSessionViewModel(std::string title, DeleteIntent intent, ScanProvider scanProvider,
@@ -67,6 +42,7 @@ ModuleSessionViewModel::ModuleSessionViewModel(std::string title, DeleteIntent i
       intent_(intent),
       scanProvider_(std::move(scanProvider)),
       services_(std::move(services)),
+      cleaning_(std::make_shared<const CleaningRun>(services_.cleaning)),
       throttle_(std::make_shared<ProgressThrottle>(services_.clock)) {
     // An undo elsewhere (the settings history, the home page) may have taken items of the last
     // report out of the Trash: offer undo only for what is still there.
@@ -136,7 +112,7 @@ void ModuleSessionViewModel::start() {
 
     auto work = [provider = scanProvider_, handler = makeHandler(run), isIgnored = services_.isIgnored,
                  fullDiskAccess = services_.hasFullDiskAccess, warning = postScanWarning_,
-                 identify = keepsOneCopy_ ? services_.identify : decltype(services_.identify){}](std::stop_token stop) -> ScanOutcome {
+                 cleaning = keepsOneCopy_ ? cleaning_ : nullptr](std::stop_token stop) -> ScanOutcome {
         ScanOutcome outcome;
         auto results = provider ? provider(handler, stop) : Expected<std::vector<ScanResult>>(std::vector<ScanResult>{});
         if (!results) {
@@ -161,10 +137,7 @@ void ModuleSessionViewModel::start() {
         }
         if (stop.stop_requested()) return outcome; // dropped by the helper
         // Each copy as found, so a clean can tell whether the copy it leaves is still this one.
-        if (identify)
-            for (const auto& group : outcome.groups)
-                for (const auto& item : group.items)
-                    if (auto identity = identify(item.url)) outcome.identities.emplace(item.id, *identity);
+        if (cleaning) outcome.identities = cleaning->identities(outcome.groups);
         outcome.fullDiskAccess = fullDiskAccess ? fullDiskAccess() : true;
         if ((!outcome.groups.empty() || outcome.fullDiskAccess) && warning) outcome.ownerWarning = warning();
         return outcome;
@@ -186,7 +159,7 @@ void ModuleSessionViewModel::finishScan(ScanOutcome outcome) {
     kept_.clear();
     identities_ = std::move(outcome.identities);
     if (keepsOneCopy_)
-        for (auto& group : groups_) assignKeptCopy(group);
+        for (auto& group : groups_) kept_.assign(group);
     emit groupsChanged();
     if (!groups_.empty()) {
         setPhase({PhaseKind::results, {}});
@@ -248,9 +221,7 @@ void ModuleSessionViewModel::toggleItem(const std::string& groupID, const Uuid& 
     const auto it = std::find_if(group->items.begin(), group->items.end(), [&](const auto& i) { return i.id == itemID; });
     if (it == group->items.end()) return;
     // The last copy left unselected stays so: a group that keeps one never goes whole.
-    if (keepsOneCopy_ && !it->isSelected &&
-        std::all_of(group->items.begin(), group->items.end(), [&](const CleanableItem& i) { return i.isSelected || &i == &*it; }))
-        return;
+    if (keepsOneCopy_ && !KeptCopies::mayToggle(*group, *it)) return;
     it->isSelected = !it->isSelected;
     emit selectionChanged();
 }
@@ -259,31 +230,14 @@ void ModuleSessionViewModel::setGroup(const std::string& groupID, bool selected)
     if (isCleaning_) return;
     auto* group = findGroup(groupID);
     if (!group || group->items.empty()) return;
-    const std::optional<Uuid> kept = keepsOneCopy_ ? keptItem(groupID) : std::nullopt;
-    for (auto& item : group->items) item.isSelected = selected && !(kept && item.id == *kept);
+    if (keepsOneCopy_)
+        kept_.select(*group, selected);
+    else
+        for (auto& item : group->items) item.isSelected = selected;
     emit selectionChanged();
 }
 
-void ModuleSessionViewModel::assignKeptCopy(ScanResultGroup& group) {
-    if (group.items.empty()) return;
-    const auto it = kept_.find(group.id);
-    const auto holds = [&](const Uuid& id) {
-        return std::any_of(group.items.begin(), group.items.end(), [&](const CleanableItem& i) { return i.id == id; });
-    };
-    if (it != kept_.end() && holds(it->second)) return;
-    // The copy the scanner left unselected, else the first, which is then unselected.
-    auto unselected = std::find_if(group.items.begin(), group.items.end(), [](const CleanableItem& i) { return !i.isSelected; });
-    if (unselected == group.items.end()) {
-        unselected = group.items.begin();
-        unselected->isSelected = false;
-    }
-    kept_[group.id] = unselected->id;
-}
-
-std::optional<Uuid> ModuleSessionViewModel::keptItem(const std::string& groupID) const {
-    const auto it = kept_.find(groupID);
-    return it == kept_.end() ? std::nullopt : std::optional<Uuid>(it->second);
-}
+std::optional<Uuid> ModuleSessionViewModel::keptItem(const std::string& groupID) const { return kept_.of(groupID); }
 
 ModuleSessionViewModel::GroupCheck ModuleSessionViewModel::groupCheck(const ScanResultGroup& group) const {
     const auto selected = std::count_if(group.items.begin(), group.items.end(), [](const CleanableItem& i) { return i.isSelected; });
@@ -293,9 +247,7 @@ ModuleSessionViewModel::GroupCheck ModuleSessionViewModel::groupCheck(const Scan
 }
 
 bool ModuleSessionViewModel::groupToggleValue(const ScanResultGroup& group) const {
-    if (!keepsOneCopy_) return !groupSelectionState(group);
-    const auto selected = std::count_if(group.items.begin(), group.items.end(), [](const CleanableItem& i) { return i.isSelected; });
-    return static_cast<std::size_t>(selected) + 1 < group.items.size();
+    return keepsOneCopy_ ? KeptCopies::toggleValue(group) : !groupSelectionState(group);
 }
 
 void ModuleSessionViewModel::ignore(const std::string& groupID, const Uuid& itemID) {
@@ -307,10 +259,10 @@ void ModuleSessionViewModel::ignore(const std::string& groupID, const Uuid& item
     if (services_.addIgnored) services_.addIgnored(it->url);
     std::erase_if(group->items, [&](const CleanableItem& i) { return i.id == itemID; });
     if (group->items.empty()) {
-        kept_.erase(group->id);
+        kept_.forget(group->id);
         groups_.erase(groups_.begin() + (group - groups_.data()));
     } else if (keepsOneCopy_) {
-        assignKeptCopy(*group); // the kept copy itself may have gone from the list
+        kept_.assign(*group); // the kept copy itself may have gone from the list
     }
     emit groupsChanged();
 }
@@ -379,35 +331,15 @@ bool ModuleSessionViewModel::cleanNeedsConfirmation() const {
 
 // ---- Cleaning side ----
 
-CleaningReport ModuleSessionViewModel::merge(const std::vector<CleaningReport>& reports) {
-    CleaningReport merged;
-    for (const auto& r : reports) {
-        merged.removedCount += r.removedCount;
-        merged.reclaimedBytes += r.reclaimedBytes;
-        merged.failures.insert(merged.failures.end(), r.failures.begin(), r.failures.end());
-        merged.restorable.insert(merged.restorable.end(), r.restorable.begin(), r.restorable.end());
-    }
-    return merged;
-}
-
 void ModuleSessionViewModel::clean() {
     if (isCleaning_) return;
-    auto items = selectedItems();
-    if (items.empty()) return;
-    std::vector<KeptGroup> keptGroups;
-    if (keepsOneCopy_)
-        for (const auto& g : groups_) {
-            KeptGroup k;
-            for (const auto& i : g.items) {
-                if (i.isSelected) {
-                    k.selected.push_back(i.id);
-                } else {
-                    const auto found = identities_.find(i.id);
-                    k.kept.emplace_back(i.url, found == identities_.end() ? std::nullopt : std::optional(found->second));
-                }
-            }
-            if (!k.selected.empty()) keptGroups.push_back(std::move(k));
-        }
+    CleaningRun::Request request{.module = title_, .intent = intent_, .items = selectedItems()};
+    if (request.items.empty()) return;
+    if (keepsOneCopy_) {
+        request.keptGroups = CleaningRun::keptGroups(groups_, identities_);
+        request.keptCopyChangedReason = oLoc(kKeptCopyChangedText);
+    }
+    request.beforeClean = beforeClean_;
     scanTicket_.cancel();
     const std::uint64_t run = ++run_;
     isCleaning_ = true;
@@ -418,55 +350,13 @@ void ModuleSessionViewModel::clean() {
 
     // Everything the run needs travels with it, so it finishes, records and announces itself
     // even when the session is gone by then.
-    auto work = [items = std::move(items), intent = intent_, title = title_, services = services_, before = beforeClean_,
-                 handler = makeHandler(run), keptGroups = std::move(keptGroups),
-                 keepsOne = keepsOneCopy_](std::stop_token) mutable -> CleanOutcome {
-        CleanOutcome outcome;
-        // A group whose copies left behind are gone or changed since the scan is not touched:
-        // removing the others could take the last copy.
-        std::vector<CleaningFailure> skipped;
-        if (keepsOne) {
-            std::unordered_set<Uuid> held;
-            for (const auto& group : keptGroups)
-                if (!keptCopyHolds(group, services.identify)) held.insert(group.selected.begin(), group.selected.end());
-            std::unordered_set<Uuid> grouped;
-            for (const auto& group : keptGroups) grouped.insert(group.selected.begin(), group.selected.end());
-            std::erase_if(items, [&](const CleanableItem& i) {
-                if (!held.count(i.id) && grouped.count(i.id)) return false;
-                skipped.push_back({i.url, oLoc(kKeptCopyChangedText)});
-                return true;
-            });
-        }
-        if (before) {
-            std::vector<std::filesystem::path> locations;
-            for (const auto& i : items) locations.push_back(i.url);
-            before(locations);
-        }
-        std::vector<CleanableItem> ordinary, administrator;
-        for (const auto& i : items) {
-            (i.requiresHelper ? administrator : ordinary).push_back(i);
-            outcome.planned.push_back(i.id);
-        }
-        std::vector<CleaningReport> reports;
-        if (!ordinary.empty() && services.execute) reports.push_back(services.execute({ordinary, intent}, handler));
-        // Administrator items always go for good, through the privileged daemon.
-        if (!administrator.empty() && services.execute)
-            reports.push_back(services.execute({administrator, DeleteIntent::permanent}, handler));
-        outcome.report = merge(reports);
-        outcome.report.failures.insert(outcome.report.failures.end(), skipped.begin(), skipped.end());
-        const auto& r = outcome.report;
-        if (services.record)
-            outcome.historyID = services.record(title, r.reclaimedBytes, r.removedCount,
-                                                intent == DeleteIntent::trash ? r.restorable : std::vector<RestorableItem>{});
-        if (r.reclaimedBytes > 0 && services.notifyCleaningDone)
-            services.notifyCleaningDone(formattedBytes(r.reclaimedBytes), r.removedCount);
-        if (services.postDidClean) services.postDidClean();
-        return outcome;
+    auto work = [cleaning = cleaning_, request = std::move(request), handler = makeHandler(run)](std::stop_token) mutable {
+        return cleaning->clean(std::move(request), handler);
     };
-    runInBackground(this, std::move(work), [this](CleanOutcome outcome) { finishClean(std::move(outcome)); });
+    runInBackground(this, std::move(work), [this](CleaningRun::Outcome outcome) { finishClean(std::move(outcome)); });
 }
 
-void ModuleSessionViewModel::finishClean(CleanOutcome outcome) {
+void ModuleSessionViewModel::finishClean(CleaningRun::Outcome outcome) {
     lastReport_ = outcome.report;
     emit reportChanged();
     // What went: the planned items minus those that failed. Failed items stay, still selected.
@@ -492,19 +382,8 @@ void ModuleSessionViewModel::undo() {
     if (!lastReport_ || lastReport_->restorable.empty() || isUndoing_) return;
     isUndoing_ = true;
     const CleaningReport tried = *lastReport_;
-    auto work = [tried, services = services_, historyID = lastHistoryID_](std::stop_token) -> UndoResult {
-        UndoResult result = services.undo ? services.undo(tried) : UndoResult{};
-        if (historyID) {
-            // The record goes only when everything it removed came back (put back now or
-            // already back at its place); otherwise it keeps the entries still in the Trash.
-            if (result.allSucceeded()) {
-                if (services.removeRecord) services.removeRecord(*historyID);
-            } else if (services.narrowRecord) {
-                services.narrowRecord(*historyID, result);
-            }
-        }
-        if (services.postDidClean) services.postDidClean();
-        return result;
+    auto work = [cleaning = cleaning_, tried, historyID = lastHistoryID_](std::stop_token) {
+        return cleaning->undo(tried, historyID);
     };
     runInBackground(this, std::move(work), [this, tried](UndoResult result) { finishUndo(tried, result); });
 }

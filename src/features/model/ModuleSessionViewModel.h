@@ -1,7 +1,8 @@
 #pragma once
 // The model behind every cleaning screen: it runs one module's scan through the provider its
 // owner hands in, holds the grouped results with each item's selection, cleans the selection
-// and undoes a clean.
+// and undoes a clean. The rules of a clean and an undo are the domain's CleaningRun; those of a
+// session that keeps one copy per group, KeptCopies.
 //
 // GUI thread only. Scans and cleans run off the GUI thread through the background-call helper;
 // their results come back on the GUI thread, and only to a session that still exists. Sessions
@@ -9,7 +10,9 @@
 // running clean always finishes, writes its history record and announces itself, whether or
 // not its session still exists by then.
 #include "domain/CleaningReport.h"
+#include "domain/CleaningRun.h"
 #include "domain/DeleteIntent.h"
+#include "domain/KeptCopies.h"
 #include "domain/ScanResultGroup.h"
 #include "features/model/ScanProvider.h"
 #include "features/model/SessionServices.h"
@@ -128,13 +131,10 @@ public:
     // selectedPermanentItems().
     bool cleanNeedsConfirmation() const;
 
-    // Cleaning side.
+    // Cleaning side: the run itself is the domain's CleaningRun.
     void clean();
     void undo();
     void revealUndoFailuresInTrash();
-
-    // One report from several: sums, then failures and restorable items in report order.
-    static CleaningReport merge(const std::vector<CleaningReport>& reports);
 
 signals:
     void phaseChanged();
@@ -151,22 +151,21 @@ signals:
 
 private:
     struct ScanOutcome;
-    struct CleanOutcome;
 
     ProgressCallback makeHandler(std::uint64_t run);
     void applyProgress(std::uint64_t run, const ScanProgress& report);
     void finishScan(ScanOutcome outcome);
-    void finishClean(CleanOutcome outcome);
+    void finishClean(CleaningRun::Outcome outcome);
     void finishUndo(const CleaningReport& tried, const UndoResult& result);
     void dropStaleUndo();
     void setPhase(Phase phase);
     ScanResultGroup* findGroup(const std::string& groupID);
-    void assignKeptCopy(ScanResultGroup& group);
 
     std::string title_;
     DeleteIntent intent_;
     ScanProvider scanProvider_;
     SessionServices services_;
+    std::shared_ptr<const CleaningRun> cleaning_;
     PostScanWarning postScanWarning_;
     BeforeCleanStep beforeClean_;
     std::shared_ptr<ProgressThrottle> throttle_;
@@ -184,8 +183,8 @@ private:
     bool isUndoing_ = false;
     std::optional<Uuid> lastHistoryID_;
     bool keepsOneCopy_ = false;
-    std::unordered_map<std::string, Uuid> kept_;            // group id -> its kept copy
-    std::unordered_map<Uuid, FileIdentity> identities_;     // the copies as the scan saw them
+    KeptCopies kept_;
+    std::unordered_map<Uuid, ItemIdentity> identities_;     // the copies as the scan saw them
 
     // Each scan and clean is one run; progress of any other run than the current is dropped.
     std::uint64_t run_ = 0;

@@ -10,8 +10,8 @@
 #include "design/OTheme.h"
 #include "design/core/Localization.h"
 #include "design/core/OLang.h"
-#include "domain/CleaningEngine.h"
 #include "features/kit/FeatureLabel.h"
+#include "features/model/LiveCleaningPorts.h"
 #include "features/kit/NoticeDialog.h"
 #include "features/model/UndoOutcomeText.h"
 #include "features/kit/ShadowRoom.h"
@@ -226,23 +226,14 @@ void SettingsPage::undoRecord(const CleaningRecord& record) {
     if (!record.canUndo() || undoingID_) return;
     undoingID_ = record.id;
     refreshCards();
-    CleaningReport report{.removedCount = record.removedCount,
-                          .reclaimedBytes = record.reclaimedBytes,
-                          .failures = {},
-                          .restorable = record.restorable};
-    auto engine = context_.env->cleaningEngine();
-    auto store = context_.env->history();
+    // The run announces the undo: sessions drop what came back, this page reloads again.
+    auto run = std::make_shared<const CleaningRun>(liveCleaningPorts(context_.env, nullptr));
     runInBackground(
         this,
-        [engine, store, report, id = record.id](std::stop_token) {
-            UndoResult result = engine->undo(report);
-            store->recordUndo(id, result);
-            return result;
-        },
+        [run, report = reportOf(record), id = record.id](std::stop_token) { return run->undo(report, id); },
         [this](const UndoResult& result) {
             undoingID_.reset();
             reloadHistory();
-            AppEvents::shared().postDidClean();
             showUndoOutcome(result);
         });
 }

@@ -546,7 +546,7 @@ TEST(ModuleSessionClean, RunsRecordsAndAnnouncesByIntentAndOutcome) {
             EXPECT_EQ(records[0].bytes, s->lastReport()->reclaimedBytes);
         }
         EXPECT_EQ(rig.notes.size(), c.notified ? 1u : 0u);
-        EXPECT_TRUE(waitUntil([&] { return rig.didClean == 1; }));
+        EXPECT_TRUE(waitUntil([&] { return rig.announced == 1; }));
         EXPECT_EQ(s->phase().kind, Kind::finished);
         EXPECT_FALSE(s->isCleaning());
         if (c.allFail) {
@@ -625,7 +625,7 @@ TEST(ModuleSessionUndo, CompleteUndoRemovesTheRecordAndScansAgain) {
     EXPECT_EQ(rig.removedRecords.size(), 1u);
     EXPECT_FALSE(s->lastReport());
     EXPECT_TRUE(s->undoFailedItems().empty());
-    EXPECT_TRUE(waitUntil([&] { return rig.didClean == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return rig.announced == 2; }));
 }
 
 TEST(ModuleSessionUndo, PartialUndoKeepsOnlyWhatDidNotComeBack) {
@@ -711,7 +711,7 @@ TEST(ModuleSessionUndo, NothingToUndoChangesNothing) {
     ASSERT_TRUE(scanned(*s));
     s->undo();
     EXPECT_FALSE(s->isUndoing());
-    EXPECT_EQ(rig.didClean, 0);
+    EXPECT_EQ(rig.announced, 0);
 }
 
 TEST(ModuleSessionUndo, AnUndoElsewhereDropsStaleUndoState) {
@@ -744,7 +744,7 @@ TEST(ModuleSessionClean, ACleanOutlivesItsSessionAndStillWritesItsHistory) {
     s.reset(); // the page and every other holder are gone
     release.set_value();
     rig.recorded.get_future().wait();
-    ASSERT_TRUE(waitUntil([&] { return rig.didClean == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return rig.announced == 1; }));
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
     const auto records = rig.records();
     ASSERT_EQ(records.size(), 1u);

@@ -1,6 +1,7 @@
 #pragma once
 // A cleaning session over fakes: a hand-set clock, a scripted engine, a recording history,
 // notifier and ignore list, and providers that answer at once or wait for the test.
+#include "features/model/LiveCleaningPorts.h"
 #include "features/model/ModuleSessionViewModel.h"
 
 #include <QCoreApplication>
@@ -49,7 +50,7 @@ inline ScanProvider providerOf(std::vector<ScanResultGroup> groups) {
 }
 
 // Hand a Rig out through make(): the services keep it alive for workers that outlive a test.
-struct Rig : std::enable_shared_from_this<Rig> {
+struct Rig : CleaningExecutor, CleaningHistory, CleaningNotifier, std::enable_shared_from_this<Rig> {
     static std::shared_ptr<Rig> make() { return std::make_shared<Rig>(); }
 
     struct Record {
@@ -69,7 +70,7 @@ struct Rig : std::enable_shared_from_this<Rig> {
     std::vector<Record> history;
     std::vector<Uuid> removedRecords;
     std::vector<std::pair<std::string, std::int64_t>> notes;
-    std::atomic<int> didClean{0};
+    std::atomic<int> announced{0}; // didClean() calls
     std::set<std::string> ignored;
     std::set<std::string> inTrash;
     std::atomic<bool> fullDiskAccess{true};
@@ -89,78 +90,83 @@ struct Rig : std::enable_shared_from_this<Rig> {
         return history;
     }
 
+    CleaningReport execute(const CleaningPlan& plan, const ProgressCallback& progress) override {
+        std::optional<std::shared_future<void>> gate;
+        {
+            std::lock_guard g(lock);
+            plans.push_back(plan);
+            gate = engineGate;
+        }
+        if (gate) {
+            engineEntered.set_value();
+            gate->wait();
+        }
+        CleaningReport r;
+        for (std::size_t i = 0; i < plan.items.size(); ++i) {
+            const auto& item = plan.items[i];
+            if (failing.count(item.url.string())) {
+                r.failures.push_back({item.url, "denied"});
+                continue;
+            }
+            r.removedCount += 1;
+            r.reclaimedBytes += item.size;
+            if (plan.intent == DeleteIntent::trash) r.restorable.push_back({item.url, trashed(item.url)});
+            if (progress) progress({double(i + 1) / double(plan.items.size()), item.displayName, r.reclaimedBytes});
+        }
+        return r;
+    }
+    UndoResult undo(const CleaningReport& report) override {
+        UndoResult u;
+        for (const auto& r : report.restorable) {
+            if (backElsewhere.count(r.originalURL.string()))
+                u.alreadyBack.push_back(r);
+            else if (goneFromTrash.count(r.originalURL.string()))
+                u.gone.push_back(r);
+            else if (notRestorable.count(r.originalURL.string()))
+                u.failed.push_back(r);
+            else
+                u.restored += 1;
+        }
+        return u;
+    }
+    std::optional<Uuid> record(const std::string& module, std::int64_t bytes, std::int64_t count,
+                               std::vector<RestorableItem> restorable) override {
+        std::lock_guard g(lock);
+        std::optional<Uuid> id;
+        if (bytes > 0 || count > 0) {
+            id = Uuid::random();
+            history.push_back({*id, module, bytes, count, std::move(restorable)});
+        }
+        if (!recordedSet) {
+            recordedSet = true;
+            recorded.set_value();
+        }
+        return id;
+    }
+    void remove(const Uuid& id) override {
+        std::lock_guard g(lock);
+        removedRecords.push_back(id);
+        std::erase_if(history, [&](const Record& r) { return r.id == id; });
+    }
+    void narrow(const Uuid& id, const UndoResult& result) override {
+        std::lock_guard g(lock);
+        for (auto& r : history)
+            if (r.id == id) r.restorable = result.failed;
+    }
+    void cleaningDone(const std::string& text, std::int64_t count) override {
+        std::lock_guard g(lock);
+        notes.emplace_back(text, count);
+    }
+    void didClean() override { ++announced; }
+
     SessionServices services() {
         SessionServices s;
         auto self = shared_from_this();
         s.clock = [this, self] { return SessionServices::Clock::time_point(std::chrono::milliseconds(nowMs.load())); };
-        s.execute = [this, self](const CleaningPlan& plan, const ProgressCallback& progress) {
-            std::optional<std::shared_future<void>> gate;
-            {
-                std::lock_guard g(lock);
-                plans.push_back(plan);
-                gate = engineGate;
-            }
-            if (gate) {
-                engineEntered.set_value();
-                gate->wait();
-            }
-            CleaningReport r;
-            for (std::size_t i = 0; i < plan.items.size(); ++i) {
-                const auto& item = plan.items[i];
-                if (failing.count(item.url.string())) {
-                    r.failures.push_back({item.url, "denied"});
-                    continue;
-                }
-                r.removedCount += 1;
-                r.reclaimedBytes += item.size;
-                if (plan.intent == DeleteIntent::trash) r.restorable.push_back({item.url, trashed(item.url)});
-                if (progress) progress({double(i + 1) / double(plan.items.size()), item.displayName, r.reclaimedBytes});
-            }
-            return r;
-        };
-        s.undo = [this, self](const CleaningReport& report) {
-            UndoResult u;
-            for (const auto& r : report.restorable) {
-                if (backElsewhere.count(r.originalURL.string()))
-                    u.alreadyBack.push_back(r);
-                else if (goneFromTrash.count(r.originalURL.string()))
-                    u.gone.push_back(r);
-                else if (notRestorable.count(r.originalURL.string()))
-                    u.failed.push_back(r);
-                else
-                    u.restored += 1;
-            }
-            return u;
-        };
-        s.record = [this, self](const std::string& module, std::int64_t bytes, std::int64_t count,
-                                std::vector<RestorableItem> restorable) -> std::optional<Uuid> {
-            std::lock_guard g(lock);
-            std::optional<Uuid> id;
-            if (bytes > 0 || count > 0) {
-                id = Uuid::random();
-                history.push_back({*id, module, bytes, count, std::move(restorable)});
-            }
-            if (!recordedSet) {
-                recordedSet = true;
-                recorded.set_value();
-            }
-            return id;
-        };
-        s.removeRecord = [this, self](const Uuid& id) {
-            std::lock_guard g(lock);
-            removedRecords.push_back(id);
-            std::erase_if(history, [&](const Record& r) { return r.id == id; });
-        };
-        s.narrowRecord = [this, self](const Uuid& id, const UndoResult& result) {
-            std::lock_guard g(lock);
-            for (auto& r : history)
-                if (r.id == id) r.restorable = result.failed;
-        };
-        s.notifyCleaningDone = [this, self](const std::string& text, std::int64_t count) {
-            std::lock_guard g(lock);
-            notes.emplace_back(text, count);
-        };
-        s.postDidClean = [this, self] { ++didClean; };
+        s.cleaning = {.executor = std::shared_ptr<CleaningExecutor>(self, this),
+                      .history = std::shared_ptr<CleaningHistory>(self, this),
+                      .identifier = liveItemIdentifier(),
+                      .notifier = std::shared_ptr<CleaningNotifier>(self, this)};
         s.isIgnored = [this, self](const std::filesystem::path& p) {
             std::lock_guard g(lock);
             for (const auto& i : ignored)
@@ -174,7 +180,6 @@ struct Rig : std::enable_shared_from_this<Rig> {
         s.hasFullDiskAccess = [this, self] { return fullDiskAccess.load(); };
         s.isInTrash = [this, self](const std::filesystem::path& p) { return inTrash.count(p.string()) > 0; };
         s.reveal = [this, self](const std::filesystem::path& p) { revealed.push_back(p.string()); };
-        s.identify = &SessionServices::fileIdentity;
         return s;
     }
 
