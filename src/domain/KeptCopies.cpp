@@ -37,7 +37,8 @@ bool KeptCopies::mayToggle(const ScanResultGroup& group, const CleanableItem& it
 }
 
 bool KeptCopies::toggleValue(const ScanResultGroup& group) {
-    const auto selected = std::count_if(group.items.begin(), group.items.end(), [](const CleanableItem& i) { return i.isSelected; });
+    const auto selected =
+        std::count_if(group.items.begin(), group.items.end(), [](const CleanableItem& i) { return i.isSelected; });
     return static_cast<std::size_t>(selected) + 1 < group.items.size();
 }
 

@@ -1,7 +1,6 @@
 #include "domain/KeptCopies.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
