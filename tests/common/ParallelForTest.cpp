@@ -1,10 +1,9 @@
 #include "common/ParallelFor.h"
 #include "common/WindowedWork.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
@@ -89,7 +88,8 @@ TEST(ParallelFor, BatchedShape) {
     struct Case {
         std::size_t count, width, expectWidth, expectBatch;
     };
-    for (const Case& c : {Case{0, 4, 1, 32}, Case{31, 4, 1, 32}, Case{33, 4, 2, 32}, Case{4096, 4, 4, 64}, Case{100000, 4, 4, 1562}}) {
+    for (const Case& c :
+         {Case{0, 4, 1, 32}, Case{31, 4, 1, 32}, Case{33, 4, 2, 32}, Case{4096, 4, 4, 64}, Case{100000, 4, 4, 1562}}) {
         const auto shape = batchedShape(c.count, c.width);
         EXPECT_EQ(shape.width, c.expectWidth) << c.count;
         EXPECT_EQ(shape.batch, c.expectBatch) << c.count;
@@ -99,8 +99,9 @@ TEST(ParallelFor, BatchedShape) {
 // Without the caller taking, a run that cannot start a single helper says so.
 TEST(ParallelFor, NoTakerAtAllThrows) {
     Helpers helpers{Pool::refuses};
-    EXPECT_THROW(ParallelFor::run(3, {.width = 2, .start = helpers.start(), .callerTakes = false}, [](const ParallelFor::Next&) {}),
-                 std::system_error);
+    EXPECT_THROW(
+        ParallelFor::run(3, {.width = 2, .start = helpers.start(), .callerTakes = false}, [](const ParallelFor::Next&) {}),
+        std::system_error);
 }
 
 // Results come back on the calling thread, each exactly once.

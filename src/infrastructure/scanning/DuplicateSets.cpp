@@ -161,7 +161,7 @@ std::vector<ScanResultGroup> DuplicateSets::build(DuplicateCandidates c, std::ve
 
     std::vector<ScanResultGroup> groups;
     groups.reserve(outlines.size());
-    const std::string cloneNote = oLoc(" · 含 APFS 克隆，删除可能不释放空间");
+    const std::string cloneNote = oLoc(" · 含共享数据块的副本（reflink），删除可能不释放空间");
     auto nameOf = [](const std::string& path) {
         const auto slash = path.rfind('/');
         return slash == std::string::npos ? path : path.substr(slash + 1);

@@ -145,7 +145,7 @@ Expected<ScanResult> LargeFilesScanner::scan(const ProgressCallback& progress, s
     ScanResult result{ModuleID::largeFiles, {}};
     if (!collected.empty())
         result.groups.push_back(ScanResultGroup{"large-files", oLocF("大文件（≥ %@）", {formattedLimit(threshold_)}),
-                                                "扫描下载、文稿、影片等用户目录；删除前请确认，全部移入废纸篓可恢复。",
+                                                "扫描下载、文档、视频等用户目录；删除前请确认，全部移入废纸篓可恢复。",
                                                 "doc.viewfinder", SafetyLevel::caution, std::move(collected)});
     return result;
 }
