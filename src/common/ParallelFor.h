@@ -19,7 +19,7 @@ public:
     struct Shape {
         std::size_t width = 1;   // takers at once; the calling thread is one of them when it takes
         std::size_t batch = 1;   // items taken at a time
-        Start start;             // empty: each helper is a thread of its own
+        Start start{};           // empty: each helper is a thread of its own
         bool callerTakes = true; // false: the calling thread runs `meanwhile` instead of taking items
     };
     // Gives a taker its next batch [begin, end); false when none is left.

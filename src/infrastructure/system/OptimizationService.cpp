@@ -199,7 +199,7 @@ Expected<void> OptimizationService::stopJob(const StartupItem& item) const {
     return {};
 }
 
-Expected<void> OptimizationService::startJob(const StartupItem& item, const std::filesystem::path& file) const {
+Expected<void> OptimizationService::startJob(const StartupItem& item) const {
     switch (item.kind) {
     case StartupItemKind::propertyList:
     case StartupItemKind::autostart: return {};
@@ -226,7 +226,7 @@ OptimizationService::ToggleResult OptimizationService::setEnabledNow(const Start
             OvraLog::app().error("启用启动项改名失败 %{public}s: %{public}s", {item.label, reason});
             return {std::nullopt, oLocF("启用失败：%@", {reason})};
         }
-        const auto started = startJob(item, target);
+        const auto started = startJob(item);
         if (started) return {target, std::nullopt};
         return {target, oLocF("已启用（将在下次登录完全生效）。systemctl：%@", {started.error().localizedDescription})};
     }

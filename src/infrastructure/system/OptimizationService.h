@@ -53,7 +53,7 @@ public:
 
 private:
     Expected<void> stopJob(const StartupItem& item) const;
-    Expected<void> startJob(const StartupItem& item, const std::filesystem::path& file) const;
+    Expected<void> startJob(const StartupItem& item) const;
 
     Sources sources_;
 };

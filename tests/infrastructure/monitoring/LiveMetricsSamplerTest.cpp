@@ -532,7 +532,7 @@ TEST(LiveMetricsSampler, ARecentFrequencyMeasurementAnswersTheSlowReadings) {
     EXPECT_EQ(mhz(window), 1000); // too old: measured anew
 }
 
-TEST(LiveMetricsSampler, MacInfoOfAHybridLaptop) {
+TEST(LiveMetricsSampler, MachineInfoOfAHybridLaptop) {
     TempDir d;
     writeLaptop(d);
     FakeClock clock;
