@@ -112,7 +112,7 @@ QWidget* MenuMetricPanel::cpuContent(const SystemSnapshot& s) {
     // Per-core rings.
     if (!s.perCore.empty()) {
         col->addWidget(panelDivider(1));
-        const auto grid = coreGrid(s.perCore, model_.macInfo());
+        const auto grid = coreGrid(s.perCore, model_.machineInfo());
         auto* cores = new QWidget;
         cores->setObjectName(QStringLiteral("perCoreRings"));
         cores->setAccessibleName(loc("每核心占用"));

@@ -196,9 +196,9 @@ QWidget* footer(const PanelActions& actions) {
 }
 
 QWidget* replaceChip(QWidget* old, const AppModel& model) {
-    const auto& mac = model.macInfo();
-    auto* next = text(mac ? qs(mac->chip) : QString(), tf(OFont::caption), OColor::textTertiary);
-    next->setVisible(mac.has_value());
+    const auto& machine = model.machineInfo();
+    auto* next = text(machine ? qs(machine->chip) : QString(), tf(OFont::caption), OColor::textTertiary);
+    next->setVisible(machine.has_value());
     delete old->parentWidget()->layout()->replaceWidget(old, next);
     old->deleteLater();
     return next;
