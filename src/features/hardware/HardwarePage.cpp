@@ -114,9 +114,7 @@ HardwarePage::HardwarePage(std::shared_ptr<HardwareSources> sources, MetricsEngi
     rebuild();
 }
 
-HardwarePage::~HardwarePage() {
-    vm_->stop();
-}
+HardwarePage::~HardwarePage() { vm_->stop(); }
 
 void HardwarePage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);

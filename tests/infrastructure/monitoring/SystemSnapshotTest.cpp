@@ -3,9 +3,9 @@
 #include "infrastructure/monitoring/SystemSnapshot.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <vector>
-#include <gtest/gtest.h>
 
 using namespace ovra;
 
@@ -78,7 +78,7 @@ TEST(RateScale, ScaledRatesKeepAKilobyteFloor) {
         std::vector<double> values, peer, shown;
     };
     const Case cases[] = {
-        {{0, 58, 0}, {}, {0, 0.058, 0}},  // 290 B in 5 s
+        {{0, 58, 0}, {}, {0, 0.058, 0}}, // 290 B in 5 s
         {{0.5}, {}, {0.0005}},
         {{290, 0}, {1000}, {0.29, 0}},
         {{999, 2000}, {}, {0.4995, 1}}, // above the floor the peak is the scale
