@@ -2,7 +2,8 @@
 // series moved on by one value, the chart in its card repainted through the toolkit into the
 // window's (offscreen) backing store, surface, guides and all. Instructions per iteration are
 // the figure to compare (valgrind --tool=callgrind); the time is the shared machine's.
-#include "features/monitor/MonitorWidgets.h"
+#include "features/monitor/MonitorCard.h"
+#include "features/monitor/MonitorChart.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

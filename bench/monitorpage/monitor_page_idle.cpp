@@ -74,10 +74,10 @@ int main(int argc, char** argv) {
 
     std::printf("%-28s %8s\n", "state", "% core");
     std::printf("%-28s %8.2f\n", "nothing shown", measure(seconds / 2));
-    env->metricsEngine().retain();
+    auto lease = env->metricsEngine().lease();
     idle(2);
     std::printf("%-28s %8.2f\n", "engine alone (1 s ticks)", measure(seconds));
-    env->metricsEngine().release();
+    lease.reset();
 
     PageRoute route;
     route.kind = PageKind::monitor;

@@ -175,7 +175,7 @@ BENCHMARK(BM_AppModelTickInline)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 void BM_EngineTick(benchmark::State& state) {
     MetricsEngine engine(std::make_shared<TreeMetricsSource>());
-    engine.setInterval(3600); // ticks driven below
+    // No lease: the timer stays off, the ticks are driven below.
     double wall = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();

@@ -95,12 +95,14 @@ OvraEnvironment::OvraEnvironment(Components components)
     optimization_ = std::make_shared<OptimizationService>(OptimizationService::defaultSources(home_, systemRoot_));
     maintenanceRunner_ = std::make_shared<MaintenanceRunner>();
     permissions_ = std::make_shared<PermissionsManager>(home_);
+    hardware_ = std::make_shared<HardwareProfileService>(systemRoot_);
+    sensors_ = std::make_shared<SensorReader>(systemRoot_);
+    sampling.sensors = sensors_;
+    sampling.hardware = hardware_;
     liveMetrics_ = std::make_shared<LiveMetricsSampler>(sampling);
     history_ = std::make_shared<HistoryStore>(
         components.historyDirectory.empty() ? std::nullopt : std::optional<std::filesystem::path>(components.historyDirectory));
     ignoreList_ = std::make_shared<IgnoreListStore>(defaults_);
-    hardware_ = std::make_shared<HardwareProfileService>(systemRoot_);
-    sensors_ = std::make_shared<SensorReader>(systemRoot_);
     processes_ = std::make_shared<ProcessSampler>(
         systemRoot_, [] { return ProcessSampler::Clock::now(); }, ProcessSampler::sharedReuseWindow);
     network_ = std::make_shared<NetworkInfoService>(NetworkEndpoints::fromDefaults(*defaults_), networkSources_);

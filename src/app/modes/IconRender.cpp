@@ -4,7 +4,8 @@
 #include "design/OAppIcon.h"
 #include "design/OColor.h"
 #include "features/menubar/MenuBarGlyph.h"
-#include "features/menubar/MenuPanels.h"
+#include "features/menubar/MenuBarView.h"
+#include "features/menubar/MenuMetricPanel.h"
 #include "features/model/AppModel.h"
 #include "infrastructure/OvraEnvironment.h"
 

@@ -3,7 +3,7 @@
 #include "app/PageFactory.h"
 #include "design/OColor.h"
 #include "design/OTheme.h"
-#include "features/menubar/MenuPanels.h"
+#include "features/menubar/MenuMetricPanel.h"
 #include "features/model/AppModel.h"
 #include "features/model/PageContext.h"
 #include "features/model/SettingsKeys.h"

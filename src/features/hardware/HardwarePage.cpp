@@ -114,27 +114,18 @@ HardwarePage::HardwarePage(std::shared_ptr<HardwareSources> sources, MetricsEngi
     rebuild();
 }
 
-HardwarePage::~HardwarePage() {
-    vm_->stop();
-    if (retained_ && engine_) engine_->release();
-}
+HardwarePage::~HardwarePage() { vm_->stop(); }
 
 void HardwarePage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     vm_->start();
-    if (!retained_ && engine_) {
-        engine_->retain();
-        retained_ = true;
-    }
+    if (!lease_ && engine_) lease_ = engine_->lease();
 }
 
 void HardwarePage::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     vm_->stop();
-    if (retained_ && engine_) {
-        engine_->release();
-        retained_ = false;
-    }
+    lease_.reset();
 }
 
 std::vector<HardwareCard*> HardwarePage::shownCards() const {

@@ -2,6 +2,8 @@
 // The hardware page: a header with a live badge, the hero card with the machine's name and its
 // facts grid, and the grid of health cards. It owns its view model, starts it and holds
 // the shared metrics engine while shown, and stops both when hidden. GUI thread only.
+#include "infrastructure/monitoring/MetricsLease.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -51,7 +53,7 @@ private:
     std::shared_ptr<HardwareViewModel> vm_;
     QPointer<MetricsEngine> engine_;
     std::shared_ptr<const void> keepAlive_;
-    bool retained_ = false;
+    MetricsLease lease_; // on the engine while shown
     bool copied_ = false;
     int copyGeneration_ = 0;
 

@@ -5,10 +5,12 @@
 #include "design/core/Localization.h"
 #include "domain/ModuleID.h"
 #include "features/menubar/MenuBarPopover.h"
-#include "features/menubar/MenuPanels.h"
+#include "features/menubar/MenuBarView.h"
+#include "features/menubar/MenuMetricPanel.h"
 #include "features/menubar/PanelScheme.h"
 #include "features/model/AppModel.h"
 #include "features/model/SettingsKeys.h"
+#include "infrastructure/monitoring/SystemSnapshot.h"
 #include "platform/settings/Defaults.h"
 
 #include <QCursor>
@@ -157,15 +159,8 @@ void MenuBarController::updateImages() {
 }
 
 std::vector<double> MenuBarController::netNormHistory() const {
-    const auto& down = model_.netDownHistory();
-    const auto& up = model_.netUpHistory();
-    double peak = 1;
-    for (double v : down) peak = std::max(peak, v);
-    for (double v : up) peak = std::max(peak, v);
-    std::vector<double> out;
-    out.reserve(down.size());
-    for (double v : down) out.push_back(v / peak);
-    return out;
+    // The glyph's graph: a scale of at least one byte a second.
+    return scaledRates(model_.netDownHistory(), model_.netUpHistory(), 1);
 }
 
 MenuBarStyle MenuBarController::defaultStyle(const QString& id) {

@@ -146,12 +146,9 @@ double swapFraction(const SystemSnapshot& s) {
 }
 
 RateChart rateChart(const std::vector<double>& first, const std::vector<double>& second) {
-    RateChart c;
-    for (double v : first) c.scale = std::max(c.scale, oFinite(v));
-    for (double v : second) c.scale = std::max(c.scale, oFinite(v));
-    for (double v : first) c.first.push_back(oFinite(v) / c.scale);
-    for (double v : second) c.second.push_back(oFinite(v) / c.scale);
-    return c;
+    // Rates the tray shows are drawn to a scale of at least one byte a second.
+    constexpr double floor = 1;
+    return {scaledRates(first, second, floor), scaledRates(second, first, floor), rateScale(first, second, floor)};
 }
 
 std::vector<NetworkInterfaceInfo> activeInterfaces(const std::vector<NetworkInterfaceInfo>& all) {

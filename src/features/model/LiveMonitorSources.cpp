@@ -33,10 +33,10 @@ public:
         // The engine's measurement of the last 3 s, while a monitor page is shown.
         r.frequency = env_->liveMetrics()->cpuFrequency(LiveMetricsSampler::sharedFrequencyWindow);
         r.interfaces = network_.interfaces();
-        r.temperatures = sensors_.temperatures();
-        r.fans = sensors_.fans();
-        r.storage = hardware_.storageHealth();
-        r.gpu = hardware_.gpu();
+        r.temperatures = env_->sensors()->temperatures();
+        r.fans = env_->sensors()->fans();
+        r.storage = env_->hardware()->storageHealth();
+        r.gpu = env_->hardware()->gpu();
         return r;
     }
 
@@ -50,8 +50,6 @@ public:
 private:
     std::shared_ptr<OvraEnvironment> env_;
     std::optional<LiveMetricsSampler::Clock::time_point> lastReading_; // on the tick's queue only
-    SensorReader sensors_;
-    HardwareProfileService hardware_;
     NetworkInfoService network_;
     Notifier notifier_;
 };

@@ -48,8 +48,9 @@ public:
 };
 
 // The machine itself: the live sampler, the process sampler (whose readings the metrics
-// engine shares), the metrics history store and the notification service, plus the model's
-// own sensor reader and network service, which share no state with the pages' instances.
+// engine shares), the machine's one sensor reader and hardware profile, the metrics history
+// store and the notification service, plus the model's own network service, which shares no
+// state with the pages' instance.
 std::shared_ptr<MonitorSources> makeLiveMonitorSources(const std::shared_ptr<OvraEnvironment>& env);
 
 } // namespace ovra

@@ -20,6 +20,6 @@ EngineState EngineState::of(const MetricsEngine& e) {
     return s;
 }
 
-std::vector<double> EngineState::netDownNormalized() const { return MetricsEngine::normalize(netDownHistory, netUpHistory); }
+std::vector<double> EngineState::netDownNormalized() const { return scaledRates(netDownHistory, netUpHistory); }
 
 } // namespace ovra

@@ -107,16 +107,16 @@ HistorySeries historySeries(MetricsHistoryStore::Range range, const EngineState&
         return h;
     }
     if (stored.size() < 2) return h;
-    double scale = rateChartScaleFloor;
-    for (const auto& p : stored) scale = std::max({scale, oFinite(p.netDown), oFinite(p.netUp)});
+    std::vector<double> up;
     for (const auto& p : stored) {
         h.cpu.push_back(p.cpu);
         h.mem.push_back(p.mem);
         h.gpu.push_back(p.gpu);
-        h.net.push_back(oFinite(p.netDown) / scale);
         h.netRaw.push_back(p.netDown);
+        up.push_back(p.netUp);
         h.times.push_back(p.t);
     }
+    h.net = scaledRates(h.netRaw, up);
     return h;
 }
 

@@ -11,7 +11,7 @@
 #include "design/OSymbol.h"
 #include "design/OText.h"
 #include "design/core/Localization.h"
-#include "features/monitor/MonitorWidgets.h"
+#include "features/monitor/MonitorCard.h"
 
 #include <QPainter>
 

@@ -2,28 +2,9 @@
 // The contents of the monitor page's five tabs. A tab builds its cards once and refresh()
 // pushes the model's current values into them. GUI thread only.
 #include "features/monitor/MonitorTab.h"
-
-#include <QWidget>
+#include "features/monitor/MonitorTabPage.h"
 
 namespace ovra {
-
-class MonitorViewModel;
-
-class MonitorTabPage : public QWidget {
-    Q_OBJECT
-public:
-    explicit MonitorTabPage(MonitorViewModel& vm, QWidget* parent = nullptr) : QWidget(parent), vm_(vm) {}
-    // Margin a tab keeps on its sides and below so the cards' shadows are not cut off.
-    static constexpr int shadowRoom = 20;
-    virtual void refresh() = 0;
-
-protected:
-    // The cards' raised shadows, drawn here from a cache by card size: a shadow effect on each
-    // card would blur the whole card again every time a figure in it changes.
-    void paintEvent(QPaintEvent* event) override;
-
-    MonitorViewModel& vm_;
-};
 
 // The content of one tab, filled with the model's current values.
 MonitorTabPage* makeMonitorTabPage(MonitorTab tab, MonitorViewModel& vm, QWidget* parent = nullptr);

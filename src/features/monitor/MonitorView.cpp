@@ -7,7 +7,8 @@
 #include "features/kit/FeatureLabel.h"
 #include "features/kit/PageScrollArea.h"
 #include "features/monitor/MonitorTabs.h"
-#include "features/monitor/MonitorWidgets.h"
+#include "features/monitor/PulseDot.h"
+#include "features/monitor/Segmented.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>

@@ -53,7 +53,7 @@ MonitorViewModel::MonitorViewModel(MonitorServices services, MonitorTab initialT
 }
 
 MonitorViewModel::~MonitorViewModel() {
-    // A page destroyed while on screen gives its retain back.
+    // A page destroyed while on screen gives its lease back.
     disappear();
     // A sensor read under way (a slow driver) ends on a worker; its result finds no model.
     endLaneInBackground(std::move(sensorLane_));
@@ -63,7 +63,7 @@ void MonitorViewModel::appear() {
     if (shown_) return;
     shown_ = true;
     readMachineFacts();
-    if (services_.engine) services_.engine->retain();
+    if (services_.engine) lease_ = services_.engine->lease();
     network_->start();
     readTemperatures();
     if (!services_.inlineReads) sensorTimer_.start();
@@ -72,7 +72,7 @@ void MonitorViewModel::appear() {
 void MonitorViewModel::disappear() {
     if (!shown_) return;
     shown_ = false;
-    if (services_.engine) services_.engine->release();
+    lease_.reset();
     network_->stop();
     sensorTimer_.stop();
 }

@@ -1,12 +1,13 @@
 #pragma once
 // The monitor page's state and lifecycle, apart from its widgets: the shared metrics engine it
-// retains while shown, the machine facts read off the GUI thread on every showing, the temperature list read every
+// leases while shown, the machine facts read off the GUI thread on every showing, the temperature list read every
 // three seconds, its own network model, the selected tab, the history range and the per-core
 // view setting. GUI thread only; changed() announces every change the page draws.
 #include "features/monitor/EngineState.h"
 #include "features/monitor/MonitorTab.h"
 #include "features/monitor/NetworkViewModel.h"
 #include "infrastructure/monitoring/MetricsHistoryStore.h"
+#include "infrastructure/monitoring/MetricsLease.h"
 #include "infrastructure/monitoring/SensorReader.h"
 
 #include <QObject>
@@ -52,7 +53,7 @@ public:
     ~MonitorViewModel() override;
 
     // The page came on screen / left it. Balanced: a second appear without a disappear between
-    // them changes nothing, so the page never holds more than one retain.
+    // them changes nothing, so the page never holds more than one lease.
     void appear();
     void disappear();
     bool shown() const { return shown_; }
@@ -101,6 +102,7 @@ private:
     std::unique_ptr<BackgroundLane> sensorLane_;
     QTimer sensorTimer_;
     bool shown_ = false;
+    MetricsLease lease_; // on the engine while shown
     MonitorTab tab_;
     MetricsHistoryStore::Range historyRange_ = MetricsHistoryStore::Range::minute;
     EngineState engine_;

@@ -70,8 +70,9 @@ LiveMetricsSampler::LiveMetricsSampler(Options options)
       // The option's clock is read when they ask for it, after the body below has filled it in.
       power_(options_.root, [this] { return options_.clock(); }),
       thermal_(options_.root, [this] { return options_.clock(); }),
-      sensors_(options_.root, [this] { return options_.clock(); }),
-      hardware_(options_.root) {
+      sensors_(options_.sensors ? options_.sensors
+                                : std::make_shared<SensorReader>(options_.root, [this] { return options_.clock(); })),
+      hardware_(options_.hardware ? options_.hardware : std::make_shared<HardwareProfileService>(options_.root)) {
     if (!options_.volume) options_.volume = volumeSpace;
     if (!options_.clock) options_.clock = [] { return Clock::now(); };
     if (options_.home.empty()) options_.home = homeFolder();
@@ -124,7 +125,7 @@ SystemSnapshot LiveMetricsSampler::read() {
         s.diskTotal = vol->total;
     }
     s.gpuUsage = sampleGPU();
-    const auto temps = sensors_.summary();
+    const auto temps = sensors_->summary();
     s.cpuTemp = temps.cpu;
     s.gpuTemp = temps.gpu;
     batteryStatus(s);
@@ -138,7 +139,7 @@ SystemSnapshot LiveMetricsSampler::read() {
         default: s.thermal = ThermalLevel::nominal; break;
         }
     }
-    s.fanRPM = sensors_.fanRPM();
+    s.fanRPM = sensors_->fanRPM();
     const auto uptime = files_->uptime.read();
     s.uptime = uptime ? ProcFs::parseUptime(*uptime) : std::nullopt;
     return s;
@@ -301,7 +302,7 @@ std::pair<double, double> LiveMetricsSampler::sampleDiskIO() {
 }
 
 std::optional<double> LiveMetricsSampler::sampleGPU() {
-    const auto u = hardware_.acceleratorPerformance().utilization;
+    const auto u = hardware_->acceleratorPerformance().utilization;
     std::lock_guard g(stateLock_);
     if (!u) {
         gpuEMA_.reset();
@@ -343,7 +344,7 @@ void LiveMetricsSampler::batteryStatus(SystemSnapshot& s) {
 }
 
 MachineInfo LiveMetricsSampler::machineInfo() {
-    const auto p = hardware_.staticProfile();
+    const auto p = hardware_->staticProfile();
     MachineInfo m;
     m.model = p.marketingName;
     m.chip = p.chip;
@@ -352,7 +353,7 @@ MachineInfo LiveMetricsSampler::machineInfo() {
     m.cores = static_cast<int>(p.totalCores);
     m.performanceCores = static_cast<int>(p.performanceCores);
     m.efficiencyCores = static_cast<int>(p.efficiencyCores);
-    m.coreClusters = hardware_.cpuClusterTypes();
+    m.coreClusters = hardware_->cpuClusterTypes();
     m.uptime = formatUptime(proc_.uptimeSeconds().value_or(0));
     return m;
 }
@@ -393,7 +394,7 @@ std::optional<CpuFrequencyPair> LiveMetricsSampler::cpuFrequency(Clock::duration
 
 std::optional<CpuFrequencyPair> LiveMetricsSampler::measureFrequency() {
     CpuFreq freq(options_.root);
-    const auto clusters = hardware_.cpuClusters();
+    const auto clusters = hardware_->cpuClusters();
     using Table = std::map<std::uint64_t, std::uint64_t>; // kHz -> time
     auto snapshot = [&](const std::vector<int>& cpus) {
         std::map<int, Table> t;

@@ -47,6 +47,10 @@ public:
         std::function<void()> frequencyWindow;
         // Bytes per memory page, which turns swapped pages into bytes; 0: the system's.
         std::int64_t pageSize = 0;
+        // The machine's one sensor reader and hardware profile, shared with the other readers
+        // of the machine; empty: ones of the sampler's own below `root`.
+        std::shared_ptr<SensorReader> sensors;
+        std::shared_ptr<HardwareProfileService> hardware;
 
         // Options whose home-volume capacity comes from a file-system service.
         static Options withFileSystem(std::shared_ptr<FileSystemService> fs);
@@ -130,8 +134,8 @@ private:
     // Remembered supplies and zones with their kept files; under readLock_.
     PowerSupplyStatus power_;
     ThermalZones thermal_;
-    SensorReader sensors_;
-    HardwareProfileService hardware_;
+    std::shared_ptr<SensorReader> sensors_;
+    std::shared_ptr<HardwareProfileService> hardware_;
 
     // Held while the system is read: one reading at a time.
     std::mutex readLock_;

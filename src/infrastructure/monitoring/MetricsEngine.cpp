@@ -23,21 +23,33 @@ MetricsEngine::MetricsEngine(std::shared_ptr<MetricsSource> source, QObject* par
 // The queue finishes work already submitted; its results find no engine and are dropped.
 MetricsEngine::~MetricsEngine() = default;
 
-void MetricsEngine::retain() {
-    if (++refCount_ == 1) {
+MetricsLease MetricsEngine::lease(double seconds) {
+    const int id = ++nextLease_;
+    leases_.emplace(id, std::isfinite(seconds) ? seconds : pageInterval);
+    if (leases_.size() == 1) {
+        interval_ = leases_.begin()->second;
         startTimer();
         tick();
+    } else {
+        followLeases();
     }
+    return MetricsLease(this, id);
 }
 
-void MetricsEngine::release() {
-    refCount_ = std::max(refCount_ - 1, 0);
-    if (refCount_ == 0) timer_.stop();
+void MetricsEngine::endLease(int id) {
+    if (leases_.erase(id) == 0) return;
+    if (leases_.empty())
+        timer_.stop();
+    else
+        followLeases();
 }
 
-void MetricsEngine::setInterval(double seconds) {
-    interval_ = seconds;
-    if (refCount_ > 0 && timer_.isActive()) startTimer();
+void MetricsEngine::followLeases() {
+    double shortest = leases_.begin()->second;
+    for (const auto& [id, seconds] : leases_) shortest = std::min(shortest, seconds);
+    if (shortest == interval_ && timer_.isActive()) return;
+    interval_ = shortest;
+    startTimer();
 }
 
 void MetricsEngine::startTimer() {
@@ -97,16 +109,6 @@ void MetricsEngine::apply(const TickResult& r) {
         if (r.frequencies->efficiency) cpuFreqE_ = r.frequencies->efficiency;
     }
     emit changed();
-}
-
-std::vector<double> MetricsEngine::normalize(const std::vector<double>& values, const std::vector<double>& peer) {
-    double m = rateChartScaleFloor;
-    for (double v : values) m = std::max(m, v);
-    for (double v : peer) m = std::max(m, v);
-    std::vector<double> out;
-    out.reserve(values.size());
-    for (double v : values) out.push_back(v / m);
-    return out;
 }
 
 } // namespace ovra

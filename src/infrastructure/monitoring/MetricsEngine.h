@@ -1,19 +1,21 @@
 #pragma once
-// The shared live-metrics source of the monitor and hardware pages. Reference-counted: while
-// at least one page retains it, it samples once per interval on its own worker thread and
-// publishes the latest snapshot, 60-value histories, the busiest processes and the CPU
+// The shared live-metrics source of the monitor and hardware pages. Leased: while at least one
+// lease lives, it samples at the shortest interval its leases ask for on its own worker thread
+// and publishes the latest snapshot, 60-value histories, the busiest processes and the CPU
 // cluster frequencies on the GUI thread, announcing each publication with changed().
 // Everything except the source runs on the GUI thread, which never reads the system itself.
 // At most one sample is on its way at a time: a tick that comes while one is still being
 // taken or waits to be published is skipped, so a slow machine or a busy GUI thread never
 // builds up a backlog of samples.
 #include "infrastructure/monitoring/LiveMetricsSampler.h"
+#include "infrastructure/monitoring/MetricsLease.h"
 #include "infrastructure/monitoring/ProcessSampler.h"
 #include "infrastructure/monitoring/SystemSnapshot.h"
 
 #include <QObject>
 #include <QTimer>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -59,14 +61,15 @@ public:
     explicit MetricsEngine(std::shared_ptr<MetricsSource> source, QObject* parent = nullptr);
     ~MetricsEngine() override;
 
-    void retain();
-    void release();
-    int refCount() const { return refCount_; }
-    bool isRunning() const { return timer_.isActive(); }
+    // The interval of a page's lease, seconds.
+    static constexpr double pageInterval = 1.0;
 
+    // A hold on the engine that asks for a sample every `seconds` (see MetricsLease).
+    [[nodiscard]] MetricsLease lease(double seconds = pageInterval);
+    int leaseCount() const { return static_cast<int>(leases_.size()); }
+    bool isRunning() const { return timer_.isActive(); }
+    // Seconds: the shortest interval a lease asks for (the last one while none lives).
     double interval() const { return interval_; }
-    // Seconds; restarts a running timer with the new period (no immediate tick).
-    void setInterval(double seconds);
 
     // One sampling step, as the timer runs it; the result is published asynchronously.
     // Skipped (returns false) while the previous step has not been published yet.
@@ -86,9 +89,8 @@ public:
     std::optional<double> cpuFreqP() const { return cpuFreqP_; }
     std::optional<double> cpuFreqE() const { return cpuFreqE_; }
 
-    std::vector<double> netDownNormalized() const { return normalize(netDownHistory_, netUpHistory_); }
-    std::vector<double> netUpNormalized() const { return normalize(netUpHistory_, netDownHistory_); }
-    static std::vector<double> normalize(const std::vector<double>& values, const std::vector<double>& peer);
+    std::vector<double> netDownNormalized() const { return scaledRates(netDownHistory_, netUpHistory_); }
+    std::vector<double> netUpNormalized() const { return scaledRates(netUpHistory_, netDownHistory_); }
 
 signals:
     // Every publication, also of equal values.
@@ -101,6 +103,10 @@ private:
         std::optional<TopProcesses> processes;
         std::optional<CpuFrequencyPair> frequencies;
     };
+    friend class MetricsLease;
+    void endLease(int id);
+    // Restarts the timer when the shortest interval asked for changed.
+    void followLeases();
     void startTimer();
     void apply(const TickResult& r);
     static void push(std::vector<double>& history, double value);
@@ -108,7 +114,8 @@ private:
     std::shared_ptr<MetricsSource> source_;
     std::unique_ptr<SerialQueue> queue_;
     QTimer timer_;
-    int refCount_ = 0;
+    std::map<int, double> leases_; // interval by lease
+    int nextLease_ = 0;
     bool sampling_ = false;
     std::int64_t processTick_ = 0;
     double interval_ = 1.0;

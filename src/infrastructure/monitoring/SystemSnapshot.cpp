@@ -6,6 +6,7 @@
 #include "domain/ByteCount.h"
 #include "platform/kernel/MemoryUse.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -55,6 +56,26 @@ std::string formattedRate(double bytesPerSecond) {
     if (!(bytesPerSecond >= 1)) return "0 KB/s"; // NaN included
     const double capped = std::min(bytesPerSecond, 9.2e18);
     return formattedBytes(static_cast<std::int64_t>(capped)) + "/s";
+}
+
+namespace {
+// A rate that is not a number (no reading) counts as none.
+double finiteRate(double v) { return std::isfinite(v) ? v : 0.0; }
+} // namespace
+
+double rateScale(const std::vector<double>& first, const std::vector<double>& second, double floor) {
+    double scale = floor;
+    for (double v : first) scale = std::max(scale, finiteRate(v));
+    for (double v : second) scale = std::max(scale, finiteRate(v));
+    return scale;
+}
+
+std::vector<double> scaledRates(const std::vector<double>& values, const std::vector<double>& peer, double floor) {
+    const double scale = rateScale(values, peer, floor);
+    std::vector<double> out;
+    out.reserve(values.size());
+    for (double v : values) out.push_back(finiteRate(v) / scale);
+    return out;
 }
 
 std::string compactRate(double bytesPerSecond) {

@@ -1,6 +1,6 @@
 #pragma once
 // One complete sample of the machine, the thermal level and the slow-changing machine facts,
-// plus the two texts of a transfer rate. Plain values, copied freely between threads.
+// plus the two texts of a transfer rate and the scale of its chart. Plain values, copied freely between threads.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -77,6 +77,12 @@ std::string formattedRate(double bytesPerSecond);
 // in (their zero reads "0 KB/s", the compact form "0K"), so a trickle they show as nothing stays
 // a sliver at the foot of the chart instead of filling it.
 inline constexpr double rateChartScaleFloor = 1000;
+// The one scale of the two directions of a rate drawn in one chart: the larger of `floor` and
+// the peak of both. A value that is not a finite number counts as 0.
+double rateScale(const std::vector<double>& first, const std::vector<double>& second, double floor = rateChartScaleFloor);
+// `values` over rateScale(values, peer, floor), in the same order.
+std::vector<double> scaledRates(const std::vector<double>& values, const std::vector<double>& peer,
+                                double floor = rateChartScaleFloor);
 // "%.1fM" from 1,000,000, "%.0fK" from 1,000, else "0K" (decimal units, no "B", no "/s").
 std::string compactRate(double bytesPerSecond);
 // The text of a zero-terminated character buffer from a system call.

@@ -168,19 +168,19 @@ TEST(HardwarePage, BeforeTheProfileArrivesTheHeroIsGenericAndTheGridEmpty) {
 TEST(HardwarePage, HoldsTheEngineWhileShownAndRestartsWhenShownAgain) {
     MetricsEngine engine(memoryFigures());
     HardwarePage page(laptop(false), &engine);
-    EXPECT_EQ(engine.refCount(), 0);
+    EXPECT_EQ(engine.leaseCount(), 0);
     page.show();
-    EXPECT_EQ(engine.refCount(), 1);
+    EXPECT_EQ(engine.leaseCount(), 1);
     EXPECT_TRUE(page.viewModel().running());
     ASSERT_TRUE(settled(page.viewModel()));
     page.hide();
-    EXPECT_EQ(engine.refCount(), 0);
+    EXPECT_EQ(engine.leaseCount(), 0);
     EXPECT_FALSE(page.viewModel().running());
     page.show();
-    EXPECT_EQ(engine.refCount(), 1);
+    EXPECT_EQ(engine.leaseCount(), 1);
     ASSERT_TRUE(settleUntil([&] { return page.viewModel().staticLoads() == 2 && !page.viewModel().busy(); }));
     page.hide();
-    EXPECT_EQ(engine.refCount(), 0);
+    EXPECT_EQ(engine.leaseCount(), 0);
 }
 
 TEST(HardwarePage, SpecificationGridAndSerialCopy) {

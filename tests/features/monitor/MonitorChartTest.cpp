@@ -4,7 +4,9 @@
 #include "design/ChartMorph.h"
 #include "design/OFrameClock.h"
 #include "design/OMotion.h"
-#include "features/monitor/MonitorWidgets.h"
+#include "features/monitor/ChartFrames.h"
+#include "features/monitor/MonitorCard.h"
+#include "features/monitor/MonitorChart.h"
 #include "testkit/Artifacts.h"
 
 #include <QBackingStore>

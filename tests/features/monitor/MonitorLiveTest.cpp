@@ -61,15 +61,14 @@ double percentOf(const QString& text) {
 TEST(MonitorLive, OverviewGaugesMatchProcWithinFivePoints) {
     if (!readStat() || !readMemoryUsedFraction()) GTEST_SKIP() << "no /proc/stat or /proc/meminfo";
     MetricsEngine engine;
-    engine.setInterval(0.5);
     QSignalSpy spy(&engine, &MetricsEngine::changed);
-    engine.retain(); // samples at once: the baseline
+    auto lease = engine.lease(0.5); // samples at once: the baseline
     ASSERT_TRUE(spy.wait(10'000));
     const auto before = readStat();
     ASSERT_TRUE(spy.wait(10'000)); // the timer's sample half a second later
     const auto after = readStat();
     const auto memory = readMemoryUsedFraction();
-    engine.release();
+    lease.reset();
     ASSERT_TRUE(before && after && memory);
 
     const auto overview = overviewData(EngineState::of(engine), std::nullopt);

@@ -1,4 +1,4 @@
-// The monitor page's model: the engine retain around showing and hiding, tab switches that
+// The monitor page's model: the engine lease around showing and hiding, tab switches that
 // start nothing, the sensor and network reads, the stored per-core view; and the network model's
 // sampling cadence and publication rules, all with fake services run inline.
 #include "design/OColor.h"
@@ -115,44 +115,44 @@ protected:
 } // namespace
 
 TEST_F(MonitorModel, HoldsTheEngineExactlyOnceWhileShown) {
-    engine.retain(); // another page (the hardware page) holds it too
+    auto other = engine.lease(); // another page (the hardware page) holds it too
     {
         MonitorViewModel vm(services(), MonitorTab::cpu);
         EXPECT_EQ(vm.tab(), MonitorTab::cpu);
-        EXPECT_EQ(engine.refCount(), 1); // building starts nothing
+        EXPECT_EQ(engine.leaseCount(), 1); // building starts nothing
         EXPECT_FALSE(vm.info());
         EXPECT_EQ(net.interfaceReads, 0);
 
         vm.appear();
-        EXPECT_EQ(engine.refCount(), 2);
+        EXPECT_EQ(engine.leaseCount(), 2);
         vm.appear(); // a second show without a hide changes nothing
-        EXPECT_EQ(engine.refCount(), 2);
+        EXPECT_EQ(engine.leaseCount(), 2);
         EXPECT_TRUE(vm.info());
         EXPECT_EQ(macReads, 1);
         EXPECT_TRUE(vm.network().running());
 
-        // Switching tabs back and forth retains nothing and restarts nothing.
+        // Switching tabs back and forth leases nothing and restarts nothing.
         const int reads = net.interfaceReads;
         for (auto t : {MonitorTab::overview, MonitorTab::memory, MonitorTab::network, MonitorTab::gpu, MonitorTab::cpu})
             vm.setTab(t);
-        EXPECT_EQ(engine.refCount(), 2);
+        EXPECT_EQ(engine.leaseCount(), 2);
         EXPECT_EQ(net.interfaceReads, reads);
         EXPECT_EQ(macReads, 1);
 
         vm.disappear();
-        EXPECT_EQ(engine.refCount(), 1);
+        EXPECT_EQ(engine.leaseCount(), 1);
         EXPECT_FALSE(vm.network().running());
         vm.disappear();
-        EXPECT_EQ(engine.refCount(), 1);
+        EXPECT_EQ(engine.leaseCount(), 1);
 
         // Every showing reads the machine facts again.
         vm.appear();
         EXPECT_EQ(macReads, 2);
-        EXPECT_EQ(engine.refCount(), 2);
+        EXPECT_EQ(engine.leaseCount(), 2);
     }
-    // A page destroyed while shown gives its retain back.
-    EXPECT_EQ(engine.refCount(), 1);
-    engine.release();
+    // A page destroyed while shown gives its lease back.
+    EXPECT_EQ(engine.leaseCount(), 1);
+    other.reset();
     EXPECT_FALSE(engine.isRunning());
 }
 

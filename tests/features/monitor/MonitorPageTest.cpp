@@ -1,4 +1,4 @@
-// The monitor page as a user sees it, offscreen: the tab it opens on, the engine retain around
+// The monitor page as a user sees it, offscreen: the tab it opens on, the engine lease around
 // showing and hiding, the cards of every tab over fixture data, and screenshots of every tab in
 // light and dark written to $OVRA_ARTIFACTS.
 #include "testkit/Artifacts.h"
@@ -10,7 +10,9 @@
 #include "features/monitor/MonitorPanels.h"
 #include "features/monitor/MonitorTabs.h"
 #include "features/monitor/MonitorView.h"
-#include "features/monitor/MonitorWidgets.h"
+#include "features/monitor/MonitorChart.h"
+#include "features/monitor/PulseDot.h"
+#include "features/monitor/Segmented.h"
 #include "infrastructure/monitoring/MetricsEngine.h"
 #include "platform/settings/Defaults.h"
 #include "testkit/TempDir.h"
@@ -221,20 +223,20 @@ TEST_F(MonitorPage, OpensOnItsInitialTabAndHoldsTheEngineOnlyWhileShown) {
         EXPECT_EQ(shown.view->objectName(), QStringLiteral("MonitorView"));
         EXPECT_EQ(shown.view->tabBar()->current(), 1);
         EXPECT_EQ(shown.view->tabPage()->objectName(), QStringLiteral("cpuTab"));
-        EXPECT_EQ(engine.refCount(), 1);
+        EXPECT_EQ(engine.leaseCount(), 1);
         EXPECT_TRUE(engine.isRunning());
 
         for (int i : {0, 2, 3, 4, 1}) shown.view->tabBar()->choose(i);
         EXPECT_EQ(shown.view->tabPage()->objectName(), QStringLiteral("cpuTab"));
-        EXPECT_EQ(engine.refCount(), 1); // tab switches retain nothing
+        EXPECT_EQ(engine.leaseCount(), 1); // tab switches lease nothing
 
         shown.canvas->hide();
-        EXPECT_EQ(engine.refCount(), 0);
+        EXPECT_EQ(engine.leaseCount(), 0);
         EXPECT_FALSE(engine.isRunning());
         shown.canvas->show();
-        EXPECT_EQ(engine.refCount(), 1);
+        EXPECT_EQ(engine.leaseCount(), 1);
     }
-    EXPECT_EQ(engine.refCount(), 0); // gone while shown: released
+    EXPECT_EQ(engine.leaseCount(), 0); // gone while shown: released
     auto overview = show(MonitorTab::overview);
     EXPECT_EQ(overview.view->tabBar()->current(), 0);
     EXPECT_EQ(overview.view->tabPage()->objectName(), QStringLiteral("overviewTab"));

@@ -54,13 +54,12 @@ bool waitFor(const std::function<bool()>& done, int ms = 2000) {
 
 } // namespace
 
-TEST(MetricsEngine, RetainTicksAtOnceAndAlternatesProcessesAndFrequencies) {
+TEST(MetricsEngine, LeaseTicksAtOnceAndAlternatesProcessesAndFrequencies) {
     auto source = std::make_shared<FakeSource>();
     MetricsEngine engine(source);
     int changes = 0;
     QObject::connect(&engine, &MetricsEngine::changed, &engine, [&] { ++changes; });
-    engine.setInterval(3600); // ticks are driven by hand below
-    engine.retain();
+    auto lease = engine.lease(3600); // ticks are driven by hand below
     EXPECT_TRUE(engine.isRunning());
     ASSERT_TRUE(waitFor([&] { return changes == 1; }));
     ASSERT_TRUE(engine.snapshot());
@@ -102,8 +101,7 @@ TEST(MetricsEngine, RetainTicksAtOnceAndAlternatesProcessesAndFrequencies) {
     MetricsEngine single(flat);
     int published = 0;
     QObject::connect(&single, &MetricsEngine::changed, &single, [&] { ++published; });
-    single.setInterval(3600);
-    single.retain();
+    auto singleLease = single.lease(3600);
     ASSERT_TRUE(waitFor([&] { return published == 1; }));
     single.tick();
     ASSERT_TRUE(waitFor([&] { return published == 2; }));
@@ -112,28 +110,36 @@ TEST(MetricsEngine, RetainTicksAtOnceAndAlternatesProcessesAndFrequencies) {
     EXPECT_EQ(engine.cpuHistory().size(), 6u);
 }
 
-TEST(MetricsEngine, ReferenceCountAndParityAcrossRestarts) {
+TEST(MetricsEngine, LeasesAndParityAcrossRestarts) {
     auto source = std::make_shared<FakeSource>();
     MetricsEngine engine(source);
     int changes = 0;
     QObject::connect(&engine, &MetricsEngine::changed, &engine, [&] { ++changes; });
-    engine.setInterval(3600);
-    engine.retain();
-    engine.retain();
-    engine.release();
+    auto first = engine.lease(3600);
+    {
+        auto second = engine.lease(3600);
+        EXPECT_EQ(engine.leaseCount(), 2);
+    }
+    EXPECT_EQ(engine.leaseCount(), 1);
     EXPECT_TRUE(engine.isRunning());
     ASSERT_TRUE(waitFor([&] { return changes == 1; }));
     engine.tick();
     ASSERT_TRUE(waitFor([&] { return changes == 2; }));
     engine.tick();
-    engine.release();
+    // A moved lease holds once; the end of the last one stops the timer.
+    auto moved = std::move(first);
+    EXPECT_FALSE(first);
+    EXPECT_EQ(engine.leaseCount(), 1);
+    first.reset(); // an emptied lease ends nothing
+    EXPECT_TRUE(engine.isRunning());
+    moved.reset();
     EXPECT_FALSE(engine.isRunning());
-    engine.release();
-    EXPECT_EQ(engine.refCount(), 0);
+    moved.reset();
+    EXPECT_EQ(engine.leaseCount(), 0);
     ASSERT_TRUE(waitFor([&] { return changes == 3; })); // work submitted before the stop still publishes
     EXPECT_EQ(source->processCalls, 2);
     EXPECT_EQ(source->frequencyCalls, 1);
-    engine.retain(); // the fourth tick: a frequency tick
+    auto again = engine.lease(3600); // the fourth tick: a frequency tick
     ASSERT_TRUE(waitFor([&] { return changes == 4; }));
     EXPECT_EQ(source->frequencyCalls, 2);
     EXPECT_EQ(source->processCalls, 2);
@@ -150,8 +156,7 @@ TEST(MetricsEngine, HistoriesAreCappedAndFallBackToZero) {
     MetricsEngine engine(source);
     int changes = 0;
     QObject::connect(&engine, &MetricsEngine::changed, &engine, [&] { ++changes; });
-    engine.setInterval(3600);
-    engine.retain();
+    auto lease = engine.lease(3600);
     for (int i = 1; i < 70; ++i) {
         ASSERT_TRUE(waitFor([&] { return changes == i; }));
         engine.tick();
@@ -171,27 +176,32 @@ TEST(MetricsEngine, TimerTicksAndIntervalChanges) {
     MetricsEngine engine(source);
     int changes = 0;
     QObject::connect(&engine, &MetricsEngine::changed, &engine, [&] { ++changes; });
-    engine.setInterval(0.01);
-    engine.retain();
+    auto lease = engine.lease(0.01);
     ASSERT_TRUE(waitFor([&] { return changes >= 3; }));
-    engine.release();
+    lease.reset();
     EXPECT_FALSE(engine.isRunning());
 
-    // A new period restarts the timer without an immediate tick.
+    // The timer runs at the shortest interval a lease asks for; a change of it restarts the
+    // timer without an immediate tick.
     auto quiet = std::make_shared<FakeSource>();
     MetricsEngine slow(quiet);
     int published = 0;
     QObject::connect(&slow, &MetricsEngine::changed, &slow, [&] { ++published; });
-    slow.setInterval(3600);
-    slow.retain();
+    auto tray = slow.lease(7200);
     ASSERT_TRUE(waitFor([&] { return published == 1; }));
-    slow.setInterval(7200);
-    EXPECT_TRUE(slow.isRunning());
     EXPECT_DOUBLE_EQ(slow.interval(), 7200);
+    auto page = slow.lease(3600);
+    EXPECT_TRUE(slow.isRunning());
+    EXPECT_DOUBLE_EQ(slow.interval(), 3600);
+    auto longer = slow.lease(10'000); // a longer one changes nothing
+    EXPECT_DOUBLE_EQ(slow.interval(), 3600);
+    page.reset();
+    EXPECT_DOUBLE_EQ(slow.interval(), 7200);
+    EXPECT_TRUE(slow.isRunning());
     waitFor([] { return false; }, 100); // let anything that was wrongly queued arrive
     EXPECT_EQ(quiet->samples, 1);
-    slow.release();
-    slow.setInterval(1); // while idle: only stored
+    tray.reset();
+    longer.reset();
     EXPECT_FALSE(slow.isRunning());
 }
 
@@ -199,12 +209,22 @@ TEST(MetricsEngine, LateResultsOfADestroyedEngineAreDropped) {
     auto source = std::make_shared<FakeSource>();
     {
         MetricsEngine engine(source);
-        engine.retain();
+        auto lease = engine.lease();
         ASSERT_TRUE(waitFor([&] { return !engine.isSampling(); }));
         engine.tick(); // still on its way when the engine goes
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(source->samples, 2);
+
+    // A lease that outlives its engine ends nothing.
+    MetricsLease outliving;
+    {
+        MetricsEngine engine(source);
+        outliving = engine.lease(3600);
+        EXPECT_TRUE(outliving);
+    }
+    EXPECT_FALSE(outliving);
+    outliving.reset();
 }
 
 TEST(MetricsEngine, TicksWhileASampleIsOnItsWayAreSkippedNotQueued) {
@@ -220,8 +240,7 @@ TEST(MetricsEngine, TicksWhileASampleIsOnItsWayAreSkippedNotQueued) {
     MetricsEngine engine(source);
     int changes = 0;
     QObject::connect(&engine, &MetricsEngine::changed, &engine, [&] { ++changes; });
-    engine.setInterval(3600);
-    engine.retain();
+    auto lease = engine.lease(3600);
     EXPECT_TRUE(engine.isSampling());
     for (int i = 0; i < 5; ++i) EXPECT_FALSE(engine.tick());
     hold.unlock();
@@ -246,28 +265,4 @@ TEST(MetricsEngine, TicksWhileASampleIsOnItsWayAreSkippedNotQueued) {
     EXPECT_TRUE(engine.tick());
     ASSERT_TRUE(waitFor([&] { return changes == 3; }));
     EXPECT_EQ(engine.cpuHistory().back(), 4.0);
-    engine.release();
-}
-
-TEST(MetricsEngine, NormalizeAgainstBothDirections) {
-    EXPECT_EQ(MetricsEngine::normalize({0, 500, 2000}, {100, 4000}), (std::vector<double>{0, 0.125, 0.5}));
-    EXPECT_EQ(MetricsEngine::normalize({100, 4000}, {0, 500, 2000}), (std::vector<double>{0.025, 1}));
-    EXPECT_EQ(MetricsEngine::normalize({0, 0}, {}), (std::vector<double>{0, 0}));
-}
-
-// The scale never falls below the kilobyte the rate texts count in: a trickle they read as
-// "0 KB/s" draws a sliver, not a full-height spike.
-TEST(MetricsEngine, NormalizedRatesKeepAKilobyteFloor) {
-    struct Case {
-        std::vector<double> values, peer, shown;
-    };
-    const Case cases[] = {
-        {{0, 58, 0}, {}, {0, 0.058, 0}},  // 290 B in 5 s
-        {{0.5}, {}, {0.0005}},
-        {{290, 0}, {1000}, {0.29, 0}},
-        {{999, 2000}, {}, {0.4995, 1}}, // above the floor the peak is the scale
-    };
-    for (const auto& c : cases) EXPECT_EQ(MetricsEngine::normalize(c.values, c.peer), c.shown);
-    EXPECT_EQ(rateChartScaleFloor, 1000);
-    EXPECT_EQ(formattedRate(0.9), "0 KB/s");
 }

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
+#include <vector>
 
 using namespace ovra;
 
@@ -55,4 +57,33 @@ TEST(SystemSnapshot, ThermalLevelsAndCStrings) {
     const std::int8_t bad[] = {'a', static_cast<std::int8_t>(0xFF), 0};
     EXPECT_EQ(ovraString(bad), "a\xEF\xBF\xBD");
     EXPECT_EQ(ovraString(std::span<const std::int8_t>(abc + 3, 1)), "");
+}
+
+TEST(RateScale, ScaledAgainstBothDirections) {
+    EXPECT_EQ(scaledRates({0, 500, 2000}, {100, 4000}), (std::vector<double>{0, 0.125, 0.5}));
+    EXPECT_EQ(scaledRates({100, 4000}, {0, 500, 2000}), (std::vector<double>{0.025, 1}));
+    EXPECT_EQ(scaledRates({0, 0}, {}), (std::vector<double>{0, 0}));
+    // The tray's charts take a floor of one byte a second; a reading that is not a number is none.
+    EXPECT_EQ(scaledRates({0.5, 4}, {8}, 1), (std::vector<double>{0.0625, 0.5}));
+    EXPECT_EQ(scaledRates({0.5}, {}, 1), (std::vector<double>{0.5}));
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(scaledRates({nan, 2000, inf}, {inf}), (std::vector<double>{0, 1, 0}));
+    EXPECT_EQ(rateScale({nan, 2000}, {inf, 500}), 2000);
+}
+
+// The scale never falls below the kilobyte the rate texts count in: a trickle they read as
+// "0 KB/s" draws a sliver, not a full-height spike.
+TEST(RateScale, ScaledRatesKeepAKilobyteFloor) {
+    struct Case {
+        std::vector<double> values, peer, shown;
+    };
+    const Case cases[] = {
+        {{0, 58, 0}, {}, {0, 0.058, 0}}, // 290 B in 5 s
+        {{0.5}, {}, {0.0005}},
+        {{290, 0}, {1000}, {0.29, 0}},
+        {{999, 2000}, {}, {0.4995, 1}}, // above the floor the peak is the scale
+    };
+    for (const auto& c : cases) EXPECT_EQ(scaledRates(c.values, c.peer), c.shown);
+    EXPECT_EQ(rateChartScaleFloor, 1000);
+    EXPECT_EQ(formattedRate(0.9), "0 KB/s");
 }

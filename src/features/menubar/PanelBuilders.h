@@ -1,0 +1,109 @@
+#pragma once
+// The pieces the tray panels are built from, each made from plain panel data: labels, rows and
+// columns, rings, charts, chips, the rows of sensors, fans, interfaces and volumes, and the
+// panels' header and footer. GUI thread only.
+#include "design/ODynColor.h"
+#include "design/OFont.h"
+#include "design/OLineChart.h"
+#include "design/OMiniRing.h"
+#include "features/menubar/PanelData.h"
+#include "features/menubar/PanelWidgets.h"
+
+#include <QFont>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace ovra {
+
+class AppModel;
+struct PanelActions;
+
+namespace PanelBuilders {
+
+QString qs(const std::string& s);
+QString loc(const char* key);
+// `font` made smaller, down to `minScale` of its size, until `text` fits `width`; what still
+// does not fit is cut by the caller.
+QFont shrunkToFit(QFont font, const QString& text, double width, double minScale);
+QFont tf(const OFontToken& t);
+QFont sysFont(double size, QFont::Weight w, bool rounded = false, bool mono = false);
+
+PanelLabel* text(const QString& s, const QFont& f, ODynColor c, PanelLabel::Options o = {});
+// A row or column without margins in a new holder widget.
+QHBoxLayout* hrow(QWidget*& holder, int spacing);
+QVBoxLayout* vcol(QWidget*& holder, int spacing);
+
+QWidget* metricChip(const QString& label, const QString& value);
+QWidget* rateColumn(const char* symbol, ODynColor tint, const QString& label, double rate);
+// Incoming and outgoing rates side by side: incoming in the fourth ring colour, outgoing in the first.
+struct RateFigure {
+    const char* symbol;
+    QString label;
+    double bytesPerSecond;
+};
+QWidget* ratePair(const RateFigure& in, const RateFigure& out);
+// A download line over an upload line, each in its direction's colour.
+void addDownUpLines(QVBoxLayout* column, const std::string& down, const std::string& up, PanelLabel::Options options = {});
+
+QWidget* ring(double fraction, ODynColors colors, OMiniRing::Options options, QWidget* centre);
+QWidget* ringCenterLabel(double fraction, double size, const std::string& suffix);
+// A ring's stroke is centred on its edge, so half of it lies outside the ring's box: the holder
+// keeps that half inside the panel's column instead of cut by its edge.
+QWidget* insetRing(QWidget* ring, double stroke);
+// The panel's main gauge. Without a figure (`known` false) the ring stays empty around "—".
+QWidget* ringGauge(double fraction, bool known = true);
+QWidget* chart(const std::vector<double>& values, ODynColors colors, OLineChart::Options options, int height);
+
+// Two rate lines over one scale: the first filled, the second a plain line on top.
+class DualChart : public QWidget {
+public:
+    explicit DualChart(const PanelData::RateChart& data);
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    OLineChart* first_;
+    OLineChart* second_;
+};
+
+// A capsule chip of a colour: symbol and text on the colour at 12 %.
+class ThermalChipView : public QWidget {
+public:
+    explicit ThermalChipView(const PanelData::ThermalChip& chip);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    PanelData::ThermalChip chip_;
+};
+
+inline const QString kDash = QStringLiteral("—");
+
+QWidget* legendRow(const QString& label, std::optional<std::int64_t> bytes, ODynColor colour);
+// The button that opens the monitor and the one that quits.
+QWidget* footer(const PanelActions& actions);
+// Puts a fresh label with the machine's chip name in the place of `old` (hidden without one).
+QWidget* replaceChip(QWidget* old, const AppModel& model);
+QWidget* spinnerRow(int padding);
+// Sensor and fan rows: name, bar, value.
+QWidget* sensorRow(const TempReading& r);
+QWidget* fanRow(const FanInfo& f);
+QWidget* interfaceRow(const NetworkInterfaceInfo& i);
+QWidget* volumeRow(const StorageHealth& v);
+// The lead widget and the title in a row; `layout` gets the row for more on its right.
+QWidget* header(QHBoxLayout*& layout, QWidget* lead, const QString& title);
+// Puts `next` in the place of `body` at `index` of `column`.
+void replaceBody(QVBoxLayout* column, QWidget*& body, QWidget* next, int index);
+
+} // namespace PanelBuilders
+} // namespace ovra

@@ -1,0 +1,354 @@
+#include "features/monitor/MonitorChart.h"
+
+#include "design/AppAppearance.h"
+#include "design/ChartMorph.h"
+#include "design/OBlur.h"
+#include "design/OCard.h"
+#include "design/OColor.h"
+#include "design/OFinite.h"
+#include "design/OFont.h"
+#include "design/OFrameClock.h"
+#include "design/OLineChart.h"
+#include "design/OMotion.h"
+#include "design/OPaint.h"
+#include "design/OText.h"
+#include "design/PremultipliedPixel.h"
+#include "design/StreamLine.h"
+#include "features/monitor/ChartFrames.h"
+#include "features/monitor/WindowImage.h"
+
+#include <QBackingStore>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace ovra {
+
+MonitorChart::MonitorChart(ODynColors colors, OLineChart::Options options, QWidget* parent)
+    : QWidget(parent), colors_(OColor::orGradient(colors)), options_(options) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setProperty(OCard::paintsSurfaceProperty, true);
+}
+
+MonitorChart::~MonitorChart() { ChartFrames::instance().remove(this); }
+
+void MonitorChart::setValues(std::vector<double> values, std::function<QString(int)> hover) {
+    for (double& v : values) v = oFinite(v);
+    hover_ = std::move(hover);
+    if (values == values_) return; // the hover text may change; the drawing does not
+    const QList<QPointF> shown = shownPoints();
+    values_ = std::move(values);
+    cacheValid_ = false;
+    // From nothing, to nothing, unseen or with reduce motion on, the new series shows at once.
+    if (OMotion::reduceMotion() || shown.size() < 2 || values_.size() < 2 || !onScreen()) {
+        endMorph();
+        return;
+    }
+    from_ = shown;
+    fromSize_ = size();
+    start_ = OFrameClock::now();
+    morphing_ = true;
+    ChartFrames::instance().add(this);
+    update();
+}
+
+QList<QPointF> MonitorChart::shownPoints() const {
+    const QList<QPointF> to = ChartMorph::points(values_, size());
+    if (!morphing_ || fromSize_ != size()) return to;
+    return ChartMorph::between(from_, to, ChartMorph::progress(start_, OFrameClock::now()));
+}
+
+bool MonitorChart::framesScheduled() const { return ChartFrames::instance().has(this) && ChartFrames::instance().running(); }
+
+bool MonitorChart::onScreen() const {
+    if (!isVisible()) return false;
+    const QWidget* top = window();
+    const QWindow* handle = top->windowHandle();
+    return handle && handle->isExposed() && !(top->windowState() & Qt::WindowMinimized);
+}
+
+bool MonitorChart::frame() {
+    if (!morphing_) return false;
+    if (!onScreen() || fromSize_ != size() || ChartMorph::progress(start_, OFrameClock::now()) >= 1) {
+        // Ended, or out of sight: the new series as it stands, drawn when the chart is seen.
+        morphing_ = false;
+        cacheValid_ = false;
+        update();
+        return false;
+    }
+    cacheValid_ = false;
+    update();
+    return true;
+}
+
+void MonitorChart::endMorph() {
+    ChartFrames::instance().remove(this);
+    morphing_ = false;
+    cacheValid_ = false;
+    update();
+}
+
+void MonitorChart::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    endMorph();
+}
+
+void MonitorChart::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (morphing_) endMorph();
+}
+
+QString MonitorChart::hoverText(double f) const {
+    const int n = static_cast<int>(values_.size());
+    if (n < 2 || !hover_) return {};
+    return hover_(OLineChart::hoverIndex(f, n));
+}
+
+void MonitorChart::setHoverFraction(std::optional<double> f) {
+    hoverFraction_ = f;
+    update();
+}
+
+void MonitorChart::mouseMoveEvent(QMouseEvent* e) {
+    if (!hover_ || width() <= 0) return;
+    setHoverFraction(std::clamp(e->position().x() / width(), 0.0, 1.0));
+}
+
+void MonitorChart::leaveEvent(QEvent*) { setHoverFraction(std::nullopt); }
+
+bool MonitorChart::event(QEvent* event) {
+    // Off the card that made it opaque, nothing paints the surface behind it.
+    if (event->type() == QEvent::ParentChange && testAttribute(Qt::WA_OpaquePaintEvent) && !OCard::cardBehind(this))
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+    return QWidget::event(event);
+}
+
+void MonitorChart::prepareGuides(const QList<QColor>& colors, bool dark, qreal dpr) {
+    const QSize pixels = size() * dpr;
+    if (!options_.grid || (guides_.size() == pixels && guidesDark_ == dark && guides_.devicePixelRatio() == dpr)) return;
+    guides_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    guides_.setDevicePixelRatio(dpr);
+    guides_.fill(Qt::transparent);
+    QPainter gp(&guides_);
+    OLineChart::paintChart(gp, size(), {}, colors, OLineChart::Options{.grid = true, .lineWidth = options_.lineWidth}, dark);
+    guidesDark_ = dark;
+    drawnFrom_ = 0;
+    underKey_ = 0;
+}
+
+void MonitorChart::prepareUnder(OCard& card, QImage::Format format) {
+    const QImage& rows = card.surfaceRows(format);
+    const int pw = width(), ph = height();
+    if (underKey_ == rows.cacheKey() && underTop_ == y() && base_.size() == size()) return;
+    under_.resize(static_cast<std::size_t>(ph));
+    for (int r = 0; r < ph; ++r)
+        under_[static_cast<std::size_t>(r)] =
+            reinterpret_cast<const std::uint32_t*>(rows.constScanLine(std::clamp(y() + r, 0, rows.height() - 1)))[0];
+    guideRows_.assign(static_cast<std::size_t>(ph), false);
+    if (options_.grid && guides_.size() == size())
+        for (int r = 0; r < ph; ++r) {
+            const auto* g = reinterpret_cast<const std::uint32_t*>(guides_.constScanLine(r));
+            guideRows_[static_cast<std::size_t>(r)] = std::any_of(g, g + pw, [](std::uint32_t v) { return v != 0; });
+        }
+    base_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+    for (int r = 0; r < ph; ++r) {
+        auto* line = reinterpret_cast<std::uint32_t*>(base_.scanLine(r));
+        const std::uint32_t u = under_[static_cast<std::size_t>(r)];
+        if (!guideRows_[static_cast<std::size_t>(r)]) {
+            std::fill(line, line + pw, u);
+            continue;
+        }
+        const auto* g = reinterpret_cast<const std::uint32_t*>(guides_.constScanLine(r));
+        for (int x = 0; x < pw; ++x) line[x] = premultiplied::over(g[x], u);
+    }
+    underKey_ = rows.cacheKey();
+    underTop_ = y();
+    cacheValid_ = false;
+    drawnFrom_ = 0;
+}
+
+int MonitorChart::compose(QImage& layer, int from, bool onSurface, bool layAbove, const QList<QColor>& colors, bool dark) {
+    const qreal dpr = layer.devicePixelRatio();
+    const int pw = layer.width(), ph = layer.height();
+    // Only the rows the last drawing reached differ from what lies under it, the guides
+    // or nothing: those are laid again, the guides copied rather than blended.
+    const OLineChart::Options options{.fill = options_.fill, .dot = options_.dot, .lineWidth = options_.lineWidth};
+    // Mid-morph the points on their way; settled, the series itself (drawn dense where it is).
+    const QList<QPointF> pts = morphing_ ? shownPoints() : QList<QPointF>{};
+    const bool morph = pts.size() >= 2;
+    const double ink =
+        morph ? OLineChart::pointsInkTop(size(), pts, options, dpr) : OLineChart::inkTop(size(), values_, options, dpr);
+    const int inkFrom = static_cast<int>(std::clamp(std::floor(ink * dpr), 0.0, static_cast<double>(ph)));
+    // Over the surface the guides' rows above that were blended already: the new drawing
+    // must find them unblended where it reaches.
+    from = std::clamp(onSurface ? std::min(from, inkFrom) : from, 0, ph);
+    const auto rowBytes = static_cast<std::size_t>(layer.bytesPerLine());
+    const auto bytes = rowBytes * static_cast<std::size_t>(ph - from);
+    uchar* const into = layer.bits() + rowBytes * static_cast<std::size_t>(from);
+    // On the surface, the chart's layer is composed over the surface where the guides are
+    // clear (what blending it there would give), and over the guides alone where they
+    // show, then over the surface, as the guides' rows and the newest value's dot (drawn
+    // through the painter) were before.
+    QRect dot;
+    if (onSurface) {
+        // Above the drawing the rows are the guides over the surface, or the surface alone.
+        if (layAbove)
+            for (int r = 0; r < from; ++r) {
+                auto* line = reinterpret_cast<std::uint32_t*>(layer.scanLine(r));
+                if (guideRows_[static_cast<std::size_t>(r)])
+                    std::memcpy(line, base_.constScanLine(r), static_cast<std::size_t>(pw) * 4);
+                else
+                    std::fill(line, line + pw, under_[static_cast<std::size_t>(r)]);
+            }
+        for (int r = from; r < ph; ++r) {
+            auto* line = reinterpret_cast<std::uint32_t*>(layer.scanLine(r));
+            if (guideRows_[static_cast<std::size_t>(r)])
+                std::memcpy(line, guides_.constScanLine(r), static_cast<std::size_t>(pw) * 4);
+            else
+                std::fill(line, line + pw, under_[static_cast<std::size_t>(r)]);
+        }
+        if (options_.dot && (morph || values_.size() >= 2)) {
+            const double last =
+                morph ? pts.back().y() : StreamLine::points({values_[values_.size() - 2], values_.back()}, size()).back().y();
+            const double reach = 1.5 * options_.lineWidth + OBlur::reach(4) + 3;
+            dot = QRect(QPoint(static_cast<int>(std::floor(width() - reach)), static_cast<int>(std::floor(last - reach))),
+                        QPoint(pw - 1, static_cast<int>(std::ceil(last + reach))))
+                      .intersected(QRect(0, from, pw, ph - from));
+            for (int r = dot.top(); r <= dot.bottom(); ++r)
+                if (!guideRows_[static_cast<std::size_t>(r)])
+                    std::memset(layer.scanLine(r) + dot.left() * 4, 0, static_cast<std::size_t>(dot.width()) * 4);
+        }
+    } else if (options_.grid && guides_.bytesPerLine() == layer.bytesPerLine()) {
+        std::memcpy(into, guides_.constBits() + rowBytes * static_cast<std::size_t>(from), bytes);
+    } else {
+        std::memset(into, 0, bytes);
+    }
+    {
+        QPainter cp(&layer);
+        if (morph)
+            OLineChart::paintPoints(cp, size(), pts, colors, options, dark);
+        else
+            OLineChart::paintChart(cp, size(), values_, colors, options, dark);
+    }
+    if (onSurface)
+        for (int r = from; r < ph; ++r) {
+            const bool guide = guideRows_[static_cast<std::size_t>(r)];
+            if (!guide && (r < dot.top() || r > dot.bottom())) continue;
+            auto* c = reinterpret_cast<std::uint32_t*>(layer.scanLine(r));
+            const std::uint32_t u = under_[static_cast<std::size_t>(r)];
+            for (int x = guide ? 0 : dot.left(), end = guide ? pw : dot.right() + 1; x < end; ++x)
+                c[x] = premultiplied::over(c[x], u);
+        }
+    return inkFrom;
+}
+
+bool MonitorChart::paintIntoWindow(const QRegion& region, const QList<QColor>& colors, bool dark) {
+    // The whole chart written into the image the window is being painted into, at one pixel a
+    // device pixel: no painter on the window, and no copy of a cache that the drawing would
+    // only pass through. Only while the window paints itself (not a grab rendered elsewhere,
+    // no effect), the whole chart at once, on its card and without the hover's read-out.
+    if (!testAttribute(Qt::WA_OpaquePaintEvent) || (hoverFraction_ && values_.size() >= 2 && hover_)) return false;
+    OCard* card = OCard::cardBehind(this);
+    QPoint offset;
+    QImage* target = windowImage(backingStore(), redirected(&offset), sharedPainter() || graphicsEffect());
+    if (!card || !target || !(QRegion(rect()) - region).isEmpty()) return false;
+    const QImage::Format format = target->format();
+    // Where this widget's painter would draw: the redirection's offset taken back.
+    const QRect at = rect().translated(-offset);
+    if (devicePixelRatioF() != 1 || !target->rect().contains(at)) return false;
+    prepareGuides(colors, dark, 1);
+    prepareUnder(*card, format);
+    ++directPaints_;
+    const auto rowBytes = static_cast<std::size_t>(at.width()) * 4;
+    const int ph = at.height();
+    if (cacheValid_ && cacheOpaque_ && cacheDark_ == dark && cache_.size() == size() && cache_.devicePixelRatio() == 1) {
+        // Drawn already for these values (the hover shown, say): copied.
+        for (int r = 0; r < at.height(); ++r)
+            std::memcpy(target->scanLine(at.top() + r) + 4 * at.left(), cache_.constScanLine(r), rowBytes);
+        return true;
+    }
+    // The window's rows where the chart lies, seen as the premultiplied layer the cache would
+    // be (the window's opaque pixels are the same bits in either format). Kept while they stay
+    // where they are, with the painter set-up that comes with an image.
+    uchar* const first = target->scanLine(at.top()) + 4 * at.left();
+    if (window_.constBits() != first || window_.size() != at.size() || window_.bytesPerLine() != target->bytesPerLine())
+        window_ = QImage(first, at.width(), at.height(), target->bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
+    compose(window_, ph, true, true, colors, dark);
+    return true;
+}
+
+void MonitorChart::paintEvent(QPaintEvent* event) {
+    const bool dark = OAppearance::isDark(this);
+    const QList<QColor> colors = oResolve(colors_, dark);
+    if (paintIntoWindow(event->region(), colors, dark)) return;
+    QPainter p(this);
+    const qreal dpr = OPaint::targetRatio(p);
+    const QSize pixels = size() * dpr;
+    prepareGuides(colors, dark, dpr);
+    // On its card's surface the chart is drawn over that surface once per value and copied;
+    // elsewhere, or drawn through a painter the copy cannot follow, the card paints the surface
+    // first and the chart is blended over it.
+    OCard* card = testAttribute(Qt::WA_OpaquePaintEvent) ? OCard::cardBehind(this) : nullptr;
+    const QImage::Format format = card ? OPaint::straightImageFormat(p) : QImage::Format_Invalid;
+    const bool onSurface = format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_RGB32;
+    if (card && !onSurface) card->paintBehind(p, this, event->region());
+    const int pw = pixels.width(), ph = pixels.height();
+    if (onSurface) prepareUnder(*card, format);
+    if (cacheOpaque_ != onSurface) {
+        cacheOpaque_ = onSurface;
+        cacheValid_ = false;
+        drawnFrom_ = 0;
+    }
+    if (!cacheValid_ || cacheDark_ != dark || cache_.size() != pixels || cache_.devicePixelRatio() != dpr) {
+        // The buffer is kept between updates: a new one each second costs fresh pages.
+        if (cache_.size() != pixels || cache_.devicePixelRatio() != dpr || cacheDark_ != dark) drawnFrom_ = 0;
+        if (cache_.size() != pixels) cache_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        cache_.setDevicePixelRatio(dpr);
+        drawnFrom_ = compose(cache_, drawnFrom_, onSurface, false, colors, dark);
+        cacheDark_ = dark;
+        cacheValid_ = true;
+    }
+    if (onSurface) {
+        // Copied as the target's own format (RGB32 shares the premultiplied layout, opaque).
+        const QImage view(cache_.constBits(), pw, ph, cache_.bytesPerLine(), format);
+        p.save();
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(QPoint(0, 0), view);
+        p.restore();
+    } else {
+        p.drawImage(QPointF(0, 0), cache_);
+    }
+    if (!hoverFraction_ || values_.size() < 2 || !hover_) return;
+    const int n = static_cast<int>(values_.size());
+    const int k = OLineChart::hoverIndex(*hoverFraction_, n);
+    const double w = width(), h = height();
+    const double x = n > 1 ? w * k / (n - 1) : 0;
+    const double y = h - oUnit(values_[static_cast<std::size_t>(k)]) * h;
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(QRectF(x - 0.5, 0, 1, h), OColor::textTertiary.opacity(0.5).resolve(dark));
+    const QColor last = colors.isEmpty() ? OColor::brand().resolve(dark) : colors.back();
+    p.setPen(QPen(Qt::white, 1.5));
+    p.setBrush(last);
+    p.drawEllipse(QPointF(x, y), 3.4, 3.4);
+    const QString text = hover_(k);
+    if (text.isEmpty()) return;
+    const QFont font = OFont::captionMono.font();
+    const QSizeF box(OText::width(text, font) + 16, OText::height(font) + 4);
+    // Beside the pointer, kept inside the chart.
+    double left = x + 8;
+    if (left + box.width() > w) left = x - 8 - box.width();
+    left = std::clamp(left, 0.0, std::max(0.0, w - box.width()));
+    const QRectF r(left, std::max(0.0, (h - box.height()) / 2), box.width(), box.height());
+    p.fillPath(OPaint::capsule(r), OColor::surface.opacity(0.92).resolve(dark));
+    OPaint::strokeInside(p, r, 0, OColor::border.resolve(dark), 1, true);
+    OText::line(p, r.adjusted(8, 2, -8, -2), text, font, OColor::textPrimary.resolve(dark), Qt::AlignCenter);
+}
+
+} // namespace ovra

@@ -1,0 +1,105 @@
+#pragma once
+#include "design/ODynColor.h"
+#include "design/OLineChart.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace ovra {
+
+class OCard;
+
+// A line chart of fractions with the chart kit's look, a cached image between updates and a
+// hover read-out of the sample under the pointer. A new series morphs in over ChartMorph's
+// 0.95 s, in frames of ChartFrames, while the chart is on screen; with reduce motion on, hidden
+// or in a window that is not exposed, it shows at once.
+class MonitorChart : public QWidget {
+    Q_OBJECT
+public:
+    MonitorChart(ODynColors colors, OLineChart::Options options, QWidget* parent = nullptr);
+    ~MonitorChart() override;
+    void setValues(std::vector<double> values, std::function<QString(int)> hover = {});
+    const std::vector<double>& values() const { return values_; }
+    // The points drawn now (mid-morph: on the way from the last drawing to values()).
+    QList<QPointF> shownPoints() const;
+    bool morphing() const { return morphing_; }
+    // Whether frames are asked for: only while morphing on screen.
+    bool framesScheduled() const;
+    // The read-out shown for a pointer at fraction f of the width; empty with fewer than 2 values.
+    QString hoverText(double f) const;
+    void setHoverFraction(std::optional<double> f);
+    // How many paints went straight into the window's image (for tests).
+    int directPaints() const { return directPaints_; }
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    friend class ChartFrames;
+    // Whether the chart can be seen: shown, in a window the display shows (not minimised or
+    // covered where the display says so).
+    bool onScreen() const;
+    // One frame of the morph: the chart drawn again where the morph has it now; false once the
+    // morph has ended (or cannot be seen).
+    bool frame();
+    void endMorph();
+    // The guides at pixel ratio dpr, drawn again when the size or appearance changed.
+    void prepareGuides(const QList<QColor>& colors, bool dark, qreal dpr);
+    // `under_`, `guideRows_` and `base_` from the card's surface rows in `format`, at pixel ratio 1.
+    void prepareUnder(OCard& card, QImage::Format format);
+    // The chart drawn into `layer` (the chart's pixels, premultiplied) from row `from` down, or
+    // from the first row the drawing reaches where that is higher; returns that first row. The
+    // rows above must hold what lies under the drawing (over the surface, or not) already; with
+    // `layAbove` (over the surface) they are laid here.
+    int compose(QImage& layer, int from, bool onSurface, bool layAbove, const QList<QColor>& colors, bool dark);
+    // On its card, the whole chart written into the window's image at the chart's place, when
+    // `region` is the whole chart and the window is painted at one pixel a device pixel; false,
+    // touching nothing, where it cannot be.
+    bool paintIntoWindow(const QRegion& region, const QList<QColor>& colors, bool dark);
+
+    std::vector<double> values_;
+    // The morph: the points drawn when the new series came, for the size they were laid out in.
+    QList<QPointF> from_;
+    QSize fromSize_;
+    double start_ = 0;
+    bool morphing_ = false;
+    ODynColors colors_;
+    OLineChart::Options options_;
+    std::function<QString(int)> hover_;
+    std::optional<double> hoverFraction_;
+    // The drawing between updates where a paint goes through a painter (a part of the chart,
+    // the hover, a grab), redrawn into the same buffer when the values change; the guide lines
+    // below it are drawn once per size and appearance.
+    QImage cache_;
+    QImage guides_;
+    bool cacheValid_ = false;
+    bool cacheDark_ = false;
+    bool guidesDark_ = false;
+    int drawnFrom_ = 0; // the cache's rows above this one hold the guides alone (or nothing)
+    // On a card that paints its surface behind the chart, the cache holds the chart over the
+    // guides over that surface, which the chart then copies: `under_` is the surface's colour
+    // in each of the chart's rows (from the card's rows), `guideRows_` marks the rows the guides
+    // reach, `base_` is the guides over the surface (what lies above the drawing).
+    bool cacheOpaque_ = false;
+    std::vector<std::uint32_t> under_;
+    QImage base_;
+    qint64 underKey_ = 0;
+    int underTop_ = -1;
+    std::vector<bool> guideRows_;
+    // Painted straight into the window, the chart draws into a view of the window's rows (kept
+    // while they stay, with its painter's set-up) and leaves the cache as it was.
+    QImage window_;
+    int directPaints_ = 0;
+};
+
+} // namespace ovra
