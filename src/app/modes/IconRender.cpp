@@ -7,6 +7,7 @@
 #include "features/menubar/MenuPanels.h"
 #include "features/model/AppModel.h"
 #include "infrastructure/OvraEnvironment.h"
+#include "platform/settings/Defaults.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
