@@ -30,6 +30,7 @@
 #include "infrastructure/system/OptimizationService.h"
 #include "infrastructure/system/ShredderService.h"
 #include "infrastructure/system/UninstallerService.h"
+#include "infrastructure/updates/AppBundleInfo.h"
 #include "infrastructure/updates/AppUpdateService.h"
 #include "infrastructure/updates/DefinitionsUpdateEnvelope.h"
 #include "infrastructure/updates/DefinitionsUpdateService.h"
