@@ -4,7 +4,10 @@
 // Exits 1 when the engine would refuse an offered item, 2 when a scan fails.
 #include "common/Format.h"
 #include "domain/ByteCount.h"
+#include "domain/FileSystemService.h"
 #include "domain/ModuleID.h"
+#include "domain/SafetyEngine.h"
+#include "domain/ScannerModule.h"
 #include "infrastructure/OvraEnvironment.h"
 
 #include <QCoreApplication>

@@ -1,17 +1,16 @@
 #include "app/AppDelegate.h"
 
+#include "app/FirstPaint.h"
 #include "app/PageFactory.h"
 #include "app/ResponsivenessProbe.h"
 #include "app/SingleInstance.h"
 #include "app/StartupTrace.h"
-#include "app/FirstPaint.h"
 #include "app/StatusItemHosts.h"
 #include "app/modes/HeadlessModes.h"
 #include "app/modes/IconRender.h"
 #include "app/modes/LayoutRender.h"
 #include "app/modes/LiveShotRenderer.h"
 #include "app/modes/ProbeSensors.h"
-#include "infrastructure/monitoring/FigureReport.h"
 #include "app/modes/SelfTest.h"
 #include "app/modes/ShotRenderer.h"
 #include "common/OvraLog.h"
@@ -30,10 +29,13 @@
 #include "features/shell/RootView.h"
 #include "infrastructure/OvraEnvironment.h"
 #include "infrastructure/cleaning/LocalFileSystemService.h"
+#include "infrastructure/monitoring/FigureReport.h"
+#include "infrastructure/monitoring/MetricsHistoryStore.h"
 #include "infrastructure/scanning/DeepScanner.h"
 #include "platform/desktop/DesktopThumbnailSource.h"
 #include "platform/desktop/SystemAppearance.h"
 #include "platform/desktop/TerminationSignals.h"
+#include "platform/settings/Defaults.h"
 #include "platform/settings/DefaultsFileWatcher.h"
 
 #include <QApplication>
@@ -168,7 +170,8 @@ void AppDelegate::afterFirstPaint() {
     // Title bars, taskbars and switchers show the app's icon for each of its windows; every
     // window shown so far takes it up when it is set.
     QApplication::setWindowIcon(OAppIcon::windowIcon());
-    StartupTrace::mark("window icon");
+    window_->addAppMenu();
+    StartupTrace::mark("window icon and menu");
     // The tray: the controller starts the monitor tick. With a tray the app lives on when its
     // window closes; without one the window is the app's only presence and closing it quits.
     statusHost_ = makeStatusItemHost();

@@ -6,11 +6,15 @@
 #include "app/TrayStylePreviews.h"
 #include "design/core/OLocale.h"
 #include "design/core/StringSettings.h"
+#include "infrastructure/OvraEnvironment.h"
 #include "infrastructure/updates/AppBundleInfo.h"
+#include "platform/kernel/ProgramFile.h"
 #include "platform/settings/Defaults.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFontDatabase>
+#include <QThreadPool>
 
 #include <cstring>
 #include <iostream>
@@ -35,12 +39,21 @@ int OvraMain::run(int argc, char** argv) {
     // Headless modes never touch the display.
     const bool gui = !mode || !LaunchModes::isHeadless(*mode);
 
+    // The normal start wires its services on a worker while the application object connects
+    // to the display. Its settings store is made here, on the GUI thread its signals belong to.
+    if (!mode) OvraEnvironment::startLive({.defaults = Defaults::openUserDefaults(), .program = runningProgramFile()});
+    StartupTrace::mark("services started");
+
     std::unique_ptr<QCoreApplication> app;
     if (gui)
         app = std::make_unique<QApplication>(argc, argv);
     else
         app = std::make_unique<QCoreApplication>(argc, argv);
     StartupTrace::mark("application object");
+    // The installed font families are read (the font configuration parsed, its caches mapped)
+    // on a worker while this thread goes on; the first text measured waits only for what is
+    // left of it. The application object waits for the pool's workers before it ends.
+    if (gui) QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });
     QCoreApplication::setApplicationName(QStringLiteral("Ovra"));
     // Matches the installed desktop entry, so the desktop shows the entry's name and icon for
     // the window.
@@ -57,7 +70,10 @@ int OvraMain::run(int argc, char** argv) {
     StartupTrace::mark("tray style previews");
 
     AppDelegate delegate;
-    if (const auto status = delegate.applicationDidFinishLaunching(QCoreApplication::arguments())) return *status;
+    if (const auto status = delegate.applicationDidFinishLaunching(QCoreApplication::arguments())) {
+        OvraEnvironment::dropStartedLive();
+        return *status;
+    }
     return QCoreApplication::exec();
 }
 

@@ -1,22 +1,50 @@
 #include "infrastructure/OvraEnvironment.h"
 
 #include "common/Paths.h"
+#include "domain/CleaningEngine.h"
 #include "domain/DefaultSafetyEngine.h"
+#include "domain/ScanCoordinator.h"
+#include "infrastructure/cleaning/HistoryStore.h"
+#include "infrastructure/cleaning/IgnoreListStore.h"
 #include "infrastructure/cleaning/LocalFileSystemService.h"
+#include "infrastructure/hardware/HardwareProfileService.h"
+#include "infrastructure/monitoring/AlertRuleStore.h"
+#include "infrastructure/monitoring/LiveMetricsSampler.h"
+#include "infrastructure/monitoring/MetricsEngine.h"
+#include "infrastructure/monitoring/MetricsHistoryStore.h"
+#include "infrastructure/monitoring/ProcessSampler.h"
+#include "infrastructure/monitoring/SensorReader.h"
+#include "infrastructure/network/NetworkInfoService.h"
 #include "infrastructure/scanning/DeepScanner.h"
+#include "infrastructure/scanning/DiskTreeScanner.h"
+#include "infrastructure/scanning/DuplicatesScanner.h"
 #include "infrastructure/scanning/LargeFilesScanner.h"
 #include "infrastructure/scanning/PrivacyScanner.h"
+#include "infrastructure/scanning/SimilarImagesScanner.h"
 #include "infrastructure/scanning/SystemJunkScanner.h"
 #include "infrastructure/scanning/ThreatScanner.h"
 #include "infrastructure/scanning/TrashScanner.h"
+#include "infrastructure/system/HelperProxy.h"
+#include "infrastructure/system/MaintenanceRunner.h"
+#include "infrastructure/system/OptimizationService.h"
+#include "infrastructure/system/ShredderService.h"
+#include "infrastructure/system/SystemApps.h"
+#include "infrastructure/system/UninstallerService.h"
+#include "infrastructure/updates/AppBundleInfo.h"
+#include "infrastructure/updates/AppUpdateService.h"
+#include "infrastructure/updates/DefinitionsUpdateService.h"
 #include "infrastructure/updates/UpdateChecker.h"
+#include "platform/desktop/PermissionsManager.h"
 #include "platform/privileged/DpkgDatabase.h"
 #include "platform/privileged/FlatpakSystemHelper.h"
 #include "platform/privileged/PackageKitClient.h"
+#include "platform/settings/Defaults.h"
 
 #include <QCoreApplication>
 
 #include <array>
+#include <future>
+#include <mutex>
 #include <optional>
 
 namespace ovra {
@@ -40,20 +68,61 @@ std::shared_ptr<ScannerModule> libraryScanner(const ModuleID& id, const Definiti
 
 } // namespace
 
-std::shared_ptr<OvraEnvironment> OvraEnvironment::live() { return live(LiveOptions{}); }
+namespace {
+
+// The build startLive() began, until live() takes it.
+struct StartedLive {
+    std::mutex mutex;
+    std::future<std::shared_ptr<OvraEnvironment>> environment;
+};
+
+StartedLive& startedLive() {
+    static StartedLive started;
+    return started;
+}
+
+std::future<std::shared_ptr<OvraEnvironment>> takeStartedLive() {
+    auto& started = startedLive();
+    const std::lock_guard lock(started.mutex);
+    return std::move(started.environment);
+}
+
+} // namespace
+
+std::shared_ptr<OvraEnvironment> OvraEnvironment::live() {
+    if (auto started = takeStartedLive(); started.valid()) return started.get();
+    return live(LiveOptions{});
+}
+
+void OvraEnvironment::startLive(LiveOptions options) {
+    auto& started = startedLive();
+    const std::lock_guard lock(started.mutex);
+    started.environment = std::async(std::launch::async, [options = std::move(options)] { return live(options); });
+}
+
+void OvraEnvironment::dropStartedLive() {
+    if (auto started = takeStartedLive(); started.valid()) started.wait();
+}
 
 std::shared_ptr<OvraEnvironment> OvraEnvironment::live(const LiveOptions& options) {
     Components components;
-    components.defaults = Defaults::openUserDefaults();
-    components.definitionsUpdater = DefinitionsUpdateService::live(DefinitionsLibrary::bundled(), options.definitionsConfig);
+    components.defaults = options.defaults ? options.defaults : Defaults::openUserDefaults();
+    const auto orSystem = [](const std::filesystem::path& file, const char* system) {
+        return file.empty() ? std::filesystem::path(system) : file;
+    };
+    components.definitionsUpdater = DefinitionsUpdateService::live(
+        DefinitionsLibrary::bundled(), orSystem(options.definitionsConfig, DefinitionsUpdateService::systemConfigurationFile));
     components.definitions = components.definitionsUpdater->currentLibrary();
     components.home = homeFolder();
     components.safety = std::make_shared<DefaultSafetyEngine>(components.home);
     components.fs = std::make_shared<LocalFileSystemService>();
-    components.bundleInfo = AppBundleInfo::load(options.appConfig);
+    components.bundleInfo = AppBundleInfo::load(orSystem(options.appConfig, AppBundleInfo::systemConfigurationFile));
     // The daemon admits only the installed program beside which its units lie.
-    const QString program = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
-    if (!program.isEmpty()) components.helper = HelperProxy::makeSystem(program.toStdString());
+    const std::filesystem::path program =
+        !options.program.empty()       ? options.program
+        : QCoreApplication::instance() ? std::filesystem::path(QCoreApplication::applicationFilePath().toStdString())
+                                       : std::filesystem::path();
+    if (!program.empty()) components.helper = HelperProxy::makeSystem(program);
     return std::make_shared<OvraEnvironment>(std::move(components));
 }
 

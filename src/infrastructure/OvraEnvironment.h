@@ -5,42 +5,50 @@
 // (except the metrics engine, made on first read on the GUI thread); each service guards its
 // own state.
 //
-#include "domain/CleaningEngine.h"
 #include "domain/DefinitionsLibrary.h"
-#include "domain/FileSystemService.h"
 #include "domain/ModuleID.h"
-#include "domain/SafetyEngine.h"
-#include "domain/ScanCoordinator.h"
-#include "domain/ScannerModule.h"
-#include "infrastructure/cleaning/HistoryStore.h"
-#include "infrastructure/cleaning/IgnoreListStore.h"
-#include "infrastructure/hardware/HardwareProfileService.h"
-#include "infrastructure/monitoring/AlertRuleStore.h"
-#include "infrastructure/monitoring/LiveMetricsSampler.h"
-#include "infrastructure/monitoring/MetricsEngine.h"
-#include "infrastructure/monitoring/MetricsHistoryStore.h"
-#include "infrastructure/monitoring/SensorReader.h"
-#include "infrastructure/network/NetworkInfoService.h"
-#include "infrastructure/scanning/DiskTreeScanner.h"
-#include "infrastructure/scanning/DuplicatesScanner.h"
-#include "infrastructure/scanning/SimilarImagesScanner.h"
-#include "infrastructure/system/HelperProxy.h"
-#include "infrastructure/system/MaintenanceRunner.h"
-#include "infrastructure/system/OptimizationService.h"
-#include "infrastructure/system/ShredderService.h"
-#include "infrastructure/system/UninstallerService.h"
-#include "infrastructure/updates/AppBundleInfo.h"
-#include "infrastructure/updates/AppUpdateService.h"
-#include "infrastructure/updates/DefinitionsUpdateService.h"
-#include "platform/desktop/PermissionsManager.h"
-#include "platform/settings/Defaults.h"
+#include "infrastructure/network/NetworkSources.h"
+#include "platform/files/PropertyList.h"
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <unordered_map>
 
 namespace ovra {
 
+class AlertRuleStore;
+class AppUpdateService;
+class CleaningEngine;
+class Defaults;
+class DefinitionsUpdateService;
+class DiskTreeScanner;
+class DuplicatesScanner;
+class FileSystemService;
+class HardwareProfileService;
+class HelperProxy;
+class HistoryStore;
+class HttpFetcher;
+class IgnoreListStore;
+class LiveMetricsSampler;
+class MaintenanceRunner;
+class MetricsEngine;
+class MetricsHistoryStore;
+class MetricsSampler;
+class NetworkInfoService;
+class OptimizationService;
+class PermissionsManager;
+class ProcessSampler;
+class SafetyEngine;
+class ScanCoordinator;
+class ScannerModule;
+class SensorReader;
+class ShredderService;
+class SimilarImagesScanner;
+class SystemAppRemover;
+class SystemApps;
+class UninstallerService;
 class UpdateChecker;
 
 class OvraEnvironment {
@@ -78,15 +86,29 @@ public:
     fixedScanners(const std::shared_ptr<FileSystemService>& fs, const std::shared_ptr<SafetyEngine>& safety,
                   const std::filesystem::path& home);
 
-    // The system configuration files live() reads.
+    // The system configuration files live() reads; empty: the system's own
+    // (DefinitionsUpdateService::systemConfigurationFile, AppBundleInfo::systemConfigurationFile).
     struct LiveOptions {
-        std::filesystem::path definitionsConfig = DefinitionsUpdateService::systemConfigurationFile;
-        std::filesystem::path appConfig = AppBundleInfo::systemConfigurationFile;
+        std::filesystem::path definitionsConfig;
+        std::filesystem::path appConfig;
+        // The user's settings store; empty: opened here.
+        std::shared_ptr<Defaults> defaults;
+        // The installed program the privileged daemon admits; empty: the application object's.
+        std::filesystem::path program;
     };
 
-    // The user's settings, home folder and active definitions, every service wired.
+    // The user's settings, home folder and active definitions, every service wired. Takes what
+    // startLive() built when it was called.
     static std::shared_ptr<OvraEnvironment> live();
     static std::shared_ptr<OvraEnvironment> live(const LiveOptions& options);
+    // Starts building live(options) on a worker, so that the services are wired while the
+    // application object connects to the display; the next live() takes the result, waiting
+    // for it when needed. The settings store is made by the caller (its signals belong to the
+    // GUI thread), and the program is named when no application object exists yet.
+    static void startLive(LiveOptions options);
+    // Waits for a build that startLive() began and live() never took, and drops it: a process
+    // that ends without the app model (a second copy) calls it before it returns.
+    static void dropStartedLive();
     explicit OvraEnvironment(Components components);
     ~OvraEnvironment();
 

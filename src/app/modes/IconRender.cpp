@@ -8,6 +8,7 @@
 #include "features/menubar/MenuMetricPanel.h"
 #include "features/model/AppModel.h"
 #include "infrastructure/OvraEnvironment.h"
+#include "platform/settings/Defaults.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

@@ -10,6 +10,7 @@
 #include "features/model/PageContext.h"
 #include "features/shell/SidebarView.h"
 #include "infrastructure/OvraEnvironment.h"
+#include "platform/settings/Defaults.h"
 
 #include <QCoreApplication>
 #include <QEvent>

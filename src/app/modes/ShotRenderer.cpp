@@ -7,6 +7,7 @@
 #include "features/shell/PageRoute.h"
 #include "features/spacemap/SunburstView.h"
 #include "infrastructure/OvraEnvironment.h"
+#include "platform/settings/Defaults.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -15,6 +15,7 @@
 #include "features/kit/TaskCompletionView.h"
 #include "features/model/PageContext.h"
 #include "infrastructure/OvraEnvironment.h"
+#include "infrastructure/updates/AppUpdateService.h"
 #include "infrastructure/updates/FeedLocation.h"
 
 #include <QDesktopServices>

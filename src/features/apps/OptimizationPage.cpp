@@ -12,13 +12,14 @@
 #include "domain/ByteCount.h"
 #include "features/apps/OptimizationModel.h"
 #include "features/apps/ToolWidgets.h"
-#include "features/kit/ShadowRoom.h"
 #include "features/kit/NoticeDialog.h"
 #include "features/kit/PageScrollArea.h"
+#include "features/kit/ShadowRoom.h"
 #include "features/kit/TaskCompletionView.h"
 #include "features/model/PageContext.h"
 #include "infrastructure/OvraEnvironment.h"
 #include "infrastructure/monitoring/ProcessSampler.h"
+#include "infrastructure/system/OptimizationService.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -5,6 +5,9 @@
 #include "features/model/AppEvents.h"
 #include "infrastructure/BackgroundCall.h"
 #include "infrastructure/OvraEnvironment.h"
+#include "infrastructure/cleaning/HistoryStore.h"
+#include "infrastructure/system/SystemApps.h"
+#include "infrastructure/system/UninstallerService.h"
 
 #include <algorithm>
 

@@ -27,15 +27,18 @@
 #include "infrastructure/BackgroundCall.h"
 #include "infrastructure/OvraEnvironment.h"
 #include "infrastructure/cleaning/HistoryStore.h"
+#include "infrastructure/monitoring/LiveMetricsSampler.h"
 
 #include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <utility>
 
 namespace ovra {
@@ -97,9 +100,17 @@ public:
         update();
     }
     double progress() const { return progress_; }
+    // Runs once, when the effect is first asked to draw while nothing of its source shows yet.
+    void onFirstFrame(std::function<void()> start) { firstFrame_ = std::move(start); }
 
 protected:
     void draw(QPainter* painter) override {
+        // Transparent: the source is not drawn at all (a window's first frame has no time for
+        // a picture of the whole dashboard that would not show).
+        if (progress_ <= 0) {
+            if (auto start = std::exchange(firstFrame_, nullptr)) start();
+            return;
+        }
         QPoint offset;
         const QPixmap shot = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
         if (shot.isNull()) return;
@@ -121,6 +132,7 @@ protected:
 
 private:
     double progress_ = 1;
+    std::function<void()> firstFrame_;
 };
 
 namespace {
@@ -159,11 +171,16 @@ void SmartScanDashboard::showEvent(QShowEvent* event) {
     if (*appeared_) return;
     *appeared_ = true;
     if (OMotion::reduceMotion()) return;
+    // The spring starts with the first frame that shows the dashboard's place, so it is seen
+    // whole however long the window takes to draw that frame.
     appear_.jump(0);
-    appear_.setTarget(1, OFrameClock::now());
     effect_->setProgress(0);
     effect_->setEnabled(true);
-    ticker_->kick();
+    effect_->onFirstFrame([this] {
+        appear_.setTarget(1, OFrameClock::now());
+        QTimer::singleShot(0, ticker_, &OTicker::kick);
+    });
+    update();
 }
 
 double SmartScanDashboard::entrance() const { return *appeared_ ? appear_.value(OFrameClock::now()) : 0; }

@@ -7,6 +7,8 @@
 #include "features/model/AppEvents.h"
 #include "infrastructure/BackgroundCall.h"
 #include "infrastructure/OvraEnvironment.h"
+#include "infrastructure/cleaning/HistoryStore.h"
+#include "infrastructure/system/ShredderService.h"
 
 #include <QApplication>
 #include <QStandardPaths>

@@ -6,6 +6,7 @@
 #include "features/model/PageContext.h"
 #include "features/shell/PageRoute.h"
 #include "infrastructure/OvraEnvironment.h"
+#include "infrastructure/monitoring/MetricsEngine.h"
 
 namespace ovra {
 

@@ -1,6 +1,9 @@
 #include "features/hardware/HardwareSources.h"
 
 #include "infrastructure/OvraEnvironment.h"
+#include "infrastructure/hardware/HardwareProfileService.h"
+#include "infrastructure/monitoring/LiveMetricsSampler.h"
+#include "infrastructure/monitoring/SensorReader.h"
 #include "infrastructure/network/NetworkInfoService.h"
 #include "platform/kernel/ProcFs.h"
 

@@ -6,6 +6,7 @@
 #include "design/OTransaction.h"
 #include "design/core/Localization.h"
 #include "design/core/OLocale.h"
+#include "domain/SafetyEngine.h"
 #include "features/model/AppEvents.h"
 #include "features/model/FailureBox.h"
 #include "features/model/ModuleSessionViewModel.h"
@@ -13,8 +14,11 @@
 #include "infrastructure/BackgroundCall.h"
 #include "infrastructure/OvraEnvironment.h"
 #include "infrastructure/cleaning/ThreatRemediation.h"
+#include "infrastructure/monitoring/AlertRuleStore.h"
 #include "infrastructure/system/Notifier.h"
 #include "platform/desktop/DBusNotificationCenter.h"
+#include "platform/desktop/PermissionsManager.h"
+#include "platform/settings/Defaults.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -5,6 +5,7 @@
 #include "infrastructure/BackgroundCall.h"
 #include "infrastructure/OvraEnvironment.h"
 #include "infrastructure/monitoring/AlertValues.h"
+#include "platform/settings/Defaults.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,13 @@
+#include "domain/FileSystemService.h"
 #include "features/model/MonitorSources.h"
 #include "infrastructure/OvraEnvironment.h"
+#include "infrastructure/monitoring/LiveMetricsSampler.h"
+#include "infrastructure/monitoring/MetricsHistoryStore.h"
+#include "infrastructure/monitoring/ProcessSampler.h"
 #include "infrastructure/network/NetworkInfoService.h"
 #include "infrastructure/system/Notifier.h"
 #include "platform/desktop/DBusNotificationCenter.h"
+#include "platform/settings/Defaults.h"
 
 namespace ovra {
 

@@ -1,6 +1,8 @@
 #include "features/model/ScanProvider.h"
 
 #include "design/core/Localization.h"
+#include "domain/ScanCoordinator.h"
+#include "domain/ScannerModule.h"
 #include "features/model/FailureBox.h"
 #include "infrastructure/OvraEnvironment.h"
 

@@ -1,8 +1,17 @@
 #include "features/model/SessionServices.h"
 
+#include "domain/CleaningEngine.h"
+#include "domain/FileSystemService.h"
+#include "features/model/AppEvents.h"
 #include "features/model/LiveCleaningPorts.h"
+#include "infrastructure/BackgroundCall.h"
 #include "infrastructure/OvraEnvironment.h"
+#include "infrastructure/cleaning/HistoryStore.h"
+#include "infrastructure/cleaning/IgnoreListStore.h"
+#include "infrastructure/system/Notifier.h"
 #include "platform/desktop/FileManagerReveal.h"
+#include "platform/desktop/PermissionsManager.h"
+#include "platform/files/FileStatus.h"
 
 #include <system_error>
 

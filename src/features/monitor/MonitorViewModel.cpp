@@ -4,7 +4,12 @@
 #include "features/model/SettingsKeys.h"
 #include "infrastructure/BackgroundCall.h"
 #include "infrastructure/OvraEnvironment.h"
+#include "infrastructure/hardware/HardwareProfileService.h"
+#include "infrastructure/monitoring/LiveMetricsSampler.h"
 #include "infrastructure/monitoring/MetricsEngine.h"
+#include "infrastructure/monitoring/MetricsHistoryStore.h"
+#include "infrastructure/monitoring/SensorReader.h"
+#include "infrastructure/network/NetworkInfoService.h"
 #include "platform/settings/Defaults.h"
 
 namespace ovra {

@@ -2,8 +2,8 @@
 
 #include "design/AppAppearance.h"
 #include "design/AppBackground.h"
-#include "design/OEmptyState.h"
 #include "design/OBlur.h"
+#include "design/OEmptyState.h"
 #include "design/OFrameClock.h"
 #include "design/OGhost.h"
 #include "design/OTransaction.h"
@@ -14,6 +14,7 @@
 #include "infrastructure/ModuleCatalog.h"
 #include "infrastructure/OvraEnvironment.h"
 #include "platform/kernel/FreedMemory.h"
+#include "platform/settings/Defaults.h"
 
 #include <QEvent>
 #include <QPaintEvent>

@@ -32,12 +32,17 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent) : QMainWindow(parent), 
     quit_->setShortcutContext(Qt::ApplicationShortcut);
     quit_->setMenuRole(QAction::QuitRole);
     connect(quit_, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    // The commands live on as shortcuts of the window.
+    addAction(settings_);
+    addAction(quit_);
+}
+
+void MainWindow::addAppMenu() {
+    if (menuWidget()) return;
     auto* menu = menuBar()->addMenu(QStringLiteral("Ovra"));
     menu->addAction(settings_);
     menu->addAction(quit_);
-    menuBar()->hide(); // the title bar stays clean; the commands live on as shortcuts
-    addAction(settings_);
-    addAction(quit_);
+    menuBar()->hide(); // the title bar stays clean
 }
 
 } // namespace ovra

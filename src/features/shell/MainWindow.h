@@ -16,6 +16,10 @@ class MainWindow : public QMainWindow {
 public:
     explicit MainWindow(AppModel& model, QWidget* parent = nullptr);
 
+    // The app menu with both commands (kept hidden: the title bar stays clean). Its bar reads
+    // the style's images when it is made, so the app adds it after the first frame.
+    void addAppMenu();
+
     RootView* root() const { return root_; }
     QAction* settingsAction() const { return settings_; }
     QAction* quitAction() const { return quit_; }

@@ -7,6 +7,7 @@
 #include "features/shell/PageRoute.h"
 #include "features/spacemap/SpaceMapPage.h"
 #include "infrastructure/OvraEnvironment.h"
+#include "infrastructure/scanning/DiskTreeScanner.h"
 
 #include <QApplication>
 #include <QCoreApplication>

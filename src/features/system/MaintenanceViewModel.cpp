@@ -3,6 +3,7 @@
 #include "design/core/Localization.h"
 #include "infrastructure/BackgroundCall.h"
 #include "infrastructure/OvraEnvironment.h"
+#include "infrastructure/system/HelperProxy.h"
 #include "infrastructure/system/MaintenanceRunner.h"
 
 namespace ovra {

@@ -23,6 +23,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Whether `settings` holds `value` at `key` already: the same value, or the text the file keeps
+// for a plain value (the INI reader gives back a boolean or a number as its text).
+bool holds(const QSettings& settings, const QString& key, const QVariant& value) {
+    if (!settings.contains(key)) return false;
+    const QVariant current = settings.value(key);
+    if (current == value) return true;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return current.typeId() == QMetaType::QString && current.toString() == value.toString();
+    default: return false;
+    }
+}
+
 // Makes `file` a place QSettings may write to without writing through anything: QSaveFile
 // follows a link and would replace whatever it points to (a device node, as root). A link is
 // replaced by a regular copy of what it showed (its target keeps its bytes); anything else
@@ -223,8 +240,14 @@ std::optional<QByteArray> Defaults::data(const QString& key) const {
 void Defaults::setValue(const QString& key, const QVariant& value) {
     {
         QMutexLocker lock(&mutex_);
-        settings_->setValue(key, value);
+        // Every write waits for the disk. What the file holds now is read first (nothing is
+        // pending, so nothing is written), and a value it holds already (a setting restored as
+        // the app starts) is not written again.
         saveLocked();
+        if (!holds(*settings_, key, value)) {
+            settings_->setValue(key, value);
+            saveLocked();
+        }
     }
     emit changed(key);
 }

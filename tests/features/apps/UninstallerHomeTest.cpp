@@ -6,6 +6,7 @@
 #include "domain/CleaningEngine.h"
 #include "features/apps/UninstallerModel.h"
 #include "infrastructure/OvraEnvironment.h"
+#include "infrastructure/cleaning/HistoryStore.h"
 #include "model/SessionRig.h"
 #include "platform/FakePackageKit.h"
 #include "platform/settings/Defaults.h"

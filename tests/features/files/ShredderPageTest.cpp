@@ -2,12 +2,13 @@
 #include "design/OButton.h"
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
-#include "features/kit/ConfirmationDialog.h"
 #include "features/files/ShredderPage.h"
+#include "features/kit/ConfirmationDialog.h"
 #include "features/kit/FeatureLabel.h"
 #include "features/kit/TaskCompletionView.h"
 #include "hardware/HardwareShots.h"
 #include "infrastructure/OvraEnvironment.h"
+#include "infrastructure/cleaning/HistoryStore.h"
 #include "platform/settings/Defaults.h"
 
 #include <QAbstractButton>

@@ -27,6 +27,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -501,6 +503,23 @@ TEST_F(MainWindowTest, SettingsCommandOpensTheSettingsPage) {
     action->trigger();
     EXPECT_EQ(m->selection(), ModuleID::settings);
     EXPECT_EQ(std::string(pageName(window.root()->detail()->route().kind)), "SettingsView");
+}
+
+// The window has no menu bar until the app adds its menu (after the first frame); then one
+// hidden bar with one menu holding both commands, however often it is added.
+TEST_F(MainWindowTest, TheAppMenuIsAddedOnceAndStaysHidden) {
+    auto m = model();
+    MainWindow window(*m);
+    EXPECT_EQ(window.menuWidget(), nullptr);
+    window.addAppMenu();
+    window.addAppMenu();
+    auto* bar = qobject_cast<QMenuBar*>(window.menuWidget());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isHidden());
+    ASSERT_EQ(bar->actions().size(), 1);
+    auto* menu = bar->actions().front()->menu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->actions(), (QList<QAction*>{window.settingsAction(), window.quitAction()}));
 }
 
 TEST_F(MainWindowTest, FooterShowsTheHomeVolumeAndTheAppearanceSwitch) {

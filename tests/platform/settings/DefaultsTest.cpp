@@ -50,6 +50,41 @@ TEST(Defaults, ChangedSignalNamesTheKey) {
     EXPECT_EQ(spy.at(0).at(0).toString(), "ovra.lang");
 }
 
+// A value the file holds already is not written again (every write waits for the disk), also
+// when the file gives it back as text; a value changed outside since is written.
+TEST(Defaults, TheSameValueAgainWritesNothing) {
+    test::TempDir t;
+    const auto file = t / "Ovra.conf";
+    // Every write puts a new file in place of the old one.
+    const auto inode = [&file] {
+        struct stat st {};
+        return ::stat(file.c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+    };
+    Defaults d(QString::fromStdString(file.native()));
+    QSignalSpy spy(&d, &Defaults::changed);
+    d.setValue("ovra.onboarded", true);
+    d.setValue("ovra.count", 3);
+    d.setValue("ovra.lang", "en");
+    const auto written = inode();
+    d.setValue("ovra.onboarded", true);
+    d.setValue("ovra.count", 3);
+    d.setValue("ovra.lang", "en");
+    EXPECT_EQ(inode(), written);
+    EXPECT_EQ(spy.count(), 6) << "every call still announces its key";
+
+    Defaults again(QString::fromStdString(file.native())); // reads "true" and "3" as text
+    again.setValue("ovra.onboarded", true);
+    again.setValue("ovra.count", 3);
+    EXPECT_EQ(inode(), written);
+    again.setValue("ovra.count", 4);
+    EXPECT_NE(inode(), written);
+
+    again.setValue("ovra.lang", "fr"); // `d` still holds "en" from before
+    d.setValue("ovra.lang", "en");
+    EXPECT_EQ(Defaults(QString::fromStdString(file.native())).stringValue("ovra.lang"), "en");
+    EXPECT_EQ(Defaults(QString::fromStdString(file.native())).intValue("ovra.count"), 4);
+}
+
 namespace {
 std::vector<std::filesystem::path> damagedBeside(const std::filesystem::path& file) {
     std::vector<std::filesystem::path> out;
