@@ -33,9 +33,7 @@ using ovra::test::TempDir;
 
 namespace {
 
-QString artifactsDir() {
-    return ovra::test::artifactsDir();
-}
+using test::artifactsDir;
 
 // A machine of 8 cores (4 performance, 4 efficiency) with a busy moment now and then.
 class FixtureSource : public MetricsSource {
