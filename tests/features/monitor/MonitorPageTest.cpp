@@ -387,7 +387,7 @@ TEST(MonitorLiveDot, FramesFollowTheEasedPulseInStepsThatLookAlike) {
         }
         EXPECT_GE((radius(drawn) - radius(from)) * opacity(from), most / 2);
         // Never faster than 12 frames a second, the fixed rate the pulse had before.
-        if (k > 0) EXPECT_GE((start - lastStart) * OLiveDot::period, 0.08);
+        if (k > 0) { EXPECT_GE((start - lastStart) * OLiveDot::period, 0.08); }
         // The repainted square holds the drawn ring with its pen.
         const QRectF r = PulseDot::frameRect(k, {0, 0}, dot);
         EXPECT_GE(r.width() / 2, radius(drawn) + 0.75);
