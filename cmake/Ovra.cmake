@@ -19,9 +19,33 @@ function(ovra_library name)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
-  target_compile_options(${name} PRIVATE -Wall -Wextra)
+  ovra_warnings(${name})
   ovra_precompile(${name} "${ARG_PCH}")
 endfunction()
+
+# Every target compiles with -Wall -Wextra; with OVRA_WERROR (the CI build) a warning fails it.
+# Two of g++ 12's reports are not faults, and those two stay off:
+# - -Wmissing-field-initializers: a designated initializer that leaves a member to its default
+#   constructor (`{.timeout = 20s}` of a struct with a std::string) is reported as missing one;
+# - -Wrestrict and -Wstringop-overflow: a short string literal assigned to a std::string, inlined
+#   at -O2, is reported as an overlapping copy beyond the largest possible object (inside
+#   libstdc++'s basic_string::_M_replace; one report, under either name).
+set(OVRA_WARNINGS -Wall -Wextra)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND OVRA_WARNINGS -Wno-missing-field-initializers -Wno-restrict -Wno-stringop-overflow)
+endif()
+if(OVRA_WERROR)
+  list(APPEND OVRA_WARNINGS -Werror)
+endif()
+
+function(ovra_warnings target)
+  target_compile_options(${target} PRIVATE ${OVRA_WARNINGS})
+endfunction()
+
+# The same for every target defined below the calling folder (the tests, the benchmarks).
+macro(ovra_folder_warnings)
+  add_compile_options(${OVRA_WARNINGS})
+endmacro()
 
 # Precompiled headers: "std" for the Qt-free libraries, "qt_widgets" for the widget ones.
 function(ovra_precompile target kind)

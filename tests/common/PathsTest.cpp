@@ -23,7 +23,7 @@ TEST(Paths, StandardizedAbsoluteTextTable) {
         const std::string t(text);
         const bool expected = !t.empty() && t.front() == '/' && standardized(t).native() == t;
         EXPECT_EQ(isStandardizedAbsolute(t), expected) << t;
-        if (expected) EXPECT_EQ(componentsOfStandardized(t), pathComponents(t)) << t;
+        if (expected) { EXPECT_EQ(componentsOfStandardized(t), pathComponents(t)) << t; }
     }
 }
 

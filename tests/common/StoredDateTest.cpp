@@ -19,7 +19,7 @@ TEST(StoredDate, NumbersOutsideTheClocksRangeAreNoDate) {
         SCOPED_TRACE(c.stored);
         const auto date = storedReferenceDate(c.stored);
         EXPECT_EQ(date.has_value(), c.date);
-        if (date) EXPECT_DOUBLE_EQ(toReferenceSeconds(*date), c.stored);
+        if (date) { EXPECT_DOUBLE_EQ(toReferenceSeconds(*date), c.stored); }
     }
 }
 

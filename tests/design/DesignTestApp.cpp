@@ -2,7 +2,6 @@
 #include "DesignTestSupport.h"
 
 #include <QApplication>
-#include <QDir>
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,10 +11,6 @@
 std::unique_ptr<QCoreApplication> ovraTestMakeApp(int& argc, char** argv) { return std::make_unique<QApplication>(argc, argv); }
 
 namespace ovra::test {
-
-QString artifactPath(const QString& fileName) {
-    return QDir(ovra::test::artifactsDir()).filePath(fileName);
-}
 
 QImage renderWidget(QWidget& w, QSize size, const QColor& fill) {
     if (size.isValid()) w.resize(size);

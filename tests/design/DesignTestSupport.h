@@ -2,6 +2,7 @@
 
 #include "design/AppAppearance.h"
 #include "design/OTheme.h"
+#include "testkit/Artifacts.h"
 
 #include <QColor>
 #include <QImage>
@@ -11,9 +12,6 @@
 #include <cstdlib>
 
 namespace ovra::test {
-
-// Where PNG sheets go: $OVRA_ARTIFACTS, else the test's working folder.
-QString artifactPath(const QString& fileName);
 
 // Shows w offscreen at size and renders it (with children) over fill.
 QImage renderWidget(QWidget& w, QSize size = {}, const QColor& fill = Qt::transparent);

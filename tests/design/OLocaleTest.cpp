@@ -158,7 +158,7 @@ TEST_F(OLocaleLookup, QtsOwnTextsFollowTheInterfaceLanguage) {
     EXPECT_EQ(open(), "Öffnen");
     // Every language the app offers has Qt's catalogue, except English, Qt's own.
     for (const OLang lang : OLang::allCases())
-        if (lang != OLang::system && lang != OLang::en) EXPECT_TRUE(QtTranslations::apply(lang)) << lang.id();
+        if (lang != OLang::system && lang != OLang::en) { EXPECT_TRUE(QtTranslations::apply(lang)) << lang.id(); }
     EXPECT_FALSE(QtTranslations::apply(OLang::en));
     EXPECT_EQ(cancel(), "Cancel");
     OLocale::setCurrent(OLang::system);

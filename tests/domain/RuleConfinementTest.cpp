@@ -167,7 +167,7 @@ TEST(RuleConfinement, ItemsOfRulesLieOnlyWhereJunkLives) {
         SCOPED_TRACE(c.location);
         const auto reason = safety.originDenyReason(location, c.origin);
         EXPECT_EQ(!reason.has_value(), c.allowed);
-        if (reason) EXPECT_EQ(*reason, RuleConfinement::kReasonOutside);
+        if (reason) { EXPECT_EQ(*reason, RuleConfinement::kReasonOutside); }
     }
     // Ovra's data where XDG puts it, outside the home.
     EXPECT_TRUE(safety.originDenyReason(dir / "xdg-data/Ovra/history.json", rule));

@@ -110,6 +110,33 @@ bool grabScreen(const QString& display, const QString& file, const QProcessEnvir
     return run.status == 0 && QFile::exists(file);
 }
 
+bool startProgram(QProcess& app, const QProcessEnvironment& env, const QStringList& arguments) {
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.start(QStringLiteral(OVRA_BINARY), arguments);
+    return app.waitForStarted(10000);
+}
+
+QString waitForMainWindow(const QProcess& app, const QProcessEnvironment& env, int ms) {
+    QString window;
+    waitFor(
+        [&] {
+            window = runTool("xdotool", {"search", "--onlyvisible", "--name", "^Ovra$"}, env).out.section('\n', 0, 0).trimmed();
+            return !window.isEmpty() || app.state() != QProcess::Running;
+        },
+        ms);
+    return window;
+}
+
+bool quitWithShortcut(QProcess& app, const QString& window, const QProcessEnvironment& env) {
+    for (int press = 0; press < 5 && !window.isEmpty(); ++press) {
+        runTool("xdotool", {"windowfocus", "--sync", window}, env);
+        runTool("xdotool", {"key", "--clearmodifiers", "ctrl+q"}, env);
+        if (app.waitForFinished(4000)) return true;
+    }
+    return false;
+}
+
 } // namespace ovra::test
 
 // Run by grabScreen in a child on the virtual display: saves the whole screen.

@@ -55,4 +55,15 @@ QStringList visibleWindows(const QProcessEnvironment& env, const QStringList& qu
 // The screen of `display` saved to `file` by this test binary run as a child on that display.
 bool grabScreen(const QString& display, const QString& file, const QProcessEnvironment& env);
 
+// Starts the built program with `arguments` in `env`, its output and errors merged.
+bool startProgram(QProcess& app, const QProcessEnvironment& env, const QStringList& arguments = {});
+
+// The id of the program's main window (visible, titled "Ovra") once it is on screen, or an empty
+// string when none came within `ms` or the program ended first.
+QString waitForMainWindow(const QProcess& app, const QProcessEnvironment& env, int ms = 30000);
+
+// Quits the program as a user does: the quit shortcut in its focused window, pressed again after
+// a while should a key press land before the focus (five tries). Whether the program ended.
+bool quitWithShortcut(QProcess& app, const QString& window, const QProcessEnvironment& env);
+
 } // namespace ovra::test

@@ -2,9 +2,9 @@
 #include "app/SingleInstance.h"
 #include "app/modes/HeadlessModes.h"
 #include "testkit/TempDir.h"
+#include "testkit/Wait.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QSignalSpy>
 
@@ -85,9 +85,7 @@ TEST(SingleInstance, SecondClaimActivatesTheFirst) {
     // The second copy blocks while it connects, so it runs on a thread of its own here.
     std::optional<SingleInstance::Role> secondRole;
     std::thread second([&] { secondRole = SingleInstance(path).claim(); });
-    QElapsedTimer clock;
-    clock.start();
-    while (activated.isEmpty() && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ovra::test::waitUntil([&] { return !activated.isEmpty(); }, 5000);
     second.join();
     EXPECT_EQ(secondRole, SingleInstance::Role::secondary);
     EXPECT_EQ(activated.size(), 1);

@@ -1,6 +1,5 @@
 #include "AppModelFixture.h"
-
-#include <QElapsedTimer>
+#include "testkit/Wait.h"
 
 #include <gtest/gtest.h>
 #include <mutex>
@@ -12,10 +11,7 @@ using namespace std::chrono_literals;
 namespace {
 // Runs the event loop until `done`, for at most five seconds.
 bool waitFor(const std::function<bool()>& done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
+    return waitUntil(done, 5000);
 }
 } // namespace
 
@@ -159,9 +155,9 @@ TEST(MonitorTick, RecordsAPointEveryTickAndFlushesEveryThirtiethCall) {
     auto model = f.makeModel();
     for (int call = 2; call <= 90; ++call) {
         model->refreshMetrics();
-        if (call == 29) EXPECT_EQ(f.machine->flushes, 0);
-        if (call == 30) EXPECT_EQ(f.machine->flushes, 1);
-        if (call == 59) EXPECT_EQ(f.machine->flushes, 1);
+        if (call == 29) { EXPECT_EQ(f.machine->flushes, 0); }
+        if (call == 30) { EXPECT_EQ(f.machine->flushes, 1); }
+        if (call == 59) { EXPECT_EQ(f.machine->flushes, 1); }
     }
     EXPECT_EQ(f.machine->flushes, 3);
     ASSERT_EQ(f.machine->recorded.size(), 90u);
@@ -185,7 +181,7 @@ TEST(MonitorTick, AlertsFireOnceTheBreachLastedItsDurationAndNeverWithoutAValue)
     f.machine->next.cpuUsage = 0.95; // no battery, no GPU reading
     for (int i = 0; i < 5; ++i) {    // 0, 4, 8 s: still short of 10 s
         model->refreshMetrics();
-        if (i < 3) EXPECT_TRUE(f.machine->alerts.empty()) << i;
+        if (i < 3) { EXPECT_TRUE(f.machine->alerts.empty()) << i; }
         f.now += 4s;
     }
     ASSERT_EQ(f.machine->alerts.size(), 1u); // fired once at 12 s, then the cool-down holds

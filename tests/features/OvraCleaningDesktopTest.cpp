@@ -28,8 +28,6 @@ using ovra::test::waitFor;
 using ovra::test::runTool;
 using Geometry = ovra::test::WindowGeometry;
 
-fs::path artifacts() { return ovra::test::artifactsDir().toStdString(); }
-
 QImage grab(const QString& display, const QString& file, const QProcessEnvironment& env) {
     ovra::test::grabScreen(display, file, env);
     return QImage(file);
@@ -80,27 +78,16 @@ TEST_P(OvraCleaningDesktop, DuplicatesCleanIntoTheTrashAndUndoPutsEveryFileBack)
     const auto env = ovra::test::fixtureEnvironment(display.name(), homePath);
 
     QProcess app;
-    app.setProcessEnvironment(env);
-    app.setProcessChannelMode(QProcess::MergedChannels);
-    app.start(QStringLiteral(OVRA_BINARY),
-              {QStringLiteral("--open=duplicates"), QStringLiteral("--appearance=") + QString::fromStdString(scheme)});
-    ASSERT_TRUE(app.waitForStarted(10000));
+    ASSERT_TRUE(ovra::test::startProgram(
+        app, env, {QStringLiteral("--open=duplicates"), QStringLiteral("--appearance=") + QString::fromStdString(scheme)}));
     const auto output = [&] { return app.readAllStandardOutput().toStdString(); };
     const auto shot = [&](const std::string& name) {
-        return grab(display.name(),
-                    QString::fromStdString((artifacts() / ("desktop-duplicates-" + name + "-" + scheme + ".png")).string()), env);
+        return grab(display.name(), ovra::test::artifactPath(QString::fromStdString("desktop-duplicates-" + name + "-" + scheme + ".png")),
+                    env);
     };
 
-    QString window;
-    ASSERT_TRUE(
-        waitFor(
-            [&] {
-                window = runTool("xdotool", {"search", "--onlyvisible", "--name", "^Ovra$"}, env).out.section('\n', 0, 0).trimmed();
-                return !window.isEmpty() || app.state() != QProcess::Running;
-            },
-            30000) &&
-        !window.isEmpty())
-        << output();
+    const QString window = ovra::test::waitForMainWindow(app, env);
+    ASSERT_FALSE(window.isEmpty()) << output();
     std::optional<Geometry> g;
     ASSERT_TRUE(waitFor([&] { return (g = ovra::test::windowGeometry(window, env)).has_value(); }, 10000));
     const QPoint spot = cleanButtonSpot(*g);
@@ -174,12 +161,7 @@ TEST_P(OvraCleaningDesktop, DuplicatesCleanIntoTheTrashAndUndoPutsEveryFileBack)
     EXPECT_TRUE(ovra::test::trashEntries(trash).empty());
     shot("undone");
 
-    bool ended = false;
-    for (int press = 0; press < 5 && !ended; ++press) {
-        runTool("xdotool", {"windowfocus", "--sync", window}, env);
-        runTool("xdotool", {"key", "--clearmodifiers", "ctrl+q"}, env);
-        ended = app.waitForFinished(4000);
-    }
+    const bool ended = ovra::test::quitWithShortcut(app, window, env);
     if (!ended) {
         app.kill();
         app.waitForFinished();

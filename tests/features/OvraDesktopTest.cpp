@@ -3,7 +3,6 @@
 #include "DesktopSession.h"
 #include "testkit/TempDir.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -55,22 +54,12 @@ TEST(OvraDesktop, NewUserSeesTheWindowTheMonitorTicksAndQuitLeavesNothing) {
     const auto env = ovra::test::fixtureEnvironment(display.name(), homePath);
 
     QProcess app;
-    app.setProcessEnvironment(env);
-    app.setProcessChannelMode(QProcess::MergedChannels);
-    app.start(QStringLiteral(OVRA_BINARY), {});
-    ASSERT_TRUE(app.waitForStarted(10000));
+    ASSERT_TRUE(ovra::test::startProgram(app, env));
     const auto output = [&] { return (app.readAllStandardOutput()).toStdString(); };
 
     // The window titled "Ovra" comes on screen.
-    QString window;
-    const bool appeared = waitFor(
-        [&] {
-            const auto search = runTool("xdotool", {"search", "--onlyvisible", "--name", "^Ovra$"}, env);
-            window = search.out.section('\n', 0, 0).trimmed();
-            return !window.isEmpty() || app.state() != QProcess::Running;
-        },
-        30000);
-    ASSERT_TRUE(appeared && !window.isEmpty()) << output();
+    const QString window = ovra::test::waitForMainWindow(app, env);
+    ASSERT_FALSE(window.isEmpty()) << output();
     const auto info = runTool("xwininfo", {"-id", window}, env);
     EXPECT_TRUE(info.out.contains("Map State: IsViewable")) << info.out.toStdString();
     const auto size = [&](const char* field) {
@@ -113,12 +102,7 @@ TEST(OvraDesktop, NewUserSeesTheWindowTheMonitorTicksAndQuitLeavesNothing) {
 
     // Quit as a user does: the quit shortcut in the focused window (pressed again after a
     // while should a key press land before the focus).
-    bool ended = false;
-    for (int press = 0; press < 5 && !ended; ++press) {
-        runTool("xdotool", {"windowfocus", "--sync", window}, env);
-        runTool("xdotool", {"key", "--clearmodifiers", "ctrl+q"}, env);
-        ended = app.waitForFinished(4000);
-    }
+    const bool ended = ovra::test::quitWithShortcut(app, window, env);
     if (!ended) {
         app.kill();
         app.waitForFinished();

@@ -113,8 +113,9 @@ TEST(OvraProcess, DiskBenchWithSmallLimitsPrintsRatesAndStoresTheRun) {
     EXPECT_TRUE(QFileInfo::exists(history)) << history.toStdString();
     // Progress lines, when any came, are "w N MB/s" / "r N MB/s" on standard error only.
     for (const auto& line : r.err.split('\n', Qt::SkipEmptyParts))
-        if (line.startsWith("w ") || line.startsWith("r "))
+        if (line.startsWith("w ") || line.startsWith("r ")) {
             EXPECT_TRUE(QRegularExpression("^[wr] \\d+ MB/s$").match(line).hasMatch()) << line.toStdString();
+        }
 }
 
 TEST(OvraProcess, DiskBenchThatCannotRunPrintsFailedAndExitsOne) {

@@ -114,12 +114,9 @@ TEST(OvraResponsivenessDesktop, EveryPageAnswersWithin200MsOnAHostileHome) {
     env.remove("QT_LOGGING_RULES");
 
     QProcess app;
-    app.setProcessEnvironment(env);
-    app.setProcessChannelMode(QProcess::MergedChannels);
     // "--open" passes the welcome screen, which the unreadable settings would bring up; the
     // space map measures the home (and its 100,000 files) as soon as it is shown.
-    app.start(QStringLiteral(OVRA_BINARY), {QStringLiteral("--open=smart-scan"), QStringLiteral("--autoscan")});
-    ASSERT_TRUE(app.waitForStarted(10000));
+    ASSERT_TRUE(ovra::test::startProgram(app, env, {QStringLiteral("--open=smart-scan"), QStringLiteral("--autoscan")}));
     QByteArray output;
     const auto drain = [&] { output += app.readAllStandardOutput(); };
     const auto probeText = [&] {
@@ -161,13 +158,8 @@ TEST(OvraResponsivenessDesktop, EveryPageAnswersWithin200MsOnAHostileHome) {
     }
     EXPECT_EQ(pages, 17) << report.toStdString();
 
-    bool ended = false;
-    const QString window = ovra::test::runTool("xdotool", {"search", "--onlyvisible", "--name", "^Ovra$"}, env).out.section('\n', 0, 0).trimmed();
-    for (int press = 0; press < 5 && !ended && !window.isEmpty(); ++press) {
-        ovra::test::runTool("xdotool", {"windowfocus", "--sync", window}, env);
-        ovra::test::runTool("xdotool", {"key", "--clearmodifiers", "ctrl+q"}, env);
-        ended = app.waitForFinished(4000);
-    }
+    const QString window = ovra::test::visibleWindows(env, {"--name", "^Ovra$"}).value(0);
+    bool ended = ovra::test::quitWithShortcut(app, window, env);
     if (!ended) {
         app.terminate();
         ended = app.waitForFinished(10000);

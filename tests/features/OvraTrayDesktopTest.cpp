@@ -40,8 +40,6 @@ using ovra::test::runTool;
 using ovra::test::visibleWindows;
 using Geometry = ovra::test::WindowGeometry;
 
-QString artifacts() { return ovra::test::artifactsDir(); }
-
 // User style sheets of the toolkit that paint the standalone tray's bar flat black or light.
 constexpr const char* blackBar = "* { background-color: #000000; background-image: none; }\n";
 constexpr const char* lightBar = "* { background-color: #f2f2f2; background-image: none; }\n";
@@ -129,7 +127,7 @@ protected:
         const auto click = [&] { runTool("xdotool", {"mousemove", QString::number(x), QString::number(y), "click", "1"}, env); };
         click();
         ASSERT_TRUE(waitFor([&] { return !panelShown().isEmpty(); }, 8000)) << app.output();
-        if (shot) grabScreen(display.name(), QDir(artifacts()).filePath(QString::fromLatin1(shot)), env);
+        if (shot) grabScreen(display.name(), ovra::test::artifactPath(QString::fromLatin1(shot)), env);
         click();
         EXPECT_TRUE(waitFor([&] { return panelShown().isEmpty(); }, 8000)) << "the second click closes the panel\n"
                                                                            << app.output();
@@ -153,7 +151,7 @@ protected:
             },
             10000);
         EXPECT_TRUE(kept) << "the panel closed by itself after " << shown.elapsed() << " ms\n" << app.output();
-        grabScreen(display.name(), QDir(artifacts()).filePath(shot), env);
+        grabScreen(display.name(), ovra::test::artifactPath(shot), env);
         return panel;
     }
     // The panel opened at (x, y) stays, then closes on Escape; opened again, on a click at
@@ -165,12 +163,13 @@ protected:
         EXPECT_TRUE(waitFor([&] { return panelShown().isEmpty(); }, 5000)) << "Escape closes the panel\n" << app.output();
         const QString panel = panelOpensAndStays(x, y, panelShown, app, QStringLiteral("menubar-tray-%1-again.png").arg(name));
         if (panel.isEmpty()) return;
-        if (const auto g = ovra::test::windowGeometry(panel, env))
+        if (const auto g = ovra::test::windowGeometry(panel, env)) {
             EXPECT_FALSE(QRect(g->x, g->y, g->w, g->h).contains(elsewhere)) << "the click elsewhere lands on the panel";
+        }
         runTool("xdotool", {"mousemove", QString::number(elsewhere.x()), QString::number(elsewhere.y()), "click", "1"}, env);
         EXPECT_TRUE(waitFor([&] { return panelShown().isEmpty(); }, 5000)) << "a click elsewhere closes the panel\n"
                                                                            << app.output();
-        grabScreen(display.name(), QDir(artifacts()).filePath(QStringLiteral("menubar-tray-%1-closed.png").arg(name)), env);
+        grabScreen(display.name(), ovra::test::artifactPath(QStringLiteral("menubar-tray-%1-closed.png").arg(name)), env);
     }
     // Every question about a single property of the item's menu is answered within a second,
     // for any id and any name (a value, or an error).
@@ -298,7 +297,7 @@ protected:
     BarShot barShot(const Geometry& bar, const QString& name, std::size_t count, int itemGap, bool dark) {
         BarShot out;
         QImage shot;
-        const QString file = QDir(artifacts()).filePath(QStringLiteral("menubar-tray-%1.png").arg(name));
+        const QString file = ovra::test::artifactPath(QStringLiteral("menubar-tray-%1.png").arg(name));
         waitFor(
             [&] {
                 hideMainWindow();
@@ -316,7 +315,7 @@ protected:
                 return out.items.size() >= count && ovra::PanelSchemes::isDark(out.background) == dark;
             },
             30000);
-        shot.save(QDir(artifacts()).filePath(QStringLiteral("menubar-tray-bar-%1.png").arg(name)));
+        shot.save(ovra::test::artifactPath(QStringLiteral("menubar-tray-bar-%1.png").arg(name)));
         if (out.items.size() < count) {
             // What else stood on the screen then: a window over the bar hides items.
             QStringList windows;
@@ -396,7 +395,7 @@ TEST_F(OvraTrayDesktop, ItemsInARealTrayOpenTheirPanelBelowTheClickAndQuit) {
     ASSERT_TRUE(bar);
     // Let the tray fetch and draw the icons, then keep a picture of the bar.
     QImage shot;
-    const QString shotFile = QDir(artifacts()).filePath("menubar-tray-xvfb.png");
+    const QString shotFile = ovra::test::artifactPath("menubar-tray-xvfb.png");
     ASSERT_TRUE(waitFor(
         [&] {
             hideMainWindow();
@@ -409,7 +408,7 @@ TEST_F(OvraTrayDesktop, ItemsInARealTrayOpenTheirPanelBelowTheClickAndQuit) {
         },
         30000))
         << tray.output();
-    shot.save(QDir(artifacts()).filePath("menubar-tray-bar.png"));
+    shot.save(ovra::test::artifactPath("menubar-tray-bar.png"));
 
     const QStringList ovraQuery{"--class", "ovra"};
     // A click on the first item opens a panel window below the bar.
@@ -436,7 +435,7 @@ TEST_F(OvraTrayDesktop, ItemsInARealTrayOpenTheirPanelBelowTheClickAndQuit) {
     EXPECT_GE(pg->y, bar->y + bar->h / 2) << "the panel opens below the tray";
     EXPECT_LE(std::abs(pg->x + pg->w / 2 - clickX), pg->w / 2 + 1) << "the panel stands under the click";
     EXPECT_GE(pg->w, 300);
-    grabScreen(display.name(), QDir(artifacts()).filePath("menubar-tray-panel.png"), env);
+    grabScreen(display.name(), ovra::test::artifactPath("menubar-tray-panel.png"), env);
 
     // The panel's quit button (bottom right) ends the app.
     bool ended = false;
@@ -499,7 +498,7 @@ TEST_F(OvraTrayDesktop, EveryItemHasItsMenuReadsOnDarkAndLightBarsAndTogglesItsP
         const auto windows = visibleWindows(env, trayQuery).size();
         runTool("xdotool", {"mousemove", QString::number(x), QString::number(y), "click", "3"}, env);
         waitFor([&] { return visibleWindows(env, trayQuery).size() > windows; }, 3000);
-        grabScreen(display.name(), QDir(artifacts()).filePath("menubar-tray-menu.png"), env);
+        grabScreen(display.name(), ovra::test::artifactPath("menubar-tray-menu.png"), env);
         runTool("xdotool", {"key", "Escape"}, env);
     }
 

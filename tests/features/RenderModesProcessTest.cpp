@@ -118,11 +118,11 @@ TEST(RenderModes, ArtworkModesWriteTheirFilesAtTheirSizesAndLeaveTheSettingsAlon
             ASSERT_TRUE(images.count(name));
             const QSize got = images.at(name);
             ASSERT_TRUE(got.isValid());
-            if (size.width()) EXPECT_EQ(got.width(), size.width());
-            if (size.height()) EXPECT_EQ(got.height(), size.height());
+            if (size.width()) { EXPECT_EQ(got.width(), size.width()); }
+            if (size.height()) { EXPECT_EQ(got.height(), size.height()); }
             // Strips are wider than high; panels are taller than wide.
-            if (!size.width()) EXPECT_GT(got.width(), 3 * got.height());
-            if (!size.height()) EXPECT_GT(got.height(), got.width());
+            if (!size.width()) { EXPECT_GT(got.width(), 3 * got.height()); }
+            if (!size.height()) { EXPECT_GT(got.height(), got.width()); }
         }
         // The folder holds this mode's files and the earlier modes', nothing else.
         EXPECT_EQ(images.size(), seen.size());
@@ -179,11 +179,12 @@ TEST(RenderModes, LayoutWritesEightSheetsWithTheSidebarAtItsWidth) {
         EXPECT_EQ(at("layout-full"), QSize(2360, 1520));
         EXPECT_EQ(at("layout-sidebar").width(), 496);
         EXPECT_GE(at("layout-sidebar").height(), 1520);
-        if (at("layout-sidebar").height() > 1520)
+        if (at("layout-sidebar").height() > 1520) {
             EXPECT_TRUE(r.err.contains(QStringLiteral("layout-sidebar is %1 pt tall, the window 760: the sheet shows the "
                                                       "whole list, which the window scrolls")
                                            .arg(at("layout-sidebar").height() / 2)))
                 << r.err.toStdString();
+        }
     }
     EXPECT_EQ(home.settings(), before);
 }

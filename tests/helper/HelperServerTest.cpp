@@ -547,7 +547,7 @@ TEST_F(HelperServerTest, HostilePathsNeverReachOutsideTheRoots) {
     EXPECT_EQ(snapshotOutside(t.path(), {caches, logs}), before);
     EXPECT_TRUE(fs::exists(logs / "sub/keep"));
     EXPECT_TRUE(fs::exists(logs / "victim.log"));
-    if (mounted) EXPECT_TRUE(fs::exists(outside / "target/precious"));
+    if (mounted) { EXPECT_TRUE(fs::exists(outside / "target/precious")); }
 
     // The forged line stays inside one escaped field of one entry.
     std::ifstream log(LogStore::file());

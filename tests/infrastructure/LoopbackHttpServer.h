@@ -1,9 +1,10 @@
 #pragma once
 // A one-answer HTTP server on 127.0.0.1 for tests: every request gets the canned response
 // (or none at all, when `silent`). Lives on the test's main thread.
+#include "testkit/Wait.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -55,10 +56,7 @@ private:
 template <class Call>
 auto waitFor(Call call) {
     auto future = std::async(std::launch::async, std::move(call));
-    QElapsedTimer guard;
-    guard.start();
-    while (future.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready && guard.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    waitUntil([&] { return future.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, 20000);
     return future.get();
 }
 

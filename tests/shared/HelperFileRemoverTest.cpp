@@ -34,8 +34,11 @@ int runUnprivileged(const std::function<int()>& body) {
 void giveToNobody(const fs::path& p) {
     if (::geteuid() != 0) return;
     ASSERT_EQ(::lchown(p.c_str(), kNobody, kNobody), 0);
-    if (fs::is_directory(fs::symlink_status(p)))
-        for (const auto& e : fs::recursive_directory_iterator(p)) ASSERT_EQ(::lchown(e.path().c_str(), kNobody, kNobody), 0);
+    if (fs::is_directory(fs::symlink_status(p))) {
+        for (const auto& e : fs::recursive_directory_iterator(p)) {
+            ASSERT_EQ(::lchown(e.path().c_str(), kNobody, kNobody), 0);
+        }
+    }
 }
 
 class Remover : public ::testing::Test {

@@ -72,7 +72,7 @@ TEST(HelperProtocol, RequestsOutOfBoundsAreRefusedWhateverTheirShape) {
         SCOPED_TRACE(c.body.substr(0, 120));
         const auto decoded = HelperProtocol::decodeRequest(c.body);
         EXPECT_EQ(std::holds_alternative<HelperRequest>(decoded), c.accepted);
-        if (!c.accepted) EXPECT_FALSE(std::get<std::string>(decoded).empty());
+        if (!c.accepted) { EXPECT_FALSE(std::get<std::string>(decoded).empty()); }
     }
     // The largest list the bounds allow, escaped throughout, still fits one request.
     const std::vector<std::string> fullest(HelperProtocol::maxRequestPaths, std::string(HelperProtocol::maxPathBytes, '"'));

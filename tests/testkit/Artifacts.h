@@ -14,4 +14,9 @@ inline QString artifactsDir() {
     return out;
 }
 
+// The path of `fileName` in the artifacts folder.
+inline QString artifactPath(const QString& fileName) {
+    return QDir(artifactsDir()).filePath(fileName);
+}
+
 } // namespace ovra::test

@@ -32,7 +32,6 @@ namespace ovra {
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 
 // The helper banner's tinted rounded background.
 class BannerSurface : public QWidget {

@@ -131,7 +131,7 @@ std::vector<InstalledApp> UninstallerService::listApps() const {
         for (const auto& entry : fs_->contentsOfDirectory(root)) {
             const std::string path = entry.string();
             if (hasExtension(entry, ".app")) {
-                InstalledApp app{path, entry.stem().string(), path, entry, 0, InstalledApp::Origin::user, {}};
+                InstalledApp app{.id = path, .name = entry.stem().string(), .bundleID = path, .url = entry};
                 if (const auto info = bundleInfo(entry)) {
                     if (const auto* id = info->find("CFBundleIdentifier"); id && id->string()) app.bundleID = *id->string();
                     if (const auto* n = info->find("CFBundleDisplayName"); n && n->string())
@@ -141,7 +141,7 @@ std::vector<InstalledApp> UninstallerService::listApps() const {
                 }
                 add(std::move(app));
             } else if (hasExtension(entry, ".AppImage")) {
-                add({path, entry.stem().string(), path, entry, 0, InstalledApp::Origin::user, {}});
+                add({.id = path, .name = entry.stem().string(), .bundleID = path, .url = entry});
             }
         }
     }

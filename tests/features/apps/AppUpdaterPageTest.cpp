@@ -8,24 +8,19 @@
 #include "infrastructure/SourceLanguage.h"
 #include "infrastructure/cleaning/LocalFileSystemService.h"
 #include "testkit/TempDir.h"
+#include "testkit/Wait.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 
 #include <gtest/gtest.h>
 
 namespace ovra {
 namespace {
 
+// Round trips to the loopback server on a busy machine: up to 15 s.
 template <class Pred>
-bool waitUntil(Pred pred) {
-    QDeadlineTimer deadline(15000);
-    while (!pred()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
+bool waitUntil(Pred&& pred) {
+    return test::waitUntil(pred, 15000);
 }
 
 QByteArray appcast(const std::string& version) {

@@ -13,10 +13,9 @@
 #include "infrastructure/system/OptimizationService.h"
 #include "platform/kernel/UserProcesses.h"
 #include "testkit/TempDir.h"
+#include "testkit/Wait.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QLabel>
 #include <QMessageBox>
 
@@ -29,15 +28,7 @@
 namespace ovra {
 namespace {
 
-template <class Pred>
-bool waitUntil(Pred pred) {
-    QDeadlineTimer deadline(10000);
-    while (!pred()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
+using test::waitUntil;
 
 // Identifiers above the kernel's largest: a quit request for them can reach no real process.
 constexpr int kEditor = 5000100, kViewer = 5000200, kFlat = 5000300;

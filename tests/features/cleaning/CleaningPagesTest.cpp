@@ -25,7 +25,6 @@
 #include "testkit/TempDir.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QTest>
 #include <QUrl>
 
@@ -50,13 +49,8 @@ struct ReduceMotion {
 
 // Real scans on a busy machine: turn the event loop for up to two minutes.
 template <class Pred>
-bool waitLong(Pred pred) {
-    QDeadlineTimer deadline(120000);
-    while (!pred()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
+bool waitLong(Pred&& pred) {
+    return waitUntil(pred, 120000);
 }
 
 std::string readAll(const fs::path& p) {
@@ -64,10 +58,6 @@ std::string readAll(const fs::path& p) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-fs::path artifacts() {
-    return ovra::test::artifactsDir().toStdString();
 }
 
 void shoot(QWidget* view, const std::string& name) {
@@ -80,7 +70,7 @@ void shoot(QWidget* view, const std::string& name) {
         view->update();
         QApplication::processEvents();
         const QImage shot = view->grab().toImage();
-        EXPECT_TRUE(shot.save(QString::fromStdString((artifacts() / (name + "-" + scheme + ".png")).string())));
+        EXPECT_TRUE(shot.save(artifactPath(QString::fromStdString(name + "-" + scheme + ".png"))));
     }
 }
 
@@ -135,7 +125,7 @@ protected:
 void shootNow(QWidget* view, const std::string& name, const char* scheme) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QImage shot = view->grab().toImage();
-    EXPECT_TRUE(shot.save(QString::fromStdString((artifacts() / (name + "-" + scheme + ".png")).string())));
+    EXPECT_TRUE(shot.save(artifactPath(QString::fromStdString(name + "-" + scheme + ".png"))));
 }
 
 void setScheme(QWidget* view, const char* scheme) {

@@ -318,7 +318,7 @@ TEST(HardwarePage, LongMachineNamesAreShownWholeInEveryLanguage) {
                 EXPECT_EQ(page.heroSubtitle().toStdString(), std::string(m.chip) + " · " + m.memory);
                 EXPECT_EQ(cutTexts(page).join(u8(" | ")).toStdString(), "");
                 if (width == 560 && m.name[0] == 'P')
-                    page.grab().save(QDir(artifactsFolder())
+                    page.grab().save(QDir(ovra::test::artifactsDir())
                                          .filePath(QStringLiteral("hardware-long-name-%1-%2.png")
                                                        .arg(QString::fromUtf8(lang.id().data(), qsizetype(lang.id().size())))
                                                        .arg(&m - machines)));

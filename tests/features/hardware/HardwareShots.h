@@ -6,17 +6,12 @@
 #include "design/OFrameClock.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QImage>
 #include <QVBoxLayout>
 
 #include <cstdlib>
 
 namespace ovra::test {
-
-inline QString artifactsFolder() {
-    return ovra::test::artifactsDir();
-}
 
 // The page on the canvas at `size`, drawn at rest; returns the images' paths.
 inline QStringList shootLightAndDark(QWidget* page, QSize size, const QString& name) {
@@ -38,7 +33,7 @@ inline QStringList shootLightAndDark(QWidget* page, QSize size, const QString& n
         for (int k = 0; k < 3; ++k) QApplication::processEvents();
         const QImage shot = host.grab().toImage();
         const QString path =
-            QDir(artifactsFolder()).filePath(QStringLiteral("%1-%2.png").arg(name, a == AppAppearance::dark ? "dark" : "light"));
+            ovra::test::artifactPath(QStringLiteral("%1-%2.png").arg(name, a == AppAppearance::dark ? "dark" : "light"));
         if (shot.save(path)) paths << path;
     }
     OFrameClock::pin(std::nullopt);

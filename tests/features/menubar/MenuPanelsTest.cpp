@@ -530,7 +530,7 @@ TEST_F(MenuPanelsTest, LargeRingsKeepTheirStrokeAndCentreTheirLabel) {
             EXPECT_TRUE(ring->parentWidget()->rect().contains(stroke))
                 << "ring at " << ring->x() << "," << ring->y() << " in " << ring->parentWidget()->width() << "x"
                 << ring->parentWidget()->height();
-            if (auto* centre = ring->center()) EXPECT_EQ(centre->geometry().center(), ring->rect().center());
+            if (auto* centre = ring->center()) { EXPECT_EQ(centre->geometry().center(), ring->rect().center()); }
         }
         EXPECT_EQ(large, metric == MenuMetric::memory ? 2 : 1);
     }

@@ -535,7 +535,7 @@ TEST(ModuleSessionClean, RunsRecordsAndAnnouncesByIntentAndOutcome) {
         std::vector<DeleteIntent> runs;
         for (const auto& p : rig.plans) runs.push_back(p.intent);
         EXPECT_EQ(runs, c.runs);
-        if (c.ordinary && c.admin) EXPECT_FALSE(rig.plans[0].items[0].requiresHelper);
+        if (c.ordinary && c.admin) { EXPECT_FALSE(rig.plans[0].items[0].requiresHelper); }
 
         ASSERT_TRUE(s->lastReport());
         const auto records = rig.records();
@@ -696,7 +696,7 @@ TEST(ModuleSessionUndo, ItemsBackElsewhereCountAsBackAndAreTold) {
         EXPECT_FALSE(s->lastReport());             // nothing left to undo
         const auto records = rig.records();
         ASSERT_EQ(records.size(), c.recordsLeft);
-        if (!records.empty()) EXPECT_TRUE(records[0].restorable.empty());
+        if (!records.empty()) { EXPECT_TRUE(records[0].restorable.empty()); }
         s->setUndoFailedAlert(false);
         EXPECT_FALSE(s->undoOutcome());
     }

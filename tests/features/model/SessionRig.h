@@ -3,9 +3,7 @@
 // notifier and ignore list, and providers that answer at once or wait for the test.
 #include "features/model/LiveCleaningPorts.h"
 #include "features/model/ModuleSessionViewModel.h"
-
-#include <QCoreApplication>
-#include <QDeadlineTimer>
+#include "testkit/Wait.h"
 
 #include <atomic>
 #include <future>
@@ -15,17 +13,6 @@
 #include <vector>
 
 namespace ovra::test {
-
-// Turns the event loop until `pred` holds (at most 10 s of waiting for events).
-template <class Pred>
-bool waitUntil(Pred pred) {
-    QDeadlineTimer deadline(10000);
-    while (!pred()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
 
 inline CleanableItem item(const std::string& path, std::int64_t size, SafetyLevel safety = SafetyLevel::safe,
                           bool requiresHelper = false) {

@@ -35,9 +35,7 @@ using ovra::test::TempDir;
 
 namespace {
 
-QString artifactsDir() {
-    return ovra::test::artifactsDir();
-}
+using test::artifactsDir;
 
 // A machine of 8 cores (4 performance, 4 efficiency) with a busy moment now and then.
 class FixtureSource : public MetricsSource {
@@ -391,7 +389,7 @@ TEST(MonitorLiveDot, FramesFollowTheEasedPulseInStepsThatLookAlike) {
         }
         EXPECT_GE((radius(drawn) - radius(from)) * opacity(from), most / 2);
         // Never faster than 12 frames a second, the fixed rate the pulse had before.
-        if (k > 0) EXPECT_GE((start - lastStart) * OLiveDot::period, 0.08);
+        if (k > 0) { EXPECT_GE((start - lastStart) * OLiveDot::period, 0.08); }
         // The repainted square holds the drawn ring with its pen.
         const QRectF r = PulseDot::frameRect(k, {0, 0}, dot);
         EXPECT_GE(r.width() / 2, radius(drawn) + 0.75);

@@ -34,10 +34,6 @@
 namespace ovra {
 namespace {
 
-QString artifacts() {
-    return ovra::test::artifactsDir();
-}
-
 QStringList texts(const QWidget* root, const QString& name) {
     QStringList out;
     for (const QLabel* l : root->findChildren<QLabel*>(name))
@@ -403,7 +399,7 @@ TEST_F(SettingsPreviewTest, EverySymbolOfThePageIsDrawnNotAPlaceholder) {
         int x = 0;
         for (const auto& name : names) OSymbol::draw(p, QRectF(4 + 56 * x++, 4, 48, 48), name, QColor(0x30, 0x34, 0x48));
     }
-    sheet.save(artifacts() + QStringLiteral("/settings-symbols.png"));
+    sheet.save(test::artifactsDir() + QStringLiteral("/settings-symbols.png"));
     for (const auto& name : names) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(OSymbol::has(name));
@@ -432,7 +428,7 @@ TEST_F(SettingsPreviewTest, PickersFollowTheAppearance) {
         EXPECT_EQ(list.color(QPalette::Text), OColor::textPrimary.resolve(dark));
         picker.showPopup();
         EXPECT_EQ(picker.view()->palette().color(QPalette::Base), OColor::surface.resolve(dark));
-        picker.view()->window()->grab().save(artifacts() + (dark ? QStringLiteral("/settings-picker-open-dark.png")
+        picker.view()->window()->grab().save(test::artifactsDir() + (dark ? QStringLiteral("/settings-picker-open-dark.png")
                                                                  : QStringLiteral("/settings-picker-open-light.png")));
         picker.hidePopup();
     }
@@ -464,7 +460,7 @@ TEST_F(SettingsPreviewTest, TileSheetLightAndDark) {
         sheet.resize(600, 320);
         QPixmap shot(sheet.size());
         sheet.render(&shot);
-        EXPECT_TRUE(shot.save(artifacts() + (dark ? QStringLiteral("/settings-style-tiles-dark.png")
+        EXPECT_TRUE(shot.save(test::artifactsDir() + (dark ? QStringLiteral("/settings-style-tiles-dark.png")
                                                   : QStringLiteral("/settings-style-tiles-light.png"))));
     }
 }

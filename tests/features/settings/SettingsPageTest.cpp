@@ -1,4 +1,5 @@
 #include "testkit/Artifacts.h"
+#include "testkit/Wait.h"
 #include "../AppModelFixture.h"
 #include "app/TrayStylePreviews.h"
 #include "design/AppAppearance.h"
@@ -17,7 +18,6 @@
 #include "platform/settings/Defaults.h"
 
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QUrl>
 #include <QLabel>
@@ -259,9 +259,7 @@ TEST_F(SettingsPageTest, ANewVersionOpensOnlyOnTheUsersClick) {
     for (int round = 0; round < 2; ++round) {
         page.checkForUpdate();
         EXPECT_TRUE(page.checkingUpdate());
-        QDeadlineTimer deadline(10000);
-        while (page.checkingUpdate() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        ovra::test::waitUntil([&] { return !page.checkingUpdate(); });
         ASSERT_FALSE(page.checkingUpdate());
         EXPECT_EQ(feed->calls.load(), round + 1);
         EXPECT_EQ(page.updateMessage(), QStringLiteral("发现新版本 9.0，点击前往下载。"));
@@ -313,9 +311,7 @@ TEST_F(SettingsPageTest, AboutLinksOpenTheSitesPagesAndAnUpdateCheckKeepsTheScro
     check->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(bar->value(), position);
-    QDeadlineTimer deadline(10000);
-    while (page.checkingUpdate() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    ovra::test::waitUntil([&] { return !page.checkingUpdate(); });
     QCoreApplication::processEvents();
     EXPECT_EQ(bar->value(), position);
 

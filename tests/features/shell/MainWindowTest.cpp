@@ -368,10 +368,11 @@ TEST_F(MainWindowTest, OpenSwitchScrollsTheSelectedRowIntoView) {
         auto* bar = scroll->verticalScrollBar();
         for (auto* row : sidebar->tiles()) {
             const QRect inView(row->mapTo(viewport, QPoint(0, 0)), row->size());
-            if (!viewport->rect().contains(inView))
+            if (!viewport->rect().contains(inView)) {
                 EXPECT_TRUE(bar->maximum() > 0 && bar->isVisible()) << row->meta().id.rawValue << " is out of view and the list does not scroll";
+            }
         }
-        if (size.isValid()) EXPECT_GT(bar->maximum(), 0) << "the list fits: nothing to scroll";
+        if (size.isValid()) { EXPECT_GT(bar->maximum(), 0) << "the list fits: nothing to scroll"; }
         auto* row = sidebar->tile(last);
         ASSERT_NE(row, nullptr);
         const QRect inView(row->mapTo(viewport, QPoint(0, 0)), row->size());

@@ -132,7 +132,7 @@ TEST(SunburstArcs, HitTestingInvertsTheLayout) {
         SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
         const auto hit = hitTestSunburst(arcs, g, c.dx, c.dy);
         EXPECT_EQ(hit.kind, c.kind);
-        if (c.name) EXPECT_EQ(arcs[static_cast<std::size_t>(hit.arc)].node->name, c.name);
+        if (c.name) { EXPECT_EQ(arcs[static_cast<std::size_t>(hit.arc)].node->name, c.name); }
     }
 }
 
@@ -235,7 +235,7 @@ TEST(Squarify, AreasProportionalWithoutOverlapOnRealisticSizes) {
         }
         EXPECT_NEAR(covered, 900.0 * 600.0, 1e-3);
         // Bisection keeps the items of a sorted folder far from slivers.
-        if (n <= 12) EXPECT_LT(worstAspect, 12.0) << "round " << round;
+        if (n <= 12) { EXPECT_LT(worstAspect, 12.0) << "round " << round; }
     }
 }
 
@@ -299,7 +299,7 @@ TEST(TreemapLabels, WhiteOnlyWhereItReachesFourPointFiveToOne) {
         QColor opaque = label;
         opaque.setAlpha(255);
         EXPECT_EQ(opaque, c.white ? QColor(Qt::white) : dark);
-        if (!c.white) EXPECT_LT(contrastRatio(composited(QColor(255, 255, 255, qRound(c.opacity * 255)), c.tile), c.tile), 4.5);
+        if (!c.white) { EXPECT_LT(contrastRatio(composited(QColor(255, 255, 255, qRound(c.opacity * 255)), c.tile), c.tile), 4.5); }
     }
     // Every colour of the palette on the light canvas now reads at 4.5:1 or better.
     for (std::uint32_t hex : {0x7C97F2u, 0xA790F0u, 0xC79AE8u, 0xE6A6CEu, 0x86E6DCu, 0x8FB0FFu, 0xCBB0FFu, 0xAEC2FFu}) {

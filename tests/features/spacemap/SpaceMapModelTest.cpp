@@ -1,8 +1,8 @@
 #include "SpaceMapTree.h"
 #include "features/spacemap/SpaceMapModel.h"
+#include "testkit/Wait.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <condition_variable>
 #include <gtest/gtest.h>
@@ -52,13 +52,7 @@ struct GatedScanner {
     }
 };
 
-template <class Pred>
-bool settleUntil(Pred pred) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return pred();
-}
+using ovra::test::waitUntil;
 
 void settle() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
@@ -90,7 +84,7 @@ TEST(SpaceMapModel, DrillStackAndPop) {
     SpaceMapModel m(scanner.function(), {.home = "/data/home"});
     m.scan();
     scanner.release(1);
-    ASSERT_TRUE(settleUntil([&] { return !m.isScanning(); }));
+    ASSERT_TRUE(waitUntil([&] { return !m.isScanning(); }));
     ASSERT_TRUE(m.root());
     // Replace the scanned tree by a deeper one through a second scan is not needed: drill uses
     // the nodes of the root's tree, so graft a known tree in its place.
@@ -142,11 +136,11 @@ TEST(SpaceMapModel, ProgressOfAnEarlierOrEndedScanIsDropped) {
     m.scan();
     scanner.waitStarted(1);
     scanner.progress(0)(ScanProgress{std::nullopt, "Documents", 100});
-    ASSERT_TRUE(settleUntil([&] { return m.scannedBytes() == 100; }));
+    ASSERT_TRUE(waitUntil([&] { return m.scannedBytes() == 100; }));
     EXPECT_EQ(m.scanMessage(), "Documents");
 
     scanner.progress(0)(ScanProgress{std::nullopt, "", 150}); // an empty message keeps the last one
-    ASSERT_TRUE(settleUntil([&] { return m.scannedBytes() == 150; }));
+    ASSERT_TRUE(waitUntil([&] { return m.scannedBytes() == 150; }));
     EXPECT_EQ(m.scanMessage(), "Documents");
 
     // A second scan restarts the counters; late reports of the first run must not show.
@@ -156,14 +150,14 @@ TEST(SpaceMapModel, ProgressOfAnEarlierOrEndedScanIsDropped) {
     scanner.waitStarted(2);
     scanner.progress(0)(ScanProgress{std::nullopt, "Old", 999});
     scanner.progress(1)(ScanProgress{std::nullopt, "New", 7});
-    ASSERT_TRUE(settleUntil([&] { return m.scannedBytes() == 7; }));
+    ASSERT_TRUE(waitUntil([&] { return m.scannedBytes() == 7; }));
     settle();
     EXPECT_EQ(m.scannedBytes(), 7);
     EXPECT_EQ(m.scanMessage(), "New");
 
     // Only the second tree is ever published, whichever run returns first.
     scanner.release(2);
-    ASSERT_TRUE(settleUntil([&] { return !m.isScanning(); }));
+    ASSERT_TRUE(waitUntil([&] { return !m.isScanning(); }));
     settle();
     ASSERT_TRUE(m.root());
     EXPECT_EQ(m.root()->name, "home#1");
@@ -185,7 +179,7 @@ TEST(SpaceMapModel, CancelReturnsToIdleAndDropsTheTree) {
     SpaceMapModel m(scanner.function(), {.home = "/data/home"});
     m.scan();
     scanner.release(1);
-    ASSERT_TRUE(settleUntil([&] { return m.root() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return m.root() != nullptr; }));
 
     m.scan();
     EXPECT_TRUE(m.isScanning());
@@ -215,6 +209,6 @@ TEST(SpaceMapModel, ChooseFolderScansOnlyWhenOneIsChosen) {
     EXPECT_TRUE(m.isScanning());
     EXPECT_EQ(m.scanRoot(), "/data/other");
     scanner.release(1);
-    ASSERT_TRUE(settleUntil([&] { return !m.isScanning(); }));
+    ASSERT_TRUE(waitUntil([&] { return !m.isScanning(); }));
     EXPECT_EQ(scanner.s->urls.at(0), "/data/other");
 }

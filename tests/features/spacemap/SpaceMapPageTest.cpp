@@ -9,11 +9,10 @@
 #include "features/spacemap/TreemapView.h"
 #include "platform/settings/Defaults.h"
 #include "testkit/TempDir.h"
+#include "testkit/Wait.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
 
@@ -60,17 +59,7 @@ std::shared_ptr<DiskNode> demoHome() {
         "/home");
 }
 
-QString artifactsDir() {
-    return ovra::test::artifactsDir();
-}
-
-template <class Pred>
-bool settleUntil(Pred pred) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return pred();
-}
+using ovra::test::waitUntil;
 
 class SpaceMapPageTest : public ::testing::Test {
 protected:
@@ -92,7 +81,7 @@ protected:
 
     static void scanAndWait(SpaceMapPage& page) {
         page.model().scan();
-        ASSERT_TRUE(settleUntil([&] { return !page.model().isScanning(); }));
+        ASSERT_TRUE(waitUntil([&] { return !page.model().isScanning(); }));
     }
 
     static int arcIndex(const SunburstView& view, const std::string& name) {
@@ -118,7 +107,7 @@ protected:
         shot.setDevicePixelRatio(2);
         shot.fill(OColor::canvasTop.resolve(dark));
         page.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
-        EXPECT_TRUE(shot.save(QDir(artifactsDir()).filePath(name)));
+        EXPECT_TRUE(shot.save(artifactPath(name)));
     }
 };
 
@@ -239,7 +228,7 @@ TEST_F(SpaceMapPageTest, AutoscanStartsOnlyWithoutTreeOrScan) {
     EXPECT_TRUE(page->model().isScanning());
     EXPECT_EQ(page->content()->objectName(), "scanningView");
     EXPECT_EQ(page->header()->subtitleLabel()->text(), oLoc(QStringLiteral("正在分析空间")));
-    ASSERT_TRUE(settleUntil([&] { return !page->model().isScanning(); }));
+    ASSERT_TRUE(waitUntil([&] { return !page->model().isScanning(); }));
     const auto tree = page->model().root();
     page->hide();
     page->show();

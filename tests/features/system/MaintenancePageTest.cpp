@@ -7,10 +7,9 @@
 #include "features/system/MaintenancePage.h"
 #include "features/system/MaintenanceViewModel.h"
 #include "infrastructure/SourceLanguage.h"
+#include "testkit/Wait.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QMessageBox>
 
 #include <atomic>
@@ -23,16 +22,8 @@
 namespace ovra {
 namespace {
 
-// Turns the event loop until `pred` holds (at most 10 s of waiting for events).
-template <class Pred>
-bool waitUntil(Pred pred) {
-    QDeadlineTimer deadline(10000);
-    while (!pred()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
+using test::waitUntil;
+
 using S = HelperProxy::Status;
 
 // A runner and a daemon client that answer from tables and record what they were asked.

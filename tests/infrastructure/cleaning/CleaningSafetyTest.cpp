@@ -174,10 +174,11 @@ TEST(CleaningSafety, RacingLinkSwapNeverReachesTheDecoy) {
         for (const auto& e : fs::directory_iterator(h.trash / "files", ec)) EXPECT_NE(slurp(e.path()), "decoy");
         // Once the folder stays in place, the real item goes. (During the race a busy machine
         // may move it between every check and act, so no round need have found it in place.)
-        if (fs::is_symlink(h.cache / "swap"))
+        if (fs::is_symlink(h.cache / "swap")) {
             ASSERT_EQ(::syscall(SYS_renameat2, AT_FDCWD, (h.cache / "swap").c_str(), AT_FDCWD, (h.cache / "alt").c_str(),
                                 RENAME_EXCHANGE),
                       0);
+        }
         h.refill();
         c.run(h);
         EXPECT_NE(::faccessat(h.realFd, "item", F_OK, AT_SYMLINK_NOFOLLOW), 0);

@@ -238,7 +238,7 @@ TEST(HistoryStore, FilesAndRecordsBeyondTheBoundsAreKeptAsideUnread) {
         HistoryStore store(t.path());
         const auto records = store.recent(10);
         ASSERT_EQ(records.size(), c.records) << c.name;
-        if (c.records) EXPECT_EQ(records[0].id, good) << c.name;
+        if (c.records) { EXPECT_EQ(records[0].id, good) << c.name; }
         EXPECT_TRUE(asideFiles(t).empty()) << c.name;
         store.record("new", 1, 1, {});
         const auto aside = asideFiles(t);
@@ -356,7 +356,7 @@ TEST(HistoryStore, FreedTotalFollowsWhatTheUndosLeft) {
         if (c.cleanups == 2) {
             ASSERT_NE(it, records.end());
             EXPECT_EQ(it->partlyUndone, c.partly);
-            if (c.partly) EXPECT_EQ(it->restorable, c.kept);
+            if (c.partly) { EXPECT_EQ(it->restorable, c.kept); }
         }
     }
 }

@@ -147,7 +147,7 @@ TEST(HostileRules, ALibraryOfHostileEntriesYieldsNothingOutsideTheAllowedPlaces)
         for (const auto& item : offered(h, definitions)) {
             found.insert(item.url);
             EXPECT_NE(item.origin, ItemOrigin::chosen) << item.url;
-            if (item.url.filename() == "cookies.sqlite") EXPECT_EQ(item.origin, ItemOrigin::privacyRule);
+            if (item.url.filename() == "cookies.sqlite") { EXPECT_EQ(item.origin, ItemOrigin::privacyRule); }
         }
         EXPECT_EQ(found, allowed);
     }

@@ -94,7 +94,7 @@ TEST(UndoOutcome, EachItemSaysWhatBecameOfItAndTheRecordFollows) {
             const auto& item = report.restorable[i];
             const bool back = c.items[i] == M::nothing || c.items[i] == M::putBack;
             EXPECT_EQ(fs::exists(item.originalURL), back) << item.originalURL;
-            if (back) EXPECT_EQ(readFile(item.originalURL).value_or(""), item.originalURL.filename().string());
+            if (back) { EXPECT_EQ(readFile(item.originalURL).value_or(""), item.originalURL.filename().string()); }
         }
         EXPECT_FALSE(fs::exists(home / "elsewhere.txt")); // never put where the info file points now
 

@@ -1,7 +1,7 @@
 #include "infrastructure/monitoring/MetricsEngine.h"
+#include "testkit/Wait.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <atomic>
 #include <functional>
@@ -46,10 +46,7 @@ public:
 
 // Runs the event loop until `done` or two seconds pass.
 bool waitFor(const std::function<bool()>& done, int ms = 2000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
+    return test::waitUntil(done, ms);
 }
 
 } // namespace

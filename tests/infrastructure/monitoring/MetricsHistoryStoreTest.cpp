@@ -155,7 +155,7 @@ TEST(MetricsHistoryStore, CorruptAndOversizedFilesAreKeptAside) {
             if (e.path().filename().native().starts_with("h.json.damaged-")) aside.push_back(e.path());
         ASSERT_EQ(aside.size(), 1u) << c.name;
         EXPECT_EQ(std::filesystem::file_size(aside[0]), size) << c.name;
-        if (!c.grownTo) EXPECT_EQ(*readFile(aside[0]), c.content) << c.name;
+        if (!c.grownTo) { EXPECT_EQ(*readFile(aside[0]), c.content) << c.name; }
         store.record(at(kNow), kNow);
         store.flush();
         store.waitForWrites();

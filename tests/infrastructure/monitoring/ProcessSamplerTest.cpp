@@ -62,8 +62,8 @@ TEST(ProcessSampler, SharesComeFromTheSecondCall) {
     writeProcess(d, 60, "new", 500 + kTicks, 1);
     auto third = sampler.sample(10);
     for (const auto& p : third.byCPU) {
-        if (p.id == 30) EXPECT_EQ(p.cpuPercent, 0);
-        if (p.id == 60) EXPECT_DOUBLE_EQ(p.cpuPercent, 100);
+        if (p.id == 30) { EXPECT_EQ(p.cpuPercent, 0); }
+        if (p.id == 60) { EXPECT_DOUBLE_EQ(p.cpuPercent, 100); }
     }
 }
 

@@ -262,7 +262,7 @@ TEST(DuplicatesScanner, StopsEarlyWithoutError) {
         },
         during.get_token());
     ASSERT_LE(result.groups.size(), 1u);
-    if (!result.groups.empty()) EXPECT_LT(result.groups[0].items.size(), 20u);
+    if (!result.groups.empty()) { EXPECT_LT(result.groups[0].items.size(), 20u); }
     EXPECT_EQ(reports.back().fraction, 1.0); // every started hash still reports
 }
 
@@ -335,8 +335,9 @@ TEST(DuplicatesScanner, HolesReadAsTheZerosTheyAre) {
             const int fd = ::open((s.dir / name).c_str(), O_CREAT | O_WRONLY, 0644);
             ASSERT_GE(fd, 0);
             ASSERT_EQ(::ftruncate(fd, size), 0);
-            if (name != "hole-a" && name != "hole-b")
+            if (name != "hole-a" && name != "hole-b") {
                 ASSERT_EQ(::pwrite(fd, name == "hole-with-an-x" ? "x" : "\0", 1, size / 2), 1);
+            }
             ::close(fd);
         }
         const auto result = s.run(1);

@@ -122,7 +122,7 @@ TEST(ShredderService, ATrailingSlashTakesOnlyAFolder) {
         const auto r = s.run({c.listed}, 0);
         EXPECT_EQ(r.shredded, c.shredded ? 1 : 0);
         EXPECT_EQ(r.failed, c.shredded ? std::vector<fs::path>{} : std::vector<fs::path>{c.listed});
-        if (c.shredded) EXPECT_FALSE(fs::exists(fs::symlink_status(c.gone)));
+        if (c.shredded) { EXPECT_FALSE(fs::exists(fs::symlink_status(c.gone))); }
     }
     EXPECT_EQ(content(file), "not a folder");
     EXPECT_TRUE(fs::is_symlink(dirLink));

@@ -2,6 +2,7 @@
 #include "platform/desktop/DBusMenu.h"
 #include "platform/desktop/SniHost.h"
 #include "platform/desktop/SniItem.h"
+#include "testkit/Wait.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -44,14 +45,7 @@ public:
     }
 };
 
-// Runs the event loop until `done` or a generous limit (never a fixed sleep).
-template <class F>
-bool spinUntil(F done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using test::waitUntil;
 
 class SniHostTest : public ::testing::Test {
 protected:
@@ -97,7 +91,7 @@ TEST_F(SniHostTest, ItemsRegisterWithUniqueNamesAndIds) {
     host.add(QStringLiteral("cpu"));
     host.add(QStringLiteral("memory"));
     host.add(QStringLiteral("cpu")); // already there
-    ASSERT_TRUE(spinUntil([&] { return host.registrations() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return host.registrations() == 2; }));
     ASSERT_EQ(watcher_.count(), 2u);
 
     const QString cpu = host.serviceName(QStringLiteral("cpu"));
@@ -121,7 +115,7 @@ TEST_F(SniHostTest, ItemsRegisterWithUniqueNamesAndIds) {
     EXPECT_EQ(host.items(), (QStringList{QStringLiteral("cpu"), QStringLiteral("memory")}));
 
     host.remove(QStringLiteral("cpu"));
-    ASSERT_TRUE(spinUntil([&] { return !client_->interface()->isServiceRegistered(cpu).value(); }));
+    ASSERT_TRUE(waitUntil([&] { return !client_->interface()->isServiceRegistered(cpu).value(); }));
     EXPECT_TRUE(client_->interface()->isServiceRegistered(memory).value());
 }
 
@@ -129,7 +123,7 @@ TEST_F(SniHostTest, IconPixmapsTooltipAndLabel) {
     serveWatcher();
     SniHost host({.busAddress = address()});
     host.add(QStringLiteral("network"));
-    ASSERT_TRUE(spinUntil([&] { return host.registrations() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return host.registrations() == 1; }));
     const QString service = host.serviceName(QStringLiteral("network"));
 
     QImage small(22, 22, QImage::Format_ARGB32_Premultiplied);
@@ -181,7 +175,7 @@ TEST_F(SniHostTest, EveryItemExportsTheMenuThatHostsOpen) {
     });
     host.add(QStringLiteral("cpu"));
     host.add(QStringLiteral("memory"));
-    ASSERT_TRUE(spinUntil([&] { return host.registrations() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return host.registrations() == 2; }));
     const QString service = host.serviceName(QStringLiteral("memory"));
     const QString menuPath = property(service, QStringLiteral("Menu")).value<QDBusObjectPath>().path();
     ASSERT_FALSE(menuPath.isEmpty());
@@ -253,7 +247,7 @@ TEST_F(SniHostTest, EveryItemExportsTheMenuThatHostsOpen) {
               QDBusMessage::ReplyMessage);
     EXPECT_EQ(call(QStringLiteral("Event"), {3, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u}).type(),
               QDBusMessage::ReplyMessage);
-    ASSERT_TRUE(spinUntil([&] { return !ran.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !ran.empty(); }));
     EXPECT_EQ(ran, std::vector<QString>{QStringLiteral("quit")});
 
     // Titles in another language: the host learns it before it shows the menu again.
@@ -270,7 +264,7 @@ TEST_F(SniHostTest, ActivateAndContextMenuComeBackAsAnchoredClicks) {
     serveWatcher();
     SniHost host({.busAddress = address()});
     host.add(QStringLiteral("cpu"));
-    ASSERT_TRUE(spinUntil([&] { return host.registrations() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return host.registrations() == 1; }));
     struct Click {
         QString id;
         StatusClick kind;
@@ -306,7 +300,7 @@ TEST_F(SniHostTest, UnchangedIconBytesSendNoNewIcon) {
     serveWatcher();
     SniHost host({.busAddress = address()});
     host.add(QStringLiteral("cpu"));
-    ASSERT_TRUE(spinUntil([&] { return host.registrations() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return host.registrations() == 1; }));
     SignalCounter counter;
     ASSERT_TRUE(client_->connect(host.serviceName(QStringLiteral("cpu")), QString::fromLatin1(SniHost::itemPath),
                                  QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("NewIcon"), &counter,
@@ -316,10 +310,10 @@ TEST_F(SniHostTest, UnchangedIconBytesSendNoNewIcon) {
     QImage b = a.copy();
     b.setPixelColor(0, 0, Qt::white);
     host.setImage(QStringLiteral("cpu"), {a, {}});
-    ASSERT_TRUE(spinUntil([&] { return counter.count == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return counter.count == 1; }));
     host.setImage(QStringLiteral("cpu"), {a.copy(), {}}); // same bytes
     host.setImage(QStringLiteral("cpu"), {b, {}});
-    ASSERT_TRUE(spinUntil([&] { return counter.count >= 2; }));
+    ASSERT_TRUE(waitUntil([&] { return counter.count >= 2; }));
     // Round trip so any stray signal would have arrived.
     EXPECT_FALSE(property(host.serviceName(QStringLiteral("cpu")), QStringLiteral("Id")).isNull());
     QCoreApplication::processEvents();
@@ -333,7 +327,7 @@ TEST_F(SniHostTest, AWatcherThatStartsLaterLearnsEveryItem) {
     EXPECT_FALSE(SniHost::watcherPresent(*client_));
     serveWatcher();
     EXPECT_TRUE(SniHost::watcherPresent(*client_));
-    ASSERT_TRUE(spinUntil([&] { return watcher_.count() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return watcher_.count() == 2; }));
 }
 
 } // namespace
