@@ -8,6 +8,7 @@
 #include "design/OButton.h"
 #include "design/OCard.h"
 #include "design/OColor.h"
+#include "design/ODivider.h"
 #include "design/OFont.h"
 #include "design/OHeaderBar.h"
 #include "design/OIconTile.h"
@@ -539,7 +540,7 @@ QWidget* SettingsPage::buildDefinitionsContent() {
                    trusted ? ODynColors{OColor::accentTeal, OColor::success} : ODynColors{OColor::warning, OColor::accentPink},
                    L("清理规则库"), definitionsSubtitle(), trailing));
     if (definitionsMessage_) {
-        body->layout()->addWidget(new SettingsDivider);
+        body->layout()->addWidget(new ODivider({.padding = 2, .color = OColor::border}));
         auto* line = new FeatureLabel(*definitionsMessage_, OFont::caption.font(), OColor::textSecondary);
         line->setObjectName(QStringLiteral("definitionsMessage"));
         line->setWordWrap(true);
@@ -564,7 +565,7 @@ QWidget* SettingsPage::buildHistoryContent() {
     auto* body = stackWidget(Qt::Vertical, 8);
     addRowContent(*body,
         rowContent("clock.arrow.circlepath", {OColor::accentTeal, OColor::success}, L("清理历史"), subtitle, trailing));
-    if (!history_.empty()) body->layout()->addWidget(new SettingsDivider);
+    if (!history_.empty()) body->layout()->addWidget(new ODivider({.padding = 2, .color = OColor::border}));
     for (const auto& record : history_) {
         auto* row = stackWidget(Qt::Horizontal, 12);
         row->setObjectName(QStringLiteral("historyRow"));
@@ -602,7 +603,7 @@ QWidget* SettingsPage::buildIgnoreContent() {
     auto* body = stackWidget(Qt::Vertical, 8);
     addRowContent(*body,
         rowContent("hand.raised.slash", {OColor::auroraViolet, OColor::auroraBlue}, L("忽略清单"), subtitle, nullptr));
-    if (!ignored_.isEmpty()) body->layout()->addWidget(new SettingsDivider);
+    if (!ignored_.isEmpty()) body->layout()->addWidget(new ODivider({.padding = 2, .color = OColor::border}));
     for (const QString& path : ignored_) {
         auto* row = stackWidget(Qt::Horizontal, 8);
         row->setObjectName(QStringLiteral("ignoreRow"));
