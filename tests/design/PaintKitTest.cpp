@@ -4,6 +4,8 @@
 #include "design/OPaint.h"
 #include "design/OShadowEffect.h"
 #include "design/OSymbol.h"
+#include "design/OSymbolPen.h"
+#include "design/OSymbolRegistry.h"
 #include "design/OText.h"
 
 #include <QFontMetricsF>
@@ -178,6 +180,42 @@ TEST(PaintKit, EverySymbolDrawsInsideItsSquare) {
     }
     EXPECT_TRUE(OSymbol::has("folder.fill"));
     EXPECT_FALSE(OSymbol::has("no.such.symbol"));
+}
+
+TEST(PaintKit, AFeatureSetDrawsItsOwnSymbolsAndLeavesTheRestToTheDesignSet) {
+    auto& registry = OSymbolRegistry::shared();
+    const QStringList designNames = OSymbol::names();
+    const auto square = [](OSymbolPen& k) { k.p.fillRect(QRectF(0, 0, 24, 24), k.c); };
+    registry.extend("paintkit.test", {{"folder.fill", OSymbolRegistry::direct(square)}, {"paintkit.only", {square}}});
+    // A second set under the same name is ignored: sets are never replaced.
+    registry.extend("paintkit.test", {{"paintkit.second", {square}}});
+
+    const auto* own = registry.find("folder.fill", "paintkit.test");
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, registry.find("folder.fill"));
+    EXPECT_EQ(own->canvas, OSymbolRegistry::Canvas::direct);
+    EXPECT_EQ(registry.find("checkmark", "paintkit.test"), registry.find("checkmark"));
+    EXPECT_EQ(registry.find("checkmark", "no.such.set"), registry.find("checkmark"));
+    EXPECT_NE(registry.find("paintkit.only", "paintkit.test"), nullptr);
+    EXPECT_EQ(registry.find("paintkit.only"), nullptr);
+    EXPECT_EQ(registry.find("paintkit.second", "paintkit.test"), nullptr);
+    EXPECT_FALSE(OSymbol::has("paintkit.only"));
+    EXPECT_EQ(OSymbol::names(), designNames);
+
+    // The set's symbol is what its set draws; the design set still draws its own outline.
+    const auto inked = [&](std::string_view set) {
+        QImage img = canvas(48);
+        {
+            QPainter p(&img);
+            registry.draw(p, QRectF(8, 8, 32, 32), "folder.fill", Qt::black, set);
+        }
+        int n = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 48; ++x) n += img.pixelColor(x, y).alpha() > 0;
+        return n;
+    };
+    EXPECT_EQ(inked("paintkit.test"), 32 * 32);
+    EXPECT_LT(inked({}), 32 * 32 * 9 / 10);
 }
 
 TEST(PaintKit, PerFrameShadowsMatchTheCachedOnesOfTheSameShape) {

@@ -8,6 +8,8 @@
 #include "design/OFont.h"
 #include "design/OHeaderBar.h"
 #include "design/OIconTile.h"
+#include "design/OSegmented.h"
+#include "design/OSwitch.h"
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
 #include "features/apps/OptimizationModel.h"
@@ -73,9 +75,9 @@ OptimizationPage::OptimizationPage(std::shared_ptr<OptimizationModel> model, QWi
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
-    tabs_ = new tools::SegmentedSwitch({q(oLoc("运行中的应用")), q(oLoc("启动项"))}, model_->tab(), {.width = 260});
+    tabs_ = new OSegmented({q(oLoc("运行中的应用")), q(oLoc("启动项"))}, model_->tab(), {.width = 260});
     tabs_->setObjectName(QStringLiteral("tabSwitch"));
-    connect(tabs_, &tools::SegmentedSwitch::changed, this, [this](int index) { model_->setTab(index); });
+    connect(tabs_, &OSegmented::changed, this, [this](int index) { model_->setTab(index); });
     column_->addWidget(new OHeaderBar(q(oLoc("优化")), q(oLoc("管理启动项与运行中的应用")), tabs_));
 
     listHolder_ = new QWidget;
@@ -256,7 +258,8 @@ QWidget* OptimizationPage::startupSection() {
             h->addWidget(badge, 0, Qt::AlignVCenter);
             h->addWidget(reveal, 0, Qt::AlignVCenter);
         } else {
-            auto* toggle = new tools::ToggleSwitch(item.isEnabled);
+            auto* toggle = new OSwitch({.look = OSwitch::Look::gradient, .followsClick = false});
+            toggle->setChecked(item.isEnabled);
             toggle->setObjectName(QStringLiteral("agentSwitch"));
             toggle->setAccessibleName(q(item.label));
             connect(toggle, &QAbstractButton::clicked, this, [this, item] { model_->setEnabled(item, !item.isEnabled); });

@@ -16,12 +16,10 @@ namespace ovra {
 
 class NoticeDialog;
 class OCheckbox;
+class OSegmented;
 class OptimizationModel;
 class TaskCompletionView;
 struct PageContext;
-namespace tools {
-class SegmentedSwitch;
-}
 
 class OptimizationPage : public QWidget {
     Q_OBJECT
@@ -30,7 +28,7 @@ public:
     ~OptimizationPage() override;
 
     OptimizationModel& model() const { return *model_; }
-    tools::SegmentedSwitch* tabSwitch() const { return tabs_; }
+    OSegmented* tabSwitch() const { return tabs_; }
     TaskCompletionView* completion() const { return completion_; }
     NoticeDialog* warningAlert() const;
     // The list's widgets by object name: "appCard", "agentCard", "quitButton", "batchQuitButton",
@@ -51,7 +49,7 @@ private:
     QWidget* startupSection();
 
     std::shared_ptr<OptimizationModel> model_;
-    tools::SegmentedSwitch* tabs_ = nullptr;
+    OSegmented* tabs_ = nullptr;
     QVBoxLayout* column_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QWidget* listHolder_ = nullptr;

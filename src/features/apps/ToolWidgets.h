@@ -3,7 +3,6 @@
 // an app's icon and a centred vertical list.
 #include "design/ODynColor.h"
 
-#include <QAbstractButton>
 #include <QIcon>
 #include <QWidget>
 
@@ -34,47 +33,6 @@ protected:
 
 private:
     QIcon icon_;
-};
-
-// A segmented control of a few text segments; `changed` gets the chosen index.
-class SegmentedSwitch : public QWidget {
-    Q_OBJECT
-public:
-    struct Options {
-        int width = 260; // of the whole switch
-    };
-
-    SegmentedSwitch(QStringList segments, int selected, Options options, QWidget* parent = nullptr);
-    int selected() const { return selected_; }
-    void setSelected(int index);
-    QSize sizeHint() const override;
-
-signals:
-    void changed(int index);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-
-private:
-    QStringList segments_;
-    int selected_;
-    int width_;
-};
-
-// An on/off switch that shows the state it is given; a click only reports the wish.
-class ToggleSwitch : public QAbstractButton {
-    Q_OBJECT
-public:
-    explicit ToggleSwitch(bool on, QWidget* parent = nullptr);
-    bool isOn() const { return on_; }
-    QSize sizeHint() const override { return {36, 20}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    bool on_;
 };
 
 } // namespace ovra::tools

@@ -8,6 +8,7 @@
 #include "design/OIconTile.h"
 #include "design/OMetricCard.h"
 #include "design/ORingGauge.h"
+#include "design/OSurface.h"
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
 #include "domain/FileSystemService.h"
@@ -66,22 +67,6 @@ protected:
 
 private:
     ODynColor color_;
-};
-
-// The last-cleanup card's rounded surface.
-class CardSurface : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const bool dark = OAppearance::isDark(this);
-        p.setPen(QPen(OColor::border.resolve(dark), 1));
-        p.setBrush(OColor::surface.resolve(dark));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
-    }
 };
 
 } // namespace
@@ -356,7 +341,7 @@ void SmartScanDashboard::redraw() {
     column->addWidget(start, 0, Qt::AlignHCenter);
 
     if (lastUndoable_) {
-        auto* card = new CardSurface(content_);
+        auto* card = new OSurface({.radius = 18, .fill = OColor::surface, .stroke = OColor::border}, content_);
         card->setObjectName(QStringLiteral("lastCleanCard"));
         card->setMaximumWidth(600);
         card->setMinimumWidth(420);

@@ -2,12 +2,14 @@
 
 #include "design/OButton.h"
 #include "design/OColor.h"
+#include "design/ODivider.h"
 #include "design/OFont.h"
 #include "design/OGhost.h"
 #include "design/OHeaderBar.h"
 #include "design/OIconTile.h"
 #include "design/OMotion.h"
 #include "design/OSpeedGauge.h"
+#include "design/OSurface.h"
 #include "design/OText.h"
 #include "design/core/Localization.h"
 #include "design/core/StringsBundle.h"
@@ -41,7 +43,7 @@ QFont pixelFont(int px, QFont::Weight weight = QFont::Normal) {
 
 // A speed with its label on a tinted rounded background.
 QWidget* speedChip(double mbps, const QString& label, ODynColor color) {
-    auto* chip = new HwSurface({.radius = 6, .fill = color.opacity(0.1), .stroke = std::nullopt});
+    auto* chip = new OSurface({.radius = 6, .fill = color.opacity(0.1), .stroke = std::nullopt});
     auto* v = new QVBoxLayout(chip);
     v->setContentsMargins(8, 3, 8, 3);
     v->setSpacing(0);
@@ -54,7 +56,7 @@ QWidget* speedChip(double mbps, const QString& label, ODynColor color) {
 }
 
 QWidget* historyRow(const DiskBenchmarkResult& r, const std::string& currentDevice) {
-    auto* row = new HwSurface({.radius = 8, .fill = OColor::surface.opacity(0.6), .stroke = OColor::hairline});
+    auto* row = new OSurface({.radius = 8, .fill = OColor::surface.opacity(0.6), .stroke = OColor::hairline});
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(12, 8, 12, 8);
     h->setSpacing(12);
@@ -127,7 +129,7 @@ DiskBenchmarkPage::DiskBenchmarkPage(std::string device, std::shared_ptr<DiskBen
     stack->addWidget(gaugeRow_);
 
     // Status: the pill, the run or cancel button and the notice.
-    pill_ = new HwSurface({.radius = 100, .fill = OColor::surface.opacity(0.6), .stroke = OColor::hairline});
+    pill_ = new OSurface({.radius = 100, .fill = OColor::surface.opacity(0.6), .stroke = OColor::hairline});
     auto* pillRow = new QHBoxLayout(pill_);
     pillRow->setContentsMargins(16, 7, 16, 7);
     pillRow->setSpacing(8);
@@ -159,7 +161,7 @@ DiskBenchmarkPage::DiskBenchmarkPage(std::string device, std::shared_ptr<DiskBen
     addWithShadowRoom(*statusColumn, actionSlot_, {0, glow.top(), 0, glow.bottom()});
     statusColumn->addWidget(notice);
     stack->addWidget(status);
-    stack->addWidget(new HwDivider);
+    stack->addWidget(new ODivider);
 
     // History: its header, then the empty text or one row per stored result.
     QFont headerFont = OFont::caption.font();

@@ -4,6 +4,7 @@
 #include "design/OBadge.h"
 #include "design/OColor.h"
 #include "design/ODiskBar.h"
+#include "design/ODivider.h"
 #include "design/OFont.h"
 #include "design/OLineChart.h"
 #include "design/ORingGauge.h"
@@ -128,7 +129,7 @@ std::vector<QWidget*> battery(const BatteryHealth& b, const std::vector<double>&
     h->addWidget(ringBox(ring), 0, Qt::AlignVCenter);
     h->addWidget(facts, 1, Qt::AlignVCenter);
     rows.push_back(healthRow);
-    rows.push_back(new HwDivider);
+    rows.push_back(new ODivider);
 
     const QString power =
         b.powerWatts && std::isfinite(*b.powerWatts) ? q(cformat("%.1f W", {std::fabs(*b.powerWatts)})) : QStringLiteral("—");
@@ -197,7 +198,7 @@ std::vector<QWidget*> memory(const std::optional<SystemSnapshot>& snapshot, cons
         auto* bar = new OSegmentBar(segments, 10);
         auto* barBox = hwColumn({bar}, 0, QMargins(0, 2, 0, 0));
         rows.push_back(barBox);
-        rows.push_back(new HwDivider);
+        rows.push_back(new ODivider);
         for (const auto& part : parts)
             rows.push_back(hwRow({new HwDot(7, part.color), label(L(part.label), OFont::caption, OColor::textSecondary), nullptr,
                                   label(q(formattedMemory(part.bytes)), OFont::mono, OColor::textPrimary)},
@@ -212,7 +213,7 @@ std::vector<QWidget*> memory(const std::optional<SystemSnapshot>& snapshot, cons
     }
 
     if (const auto& d = vm.details(); d && (!d->memoryManufacturer.empty() || !d->memorySlots.empty())) {
-        rows.push_back(new HwDivider);
+        rows.push_back(new ODivider);
         if (!d->memoryManufacturer.empty()) rows.push_back(metricRow(L("制造商"), q(d->memoryManufacturer)));
         if (!d->memorySlots.empty()) rows.push_back(metricRow(L("插槽"), q(d->memorySlots)));
     }
@@ -238,7 +239,7 @@ std::vector<QWidget*> storage(const HardwareViewModel& vm) {
                                           OFont::caption, OColor::textTertiary)};
         if (v.isInternal) {
             if (const auto& smart = vm.smart()) {
-                block.push_back(new HwDivider);
+                block.push_back(new ODivider);
                 block.push_back(metricRow(L("剩余寿命"), QString::number(hw::lifeRemaining(*smart)) + QLatin1Char('%')));
                 block.push_back(hwRow({miniFigure(q(cformat("%.1f TB", {smart->terabytesWritten})), L("已写入")), nullptr,
                                        miniFigure(q(oLocF("%d 小时", {smart->powerOnHours})), L("通电时长")), nullptr,
@@ -253,7 +254,7 @@ std::vector<QWidget*> storage(const HardwareViewModel& vm) {
                     block.push_back(warn);
                 }
             } else if (auto t = vm.temperature(TempReading::Category::ssd)) {
-                block.push_back(new HwDivider);
+                block.push_back(new ODivider);
                 block.push_back(labelledRow(L("固态温度"), {label(q(hw::celsiusText(*t)), OFont::mono, hw::tempColor(*t))}));
             }
         }
@@ -281,7 +282,7 @@ std::vector<QWidget*> thermal(const HardwareViewModel& vm) {
     rows.push_back(
         labelledRow(L("热压力"), {hwRow({new HwDot(7, word.color), label(q(word.text), OFont::mono, word.color)}, 5)}));
     if (!vm.fans().empty()) {
-        rows.push_back(new HwDivider);
+        rows.push_back(new ODivider);
         for (const auto& fan : vm.fans()) rows.push_back(fanRow(fan));
     }
     return rows;
@@ -320,7 +321,7 @@ std::vector<QWidget*> network(const std::vector<NetworkInterfaceInfo>& interface
     for (std::size_t index = 0; index < interfaces.size(); ++index) {
         const auto& i = interfaces[index];
         if (!i.isActive) continue;
-        if (n++ > 0) rows.push_back(new HwDivider);
+        if (n++ > 0) rows.push_back(new ODivider);
         // The Wi-Fi record belongs to one adapter: a second wireless adapter (or a wired one)
         // never shows it.
         const bool isWifi = owner == index;

@@ -1,7 +1,9 @@
 #include "features/hardware/HardwarePage.h"
 
+#include "design/OAdaptiveGrid.h"
 #include "design/OCheckbox.h"
 #include "design/OColor.h"
+#include "design/ODivider.h"
 #include "design/OFont.h"
 #include "design/OHeaderBar.h"
 #include "design/OIconTile.h"
@@ -80,8 +82,8 @@ HardwarePage::HardwarePage(std::shared_ptr<HardwareSources> sources, MetricsEngi
     heroRowLayout->addWidget(heroTexts, 1);
     // The tile's shadow falls into the card's padding above and beside it and into the spacing below.
     addWithShadowRoom(*heroColumn, heroRow_, kTileShadowRoom);
-    heroColumn->addWidget(new HwDivider);
-    factGrid_ = new AdaptiveGrid({.minimumWidth = 150, .columnSpacing = 16, .rowSpacing = 12});
+    heroColumn->addWidget(new ODivider);
+    factGrid_ = new OAdaptiveGrid({.minimumWidth = 150, .columnSpacing = 16, .rowSpacing = 12});
     factGrid_->setObjectName(QStringLiteral("factGrid"));
     heroColumn->addWidget(factGrid_);
     heroBody->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -98,7 +100,7 @@ HardwarePage::HardwarePage(std::shared_ptr<HardwareSources> sources, MetricsEngi
     networkCard_ = new HardwareCard("network", L("网络"), {OColor::accentTeal, OColor::auroraBlue});
     displayCard_ = new HardwareCard("display", L("显示器"), {OColor::auroraBlue, OColor::auroraViolet});
     sensorsCard_ = new HardwareCard("sensor.tag.radiowaves.forward", L("传感器"), {OColor::warning, OColor::accentTeal});
-    cardGrid_ = new AdaptiveGrid({.minimumWidth = 320, .columnSpacing = 12, .rowSpacing = 12});
+    cardGrid_ = new OAdaptiveGrid({.minimumWidth = 320, .columnSpacing = 12, .rowSpacing = 12});
     cardGrid_->setObjectName(QStringLiteral("cardGrid"));
     for (auto* c : {batteryCard_, memoryCard_, storageCard_, thermalCard_, gpuCard_, networkCard_, displayCard_, sensorsCard_}) {
         c->setParent(cardGrid_);

@@ -14,11 +14,11 @@ class QLabel;
 
 namespace ovra {
 
-class AdaptiveGrid;
 class HardwareCard;
 class HardwareSources;
 class HardwareViewModel;
 class MetricsEngine;
+class OAdaptiveGrid;
 class OIconTile;
 
 class HardwarePage : public QWidget {
@@ -61,9 +61,9 @@ private:
     OIconTile* heroTile_ = nullptr;
     QLabel* heroName_ = nullptr;
     QLabel* heroSubtitle_ = nullptr;
-    AdaptiveGrid* factGrid_ = nullptr;
+    OAdaptiveGrid* factGrid_ = nullptr;
     QString specPrint_;
-    AdaptiveGrid* cardGrid_ = nullptr;
+    OAdaptiveGrid* cardGrid_ = nullptr;
     HardwareCard* batteryCard_ = nullptr;
     HardwareCard* memoryCard_ = nullptr;
     HardwareCard* storageCard_ = nullptr;

@@ -5,6 +5,7 @@
 #include "design/OBadge.h"
 #include "design/OColor.h"
 #include "design/ODiskBar.h"
+#include "design/ODivider.h"
 #include "design/OIconTile.h"
 #include "design/OLineChart.h"
 #include "design/ORingGauge.h"
@@ -166,16 +167,6 @@ void HwDot::paintEvent(QPaintEvent*) {
     p.drawEllipse(QRectF(rect()));
 }
 
-HwDivider::HwDivider(QWidget* parent) : QWidget(parent) {
-    setFixedHeight(1);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-void HwDivider::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), resolved(OColor::hairline, this));
-}
-
 HwBar::HwBar(double fraction, Style style, QWidget* parent)
     : QWidget(parent), fraction_(std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0), style_(std::move(style)) {
     const int extra = style_.mark ? 4 : 0;
@@ -266,7 +257,7 @@ bool sameShape(QWidget* to, QWidget* from) {
         auto* z = static_cast<SymbolView*>(from);
         return y->name() == z->name() && y->color() == z->color();
     }
-    if (qobject_cast<HwDivider*>(to)) return true;
+    if (qobject_cast<ODivider*>(to)) return true;
     if (auto* d = qobject_cast<HwDot*>(to)) return d->color() == static_cast<HwDot*>(from)->color();
     // Plain containers only; any figure widget is compared by replacing it.
     return to->metaObject() == &QWidget::staticMetaObject;
@@ -342,7 +333,7 @@ QString hwFingerprint(const std::vector<QWidget*>& rows) {
             out += QStringLiteral("Y:") + QString::fromStdString(y->name()) + QLatin1Char(':') + colorKey(y->color());
         } else if (auto* d = qobject_cast<HwDot*>(w)) {
             out += QStringLiteral("D:") + colorKey(d->color());
-        } else if (qobject_cast<HwDivider*>(w)) {
+        } else if (qobject_cast<ODivider*>(w)) {
             out += QStringLiteral("-");
         } else if (auto* b = qobject_cast<HwBar*>(w)) {
             out += QStringLiteral("B:") + number(b->fraction()) + QLatin1Char(':') +
@@ -441,115 +432,5 @@ HwPlainButton::HwPlainButton(std::vector<QWidget*> items, int spacing, QWidget* 
 }
 
 QSize HwPlainButton::sizeHint() const { return layout()->sizeHint(); }
-
-HwSurface::HwSurface(Style style, QWidget* parent) : QWidget(parent), style_(style) {}
-
-void HwSurface::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const bool dark = OAppearance::isDark(this);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const double radius = std::min(style_.radius, r.height() / 2);
-    p.setBrush(style_.fill.resolve(dark));
-    if (style_.stroke)
-        p.setPen(QPen(style_.stroke->resolve(dark), 1));
-    else
-        p.setPen(Qt::NoPen);
-    p.drawRoundedRect(r, radius, radius);
-}
-
-AdaptiveGrid::AdaptiveGrid(Options options, QWidget* parent)
-    : QWidget(parent),
-      minimumWidth_(options.minimumWidth),
-      columnSpacing_(options.columnSpacing),
-      rowSpacing_(options.rowSpacing) {
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-}
-
-int AdaptiveGrid::columnsFor(int width, int minimumWidth, int spacing) {
-    if (minimumWidth <= 0) return 1;
-    return std::max(1, (width + spacing) / (minimumWidth + spacing));
-}
-
-void AdaptiveGrid::setCells(std::vector<QWidget*> cells) {
-    for (auto* old : cells_)
-        if (std::find(cells.begin(), cells.end(), old) == cells.end()) old->hide();
-    cells_ = std::move(cells);
-    for (auto* c : cells_) {
-        c->setParent(this);
-        c->show();
-    }
-    relayout(width());
-    updateGeometry();
-}
-
-namespace {
-int cellHeight(QWidget* w, int width) {
-    const int h = w->hasHeightForWidth() ? w->heightForWidth(width) : -1;
-    if (h >= 0) return h;
-    if (auto* l = w->layout(); l && l->hasHeightForWidth()) return l->totalHeightForWidth(width);
-    return w->sizeHint().height();
-}
-} // namespace
-
-int AdaptiveGrid::heightForWidth(int width) const {
-    const QMargins room = contentsMargins();
-    return cellsHeight(width - room.left() - room.right()) + room.top() + room.bottom();
-}
-
-int AdaptiveGrid::cellsHeight(int width) const {
-    const int cols = columnsFor(width, minimumWidth_, columnSpacing_);
-    const int cw = std::max(1, (width - (cols - 1) * columnSpacing_) / cols);
-    int total = 0;
-    for (std::size_t i = 0; i < cells_.size(); i += cols) {
-        int h = 0;
-        for (std::size_t j = i; j < std::min(cells_.size(), i + cols); ++j) h = std::max(h, cellHeight(cells_[j], cw));
-        total += h + (i ? rowSpacing_ : 0);
-    }
-    return total;
-}
-
-QSize AdaptiveGrid::sizeHint() const {
-    const QMargins room = contentsMargins();
-    const int w = std::max(width(), minimumWidth_ + room.left() + room.right());
-    return {w, heightForWidth(w)};
-}
-
-QSize AdaptiveGrid::minimumSizeHint() const {
-    const QMargins room = contentsMargins();
-    return {std::min(minimumWidth_, 200) + room.left() + room.right(), room.top() + room.bottom()};
-}
-
-void AdaptiveGrid::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    relayout(event->size().width());
-}
-
-void AdaptiveGrid::relayout(int outerWidth) {
-    // The cells keep to the contents rect: the margins are room for their shadows.
-    const QMargins room = contentsMargins();
-    const int width = outerWidth - room.left() - room.right();
-    columns_ = columnsFor(width, minimumWidth_, columnSpacing_);
-    const int cols = columns_;
-    const int cw = std::max(1, (width - (cols - 1) * columnSpacing_) / cols);
-    int y = room.top();
-    for (std::size_t i = 0; i < cells_.size(); i += cols) {
-        int h = 0;
-        const std::size_t end = std::min(cells_.size(), i + cols);
-        for (std::size_t j = i; j < end; ++j) h = std::max(h, cellHeight(cells_[j], cw));
-        for (std::size_t j = i; j < end; ++j) cells_[j]->setGeometry(room.left() + static_cast<int>(j - i) * (cw + columnSpacing_), y, cw, h);
-        y += h + rowSpacing_;
-    }
-}
-
-bool AdaptiveGrid::event(QEvent* e) {
-    if (e->type() == QEvent::LayoutRequest) {
-        relayout(width());
-        updateGeometry();
-    }
-    return QWidget::event(e);
-}
 
 } // namespace ovra

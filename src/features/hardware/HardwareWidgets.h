@@ -1,7 +1,7 @@
 #pragma once
 // The small widgets the hardware and disk-benchmark pages are built from: colour-token labels
 // (wrapping, elided, or selectable and elided in the middle), the card frame, the shared rows,
-// bars, dots, symbols and a grid of adaptive columns. GUI thread only.
+// bars, dots and symbols. GUI thread only.
 #include "design/OCard.h"
 #include "design/ODynColor.h"
 #include "design/OFont.h"
@@ -93,16 +93,6 @@ private:
     ODynColor color_;
 };
 
-// A thin horizontal rule.
-class HwDivider : public QWidget {
-    Q_OBJECT
-public:
-    explicit HwDivider(QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
-
 // A capsule bar: a track, a fill from the leading edge and an optional target mark.
 class HwBar : public QWidget {
     Q_OBJECT
@@ -170,59 +160,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {}
-};
-
-// A rounded surface behind its layout: a fill and an optional one-point stroke.
-class HwSurface : public QWidget {
-    Q_OBJECT
-public:
-    struct Style {
-        double radius = 8; // a radius of at least half the height draws a capsule
-        ODynColor fill;
-        std::optional<ODynColor> stroke;
-    };
-    explicit HwSurface(Style style, QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    Style style_;
-};
-
-// Cells in as many equal columns of at least `minimumWidth` as fit the width.
-class AdaptiveGrid : public QWidget {
-    Q_OBJECT
-public:
-    struct Options {
-        int minimumWidth = 150; // of a column
-        int columnSpacing = 12;
-        int rowSpacing = 12;
-    };
-
-    explicit AdaptiveGrid(Options options, QWidget* parent = nullptr);
-    // Takes ownership of the cells; cells left out are hidden and kept.
-    void setCells(std::vector<QWidget*> cells);
-    const std::vector<QWidget*>& cells() const { return cells_; }
-    int columns() const { return columns_; }
-    static int columnsFor(int width, int minimumWidth, int spacing);
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    bool event(QEvent* e) override;
-
-private:
-    void relayout(int width);
-    int cellsHeight(int width) const; // of the cells alone, laid out in width
-    int minimumWidth_;
-    int columnSpacing_;
-    int rowSpacing_;
-    int columns_ = 1;
-    std::vector<QWidget*> cells_;
 };
 
 } // namespace ovra

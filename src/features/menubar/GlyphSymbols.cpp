@@ -1,6 +1,8 @@
 #include "features/menubar/GlyphSymbols.h"
 
-#include "design/OSymbol.h"
+#include "design/OSymbolPen.h"
+#include "design/OSymbolRegistry.h"
+#include "design/OSymbolShapes.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -10,31 +12,27 @@
 #include <cmath>
 #include <functional>
 #include <map>
-#include <numbers>
 
 namespace ovra {
 
 namespace {
 
+constexpr std::string_view kTraySet = "tray";
+
 // Drawn on a 24 x 24 grid, like the design system's symbols.
 using Draw = std::function<void(QPainter&, const QColor&)>;
-
-QPen pen(const QColor& c, double w) { return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
-
-QPointF onCircle(QPointF c, double r, double degrees) {
-    const double a = degrees * std::numbers::pi / 180.0;
-    return {c.x() + r * std::cos(a), c.y() - r * std::sin(a)};
-}
+using symbolshape::onCircle;
+using symbolshape::roundPen;
 
 // A thermometer whose column of mercury reaches up to `top`.
 void thermometer(QPainter& p, const QColor& c, double top) {
-    p.setPen(pen(c, 1.8));
+    p.setPen(roundPen(c, 1.8));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(9.5, 2.5, 5, 14), 2.5, 2.5);
     p.setPen(Qt::NoPen);
     p.setBrush(c);
     p.drawEllipse(QPointF(12, 18), 4, 4);
-    p.setPen(pen(c, 2));
+    p.setPen(roundPen(c, 2));
     p.drawLine(QPointF(12, top), QPointF(12, 17));
 }
 
@@ -42,7 +40,7 @@ const std::map<std::string_view, Draw>& table() {
     static const std::map<std::string_view, Draw> t{
         {"antenna.radiowaves.left.and.right",
          [](QPainter& p, const QColor& c) {
-             p.setPen(pen(c, 1.8));
+             p.setPen(roundPen(c, 1.8));
              p.setBrush(Qt::NoBrush);
              for (double r : {4.5, 8.5}) {
                  p.drawArc(QRectF(12 - r, 10 - r, 2 * r, 2 * r), 135 * 16, 90 * 16);
@@ -51,7 +49,7 @@ const std::map<std::string_view, Draw>& table() {
              p.setPen(Qt::NoPen);
              p.setBrush(c);
              p.drawEllipse(QPointF(12, 10), 2, 2);
-             p.setPen(pen(c, 2));
+             p.setPen(roundPen(c, 2));
              p.drawLine(QPointF(12, 12), QPointF(12, 21.5));
          }},
         // The rate arrows of the small network cell: solid, so a few pixels still read at full
@@ -72,7 +70,7 @@ const std::map<std::string_view, Draw>& table() {
          }},
         {"arrow.down.doc",
          [](QPainter& p, const QColor& c) {
-             p.setPen(pen(c, 1.7));
+             p.setPen(roundPen(c, 1.7));
              p.setBrush(Qt::NoBrush);
              p.drawPolygon(QPolygonF({{5, 2.5}, {14, 2.5}, {19, 7.5}, {19, 21.5}, {5, 21.5}}));
              p.drawLine(QPointF(12, 8), QPointF(12, 17));
@@ -80,7 +78,7 @@ const std::map<std::string_view, Draw>& table() {
          }},
         {"arrow.up.doc",
          [](QPainter& p, const QColor& c) {
-             p.setPen(pen(c, 1.7));
+             p.setPen(roundPen(c, 1.7));
              p.setBrush(Qt::NoBrush);
              p.drawPolygon(QPolygonF({{5, 2.5}, {14, 2.5}, {19, 7.5}, {19, 21.5}, {5, 21.5}}));
              p.drawLine(QPointF(12, 17), QPointF(12, 8));
@@ -88,7 +86,7 @@ const std::map<std::string_view, Draw>& table() {
          }},
         {"power",
          [](QPainter& p, const QColor& c) {
-             p.setPen(pen(c, 2.2));
+             p.setPen(roundPen(c, 2.2));
              p.setBrush(Qt::NoBrush);
              p.drawArc(QRectF(4, 4.5, 16, 16), 120 * 16, 300 * 16);
              p.drawLine(QPointF(12, 2.5), QPointF(12, 11));
@@ -136,7 +134,7 @@ const std::map<std::string_view, Draw>& table() {
          }},
         {"cable.connector",
          [](QPainter& p, const QColor& c) {
-             p.setPen(pen(c, 1.8));
+             p.setPen(roundPen(c, 1.8));
              p.setBrush(Qt::NoBrush);
              p.drawRoundedRect(QRectF(6, 7, 12, 9), 1.5, 1.5);
              p.drawLine(QPointF(9.5, 7), QPointF(9.5, 3));
@@ -151,13 +149,13 @@ const std::map<std::string_view, Draw>& table() {
              s.cubicTo(19.5, 13, 16.5, 18.5, 12, 21.5);
              s.cubicTo(7.5, 18.5, 4.5, 13, 4.5, 5.5);
              s.closeSubpath();
-             p.setPen(pen(c, 1.7));
+             p.setPen(roundPen(c, 1.7));
              p.setBrush(Qt::NoBrush);
              p.drawPath(s);
              p.setPen(Qt::NoPen);
              p.setBrush(c);
              p.drawRoundedRect(QRectF(9, 11, 6, 5), 1, 1);
-             p.setPen(pen(c, 1.4));
+             p.setPen(roundPen(c, 1.4));
              p.setBrush(Qt::NoBrush);
              p.drawArc(QRectF(10, 8, 4, 5), 0, 180 * 16);
          }},
@@ -168,7 +166,7 @@ const std::map<std::string_view, Draw>& table() {
              QPainterPath core;
              core.addRoundedRect(QRectF(9.5, 9.5, 5, 5), 1, 1);
              p.fillPath(body.subtracted(core), c);
-             p.setPen(pen(c, 1.6));
+             p.setPen(roundPen(c, 1.6));
              for (double v : {9.0, 12.0, 15.0}) {
                  p.drawLine(QPointF(v, 2.5), QPointF(v, 5));
                  p.drawLine(QPointF(v, 19), QPointF(v, 21.5));
@@ -178,10 +176,10 @@ const std::map<std::string_view, Draw>& table() {
          }},
         {"internaldrive",
          [](QPainter& p, const QColor& c) {
-             p.setPen(pen(c, 1.8));
+             p.setPen(roundPen(c, 1.8));
              p.setBrush(Qt::NoBrush);
              p.drawRoundedRect(QRectF(2.5, 6.5, 19, 11), 3, 3);
-             p.setPen(pen(c, 1.6));
+             p.setPen(roundPen(c, 1.6));
              p.drawLine(QPointF(2.5, 13), QPointF(21.5, 13));
              p.setPen(Qt::NoPen);
              p.setBrush(c);
@@ -194,11 +192,11 @@ const std::map<std::string_view, Draw>& table() {
              p.setPen(Qt::NoPen);
              p.setBrush(c);
              for (int i = 0; i <= 6; ++i) p.drawEllipse(onCircle(centre, 9, 180 - i * 30.0), 1.25, 1.25);
-             p.setPen(pen(c, 2.2));
+             p.setPen(roundPen(c, 2.2));
              p.drawLine(centre, onCircle(centre, 7, 90));
              p.setPen(Qt::NoPen);
              p.drawEllipse(centre, 2.3, 2.3);
-             p.setPen(pen(c, 1.8));
+             p.setPen(roundPen(c, 1.8));
              p.drawLine(QPointF(6, 20.5), QPointF(18, 20.5));
          }},
     };
@@ -220,7 +218,7 @@ bool drawBattery(QPainter& p, std::string_view name, const QColor& c) {
     else if (name == "battery.100.bolt")
         level = 1, bolt = true;
     if (level < 0) return false;
-    p.setPen(pen(c, 1.6));
+    p.setPen(roundPen(c, 1.6));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(2, 7, 18, 10), 2.5, 2.5);
     p.setPen(Qt::NoPen);
@@ -238,32 +236,30 @@ bool drawBattery(QPainter& p, std::string_view name, const QColor& c) {
     return true;
 }
 
+// The tray's set: its own symbols and the battery levels, drawn straight on the painter.
+void registerTraySymbols() {
+    static const bool added = [] {
+        OSymbolRegistry::Set set;
+        const auto direct = [](Draw draw) { return OSymbolRegistry::direct([draw](OSymbolPen& k) { draw(k.p, k.c); }); };
+        for (const auto& [name, draw] : table()) set.emplace(std::string(name), direct(draw));
+        for (const std::string_view name : {"battery.0", "battery.25", "battery.50", "battery.75", "battery.100.bolt"})
+            set.emplace(std::string(name), direct([name](QPainter& p, const QColor& c) { drawBattery(p, name, c); }));
+        OSymbolRegistry::shared().extend(kTraySet, std::move(set));
+        return true;
+    }();
+    (void)added;
+}
+
 } // namespace
 
 void GlyphSymbols::draw(QPainter& p, const QRectF& rect, std::string_view name, const QColor& color) {
-    const auto it = table().find(name);
-    const bool battery = name.starts_with("battery.") && name != "battery.100";
-    if (it == table().end() && !battery) {
-        OSymbol::draw(p, rect, name, color);
-        return;
-    }
-    const double side = std::min(rect.width(), rect.height());
-    if (!(side > 0)) return;
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(rect.center().x() - side / 2, rect.center().y() - side / 2);
-    p.scale(side / 24.0, side / 24.0);
-    if (it != table().end())
-        it->second(p, color);
-    else
-        drawBattery(p, name, color);
-    p.restore();
+    registerTraySymbols();
+    OSymbolRegistry::shared().draw(p, rect, name, color, kTraySet);
 }
 
 bool GlyphSymbols::has(std::string_view name) {
-    return table().count(name) > 0 || OSymbol::has(name) ||
-           (name.starts_with("battery.") && (name == "battery.0" || name == "battery.25" || name == "battery.50" ||
-                                             name == "battery.75" || name == "battery.100.bolt"));
+    registerTraySymbols();
+    return OSymbolRegistry::shared().find(name, kTraySet) != nullptr;
 }
 
 } // namespace ovra

@@ -2,6 +2,7 @@
 
 #include "design/AppAppearance.h"
 #include "design/OColor.h"
+#include "design/ODivider.h"
 #include "design/OFont.h"
 #include "design/OFrameClock.h"
 #include "design/OPaint.h"
@@ -164,25 +165,11 @@ void PanelTile::paintEvent(QPaintEvent*) {
 
 namespace {
 
-class Divider : public QWidget {
-public:
-    explicit Divider(int padding) : padding_(padding) { setFixedHeight(1 + 2 * padding); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(QRectF(0, padding_, width(), 1), OColor::border.resolve(OAppearance::isDark(this)));
-    }
-
-private:
-    int padding_;
-};
-
 constexpr int kProcRow = 19;
 
 } // namespace
 
-QWidget* panelDivider(int padding) { return new Divider(padding); }
+QWidget* panelDivider(int padding) { return new ODivider({.padding = padding, .color = OColor::border}); }
 
 ProcessList::ProcessList(std::vector<PanelData::ProcessRow> rows, ProcKind kind, QWidget* parent)
     : QWidget(parent), rows_(std::move(rows)), kind_(kind) {

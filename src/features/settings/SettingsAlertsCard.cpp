@@ -4,7 +4,9 @@
 #include "common/Format.h"
 #include "design/OCard.h"
 #include "design/OColor.h"
+#include "design/ODivider.h"
 #include "design/OFont.h"
+#include "design/OSwitch.h"
 #include "design/core/Localization.h"
 #include "features/kit/FeatureLabel.h"
 #include "features/model/AppModel.h"
@@ -45,7 +47,7 @@ struct AlertRow {
     std::string id;
     FeatureLabel* detail = nullptr;
     SettingsPicker* picker = nullptr;
-    SettingsSwitch* toggle = nullptr;
+    OSwitch* toggle = nullptr;
 };
 
 class AlertsCard : public OCard {
@@ -84,7 +86,7 @@ private:
         auto* column = static_cast<QBoxLayout*>(body->layout());
         addRowContent(*body, rowContent("bell.badge", {OColor::warning, OColor::accentPink}, q(oLoc("阈值告警")),
                                      q(oLoc("指标持续越过阈值时发系统通知")), nullptr));
-        column->addWidget(new SettingsDivider);
+        column->addWidget(new ODivider({.padding = 2, .color = OColor::border}));
         for (const AlertRule& rule : rules()) column->addWidget(makeRow(rule));
         setContent(body);
         roomForRowTile(*this);
@@ -114,7 +116,7 @@ private:
             row.picker->addItem(SettingsPage::thresholdOptionText(rule.metric, option), option);
         box->addWidget(row.picker, 0, Qt::AlignVCenter);
 
-        row.toggle = new SettingsSwitch;
+        row.toggle = new OSwitch;
         row.toggle->setObjectName(QStringLiteral("alertSwitch"));
         row.toggle->setAccessibleName(metricTitle(rule.metric));
         box->addWidget(row.toggle, 0, Qt::AlignVCenter);

@@ -2,6 +2,7 @@
 #include "common/Dates.h"
 #include "design/OButton.h"
 #include "design/OColor.h"
+#include "design/ODivider.h"
 #include "design/OFont.h"
 #include "design/core/Localization.h"
 #include "design/core/StringsBundle.h"
@@ -45,7 +46,7 @@ QWidget* SettingsPage::buildHistoryContent() {
     auto* body = stackWidget(Qt::Vertical, 8);
     addRowContent(*body,
                   rowContent("clock.arrow.circlepath", {OColor::accentTeal, OColor::success}, L("清理历史"), subtitle, trailing));
-    if (!history_.empty()) body->layout()->addWidget(new SettingsDivider);
+    if (!history_.empty()) body->layout()->addWidget(new ODivider({.padding = 2, .color = OColor::border}));
     for (const auto& record : history_) {
         auto* row = stackWidget(Qt::Horizontal, 12);
         row->setObjectName(QStringLiteral("historyRow"));
@@ -84,7 +85,7 @@ QWidget* SettingsPage::buildIgnoreContent() {
     auto* body = stackWidget(Qt::Vertical, 8);
     addRowContent(*body,
                   rowContent("hand.raised.slash", {OColor::auroraViolet, OColor::auroraBlue}, L("忽略清单"), subtitle, nullptr));
-    if (!ignored_.isEmpty()) body->layout()->addWidget(new SettingsDivider);
+    if (!ignored_.isEmpty()) body->layout()->addWidget(new ODivider({.padding = 2, .color = OColor::border}));
     for (const QString& path : ignored_) {
         auto* row = stackWidget(Qt::Horizontal, 8);
         row->setObjectName(QStringLiteral("ignoreRow"));

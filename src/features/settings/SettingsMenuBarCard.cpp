@@ -2,8 +2,10 @@
 #include "design/AppAppearance.h"
 #include "design/OCard.h"
 #include "design/OColor.h"
+#include "design/ODivider.h"
 #include "design/OFont.h"
 #include "design/OIconTile.h"
+#include "design/OSwitch.h"
 #include "design/OSymbol.h"
 #include "design/OTheme.h"
 #include "design/OTransaction.h"
@@ -72,7 +74,7 @@ private:
     ODynColor color_;
 };
 
-QWidget* switchLine(const QString& label, SettingsSwitch* sw) {
+QWidget* switchLine(const QString& label, OSwitch* sw) {
     auto* row = stackWidget(Qt::Horizontal, 8);
     auto* box = static_cast<QBoxLayout*>(row->layout());
     box->addWidget(new FeatureLabel(label, OFont::bodyEmphasis.font(), OColor::textPrimary));
@@ -88,7 +90,7 @@ QWidget* SettingsPage::buildMenuBarCard() {
     auto* column = static_cast<QBoxLayout*>(body->layout());
     addRowContent(*body, rowContent("menubar.rectangle", OColor::metricCPU(), L("托盘状态项"),
                                  L("选择常驻托盘显示哪些实时监控（可多选）"), nullptr));
-    column->addWidget(new SettingsDivider);
+    column->addWidget(new ODivider({.padding = 2, .color = OColor::border}));
     auto* explain = new FeatureLabel(
         L("每项都能单独切换显示方式——直接点选下方图形（图标+数值 / 仅数值 / 迷你折线 / 可视化），挑一个最顺眼的。"),
         OFont::caption.font(), OColor::textSecondary);
@@ -105,7 +107,7 @@ QWidget* SettingsPage::buildMenuBarCard() {
         hbox->addWidget(new SymbolGlyph(row.symbol, row.tint));
         hbox->addWidget(new FeatureLabel(L(row.label), OFont::bodyEmphasis.font(), OColor::textPrimary));
         hbox->addStretch(1);
-        auto* sw = new SettingsSwitch;
+        auto* sw = new OSwitch;
         sw->setObjectName(QStringLiteral("switch-") + keyName(row.shown.name));
         sw->setAccessibleName(L(row.label));
         hbox->addWidget(sw);
@@ -144,10 +146,10 @@ QWidget* SettingsPage::buildMenuBarCard() {
         connect(defaults.get(), &Defaults::changed, block, [sync](const QString&) { sync(); });
         column->addWidget(block);
     }
-    column->addWidget(new SettingsDivider);
+    column->addWidget(new ODivider({.padding = 2, .color = OColor::border}));
 
     // Colour.
-    auto* colour = new SettingsSwitch;
+    auto* colour = new OSwitch;
     colour->setObjectName(QStringLiteral("switch-ovra.mb.colored"));
     const QString colouredKey = keyName(SettingsKeys::mbColored.name);
     colour->setChecked(defaults->boolValue(colouredKey, SettingsKeys::mbColored.fallback));

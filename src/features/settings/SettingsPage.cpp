@@ -5,6 +5,7 @@
 #include "design/OButton.h"
 #include "design/OCard.h"
 #include "design/OColor.h"
+#include "design/ODivider.h"
 #include "design/OFont.h"
 #include "design/OHeaderBar.h"
 #include "design/OTheme.h"

@@ -4,6 +4,7 @@
 #include "design/OBrandMark.h"
 #include "design/OButton.h"
 #include "design/OColor.h"
+#include "design/ODivider.h"
 #include "design/OFont.h"
 #include "design/OSpinner.h"
 #include "design/OTheme.h"
@@ -113,7 +114,7 @@ QWidget* SettingsPage::buildDefinitionsContent() {
                                             : ODynColors{OColor::warning, OColor::accentPink},
                                     L("清理规则库"), definitionsSubtitle(), trailing));
     if (definitionsMessage_) {
-        body->layout()->addWidget(new SettingsDivider);
+        body->layout()->addWidget(new ODivider({.padding = 2, .color = OColor::border}));
         auto* line = new FeatureLabel(*definitionsMessage_, OFont::caption.font(), OColor::textSecondary);
         line->setObjectName(QStringLiteral("definitionsMessage"));
         line->setWordWrap(true);

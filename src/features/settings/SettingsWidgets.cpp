@@ -118,16 +118,6 @@ QWidget* settingRow(const std::string& symbol, const ODynColors& colors, const Q
     return card;
 }
 
-SettingsDivider::SettingsDivider(QWidget* parent) : QWidget(parent) {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(5);
-}
-
-void SettingsDivider::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(QRectF(0, 2, width(), 1), OColor::border.resolve(OAppearance::isDark(this)));
-}
-
 SettingsLinkButton::SettingsLinkButton(const QString& text, QWidget* parent) : QAbstractButton(parent) {
     setText(text);
     setCursor(Qt::PointingHandCursor);
@@ -161,26 +151,6 @@ void SettingsLinkButton::paintEvent(QPaintEvent*) {
     p.setPen(c);
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, text());
-}
-
-SettingsSwitch::SettingsSwitch(QWidget* parent) : QAbstractButton(parent) {
-    setCheckable(true);
-    setCursor(Qt::PointingHandCursor);
-    setFixedSize(36, 20);
-}
-
-void SettingsSwitch::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const bool dark = OAppearance::isDark(this);
-    const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(Qt::NoPen);
-    p.setBrush(isChecked() ? OColor::brand().resolve(dark) : OColor::border.resolve(dark).darker(dark ? 70 : 115));
-    p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
-    const double d = track.height() - 4;
-    const double x = isChecked() ? track.right() - 2 - d : track.left() + 2;
-    p.setBrush(Qt::white);
-    p.drawEllipse(QRectF(x, track.top() + 2, d, d));
 }
 
 SettingsPicker::SettingsPicker(QWidget* parent) : QComboBox(parent) {

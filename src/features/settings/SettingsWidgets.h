@@ -1,6 +1,6 @@
 #pragma once
-// Small pieces the settings cards share: stacks, the setting row, a divider, a link button, a
-// switch and the style tile. GUI thread only.
+// Small pieces the settings cards share: stacks, the setting row, a link button and
+// the style tile. GUI thread only.
 #include "design/ODynColor.h"
 #include "design/OMotion.h"
 
@@ -58,16 +58,6 @@ void roomForRowTile(OCard& card);
 QWidget* settingRow(const std::string& symbol, const ODynColors& colors, const QString& title, const QString& subtitle,
                     QWidget* trailing, const char* objectName);
 
-class SettingsDivider : public QWidget {
-    Q_OBJECT
-public:
-    explicit SettingsDivider(QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {10, 5}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-};
-
 // A text button drawn as a link in the caption font.
 class SettingsLinkButton : public QAbstractButton {
     Q_OBJECT
@@ -77,17 +67,6 @@ public:
     // Its letters: the theme's accent, deepened (lightened in the dark) until it reads at 4.5:1
     // on a card; a link without an address is plain secondary text, as readable.
     static QColor inkColor(bool enabled, bool dark);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-};
-
-// An on/off switch.
-class SettingsSwitch : public QAbstractButton {
-    Q_OBJECT
-public:
-    explicit SettingsSwitch(QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {36, 20}; }
 
 protected:
     void paintEvent(QPaintEvent*) override;

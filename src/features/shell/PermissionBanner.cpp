@@ -7,6 +7,7 @@
 #include "design/OIconTile.h"
 #include "design/OShadow.h"
 #include "design/OShadowEffect.h"
+#include "design/OSurface.h"
 #include "design/OSymbol.h"
 #include "design/OTransaction.h"
 #include "design/core/Localization.h"
@@ -21,23 +22,6 @@
 namespace ovra {
 
 namespace {
-
-class BannerCard : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const bool dark = OAppearance::isDark(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath card;
-        card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
-        p.fillPath(card, OColor::surface.resolve(dark));
-        p.setPen(QPen(OColor::info.opacity(0.3).resolve(dark), 1));
-        p.drawPath(card);
-    }
-};
 
 class CloseButton : public QAbstractButton {
 public:
@@ -76,7 +60,7 @@ PermissionBanner::PermissionBanner(AppModel& model, QWidget* parent) : QWidget(p
     auto* outer = new QVBoxLayout(this);
     // Room below the card for its shadow, which the banner's edge would otherwise cut off.
     outer->setContentsMargins(24, 12, 24, 10);
-    card_ = new BannerCard(this);
+    card_ = new OSurface({.radius = 18, .fill = OColor::surface, .stroke = OColor::info.opacity(0.3)}, this);
     auto* shadow = new OShadowEffect(card_);
     shadow->setShadow(OShadow::soft());
     card_->setGraphicsEffect(shadow);

@@ -3,7 +3,8 @@
 #include "design/OColor.h"
 #include "design/OContrast.h"
 #include "design/ODynColor.h"
-#include "design/OSymbol.h"
+#include "design/OSymbolPen.h"
+#include "design/OSymbolRegistry.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -18,142 +19,123 @@ namespace ovra {
 
 namespace {
 
-// Each glyph is drawn on a 24 x 24 grid.
-void strokePath(QPainter& p, const QPainterPath& path, const QColor& c, double width) {
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(c, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawPath(path);
+constexpr std::string_view kSpaceMapSet = "spacemap";
+
+// The space view's own glyphs, drawn straight on the painter; the design set draws the rest.
+OSymbolRegistry::Set spaceMapGlyphs() {
+    OSymbolRegistry::Set set;
+    set.emplace("circle.hexagongrid", OSymbolRegistry::direct([](OSymbolPen& k) {
+                    QPainterPath path;
+                    for (int i = 0; i < 6; ++i) {
+                        const double a = i * std::numbers::pi / 3;
+                        path.addEllipse(QPointF(12 + 6.5 * std::cos(a), 12 + 6.5 * std::sin(a)), 2.2, 2.2);
+                    }
+                    path.addEllipse(QPointF(12, 12), 2.2, 2.2);
+                    k.fill(path);
+                }));
+    set.emplace("square.grid.2x2", OSymbolRegistry::direct([](OSymbolPen& k) {
+                    QPainterPath path;
+                    for (int r = 0; r < 2; ++r)
+                        for (int col = 0; col < 2; ++col)
+                            path.addRoundedRect(QRectF(3.5 + col * 9.5, 3.5 + r * 9.5, 7.5, 7.5), 2, 2);
+                    k.stroke(path, 1.8);
+                }));
+    set.emplace("internaldrive", OSymbolRegistry::direct([](OSymbolPen& k) {
+                    QPainterPath path;
+                    path.addRoundedRect(QRectF(2.5, 7, 19, 10), 2.5, 2.5);
+                    k.stroke(path, 1.8);
+                    QPainterPath dot;
+                    dot.addEllipse(QPointF(17.5, 12), 1.3, 1.3);
+                    k.fill(dot);
+                }));
+    set.emplace("chevron.compact.right", OSymbolRegistry::direct([](OSymbolPen& k) {
+                    QPainterPath path;
+                    path.moveTo(10, 6);
+                    path.lineTo(15, 12);
+                    path.lineTo(10, 18);
+                    k.stroke(path, 2.0);
+                }));
+    set.emplace("arrow.up.circle.fill", OSymbolRegistry::direct([](OSymbolPen& k) {
+                    QPainterPath disc;
+                    disc.addEllipse(QPointF(12, 12), 10, 10);
+                    QPainterPath arrow;
+                    arrow.moveTo(12, 17);
+                    arrow.lineTo(12, 7.5);
+                    arrow.moveTo(7.8, 11.2);
+                    arrow.lineTo(12, 7);
+                    arrow.lineTo(16.2, 11.2);
+                    QPainterPathStroker stroker;
+                    stroker.setWidth(2.4);
+                    stroker.setCapStyle(Qt::RoundCap);
+                    stroker.setJoinStyle(Qt::RoundJoin);
+                    k.fill(disc.subtracted(stroker.createStroke(arrow)));
+                }));
+    set.emplace("chart.pie.fill", OSymbolRegistry::direct([](OSymbolPen& k) {
+                    QPainterPath slice;
+                    slice.moveTo(12, 12);
+                    slice.arcTo(QRectF(2, 2, 20, 20), 90, -270);
+                    slice.closeSubpath();
+                    QPainterPath wedge;
+                    wedge.moveTo(13.5, 10.5);
+                    wedge.arcTo(QRectF(3.5, 0.5, 20, 20), 90, -90);
+                    wedge.closeSubpath();
+                    k.fill(slice);
+                    k.fill(wedge);
+                }));
+    set.emplace("doc", OSymbolRegistry::direct([](OSymbolPen& k) {
+                    QPainterPath path;
+                    path.moveTo(6, 3);
+                    path.lineTo(14, 3);
+                    path.lineTo(19, 8);
+                    path.lineTo(19, 21);
+                    path.lineTo(6, 21);
+                    path.closeSubpath();
+                    path.moveTo(14, 3);
+                    path.lineTo(14, 8);
+                    path.lineTo(19, 8);
+                    k.stroke(path, 1.7);
+                }));
+    set.emplace("eye", OSymbolRegistry::direct([](OSymbolPen& k) {
+                    QPainterPath lid;
+                    lid.moveTo(2, 12);
+                    lid.quadTo(12, 1, 22, 12);
+                    lid.quadTo(12, 23, 2, 12);
+                    k.stroke(lid, 1.8);
+                    QPainterPath pupil;
+                    pupil.addEllipse(QPointF(12, 12), 3.2, 3.2);
+                    k.fill(pupil);
+                }));
+    set.emplace("hand.tap", OSymbolRegistry::direct([](OSymbolPen& k) {
+                    QPainterPath finger;
+                    finger.moveTo(10, 20.5);
+                    finger.lineTo(7, 15.5);
+                    finger.quadTo(6.2, 13.8, 7.8, 13.5);
+                    finger.lineTo(10, 15);
+                    finger.lineTo(10, 7.5);
+                    finger.quadTo(11.25, 5.5, 12.5, 7.5);
+                    finger.lineTo(12.5, 12);
+                    finger.lineTo(17, 13);
+                    finger.quadTo(19, 13.6, 18.5, 15.8);
+                    finger.lineTo(17.5, 20.5);
+                    k.stroke(finger, 1.6);
+                    QPainterPath ring;
+                    ring.arcMoveTo(QRectF(7, 1.5, 10.5, 10.5), 200);
+                    ring.arcTo(QRectF(7, 1.5, 10.5, 10.5), 200, -220);
+                    k.stroke(ring, 1.4);
+                }));
+    return set;
 }
 
-void fillPath(QPainter& p, const QPainterPath& path, const QColor& c) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(c);
-    p.drawPath(path);
-}
-
-bool drawOwn(QPainter& p, std::string_view name, const QColor& c) {
-    if (name == "circle.hexagongrid") {
-        QPainterPath path;
-        for (int i = 0; i < 6; ++i) {
-            const double a = i * std::numbers::pi / 3;
-            path.addEllipse(QPointF(12 + 6.5 * std::cos(a), 12 + 6.5 * std::sin(a)), 2.2, 2.2);
-        }
-        path.addEllipse(QPointF(12, 12), 2.2, 2.2);
-        fillPath(p, path, c);
-        return true;
-    }
-    if (name == "square.grid.2x2") {
-        QPainterPath path;
-        for (int r = 0; r < 2; ++r)
-            for (int col = 0; col < 2; ++col) path.addRoundedRect(QRectF(3.5 + col * 9.5, 3.5 + r * 9.5, 7.5, 7.5), 2, 2);
-        strokePath(p, path, c, 1.8);
-        return true;
-    }
-    if (name == "internaldrive") {
-        QPainterPath path;
-        path.addRoundedRect(QRectF(2.5, 7, 19, 10), 2.5, 2.5);
-        strokePath(p, path, c, 1.8);
-        QPainterPath dot;
-        dot.addEllipse(QPointF(17.5, 12), 1.3, 1.3);
-        fillPath(p, dot, c);
-        return true;
-    }
-    if (name == "chevron.compact.right") {
-        QPainterPath path;
-        path.moveTo(10, 6);
-        path.lineTo(15, 12);
-        path.lineTo(10, 18);
-        strokePath(p, path, c, 2.0);
-        return true;
-    }
-    if (name == "arrow.up.circle.fill") {
-        QPainterPath disc;
-        disc.addEllipse(QPointF(12, 12), 10, 10);
-        QPainterPath arrow;
-        arrow.moveTo(12, 17);
-        arrow.lineTo(12, 7.5);
-        arrow.moveTo(7.8, 11.2);
-        arrow.lineTo(12, 7);
-        arrow.lineTo(16.2, 11.2);
-        QPainterPathStroker stroker;
-        stroker.setWidth(2.4);
-        stroker.setCapStyle(Qt::RoundCap);
-        stroker.setJoinStyle(Qt::RoundJoin);
-        fillPath(p, disc.subtracted(stroker.createStroke(arrow)), c);
-        return true;
-    }
-    if (name == "chart.pie.fill") {
-        QPainterPath slice;
-        slice.moveTo(12, 12);
-        slice.arcTo(QRectF(2, 2, 20, 20), 90, -270);
-        slice.closeSubpath();
-        QPainterPath wedge;
-        wedge.moveTo(13.5, 10.5);
-        wedge.arcTo(QRectF(3.5, 0.5, 20, 20), 90, -90);
-        wedge.closeSubpath();
-        fillPath(p, slice, c);
-        fillPath(p, wedge, c);
-        return true;
-    }
-    if (name == "doc") {
-        QPainterPath path;
-        path.moveTo(6, 3);
-        path.lineTo(14, 3);
-        path.lineTo(19, 8);
-        path.lineTo(19, 21);
-        path.lineTo(6, 21);
-        path.closeSubpath();
-        path.moveTo(14, 3);
-        path.lineTo(14, 8);
-        path.lineTo(19, 8);
-        strokePath(p, path, c, 1.7);
-        return true;
-    }
-    if (name == "eye") {
-        QPainterPath lid;
-        lid.moveTo(2, 12);
-        lid.quadTo(12, 1, 22, 12);
-        lid.quadTo(12, 23, 2, 12);
-        strokePath(p, lid, c, 1.8);
-        QPainterPath pupil;
-        pupil.addEllipse(QPointF(12, 12), 3.2, 3.2);
-        fillPath(p, pupil, c);
-        return true;
-    }
-    if (name == "hand.tap") {
-        QPainterPath finger;
-        finger.moveTo(10, 20.5);
-        finger.lineTo(7, 15.5);
-        finger.quadTo(6.2, 13.8, 7.8, 13.5);
-        finger.lineTo(10, 15);
-        finger.lineTo(10, 7.5);
-        finger.quadTo(11.25, 5.5, 12.5, 7.5);
-        finger.lineTo(12.5, 12);
-        finger.lineTo(17, 13);
-        finger.quadTo(19, 13.6, 18.5, 15.8);
-        finger.lineTo(17.5, 20.5);
-        strokePath(p, finger, c, 1.6);
-        QPainterPath ring;
-        ring.arcMoveTo(QRectF(7, 1.5, 10.5, 10.5), 200);
-        ring.arcTo(QRectF(7, 1.5, 10.5, 10.5), 200, -220);
-        strokePath(p, ring, c, 1.4);
-        return true;
-    }
-    return false;
+void registerSpaceMapGlyphs() {
+    static const bool added = (OSymbolRegistry::shared().extend(kSpaceMapSet, spaceMapGlyphs()), true);
+    (void)added;
 }
 
 } // namespace
 
 void drawSpaceMapGlyph(QPainter& p, const QRectF& rect, std::string_view name, const QColor& color) {
-    const double side = std::min(rect.width(), rect.height());
-    if (!(side > 0)) return;
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(rect.center().x() - side / 2, rect.center().y() - side / 2);
-    p.scale(side / 24.0, side / 24.0);
-    const bool own = drawOwn(p, name, color);
-    p.restore();
-    if (!own) OSymbol::draw(p, rect, name, color);
+    registerSpaceMapGlyphs();
+    OSymbolRegistry::shared().draw(p, rect, name, color, kSpaceMapSet);
 }
 
 QColor sunburstColor(int index) {

@@ -1,6 +1,8 @@
 #include "../ShadowCheck.h"
 #include "design/OButton.h"
 #include "design/OCheckbox.h"
+#include "design/OSegmented.h"
+#include "design/OSwitch.h"
 #include "design/core/Localization.h"
 #include "features/apps/OptimizationModel.h"
 #include "features/apps/OptimizationPage.h"
@@ -213,12 +215,12 @@ TEST_F(OptimizationPageTest, StartupItemsSwitchOnATemporaryConfigHome) {
     EXPECT_TRUE(labels(card(QStringLiteral("sync"))).contains(QStringLiteral("用户级 · 已停用")));
     EXPECT_TRUE(labels(card(QStringLiteral("tray"))).contains(QStringLiteral("用户级 · 已启用")));
     EXPECT_TRUE(labels(card(QStringLiteral("updater"))).contains(QStringLiteral("系统级")));
-    EXPECT_TRUE(card(QStringLiteral("updater"))->findChildren<tools::ToggleSwitch*>().isEmpty());
+    EXPECT_TRUE(card(QStringLiteral("updater"))->findChildren<OSwitch*>().isEmpty());
     EXPECT_EQ(card(QStringLiteral("updater"))->findChildren<QAbstractButton*>(QStringLiteral("revealButton")).size(), 1);
     EXPECT_TRUE(test::clippedShadows(page).isEmpty()) << test::clippedShadows(page).join(QLatin1Char('\n')).toStdString();
     test::shootLightAndDark(&page, {760, 560}, QStringLiteral("optimization-startup"));
 
-    auto flip = [&](const QString& label) { card(label)->findChildren<tools::ToggleSwitch*>().front()->click(); };
+    auto flip = [&](const QString& label) { card(label)->findChildren<OSwitch*>().front()->click(); };
     flip(QStringLiteral("sync"));
     ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(config / "autostart/sync.desktop"); }));
     ASSERT_TRUE(waitUntil([&] {

@@ -1,6 +1,7 @@
 #include "HardwareFixture.h"
 #include "design/OColor.h"
 #include "design/ODiskBar.h"
+#include "design/ODivider.h"
 #include "design/OLineChart.h"
 #include "design/ORingGauge.h"
 #include "design/OSegmentBar.h"
@@ -126,7 +127,7 @@ TEST(HardwareCards, StorageListsVolumesWithSmartLifeOrSsdTemperature) {
     Rows noHealth(hwcards::storage(*bare));
     EXPECT_FALSE(noHealth.texts().contains(u8("固态温度")));
     EXPECT_FALSE(noHealth.texts().contains(u8("剩余寿命")));
-    EXPECT_TRUE(findAll<HwDivider>(noHealth.rows).empty());
+    EXPECT_TRUE(findAll<ODivider>(noHealth.rows).empty());
 }
 
 TEST(HardwareCards, ThermalRowsPressureAndFans) {
@@ -139,7 +140,7 @@ TEST(HardwareCards, ThermalRowsPressureAndFans) {
     EXPECT_TRUE(texts.contains(u8("热压力")));
     EXPECT_EQ(empty.color(u8("未知")), OColor::textSecondary); // nothing to judge by: never "正常"
     EXPECT_FALSE(texts.contains(u8("正常")));
-    EXPECT_TRUE(findAll<HwDivider>(empty.rows).empty());
+    EXPECT_TRUE(findAll<ODivider>(empty.rows).empty());
 
     HardwareReadings r;
     r.temps = {{"a", "a", 50, C::cpu}, {"b", "b", 61, C::cpu}, {"g", "g", 85.0, C::gpu}, {"s", "s", 84.9, C::ssd}};
@@ -227,7 +228,7 @@ TEST(HardwareCards, GpuAndMemory) {
     EXPECT_TRUE(texts.contains(u8("75%")));
     EXPECT_TRUE(texts.contains(u8("交换区")));
     EXPECT_EQ(used.color(u8("正常")), OColor::success);
-    EXPECT_TRUE(findAll<HwDivider>(used.rows).size() == 1u); // no module facts: no second divider
+    EXPECT_TRUE(findAll<ODivider>(used.rows).size() == 1u); // no module facts: no second divider
     s.memoryPressure.reset(); // a kernel without pressure information
     Rows unknown(hwcards::memory(s, *none));
     EXPECT_EQ(unknown.color(u8("未知")), OColor::textSecondary);
@@ -252,10 +253,10 @@ TEST(HardwareCards, NetworkInterfacesAddressesAndWifi) {
     NetworkInterfaceInfo vpn{.id = "wg0", .displayName = "WireGuard", .type = K::vpn, .isActive = true};
     WiFiInfo wifi{.ssid = "home", .rssi = -58, .txRate = 866.7, .interfaceName = "wlan0"};
     Rows card(hwcards::network({eth, idle, wlan, vpn}, wifi));
-    EXPECT_EQ(findAll<HwDivider>(card.rows).size(), 2u); // before the second and the third block
+    EXPECT_EQ(findAll<ODivider>(card.rows).size(), 2u); // before the second and the third block
     ASSERT_EQ(card.rows.size(), 5u);
-    EXPECT_EQ(qobject_cast<HwDivider*>(card.rows[0]), nullptr);
-    EXPECT_EQ(qobject_cast<HwDivider*>(card.rows[4]), nullptr);
+    EXPECT_EQ(qobject_cast<ODivider*>(card.rows[0]), nullptr);
+    EXPECT_EQ(qobject_cast<ODivider*>(card.rows[4]), nullptr);
     const auto ethTexts = shownTexts({card.rows[0]});
     EXPECT_EQ(ethTexts, (QStringList{u8("Ethernet"), u8("IPv4"), u8("192.168.1.20")})); // no Wi-Fi rows
     EXPECT_EQ(findAll<SymbolView>({card.rows[0]})[0]->name(), "cable.connector");

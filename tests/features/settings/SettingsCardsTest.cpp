@@ -7,6 +7,7 @@
 #include "design/OColor.h"
 #include "design/OIconTile.h"
 #include "design/OSpinner.h"
+#include "design/OSwitch.h"
 #include "design/OSymbol.h"
 #include "design/OTheme.h"
 #include "design/core/OLocale.h"
@@ -89,7 +90,7 @@ TEST_F(SettingsAlertsTest, DefaultRulesReadAsStoredWithEverySwitchOff) {
         EXPECT_EQ(control<QLabel>(list[i], "alertTitle")->text(), QString::fromUtf8(expected[i].title));
         EXPECT_EQ(control<QLabel>(list[i], "alertDetail")->text(), QString::fromUtf8(expected[i].detail));
         EXPECT_EQ(control<QComboBox>(list[i], "alertThreshold")->currentText(), QString::fromUtf8(expected[i].picked));
-        EXPECT_FALSE(control<SettingsSwitch>(list[i], "alertSwitch")->isChecked());
+        EXPECT_FALSE(control<OSwitch>(list[i], "alertSwitch")->isChecked());
     }
     // The disk limit is off the list: nothing is chosen, and the closed menu shows the value in
     // the letters of the others (the darkest ink of its text is the same as theirs).
@@ -157,7 +158,7 @@ TEST_F(SettingsAlertsTest, ChangesReachTheModelTheStoreAndTheRunningEvaluation) 
     EXPECT_EQ(control<QLabel>(rows(*page)[2], "alertDetail")->text(), QStringLiteral("＞ 85%"));
     EXPECT_EQ(control<QComboBox>(rows(*page)[2], "alertThreshold")->currentIndex(), at85);
 
-    control<SettingsSwitch>(rows(*page)[2], "alertSwitch")->click();
+    control<OSwitch>(rows(*page)[2], "alertSwitch")->click();
     EXPECT_TRUE(model->alertRules()[2].enabled);
     // Stored within the same action: a new start loads the rule on, at its new limit.
     const auto stored = AlertRuleStore(fx.defaults).load();
@@ -173,9 +174,9 @@ TEST_F(SettingsAlertsTest, ChangesReachTheModelTheStoreAndTheRunningEvaluation) 
     EXPECT_EQ(fx.machine->alerts.front(), "ovra.alert." + diskID);
 
     // Off again: stored off, and the switch shows it.
-    control<SettingsSwitch>(rows(*page)[2], "alertSwitch")->click();
+    control<OSwitch>(rows(*page)[2], "alertSwitch")->click();
     EXPECT_FALSE(AlertRuleStore(fx.defaults).load()[2].enabled);
-    EXPECT_FALSE(control<SettingsSwitch>(rows(*page)[2], "alertSwitch")->isChecked());
+    EXPECT_FALSE(control<OSwitch>(rows(*page)[2], "alertSwitch")->isChecked());
 }
 
 TEST_F(SettingsAlertsTest, RowsFollowTheModelsListIncludingAnEmptyOne) {
@@ -187,7 +188,7 @@ TEST_F(SettingsAlertsTest, RowsFollowTheModelsListIncludingAnEmptyOne) {
     ASSERT_EQ(list.size(), 2);
     EXPECT_EQ(control<QLabel>(list[0], "alertTitle")->text(), QStringLiteral("GPU 占用"));
     EXPECT_EQ(control<QLabel>(list[0], "alertDetail")->text(), QStringLiteral("＞ 80%"));
-    EXPECT_TRUE(control<SettingsSwitch>(list[0], "alertSwitch")->isChecked());
+    EXPECT_TRUE(control<OSwitch>(list[0], "alertSwitch")->isChecked());
     EXPECT_EQ(control<QLabel>(list[1], "alertDetail")->text(), QStringLiteral("＞ 95% 持续 1 秒"));
 
     model->setAlertRules({});

@@ -3,6 +3,7 @@
 #include "../AppModelFixture.h"
 #include "app/TrayStylePreviews.h"
 #include "design/AppAppearance.h"
+#include "design/OSwitch.h"
 #include "design/core/Localization.h"
 #include "design/core/OLang.h"
 #include "design/core/OLocale.h"
@@ -65,7 +66,7 @@ TEST_F(SettingsPageTest, MenuBarKeysReadTheirDefaultsAndWriteOnChange) {
 
     for (const auto key : {mbCPU, mbMemory, mbNetwork, mbTemp, mbGPU, mbDisk, mbCombined, mbColored}) {
         SCOPED_TRACE(std::string(key.name));
-        auto* sw = page->findChild<SettingsSwitch*>(QStringLiteral("switch-") + k(key.name));
+        auto* sw = page->findChild<OSwitch*>(QStringLiteral("switch-") + k(key.name));
         ASSERT_NE(sw, nullptr);
         EXPECT_EQ(sw->isChecked(), key.fallback);
         sw->click();

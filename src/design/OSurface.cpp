@@ -1,0 +1,27 @@
+#include "design/OSurface.h"
+
+#include "design/AppAppearance.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace ovra {
+
+OSurface::OSurface(Style style, QWidget* parent) : QWidget(parent), style_(style) {}
+
+void OSurface::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = OAppearance::isDark(this);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double radius = std::min(style_.radius, r.height() / 2);
+    p.setBrush(style_.fill.resolve(dark));
+    if (style_.stroke)
+        p.setPen(QPen(style_.stroke->resolve(dark), 1));
+    else
+        p.setPen(Qt::NoPen);
+    p.drawRoundedRect(r, radius, radius);
+}
+
+} // namespace ovra
