@@ -239,6 +239,11 @@ private:
     // morph has ended (or cannot be seen).
     bool frame();
     void endMorph();
+    // The rows (points, top and bottom) the drawing of `pts` (mid-morph) or of values() differs
+    // from every other drawing in: above and below them all drawings are alike.
+    std::pair<double, double> inkOf(const QList<QPointF>* pts) const;
+    // Asks for a repaint of the rows the drawing painted last and the next one (`rows`) differ in.
+    void updateRows(std::pair<double, double> rows);
     // The guides at pixel ratio dpr, drawn again when the size or appearance changed.
     void prepareGuides(const QList<QColor>& colors, bool dark, qreal dpr);
     // `under_`, `guideRows_` and `base_` from the card's surface rows in `format`, at pixel ratio 1.
@@ -248,15 +253,19 @@ private:
     // rows above must hold what lies under the drawing (over the surface, or not) already; with
     // `layAbove` (over the surface) they are laid here.
     int compose(QImage& layer, int from, bool onSurface, bool layAbove, const QList<QColor>& colors, bool dark);
-    // On its card, the whole chart written into the window's image at the chart's place, when
-    // `region` is the whole chart and the window is painted at one pixel a device pixel; false,
-    // touching nothing, where it cannot be.
+    // On its card, the chart written into the window's image at the chart's place, when
+    // `region` is the whole chart or a band of whole rows (the rest holds the last drawing, alike
+    // there) and the window is painted at one pixel a device pixel; false, touching nothing,
+    // where it cannot be.
     bool paintIntoWindow(const QRegion& region, const QList<QColor>& colors, bool dark);
 
     std::vector<double> values_;
     // The morph: the points drawn when the new series came, for the size they were laid out in.
     QList<QPointF> from_;
     QSize fromSize_;
+    QList<QPointF> framed_;              // the points of the last frame asked for: a frame that moves none visibly is left out
+    std::pair<double, double> morphInk_; // the rows every drawing of the morph lies within
+    std::pair<double, double> painted_{0, 1e9}; // the ink's rows of the drawing painted last
     double start_ = 0;
     bool morphing_ = false;
     ODynColors colors_;
@@ -294,7 +303,7 @@ private:
 class ChartFrames : public QObject {
     Q_OBJECT
 public:
-    static constexpr int intervalMs = 40; // 25 frames a second
+    static constexpr int intervalMs = 50; // 20 frames a second: 19 steps of the 0.95 s morph
     static ChartFrames& instance();
     void add(MonitorChart* chart);
     void remove(MonitorChart* chart);
