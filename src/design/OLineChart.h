@@ -55,12 +55,6 @@ public:
     static double inkTop(const QSizeF& size, const std::vector<double>& values, const Options& o, qreal dpr);
     // The same for paintPoints' drawing of `pts`.
     static double pointsInkTop(const QSizeF& size, const QList<QPointF>& pts, const Options& o, qreal dpr);
-    // The lowest y (points) below which the drawing of these values differs from the area's
-    // whole colour (without an area: from nothing), line, shadow, area's edge and dot with a
-    // pixel to spare: the rows below it are the same for every series. 0 with nothing to draw.
-    static double inkBottom(const QSizeF& size, const std::vector<double>& values, const Options& o, qreal dpr);
-    // The same for paintPoints' drawing of `pts`.
-    static double pointsInkBottom(const QSizeF& size, const QList<QPointF>& pts, const Options& o, qreal dpr);
 
     QSize sizeHint() const override { return {400, 160}; }
 

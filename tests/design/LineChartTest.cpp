@@ -190,51 +190,6 @@ TEST(LineChart, DrawsNothingAboveItsInkTop) {
     EXPECT_EQ(OLineChart::inkTop({300, 46}, {0.5}, {}, 1), 46); // a lone value draws nothing
 }
 
-// Below the bottom its drawing reports, every chart of one size draws the same rows: the area's
-// whole colour (nothing without an area), so a new drawing need not lay them again. The same
-// series as above; each against a chart whose area covers everything there, at pixel ratios
-// 1, 1.5 and 2, thin and thick lines, with and without the area.
-TEST(LineChart, DrawsTheSameBelowItsInkBottom) {
-    std::vector<double> spike(60, 0.05), dip(60, 0.9), falling, quiet;
-    spike[20] = 1;
-    dip[30] = 0;
-    for (int i = 0; i < 60; ++i) falling.push_back(1 - i / 59.0), quiet.push_back(0.5 + 0.03 * std::sin(i * 1.3));
-    const std::vector<std::pair<std::string, std::vector<double>>> series{{"spike", spike},
-                                                                          {"a dip to the bottom", dip},
-                                                                          {"falling to the bottom", falling},
-                                                                          {"quiet", quiet},
-                                                                          {"two", {0.9, 0.3}}};
-    const QList<QColor> colours = oResolve(OColor::brandGradientColors(), false);
-    const QSizeF size(300, 46);
-    for (const bool fill : {true, false})
-        for (const qreal dpr : {1.0, 1.5, 2.0})
-            for (const double width : {2.0, 4.0}) {
-                const OLineChart::Options options{.fill = fill, .dot = true, .lineWidth = width};
-                const auto draw = [&](const std::vector<double>& values) {
-                    QImage img((size * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-                    img.setDevicePixelRatio(dpr);
-                    img.fill(Qt::transparent);
-                    QPainter p(&img);
-                    OLineChart::paintChart(p, size, values, colours, options, false);
-                    return img;
-                };
-                const QImage full = draw(std::vector<double>(60, 1));
-                for (const auto& [name, values] : series) {
-                    SCOPED_TRACE(testing::Message() << name << " at " << dpr << ", width " << width << (fill ? "" : ", no area"));
-                    const QImage img = draw(values);
-                    const double bottom = OLineChart::inkBottom(size, values, options, dpr);
-                    int last = -1; // the last row that differs from the full chart's
-                    for (int y = 0; y < img.height(); ++y)
-                        for (int x = 0; x < img.width(); ++x)
-                            if (img.pixel(x, y) != full.pixel(x, y)) last = y;
-                    EXPECT_LT(last, std::ceil(bottom * dpr));
-                    if (std::ceil(bottom * dpr) < img.height())
-                        EXPECT_GT(last, std::ceil(bottom * dpr) - 6 * dpr - 1) << "a bottom far below the drawing saves little";
-                }
-            }
-    EXPECT_EQ(OLineChart::inkBottom({300, 46}, {0.5}, {}, 1), 0); // a lone value draws nothing
-}
-
 TEST(LineChart, NewSeriesMorphsUnlessReduceMotion) {
     OLineChart chart({0, 0}, {OColor::info}, {.lineWidth = 2}, nullptr);
     ovra::test::renderWidget(chart, QSize(200, 100));

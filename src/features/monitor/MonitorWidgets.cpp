@@ -553,35 +553,29 @@ void MonitorChart::setValues(std::vector<double> values, std::function<QString(i
     fromSize_ = size();
     start_ = OFrameClock::now();
     morphing_ = true;
-    // Each point moves in a straight line, and so does each control point of the curve: every
-    // drawing on the way lies within the rows of the first and the last.
-    // Of two lengths, the shorter drawing's newest point stands for the points it lacks, as they
-    // move (ChartMorph::between).
+    // Each point moves in a straight line, and so does each control point of the curve: no
+    // drawing on the way reaches above the higher of the first and the last. Of two lengths,
+    // the shorter drawing's newest point stands for the points it lacks, as they move
+    // (ChartMorph::between).
     QList<QPointF> first = from_, last = ChartMorph::points(values_, size());
     while (first.size() < last.size()) first.push_back(first.back());
     while (last.size() < first.size()) last.push_back(last.back());
-    const auto a = inkOf(&first), b = inkOf(&last);
-    morphInk_ = {std::min(a.first, b.first), std::max(a.second, b.second)};
+    morphTop_ = std::min(inkTop(&first), inkTop(&last));
     // The morph begins with the drawing shown: the frames paint from here.
     ChartFrames::instance().add(this);
 }
 
-std::pair<double, double> MonitorChart::inkOf(const QList<QPointF>* pts) const {
+double MonitorChart::inkTop(const QList<QPointF>* pts) const {
     const OLineChart::Options options{.fill = options_.fill, .dot = options_.dot, .lineWidth = options_.lineWidth};
     const qreal dpr = devicePixelRatioF();
-    if (pts)
-        return {OLineChart::pointsInkTop(size(), *pts, options, dpr), OLineChart::pointsInkBottom(size(), *pts, options, dpr)};
-    return {OLineChart::inkTop(size(), values_, options, dpr), OLineChart::inkBottom(size(), values_, options, dpr)};
+    return pts ? OLineChart::pointsInkTop(size(), *pts, options, dpr) : OLineChart::inkTop(size(), values_, options, dpr);
 }
 
-void MonitorChart::updateRows(std::pair<double, double> rows) {
+void MonitorChart::updateFrom(double top) {
     // The read-out follows the values wherever it stands.
     if (hoverFraction_ && hover_ && values_.size() >= 2) return update();
-    const int top =
-        static_cast<int>(std::clamp(std::floor(std::min(painted_.first, rows.first)), 0.0, static_cast<double>(height())));
-    const int bottom = static_cast<int>(
-        std::clamp(std::ceil(std::max(painted_.second, rows.second)), static_cast<double>(top), static_cast<double>(height())));
-    if (bottom > top) update(0, top, width(), bottom - top);
+    const int from = static_cast<int>(std::clamp(std::floor(std::min(paintedTop_, top)), 0.0, static_cast<double>(height())));
+    if (from < height()) update(0, from, width(), height() - from);
 }
 
 QList<QPointF> MonitorChart::shownPoints() const {
@@ -605,7 +599,7 @@ bool MonitorChart::frame() {
         // Ended, or out of sight: the new series as it stands, drawn when the chart is seen.
         morphing_ = false;
         cacheValid_ = false;
-        updateRows(inkOf(nullptr));
+        updateFrom(inkTop(nullptr));
         return false;
     }
     // A frame in which no point moves a quarter of a pixel looks like the last one.
@@ -613,7 +607,7 @@ bool MonitorChart::frame() {
     if (ChartMorph::moved(framed_, pts) * devicePixelRatioF() < 0.25) return true;
     framed_ = std::move(pts);
     cacheValid_ = false;
-    updateRows(morphInk_);
+    updateFrom(morphTop_);
     return true;
 }
 
@@ -621,7 +615,7 @@ void MonitorChart::endMorph() {
     ChartFrames::instance().remove(this);
     morphing_ = false;
     cacheValid_ = false;
-    updateRows(inkOf(nullptr));
+    updateFrom(inkTop(nullptr));
 }
 
 void MonitorChart::hideEvent(QHideEvent* event) {
@@ -713,8 +707,7 @@ int MonitorChart::compose(QImage& layer, int from, bool onSurface, bool layAbove
     const QList<QPointF> pts = morphing_ ? shownPoints() : QList<QPointF>{};
     const bool morph = pts.size() >= 2;
     const double ink = morph ? OLineChart::pointsInkTop(size(), pts, options, dpr) : OLineChart::inkTop(size(), values_, options, dpr);
-    painted_ = {ink, morph ? OLineChart::pointsInkBottom(size(), pts, options, dpr)
-                           : OLineChart::inkBottom(size(), values_, options, dpr)};
+    paintedTop_ = ink;
     const int inkFrom = static_cast<int>(std::clamp(std::floor(ink * dpr), 0.0, static_cast<double>(ph)));
     // Over the surface the guides' rows above that were blended already: the new drawing
     // must find them unblended where it reaches.
@@ -790,7 +783,8 @@ bool MonitorChart::paintIntoWindow(const QRegion& region, const QList<QColor>& c
     QImage* target = windowImage(backingStore(), redirected(&offset), sharedPainter() || graphicsEffect());
     const QRect rows = region.boundingRect();
     const bool whole = (QRegion(rect()) - region).isEmpty();
-    if (!card || !target || !(whole || (region.rectCount() == 1 && rows.left() == 0 && rows.width() == width()))) return false;
+    const bool below = region.rectCount() == 1 && rows.left() == 0 && rows.width() == width() && rows.bottom() == height() - 1;
+    if (!card || !target || !(whole || below)) return false;
     const QImage::Format format = target->format();
     // Where this widget's painter would draw: the redirection's offset taken back.
     const QRect at = rect().translated(-offset);
@@ -810,23 +804,20 @@ bool MonitorChart::paintIntoWindow(const QRegion& region, const QList<QColor>& c
     // be (the window's opaque pixels are the same bits in either format). Kept while they stay
     // where they are, with the painter set-up that comes with an image.
     uchar* const first = target->scanLine(at.top()) + 4 * at.left();
+    if (window_.constBits() != first || window_.size() != at.size() || window_.bytesPerLine() != target->bytesPerLine())
+        window_ = QImage(first, at.width(), at.height(), target->bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
     if (whole) {
-        if (window_.constBits() != first || window_.size() != at.size() || window_.bytesPerLine() != target->bytesPerLine())
-            window_ = QImage(first, at.width(), at.height(), target->bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
         compose(window_, ph, true, true, colors, dark);
         return true;
     }
-    // A band of rows: laid and drawn in a view of the window's rows that ends below it; the rows
-    // above hold the last drawing, which did not reach them, as this one does not.
+    // The rows from `rows.top()` down: above them the window holds the last drawing's surface
+    // and guides, which this drawing does not reach either.
     const QList<QPointF> pts = morphing_ ? shownPoints() : QList<QPointF>{};
-    const auto ink = inkOf(pts.size() >= 2 ? &pts : nullptr);
-    if (std::max(0.0, std::floor(ink.first)) < rows.top() ||
-        std::min(std::ceil(ink.second), static_cast<double>(ph)) > rows.bottom() + 1) {
-        update(); // a drawing beyond the rows asked for: all of it again
+    if (std::max(0.0, std::floor(inkTop(pts.size() >= 2 ? &pts : nullptr))) < rows.top()) {
+        update(); // a drawing above the rows asked for: all of it again
         return false;
     }
-    QImage band(first, at.width(), rows.bottom() + 1, target->bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
-    compose(band, rows.top(), true, false, colors, dark);
+    compose(window_, rows.top(), true, false, colors, dark);
     return true;
 }
 
