@@ -65,7 +65,7 @@ function(xml_elements indent tag key out)
   set(${out} "${lines}" PARENT_SCOPE)
 endfunction()
 
-set(tagline "macOS 系统清理 · 磁盘管理 · 性能优化")
+set(tagline "Linux 系统清理 · 磁盘管理 · 性能优化")
 # What the app does, in the names its sidebar gives the pages.
 set(features "智能扫描" "系统垃圾" "重复文件" "空间地图" "卸载器" "文件粉碎" "维护" "系统监视")
 set(keywords "清理" "系统垃圾" "重复文件" "卸载器" "文件粉碎" "磁盘" "内存" "处理器" "系统监视")

@@ -90,7 +90,7 @@ LiveMetricsSampler::Options samplerOptions() {
 class TreeSources final : public MonitorSources {
 public:
     SystemSnapshot sample() override { return sampler_.sample(); }
-    MacInfo macInfo() override { return sampler_.macInfo(); }
+    MachineInfo machineInfo() override { return sampler_.machineInfo(); }
     std::optional<VolumeCapacity> homeCapacity() override {
         const auto space = volumeSpace(tree().root / "home");
         if (!space) return std::nullopt;

@@ -2,15 +2,14 @@
 // Runs work(i) for i in [0, count) on at most `width` threads and hands each result to
 // consume(i, result) on the calling thread, in the order the work finishes. The caller's thread
 // alone runs consume, so it needs no lock. Work must not throw.
+#include "common/ParallelFor.h"
+
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <mutex>
-#include <thread>
 #include <utility>
-#include <vector>
 
 namespace ovra {
 
@@ -18,16 +17,13 @@ template <class Work, class Consume>
 void runWindowed(std::size_t count, std::size_t width, Work work, Consume consume) {
     using Result = decltype(work(std::size_t{}));
     if (count == 0) return;
-    width = std::max<std::size_t>(1, std::min(width, count));
-    std::atomic<std::size_t> next{0};
     std::mutex mutex;
     std::condition_variable ready;
     std::deque<std::pair<std::size_t, Result>> done;
-    std::vector<std::jthread> workers;
-    workers.reserve(width);
-    for (std::size_t w = 0; w < width; ++w) {
-        workers.emplace_back([&] {
-            for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+    ParallelFor::run(
+        count, {.width = std::max<std::size_t>(1, std::min(width, count)), .callerTakes = false},
+        [&](const ParallelFor::Next& next) {
+            for (std::size_t i = 0, end = 0; next(i, end);) {
                 Result r = work(i);
                 {
                     std::lock_guard lock(mutex);
@@ -35,16 +31,17 @@ void runWindowed(std::size_t count, std::size_t width, Work work, Consume consum
                 }
                 ready.notify_one();
             }
+        },
+        [&] {
+            for (std::size_t finished = 0; finished < count; ++finished) {
+                std::unique_lock lock(mutex);
+                ready.wait(lock, [&] { return !done.empty(); });
+                auto item = std::move(done.front());
+                done.pop_front();
+                lock.unlock();
+                consume(item.first, std::move(item.second));
+            }
         });
-    }
-    for (std::size_t finished = 0; finished < count; ++finished) {
-        std::unique_lock lock(mutex);
-        ready.wait(lock, [&] { return !done.empty(); });
-        auto item = std::move(done.front());
-        done.pop_front();
-        lock.unlock();
-        consume(item.first, std::move(item.second));
-    }
 }
 
 } // namespace ovra

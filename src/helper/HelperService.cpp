@@ -14,7 +14,7 @@ HelperService::HelperService(std::vector<std::string> deletableRoots, Maintenanc
     : safety_(), remover_(std::move(deletableRoots)), commands_(std::move(commands)) {}
 
 const Logger& HelperService::log() {
-    static const Logger logger(std::string(OvraHelperMachServiceName), "helper");
+    static const Logger logger(std::string(OvraHelperServiceName), "helper");
     return logger;
 }
 

@@ -84,7 +84,7 @@ MaintenanceCommandTable MaintenanceCommands::linuxTable(const std::filesystem::p
         if (exe.empty()) return unsupported("resolvectl");
         return run({exe, {"flush-caches"}, std::chrono::seconds(30)});
     };
-    table[MaintenanceTask::rebuildSpotlight] = [root] {
+    table[MaintenanceTask::rebuildSearchIndex] = [root] {
         const auto exe = findExecutable({"/usr/bin/updatedb", "/usr/sbin/updatedb"}, root);
         if (exe.empty()) return unsupported("updatedb");
         return run({exe, {}, longestCommand});

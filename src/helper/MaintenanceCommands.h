@@ -29,7 +29,7 @@ struct MaintenanceCommands {
     static constexpr std::chrono::seconds longestCommand{900};
 
     // freeMemory: sync, then "3" into <root>/proc/sys/vm/drop_caches; flushDNS: resolvectl
-    // flush-caches; rebuildSpotlight: updatedb; deleteLocalSnapshots: snapper (each tool found
+    // flush-caches; rebuildSearchIndex: updatedb; deleteLocalSnapshots: snapper (each tool found
     // below <root>). A missing tool is a clear "unsupported" failure.
     static MaintenanceCommandTable linuxTable(const std::filesystem::path& root = "/");
 

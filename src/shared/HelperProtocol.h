@@ -13,8 +13,7 @@
 
 namespace ovra {
 
-inline constexpr std::string_view OvraHelperMachServiceName = "com.ovra.app.helper";
-inline constexpr std::string_view OvraHelperPlistName = "com.ovra.app.helper.plist";
+inline constexpr std::string_view OvraHelperServiceName = "com.ovra.app.helper";
 // The systemd units that start the daemon on demand.
 inline constexpr std::string_view OvraHelperSocketUnit = "com.ovra.app.helper.socket";
 inline constexpr std::string_view OvraHelperServiceUnit = "com.ovra.app.helper.service";

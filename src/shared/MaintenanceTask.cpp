@@ -11,11 +11,12 @@ struct TaskTexts {
 
 const TaskTexts& texts(MaintenanceTask::Value v) {
     static const TaskTexts table[] = {
-        {"freeMemory", "释放非活跃内存", "purge — 回收非活跃内存页，缓解内存压力。", "memorychip"},
+        {"freeMemory", "释放非活跃内存", "drop_caches — 回收页缓存，缓解内存压力。", "memorychip"},
         {"flushDNS", "刷新 DNS 缓存", "清空 DNS 解析缓存，解决某些网络访问异常。", "network"},
-        {"rebuildSpotlight", "重建 Spotlight 索引", "mdutil -E — 重建搜索索引（重建期间搜索会变慢）。", "magnifyingglass"},
-        {"deleteLocalSnapshots", "删除本地 Time Machine 快照",
-         "tmutil — 删除全部本地快照腾出空间；删除后将无法回滚到这些时间点。", "clock.arrow.circlepath"},
+        {"rebuildSearchIndex", "重建文件搜索索引", "updatedb — 重建文件搜索索引（此系统无全局索引时不可用）。",
+         "magnifyingglass"},
+        {"deleteLocalSnapshots", "删除本地 Snapper 快照", "snapper — 删除全部本地快照腾出空间；删除后将无法回滚到这些时间点。",
+         "clock.arrow.circlepath"},
     };
     return table[static_cast<int>(v)];
 }
@@ -23,13 +24,16 @@ const TaskTexts& texts(MaintenanceTask::Value v) {
 } // namespace
 
 const std::array<MaintenanceTask, 4>& MaintenanceTask::allCases() {
-    static const std::array<MaintenanceTask, 4> all{freeMemory, flushDNS, rebuildSpotlight, deleteLocalSnapshots};
+    static const std::array<MaintenanceTask, 4> all{freeMemory, flushDNS, rebuildSearchIndex, deleteLocalSnapshots};
     return all;
 }
 
 std::optional<MaintenanceTask> MaintenanceTask::fromRawValue(std::string_view raw) {
     for (MaintenanceTask task : allCases())
         if (task.rawValue() == raw) return task;
+    // The name the search index's task had before: a daemon or an app of an earlier version
+    // still sends it.
+    if (raw == "rebuildSpotlight") return rebuildSearchIndex;
     return std::nullopt;
 }
 
@@ -40,7 +44,7 @@ std::string_view MaintenanceTask::systemImage() const { return texts(value_).sym
 
 std::optional<std::string_view> MaintenanceTask::confirmationMessage() const {
     if (value_ != deleteLocalSnapshots) return std::nullopt;
-    return "将删除本机全部本地 Time Machine 快照。删除后无法再回滚到这些时间点；连接外置备份盘完成的备份不受影响。"
+    return "将删除本机全部 Snapper 快照。删除后无法再回滚到这些时间点；外置备份盘上的备份不受影响。"
            "若你依赖本地快照做误删恢复，请谨慎。";
 }
 

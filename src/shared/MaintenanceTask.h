@@ -13,12 +13,13 @@ namespace ovra {
 
 class MaintenanceTask {
 public:
-    enum Value { freeMemory, flushDNS, rebuildSpotlight, deleteLocalSnapshots };
+    enum Value { freeMemory, flushDNS, rebuildSearchIndex, deleteLocalSnapshots };
 
     constexpr MaintenanceTask(Value value) : value_(value) {}
 
     static const std::array<MaintenanceTask, 4>& allCases();
-    // Exact, case-sensitive match of a raw value; anything else gives no task.
+    // Exact, case-sensitive match of a raw value (or of the name a task had before); anything
+    // else gives no task.
     static std::optional<MaintenanceTask> fromRawValue(std::string_view raw);
 
     constexpr Value value() const { return value_; }

@@ -34,9 +34,9 @@ public:
         if (onSample) onSample();
         return next;
     }
-    MacInfo macInfo() override {
+    MachineInfo machineInfo() override {
         ++macInfoCalls;
-        MacInfo m;
+        MachineInfo m;
         m.model = "Fixture";
         return m;
     }

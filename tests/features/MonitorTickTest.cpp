@@ -41,7 +41,7 @@ TEST(MonitorTick, HistoriesHoldTheNewestSixtyValuesInTheirUnits) {
     EXPECT_DOUBLE_EQ(model->netDownHistory().back(), 70.0);
     EXPECT_DOUBLE_EQ(model->diskWriteHistory().back(), 140.0);
     EXPECT_EQ(f.machine->macInfoCalls, 1); // machine facts on the first tick only
-    EXPECT_EQ(model->macInfo()->model, "Fixture");
+    EXPECT_EQ(model->machineInfo()->model, "Fixture");
     ASSERT_TRUE(model->capacity());
     EXPECT_EQ(model->capacity()->available, 400);
     EXPECT_EQ(model->topByCPU().size(), 4u);
@@ -216,7 +216,7 @@ TEST(MonitorTick, TicksWhileASampleIsOnItsWayAreSkippedNotQueued) {
     EXPECT_EQ(model->cpuHistory(), std::vector<double>{0.4});
     EXPECT_EQ(model->detailTick(), 1); // a skipped tick counts for nothing
     EXPECT_EQ(f.detailJobs.size(), 1u);
-    EXPECT_EQ(model->macInfo()->model, "Fixture");
+    EXPECT_EQ(model->machineInfo()->model, "Fixture");
 
     model->refreshMetrics();
     ASSERT_EQ(held.size(), 1u);

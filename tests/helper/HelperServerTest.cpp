@@ -79,7 +79,7 @@ protected:
         requirement = self;
         table[MaintenanceTask::flushDNS] = [] { return shell("head -c 1048576 /dev/zero | tr '\\000' a"); };
         table[MaintenanceTask::freeMemory] = [] { return shell("echo failing >&2; exit 3"); };
-        table[MaintenanceTask::rebuildSpotlight] = [] { return shell("sleep 0.3; echo done"); };
+        table[MaintenanceTask::rebuildSearchIndex] = [] { return shell("sleep 0.3; echo done"); };
     }
     void TearDown() override { stopServer(); }
 
@@ -454,9 +454,9 @@ TEST_F(HelperServerTest, AnotherUserCannotReachTheSocket) {
 }
 
 TEST_F(HelperServerTest, IdleExitWaitsForCallsInFlight) {
-    table[MaintenanceTask::rebuildSpotlight] = [] { return shell("sleep 0.6; echo done"); };
+    table[MaintenanceTask::rebuildSearchIndex] = [] { return shell("sleep 0.6; echo done"); };
     startServer(300ms);
-    const auto reply = maintain("rebuildSpotlight"); // runs 600 ms, longer than the idle time
+    const auto reply = maintain("rebuildSearchIndex"); // runs 600 ms, longer than the idle time
     EXPECT_TRUE(reply.ok);
     EXPECT_EQ(reply.message, "done\n");
     runner.join();
@@ -465,13 +465,13 @@ TEST_F(HelperServerTest, IdleExitWaitsForCallsInFlight) {
 
 TEST_F(HelperServerTest, AStopDuringACallStillDeliversItsReply) {
     std::atomic<bool> running{false};
-    table[MaintenanceTask::rebuildSpotlight] = [&running] {
+    table[MaintenanceTask::rebuildSearchIndex] = [&running] {
         running = true;
         return shell("sleep 0.3; echo done");
     };
     startServer();
     std::optional<MaintenanceReply> reply;
-    std::thread client([&] { reply = maintain("rebuildSpotlight"); });
+    std::thread client([&] { reply = maintain("rebuildSearchIndex"); });
     while (!running) std::this_thread::sleep_for(5ms);
     server->stop();
     client.join();

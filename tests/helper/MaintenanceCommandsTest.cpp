@@ -37,7 +37,7 @@ TEST(MaintenanceCommands, LinuxTableRunsItsFixedCommands) {
     EXPECT_EQ(table.at(MaintenanceTask::flushDNS)(), (MaintenanceReply{true, "resolvectl flush-caches\n"}));
     EXPECT_EQ(table.at(MaintenanceTask::deleteLocalSnapshots)(), (MaintenanceReply{true, "snapper delete -- 12 13\n"}));
 
-    const auto missing = table.at(MaintenanceTask::rebuildSpotlight)();
+    const auto missing = table.at(MaintenanceTask::rebuildSearchIndex)();
     EXPECT_FALSE(missing.ok);
     EXPECT_EQ(missing.message, "此系统不支持该维护任务：未找到 updatedb");
     const auto noProc = MaintenanceCommands::linuxTable(sys / "missing").at(MaintenanceTask::freeMemory)();

@@ -131,7 +131,7 @@ bool SelfTest::thumbnailRoundTrip(const std::filesystem::path& home) {
     fs::create_directories(thumbnail.parent_path(), ec);
     std::ofstream(thumbnail) << "png";
     const MaintenanceRunner runner({}, {}, scratch.path(), DesktopSession::current());
-    return runner.runNow(UserMaintenanceTask::flushQuickLook).hasValue() && !fs::exists(fs::symlink_status(thumbnail, ec)) &&
+    return runner.runNow(UserMaintenanceTask::clearThumbnails).hasValue() && !fs::exists(fs::symlink_status(thumbnail, ec)) &&
            fs::is_directory(scratch.path() / ".cache" / "thumbnails", ec);
 }
 
@@ -207,8 +207,8 @@ bool SelfTest::run(const OvraEnvironment& env, const Cleaner& cleaner, std::ostr
         }
     }
     if (const auto optimization = env.optimization()) {
-        std::vector<LaunchAgentItem> agents;
-        auto ms = timed([&] { agents = optimization->launchAgents(); });
+        std::vector<StartupItem> agents;
+        auto ms = timed([&] { agents = optimization->startupItems(); });
         std::size_t switchable = 0;
         for (const auto& a : agents) switchable += a.isSystem ? 0 : 1;
         log(err, checkLine("启动项", ms, count(agents.size()) + " 个（用户级可开关 " + count(switchable) + "）"));
@@ -227,9 +227,9 @@ bool SelfTest::run(const OvraEnvironment& env, const Cleaner& cleaner, std::ostr
     if (const auto sampler = env.liveMetrics()) {
         (void)sampler->sample();
         const auto s = sampler->sample();
-        const auto info = sampler->macInfo();
-        log(err, "  " + info.chip + " · " + info.macOS + " · " + info.memory + " · " + formatInt(info.cores) + "核 · 已运行 " +
-                     info.uptime);
+        const auto info = sampler->machineInfo();
+        log(err, "  " + info.chip + " · " + info.operatingSystem + " · " + info.memory + " · " + formatInt(info.cores) +
+                     "核 · 已运行 " + info.uptime);
         const double memory = s.memoryUsedFraction() * 100;
         log(err, cformat("  CPU=%.0f%%  内存=%.0f%%  网络↓%@ ↑%@  温度=%@  风扇=%@",
                          {s.cpuUsage * 100, memory, formattedRate(s.netDownBytesPerSec), formattedRate(s.netUpBytesPerSec),

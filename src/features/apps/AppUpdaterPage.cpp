@@ -132,7 +132,8 @@ QWidget* AppUpdaterPage::buildContent() {
     case Content::idle:
         return new OEmptyState(
             "arrow.triangle.2.circlepath", q(oLoc("检查应用更新")),
-            q(oLoc("Ovra 会读取带 Sparkle 自更新源的应用，比对各自最新版本。App Store 应用请在 App Store 更新。")),
+            q(oLoc(
+                "Ovra 会读取提供自有更新源（appcast）的应用，比对各自最新版本。从发行版安装的应用请用软件包管理器或软件中心更新。")),
             OEmptyState::Kind::neutral);
     case Content::results: break;
     }

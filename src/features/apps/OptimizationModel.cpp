@@ -10,7 +10,7 @@ namespace {
 
 struct Snapshot {
     std::vector<RunningAppItem> apps;
-    std::vector<LaunchAgentItem> agents;
+    std::vector<StartupItem> agents;
     std::map<std::int32_t, std::int64_t> memory;
 };
 
@@ -32,7 +32,7 @@ void OptimizationModel::reload() {
         [service = service_, sampler = sampler_](std::stop_token) {
             Snapshot s;
             s.apps = service->runningApps();
-            s.agents = service->launchAgents();
+            s.agents = service->startupItems();
             if (sampler)
                 for (const auto& app : s.apps)
                     if (const auto bytes = sampler->memoryFootprint(app.pid)) s.memory[app.pid] = *bytes;
@@ -117,7 +117,7 @@ void OptimizationModel::finishCompletion() {
     reload();
 }
 
-void OptimizationModel::setEnabled(const LaunchAgentItem& item, bool enabled) {
+void OptimizationModel::setEnabled(const StartupItem& item, bool enabled) {
     if (!service_) return;
     runInBackground(
         this, [service = service_, item, enabled](std::stop_token) { return service->setEnabledNow(item, enabled); },
@@ -130,7 +130,7 @@ void OptimizationModel::setEnabled(const LaunchAgentItem& item, bool enabled) {
         });
 }
 
-void OptimizationModel::reveal(const LaunchAgentItem& item) {
+void OptimizationModel::reveal(const StartupItem& item) {
     if (!service_) return;
     runInBackground(
         this, [service = service_, url = item.url](std::stop_token) { service->reveal(url); }, [] {});

@@ -3,7 +3,7 @@
 // for a batch quit and its completion figures, the startup items and the warning of the last
 // switch. Lists are read, apps asked to quit and items switched off the GUI thread. GUI
 // thread only.
-#include "infrastructure/system/LaunchAgentItem.h"
+#include "infrastructure/system/StartupItem.h"
 
 #include <QObject>
 
@@ -28,7 +28,7 @@ public:
     ~OptimizationModel() override;
 
     const std::vector<RunningAppItem>& runningApps() const { return runningApps_; }
-    const std::vector<LaunchAgentItem>& agents() const { return agents_; }
+    const std::vector<StartupItem>& agents() const { return agents_; }
     const std::map<std::int32_t, std::int64_t>& memByPID() const { return memByPID_; }
     int tab() const { return tab_; }
     const std::optional<std::string>& toggleWarning() const { return toggleWarning_; }
@@ -54,8 +54,8 @@ public:
     void batchQuit();
     void finishCompletion();
 
-    void setEnabled(const LaunchAgentItem& item, bool enabled);
-    void reveal(const LaunchAgentItem& item);
+    void setEnabled(const StartupItem& item, bool enabled);
+    void reveal(const StartupItem& item);
     void dismissWarning();
 
 signals:
@@ -65,7 +65,7 @@ private:
     std::shared_ptr<OptimizationService> service_;
     std::shared_ptr<ProcessSampler> sampler_;
     std::vector<RunningAppItem> runningApps_;
-    std::vector<LaunchAgentItem> agents_;
+    std::vector<StartupItem> agents_;
     std::map<std::int32_t, std::int64_t> memByPID_;
     // The start time of every process listed so far: a quit request names the process it
     // was shown for, never one that took over its identifier since.

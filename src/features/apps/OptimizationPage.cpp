@@ -225,7 +225,7 @@ QWidget* OptimizationPage::runningSection() {
 
 QWidget* OptimizationPage::startupSection() {
     const auto& m = *model_;
-    if (m.agents().empty()) return m.loadedOnce() ? emptyText(q(oLoc("未发现启动代理。"))) : new QWidget;
+    if (m.agents().empty()) return m.loadedOnce() ? emptyText(q(oLoc("未发现启动项。"))) : new QWidget;
     auto* section = new QWidget;
     auto* v = new QVBoxLayout(section);
     v->setContentsMargins(0, 0, 0, 0);

@@ -133,7 +133,7 @@ UninstallerPage::Confirmation UninstallerPage::confirmation(const UninstallerMod
         oLocF(QStringLiteral("卸载并移入废纸篓（%d 项）"), m.selectedCount()),
         oLocF(
             QStringLiteral(
-                "将把应用本体与已勾选的 %d 项关联文件移入废纸篓（%@），可在访达废纸篓中恢复。请确认勾选项中没有你仍需要的数据。"),
+                "将把应用本体与已勾选的 %d 项关联文件移入废纸篓（%@），可在文件管理器的废纸篓中恢复。请确认勾选项中没有你仍需要的数据。"),
             m.selectedCount(), formattedBytes(m.selectedSize()))};
 }
 
@@ -486,7 +486,7 @@ void UninstallerPage::refreshActionBar() {
     const bool system = model_->selected() && model_->selected()->isSystem();
     actionBar_ = new OActionBar(oLocF(QStringLiteral("已选 %d 项"), model_->selectedCount()),
                                 system ? oLoc(QStringLiteral("先由系统删除应用，再把关联文件移入废纸篓"))
-                                       : oLoc(QStringLiteral("将移入废纸篓，可在访达中恢复")),
+                                       : oLoc(QStringLiteral("将移入废纸篓，可在文件管理器中恢复")),
                                 trailing);
     actionBar_->setObjectName(QStringLiteral("actionBar"));
     actionHost_->addWidget(actionBar_);

@@ -206,7 +206,7 @@ void TargetRow::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     const auto path = item_.url;
     menu.addAction(oLoc(QStringLiteral("快速查看")), this, [this, path] { ItemPreview::show(path, this); });
-    menu.addAction(oLoc(QStringLiteral("在 Finder 中显示")), this, [path] { revealItem(path); });
+    menu.addAction(oLoc(QStringLiteral("在文件管理器中显示")), this, [path] { revealItem(path); });
     menu.exec(event->globalPos());
 }
 

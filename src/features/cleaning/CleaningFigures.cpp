@@ -37,7 +37,7 @@ ODynColors healthColors(int score) {
 }
 
 const char* healthStatusKey(int score) {
-    if (score >= 85) return "你的 Mac 状态很好";
+    if (score >= 85) return "你的电脑状态很好";
     if (score >= 65) return "运行顺畅，仍可优化";
     return "建议清理，释放空间";
 }

@@ -744,7 +744,7 @@ QMenu* ResultListView::makeItemMenu(std::size_t group, std::size_t position, QWi
     menu->addAction(oLoc(QStringLiteral("快速查看")), this, [this, path] {
         if (actions_.preview) actions_.preview(path);
     });
-    menu->addAction(oLoc(QStringLiteral("在 Finder 中显示")), this, [this, path] {
+    menu->addAction(oLoc(QStringLiteral("在文件管理器中显示")), this, [this, path] {
         if (actions_.reveal) actions_.reveal(path);
     });
     menu->addSeparator();

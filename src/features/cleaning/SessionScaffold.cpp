@@ -39,7 +39,7 @@ namespace {
 using Kind = ModuleSessionViewModel::PhaseKind;
 
 // The texts of this screen, listed once.
-constexpr const char* kFullDiskAccess = "开启完全磁盘访问";
+constexpr const char* kFullDiskAccess = "检查文件夹访问权限";
 constexpr const char* kNamesMore = "……以及另外 %d 项";
 constexpr int kNamesShown = 6;
 
@@ -299,7 +299,7 @@ QWidget* SessionScaffold::makeFailed(const QString& message) {
             auto* state =
                 new OEmptyState(permission ? symbol("lock.shield", "lock.shield.fill")
                                            : symbol("exclamationmark.triangle", "exclamationmark.triangle.fill"),
-                                permission ? oLoc(QStringLiteral("需要完全磁盘访问权限")) : oLoc(QStringLiteral("扫描未完成")),
+                                permission ? oLoc(QStringLiteral("需要文件夹读取权限")) : oLoc(QStringLiteral("扫描未完成")),
                                 message, OEmptyState::Kind::neutral, page);
             state->setObjectName(QStringLiteral("failedState"));
             state->setAccessibleName(permission ? QStringLiteral("lock.shield") : QStringLiteral("exclamationmark.triangle"));

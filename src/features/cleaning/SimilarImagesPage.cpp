@@ -39,7 +39,7 @@ SimilarImagesPage::SimilarImagesPage(const PageContext& context, QWidget* parent
                  .colors = {OColor::auroraViolet, OColor::auroraRose},
                  .title = QStringLiteral("相似图片"),
                  .subtitle = QStringLiteral(
-                     "用本地 Vision 感知比对图片/截图（图片、桌面、下载），把视觉相近的聚为一组，每组自动保留最大的一张。全程本地计算，不上传任何图片。"),
+                     "用本地感知哈希比对图片/截图（图片、桌面、下载），把视觉相近的聚为一组，每组自动保留最大的一张。全程本地计算，不上传任何图片。"),
                  .buttonTitle = oLoc(QStringLiteral("开始扫描")),
                  .action =
                      [weak] {

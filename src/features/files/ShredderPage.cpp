@@ -58,7 +58,7 @@ public:
         row->setSpacing(8);
         text = new FeatureLabel(
             oLoc(QStringLiteral(
-                "提示：在 SSD/APFS 上，覆写不保证物理抹除（写时复制 + 磨损均衡）；对敏感数据，全盘 FileVault 加密才是最可靠的保护。")),
+                "提示：在 SSD 或写时复制文件系统（如 Btrfs）上，覆写不保证物理抹除（写时复制 + 磨损均衡）；对敏感数据，全盘 LUKS 加密才是最可靠的保护。")),
             OFont::caption.font(), OColor::textSecondary, this);
         text->setObjectName(QStringLiteral("noticeText"));
         text->setWordWrap(true);

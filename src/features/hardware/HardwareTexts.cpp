@@ -94,7 +94,7 @@ std::vector<SpecItem> specItems(const SpecInputs& in) {
     // Worded now, not when the profile was read, so it follows a change of language.
     items.push_back({"cores", oLoc("核心"), p.totalCores > 0 ? oLocF("%d 核", {p.totalCores}) : p.coreDescription, std::nullopt});
     items.push_back({"memory", oLoc("内存"), memorySpecText(in.profile, in.details), std::nullopt});
-    items.push_back({"os", oLoc("系统"), p.macOS, std::nullopt});
+    items.push_back({"os", oLoc("系统"), p.operatingSystem, std::nullopt});
     if (!p.modelIdentifier.empty()) items.push_back({"model", oLoc("型号"), p.modelIdentifier, std::nullopt});
     if (in.details && !in.details->modelNumber.empty())
         items.push_back({"modelno", oLoc("型号编号"), in.details->modelNumber, std::nullopt});

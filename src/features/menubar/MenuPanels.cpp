@@ -237,9 +237,9 @@ QWidget* footer(const PanelActions& actions) {
 
 // Puts a fresh label with the machine's chip name in the place of `old` (hidden without one).
 QWidget* replaceChip(QWidget* old, const AppModel& model) {
-    const auto& mac = model.macInfo();
-    auto* next = text(mac ? qs(mac->chip) : QString(), tf(OFont::caption), OColor::textTertiary);
-    next->setVisible(mac.has_value());
+    const auto& machine = model.machineInfo();
+    auto* next = text(machine ? qs(machine->chip) : QString(), tf(OFont::caption), OColor::textTertiary);
+    next->setVisible(machine.has_value());
     delete old->parentWidget()->layout()->replaceWidget(old, next);
     old->deleteLater();
     return next;
@@ -465,7 +465,7 @@ QWidget* MenuMetricPanel::cpuContent(const SystemSnapshot& s) {
     // Per-core rings.
     if (!s.perCore.empty()) {
         col->addWidget(panelDivider(1));
-        const auto grid = coreGrid(s.perCore, model_.macInfo());
+        const auto grid = coreGrid(s.perCore, model_.machineInfo());
         auto* cores = new QWidget;
         cores->setObjectName(QStringLiteral("perCoreRings"));
         cores->setAccessibleName(loc("每核心占用"));

@@ -91,21 +91,21 @@ std::string freqText(double mhz) {
     return cformat("%.0f MHz", {std::isnan(mhz) ? mhz : oFinite(mhz)});
 }
 
-std::string coreCaption(const std::optional<MacInfo>& mac, int shownCores) {
-    if (!mac) return {};
-    const int cores = mac->cores > 0 ? mac->cores : shownCores;
+std::string coreCaption(const std::optional<MachineInfo>& machine, int shownCores) {
+    if (!machine) return {};
+    const int cores = machine->cores > 0 ? machine->cores : shownCores;
     if (cores <= 0) return {};
-    if (mac->performanceCores > 0 && mac->efficiencyCores > 0 && !mac->coreClusters.empty())
-        return oLocF("%d 核 · %d 性能 + %d 能效", {cores, mac->performanceCores, mac->efficiencyCores});
+    if (machine->performanceCores > 0 && machine->efficiencyCores > 0 && !machine->coreClusters.empty())
+        return oLocF("%d 核 · %d 性能 + %d 能效", {cores, machine->performanceCores, machine->efficiencyCores});
     return oLocF("%d 逻辑核心 · 每核实时", {cores});
 }
 
-CoreGrid coreGrid(const std::vector<double>& perCore, const std::optional<MacInfo>& mac) {
+CoreGrid coreGrid(const std::vector<double>& perCore, const std::optional<MachineInfo>& machine) {
     CoreGrid g;
     const int n = static_cast<int>(perCore.size());
     g.columns = std::min(std::max(n, 1), 8);
-    if (mac && static_cast<int>(mac->coreClusters.size()) == n) g.performanceDots = mac->coreClusters;
-    g.caption = coreCaption(mac, n);
+    if (machine && static_cast<int>(machine->coreClusters.size()) == n) g.performanceDots = machine->coreClusters;
+    g.caption = coreCaption(machine, n);
     double sum = 0;
     for (double v : perCore) sum += oFinite(v);
     const auto avg = n ? truncatedWhole(oFinite(sum / n * 100)) : 0;

@@ -49,10 +49,10 @@ struct CoreGrid {
     std::string caption;               // under the grid (looked up)
     std::string accessibilityValue;    // "平均 %d%%"
 };
-CoreGrid coreGrid(const std::vector<double>& perCore, const std::optional<MacInfo>& mac);
+CoreGrid coreGrid(const std::vector<double>& perCore, const std::optional<MachineInfo>& machine);
 // The core count under the per-core rings; where the machine facts have no count, that of the
 // rings shown (`shownCores`), and nothing where neither is known.
-std::string coreCaption(const std::optional<MacInfo>& mac, int shownCores = 0);
+std::string coreCaption(const std::optional<MachineInfo>& machine, int shownCores = 0);
 
 // The user/system share chips: truncated percentages.
 std::string sharePercent(double fraction);

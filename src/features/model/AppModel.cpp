@@ -201,7 +201,7 @@ std::shared_ptr<ModuleSessionViewModel> AppModel::moduleSession(const ModuleID& 
     if (id == ModuleID::malware)
         session->setBeforeClean(
             [safety = std::shared_ptr<const SafetyEngine>(env_->safety())](const std::vector<std::filesystem::path>& locations) {
-                ThreatRemediation(safety).bootoutUserAgents(locations);
+                ThreatRemediation(safety).stopUserUnits(locations);
             });
     moduleSessions_.emplace(id, session);
     return session;

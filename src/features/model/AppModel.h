@@ -50,7 +50,7 @@ public:
     struct TickSample {
         SystemSnapshot snapshot;
         std::optional<VolumeCapacity> capacity;
-        std::optional<MacInfo> macInfo; // read until the model has it
+        std::optional<MachineInfo> machineInfo; // read until the model has it
         TopProcesses top;
         bool failed = false; // a reader threw: the tick publishes nothing
     };
@@ -111,7 +111,7 @@ public:
     // Live monitor figures (written by the tick).
     const std::optional<SystemSnapshot>& liveSnapshot() const { return liveSnapshot_; }
     const std::optional<VolumeCapacity>& capacity() const { return capacity_; }
-    const std::optional<MacInfo>& macInfo() const { return macInfo_; }
+    const std::optional<MachineInfo>& machineInfo() const { return machineInfo_; }
     const std::vector<double>& cpuHistory() const { return cpuHistory_; }
     const std::vector<double>& memHistory() const { return memHistory_; }
     const std::vector<double>& gpuHistory() const { return gpuHistory_; }
@@ -214,7 +214,7 @@ private:
 
     std::optional<SystemSnapshot> liveSnapshot_;
     std::optional<VolumeCapacity> capacity_;
-    std::optional<MacInfo> macInfo_;
+    std::optional<MachineInfo> machineInfo_;
     std::vector<double> cpuHistory_, memHistory_, gpuHistory_, netDownHistory_, netUpHistory_, diskReadHistory_,
         diskWriteHistory_;
     std::vector<ProcessUsage> topByCPU_, topByMemory_;

@@ -58,14 +58,14 @@ void AppModel::refreshMetrics() {
     // the GUI thread: this tick is dropped rather than queued behind it.
     if (sampleInFlight_) return;
     sampleInFlight_ = true;
-    const bool wantMacInfo = !macInfo_;
+    const bool wantMachineInfo = !machineInfo_;
     runSample_(
-        [monitor = monitor_, wantMacInfo] {
+        [monitor = monitor_, wantMachineInfo] {
             TickSample s;
             try {
                 s.snapshot = monitor->sample();
                 s.capacity = monitor->homeCapacity();
-                if (wantMacInfo) s.macInfo = monitor->macInfo();
+                if (wantMachineInfo) s.machineInfo = monitor->machineInfo();
                 s.top = monitor->topProcesses(4);
             } catch (...) {
                 s.failed = true;
@@ -83,7 +83,7 @@ void AppModel::publishTick(TickSample sample) {
     emit liveSnapshotChanged();
 
     capacity_ = std::move(sample.capacity);
-    if (!macInfo_ && sample.macInfo) macInfo_ = std::move(sample.macInfo);
+    if (!machineInfo_ && sample.machineInfo) machineInfo_ = std::move(sample.machineInfo);
 
     const double mem = snapshot.memoryUsedFraction();
     const double gpu = snapshot.gpuUsage.value_or(0.0);

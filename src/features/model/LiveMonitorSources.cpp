@@ -22,7 +22,7 @@ public:
         lastReading_ = r.at;
         return std::move(r.snapshot);
     }
-    MacInfo macInfo() override { return env_->liveMetrics()->macInfo(); }
+    MachineInfo machineInfo() override { return env_->liveMetrics()->machineInfo(); }
 
     std::optional<VolumeCapacity> homeCapacity() override { return env_->fs()->volumeCapacity(env_->home()); }
 

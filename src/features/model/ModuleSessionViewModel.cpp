@@ -12,7 +12,7 @@ namespace ovra {
 
 namespace {
 
-constexpr const char* kFullDiskAccessText = "未获完全磁盘访问权限，部分位置无法扫描。授权后可发现更多可清理项。";
+constexpr const char* kFullDiskAccessText = "部分位置无法读取，无法扫描。检查这些文件夹的权限后可发现更多可清理项。";
 constexpr const char* kKeptCopyChangedText = "保留的副本已不在原处或已被改动，本组未删除";
 
 // A group that keeps one copy, as a clean takes it: what it would remove and the copies it

@@ -1,6 +1,6 @@
 #pragma once
 // What the monitor tick reads. The live sources wrap the machine's samplers; tests hand in
-// fakes. sample(), macInfo(), homeCapacity() and topProcesses() run on the model's sampling
+// fakes. sample(), machineInfo(), homeCapacity() and topProcesses() run on the model's sampling
 // lane, one tick at a time; readDetail() runs on the detail queue, one call at a time, and may
 // overlap a tick's reads. The history calls run on the GUI thread and touch memory only (the
 // store writes on its own thread); notifyAlert() may be called from any thread.
@@ -37,7 +37,7 @@ class MonitorSources {
 public:
     virtual ~MonitorSources() = default;
     virtual SystemSnapshot sample() = 0;
-    virtual MacInfo macInfo() = 0;
+    virtual MachineInfo machineInfo() = 0;
     virtual std::optional<VolumeCapacity> homeCapacity() = 0;
     virtual TopProcesses topProcesses(int top) = 0;
     virtual DetailReading readDetail() = 0;

@@ -55,7 +55,7 @@ ODynColor temperatureColor(double c) {
 
 // ---- Overview --------------------------------------------------------------------------------
 
-OverviewData overviewData(const EngineState& e, const std::optional<MacInfo>& info) {
+OverviewData overviewData(const EngineState& e, const std::optional<MachineInfo>& info) {
     OverviewData d;
     const auto orDash = [](const std::string& s) { return s.empty() ? kDash : q(s); };
     d.chip = info ? orDash(info->chip) : kDash;
@@ -304,7 +304,7 @@ std::vector<HeatCell> heatCells(const std::vector<double>& series, double w) {
     return cells;
 }
 
-QString coreSummary(const std::optional<MacInfo>& info, int p, int e, int shownCores) {
+QString coreSummary(const std::optional<MachineInfo>& info, int p, int e, int shownCores) {
     if (!info) return {};
     // Without a count in the machine facts, that of the cores shown; nothing where neither is known.
     const int cores = info->cores > 0 ? info->cores : shownCores;
@@ -313,7 +313,7 @@ QString coreSummary(const std::optional<MacInfo>& info, int p, int e, int shownC
     return oLocF(QStringLiteral("%d 逻辑核心"), cores);
 }
 
-CpuCardData cpuCardData(const EngineState& e, const std::optional<MacInfo>& info, CoreViz viz, int p, int eff) {
+CpuCardData cpuCardData(const EngineState& e, const std::optional<MachineInfo>& info, CoreViz viz, int p, int eff) {
     CpuCardData d;
     d.viz = viz;
     if (e.snapshot) {

@@ -60,7 +60,7 @@ struct OverviewData {
     std::array<GaugeData, 4> gauges;
 };
 
-OverviewData overviewData(const EngineState& engine, const std::optional<MacInfo>& info);
+OverviewData overviewData(const EngineState& engine, const std::optional<MachineInfo>& info);
 
 // ---- History card ----------------------------------------------------------------------------
 
@@ -202,9 +202,9 @@ struct CpuCardData {
 };
 
 // `performanceCores`/`efficiencyCores` come from the hardware profile.
-CpuCardData cpuCardData(const EngineState& engine, const std::optional<MacInfo>& info, CoreViz viz, int performanceCores,
+CpuCardData cpuCardData(const EngineState& engine, const std::optional<MachineInfo>& info, CoreViz viz, int performanceCores,
                         int efficiencyCores);
-QString coreSummary(const std::optional<MacInfo>& info, int performanceCores, int efficiencyCores, int shownCores = 0);
+QString coreSummary(const std::optional<MachineInfo>& info, int performanceCores, int efficiencyCores, int shownCores = 0);
 
 // The statistics rows; empty without a snapshot.
 std::vector<StatRowData> cpuStatRows(const EngineState& engine);

@@ -102,11 +102,11 @@ public:
         auto* col = tabColumn(this);
 
         // Machine card.
-        QVBoxLayout* macBody = nullptr;
-        auto* mac = plainCard(macBody, 0, this);
-        auto* macRow = new QHBoxLayout;
-        macRow->setSpacing(24);
-        macRow->addWidget(
+        QVBoxLayout* machineBody = nullptr;
+        auto* machineCard = plainCard(machineBody, 0, this);
+        auto* machineRow = new QHBoxLayout;
+        machineRow->setSpacing(24);
+        machineRow->addWidget(
             new OIconTile(monitorSymbol("laptopcomputer"), OColor::brandGradientColors(), {.size = 52, .flat = false}));
         auto* names = new QVBoxLayout;
         names->setSpacing(3);
@@ -116,12 +116,12 @@ public:
         names->addWidget(chip_);
         names->addWidget(model_);
         names->addStretch(1);
-        macRow->addLayout(names, 1);
+        machineRow->addLayout(names, 1);
         columns_ = new InfoColumnsView(this);
-        macRow->addWidget(columns_);
-        macBody->addLayout(macRow);
-        takeShadowRoomFromParent(*macBody->parentWidget(), kTileShadowRoom); // the tile's shadow, within the padding
-        col->addWidget(mac);
+        machineRow->addWidget(columns_);
+        machineBody->addLayout(machineRow);
+        takeShadowRoomFromParent(*machineBody->parentWidget(), kTileShadowRoom); // the tile's shadow, within the padding
+        col->addWidget(machineCard);
 
         // Gauges.
         auto* gauges = new QHBoxLayout;

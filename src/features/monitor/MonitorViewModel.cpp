@@ -16,7 +16,7 @@ MonitorServices MonitorServices::of(const PageContext& context) {
     s.engine = &env->metricsEngine();
     s.settings = context.settings ? context.settings : env->defaults();
     auto live = env->liveMetrics();
-    s.macInfo = [live] { return live ? live->macInfo() : MacInfo{}; };
+    s.machineInfo = [live] { return live ? live->machineInfo() : MachineInfo{}; };
     auto sensors = env->sensors();
     s.temperatures = [sensors] { return sensors ? sensors->temperatures() : std::vector<TempReading>{}; };
     auto hardware = env->hardware();
@@ -79,9 +79,9 @@ void MonitorViewModel::disappear() {
 
 void MonitorViewModel::readMachineFacts() {
     const bool wantCounts = !clusterCounts_;
-    const auto read = [macInfo = services_.macInfo, counts = services_.clusterCounts, wantCounts] {
+    const auto read = [machineInfo = services_.machineInfo, counts = services_.clusterCounts, wantCounts] {
         MachineFacts facts;
-        if (macInfo) facts.info = macInfo();
+        if (machineInfo) facts.info = machineInfo();
         if (wantCounts) facts.clusterCounts = counts ? counts() : std::pair{0, 0};
         return facts;
     };

@@ -27,7 +27,7 @@ struct PageContext;
 // What the page reads. The live set comes from the composition root; tests hand in fakes.
 struct MonitorServices {
     MetricsEngine* engine = nullptr; // shared; outlives the page
-    std::function<MacInfo()> macInfo;
+    std::function<MachineInfo()> machineInfo;
     std::function<std::vector<TempReading>()> temperatures; // blocking; run off the GUI thread
     // Performance and efficiency core counts of the hardware profile.
     std::function<std::pair<int, int>()> clusterCounts;
@@ -68,7 +68,7 @@ public:
     void setCoreViz(CoreViz viz);
 
     const EngineState& engine() const { return engine_; }
-    const std::optional<MacInfo>& info() const { return info_; }
+    const std::optional<MachineInfo>& info() const { return info_; }
     const std::vector<TempReading>& allTemps() const { return allTemps_; }
     NetworkViewModel& network() { return *network_; }
     const NetworkViewModel& network() const { return *network_; }
@@ -89,7 +89,7 @@ signals:
 
 private:
     struct MachineFacts {
-        std::optional<MacInfo> info;
+        std::optional<MachineInfo> info;
         std::optional<std::pair<int, int>> clusterCounts;
     };
     void readTemperatures();
@@ -104,7 +104,7 @@ private:
     MonitorTab tab_;
     MetricsHistoryStore::Range historyRange_ = MetricsHistoryStore::Range::minute;
     EngineState engine_;
-    std::optional<MacInfo> info_;
+    std::optional<MachineInfo> info_;
     std::vector<TempReading> allTemps_;
     bool sensorReadPending_ = false;
     bool factsReadPending_ = false;

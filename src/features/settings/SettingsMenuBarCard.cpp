@@ -86,8 +86,8 @@ QWidget* switchLine(const QString& label, SettingsSwitch* sw) {
 QWidget* SettingsPage::buildMenuBarCard() {
     auto* body = stackWidget(Qt::Vertical, 8);
     auto* column = static_cast<QBoxLayout*>(body->layout());
-    addRowContent(*body, rowContent("menubar.rectangle", OColor::metricCPU(), L("菜单栏状态项"),
-                                 L("选择常驻菜单栏显示哪些实时监控（可多选）"), nullptr));
+    addRowContent(*body, rowContent("menubar.rectangle", OColor::metricCPU(), L("托盘状态项"),
+                                 L("选择常驻托盘显示哪些实时监控（可多选）"), nullptr));
     column->addWidget(new SettingsDivider);
     auto* explain = new FeatureLabel(
         L("每项都能单独切换显示方式——直接点选下方图形（图标+数值 / 仅数值 / 迷你折线 / 可视化），挑一个最顺眼的。"),
@@ -157,7 +157,7 @@ QWidget* SettingsPage::buildMenuBarCard() {
     });
     auto* colourBlock = stackWidget(Qt::Vertical, 3);
     colourBlock->layout()->addWidget(switchLine(L("彩色图标"), colour));
-    auto* note = new FeatureLabel(L("关：随菜单栏深浅自动黑白（推荐，克制）；开：每指标按代表色着色"), OFont::caption.font(),
+    auto* note = new FeatureLabel(L("关：随托盘深浅自动黑白（推荐，克制）；开：每指标按代表色着色"), OFont::caption.font(),
                                   OColor::textTertiary);
     note->setWordWrap(true);
     colourBlock->layout()->addWidget(note);
@@ -186,11 +186,11 @@ QWidget* SettingsPage::buildMenuBarCard() {
     auto* panelBlock = stackWidget(Qt::Vertical, 3);
     auto* panelLine = stackWidget(Qt::Horizontal, 8);
     auto* pbox = static_cast<QBoxLayout*>(panelLine->layout());
-    pbox->addWidget(new FeatureLabel(L("菜单栏底色"), OFont::bodyEmphasis.font(), OColor::textPrimary));
+    pbox->addWidget(new FeatureLabel(L("托盘底色"), OFont::bodyEmphasis.font(), OColor::textPrimary));
     pbox->addStretch(1);
     pbox->addWidget(panel);
     panelBlock->layout()->addWidget(panelLine);
-    auto* panelNote = new FeatureLabel(L("自动：按菜单栏的实际底色选黑白图标；图标看不清时手动指定"), OFont::caption.font(),
+    auto* panelNote = new FeatureLabel(L("自动：按托盘的实际底色选黑白图标；图标看不清时手动指定"), OFont::caption.font(),
                                        OColor::textTertiary);
     panelNote->setWordWrap(true);
     panelBlock->layout()->addWidget(panelNote);

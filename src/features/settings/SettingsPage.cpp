@@ -465,7 +465,7 @@ QWidget* SettingsPage::buildAboutContent() {
     auto* text = stackWidget(Qt::Vertical, 3);
     text->layout()->addWidget(new FeatureLabel(QStringLiteral("Ovra"), oLargeTitle().resolved(), OColor::textPrimary));
     text->layout()->addWidget(
-        new FeatureLabel(L("macOS 系统清理 · 磁盘管理 · 性能优化"), OFont::caption.font(), OColor::textSecondary));
+        new FeatureLabel(L("Linux 系统清理 · 磁盘管理 · 性能优化"), OFont::caption.font(), OColor::textSecondary));
     auto* versionLabel =
         new FeatureLabel(q(oLocF("版本 %@", version().toStdString())), OFont::caption.font(), OColor::textTertiary);
     versionLabel->setObjectName(QStringLiteral("versionLabel"));
@@ -638,7 +638,8 @@ QWidget* SettingsPage::buildPermissionContent() {
     }
     return rowContent("externaldrive.fill.badge.checkmark",
                       granted ? ODynColors{OColor::accentTeal, OColor::success} : ODynColors{OColor::warning, OColor::accentPink},
-                      L("完全磁盘访问权限"), granted ? L("已授权 · 可扫描全部位置") : L("未授权 · 部分垃圾扫不到"), trailing);
+                      L("文件夹访问权限"), granted ? L("可读取 · 可扫描全部位置") : L("部分文件夹无法读取 · 部分垃圾扫不到"),
+                      trailing);
 }
 
 SettingsPage::HelperRow SettingsPage::helperRow(HelperProxy::Status status, const std::optional<std::string>& blocker) {
@@ -646,8 +647,8 @@ SettingsPage::HelperRow SettingsPage::helperRow(HelperProxy::Status status, cons
     using O = HelperRow::Offer;
     switch (status) {
     case S::installed: return {"已安装 · 维护中的系统级任务可用", O::readyBadge};
-    case S::requiresApproval: return {"已注册 · 待在登录项中批准", O::approveButton};
-    case S::unavailable: return {"开发签名版本不可用 · 正式签名后可装", O::none};
+    case S::requiresApproval: return {"已注册 · 待启用系统服务", O::approveButton};
+    case S::unavailable: return {"不可用 · 没有可用来安装的系统服务管理", O::none};
     case S::notInstalled: break;
     }
     if (blocker) return {*blocker, O::none};

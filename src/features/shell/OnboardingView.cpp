@@ -75,7 +75,7 @@ OnboardingView::OnboardingView(AppModel& model, QWidget* parent) : QWidget(paren
     greeting->addWidget(
         new FeatureLabel(large.apply(oLoc(QStringLiteral("欢迎使用 Ovra"))), large.resolved(), OColor::textPrimary, content_), 0,
         Qt::AlignHCenter);
-    greeting->addWidget(new FeatureLabel(oLoc(QStringLiteral("让你的 Mac 重新变快、变干净、腾出空间")), OFont::body.font(),
+    greeting->addWidget(new FeatureLabel(oLoc(QStringLiteral("让你的电脑重新变快、变干净、腾出空间")), OFont::body.font(),
                                          OColor::textSecondary, content_),
                         0, Qt::AlignHCenter);
     column->addLayout(greeting);
@@ -104,9 +104,9 @@ OnboardingView::OnboardingView(AppModel& model, QWidget* parent) : QWidget(paren
                                      {.size = 36, .flat = false}, cardContent));
     auto* cardTexts = new QVBoxLayout;
     cardTexts->setSpacing(2);
-    cardTexts->addWidget(new FeatureLabel(oLoc(QStringLiteral("开启完全磁盘访问权限")), OFont::bodyEmphasis.font(),
+    cardTexts->addWidget(new FeatureLabel(oLoc(QStringLiteral("检查文件夹访问权限")), OFont::bodyEmphasis.font(),
                                           OColor::textPrimary, cardContent));
-    auto* why = new FeatureLabel(oLoc(QStringLiteral("扫描全部垃圾需要此权限，一次授权长期有效。")), OFont::caption.font(),
+    auto* why = new FeatureLabel(oLoc(QStringLiteral("扫描全部垃圾需要能读取主目录中的文件夹。")), OFont::caption.font(),
                                  OColor::textSecondary, cardContent);
     // Longer in some languages than the card is wide: it wraps beside the button rather than being cut.
     why->setWordWrap(true);

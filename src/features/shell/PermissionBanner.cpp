@@ -88,14 +88,14 @@ PermissionBanner::PermissionBanner(AppModel& model, QWidget* parent) : QWidget(p
     row->addWidget(new OIconTile("lock.shield.fill", {OColor::info, OColor::auroraBlue}, {.size = 32, .flat = false}, card_));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(new FeatureLabel(oLoc(QStringLiteral("开启完全磁盘访问以扫描全部垃圾")), OFont::bodyEmphasis.font(),
+    texts->addWidget(new FeatureLabel(oLoc(QStringLiteral("检查文件夹访问权限以扫描全部垃圾")), OFont::bodyEmphasis.font(),
                                       OColor::textPrimary, card_));
-    auto* hint = new FeatureLabel(oLoc(QStringLiteral("一次授权后长期有效。系统设置 › 隐私与安全性 › 完全磁盘访问权限。")),
+    auto* hint = new FeatureLabel(oLoc(QStringLiteral("Linux 没有单独的磁盘访问授权；确认主目录中的文件夹可以读取即可。")),
                                   OFont::caption.font(), OColor::textSecondary, card_);
     hint->setWordWrap(true); // longer in some languages than the banner is wide
     texts->addWidget(hint);
     row->addLayout(texts, 1);
-    open_ = new OButton(oLoc(QStringLiteral("开启")), OPrimaryButtonStyle{true, false, true}, card_);
+    open_ = new OButton(oLoc(QStringLiteral("检查")), OPrimaryButtonStyle{true, false, true}, card_);
     connect(open_, &QAbstractButton::clicked, this, [this] { model_.openFullDiskAccessSettings(); });
     row->addWidget(open_);
     close_ = new CloseButton(card_);

@@ -442,7 +442,7 @@ protected:
         if (hit.kind != SunburstHitKind::arc || !view_->actions_.reveal) return;
         const auto url = view_->arcs_[static_cast<std::size_t>(hit.arc)].node->url;
         QMenu menu(this);
-        menu.addAction(oLoc(QStringLiteral("在 Finder 中显示")), this, [this, url] { view_->actions_.reveal(url); });
+        menu.addAction(oLoc(QStringLiteral("在文件管理器中显示")), this, [this, url] { view_->actions_.reveal(url); });
         menu.exec(e->globalPos());
     }
 
@@ -594,7 +594,7 @@ private:
         if (i < 0 || !reveal) return;
         const auto url = children_[static_cast<std::size_t>(i)]->url;
         QMenu menu(owner);
-        menu.addAction(oLoc(QStringLiteral("在 Finder 中显示")), owner, [reveal, url] { reveal(url); });
+        menu.addAction(oLoc(QStringLiteral("在文件管理器中显示")), owner, [reveal, url] { reveal(url); });
         menu.exec(global);
     }
 

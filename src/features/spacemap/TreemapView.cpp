@@ -160,7 +160,7 @@ void TreemapView::contextMenuEvent(QContextMenuEvent* e) {
     if (i < 0) return;
     const auto url = tiles_[static_cast<std::size_t>(i)].node->url;
     QMenu menu(this);
-    if (actions_.reveal) menu.addAction(oLoc(QStringLiteral("在 Finder 中显示")), this, [this, url] { actions_.reveal(url); });
+    if (actions_.reveal) menu.addAction(oLoc(QStringLiteral("在文件管理器中显示")), this, [this, url] { actions_.reveal(url); });
     if (actions_.preview) menu.addAction(oLoc(QStringLiteral("快速查看")), this, [this, url] { actions_.preview(url); });
     if (!menu.isEmpty()) menu.exec(e->globalPos());
 }

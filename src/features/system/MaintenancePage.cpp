@@ -114,7 +114,7 @@ MaintenancePage::MaintenancePage(MaintenanceServices services, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new OHeaderBar(q(oLoc("维护")), q(oLoc("让 Mac 保持顺畅"))));
+    column->addWidget(new OHeaderBar(q(oLoc("维护")), q(oLoc("让电脑保持顺畅"))));
 
     body_ = new QStackedWidget;
     column->addWidget(body_, 1);
@@ -274,11 +274,11 @@ void MaintenancePage::refresh() {
         bannerButton_->setText(q(oLoc("安装助手")));
         break;
     case S::requiresApproval:
-        bannerText_->setText(q(oLoc("助手已注册，请在「登录项与扩展」中打开开关即可执行以下任务。")));
-        bannerButton_->setText(q(oLoc("去系统设置批准")));
+        bannerText_->setText(q(oLoc("助手已注册，启用其系统服务后即可执行以下任务。")));
+        bannerButton_->setText(q(oLoc("去启用系统服务")));
         break;
     case S::unavailable:
-        bannerText_->setText(q(oLoc("当前为开发签名版本，正式签名后可安装一次性助手执行以下任务。")));
+        bannerText_->setText(q(oLoc("此系统没有可用来安装助手的服务管理，无法执行以下任务。")));
         bannerButton_->setText(q(oLoc("安装助手")));
         break;
     case S::installed: break;

@@ -1,10 +1,6 @@
 #include "infrastructure/cleaning/ThreatRemediation.h"
 
-#include "common/Format.h"
 #include "common/OvraLog.h"
-#include "platform/files/PropertyList.h"
-
-#include <unistd.h>
 
 namespace ovra {
 
@@ -41,24 +37,16 @@ bool ThreatRemediation::run(const std::vector<std::string>& argv) const {
     ChildOptions options;
     options.timeout = std::chrono::seconds(30);
     const auto result = runner_(argv, options);
-    if (!result.started) OvraLog::helper().debug("bootout 失败 %{public}s: %{public}s", {joined(argv), result.error});
+    if (!result.started) OvraLog::helper().debug("停止失败 %{public}s: %{public}s", {joined(argv), result.error});
     return result.succeeded();
 }
 
-void ThreatRemediation::bootoutUserAgents(const std::vector<std::filesystem::path>& urls) const {
-    const std::string uid = formatInt(static_cast<std::int64_t>(::getuid()));
+void ThreatRemediation::stopUserUnits(const std::vector<std::filesystem::path>& urls) const {
     for (const auto& url : urls) {
-        const std::string path = url.string();
         if (safety_ && !safety_->verify(url, DeleteIntent::trash).isAllowed()) continue;
-        if (url.extension() == ".plist" && path.find("/LaunchAgents/") != std::string::npos) {
-            std::string label = url.stem().string();
-            if (const auto plist = readPropertyListDictionary(url))
-                if (const auto* v = plist->find("Label"); v && v->string()) label = *v->string();
-            run({"/bin/launchctl", "bootout", "gui/" + uid + "/" + label});
-        } else if (path.find("/systemd/user/") != std::string::npos) {
-            const std::string unit = url.filename().string();
-            if (isValidServiceUnitName(unit)) run({"systemctl", "--user", "stop", "--", unit});
-        }
+        if (url.string().find("/systemd/user/") == std::string::npos) continue;
+        const std::string unit = url.filename().string();
+        if (isValidServiceUnitName(unit)) run({"systemctl", "--user", "stop", "--", unit});
     }
 }
 

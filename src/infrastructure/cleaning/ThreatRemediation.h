@@ -1,7 +1,6 @@
 #pragma once
-// Unloads flagged user launch items before their files are cleaned: launch agents through
-// launchctl, systemd user units by stopping them. Never fails and reports nothing; the clean
-// goes ahead whatever the tools do.
+// Stops flagged systemd user units before their files are cleaned. Never fails and reports
+// nothing; the clean goes ahead whatever systemctl does.
 #include "common/ChildProcess.h"
 #include "domain/SafetyEngine.h"
 
@@ -22,7 +21,7 @@ public:
     explicit ThreatRemediation(std::shared_ptr<const SafetyEngine> safety, Runner runner = runChild);
 
     // Runs on the calling thread, one tool run after another, in list order.
-    void bootoutUserAgents(const std::vector<std::filesystem::path>& urls) const;
+    void stopUserUnits(const std::vector<std::filesystem::path>& urls) const;
 
     // A unit file name systemd accepts: "name.service" or "name@instance.service", at most
     // 255 characters of [A-Za-z0-9:_.\-], not starting with "-".

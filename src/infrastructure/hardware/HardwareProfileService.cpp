@@ -234,7 +234,7 @@ HardwareProfile HardwareProfileService::staticProfile() {
     prof.performanceCores = p;
     prof.efficiencyCores = e;
     prof.totalCores = total;
-    prof.macOS = osVersionText();
+    prof.operatingSystem = osVersionText();
 #if defined(__aarch64__)
     prof.isAppleSilicon = true;
 #else

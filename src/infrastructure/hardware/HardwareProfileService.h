@@ -32,7 +32,7 @@ struct HardwareProfile {
     std::int64_t performanceCores = 0;
     std::int64_t efficiencyCores = 0;
     std::int64_t totalCores = 0;
-    std::string macOS; // the operating system's name and version
+    std::string operatingSystem; // the operating system's name and version
     bool isAppleSilicon = false;
 };
 

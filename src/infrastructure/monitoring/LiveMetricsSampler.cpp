@@ -342,12 +342,12 @@ void LiveMetricsSampler::batteryStatus(SystemSnapshot& s) {
     }
 }
 
-MacInfo LiveMetricsSampler::macInfo() {
+MachineInfo LiveMetricsSampler::machineInfo() {
     const auto p = hardware_.staticProfile();
-    MacInfo m;
+    MachineInfo m;
     m.model = p.marketingName;
     m.chip = p.chip;
-    m.macOS = p.macOS;
+    m.operatingSystem = p.operatingSystem;
     m.memory = p.memoryDescription;
     m.cores = static_cast<int>(p.totalCores);
     m.performanceCores = static_cast<int>(p.performanceCores);

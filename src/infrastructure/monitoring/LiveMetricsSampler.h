@@ -81,7 +81,7 @@ public:
     // never gets the same reading twice. A recent one answers without waiting for a reading
     // under way.
     Reading reading(Clock::duration recentEnough, std::optional<Clock::time_point> newerThan = std::nullopt);
-    MacInfo macInfo();
+    MachineInfo machineInfo();
     // How recent a frequency measurement the app model's slow readings (every 6 s) accept: the
     // metrics engine measures every 2 s while a monitor page is shown.
     static constexpr std::chrono::milliseconds sharedFrequencyWindow{3000};

@@ -59,10 +59,10 @@ struct SystemSnapshot {
     std::string memoryPressureLabel() const; // untranslated lookup key; "未知" when unknown
 };
 
-struct MacInfo {
+struct MachineInfo {
     std::string model;
     std::string chip;
-    std::string macOS;
+    std::string operatingSystem;
     std::string memory;
     int cores = 0;
     int performanceCores = 0;

@@ -3,6 +3,7 @@
 #include "common/AtomicInt.h"
 #include "common/FolderResolver.h"
 #include "common/OvraLog.h"
+#include "common/ParallelFor.h"
 #include "common/Paths.h"
 #include "common/Uuid.h"
 #include "design/core/Localization.h"
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -21,26 +21,6 @@
 namespace ovra {
 
 namespace {
-
-// The parts of one scan, taken one at a time by the scanning thread and its helpers. Helpers
-// hold it, so one that starts after the scan has ended finds nothing left and touches nothing
-// else; the scan waits for every part taken.
-struct Parts {
-    std::size_t count = 0;
-    std::atomic<std::size_t> next{0};
-    std::function<void(std::size_t)> run; // valid while the scan waits
-    std::mutex mutex;
-    std::condition_variable finished;
-    std::size_t done = 0;
-
-    void work() {
-        for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
-            run(i);
-            std::lock_guard lock(mutex);
-            if (++done == count) finished.notify_all();
-        }
-    }
-};
 
 CleanableItem makeItem(const std::filesystem::path& url, std::int64_t size) {
     return CleanableItem(Uuid::random(), url, lastComponent(url), url.native(), size, SafetyLevel::caution, false, false,
@@ -62,7 +42,8 @@ LargeFilesScanner::LargeFilesScanner(std::shared_ptr<FileSystemService> fs, std:
       threshold_(limits.thresholdBytes),
       maxItems_(std::max(0, limits.maxItems)),
       walkers_(limits.walkers > 0 ? limits.walkers : std::max(1, static_cast<int>(std::thread::hardware_concurrency()))),
-      executor_(executor ? std::move(executor) : Executor([](std::function<void()> job) { detail::submitToPool(std::move(job)); })) {}
+      executor_(executor ? std::move(executor)
+                         : Executor([](std::function<void()> job) { detail::submitToPool(std::move(job)); })) {}
 
 std::vector<std::filesystem::path> LargeFilesScanner::scanRoots() const {
     std::vector<std::filesystem::path> roots;
@@ -139,32 +120,24 @@ Expected<ScanResult> LargeFilesScanner::scan(const ProgressCallback& progress, s
     };
     // The top-level folders and the home's own files, walked by this thread and up to
     // walkers - 1 helpers; a helper that cannot be started leaves its share to the others.
-    auto parts = std::make_shared<Parts>();
-    parts->count = roots.size() + 1;
-    parts->run = [&](std::size_t i) {
+    const auto startHelper = [this](std::function<void()> job) {
+        try {
+            executor_(std::move(job));
+        } catch (const std::exception& e) {
+            OvraLog::scan().error("大文件扫描无法启动辅助线程，其余部分在本线程完成: %{public}s", {std::string(e.what())});
+            throw;
+        } catch (...) {
+            OvraLog::scan().error("大文件扫描无法启动辅助线程，其余部分在本线程完成");
+            throw;
+        }
+    };
+    const std::size_t parts = roots.size() + 1;
+    parallelFor(parts, {.width = std::min(parts, static_cast<std::size_t>(walkers_)), .start = startHelper}, [&](std::size_t i) {
         if (i < roots.size())
             deliver("deep", [&] { return deepChild(roots[i]); });
         else
             deliver("shallow", [&] { return shallowChild(); });
-    };
-    const std::size_t helpers = std::min(parts->count, static_cast<std::size_t>(walkers_)) - 1;
-    for (std::size_t h = 0; h < helpers; ++h) {
-        try {
-            executor_([parts] { parts->work(); });
-        } catch (const std::exception& e) {
-            OvraLog::scan().error("大文件扫描无法启动辅助线程，其余部分在本线程完成: %{public}s", {std::string(e.what())});
-            break;
-        } catch (...) {
-            OvraLog::scan().error("大文件扫描无法启动辅助线程，其余部分在本线程完成");
-            break;
-        }
-    }
-    parts->work();
-    {
-        std::unique_lock lock(parts->mutex);
-        parts->finished.wait(lock, [&] { return parts->done == parts->count; });
-        parts->run = nullptr;
-    }
+    });
 
     std::stable_sort(collected.begin(), collected.end(), [](const auto& a, const auto& b) { return a.size > b.size; });
     if (collected.size() > static_cast<std::size_t>(maxItems_)) collected.resize(static_cast<std::size_t>(maxItems_));
@@ -172,7 +145,7 @@ Expected<ScanResult> LargeFilesScanner::scan(const ProgressCallback& progress, s
     ScanResult result{ModuleID::largeFiles, {}};
     if (!collected.empty())
         result.groups.push_back(ScanResultGroup{"large-files", oLocF("大文件（≥ %@）", {formattedLimit(threshold_)}),
-                                                "扫描下载、文稿、影片等用户目录；删除前请确认，全部移入废纸篓可恢复。",
+                                                "扫描下载、文档、视频等用户目录；删除前请确认，全部移入废纸篓可恢复。",
                                                 "doc.viewfinder", SafetyLevel::caution, std::move(collected)});
     return result;
 }

@@ -51,7 +51,7 @@ void sortLargestFirst(std::vector<CleanableItem>& items) {
 
 SystemJunkScanner::Sources SystemJunkScanner::Sources::live() {
     return Sources{[] { return RunningApplications().identifiers(); },
-                   [](const std::string& id) { return DesktopApplications().entryFor(id).has_value(); }, darwinUserCacheURL()};
+                   [](const std::string& id) { return DesktopApplications().entryFor(id).has_value(); }};
 }
 
 SystemJunkScanner::SystemJunkScanner(const std::vector<CleanupDefinition>& definitions, std::shared_ptr<FileSystemService> fs,
@@ -64,8 +64,6 @@ SystemJunkScanner::SystemJunkScanner(const std::vector<CleanupDefinition>& defin
     for (const auto& d : definitions)
         if (d.category == "system-junk" || d.category == "developer-junk" || d.category == "ios") definitions_.push_back(d);
 }
-
-std::optional<std::filesystem::path> SystemJunkScanner::darwinUserCacheURL() { return std::nullopt; }
 
 bool SystemJunkScanner::isOrphanBundleID(const std::string& id) {
     const DesktopApplications apps;
@@ -86,37 +84,6 @@ bool SystemJunkScanner::isOrphanBundleID(const std::string& id, const std::funct
         if (isInstalled && isInstalled(candidate)) return false;
     }
     return true;
-}
-
-std::optional<ScanResultGroup> SystemJunkScanner::darwinTempCacheGroup(const std::set<std::string>& running,
-                                                                       std::int64_t baseTotal, const ProgressCallback& progress,
-                                                                       std::stop_token stop) const {
-    if (!sources_.darwinCache) return std::nullopt;
-    std::vector<CleanableItem> items;
-    std::int64_t total = baseTotal;
-    for (const auto& child : fs_->contentsOfDirectory(*sources_.darwinCache)) {
-        if (stop.stop_requested()) break;
-        if (!safety_->verify(child, DeleteIntent::trash).isAllowed()) continue;
-        if (safety_->originDenyReason(child, ItemOrigin::cleanupRule)) continue;
-        const std::int64_t size = fs_->allocatedSize(child);
-        if (size <= darwinCacheFloor) continue;
-        const std::string name = lastComponent(child);
-        const bool isRunning = running.count(name) > 0;
-        items.emplace_back(Uuid::random(), child, FriendlyName::displayName(name), child.native(), size, SafetyLevel::caution,
-                           isRunning ? std::optional<bool>(false) : std::nullopt, false,
-                           isRunning ? std::optional<std::string>(kRunningAppNote) : std::nullopt);
-        items.back().origin = ItemOrigin::cleanupRule;
-        total += size;
-        if (progress) progress(ScanProgress{std::nullopt, name, total});
-    }
-    if (items.empty()) return std::nullopt;
-    sortLargestFirst(items);
-    return ScanResultGroup{"darwin-temp-cache",
-                           "系统临时缓存",
-                           "macOS 为各应用分配的临时缓存（/private/var/folders），删除安全、会自动重建。",
-                           "cpu",
-                           SafetyLevel::caution,
-                           std::move(items)};
 }
 
 SystemJunkScanner::Leftovers SystemJunkScanner::leftoversGroup(std::int64_t baseTotal, const ProgressCallback& progress,
@@ -163,10 +130,6 @@ Expected<ScanResult> SystemJunkScanner::scan(const ProgressCallback& progress, s
     ScanResult result = scanDefinitions(definitions_, ModuleID::systemJunk, *fs_, *safety_, home_, progress, running, stop);
     std::int64_t base = 0;
     for (const auto& g : result.groups) base += g.totalSize();
-    if (auto darwin = darwinTempCacheGroup(running, base, progress, stop)) {
-        base += darwin->totalSize();
-        result.groups.push_back(std::move(*darwin));
-    }
     auto leftovers = leftoversGroup(base, progress, stop);
     if (!leftovers.orphanContainerPaths.empty()) {
         auto it =

@@ -19,13 +19,10 @@ namespace ovra {
 
 class SystemJunkScanner : public ScannerModule {
 public:
-    static constexpr std::int64_t darwinCacheFloor = 1000000;
-
     // What the scan asks of the running system; the defaults read it.
     struct Sources {
         std::function<std::set<std::string>()> runningIDs;
         std::function<bool(const std::string&)> isInstalled; // an application answers to the id
-        std::optional<std::filesystem::path> darwinCache;
         static Sources live();
     };
 
@@ -43,16 +40,12 @@ public:
     // itself or through a shorter prefix of its pieces.
     static bool isOrphanBundleID(const std::string& id, const std::function<bool(const std::string&)>& isInstalled);
     static bool isOrphanBundleID(const std::string& id);
-    // The per-user system cache folder; this system has none.
-    static std::optional<std::filesystem::path> darwinUserCacheURL();
 
 private:
     struct Leftovers {
         std::optional<ScanResultGroup> group;
         std::set<std::string> orphanContainerPaths;
     };
-    std::optional<ScanResultGroup> darwinTempCacheGroup(const std::set<std::string>& running, std::int64_t baseTotal,
-                                                        const ProgressCallback& progress, std::stop_token stop) const;
     Leftovers leftoversGroup(std::int64_t baseTotal, const ProgressCallback& progress, std::stop_token stop) const;
 
     ModuleMetadata metadata_;

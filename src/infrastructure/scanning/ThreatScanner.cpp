@@ -141,7 +141,7 @@ ThreatScanner::CodeSignState ThreatScanner::codeSignState(const std::filesystem:
     return CodeSignState::unsigned_;
 }
 
-std::vector<ThreatScanner::LaunchFolder> ThreatScanner::launchFolders() const {
+std::vector<ThreatScanner::StartupFolder> ThreatScanner::startupFolders() const {
     const auto config = XdgUserDirs::configHomeFor(home_);
     return {
         {home_ / "Library/LaunchAgents", ItemFormat::propertyList},
@@ -176,7 +176,7 @@ bool ThreatScanner::isOfferablePayload(const std::filesystem::path& file) const 
 }
 
 ModuleMetadata ThreatScanner::metadata() const {
-    return {ModuleID::malware, "威胁防护", "特征库 · 签名校验 · 伪装与危险路径", "shield.lefthalf.filled",
+    return {ModuleID::malware, "威胁防护", "特征库 · 软件包校验 · 伪装与危险路径", "shield.lefthalf.filled",
             ModuleCategory::performance};
 }
 
@@ -192,7 +192,7 @@ Expected<ScanResult> ThreatScanner::scan(const ProgressCallback& progress, std::
                              std::move(note));
     };
 
-    for (const auto& folder : launchFolders()) {
+    for (const auto& folder : startupFolders()) {
         const bool userFolder = isUserFolder(folder.path);
         const std::string extension = extensionFor(folder.format);
         for (const auto& entry : fs_->contentsOfDirectory(folder.path)) {
@@ -224,15 +224,15 @@ Expected<ScanResult> ThreatScanner::scan(const ProgressCallback& progress, std::
             if (!verdict && !payloads.empty() && !isSystemBinary(payloads.front()) && fs_->exists(payloads.front())) {
                 switch (codeSignState(payloads.front())) {
                 case CodeSignState::adHoc:
-                    verdict = Verdict{false, "载荷为临时签名（无开发者身份）· 请确认来源",
-                                      "载荷为临时签名（无开发者身份）· 请确认来源 · %@"};
+                    verdict = Verdict{false, "载荷不属于任何软件包 · 请确认来源", "载荷不属于任何软件包 · 请确认来源 · %@"};
                     break;
                 case CodeSignState::unsigned_:
-                    verdict = Verdict{false, "登录自启动的载荷未签名 · 请确认来源", "登录自启动的载荷未签名 · 请确认来源 · %@"};
+                    verdict = Verdict{false, "登录自启动的载荷不属于任何软件包 · 请确认来源",
+                                      "登录自启动的载荷不属于任何软件包 · 请确认来源 · %@"};
                     break;
                 case CodeSignState::broken:
-                    verdict =
-                        Verdict{false, "载荷签名已破损（内容被篡改过）· 请审阅", "载荷签名已破损（内容被篡改过）· 请审阅 · %@"};
+                    verdict = Verdict{false, "载荷与其软件包记录不符（内容被改动过）· 请审阅",
+                                      "载荷与其软件包记录不符（内容被改动过）· 请审阅 · %@"};
                     break;
                 case CodeSignState::signed_: break;
                 }
@@ -281,7 +281,7 @@ Expected<ScanResult> ThreatScanner::scan(const ProgressCallback& progress, std::
     if (!suspicious.empty())
         result.groups.push_back(
             {"suspicious", "可疑启动项",
-             "未命中特征库，但存在真实可疑迹象：伪装系统名 / 载荷未签名或签名破损 / 驻留危险路径。逐条给出理由，请核对来源后再决定移除。",
+             "未命中特征库，但存在真实可疑迹象：伪装系统名 / 载荷不属于任何软件包或已被改动 / 驻留危险路径。逐条给出理由，请核对来源后再决定移除。",
              "questionmark.diamond", SafetyLevel::risky, std::move(suspicious)});
     return result;
 }

@@ -22,7 +22,7 @@ public:
     enum class CodeSignState { signed_, adHoc, unsigned_, broken };
 
     enum class ItemFormat { propertyList, autostartEntry, systemdUnit };
-    struct LaunchFolder {
+    struct StartupFolder {
         std::filesystem::path path;
         ItemFormat format = ItemFormat::propertyList;
     };
@@ -42,8 +42,8 @@ public:
     // changed is broken, not owned is unsigned.
     CodeSignState codeSignState(const std::filesystem::path& file) const;
 
-    // The launchd folders, then XDG autostart and systemd user units, user folders first.
-    std::vector<LaunchFolder> launchFolders() const;
+    // The property-list folders, then XDG autostart and systemd user units, user folders first.
+    std::vector<StartupFolder> startupFolders() const;
     bool isUserFolder(const std::filesystem::path& folder) const;
 
     ModuleMetadata metadata() const override;

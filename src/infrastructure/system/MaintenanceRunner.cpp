@@ -44,7 +44,7 @@ MaintenanceRunner::MaintenanceRunner(CommandRunner run, ToolLookup lookup, std::
 }
 
 bool MaintenanceRunner::isAvailable(UserMaintenanceTask task) const {
-    if (task == UserMaintenanceTask::flushQuickLook) return true;
+    if (task == UserMaintenanceTask::clearThumbnails) return true;
     const MaintenanceCommand command = UserMaintenanceTasks::command(task, desktop_);
     return !command.executable.empty() && lookup_(command.executable);
 }
@@ -70,7 +70,7 @@ Expected<void> MaintenanceRunner::clearThumbnails() const {
 }
 
 Expected<void> MaintenanceRunner::runNow(UserMaintenanceTask task) const {
-    if (task == UserMaintenanceTask::flushQuickLook) return clearThumbnails();
+    if (task == UserMaintenanceTask::clearThumbnails) return clearThumbnails();
     const MaintenanceCommand command = UserMaintenanceTasks::command(task, desktop_);
     if (command.executable.empty()) return DomainError{"此系统上没有对应的工具"};
     std::vector<std::string> argv{command.executable};

@@ -11,7 +11,6 @@
 #include "platform/desktop/DesktopSession.h"
 #include "platform/desktop/FileManagerReveal.h"
 #include "platform/desktop/LaunchItemFiles.h"
-#include "platform/files/PropertyList.h"
 
 #include <QString>
 
@@ -25,11 +24,11 @@
 namespace ovra {
 namespace {
 
-const char* extensionOf(LaunchItemKind kind) {
+const char* extensionOf(StartupItemKind kind) {
     switch (kind) {
-    case LaunchItemKind::launchd: return ".plist";
-    case LaunchItemKind::autostart: return ".desktop";
-    case LaunchItemKind::systemdUser: return ".service";
+    case StartupItemKind::propertyList: return ".plist";
+    case StartupItemKind::autostart: return ".desktop";
+    case StartupItemKind::systemdUser: return ".service";
     }
     return ".plist";
 }
@@ -114,14 +113,14 @@ OptimizationService::Sources OptimizationService::defaultSources(const std::file
     const auto config = configHome(home);
     // The system's folders below `systemRoot`; the user's where the desktop names them.
     const auto system = [&](const std::filesystem::path& folder) { return systemRoot / folder.relative_path(); };
-    sources.launchFolders = {
-        {home / "Library/LaunchAgents", false, LaunchItemKind::launchd},
-        {system("/Library/LaunchAgents"), true, LaunchItemKind::launchd},
-        {system("/Library/LaunchDaemons"), true, LaunchItemKind::launchd},
-        {config / "autostart", false, LaunchItemKind::autostart},
-        {system("/etc/xdg/autostart"), true, LaunchItemKind::autostart},
-        {config / "systemd/user", false, LaunchItemKind::systemdUser},
-        {system("/etc/systemd/user"), true, LaunchItemKind::systemdUser},
+    sources.startupFolders = {
+        {home / "Library/LaunchAgents", false, StartupItemKind::propertyList},
+        {system("/Library/LaunchAgents"), true, StartupItemKind::propertyList},
+        {system("/Library/LaunchDaemons"), true, StartupItemKind::propertyList},
+        {config / "autostart", false, StartupItemKind::autostart},
+        {system("/etc/xdg/autostart"), true, StartupItemKind::autostart},
+        {config / "systemd/user", false, StartupItemKind::systemdUser},
+        {system("/etc/systemd/user"), true, StartupItemKind::systemdUser},
     };
     sources.applicationFolders = applicationFolders(systemRoot);
     sources.root = systemRoot;
@@ -134,15 +133,15 @@ OptimizationService::OptimizationService(Sources sources) : sources_(std::move(s
     if (!sources_.run) sources_.run = [](const auto& argv, const auto& options) { return runChild(argv, options); };
 }
 
-std::vector<LaunchAgentItem> OptimizationService::launchAgents() const {
-    std::vector<LaunchAgentItem> items;
-    for (const auto& folder : sources_.launchFolders) {
+std::vector<StartupItem> OptimizationService::startupItems() const {
+    std::vector<StartupItem> items;
+    for (const auto& folder : sources_.startupFolders) {
         const std::string enabledTail = extensionOf(folder.kind);
         const std::string disabledTail = enabledTail + ".disabled";
         std::error_code ec;
         for (std::filesystem::directory_iterator it(folder.folder, ec), end; !ec && it != end; it.increment(ec)) {
             const std::string name = it->path().filename().string();
-            LaunchAgentItem item;
+            StartupItem item;
             if (it->path().extension() == enabledTail) {
                 item.label = it->path().stem().string();
             } else if (endsWith(name, disabledTail)) {
@@ -158,7 +157,7 @@ std::vector<LaunchAgentItem> OptimizationService::launchAgents() const {
             items.push_back(std::move(item));
         }
     }
-    sortByLoweredName(items, &LaunchAgentItem::label);
+    sortByLoweredName(items, &StartupItem::label);
     return items;
 }
 
@@ -187,16 +186,11 @@ Expected<void> succeeded(const Expected<std::string>& run) {
 }
 } // namespace
 
-Expected<void> OptimizationService::stopJob(const LaunchAgentItem& item) const {
+Expected<void> OptimizationService::stopJob(const StartupItem& item) const {
     switch (item.kind) {
-    case LaunchItemKind::launchd: {
-        std::string job = item.label;
-        if (const auto plist = readPropertyListDictionary(item.url))
-            if (const auto* label = plist->find("Label"); label && label->string()) job = *label->string();
-        return succeeded(runTool({"/bin/launchctl", "bootout", "gui/" + formatInt(::getuid()) + "/" + job}));
-    }
-    case LaunchItemKind::autostart: return {}; // autostart entries run at login only
-    case LaunchItemKind::systemdUser: {
+    case StartupItemKind::propertyList:         // nothing on this system starts them
+    case StartupItemKind::autostart: return {}; // autostart entries run at login only
+    case StartupItemKind::systemdUser: {
         const std::string unit = item.label + ".service";
         if (!isValidUnitName(unit)) return DomainError{unit};
         return succeeded(runTool({"systemctl", "--user", "stop", "--", unit}));
@@ -205,12 +199,11 @@ Expected<void> OptimizationService::stopJob(const LaunchAgentItem& item) const {
     return {};
 }
 
-Expected<void> OptimizationService::startJob(const LaunchAgentItem& item, const std::filesystem::path& file) const {
+Expected<void> OptimizationService::startJob(const StartupItem& item) const {
     switch (item.kind) {
-    case LaunchItemKind::launchd:
-        return succeeded(runTool({"/bin/launchctl", "bootstrap", "gui/" + formatInt(::getuid()), file.string()}));
-    case LaunchItemKind::autostart: return {};
-    case LaunchItemKind::systemdUser: {
+    case StartupItemKind::propertyList:
+    case StartupItemKind::autostart: return {};
+    case StartupItemKind::systemdUser: {
         const std::string unit = item.label + ".service";
         if (!isValidUnitName(unit)) return DomainError{unit};
         // The renamed file is only seen after a reload.
@@ -221,7 +214,7 @@ Expected<void> OptimizationService::startJob(const LaunchAgentItem& item, const 
     return {};
 }
 
-OptimizationService::ToggleResult OptimizationService::setEnabledNow(const LaunchAgentItem& item, bool enabled) const {
+OptimizationService::ToggleResult OptimizationService::setEnabledNow(const StartupItem& item, bool enabled) const {
     if (item.isSystem) return {std::nullopt, std::string("系统级项目需要管理员权限")};
     // Asking for the state the item already has changes nothing.
     if (enabled == item.isEnabled) return {item.url, std::nullopt};
@@ -233,9 +226,9 @@ OptimizationService::ToggleResult OptimizationService::setEnabledNow(const Launc
             OvraLog::app().error("启用启动项改名失败 %{public}s: %{public}s", {item.label, reason});
             return {std::nullopt, oLocF("启用失败：%@", {reason})};
         }
-        const auto started = startJob(item, target);
+        const auto started = startJob(item);
         if (started) return {target, std::nullopt};
-        return {target, oLocF("已启用（将在下次登录完全生效）。launchctl：%@", {started.error().localizedDescription})};
+        return {target, oLocF("已启用（将在下次登录完全生效）。systemctl：%@", {started.error().localizedDescription})};
     }
     const auto stopped = stopJob(item);
     auto target = item.url;

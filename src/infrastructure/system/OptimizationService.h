@@ -1,9 +1,9 @@
 #pragma once
-// Startup items (launchd folders, XDG autostart, systemd user units) switched by renaming the
+// Startup items (property-list folders, XDG autostart, systemd user units) switched by renaming the
 // file, and the user's running desktop apps with a quit request.
 #include "common/ChildProcess.h"
 #include "common/Expected.h"
-#include "infrastructure/system/LaunchAgentItem.h"
+#include "infrastructure/system/StartupItem.h"
 #include "platform/kernel/UserProcesses.h"
 
 #include <functional>
@@ -11,10 +11,10 @@
 
 namespace ovra {
 
-struct LaunchFolder {
+struct StartupFolder {
     std::filesystem::path folder;
     bool isSystem = false;
-    LaunchItemKind kind = LaunchItemKind::launchd;
+    StartupItemKind kind = StartupItemKind::propertyList;
 };
 
 class OptimizationService {
@@ -28,7 +28,7 @@ public:
     };
 
     struct Sources {
-        std::vector<LaunchFolder> launchFolders;
+        std::vector<StartupFolder> startupFolders;
         std::vector<std::filesystem::path> applicationFolders;
         std::filesystem::path root = "/"; // where /proc is read below
         CommandRunner run;
@@ -39,9 +39,9 @@ public:
     explicit OptimizationService(const std::filesystem::path& home);
     explicit OptimizationService(Sources sources);
 
-    std::vector<LaunchAgentItem> launchAgents() const;
+    std::vector<StartupItem> startupItems() const;
     // Blocks; call it off the GUI thread.
-    ToggleResult setEnabledNow(const LaunchAgentItem& item, bool enabled) const;
+    ToggleResult setEnabledNow(const StartupItem& item, bool enabled) const;
 
     std::vector<RunningAppItem> runningApps() const;
     // Asks the app to quit (SIGTERM); nothing when the process is gone or is another one now.
@@ -52,8 +52,8 @@ public:
     Expected<std::string> runTool(const std::vector<std::string>& argv) const;
 
 private:
-    Expected<void> stopJob(const LaunchAgentItem& item) const;
-    Expected<void> startJob(const LaunchAgentItem& item, const std::filesystem::path& file) const;
+    Expected<void> stopJob(const StartupItem& item) const;
+    Expected<void> startJob(const StartupItem& item) const;
 
     Sources sources_;
 };

@@ -14,13 +14,15 @@ struct Row {
 };
 
 constexpr std::array<Row, 6> kRows{{
-    {UserMaintenanceTask::flushQuickLook, "flushQuickLook", "清理「快速查看」缓存", "qlmanage -r cache，解决预览异常。", "eye"},
-    {UserMaintenanceTask::flushFontCache, "flushFontCache", "清理用户字体缓存", "atsutil，修复字体显示问题。", "textformat"},
-    {UserMaintenanceTask::flushDNS, "flushDNS", "刷新 DNS 缓存", "dscacheutil，解决网络解析异常。", "network"},
-    {UserMaintenanceTask::rebuildLaunchServices, "rebuildLaunchServices", "重建「打开方式」数据库",
+    {UserMaintenanceTask::clearThumbnails, "clearThumbnails", "清理缩略图缓存", "删除 ~/.cache/thumbnails，解决预览异常。",
+     "eye"},
+    {UserMaintenanceTask::flushFontCache, "flushFontCache", "清理用户字体缓存", "fc-cache -f，修复字体显示问题。", "textformat"},
+    {UserMaintenanceTask::flushDNS, "flushDNS", "刷新 DNS 缓存", "resolvectl flush-caches，解决网络解析异常。", "network"},
+    {UserMaintenanceTask::updateDesktopDatabase, "updateDesktopDatabase", "重建「打开方式」数据库",
      "去除右键「打开方式」里的重复项。", "arrow.triangle.2.circlepath"},
-    {UserMaintenanceTask::restartFinder, "restartFinder", "重启访达", "killall Finder，刷新文件浏览。", "macwindow"},
-    {UserMaintenanceTask::restartDock, "restartDock", "重启程序坞", "killall Dock，刷新程序坞与触发角。", "dock.rectangle"},
+    {UserMaintenanceTask::restartFileManager, "restartFileManager", "重启文件管理器", "退出并重启文件管理器，刷新文件浏览。",
+     "macwindow"},
+    {UserMaintenanceTask::restartPanel, "restartPanel", "重启面板", "重启桌面面板，刷新任务栏与托盘。", "dock.rectangle"},
 }};
 
 const Row& row(UserMaintenanceTask task) { return kRows[static_cast<std::size_t>(task)]; }
@@ -35,8 +37,8 @@ std::string userApplications() {
 
 const std::vector<UserMaintenanceTask>& allCases() {
     static const std::vector<UserMaintenanceTask> cases{
-        UserMaintenanceTask::flushQuickLook,        UserMaintenanceTask::flushFontCache, UserMaintenanceTask::flushDNS,
-        UserMaintenanceTask::rebuildLaunchServices, UserMaintenanceTask::restartFinder,  UserMaintenanceTask::restartDock};
+        UserMaintenanceTask::clearThumbnails,       UserMaintenanceTask::flushFontCache,     UserMaintenanceTask::flushDNS,
+        UserMaintenanceTask::updateDesktopDatabase, UserMaintenanceTask::restartFileManager, UserMaintenanceTask::restartPanel};
     return cases;
 }
 
@@ -55,12 +57,12 @@ std::optional<UserMaintenanceTask> fromRawValue(std::string_view raw) {
 MaintenanceCommand command(UserMaintenanceTask task, DesktopKind desktop) {
     auto fromDesktop = [](DesktopCommand c) { return MaintenanceCommand{std::move(c.executable), std::move(c.arguments)}; };
     switch (task) {
-    case UserMaintenanceTask::flushQuickLook: return {};
+    case UserMaintenanceTask::clearThumbnails: return {};
     case UserMaintenanceTask::flushFontCache: return {"fc-cache", {"-f"}};
     case UserMaintenanceTask::flushDNS: return {"resolvectl", {"flush-caches"}};
-    case UserMaintenanceTask::rebuildLaunchServices: return {"update-desktop-database", {userApplications()}};
-    case UserMaintenanceTask::restartFinder: return fromDesktop(DesktopSession::fileManagerRestart(desktop));
-    case UserMaintenanceTask::restartDock: return fromDesktop(DesktopSession::panelRestart(desktop));
+    case UserMaintenanceTask::updateDesktopDatabase: return {"update-desktop-database", {userApplications()}};
+    case UserMaintenanceTask::restartFileManager: return fromDesktop(DesktopSession::fileManagerRestart(desktop));
+    case UserMaintenanceTask::restartPanel: return fromDesktop(DesktopSession::panelRestart(desktop));
     }
     return {};
 }

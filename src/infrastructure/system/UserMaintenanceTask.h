@@ -10,7 +10,14 @@
 
 namespace ovra {
 
-enum class UserMaintenanceTask { flushQuickLook, flushFontCache, flushDNS, rebuildLaunchServices, restartFinder, restartDock };
+enum class UserMaintenanceTask {
+    clearThumbnails,
+    flushFontCache,
+    flushDNS,
+    updateDesktopDatabase,
+    restartFileManager,
+    restartPanel
+};
 
 struct MaintenanceCommand {
     std::string executable; // a program name looked up in PATH; empty when this system has no such job

@@ -70,8 +70,8 @@ protected:
         test::EnvGuard xdg("XDG_CONFIG_HOME", config.path().string());
         auto sources = OptimizationService::defaultSources(root / "home");
         // The user's folders as the desktop names them; the system's from a fixture.
-        std::erase_if(sources.launchFolders, [](const LaunchFolder& f) { return f.isSystem; });
-        sources.launchFolders.push_back({system / "autostart", true, LaunchItemKind::autostart});
+        std::erase_if(sources.startupFolders, [](const StartupFolder& f) { return f.isSystem; });
+        sources.startupFolders.push_back({system / "autostart", true, StartupItemKind::autostart});
         sources.applicationFolders = {root / "applications"};
         sources.root = root.path();
         sources.run = [this](const std::vector<std::string>& argv, const ChildOptions&) {
@@ -261,7 +261,7 @@ TEST_F(OptimizationPageTest, StartupItemsSwitchOnATemporaryConfigHome) {
     page.model().reload();
     ASSERT_TRUE(waitUntil([&] { return page.model().agents().empty() && !page.model().loading(); }));
     ASSERT_EQ(page.find<QLabel>(QStringLiteral("emptyText")).size(), 1);
-    EXPECT_EQ(page.find<QLabel>(QStringLiteral("emptyText")).front()->text(), oLoc(QStringLiteral("未发现启动代理。")));
+    EXPECT_EQ(page.find<QLabel>(QStringLiteral("emptyText")).front()->text(), oLoc(QStringLiteral("未发现启动项。")));
 }
 
 } // namespace

@@ -27,7 +27,7 @@ TEST(HealthScoreTest, ColourAndTextBandsUseTheirOwnThresholds) {
         HealthColorBand band;
         const char* text;
     } cases[] = {
-        {100, HealthColorBand::good, "你的 Mac 状态很好"}, {85, HealthColorBand::good, "你的 Mac 状态很好"},
+        {100, HealthColorBand::good, "你的电脑状态很好"},  {85, HealthColorBand::good, "你的电脑状态很好"},
         {84, HealthColorBand::good, "运行顺畅，仍可优化"}, {80, HealthColorBand::good, "运行顺畅，仍可优化"},
         {79, HealthColorBand::fair, "运行顺畅，仍可优化"}, {65, HealthColorBand::fair, "运行顺畅，仍可优化"},
         {64, HealthColorBand::fair, "建议清理，释放空间"}, {60, HealthColorBand::fair, "建议清理，释放空间"},

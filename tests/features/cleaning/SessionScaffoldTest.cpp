@@ -285,7 +285,7 @@ TEST_F(ScaffoldTest, FailedEmptyAndWarningViews) {
     EXPECT_EQ(find<QWidget>(view->current(), "failedState")->accessibleName(), "lock.shield");
     auto buttons = view->current()->findChildren<OButton*>();
     ASSERT_EQ(buttons.size(), 2);
-    EXPECT_EQ(buttons[0]->text(), oLoc(q("开启完全磁盘访问")));
+    EXPECT_EQ(buttons[0]->text(), oLoc(q("检查文件夹访问权限")));
     EXPECT_EQ(buttons[1]->text(), q("重试"));
 
     auto failing = rig.session(
@@ -400,7 +400,7 @@ TEST_F(ScaffoldTest, GroupCardsExpandCapAndOnlyTheCheckBoxTicks) {
     const auto actions = menu->actions();
     ASSERT_EQ(actions.size(), 4);
     EXPECT_EQ(actions[0]->text(), q("快速查看"));
-    EXPECT_EQ(actions[1]->text(), oLoc(q("在 Finder 中显示")));
+    EXPECT_EQ(actions[1]->text(), oLoc(q("在文件管理器中显示")));
     EXPECT_TRUE(actions[2]->isSeparator());
     EXPECT_EQ(actions[3]->text(), q("永不清理此项"));
     const std::string path = list->itemAt(0, 3)->url.string();

@@ -59,7 +59,7 @@ std::shared_ptr<FakeHardwareSources> laptop(bool withBattery) {
                                        .performanceCores = 2,
                                        .efficiencyCores = 8,
                                        .totalCores = 12,
-                                       .macOS = "Debian GNU/Linux 12 (bookworm)"};
+                                       .operatingSystem = "Debian GNU/Linux 12 (bookworm)"};
     s->facts.storage = {
         {"/", "Debian", "SAMSUNG MZVL21T0HCLR-00BL7", 1'000'000'000'000, 412'000'000'000, DriveHealth::normal, true, true},
         {"/media/usb", "BACKUP", "SanDisk Extreme", 500'000'000'000, 120'000'000'000, DriveHealth::external, std::nullopt,

@@ -95,7 +95,7 @@ TEST(HardwareTexts, HeroIconSpecItemsAndMemoryText) {
                               .serialNumber = "",
                               .memoryDescription = "16 GB",
                               .coreDescription = "8 核",
-                              .macOS = "Debian GNU/Linux 12"};
+                              .operatingSystem = "Debian GNU/Linux 12"};
     auto ids = [](const std::vector<hw::SpecItem>& items) {
         std::vector<std::string> out;
         for (const auto& i : items) out.push_back(i.id);

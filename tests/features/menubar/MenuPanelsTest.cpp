@@ -64,25 +64,25 @@ TEST(PanelDataTest, CpuTexts) {
 }
 
 TEST(PanelDataTest, CoreGrid) {
-    MacInfo mac;
-    mac.cores = 2;
-    auto g = coreGrid({0.25, 0.5}, mac);
+    MachineInfo machine;
+    machine.cores = 2;
+    auto g = coreGrid({0.25, 0.5}, machine);
     EXPECT_EQ(g.columns, 2);
     EXPECT_EQ(g.accessibilityValue, "平均 37%");
     EXPECT_EQ(g.caption, "2 逻辑核心 · 每核实时");
     // Machine facts without a core count: the rings shown are counted, and nothing reads "0".
-    EXPECT_EQ(coreGrid({0.25, 0.5, 0.1}, MacInfo{}).caption, "3 逻辑核心 · 每核实时");
-    EXPECT_EQ(coreGrid({}, MacInfo{}).caption, "");
+    EXPECT_EQ(coreGrid({0.25, 0.5, 0.1}, MachineInfo{}).caption, "3 逻辑核心 · 每核实时");
+    EXPECT_EQ(coreGrid({}, MachineInfo{}).caption, "");
     EXPECT_TRUE(g.performanceDots.empty());
-    mac.cores = 10;
-    mac.performanceCores = 6;
-    mac.efficiencyCores = 4;
-    mac.coreClusters = std::vector<bool>(10, true);
-    g = coreGrid(std::vector<double>(10, 0.1), mac);
+    machine.cores = 10;
+    machine.performanceCores = 6;
+    machine.efficiencyCores = 4;
+    machine.coreClusters = std::vector<bool>(10, true);
+    g = coreGrid(std::vector<double>(10, 0.1), machine);
     EXPECT_EQ(g.columns, 8);
     EXPECT_EQ(g.performanceDots.size(), 10u);
     EXPECT_EQ(g.caption, "10 核 · 6 性能 + 4 能效");
-    g = coreGrid(std::vector<double>(4, 0.1), mac); // cluster list of another length: no dots
+    g = coreGrid(std::vector<double>(4, 0.1), machine); // cluster list of another length: no dots
     EXPECT_TRUE(g.performanceDots.empty());
     EXPECT_EQ(g.columns, 4);
     EXPECT_EQ(coreGrid({0.1}, std::nullopt).caption, "");

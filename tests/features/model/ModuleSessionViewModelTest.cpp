@@ -17,7 +17,7 @@ using Kind = ModuleSessionViewModel::PhaseKind;
 namespace {
 
 // As shown: the source language's table words it for this platform.
-std::string fda() { return oLoc("未获完全磁盘访问权限，部分位置无法扫描。授权后可发现更多可清理项。"); }
+std::string fda() { return oLoc("部分位置无法读取，无法扫描。检查这些文件夹的权限后可发现更多可清理项。"); }
 
 std::vector<std::string> ids(const std::vector<ScanResultGroup>& groups) {
     std::vector<std::string> out;

@@ -49,8 +49,8 @@ EngineState withSnapshot(SystemSnapshot s = snapshot()) {
     return e;
 }
 
-MacInfo mac() {
-    MacInfo m;
+MachineInfo machine() {
+    MachineInfo m;
     m.chip = "AMD Ryzen 7 7840U";
     m.model = "ThinkPad T14";
     m.cores = 8;
@@ -106,7 +106,7 @@ TEST_F(MonitorCards, OverviewBeforeTheFirstSampleAndWithData) {
 
     EngineState e = withSnapshot();
     e.cpuFreqP = 3228;
-    const auto d = overviewData(e, mac());
+    const auto d = overviewData(e, machine());
     EXPECT_EQ(d.chip, QStringLiteral("AMD Ryzen 7 7840U"));
     ASSERT_EQ(d.columns.size(), 4u);
     const char* labels[] = {"主频", "负载", "核心", "已运行"};
@@ -127,7 +127,7 @@ TEST_F(MonitorCards, OverviewBeforeTheFirstSampleAndWithData) {
     later.uptime = 26 * 3600 + 60;
     auto laterState = withSnapshot(later);
     laterState.cpuFreqP = e.cpuFreqP;
-    const auto laterData = overviewData(laterState, mac());
+    const auto laterData = overviewData(laterState, machine());
     ASSERT_EQ(laterData.columns.size(), 4u);
     EXPECT_EQ(laterData.columns[3].value.toStdString(), "1 天 2 小时");
 }
@@ -318,14 +318,14 @@ TEST_F(MonitorCards, CpuCardHeaderFooterAndSummary) {
     EXPECT_TRUE(none.summary.isEmpty());
     EXPECT_EQ(none.loadText, QStringLiteral("平均负载 —"));
 
-    const auto d = cpuCardData(withSnapshot(), mac(), CoreViz::rings, 0, 0);
+    const auto d = cpuCardData(withSnapshot(), machine(), CoreViz::rings, 0, 0);
     EXPECT_EQ(d.userSystem, QStringLiteral("用户 12%  系统 5%"));
     EXPECT_EQ(d.summary, QStringLiteral("8 逻辑核心"));
     EXPECT_EQ(d.loadText, QStringLiteral("平均负载 1.23  0.50  0.25"));
-    EXPECT_EQ(coreSummary(mac(), 4, 4), QStringLiteral("8 核 · 4 性能 + 4 能效"));
-    EXPECT_EQ(coreSummary(mac(), 8, 0), QStringLiteral("8 逻辑核心"));
+    EXPECT_EQ(coreSummary(machine(), 4, 4), QStringLiteral("8 核 · 4 性能 + 4 能效"));
+    EXPECT_EQ(coreSummary(machine(), 8, 0), QStringLiteral("8 逻辑核心"));
     // Machine facts without a core count: the cores shown are counted, and nothing reads "0".
-    MacInfo uncounted;
+    MachineInfo uncounted;
     EXPECT_EQ(coreSummary(uncounted, 0, 0, 6), QStringLiteral("6 逻辑核心"));
     EXPECT_TRUE(coreSummary(uncounted, 0, 0, 0).isEmpty());
 

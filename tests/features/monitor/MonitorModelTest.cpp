@@ -93,9 +93,9 @@ protected:
     MonitorServices services() {
         MonitorServices s;
         s.engine = &engine;
-        s.macInfo = [this] {
+        s.machineInfo = [this] {
             ++macReads;
-            MacInfo m;
+            MachineInfo m;
             m.cores = 8;
             return m;
         };

@@ -132,8 +132,8 @@ protected:
     MonitorServices services() {
         MonitorServices s;
         s.engine = &engine;
-        s.macInfo = [] {
-            MacInfo m;
+        s.machineInfo = [] {
+            MachineInfo m;
             m.chip = "AMD Ryzen 7 PRO 7840U w/ Radeon 780M Graphics";
             m.model = "ThinkPad T14 Gen 4";
             m.cores = 8;

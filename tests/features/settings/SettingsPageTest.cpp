@@ -208,9 +208,9 @@ TEST(SettingsHelperRow, InstallIsOfferedOnlyWhereItCanWork) {
         {S::notInstalled, std::nullopt, {"用于执行需管理员权限的维护任务", O::installButton}},
         {S::notInstalled, "未找到 pkexec，无法以管理员身份安装助手", {"未找到 pkexec，无法以管理员身份安装助手", O::none}},
         {S::notInstalled, "未找到助手程序 ovra-helper", {"未找到助手程序 ovra-helper", O::none}},
-        {S::unavailable, std::nullopt, {"开发签名版本不可用 · 正式签名后可装", O::none}},
-        {S::unavailable, "未找到 pkexec，无法以管理员身份安装助手", {"开发签名版本不可用 · 正式签名后可装", O::none}},
-        {S::requiresApproval, std::nullopt, {"已注册 · 待在登录项中批准", O::approveButton}},
+        {S::unavailable, std::nullopt, {"不可用 · 没有可用来安装的系统服务管理", O::none}},
+        {S::unavailable, "未找到 pkexec，无法以管理员身份安装助手", {"不可用 · 没有可用来安装的系统服务管理", O::none}},
+        {S::requiresApproval, std::nullopt, {"已注册 · 待启用系统服务", O::approveButton}},
         {S::installed, "未找到 pkexec，无法以管理员身份安装助手", {"已安装 · 维护中的系统级任务可用", O::readyBadge}},
     };
     for (const auto& c : cases) {

@@ -205,7 +205,7 @@ TEST_F(MainWindowTest, BannerShowsWithoutAccessUntilDismissedForGood) {
         // It stays above the page when the page changes.
         m->setSelection(ModuleID::trash);
         ASSERT_NE(detail->banner(), nullptr);
-        // "开启" opens the settings and never hides the banner.
+        // "检查" opens the settings and never hides the banner.
         QTest::mouseClick(detail->banner()->openButton(), Qt::LeftButton);
         QTest::mouseClick(detail->banner()->openButton(), Qt::LeftButton);
         EXPECT_NE(detail->banner(), nullptr);

@@ -145,7 +145,7 @@ std::vector<std::pair<QString, ConfirmationTexts>> confirmations() {
     std::vector<std::pair<QString, ConfirmationTexts>> out{
         {QStringLiteral("uninstall"),
          {oLocF(QStringLiteral("确认卸载 %@？"), app), oLocF(QStringLiteral("卸载并移入废纸篓（%d 项）"), 12),
-          oLocF(QStringLiteral("将把应用本体与已勾选的 %d 项关联文件移入废纸篓（%@），可在访达废纸篓中恢复。请确认勾选项中没有你仍需要的数据。"),
+          oLocF(QStringLiteral("将把应用本体与已勾选的 %d 项关联文件移入废纸篓（%@），可在文件管理器的废纸篓中恢复。请确认勾选项中没有你仍需要的数据。"),
                 12, bytes)}},
         {QStringLiteral("uninstall-system"),
          {oLocF(QStringLiteral("确认卸载 %@？"), app), oLocF(QStringLiteral("卸载并移入废纸篓（%d 项）"), 12),
@@ -174,7 +174,7 @@ std::vector<std::pair<QString, ConfirmationTexts>> confirmations() {
 // each with two items, for the headers.
 std::vector<ScanResultGroup> headerGroups() {
     std::vector<std::pair<std::string, std::string>> words{
-        {oLocF("大文件（≥ %@）", {formattedLimit(104'857'600)}), "扫描下载、文稿、影片等用户目录；删除前请确认，全部移入废纸篓可恢复。"},
+        {oLocF("大文件（≥ %@）", {formattedLimit(104'857'600)}), "扫描下载、文档、视频等用户目录；删除前请确认，全部移入废纸篓可恢复。"},
         {"残留安装包",
          "软件包与安装程序（.deb / .rpm / .flatpakref / .flatpak / .snap / .run）装好后就完成了使命，超过 30 天未动的默认勾选；"
          "AppImage 就是应用本身，30 天未运行才勾选；光盘映像（.iso）常被有意保留，列出但不勾选。"

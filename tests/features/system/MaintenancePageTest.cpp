@@ -96,8 +96,8 @@ TEST_F(MaintenancePageTest, BannerAndAdministratorButtonsFollowEachHelperState) 
     };
     const Case cases[] = {
         {S::notInstalled, "以下任务需 root 权限，安装一次性后台助手即可执行。", "安装助手"},
-        {S::requiresApproval, "助手已注册，请在「登录项与扩展」中打开开关即可执行以下任务。", "去系统设置批准"},
-        {S::unavailable, "当前为开发签名版本，正式签名后可安装一次性助手执行以下任务。", "安装助手"},
+        {S::requiresApproval, "助手已注册，启用其系统服务后即可执行以下任务。", "去启用系统服务"},
+        {S::unavailable, "此系统没有可用来安装助手的服务管理，无法执行以下任务。", "安装助手"},
         {S::installed, "", ""},
     };
     for (const auto& c : cases) {
@@ -126,8 +126,8 @@ TEST_F(MaintenancePageTest, RunAllGoesOnPastAFailureAndCountsEveryTask) {
     page->runAllButton()->click(); // hidden behind the spinner; a second series never starts
     ASSERT_TRUE(waitUntil([&] { return page->viewModel().maintDone().has_value(); }));
     EXPECT_EQ(*page->viewModel().maintDone(), 6);
-    EXPECT_EQ(tools.userRuns, (std::vector<std::string>{"flushQuickLook", "flushFontCache", "flushDNS", "rebuildLaunchServices",
-                                                        "restartFinder", "restartDock"}));
+    EXPECT_EQ(tools.userRuns, (std::vector<std::string>{"clearThumbnails", "flushFontCache", "flushDNS", "updateDesktopDatabase",
+                                                        "restartFileManager", "restartPanel"}));
     ASSERT_TRUE(page->completion());
     EXPECT_TRUE(page->completion()->isVisible());
     EXPECT_FALSE(page->runAllSpinning());
@@ -137,13 +137,13 @@ TEST_F(MaintenancePageTest, RunAllGoesOnPastAFailureAndCountsEveryTask) {
     page->completion()->doneButton()->click();
     EXPECT_FALSE(page->viewModel().maintDone());
     EXPECT_EQ(page->resultText("u-flushFontCache"), QStringLiteral("退出码 1"));
-    EXPECT_EQ(page->resultText("u-restartDock"), QStringLiteral("完成"));
+    EXPECT_EQ(page->resultText("u-restartPanel"), QStringLiteral("完成"));
     EXPECT_TRUE(page->resultText("r-flushDNS").isEmpty()); // the two flushDNS keep separate results
 }
 
 TEST_F(MaintenancePageTest, AdministratorRunsConfirmationAndResults) {
     tools.rootAnswers.insert_or_assign("flushDNS", DomainError{}); // a failure without a reason
-    tools.rootAnswers.insert_or_assign("rebuildSpotlight", DomainError{"此系统不支持"});
+    tools.rootAnswers.insert_or_assign("rebuildSearchIndex", DomainError{"此系统不支持"});
     auto page = shown(S::installed);
 
     page->runButton("r-freeMemory")->click();
@@ -156,9 +156,9 @@ TEST_F(MaintenancePageTest, AdministratorRunsConfirmationAndResults) {
     ASSERT_TRUE(waitUntil([&] { return !page->resultText("r-flushDNS").isEmpty(); }));
     EXPECT_EQ(page->resultText("r-flushDNS"), QStringLiteral("执行失败"));
     EXPECT_TRUE(page->resultText("u-flushDNS").isEmpty());
-    page->runButton("r-rebuildSpotlight")->click();
-    ASSERT_TRUE(waitUntil([&] { return !page->resultText("r-rebuildSpotlight").isEmpty(); }));
-    EXPECT_EQ(page->resultText("r-rebuildSpotlight"), QStringLiteral("此系统不支持"));
+    page->runButton("r-rebuildSearchIndex")->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->resultText("r-rebuildSearchIndex").isEmpty(); }));
+    EXPECT_EQ(page->resultText("r-rebuildSearchIndex"), QStringLiteral("此系统不支持"));
 
     // Snapshots are deleted only after the confirmation; cancelling runs nothing.
     page->runButton("r-deleteLocalSnapshots")->click();
@@ -186,7 +186,7 @@ TEST_F(MaintenancePageTest, InstallingEndsInApprovalOrInTheErrorAlert) {
     page->bannerButton()->click();
     ASSERT_TRUE(waitUntil([&] { return page->viewModel().status() == S::requiresApproval; }));
     EXPECT_EQ(tools.approvals.load(), 1); // the approval settings open by themselves
-    EXPECT_EQ(page->bannerButton()->text(), oLoc(QStringLiteral("去系统设置批准")));
+    EXPECT_EQ(page->bannerButton()->text(), oLoc(QStringLiteral("去启用系统服务")));
     page->bannerButton()->click();
     EXPECT_EQ(tools.approvals.load(), 2);
 
@@ -201,10 +201,10 @@ TEST_F(MaintenancePageTest, InstallingEndsInApprovalOrInTheErrorAlert) {
 }
 
 TEST_F(MaintenancePageTest, TasksWithoutAToolHereSaySoAndSeparateSpinners) {
-    tools.missing = {UserMaintenanceTask::flushQuickLook, UserMaintenanceTask::restartDock};
+    tools.missing = {UserMaintenanceTask::clearThumbnails, UserMaintenanceTask::restartPanel};
     auto page = shown(S::installed);
-    EXPECT_FALSE(page->runButton("u-flushQuickLook")->isEnabled());
-    EXPECT_EQ(page->resultText("u-flushQuickLook"), QStringLiteral("此系统上没有对应的工具"));
+    EXPECT_FALSE(page->runButton("u-clearThumbnails")->isEnabled());
+    EXPECT_EQ(page->resultText("u-clearThumbnails"), QStringLiteral("此系统上没有对应的工具"));
     EXPECT_TRUE(page->runButton("u-flushDNS")->isEnabled());
     EXPECT_TRUE(page->resultText("u-flushDNS").isEmpty());
 

@@ -203,9 +203,9 @@ TEST(CleaningSafety, ScanOffersNothingFromFoldersThatAreLinks) {
     h.dir.write("home/.cache/realapp/blob", std::string(8192, 'r'));
 
     const auto definitions = DefinitionsLibrary::bundled().definitions;
-    SystemJunkScanner junk(definitions, h.fs, h.safety, h.home,
-                           SystemJunkScanner::Sources{[] { return std::set<std::string>{}; },
-                                                      [](const std::string&) { return true; }, std::nullopt});
+    SystemJunkScanner junk(
+        definitions, h.fs, h.safety, h.home,
+        SystemJunkScanner::Sources{[] { return std::set<std::string>{}; }, [](const std::string&) { return true; }});
     PrivacyScanner privacy(definitions, h.fs, h.safety, h.home);
     std::vector<fs::path> offered;
     for (ScannerModule* scanner : std::initializer_list<ScannerModule*>{&junk, &privacy}) {

@@ -114,9 +114,9 @@ std::vector<CleanupDefinition> undecoded(const nlohmann::json& library) {
 }
 
 std::vector<CleanableItem> offered(const HostileHome& h, const std::vector<CleanupDefinition>& definitions) {
-    SystemJunkScanner junk(definitions, h.fs, h.safety, h.home,
-                           SystemJunkScanner::Sources{[] { return std::set<std::string>{}; },
-                                                      [](const std::string&) { return true; }, std::nullopt});
+    SystemJunkScanner junk(
+        definitions, h.fs, h.safety, h.home,
+        SystemJunkScanner::Sources{[] { return std::set<std::string>{}; }, [](const std::string&) { return true; }});
     PrivacyScanner privacy(definitions, h.fs, h.safety, h.home);
     std::vector<CleanableItem> out;
     for (ScannerModule* scanner : std::initializer_list<ScannerModule*>{&junk, &privacy}) {

@@ -1,11 +1,9 @@
 #include "common/AtomicFile.h"
-#include "common/Format.h"
 #include "infrastructure/cleaning/ThreatRemediation.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <set>
-#include <unistd.h>
 
 namespace ovra {
 namespace {
@@ -20,7 +18,7 @@ public:
     }
 };
 
-TEST(ThreatRemediation, BootsOutQualifyingItemsInOrderWithExactArguments) {
+TEST(ThreatRemediation, StopsQualifyingUnitsInOrderWithExactArguments) {
     test::TempDir dir;
     const auto labelled = dir.write("Library/LaunchAgents/file-name.plist",
                                     "<plist><dict><key>Label</key><string>com.real.label</string></dict></plist>");
@@ -46,17 +44,14 @@ TEST(ThreatRemediation, BootsOutQualifyingItemsInOrderWithExactArguments) {
         failed.exitCode = 3;
         return failed;
     });
-    remediation.bootoutUserAgents({labelled, upper, daemon, elsewhere, broken, unit, badUnit, refusedUnit});
+    remediation.stopUserUnits({labelled, upper, daemon, elsewhere, broken, unit, badUnit, refusedUnit});
 
-    const std::string domain = "gui/" + formatInt(static_cast<std::int64_t>(::getuid())) + "/";
     EXPECT_EQ(runs, (std::vector<std::vector<std::string>>{
-                        {"/bin/launchctl", "bootout", domain + "com.real.label"},
-                        {"/bin/launchctl", "bootout", domain + "com.broken"},
                         {"systemctl", "--user", "stop", "--", "sync@1.service"},
                     }));
 
     runs.clear();
-    remediation.bootoutUserAgents({});
+    remediation.stopUserUnits({});
     EXPECT_TRUE(runs.empty());
 }
 

@@ -455,7 +455,7 @@ TEST(RealMachine, ProbePrintsTheProfile) {
     const auto p = service.staticProfile();
     std::printf("model '%s' id '%s' chip '%s' memory '%s' cores %lld (P %lld E %lld) os '%s'\n", p.marketingName.c_str(),
                 p.modelIdentifier.c_str(), p.chip.c_str(), p.memoryDescription.c_str(), (long long)p.totalCores,
-                (long long)p.performanceCores, (long long)p.efficiencyCores, p.macOS.c_str());
+                (long long)p.performanceCores, (long long)p.efficiencyCores, p.operatingSystem.c_str());
     const auto g = service.gpu();
     std::printf("gpu '%s' utilisation %s\n", g.name.c_str(), g.utilizationPercent ? "yes" : "absent");
     std::printf("battery %s, nvme smart %s\n", service.battery() ? "present" : "absent",
@@ -470,6 +470,6 @@ TEST(RealMachine, ProbePrintsTheProfile) {
     for (const auto& t : sensors.temperatures())
         std::printf("sensor %s %.1f %s\n", t.id.c_str(), t.celsius, std::string(rawValue(t.category)).c_str());
     EXPECT_GE(p.totalCores, 1);
-    EXPECT_FALSE(p.macOS.empty());
+    EXPECT_FALSE(p.operatingSystem.empty());
     EXPECT_NE(p.memoryDescription, "0 GB");
 }

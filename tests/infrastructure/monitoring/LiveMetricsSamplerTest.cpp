@@ -406,7 +406,7 @@ TEST(LiveMetricsSampler, BareVirtualMachineHasNoHardwareFigures) {
     EXPECT_EQ(s.diskTotal, 0);
     EXPECT_EQ(s.perCore.size(), 2u);
     EXPECT_FALSE(sampler.cpuFrequency());
-    const auto info = sampler.macInfo();
+    const auto info = sampler.machineInfo();
     EXPECT_EQ(info.model, "QEMU Standard PC (Q35 + ICH9, 2009)");
     EXPECT_EQ(info.chip, "QEMU Virtual CPU version 2.5+");
     EXPECT_EQ(info.cores, 2);
@@ -532,15 +532,15 @@ TEST(LiveMetricsSampler, ARecentFrequencyMeasurementAnswersTheSlowReadings) {
     EXPECT_EQ(mhz(window), 1000); // too old: measured anew
 }
 
-TEST(LiveMetricsSampler, MacInfoOfAHybridLaptop) {
+TEST(LiveMetricsSampler, MachineInfoOfAHybridLaptop) {
     TempDir d;
     writeLaptop(d);
     FakeClock clock;
     LiveMetricsSampler sampler(optionsFor(d, clock));
-    const auto info = sampler.macInfo();
+    const auto info = sampler.machineInfo();
     EXPECT_EQ(info.model, "Lenovo ThinkPad X1 Carbon Gen 10");
     EXPECT_EQ(info.chip, "12th Gen Intel(R) Core(TM) i7-1260P");
-    EXPECT_EQ(info.macOS, "Debian GNU/Linux 12 (bookworm)");
+    EXPECT_EQ(info.operatingSystem, "Debian GNU/Linux 12 (bookworm)");
     EXPECT_EQ(info.memory, "15 GB"); // MemTotal 16,000,000 KiB = 15.26 GiB
     EXPECT_EQ(info.cores, 4);
     EXPECT_EQ(info.performanceCores, 2);
@@ -606,9 +606,9 @@ TEST(RealMachine, ProbePrintsTwoSamples) {
     EXPECT_GT(s.diskTotal, 0);
     EXPECT_GE(s.netDownBytesPerSec, 0.0);
     EXPECT_GE(s.diskReadBytesPerSec, 0.0);
-    const auto info = sampler.macInfo();
+    const auto info = sampler.machineInfo();
     std::printf("model '%s' chip '%s' os '%s' memory '%s' cores %d uptime '%s'\n", info.model.c_str(), info.chip.c_str(),
-                info.macOS.c_str(), info.memory.c_str(), info.cores, info.uptime.c_str());
+                info.operatingSystem.c_str(), info.memory.c_str(), info.cores, info.uptime.c_str());
     EXPECT_GE(info.cores, 1);
     EXPECT_FALSE(info.chip.empty());
 }

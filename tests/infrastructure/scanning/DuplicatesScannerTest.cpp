@@ -310,7 +310,7 @@ TEST(DuplicatesScanner, SparseCopiesGetTheNoteAndSpecialFilesNeverBlock) {
     const auto result = s.run(0);
     ASSERT_EQ(result.groups.size(), 1u);
     EXPECT_EQ(s.names(result.groups[0]), (std::vector<std::string>{"sparse1", "sparse2"}));
-    EXPECT_NE(result.groups[0].description.find(oLoc(" · 含 APFS 克隆，删除可能不释放空间")), std::string::npos);
+    EXPECT_NE(result.groups[0].description.find(oLoc(" · 含共享数据块的副本（reflink），删除可能不释放空间")), std::string::npos);
 }
 
 // A hole reads as zeros: files that are one hole from start to end are equal to each other and

@@ -60,7 +60,7 @@ TEST(SystemJunkScanner, OrphanTest) {
         EXPECT_EQ(SystemJunkScanner::isOrphanBundleID(id, installed), orphan) << id;
 }
 
-TEST(SystemJunkScanner, DefinitionsRunningNoteLeftoversAndDarwinCache) {
+TEST(SystemJunkScanner, DefinitionsRunningNoteAndLeftovers) {
     TempDir home;
     auto fsvc = std::make_shared<LocalFileSystemService>();
     auto safety = std::make_shared<test::FakeSafetyEngine>();
@@ -69,8 +69,6 @@ TEST(SystemJunkScanner, DefinitionsRunningNoteLeftoversAndDarwinCache) {
     home.write(".var/app/org.gone.App/cache/blob/x", std::string(4000, 'a'));
     home.write(".var/app/org.example.Editor/cache/blob/x", std::string(4000, 'a'));
     home.write("Library/Saved Application State/org.gone.Viewer.savedState/w", std::string(100000, 'a'));
-    home.write("darwin/org.example.Editor/x", std::string(1000001, 'a'));
-    home.write("darwin/small/x", std::string(900000, 'a'));
 
     const std::vector<CleanupDefinition> library{
         def("user-caches", "system-junk", {"~/.cache/*"}),
@@ -79,7 +77,7 @@ TEST(SystemJunkScanner, DefinitionsRunningNoteLeftoversAndDarwinCache) {
         def("other", "elsewhere", {"~/.cache/*"}),
     };
     SystemJunkScanner::Sources sources{[] { return std::set<std::string>{"org.example.Editor"}; },
-                                       [](const std::string& id) { return id == "org.example.Editor"; }, home / "darwin"};
+                                       [](const std::string& id) { return id == "org.example.Editor"; }};
     SystemJunkScanner scanner(library, fsvc, safety, home.path(), sources);
     EXPECT_EQ(scanner.metadata().id, ModuleID::systemJunk);
     ASSERT_EQ(scanner.definitions().size(), 2u);
@@ -87,8 +85,7 @@ TEST(SystemJunkScanner, DefinitionsRunningNoteLeftoversAndDarwinCache) {
     std::vector<ScanProgress> reports;
     const auto r = scanner.scan([&](const ScanProgress& p) { reports.push_back(p); }, {});
     ASSERT_TRUE(r.hasValue());
-    EXPECT_EQ(ids(r.value()),
-              (std::vector<std::string>{"darwin-temp-cache", "app-leftovers", "user-caches", "containers-caches"}));
+    EXPECT_EQ(ids(r.value()), (std::vector<std::string>{"app-leftovers", "user-caches", "containers-caches"}));
 
     const auto* caches = group(r.value(), "user-caches");
     for (auto& item : caches->items)
@@ -108,9 +105,6 @@ TEST(SystemJunkScanner, DefinitionsRunningNoteLeftoversAndDarwinCache) {
         EXPECT_EQ(item.note, "已卸载应用残留");
         EXPECT_FALSE(item.isSelected);
     }
-    const auto* darwin = group(r.value(), "darwin-temp-cache");
-    ASSERT_EQ(darwin->items.size(), 1u);
-    EXPECT_EQ(darwin->items[0].note, kRunningAppNote);
     EXPECT_EQ(reports.back().bytesFound,
               r.value().totalReclaimable() + fsvc->allocatedSize(home / ".var/app/org.gone.App/cache/blob"));
     for (std::size_t i = 1; i < reports.size(); ++i) EXPECT_GT(reports[i].bytesFound, reports[i - 1].bytesFound);
@@ -167,7 +161,7 @@ struct LinuxHome {
     ScanResult junk(std::set<std::string> running = {}) const {
         SystemJunkScanner scanner(
             DefinitionsLibrary::bundled().definitions, fs, safety, home,
-            SystemJunkScanner::Sources{[running] { return running; }, [](const std::string&) { return true; }, std::nullopt});
+            SystemJunkScanner::Sources{[running] { return running; }, [](const std::string&) { return true; }});
         return scanner.scan({}).value();
     }
     ScanResult privacy() const {

@@ -179,15 +179,16 @@ TEST(ThreatScanner, FindsThreatsAndSuspiciousItemsWithTheirPayloads) {
     EXPECT_EQ(s.at("threats"), (P{{"com.genieo.plist", "命中已知广告软件特征 · 请审阅"},
                                   {"helper", "关联载荷"},
                                   {"com.other.plist", "命中已知广告软件特征 · 请审阅"}}));
-    EXPECT_EQ(s.at("suspicious"), (P{{"com.apple.fake.plist", "伪装成系统组件的启动项 · 高度可疑"},
-                                     {"org.broken.plist", "载荷签名已破损（内容被篡改过）· 请审阅"},
-                                     {"broken", "关联载荷"},
-                                     {"org.dl.plist", "载荷位于一次性目录 · 典型恶意驻留"},
-                                     {"org.example.plist", "伪装成系统组件的启动项 · 高度可疑"},
-                                     {"org.shared.plist", "载荷位于一次性目录 · 典型恶意驻留"},
-                                     {"org.tmp.plist", oLocF("登录自启动的载荷未签名 · 请确认来源 · %@", {std::string("/tmp")})},
-                                     {"org.unsigned.plist", "登录自启动的载荷未签名 · 请确认来源"},
-                                     {"unsigned", "关联载荷"}}));
+    EXPECT_EQ(s.at("suspicious"),
+              (P{{"com.apple.fake.plist", "伪装成系统组件的启动项 · 高度可疑"},
+                 {"org.broken.plist", "载荷与其软件包记录不符（内容被改动过）· 请审阅"},
+                 {"broken", "关联载荷"},
+                 {"org.dl.plist", "载荷位于一次性目录 · 典型恶意驻留"},
+                 {"org.example.plist", "伪装成系统组件的启动项 · 高度可疑"},
+                 {"org.shared.plist", "载荷位于一次性目录 · 典型恶意驻留"},
+                 {"org.tmp.plist", oLocF("登录自启动的载荷不属于任何软件包 · 请确认来源 · %@", {std::string("/tmp")})},
+                 {"org.unsigned.plist", "登录自启动的载荷不属于任何软件包 · 请确认来源"},
+                 {"unsigned", "关联载荷"}}));
     for (const auto& g : r.groups)
         for (const auto& i : g.items) {
             EXPECT_FALSE(i.isSelected);
@@ -254,7 +255,7 @@ TEST(ThreatScanner, ReadsAutostartEntriesAndUserUnits) {
     EXPECT_EQ(s.at("threats"), (P{{"pirrit.desktop", "命中已知广告软件特征 · 请审阅 · /usr/bin/true"}}));
     EXPECT_EQ(s.at("suspicious"), (P{{"agent.plist", "载荷位于一次性目录 · 典型恶意驻留"},
                                      {"updater.desktop", "载荷位于一次性目录 · 典型恶意驻留"},
-                                     {"sync.service", "登录自启动的载荷未签名 · 请确认来源"},
+                                     {"sync.service", "登录自启动的载荷不属于任何软件包 · 请确认来源"},
                                      {"tool", "关联载荷"}}));
 }
 

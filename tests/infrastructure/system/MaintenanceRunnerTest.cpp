@@ -11,15 +11,16 @@ namespace {
 using Tasks = std::vector<UserMaintenanceTask>;
 
 TEST(MaintenanceRunnerTest, CasesAndRawValues) {
-    EXPECT_EQ(UserMaintenanceTasks::allCases(), (Tasks{UserMaintenanceTask::flushQuickLook, UserMaintenanceTask::flushFontCache,
-                                                       UserMaintenanceTask::flushDNS, UserMaintenanceTask::rebuildLaunchServices,
-                                                       UserMaintenanceTask::restartFinder, UserMaintenanceTask::restartDock}));
+    EXPECT_EQ(UserMaintenanceTasks::allCases(),
+              (Tasks{UserMaintenanceTask::clearThumbnails, UserMaintenanceTask::flushFontCache, UserMaintenanceTask::flushDNS,
+                     UserMaintenanceTask::updateDesktopDatabase, UserMaintenanceTask::restartFileManager,
+                     UserMaintenanceTask::restartPanel}));
     for (auto task : UserMaintenanceTasks::allCases())
         EXPECT_EQ(UserMaintenanceTasks::fromRawValue(UserMaintenanceTasks::rawValue(task)), task);
     EXPECT_EQ(UserMaintenanceTasks::fromRawValue("flushDNS"), UserMaintenanceTask::flushDNS);
     EXPECT_EQ(UserMaintenanceTasks::fromRawValue("FlushDNS"), std::nullopt);
     EXPECT_EQ(UserMaintenanceTasks::fromRawValue(""), std::nullopt);
-    EXPECT_EQ(UserMaintenanceTasks::title(UserMaintenanceTask::restartDock), "重启程序坞");
+    EXPECT_EQ(UserMaintenanceTasks::title(UserMaintenanceTask::restartPanel), "重启面板");
 }
 
 TEST(MaintenanceRunnerTest, AvailabilityNeedsACounterpartAndItsProgram) {
@@ -31,9 +32,9 @@ TEST(MaintenanceRunnerTest, AvailabilityNeedsACounterpartAndItsProgram) {
             return program != "nautilus";
         },
         "/nonexistent", DesktopKind::gnome);
-    EXPECT_TRUE(runner.isAvailable(UserMaintenanceTask::flushQuickLook)); // done by the runner itself
-    EXPECT_FALSE(runner.isAvailable(UserMaintenanceTask::restartDock));   // GNOME Shell: no counterpart
-    EXPECT_FALSE(runner.isAvailable(UserMaintenanceTask::restartFinder)); // not installed
+    EXPECT_TRUE(runner.isAvailable(UserMaintenanceTask::clearThumbnails));     // done by the runner itself
+    EXPECT_FALSE(runner.isAvailable(UserMaintenanceTask::restartPanel));       // GNOME Shell: no counterpart
+    EXPECT_FALSE(runner.isAvailable(UserMaintenanceTask::restartFileManager)); // not installed
     EXPECT_TRUE(runner.isAvailable(UserMaintenanceTask::flushFontCache));
     EXPECT_EQ(asked, (std::vector<std::string>{"nautilus", "fc-cache"}));
 
@@ -65,10 +66,10 @@ TEST(MaintenanceRunnerTest, AvailabilityNeedsACounterpartAndItsProgram) {
                 return r;
             },
             [](const std::string&) { return true; }, "/nonexistent", c.desktop);
-        EXPECT_EQ(everything.isAvailable(UserMaintenanceTask::restartFinder), !c.fileManager.empty());
-        EXPECT_EQ(everything.isAvailable(UserMaintenanceTask::restartDock), !c.panel.empty());
-        EXPECT_EQ(everything.runNow(UserMaintenanceTask::restartFinder).hasValue(), !c.fileManager.empty());
-        EXPECT_EQ(everything.runNow(UserMaintenanceTask::restartDock).hasValue(), !c.panel.empty());
+        EXPECT_EQ(everything.isAvailable(UserMaintenanceTask::restartFileManager), !c.fileManager.empty());
+        EXPECT_EQ(everything.isAvailable(UserMaintenanceTask::restartPanel), !c.panel.empty());
+        EXPECT_EQ(everything.runNow(UserMaintenanceTask::restartFileManager).hasValue(), !c.fileManager.empty());
+        EXPECT_EQ(everything.runNow(UserMaintenanceTask::restartPanel).hasValue(), !c.panel.empty());
         std::vector<std::vector<std::string>> expected;
         for (const auto* argv : {&c.fileManager, &c.panel})
             if (!argv->empty()) expected.push_back(*argv);
@@ -104,8 +105,8 @@ TEST(MaintenanceRunnerTest, ResultTexts) {
         {UserMaintenanceTask::flushDNS, true, 0, 0, false, std::nullopt},
         {UserMaintenanceTask::flushFontCache, true, 2, 0, false, "退出码 2"},
         // A quit request to a file manager that is not running fails: the status decides.
-        {UserMaintenanceTask::restartFinder, true, 1, 0, false, "退出码 1"},
-        {UserMaintenanceTask::rebuildLaunchServices, true, -1, 9, false, "退出码 137"},
+        {UserMaintenanceTask::restartFileManager, true, 1, 0, false, "退出码 1"},
+        {UserMaintenanceTask::updateDesktopDatabase, true, -1, 9, false, "退出码 137"},
         {UserMaintenanceTask::flushDNS, true, -1, 9, true, "超时"},
         {UserMaintenanceTask::flushDNS, false, -1, 0, false, "No such file or directory"},
     };
@@ -125,8 +126,8 @@ TEST(MaintenanceRunnerTest, ResultTexts) {
     rig.answer.exitCode = 0;
     EXPECT_TRUE(rig.runner.runNow(UserMaintenanceTask::flushDNS));
     EXPECT_EQ(rig.calls[0], (std::vector<std::string>{"resolvectl", "flush-caches"}));
-    EXPECT_EQ(test::failureText(rig.runner.runNow(UserMaintenanceTask::restartDock)), "此系统上没有对应的工具");
-    EXPECT_TRUE(rig.runner.runNow(UserMaintenanceTask::flushQuickLook)); // a home without a cache: nothing to clear
+    EXPECT_EQ(test::failureText(rig.runner.runNow(UserMaintenanceTask::restartPanel)), "此系统上没有对应的工具");
+    EXPECT_TRUE(rig.runner.runNow(UserMaintenanceTask::clearThumbnails)); // a home without a cache: nothing to clear
     EXPECT_EQ(rig.calls.size(), 1u);
 }
 
@@ -147,7 +148,7 @@ TEST(MaintenanceRunnerTest, ThumbnailTaskEmptiesTheCacheAndFollowsNoLink) {
             return ChildResult{};
         },
         {}, home.path(), DesktopKind::gnome);
-    ASSERT_TRUE(runner.runNow(UserMaintenanceTask::flushQuickLook));
+    ASSERT_TRUE(runner.runNow(UserMaintenanceTask::clearThumbnails));
     EXPECT_EQ(commands, 0);
     EXPECT_TRUE(std::filesystem::is_directory(home / ".cache/thumbnails"));
     EXPECT_TRUE(std::filesystem::is_empty(home / ".cache/thumbnails"));
@@ -157,14 +158,14 @@ TEST(MaintenanceRunnerTest, ThumbnailTaskEmptiesTheCacheAndFollowsNoLink) {
     // The cache folder replaced by a link: refused, and the target stays whole.
     std::filesystem::remove(home / ".cache/thumbnails");
     std::filesystem::create_directory_symlink(outside / "precious", home / ".cache/thumbnails");
-    EXPECT_FALSE(runner.runNow(UserMaintenanceTask::flushQuickLook));
+    EXPECT_FALSE(runner.runNow(UserMaintenanceTask::clearThumbnails));
     EXPECT_TRUE(std::filesystem::exists(outside / "precious/file"));
 }
 
 TEST(MaintenanceRunnerTest, RealChildMissingProgram) {
     // The real runner reports a program that is not installed as a launch failure.
     if (findProgram("nautilus")) GTEST_SKIP() << "a file manager is installed here";
-    const auto failure = test::failureText(MaintenanceRunner().runNow(UserMaintenanceTask::restartFinder));
+    const auto failure = test::failureText(MaintenanceRunner().runNow(UserMaintenanceTask::restartFileManager));
     ASSERT_TRUE(failure);
     EXPECT_FALSE(failure->empty());
 }

@@ -7,7 +7,6 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace ovra {
 namespace {
@@ -37,17 +36,17 @@ protected:
 
     OptimizationService service() {
         OptimizationService::Sources sources;
-        sources.launchFolders = {{home / "Library/LaunchAgents", false, LaunchItemKind::launchd},
-                                 {system / "LaunchAgents", true, LaunchItemKind::launchd},
-                                 {system / "LaunchDaemons", true, LaunchItemKind::launchd},
-                                 {home / ".config/autostart", false, LaunchItemKind::autostart},
-                                 {home / ".config/systemd/user", false, LaunchItemKind::systemdUser}};
+        sources.startupFolders = {{home / "Library/LaunchAgents", false, StartupItemKind::propertyList},
+                                  {system / "LaunchAgents", true, StartupItemKind::propertyList},
+                                  {system / "LaunchDaemons", true, StartupItemKind::propertyList},
+                                  {home / ".config/autostart", false, StartupItemKind::autostart},
+                                  {home / ".config/systemd/user", false, StartupItemKind::systemdUser}};
         sources.applicationFolders = {home / ".local/share/applications", system / "applications"};
         sources.root = home.path();
         sources.run = runner.runner();
         return OptimizationService(sources);
     }
-    const LaunchAgentItem& find(const std::vector<LaunchAgentItem>& items, const std::string& label) {
+    const StartupItem& find(const std::vector<StartupItem>& items, const std::string& label) {
         for (const auto& item : items)
             if (item.label == label) return item;
         throw std::runtime_error("missing " + label);
@@ -69,7 +68,7 @@ TEST_F(OptimizationServiceTest, ListsByNameRulesAndOrder) {
     home.write(".config/systemd/user/sync.service", "[Service]\n");
     home.write(".config/systemd/user/other.timer", "[Timer]\n");
 
-    const auto items = service().launchAgents();
+    const auto items = service().startupItems();
     std::vector<std::string> labels;
     for (const auto& item : items) labels.push_back(item.label);
     EXPECT_EQ(labels, (std::vector<std::string>{"Alpha", "alpha", "beta", "com.example.off", "com.example.sync", "folder", "old",
@@ -81,63 +80,60 @@ TEST_F(OptimizationServiceTest, ListsByNameRulesAndOrder) {
     EXPECT_FALSE(find(items, "com.example.off").isEnabled);
     EXPECT_TRUE(items[1].isSystem);
     EXPECT_FALSE(find(items, "old").isEnabled);
-    EXPECT_EQ(find(items, "sync").kind, LaunchItemKind::systemdUser);
+    EXPECT_EQ(find(items, "sync").kind, StartupItemKind::systemdUser);
 }
 
-TEST_F(OptimizationServiceTest, TogglesLaunchdAgentBothWaysAndTwice) {
+TEST_F(OptimizationServiceTest, TogglesPropertyListBothWaysAndTwice) {
     home.write(
         "Library/LaunchAgents/agent.plist",
         "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Label</key><string>com.example.job</string></dict></plist>");
     auto s = service();
-    auto item = s.launchAgents().front();
-    const std::string domain = "gui/" + std::to_string(::getuid());
+    auto item = s.startupItems().front();
 
+    // Nothing on this system starts a property list: switching one renames it and runs nothing.
     auto result = s.setEnabledNow(item, false);
     EXPECT_EQ(result, (OptimizationService::ToggleResult{home / "Library/LaunchAgents/agent.plist.disabled", std::nullopt}));
-    ASSERT_EQ(runner.calls.size(), 1u);
-    EXPECT_EQ(runner.calls[0], (std::vector<std::string>{"/bin/launchctl", "bootout", domain + "/com.example.job"}));
+    EXPECT_EQ(runner.calls.size(), 0u);
 
     // Asking again for the state the item has is a no-op.
-    EXPECT_EQ(s.setEnabledNow(s.launchAgents().front(), false).url, home / "Library/LaunchAgents/agent.plist.disabled");
-    EXPECT_EQ(runner.calls.size(), 1u);
+    EXPECT_EQ(s.setEnabledNow(s.startupItems().front(), false).url, home / "Library/LaunchAgents/agent.plist.disabled");
 
-    result = s.setEnabledNow(s.launchAgents().front(), true);
-    EXPECT_EQ(result.url, home / "Library/LaunchAgents/agent.plist");
-    EXPECT_EQ(runner.calls.back(), (std::vector<std::string>{"/bin/launchctl", "bootstrap", domain,
-                                                             (home / "Library/LaunchAgents/agent.plist").string()}));
+    result = s.setEnabledNow(s.startupItems().front(), true);
+    EXPECT_EQ(result, (OptimizationService::ToggleResult{home / "Library/LaunchAgents/agent.plist", std::nullopt}));
     EXPECT_TRUE(std::filesystem::exists(home / "Library/LaunchAgents/agent.plist"));
-    EXPECT_EQ(runner.calls.size(), 2u);
-    EXPECT_EQ(s.setEnabledNow(s.launchAgents().front(), true).warning, std::nullopt);
-    EXPECT_EQ(runner.calls.size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(home / "Library/LaunchAgents/agent.plist.disabled"));
+    EXPECT_EQ(s.setEnabledNow(s.startupItems().front(), true).warning, std::nullopt);
+    EXPECT_EQ(runner.calls.size(), 0u);
 }
 
 TEST_F(OptimizationServiceTest, ToggleFailures) {
     system.write("LaunchAgents/sys.plist", "x");
-    home.write("Library/LaunchAgents/nolabel.plist", "not a plist");
-    home.write("Library/LaunchAgents/taken.plist.disabled", "x");
-    home.write("Library/LaunchAgents/taken.plist", "y");
+    home.write(".config/systemd/user/failing.service", "[Service]\n");
+    home.write(".config/systemd/user/taken.service.disabled", "x");
+    home.write(".config/systemd/user/taken.service", "y");
     auto s = service();
-    const auto items = s.launchAgents();
+    const auto items = s.startupItems();
 
     EXPECT_EQ(s.setEnabledNow(find(items, "sys"), false),
               (OptimizationService::ToggleResult{std::nullopt, std::string("系统级项目需要管理员权限")}));
     EXPECT_TRUE(runner.calls.empty());
 
-    // Command exits 5 silently: the file is still renamed; the label comes from the file name.
+    // Command exits 5 silently: the file is still renamed.
     runner.answer.exitCode = 5;
-    auto result = s.setEnabledNow(find(items, "nolabel"), false);
-    EXPECT_EQ(result.url, home / "Library/LaunchAgents/nolabel.plist.disabled");
+    auto result = s.setEnabledNow(find(items, "failing"), false);
+    EXPECT_EQ(result.url, home / ".config/systemd/user/failing.service.disabled");
     EXPECT_EQ(result.warning, std::optional<std::string>("已停用（下次登录不再启动）。当前会话可能仍在运行：退出码 5"));
-    EXPECT_EQ(runner.calls.back().back(), "gui/" + std::to_string(::getuid()) + "/nolabel");
+    EXPECT_EQ(runner.calls.back(), (std::vector<std::string>{"systemctl", "--user", "stop", "--", "failing.service"}));
 
-    runner.answer.standardError = "  Boot-out failed: 3: No such process\n";
-    result = s.setEnabledNow(s.launchAgents()[0], true); // "nolabel", disabled now
-    EXPECT_EQ(result.warning,
-              std::optional<std::string>("已启用（将在下次登录完全生效）。systemctl：Boot-out failed: 3: No such process"));
+    runner.answer.standardError = "  Failed to start failing.service: Unit not found.\n";
+    result = s.setEnabledNow(find(s.startupItems(), "failing"), true); // disabled now
+    EXPECT_EQ(result.url, home / ".config/systemd/user/failing.service");
+    EXPECT_EQ(result.warning, std::optional<std::string>(
+                                  "已启用（将在下次登录完全生效）。systemctl：Failed to start failing.service: Unit not found."));
 
     // The target exists: nothing is overwritten and no command runs.
     const auto before = runner.calls.size();
-    for (const auto& item : s.launchAgents())
+    for (const auto& item : s.startupItems())
         if (item.label == "taken" && !item.isEnabled) {
             result = s.setEnabledNow(item, true);
             EXPECT_EQ(result.url, std::nullopt);
@@ -145,26 +141,26 @@ TEST_F(OptimizationServiceTest, ToggleFailures) {
             EXPECT_EQ(result.warning->rfind("启用失败：", 0), 0u);
         }
     EXPECT_EQ(runner.calls.size(), before);
-    EXPECT_EQ(*readFile(home / "Library/LaunchAgents/taken.plist"), "y");
+    EXPECT_EQ(*readFile(home / ".config/systemd/user/taken.service"), "y");
 
     runner.answer.started = false;
     runner.answer.error = "No such file or directory";
-    EXPECT_EQ(test::failureText(s.runTool({"/bin/launchctl"})), "No such file or directory");
+    EXPECT_EQ(test::failureText(s.runTool({"systemctl"})), "No such file or directory");
 }
 
 TEST_F(OptimizationServiceTest, SystemdUnitsAndAutostartEntries) {
     home.write(".config/systemd/user/sync.service", "[Service]\nExecStart=/usr/bin/sync-daemon\n");
     home.write(".config/autostart/tray.desktop", "[Desktop Entry]\nExec=tray\n");
     auto s = service();
-    auto result = s.setEnabledNow(find(s.launchAgents(), "sync"), false);
+    auto result = s.setEnabledNow(find(s.startupItems(), "sync"), false);
     EXPECT_EQ(result.url, home / ".config/systemd/user/sync.service.disabled");
     EXPECT_EQ(runner.calls.back(), (std::vector<std::string>{"systemctl", "--user", "stop", "--", "sync.service"}));
-    result = s.setEnabledNow(find(s.launchAgents(), "sync"), true);
+    result = s.setEnabledNow(find(s.startupItems(), "sync"), true);
     EXPECT_EQ(result.url, home / ".config/systemd/user/sync.service");
     EXPECT_EQ(runner.calls.back(), (std::vector<std::string>{"systemctl", "--user", "start", "--", "sync.service"}));
 
     const auto calls = runner.calls.size();
-    result = s.setEnabledNow(find(s.launchAgents(), "tray"), false);
+    result = s.setEnabledNow(find(s.startupItems(), "tray"), false);
     EXPECT_EQ(result, (OptimizationService::ToggleResult{home / ".config/autostart/tray.desktop.disabled", std::nullopt}));
     EXPECT_EQ(runner.calls.size(), calls);
 }

@@ -7,17 +7,18 @@
 
 namespace ovra {
 
-// How an item is started: a launchd property list, an XDG autostart entry or a systemd user unit.
-enum class LaunchItemKind { launchd, autostart, systemdUser };
+// What an item's file is: a property list (in the folders property-list agents use), an XDG
+// autostart entry or a systemd user unit.
+enum class StartupItemKind { propertyList, autostart, systemdUser };
 
-struct LaunchAgentItem {
+struct StartupItem {
     std::string id; // full path of the file
     std::string label;
     std::filesystem::path url;
     bool isSystem = false;
     bool isEnabled = true;
-    LaunchItemKind kind = LaunchItemKind::launchd;
-    friend bool operator==(const LaunchAgentItem&, const LaunchAgentItem&) = default;
+    StartupItemKind kind = StartupItemKind::propertyList;
+    friend bool operator==(const StartupItem&, const StartupItem&) = default;
 };
 
 struct RunningAppItem {
