@@ -263,9 +263,9 @@ private:
     // The morph: the points drawn when the new series came, for the size they were laid out in.
     QList<QPointF> from_;
     QSize fromSize_;
-    QList<QPointF> framed_;              // the points of the last frame asked for: a frame that moves none visibly is left out
-    double morphTop_ = 0;                // the highest row any drawing of the morph reaches
-    double paintedTop_ = 0;              // the highest row the drawing painted last reaches
+    QList<QPointF> framed_; // the points of the last frame asked for: a frame that moves none visibly is left out
+    double morphTop_ = 0;   // the highest row any drawing of the morph reaches
+    double paintedTop_ = 0; // the highest row the drawing painted last reaches
     double start_ = 0;
     bool morphing_ = false;
     ODynColors colors_;
