@@ -232,9 +232,10 @@ TEST(MonitorChart, PaintedByItsWindowItShowsTheChartBlendedOverTheCard) {
 
 // A new value or a morph's frame asks for a repaint of the chart's rows from the highest the
 // last or the new drawing reaches down; above them the window keeps the surface and guides the
-// last drawing left there. The window must hold what a whole repaint draws: through new values that reach higher and lower than
-// the last (a spike to the top, a drop to the bottom, flat, a single value, a dense series, a grown and a shrunk series), halfway
-// through each morph and at its end, and with reduce motion on.
+// last drawing left there. The window must hold what a whole repaint draws: through new values
+// that reach higher and lower than the last (a spike to the top, a drop to the bottom, flat, a
+// single value, a dense series, a grown and a shrunk series), halfway through each morph and at
+// its end, and with reduce motion on.
 TEST(MonitorChart, RepaintedRowsLeaveTheWindowAsAWholeRepaint) {
     std::vector<double> low, mid, spike(60, 0.1), bottom(60, 0.6);
     for (int i = 0; i < 60; ++i) {
