@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ovra {
 
@@ -38,6 +39,18 @@ QList<QPointF> ChartMorph::between(const QList<QPointF>& from, const QList<QPoin
         out.push_back({lerp(a.x(), b.x(), t), lerp(a.y(), b.y(), t)});
     }
     return out;
+}
+
+double ChartMorph::moved(const QList<QPointF>& a, const QList<QPointF>& b) {
+    constexpr double far = std::numeric_limits<double>::infinity();
+    if (a.size() != b.size()) return far;
+    double most = 0;
+    const auto along = [&](double p, double q) {
+        if (std::isfinite(p) != std::isfinite(q)) return far;
+        return std::isfinite(p) ? std::abs(p - q) : 0.0;
+    };
+    for (qsizetype i = 0; i < a.size(); ++i) most = std::max({most, along(a[i].x(), b[i].x()), along(a[i].y(), b[i].y())});
+    return most;
 }
 
 QList<QPointF> ChartMorph::points(const std::vector<double>& values, const QSizeF& size) {

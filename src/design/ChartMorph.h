@@ -25,6 +25,12 @@ struct ChartMorph {
     // `from` itself at 0, `to` itself at 1. A coordinate that is not finite at one end takes
     // the other end's (0 when neither is). Either end empty: `to`.
     static QList<QPointF> between(const QList<QPointF>& from, const QList<QPointF>& to, double t);
+    // How far the furthest point moved from drawing `a` to drawing `b`, along x or y, whichever
+    // is more (the same units as the points): a frame whose points moved less than a fraction
+    // of a pixel looks like the last one and need not be drawn. Infinite where the drawings
+    // have different numbers of points or a point is no number in one of them only; 0 for two
+    // empty drawings.
+    static double moved(const QList<QPointF>& a, const QList<QPointF>& b);
     // The points a chart of `size` puts the series at (StreamLine::points), a series denser
     // than two values a pixel column thinned first to each column's lowest and highest value.
     static QList<QPointF> points(const std::vector<double>& values, const QSizeF& size);

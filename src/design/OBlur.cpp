@@ -2,6 +2,7 @@
 
 #include "design/OFinite.h"
 #include "design/OPaint.h"
+#include "design/WideVectors.h"
 
 #include <QCache>
 #include <QPainter>
@@ -11,6 +12,13 @@
 #include <cmath>
 #include <cstdint>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if OVRA_WIDE_VECTORS
+#include <immintrin.h>
+#endif
 
 namespace ovra {
 
@@ -49,32 +57,177 @@ void boxPass(QImage& img, int r, bool horizontal) {
     }
 }
 
-// One box pass of half-width r over a one-byte-per-pixel image, rows or columns.
-void boxPassAlpha(QImage& img, int r, bool horizontal) {
-    if (r <= 0) return;
-    const int w = img.width(), h = img.height();
-    const int lines = horizontal ? h : w;
-    const int len = horizontal ? w : h;
-    const qsizetype stride = img.bytesPerLine();
-    uchar* base = img.bits();
-    const qsizetype step = horizontal ? 1 : stride;
-    const qsizetype next = horizontal ? stride : 1;
-    const int window = 2 * r + 1;
-    // sum / window as a multiply and shift: never above 255 for windows this small.
-    const std::uint32_t mul = (65536u + static_cast<std::uint32_t>(window) - 1) / static_cast<std::uint32_t>(window);
-    std::vector<uchar> line(static_cast<size_t>(len) + static_cast<size_t>(2 * r) + 1, 0);
-    for (int l = 0; l < lines; ++l) {
-        uchar* px = base + l * next;
-        // The line with r zeros on each side, so the window never leaves it.
-        for (int i = 0; i < len; ++i) line[static_cast<size_t>(i + r)] = px[i * step];
-        std::uint32_t sum = 0;
-        for (int i = 0; i < window - 1; ++i) sum += line[static_cast<size_t>(i)];
-        for (int i = 0; i < len; ++i) {
-            sum += line[static_cast<size_t>(i + window - 1)];
-            px[i * step] = static_cast<uchar>(std::min<std::uint32_t>((sum * mul) >> 16, 255u));
-            sum -= line[static_cast<size_t>(i)];
-        }
+// Buffers kept between blurs, a set per thread: a chart's shadow is blurred every second at
+// the same size, and fresh memory each time costs more in page faults than the blur.
+struct Kept {
+    std::vector<std::uint8_t> padded, rows;
+};
+thread_local Kept kept;
+
+// The kernel of three box passes of half-width r, as integer weights.
+std::vector<std::uint32_t> threeBoxKernel(int r) {
+    std::vector<std::uint32_t> k{1};
+    for (int pass = 0; pass < 3; ++pass) {
+        std::vector<std::uint32_t> next(k.size() + 2 * static_cast<std::size_t>(r), 0);
+        for (std::size_t i = 0; i < k.size(); ++i)
+            for (int d = 0; d <= 2 * r; ++d) next[i + static_cast<std::size_t>(d)] += k[i];
+        k = std::move(next);
     }
+    return k;
+}
+
+#if OVRA_WIDE_VECTORS
+// convolve's 16-bit sums as its loop of sixteen values at a time does them, thirty-two at a
+// time; the values short of a last whole group are done again with the last thirty-two (the
+// same values). Returns the first value not done: none where fewer than thirty-two are given.
+OVRA_WIDE_TARGET std::size_t convolveWide(const std::uint8_t* src, std::uint8_t* dst, std::size_t len, std::ptrdiff_t step,
+                                          const std::vector<std::uint32_t>& k, std::uint32_t total) {
+    if (len < 32) return 0;
+    const std::size_t taps = k.size(), mid = taps / 2;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i mul = _mm256_set1_epi16(static_cast<short>(65535u / total)),
+                  half = _mm256_set1_epi16(static_cast<short>(total / 2));
+    for (std::size_t start = 0;; start += 32) {
+        if (start + 32 > len) {
+            if (start == len) break;
+            start = len - 32;
+        }
+        const std::uint8_t* at = src + static_cast<std::ptrdiff_t>(start);
+        const __m256i centre = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + static_cast<std::ptrdiff_t>(mid) * step));
+        const __m256i wc = _mm256_set1_epi16(static_cast<short>(k[mid]));
+        // The lanes' low and high halves: unpacked and packed again within each 128-bit lane.
+        __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(centre, zero), wc);
+        __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(centre, zero), wc);
+        for (std::size_t t = 0; t < mid; ++t) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + static_cast<std::ptrdiff_t>(t) * step));
+            const __m256i b =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + static_cast<std::ptrdiff_t>(taps - 1 - t) * step));
+            const __m256i wt = _mm256_set1_epi16(static_cast<short>(k[t]));
+            lo = _mm256_add_epi16(
+                lo, _mm256_mullo_epi16(_mm256_add_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero)), wt));
+            hi = _mm256_add_epi16(
+                hi, _mm256_mullo_epi16(_mm256_add_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero)), wt));
+        }
+        lo = _mm256_mulhi_epu16(_mm256_add_epi16(lo, half), mul);
+        hi = _mm256_mulhi_epu16(_mm256_add_epi16(hi, half), mul);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + start), _mm256_packus_epi16(lo, hi));
+        if (start + 32 == len) break;
+    }
+    return len;
+}
+#endif
+
+// One pass of the combined kernel k (weights summing to total) along `count` lines of `len`
+// values: acc holds the weighted sums. Sums that fit 16 bits are taken in 16-bit lanes, eight
+// or more to a processor instruction.
+template <typename Acc>
+void convolve(const std::uint8_t* src, std::uint8_t* dst, std::size_t len, std::ptrdiff_t step,
+              const std::vector<std::uint32_t>& k, std::uint32_t total, std::vector<Acc>& acc, [[maybe_unused]] bool wide) {
+    std::size_t start = 0;
+#if OVRA_WIDE_VECTORS
+    if constexpr (sizeof(Acc) == 2)
+        if (wide) start = convolveWide(src, dst, len, step, k, total);
+    if (start == len) return;
+#endif
+#if defined(__SSE2__)
+    if constexpr (sizeof(Acc) == 2) {
+        // Sixteen values at a time, their sums kept in registers: the kernel is symmetric, so
+        // the values at either end of it are added before they are weighted. The sums are the
+        // same integers, less than 2^16, so the lanes give the same quotients.
+        const std::size_t taps = k.size(), mid = taps / 2;
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i mul = _mm_set1_epi16(static_cast<short>(65535u / total)),
+                      half = _mm_set1_epi16(static_cast<short>(total / 2));
+        const auto at = [&](std::size_t t, std::size_t x) {
+            return _mm_loadu_si128(
+                reinterpret_cast<const __m128i*>(src + static_cast<std::ptrdiff_t>(t) * step + static_cast<std::ptrdiff_t>(x)));
+        };
+        const auto sixteen = [&](std::size_t from) {
+            const __m128i centre = at(mid, from), wc = _mm_set1_epi16(static_cast<short>(k[mid]));
+            __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(centre, zero), wc);
+            __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(centre, zero), wc);
+            for (std::size_t t = 0; t < mid; ++t) {
+                const __m128i a = at(t, from), b = at(taps - 1 - t, from), wt = _mm_set1_epi16(static_cast<short>(k[t]));
+                lo =
+                    _mm_add_epi16(lo, _mm_mullo_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)), wt));
+                hi =
+                    _mm_add_epi16(hi, _mm_mullo_epi16(_mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)), wt));
+            }
+            lo = _mm_mulhi_epu16(_mm_add_epi16(lo, half), mul);
+            hi = _mm_mulhi_epu16(_mm_add_epi16(hi, half), mul);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + from), _mm_packus_epi16(lo, hi));
+        };
+        for (; start + 16 <= len; start += 16) sixteen(start);
+        // The rest as the last sixteen, again over some done already (the same values).
+        if (start < len && len >= 16) sixteen(len - 16), start = len;
+        if (start == len) return;
+    }
+#endif
+    std::fill(acc.begin() + static_cast<std::ptrdiff_t>(start), acc.begin() + static_cast<std::ptrdiff_t>(len), Acc(0));
+    for (std::size_t t = 0; t < k.size(); ++t) {
+        const auto wt = static_cast<Acc>(k[t]);
+        const std::uint8_t* s = src + static_cast<std::ptrdiff_t>(t) * step;
+        Acc* a = acc.data();
+        for (std::size_t x = start; x < len; ++x) a[x] = static_cast<Acc>(a[x] + wt * s[x]);
+    }
+    if constexpr (sizeof(Acc) == 2) {
+        // The rounded quotient as the high half of a 16-bit product.
+        const auto mul = static_cast<std::uint16_t>(65535u / total);
+        const auto half = static_cast<std::uint16_t>(total / 2);
+        for (std::size_t x = start; x < len; ++x)
+            dst[x] =
+                static_cast<std::uint8_t>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(acc[x] + half)) * mul) >> 16);
+    } else {
+        for (std::size_t x = start; x < len; ++x)
+            dst[x] = static_cast<std::uint8_t>(std::min<std::uint32_t>((acc[x] + total / 2) / total, 255u));
+    }
+}
+
+// The same blur as three box passes each way, as one pass of their combined kernel each way,
+// row by row. Only rows within `span` may hold anything; the blur of zeros is zero, so only
+// the rows it reaches from there are worked out. Returns the rows that may hold anything after.
+OBlur::Rows blurRows(QImage& img, double sigma, OBlur::Rows span) {
+    const int r = static_cast<int>(std::lround(std::sqrt(4.0 * sigma * sigma + 1.0) / 2.0 - 0.5));
+    span.top = std::max(span.top, 0), span.bottom = std::min(span.bottom, img.height());
+    if (r <= 0 || span.top >= span.bottom) return span;
+    const std::vector<std::uint32_t> k = threeBoxKernel(r);
+    const auto reach = static_cast<std::size_t>(3 * r);
+    std::uint32_t total = 0;
+    for (std::uint32_t v : k) total += v;
+    const bool narrow = total * 255u < 65536u;
+    const bool wide = wideVectors::inUse();
+    const auto w = static_cast<std::size_t>(img.width());
+    std::vector<std::uint16_t> acc16(narrow ? w : 0);
+    std::vector<std::uint32_t> acc32(narrow ? 0 : w);
+    const auto pass = [&](const std::uint8_t* src, std::uint8_t* dst, std::size_t len, std::ptrdiff_t step) {
+        if (narrow)
+            convolve(src, dst, len, step, k, total, acc16, wide);
+        else
+            convolve(src, dst, len, step, k, total, acc32, wide);
+    };
+    // Along rows, each padded with zeros.
+    std::vector<std::uint8_t>& padded = kept.padded;
+    padded.assign(w + 2 * reach, 0);
+    for (int y = span.top; y < span.bottom; ++y) {
+        uchar* row = img.scanLine(y);
+        std::copy(row, row + w, padded.begin() + static_cast<std::ptrdiff_t>(reach));
+        pass(padded.data(), row, w, 1);
+    }
+    // Along columns, a whole row at a time, from a copy of the span with zero rows above and
+    // below, as many as reach down from the first row worked out or up from the last: row y
+    // of the image is row y - top + 2 reach of the copy.
+    const int reachRows = static_cast<int>(reach);
+    const OBlur::Rows out{std::max(0, span.top - reachRows), std::min(img.height(), span.bottom + reachRows)};
+    const std::size_t stride = w, spanRows = static_cast<std::size_t>(span.bottom - span.top);
+    std::vector<std::uint8_t>& rows = kept.rows;
+    rows.assign((spanRows + 4 * reach) * stride, 0);
+    for (std::size_t y = 0; y < spanRows; ++y)
+        std::copy_n(img.constScanLine(span.top + static_cast<int>(y)), w,
+                    rows.begin() + static_cast<std::ptrdiff_t>((y + 2 * reach) * stride));
+    for (int y = out.top; y < out.bottom; ++y)
+        pass(rows.data() + static_cast<std::size_t>(y - span.top + reachRows) * stride, img.scanLine(y), w,
+             static_cast<std::ptrdiff_t>(stride));
+    return out;
 }
 
 // Both caches are bounded by their bytes (in KiB): a count would let a few window-sized
@@ -124,15 +277,12 @@ QImage OBlur::blurred(const QImage& src, double radius) {
     return img.scaled(full, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-void OBlur::blurAlpha(QImage& mask, double sigma) {
-    if (mask.isNull() || mask.format() != QImage::Format_Alpha8) return;
-    sigma = std::clamp(oFinite(sigma), 0.0, 200.0);
-    const int r = static_cast<int>(std::lround(std::sqrt(4.0 * sigma * sigma + 1.0) / 2.0 - 0.5));
+void OBlur::blurAlpha(QImage& mask, double sigma) { blurAlpha(mask, sigma, Rows{0, mask.height()}); }
+
+OBlur::Rows OBlur::blurAlpha(QImage& mask, double sigma, Rows rows) {
+    if (mask.isNull() || mask.format() != QImage::Format_Alpha8) return rows;
     OPaint::afterQtPainting();
-    for (int i = 0; i < 3; ++i) {
-        boxPassAlpha(mask, r, true);
-        boxPassAlpha(mask, r, false);
-    }
+    return blurRows(mask, std::clamp(oFinite(sigma), 0.0, 200.0), rows);
 }
 
 QImage OBlur::tinted(const QImage& mask, const QColor& color, int scale, QSize size) {

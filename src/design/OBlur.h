@@ -16,10 +16,18 @@ public:
     // (src.width() + 2 * pad, src.height() + 2 * pad), pad = reach(radius).
     static QImage blurred(const QImage& src, double radius);
     static int reach(double radius);
-    // Blurs a coverage mask (Format_Alpha8) in place with the same three box passes, for a
-    // Gaussian of about `sigma` pixels; no padding is added. Cheaper than blurred(): one
-    // channel and no copies, for shadows of content that changes with every frame.
+    // Blurs a coverage mask (Format_Alpha8) in place by the kernel of three box passes, for a
+    // Gaussian of about `sigma` pixels, as one pass of that kernel each way (each value rounded
+    // once); no padding is added. Cheaper than blurred(): one channel and no copies, for shadows
+    // of content that changes with every frame.
     static void blurAlpha(QImage& mask, double sigma);
+    // Rows [top, bottom) of an image, the others known to hold zeros.
+    struct Rows {
+        int top = 0, bottom = 0;
+    };
+    // The same where only `rows` may hold anything (the blur of zeros is zero: only the rows
+    // it reaches from there are worked out). Returns the rows that may hold anything after.
+    static Rows blurAlpha(QImage& mask, double sigma, Rows rows);
     // A coverage mask (Format_Alpha8) as `color` times its coverage, premultiplied, and
     // `scale` (1 or 2) times as large, each pixel taken between its nearest mask pixels as a
     // smooth scaling does. `size`, when given, crops or extends (the edge repeated) the result.

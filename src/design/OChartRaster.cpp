@@ -1,5 +1,7 @@
 #include "design/OChartRaster.h"
 
+#include "design/OChartRasterArea.h"
+#include "design/OChartRasterPixels.h"
 #include "design/OPaint.h"
 #include "design/OStrokeRaster.h"
 #include "design/PremultipliedPixel.h"
@@ -30,21 +32,13 @@ namespace {
 
 // Buffers kept between drawings, a set per thread: a chart is drawn again every second at the
 // same size, and fresh memory for each drawing costs more in page faults than the drawing.
-enum Slot { maskSlot, halfSlot, shadeSlot, layerSlot, slotCount };
-// A part of the line within one pixel column: its width (negative where the line runs back)
-// and its heights at either end.
-struct AreaPiece {
-    int column;
-    double dx, ya, yb;
-};
+enum Slot { maskSlot, layerSlot, slotCount };
 struct Scratch {
     std::array<QImage, slotCount> images;
-    std::vector<std::uint8_t> rows, padded, zeros, wide;
-    std::vector<std::uint16_t> down;
     std::vector<std::uint8_t> areaRow, edgeValue, noShade;
     std::vector<std::uint32_t> lineRow;
     std::vector<std::int32_t> from, to, edgeStart, edgeColumn;
-    std::vector<AreaPiece> pieces;
+    OChartRasterArea area;
 };
 thread_local Scratch scratch;
 
@@ -58,103 +52,19 @@ QImage& reused(Slot slot, QSize size, QImage::Format format) {
     return img;
 }
 
+using chartPixels::wholeBelow;
 using premultiplied::byteMul;
 using premultiplied::over;
-
 #if defined(__SSE2__)
-// Four alphas in the low four 16-bit lanes, each spread over its pixel's four channels: the
-// first two pixels' lanes, then the last two's.
-struct Spread {
-    __m128i lo, hi;
-};
-inline Spread spread(__m128i a16) {
-    const __m128i pairs = _mm_unpacklo_epi16(a16, a16);
-    return {_mm_unpacklo_epi32(pairs, pairs), _mm_unpackhi_epi32(pairs, pairs)};
-}
-
-// byteMul on four pixels, each lane rounding as the single pixel does.
-inline __m128i byteMul4(__m128i x, Spread a) {
-    const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(0x80);
-    __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), a.lo);
-    __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), a.hi);
-    lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), round), 8);
-    hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), round), 8);
-    return _mm_packus_epi16(lo, hi);
-}
-
-// over on four pixels.
-inline __m128i over4(__m128i src, __m128i dst) {
-    const __m128i rest = _mm_sub_epi32(_mm_set1_epi32(255), _mm_srli_epi32(src, 24));
-    return _mm_add_epi32(src, byteMul4(dst, spread(_mm_packs_epi32(rest, rest))));
-}
+using chartPixels::byteMul4;
+using chartPixels::over4;
+using chartPixels::spread;
 #endif
-
 #if OVRA_WIDE_VECTORS
-// The same on eight pixels, in 256-bit vectors. Each pixel's alpha is given in both 16-bit
-// halves of its lane; the channels are taken two to a lane (blue and red, green and alpha),
-// each product rounded as the single pixel's.
-OVRA_WIDE_TARGET inline __m256i byteMul8(__m256i x, __m256i a) {
-    const __m256i low = _mm256_set1_epi32(0x00ff00ff), round = _mm256_set1_epi16(0x80);
-    __m256i br = _mm256_mullo_epi16(_mm256_and_si256(x, low), a);
-    __m256i ga = _mm256_mullo_epi16(_mm256_srli_epi16(x, 8), a);
-    br = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(br, _mm256_srli_epi16(br, 8)), round), 8);
-    ga = _mm256_andnot_si256(low, _mm256_add_epi16(_mm256_add_epi16(ga, _mm256_srli_epi16(ga, 8)), round));
-    return _mm256_or_si256(br, ga);
-}
-
-// Eight alphas (bytes, the first lowest) each in both 16-bit halves of its pixel's lane.
-OVRA_WIDE_TARGET inline __m256i spread8(std::uint64_t alphas) {
-    const __m256i a = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(alphas)));
-    return _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
-}
-
-// over on eight pixels.
-OVRA_WIDE_TARGET inline __m256i over8(__m256i src, __m256i dst) {
-    const __m256i alphas = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, //
-                                            3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
-    const __m256i rest = _mm256_sub_epi16(_mm256_set1_epi16(255), _mm256_shuffle_epi8(src, alphas));
-    return _mm256_add_epi32(src, byteMul8(dst, rest));
-}
+using chartPixels::byteMul8;
+using chartPixels::over8;
+using chartPixels::spread8;
 #endif
-
-// The mean of clamp(t, 0, 1) over a linear t has this antiderivative.
-inline double rampIntegral(double t) { return t <= 0 ? 0.0 : t >= 1 ? t - 0.5 : 0.5 * t * t; }
-
-// The share of pixel row [y, y + 1] that lies below a line running from ya to yb across a
-// column: the mean over the column of how much of the row is below it.
-inline double belowShare(double ya, double yb, double y) {
-    const double t0 = y + 1 - ya, t1 = y + 1 - yb;
-    if (std::abs(yb - ya) < 1e-9) return std::clamp(t0, 0.0, 1.0);
-    return (rampIntegral(t0) - rampIntegral(t1)) / (yb - ya);
-}
-
-// The area's coverage per column: none above row `from`, `edge` values for rows [from, to),
-// `full` from there on (a partly covered column at the ends is less than 255), and the row at
-// the base cut by its share above it.
-struct AreaColumns {
-    std::vector<int> from, to, offset;
-    std::vector<std::uint8_t> full, edge;
-    std::vector<std::uint8_t> rowShare; // 255 for rows wholly above the base
-
-    std::uint8_t at(int x, int y) const {
-        const auto c = static_cast<std::size_t>(x);
-        std::uint32_t v = y < from[c] ? 0u : y < to[c] ? edge[static_cast<std::size_t>(offset[c] + y - from[c])] : full[c];
-        const std::uint32_t share = rowShare[static_cast<std::size_t>(y)];
-        return static_cast<std::uint8_t>(share == 255 ? v : (v * share + 127) / 255);
-    }
-};
-
-// std::floor, without a call where the processor has no instruction for it.
-inline double wholeBelow(double v) {
-    if (!(std::abs(v) < 1e15)) return std::floor(v);
-    const auto t = static_cast<double>(static_cast<long long>(v));
-    return t > v ? t - 1 : t;
-}
-
-std::uint8_t toByte(double v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0, 1.0) * 255 + 0.5); }
-
-// Kept between drawings as the other buffers.
-thread_local AreaColumns areaScratch;
 
 // The premultiplied colour of a shadow of colour c (not premultiplied) at each coverage, kept
 // for the next drawing in the same colour.
@@ -170,266 +80,6 @@ const std::array<std::uint32_t, 256>& tintOf(QRgb c) {
     }
     of = c;
     return tint;
-}
-
-// The area's coverage of each column, into `a` (its memory kept from the last time).
-void areaColumns(AreaColumns& a, const QPolygonF& line, double base, int w, int h) {
-    // The buffers kept between drawings held here while they are filled: the compiler then
-    // knows that nothing else moves them, and keeps their ends at hand.
-    std::vector<AreaPiece> pieces = std::move(scratch.pieces);
-    std::vector<std::uint8_t> edge = std::move(a.edge);
-    pieces.clear();
-    pieces.reserve(static_cast<std::size_t>(w) + static_cast<std::size_t>(line.size()));
-    for (qsizetype i = 0; i + 1 < line.size(); ++i) {
-        QPointF a = line[i], b = line[i + 1];
-        if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) || !std::isfinite(b.y())) continue;
-        double sign = 1;
-        if (a.x() > b.x()) std::swap(a, b), sign = -1;
-        if (!(b.x() > a.x())) continue;
-        const double slope = (b.y() - a.y()) / (b.x() - a.x());
-        // Cut at every column's edge inside the layer.
-        double x = std::max(a.x(), 0.0);
-        const double end = std::min(b.x(), static_cast<double>(w));
-        while (x < end) {
-            const double c = static_cast<double>(static_cast<int>(x)); // x lies in [0, w): its floor
-            const double next = std::min(c + 1, end);
-            if (!(next > x)) break;
-            pieces.push_back(
-                {static_cast<int>(c), sign * (next - x), a.y() + (x - a.x()) * slope, a.y() + (next - a.x()) * slope});
-            x = next;
-        }
-    }
-    const auto byColumn = [](const AreaPiece& l, const AreaPiece& r) { return l.column < r.column; };
-    if (!std::is_sorted(pieces.begin(), pieces.end(), byColumn)) std::stable_sort(pieces.begin(), pieces.end(), byColumn);
-
-    edge.clear();
-    const auto wn = static_cast<std::size_t>(w);
-    a.from.assign(wn, h), a.to.assign(wn, h), a.offset.assign(wn, 0), a.full.assign(wn, 0);
-    int *const fromAt = a.from.data(), *const toAt = a.to.data(), *const offsetAt = a.offset.data();
-    std::uint8_t* const fullAt = a.full.data();
-    a.rowShare.resize(static_cast<std::size_t>(h));
-    for (int y = 0; y < h; ++y) a.rowShare[static_cast<std::size_t>(y)] = toByte(base - y);
-    std::size_t i = 0;
-    while (i < pieces.size()) {
-        const int c = pieces[i].column;
-        std::size_t j = i;
-        double full = 0, top = 1e300, bottom = -1e300;
-        for (; j < pieces.size() && pieces[j].column == c; ++j) {
-            full += pieces[j].dx;
-            top = std::min(top, std::min(pieces[j].ya, pieces[j].yb));
-            bottom = std::max(bottom, std::max(pieces[j].ya, pieces[j].yb));
-        }
-        fullAt[c] = toByte(full);
-        const int from = static_cast<int>(std::clamp(wholeBelow(top), 0.0, static_cast<double>(h)));
-        const int to = static_cast<int>(std::clamp(-wholeBelow(-bottom), static_cast<double>(from), static_cast<double>(h)));
-        fromAt[c] = from, toAt[c] = to, offsetAt[c] = static_cast<int>(edge.size());
-        int y = from;
-#if defined(__SSE2__)
-        // Two rows at a time, each lane the same sums, products and quotients as one row alone.
-        for (; y + 2 <= to; y += 2) {
-            const __m128d below = _mm_set_pd(y + 2, y + 1); // the bottom edges of the two rows
-            const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1), half = _mm_set1_pd(0.5);
-            const auto ramp = [&](__m128d t) {
-                const __m128d inside = _mm_mul_pd(_mm_mul_pd(half, t), t);
-                const __m128d past = _mm_cmpge_pd(t, one);
-                const __m128d r = _mm_or_pd(_mm_and_pd(past, _mm_sub_pd(t, half)), _mm_andnot_pd(past, inside));
-                return _mm_andnot_pd(_mm_cmple_pd(t, zero), r);
-            };
-            __m128d cover = zero;
-            for (std::size_t k = i; k < j; ++k) {
-                const AreaPiece& p = pieces[k];
-                const __m128d t0 = _mm_sub_pd(below, _mm_set1_pd(p.ya)), t1 = _mm_sub_pd(below, _mm_set1_pd(p.yb));
-                const __m128d share = std::abs(p.yb - p.ya) < 1e-9
-                                          ? _mm_min_pd(_mm_max_pd(t0, zero), one)
-                                          : _mm_div_pd(_mm_sub_pd(ramp(t0), ramp(t1)), _mm_set1_pd(p.yb - p.ya));
-                cover = _mm_add_pd(cover, _mm_mul_pd(_mm_set1_pd(p.dx), share));
-            }
-            alignas(16) double both[2];
-            _mm_store_pd(both, cover);
-            edge.push_back(toByte(both[0]));
-            edge.push_back(toByte(both[1]));
-        }
-#endif
-        for (; y < to; ++y) {
-            double cover = 0;
-            for (std::size_t k = i; k < j; ++k) cover += pieces[k].dx * belowShare(pieces[k].ya, pieces[k].yb, y);
-            edge.push_back(toByte(cover));
-        }
-        i = j;
-    }
-    a.edge = std::move(edge);
-    scratch.pieces = std::move(pieces);
-}
-
-// The kernel of three box passes of half-width r, as integer weights.
-std::vector<std::uint32_t> threeBoxKernel(int r) {
-    std::vector<std::uint32_t> k{1};
-    for (int pass = 0; pass < 3; ++pass) {
-        std::vector<std::uint32_t> next(k.size() + 2 * static_cast<std::size_t>(r), 0);
-        for (std::size_t i = 0; i < k.size(); ++i)
-            for (int d = 0; d <= 2 * r; ++d) next[i + static_cast<std::size_t>(d)] += k[i];
-        k = std::move(next);
-    }
-    return k;
-}
-
-#if OVRA_WIDE_VECTORS
-// convolve's 16-bit sums as its loop of sixteen values at a time does them, thirty-two at a
-// time; the values short of a last whole group are done again with the last thirty-two (the
-// same values). Returns the first value not done: none where fewer than thirty-two are given.
-OVRA_WIDE_TARGET std::size_t convolveWide(const std::uint8_t* src, std::uint8_t* dst, std::size_t len, std::ptrdiff_t step,
-                                          const std::vector<std::uint32_t>& k, std::uint32_t total) {
-    if (len < 32) return 0;
-    const std::size_t taps = k.size(), mid = taps / 2;
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i mul = _mm256_set1_epi16(static_cast<short>(65535u / total)),
-                  half = _mm256_set1_epi16(static_cast<short>(total / 2));
-    for (std::size_t start = 0;; start += 32) {
-        if (start + 32 > len) {
-            if (start == len) break;
-            start = len - 32;
-        }
-        const std::uint8_t* at = src + static_cast<std::ptrdiff_t>(start);
-        const __m256i centre = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + static_cast<std::ptrdiff_t>(mid) * step));
-        const __m256i wc = _mm256_set1_epi16(static_cast<short>(k[mid]));
-        // The lanes' low and high halves: unpacked and packed again within each 128-bit lane.
-        __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(centre, zero), wc);
-        __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(centre, zero), wc);
-        for (std::size_t t = 0; t < mid; ++t) {
-            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + static_cast<std::ptrdiff_t>(t) * step));
-            const __m256i b =
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + static_cast<std::ptrdiff_t>(taps - 1 - t) * step));
-            const __m256i wt = _mm256_set1_epi16(static_cast<short>(k[t]));
-            lo = _mm256_add_epi16(
-                lo, _mm256_mullo_epi16(_mm256_add_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero)), wt));
-            hi = _mm256_add_epi16(
-                hi, _mm256_mullo_epi16(_mm256_add_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero)), wt));
-        }
-        lo = _mm256_mulhi_epu16(_mm256_add_epi16(lo, half), mul);
-        hi = _mm256_mulhi_epu16(_mm256_add_epi16(hi, half), mul);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + start), _mm256_packus_epi16(lo, hi));
-        if (start + 32 == len) break;
-    }
-    return len;
-}
-#endif
-
-// One pass of the combined kernel k (weights summing to total) along `count` lines of `len`
-// values: acc holds the weighted sums. Sums that fit 16 bits are taken in 16-bit lanes, eight
-// or more to a processor instruction.
-template <typename Acc>
-void convolve(const std::uint8_t* src, std::uint8_t* dst, std::size_t len, std::ptrdiff_t step,
-              const std::vector<std::uint32_t>& k, std::uint32_t total, std::vector<Acc>& acc, [[maybe_unused]] bool wide) {
-    std::size_t start = 0;
-#if OVRA_WIDE_VECTORS
-    if constexpr (sizeof(Acc) == 2)
-        if (wide) start = convolveWide(src, dst, len, step, k, total);
-    if (start == len) return;
-#endif
-#if defined(__SSE2__)
-    if constexpr (sizeof(Acc) == 2) {
-        // Sixteen values at a time, their sums kept in registers: the kernel is symmetric, so
-        // the values at either end of it are added before they are weighted. The sums are the
-        // same integers, less than 2^16, so the lanes give the same quotients.
-        const std::size_t taps = k.size(), mid = taps / 2;
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i mul = _mm_set1_epi16(static_cast<short>(65535u / total)),
-                      half = _mm_set1_epi16(static_cast<short>(total / 2));
-        const auto at = [&](std::size_t t, std::size_t x) {
-            return _mm_loadu_si128(
-                reinterpret_cast<const __m128i*>(src + static_cast<std::ptrdiff_t>(t) * step + static_cast<std::ptrdiff_t>(x)));
-        };
-        const auto sixteen = [&](std::size_t from) {
-            const __m128i centre = at(mid, from), wc = _mm_set1_epi16(static_cast<short>(k[mid]));
-            __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(centre, zero), wc);
-            __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(centre, zero), wc);
-            for (std::size_t t = 0; t < mid; ++t) {
-                const __m128i a = at(t, from), b = at(taps - 1 - t, from), wt = _mm_set1_epi16(static_cast<short>(k[t]));
-                lo =
-                    _mm_add_epi16(lo, _mm_mullo_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)), wt));
-                hi =
-                    _mm_add_epi16(hi, _mm_mullo_epi16(_mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)), wt));
-            }
-            lo = _mm_mulhi_epu16(_mm_add_epi16(lo, half), mul);
-            hi = _mm_mulhi_epu16(_mm_add_epi16(hi, half), mul);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + from), _mm_packus_epi16(lo, hi));
-        };
-        for (; start + 16 <= len; start += 16) sixteen(start);
-        // The rest as the last sixteen, again over some done already (the same values).
-        if (start < len && len >= 16) sixteen(len - 16), start = len;
-        if (start == len) return;
-    }
-#endif
-    std::fill(acc.begin() + static_cast<std::ptrdiff_t>(start), acc.begin() + static_cast<std::ptrdiff_t>(len), Acc(0));
-    for (std::size_t t = 0; t < k.size(); ++t) {
-        const auto wt = static_cast<Acc>(k[t]);
-        const std::uint8_t* s = src + static_cast<std::ptrdiff_t>(t) * step;
-        Acc* a = acc.data();
-        for (std::size_t x = start; x < len; ++x) a[x] = static_cast<Acc>(a[x] + wt * s[x]);
-    }
-    if constexpr (sizeof(Acc) == 2) {
-        // The rounded quotient as the high half of a 16-bit product.
-        const auto mul = static_cast<std::uint16_t>(65535u / total);
-        const auto half = static_cast<std::uint16_t>(total / 2);
-        for (std::size_t x = start; x < len; ++x)
-            dst[x] =
-                static_cast<std::uint8_t>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(acc[x] + half)) * mul) >> 16);
-    } else {
-        for (std::size_t x = start; x < len; ++x)
-            dst[x] = static_cast<std::uint8_t>(std::min<std::uint32_t>((acc[x] + total / 2) / total, 255u));
-    }
-}
-
-// Rows [top, bottom) of an image, the others known to hold zeros.
-struct RowSpan {
-    int top = 0, bottom = 0;
-};
-
-// The same blur as three box passes each way, as one pass of their combined kernel each way,
-// row by row. Only rows within `span` may hold anything; the blur of zeros is zero, so only
-// the rows it reaches from there are worked out. Returns the rows that may hold anything after.
-RowSpan blurAlphaKernel(QImage& img, double sigma, RowSpan span) {
-    const int r = static_cast<int>(std::lround(std::sqrt(4.0 * sigma * sigma + 1.0) / 2.0 - 0.5));
-    span.top = std::max(span.top, 0), span.bottom = std::min(span.bottom, img.height());
-    if (r <= 0 || span.top >= span.bottom) return span;
-    const std::vector<std::uint32_t> k = threeBoxKernel(r);
-    const auto reach = static_cast<std::size_t>(3 * r);
-    std::uint32_t total = 0;
-    for (std::uint32_t v : k) total += v;
-    const bool narrow = total * 255u < 65536u;
-    const bool wide = wideVectors::inUse();
-    const auto w = static_cast<std::size_t>(img.width());
-    std::vector<std::uint16_t> acc16(narrow ? w : 0);
-    std::vector<std::uint32_t> acc32(narrow ? 0 : w);
-    const auto pass = [&](const std::uint8_t* src, std::uint8_t* dst, std::size_t len, std::ptrdiff_t step) {
-        if (narrow)
-            convolve(src, dst, len, step, k, total, acc16, wide);
-        else
-            convolve(src, dst, len, step, k, total, acc32, wide);
-    };
-    // Along rows, each padded with zeros.
-    std::vector<std::uint8_t>& padded = scratch.padded;
-    padded.assign(w + 2 * reach, 0);
-    for (int y = span.top; y < span.bottom; ++y) {
-        uchar* row = img.scanLine(y);
-        std::copy(row, row + w, padded.begin() + static_cast<std::ptrdiff_t>(reach));
-        pass(padded.data(), row, w, 1);
-    }
-    // Along columns, a whole row at a time, from a copy of the span with zero rows above and
-    // below, as many as reach down from the first row worked out or up from the last: row y
-    // of the image is row y - top + 2 reach of the copy.
-    const int reachRows = static_cast<int>(reach);
-    const RowSpan out{std::max(0, span.top - reachRows), std::min(img.height(), span.bottom + reachRows)};
-    const std::size_t stride = w, spanRows = static_cast<std::size_t>(span.bottom - span.top);
-    std::vector<std::uint8_t>& rows = scratch.rows;
-    rows.assign((spanRows + 4 * reach) * stride, 0);
-    for (std::size_t y = 0; y < spanRows; ++y)
-        std::copy_n(img.constScanLine(span.top + static_cast<int>(y)), w,
-                    rows.begin() + static_cast<std::ptrdiff_t>((y + 2 * reach) * stride));
-    for (int y = out.top; y < out.bottom; ++y)
-        pass(rows.data() + static_cast<std::size_t>(y - span.top + reachRows) * stride, img.scanLine(y), w,
-             static_cast<std::ptrdiff_t>(stride));
-    return out;
 }
 
 // The least of v over each window [x - reach, x + reach] (the greatest with a picker of the
@@ -541,46 +191,6 @@ OVRA_WIDE_TARGET int composeEight(const ComposedRow& r, int x, int end) {
 }
 #endif
 
-#if OVRA_WIDE_VECTORS
-// The shadow's way back to full size down the columns, sixteen values at a time: each of the
-// `n` sums three of the nearer half-size row and one of the other; the values short of a last
-// whole group done again with the last sixteen. Returns the first value not done: none where
-// fewer than sixteen are given.
-OVRA_WIDE_TARGET std::size_t threeAndOneWide(const std::uint8_t* near, const std::uint8_t* far, std::uint16_t* down,
-                                             std::size_t n) {
-    if (n < 16) return 0;
-    for (std::size_t i = 0;; i += 16) {
-        i = std::min(i, n - 16);
-        const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(near + i)));
-        const __m256i b = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(far + i)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(down + i),
-                            _mm256_add_epi16(_mm256_add_epi16(a, _mm256_add_epi16(a, a)), b));
-        if (i + 16 == n) return n;
-    }
-}
-
-// And along the row, sixteen sums at a time: pixel 2i + 1 three of sum i and one of i + 1,
-// pixel 2i + 2 the other way round, into `wide` from its second value on (`down` holds n + 1
-// sums). The same ends as the sums.
-OVRA_WIDE_TARGET std::size_t betweenWide(const std::uint16_t* down, std::uint8_t* wide, std::size_t n) {
-    if (n < 16) return 0;
-    const __m256i eight = _mm256_set1_epi16(8);
-    for (std::size_t i = 0;; i += 16) {
-        i = std::min(i, n - 16);
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(down + i));
-        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(down + i + 1));
-        const __m256i odd =
-            _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_add_epi16(v, v), _mm256_add_epi16(v, next)), eight), 4);
-        const __m256i even = _mm256_srli_epi16(
-            _mm256_add_epi16(_mm256_add_epi16(_mm256_add_epi16(next, next), _mm256_add_epi16(next, v)), eight), 4);
-        // Interleaved within each 128-bit half, packed within each half: in order.
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(wide + 2 * i + 1),
-                            _mm256_packus_epi16(_mm256_unpacklo_epi16(odd, even), _mm256_unpackhi_epi16(odd, even)));
-        if (i + 16 == n) return n;
-    }
-}
-#endif
-
 } // namespace
 
 QPolygonF OChartRaster::flatten(const QPainterPath& path, const QTransform& toDevice) {
@@ -592,142 +202,12 @@ QPolygonF OChartRaster::flatten(const QPainterPath& path, const QTransform& toDe
 std::vector<float> OChartRaster::areaCoverage(const QPolygonF& line, double base, int w, int h) {
     if (w <= 0 || h <= 0) return {};
     OPaint::afterQtPainting();
-    AreaColumns& a = areaScratch;
-    areaColumns(a, line, base, w, h);
+    OChartRasterArea& a = scratch.area;
+    OChartRasterArea::cover(a, line, base, w, h);
     std::vector<float> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             out[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] = a.at(x, y) / 255.0f;
-    return out;
-}
-
-QImage OChartRaster::shadowOf(const QImage& mask, double sigma, int dy) {
-    if (mask.isNull() || mask.format() != QImage::Format_Alpha8) return {};
-    OPaint::afterQtPainting();
-    sigma = std::clamp(sigma, 0.0, 200.0);
-    if (sigma < 2) {
-        // Narrow blurs at full size.
-        QImage& out = reused(shadeSlot, mask.size(), QImage::Format_Alpha8);
-        if (out.isNull()) return {};
-        clear(out);
-        const RowSpan moved{std::max(0, dy), std::min(mask.height(), mask.height() + dy)};
-        for (int y = moved.top; y < moved.bottom; ++y) std::copy_n(mask.constScanLine(y - dy), mask.width(), out.scanLine(y));
-        blurAlphaKernel(out, sigma, moved);
-        return out;
-    }
-    const int w = mask.width(), h = mask.height();
-    const int hw = (w + 1) / 2, hh = (h + 1) / 2, pairs = w / 2;
-    QImage& half = reused(halfSlot, QSize(hw, hh), QImage::Format_Alpha8);
-    if (half.isNull()) return {};
-    // Each half-size pixel the mean of its four; at a ragged edge the missing ones count as
-    // zeros. Noted: the rows that hold anything.
-    std::vector<std::uint8_t>& zeros = scratch.zeros;
-    zeros.assign(static_cast<std::size_t>(w), 0);
-    RowSpan span{hh, 0};
-    for (int y = 0; y < hh; ++y) {
-        const uchar* a = mask.constScanLine(2 * y);
-        const uchar* b = 2 * y + 1 < h ? mask.constScanLine(2 * y + 1) : zeros.data();
-        uchar* out = half.scanLine(y);
-        std::uint32_t any = 0;
-        int x = 0;
-#if defined(__SSE2__)
-        const __m128i low = _mm_set1_epi16(0xff), two = _mm_set1_epi16(2);
-        __m128i seen = _mm_setzero_si128();
-        const auto pairSums = [&](const uchar* at) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-            return _mm_add_epi16(_mm_and_si128(v, low), _mm_srli_epi16(v, 8));
-        };
-        for (; x + 16 <= pairs; x += 16) {
-            const __m128i s0 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(pairSums(a + 2 * x), pairSums(b + 2 * x)), two), 2);
-            const __m128i s1 =
-                _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(pairSums(a + 2 * x + 16), pairSums(b + 2 * x + 16)), two), 2);
-            const __m128i v = _mm_packus_epi16(s0, s1);
-            seen = _mm_or_si128(seen, v);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), v);
-        }
-        any = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(seen, _mm_setzero_si128()))) ^ 0xffffu;
-#endif
-        for (; x < pairs; ++x) {
-            const std::uint32_t sum = a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1];
-            out[x] = static_cast<uchar>((sum + 2) / 4);
-            any |= out[x];
-        }
-        if (pairs < hw) {
-            out[pairs] = static_cast<uchar>((a[w - 1] + b[w - 1] + 2u) / 4);
-            any |= out[pairs];
-        }
-        if (any) span.top = std::min(span.top, y), span.bottom = y + 1;
-    }
-    span = blurAlphaKernel(half, sigma / 2, span);
-    // Back to full size: pixel 2i a quarter pixel before half-size pixel i, 2i + 1 a quarter
-    // after; three quarters of the nearer and one of the other, each way (the edges repeat).
-    // Down the columns first, three of the nearer row and one of the other, then along the
-    // row: the same sums as the other way round.
-    QImage& out = reused(shadeSlot, QSize(w, h), QImage::Format_Alpha8);
-    if (out.isNull()) return {};
-    [[maybe_unused]] const bool wideLoops = wideVectors::inUse();
-    const auto hn = static_cast<std::size_t>(hw);
-    std::vector<std::uint16_t>& down = scratch.down;
-    std::vector<std::uint8_t>& wide = scratch.wide;
-    down.resize(hn + 1), wide.resize(2 * hn + 1);
-    for (int y = 0; y < h; ++y) {
-        uchar* line = out.scanLine(y);
-        const int from = y - dy; // the row of the unmoved shadow shown here
-        const int sy = from >> 1;
-        const int ny = std::clamp((from & 1) ? sy + 1 : sy - 1, 0, hh - 1);
-        const auto inSpan = [&](int row) { return row >= span.top && row < span.bottom; };
-        if (from < 0 || from >= 2 * hh || (!inSpan(sy) && !inSpan(ny))) {
-            std::memset(line, 0, static_cast<std::size_t>(w));
-            continue;
-        }
-        const uchar* near = half.constScanLine(sy);
-        const uchar* far = half.constScanLine(ny);
-        std::size_t i = 0;
-#if OVRA_WIDE_VECTORS
-        if (wideLoops) i = threeAndOneWide(near, far, down.data(), hn);
-#endif
-#if defined(__SSE2__)
-        const __m128i zero = _mm_setzero_si128();
-        const auto downEight = [&](std::size_t from) {
-            const auto load8 = [&](const uchar* at) {
-                return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + from)), zero);
-            };
-            const __m128i n = load8(near);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(down.data() + from),
-                             _mm_add_epi16(_mm_add_epi16(n, _mm_add_epi16(n, n)), load8(far)));
-        };
-        for (; i + 8 <= hn; i += 8) downEight(i);
-        // The rest as the last eight, again over some done already (the same values).
-        if (i < hn && hn >= 8) downEight(hn - 8), i = hn;
-#endif
-        for (; i < hn; ++i) down[i] = static_cast<std::uint16_t>(3 * near[i] + far[i]);
-        down[hn] = down[hn - 1];
-        wide[0] = static_cast<std::uint8_t>((4u * down[0] + 8u) >> 4);
-        i = 0;
-#if OVRA_WIDE_VECTORS
-        if (wideLoops) i = betweenWide(down.data(), wide.data(), hn);
-#endif
-#if defined(__SSE2__)
-        const __m128i eight = _mm_set1_epi16(8);
-        const auto wideEight = [&](std::size_t from) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(down.data() + from));
-            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(down.data() + from + 1));
-            const __m128i odd =
-                _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_add_epi16(v, v), _mm_add_epi16(v, next)), eight), 4);
-            const __m128i even =
-                _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_add_epi16(next, next), _mm_add_epi16(next, v)), eight), 4);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(wide.data() + 2 * from + 1),
-                             _mm_packus_epi16(_mm_unpacklo_epi16(odd, even), _mm_unpackhi_epi16(odd, even)));
-        };
-        for (; i + 8 <= hn; i += 8) wideEight(i);
-        if (i < hn && hn >= 8) wideEight(hn - 8), i = hn;
-#endif
-        for (; i < hn; ++i) {
-            wide[2 * i + 1] = static_cast<std::uint8_t>((3u * down[i] + down[i + 1] + 8u) >> 4);
-            wide[2 * i + 2] = static_cast<std::uint8_t>((3u * down[i + 1] + down[i] + 8u) >> 4);
-        }
-        std::memcpy(line, wide.data(), static_cast<std::size_t>(w));
-    }
     return out;
 }
 
@@ -757,8 +237,8 @@ void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, 
     clear(mask);
     if (!style.lineColumns.empty()) OStrokeRaster::stroke(mask, line, style.lineWidth);
     const bool area = static_cast<int>(style.areaRows.size()) >= h;
-    AreaColumns& cover = areaScratch;
-    if (area) areaColumns(cover, line, base, w, h);
+    OChartRasterArea& cover = scratch.area;
+    if (area) OChartRasterArea::cover(cover, line, base, w, h);
     const bool shadow = qAlpha(style.shadow) > 0 && !style.lineColumns.empty();
     const QImage shade = shadow ? shadowOf(mask, style.shadowSigma, style.shadowDy) : QImage();
     // The shadow's colour at each coverage, premultiplied.

@@ -84,6 +84,34 @@ TEST(ChartMorph, PointsStayInOrderWhileTheLengthChanges) {
     }
 }
 
+// A frame is drawn only where a point moved far enough to be seen: the furthest move of any
+// point, along either axis, and a drawing of another shape counts as moved all the way.
+TEST(ChartMorph, MovedIsTheFurthestMoveOfAnyPoint) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    struct Case {
+        std::string name;
+        QList<QPointF> a, b;
+        double want;
+    };
+    const std::vector<Case> cases{
+        {"the same drawing", laid({0.2, 0.4, 0.6}), laid({0.2, 0.4, 0.6}), 0},
+        {"two empty drawings", {}, {}, 0},
+        {"one point moved, the rest still", {{0, 10}, {50, 20}, {100, 30}}, {{0, 10}, {50, 20.25}, {100, 30}}, 0.25},
+        {"the furthest of several", {{0, 10}, {50, 20}, {100, 30}}, {{0, 9.9}, {50, 20.5}, {100, 29}}, 1},
+        {"along x as along y", {{0, 10}, {50, 20}}, {{0, 10}, {50.75, 20}}, 0.75},
+        {"down as up", {{0, 10}}, {{0, 12}}, 2},
+        {"a point more", laid({0.2, 0.4}), laid({0.2, 0.4, 0.6}), kInf},
+        {"a point fewer", laid({0.2, 0.4, 0.6}), laid({0.2, 0.4}), kInf},
+        {"no number on one side only", {{0, kNaN}}, {{0, 10}}, kInf},
+        {"no number on both sides", {{0, kNaN}, {50, 1}}, {{0, kNaN}, {50, 1.5}}, 0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DOUBLE_EQ(ChartMorph::moved(c.a, c.b), c.want);
+        EXPECT_DOUBLE_EQ(ChartMorph::moved(c.b, c.a), c.want) << "the other way round";
+    }
+}
+
 TEST(ChartMorph, ProgressIsLinearOverTheDurationAndClamped) {
     const struct {
         double start, now, want;

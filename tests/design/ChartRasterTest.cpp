@@ -104,46 +104,48 @@ QRgb over(QRgb src, QRgb dst) {
     return qRgba(qRed(src) + qRed(d), qGreen(src) + qGreen(d), qBlue(src) + qBlue(d), qAlpha(src) + qAlpha(d));
 }
 
-// The shadow's rule, plainly: the coverage moved down by dy and blurred by one pass each way
-// of the kernel of three box passes of half-width r, each sum divided by the kernel's total as
-// a 16-bit product where the sums fit 16 bits; from sigma 2 on, reduced to half size first
-// (each pixel the rounded mean of four, those beyond a ragged edge counting as zero), blurred
-// at sigma / 2 there, and brought back up, each pixel three quarters of the nearer half-size
-// pixel and one of the other each way (the edges repeat).
-QImage shadowRule(const QImage& mask, double sigma, int dy) {
-    const auto blur = [](std::vector<int>& img, int w, int h, double s) {
-        const int r = static_cast<int>(std::lround(std::sqrt(4.0 * s * s + 1.0) / 2.0 - 0.5));
-        if (r <= 0) return;
-        std::vector<std::uint32_t> k{1};
-        for (int pass = 0; pass < 3; ++pass) {
-            std::vector<std::uint32_t> next(k.size() + 2 * static_cast<std::size_t>(r), 0);
-            for (std::size_t i = 0; i < k.size(); ++i)
-                for (int d = 0; d <= 2 * r; ++d) next[i + static_cast<std::size_t>(d)] += k[i];
-            k = next;
-        }
-        std::uint32_t total = 0;
-        for (std::uint32_t v : k) total += v;
-        const auto divide = [total](std::uint32_t sum) {
-            if (total * 255u < 65536u) return static_cast<int>(((sum + total / 2) & 0xffffu) * (65535u / total) >> 16);
-            return static_cast<int>(std::min<std::uint32_t>((sum + total / 2) / total, 255u));
-        };
-        const auto at = [&](const std::vector<int>& v, int x, int y) {
-            return x < 0 || y < 0 || x >= w || y >= h ? 0u : static_cast<std::uint32_t>(v[static_cast<std::size_t>(y * w + x)]);
-        };
-        std::vector<int> across(img.size());
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                std::uint32_t sum = 0;
-                for (int t = 0; t <= 6 * r; ++t) sum += k[static_cast<std::size_t>(t)] * at(img, x + t - 3 * r, y);
-                across[static_cast<std::size_t>(y * w + x)] = divide(sum);
-            }
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                std::uint32_t sum = 0;
-                for (int t = 0; t <= 6 * r; ++t) sum += k[static_cast<std::size_t>(t)] * at(across, x, y + t - 3 * r);
-                img[static_cast<std::size_t>(y * w + x)] = divide(sum);
-            }
+// The blur's rule, plainly: one pass each way of the kernel of three box passes of half-width
+// r, each sum divided by the kernel's total as a 16-bit product where the sums fit 16 bits.
+void blurRule(std::vector<int>& img, int w, int h, double s) {
+    const int r = static_cast<int>(std::lround(std::sqrt(4.0 * s * s + 1.0) / 2.0 - 0.5));
+    if (r <= 0) return;
+    std::vector<std::uint32_t> k{1};
+    for (int pass = 0; pass < 3; ++pass) {
+        std::vector<std::uint32_t> next(k.size() + 2 * static_cast<std::size_t>(r), 0);
+        for (std::size_t i = 0; i < k.size(); ++i)
+            for (int d = 0; d <= 2 * r; ++d) next[i + static_cast<std::size_t>(d)] += k[i];
+        k = next;
+    }
+    std::uint32_t total = 0;
+    for (std::uint32_t v : k) total += v;
+    const auto divide = [total](std::uint32_t sum) {
+        if (total * 255u < 65536u) return static_cast<int>(((sum + total / 2) & 0xffffu) * (65535u / total) >> 16);
+        return static_cast<int>(std::min<std::uint32_t>((sum + total / 2) / total, 255u));
     };
+    const auto at = [&](const std::vector<int>& v, int x, int y) {
+        return x < 0 || y < 0 || x >= w || y >= h ? 0u : static_cast<std::uint32_t>(v[static_cast<std::size_t>(y * w + x)]);
+    };
+    std::vector<int> across(img.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t sum = 0;
+            for (int t = 0; t <= 6 * r; ++t) sum += k[static_cast<std::size_t>(t)] * at(img, x + t - 3 * r, y);
+            across[static_cast<std::size_t>(y * w + x)] = divide(sum);
+        }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t sum = 0;
+            for (int t = 0; t <= 6 * r; ++t) sum += k[static_cast<std::size_t>(t)] * at(across, x, y + t - 3 * r);
+            img[static_cast<std::size_t>(y * w + x)] = divide(sum);
+        }
+}
+
+// The shadow's rule: the coverage moved down by dy and blurred by the blur's rule; from sigma 2
+// on, reduced to half size first (each pixel the rounded mean of four, those beyond a ragged
+// edge counting as zero), blurred at sigma / 2 there, and brought back up, each pixel three
+// quarters of the nearer half-size pixel and one of the other each way (the edges repeat).
+QImage shadowRule(const QImage& mask, double sigma, int dy) {
+    const auto blur = blurRule;
     const int w = mask.width(), h = mask.height();
     const auto maskAt = [&](int x, int y) { return x < w && y < h ? static_cast<int>(mask.constScanLine(y)[x]) : 0; };
     QImage out(mask.size(), QImage::Format_Alpha8);
@@ -389,6 +391,42 @@ TEST(ChartRaster, ShadowHoldsItsRuleExactly) {
                     ASSERT_EQ(got.size(), size);
                     EXPECT_EQ(differingPixels(got, shadowRule(masks[m], sigma, dy)), 0);
                 }
+        }
+}
+
+// The one alpha blur of the kit (OBlur::blurAlpha, the shadow's blur) holds the same rule to
+// the bit: narrow and wide kernels (sums of 16 and of 32 bits), odd sizes, and told which rows
+// may hold anything, the same as told nothing.
+TEST(ChartRaster, AlphaBlurHoldsItsRuleExactly) {
+    std::mt19937 rng(11);
+    for (const QSize size : {QSize(120, 46), QSize(37, 23), QSize(5, 70)})
+        for (const double sigma : {0.3, 1.0, 1.6, 3.0, 5.5, 9.0}) {
+            SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << " sigma " << sigma);
+            QImage mask(size, QImage::Format_Alpha8);
+            mask.fill(0);
+            // Ink in a band of rows, the rows around it clear.
+            const int top = size.height() / 3, bottom = top + std::max(1, size.height() / 4);
+            for (int y = top; y < bottom; ++y)
+                for (int x = 0; x < size.width(); ++x)
+                    mask.scanLine(y)[x] = unit(rng) < 0.3 ? static_cast<uchar>(rng() & 255) : 0;
+            std::vector<int> want(static_cast<std::size_t>(size.width() * size.height()));
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x)
+                    want[static_cast<std::size_t>(y * size.width() + x)] = mask.constScanLine(y)[x];
+            blurRule(want, size.width(), size.height(), sigma);
+            QImage wanted(size, QImage::Format_Alpha8);
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x)
+                    wanted.scanLine(y)[x] = static_cast<uchar>(want[static_cast<std::size_t>(y * size.width() + x)]);
+            QImage whole = mask.copy(), rows = mask.copy();
+            OBlur::blurAlpha(whole, sigma);
+            const OBlur::Rows reached = OBlur::blurAlpha(rows, sigma, {top, bottom});
+            EXPECT_EQ(differingPixels(whole, wanted), 0);
+            EXPECT_EQ(differingPixels(rows, wanted), 0);
+            // Nothing outside the rows it says it reached.
+            for (int y = 0; y < size.height(); ++y)
+                if (y < reached.top || y >= reached.bottom)
+                    for (int x = 0; x < size.width(); ++x) EXPECT_EQ(rows.constScanLine(y)[x], 0) << "row " << y;
         }
 }
 

@@ -14,7 +14,7 @@ class MonitorChart;
 class ChartFrames : public QObject {
     Q_OBJECT
 public:
-    static constexpr int intervalMs = 40; // 25 frames a second
+    static constexpr int intervalMs = 50; // 20 frames a second: 19 steps of the 0.95 s morph
     static ChartFrames& instance();
     void add(MonitorChart* chart);
     void remove(MonitorChart* chart);

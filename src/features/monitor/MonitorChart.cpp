@@ -52,11 +52,33 @@ void MonitorChart::setValues(std::vector<double> values, std::function<QString(i
         return;
     }
     from_ = shown;
+    framed_ = shown;
     fromSize_ = size();
     start_ = OFrameClock::now();
     morphing_ = true;
+    // Each point moves in a straight line, and so does each control point of the curve: no
+    // drawing on the way reaches above the higher of the first and the last. Of two lengths,
+    // the shorter drawing's newest point stands for the points it lacks, as they move
+    // (ChartMorph::between).
+    QList<QPointF> first = from_, last = ChartMorph::points(values_, size());
+    while (first.size() < last.size()) first.push_back(first.back());
+    while (last.size() < first.size()) last.push_back(last.back());
+    morphTop_ = std::min(inkTop(&first), inkTop(&last));
+    // The morph begins with the drawing shown: the frames paint from here.
     ChartFrames::instance().add(this);
-    update();
+}
+
+double MonitorChart::inkTop(const QList<QPointF>* pts) const {
+    const OLineChart::Options options{.fill = options_.fill, .dot = options_.dot, .lineWidth = options_.lineWidth};
+    const qreal dpr = devicePixelRatioF();
+    return pts ? OLineChart::pointsInkTop(size(), *pts, options, dpr) : OLineChart::inkTop(size(), values_, options, dpr);
+}
+
+void MonitorChart::updateFrom(double top) {
+    // The read-out follows the values wherever it stands.
+    if (hoverFraction_ && hover_ && values_.size() >= 2) return update();
+    const int from = static_cast<int>(std::clamp(std::floor(std::min(paintedTop_, top)), 0.0, static_cast<double>(height())));
+    if (from < height()) update(0, from, width(), height() - from);
 }
 
 QList<QPointF> MonitorChart::shownPoints() const {
@@ -80,11 +102,15 @@ bool MonitorChart::frame() {
         // Ended, or out of sight: the new series as it stands, drawn when the chart is seen.
         morphing_ = false;
         cacheValid_ = false;
-        update();
+        updateFrom(inkTop(nullptr));
         return false;
     }
+    // A frame in which no point moves a quarter of a pixel looks like the last one.
+    QList<QPointF> pts = shownPoints();
+    if (ChartMorph::moved(framed_, pts) * devicePixelRatioF() < 0.25) return true;
+    framed_ = std::move(pts);
     cacheValid_ = false;
-    update();
+    updateFrom(morphTop_);
     return true;
 }
 
@@ -92,7 +118,7 @@ void MonitorChart::endMorph() {
     ChartFrames::instance().remove(this);
     morphing_ = false;
     cacheValid_ = false;
-    update();
+    updateFrom(inkTop(nullptr));
 }
 
 void MonitorChart::hideEvent(QHideEvent* event) {
@@ -185,6 +211,7 @@ int MonitorChart::compose(QImage& layer, int from, bool onSurface, bool layAbove
     const bool morph = pts.size() >= 2;
     const double ink =
         morph ? OLineChart::pointsInkTop(size(), pts, options, dpr) : OLineChart::inkTop(size(), values_, options, dpr);
+    paintedTop_ = ink;
     const int inkFrom = static_cast<int>(std::clamp(std::floor(ink * dpr), 0.0, static_cast<double>(ph)));
     // Over the surface the guides' rows above that were blended already: the new drawing
     // must find them unblended where it reaches.
@@ -258,7 +285,10 @@ bool MonitorChart::paintIntoWindow(const QRegion& region, const QList<QColor>& c
     OCard* card = OCard::cardBehind(this);
     QPoint offset;
     QImage* target = windowImage(backingStore(), redirected(&offset), sharedPainter() || graphicsEffect());
-    if (!card || !target || !(QRegion(rect()) - region).isEmpty()) return false;
+    const QRect rows = region.boundingRect();
+    const bool whole = (QRegion(rect()) - region).isEmpty();
+    const bool below = region.rectCount() == 1 && rows.left() == 0 && rows.width() == width() && rows.bottom() == height() - 1;
+    if (!card || !target || !(whole || below)) return false;
     const QImage::Format format = target->format();
     // Where this widget's painter would draw: the redirection's offset taken back.
     const QRect at = rect().translated(-offset);
@@ -270,7 +300,7 @@ bool MonitorChart::paintIntoWindow(const QRegion& region, const QList<QColor>& c
     const int ph = at.height();
     if (cacheValid_ && cacheOpaque_ && cacheDark_ == dark && cache_.size() == size() && cache_.devicePixelRatio() == 1) {
         // Drawn already for these values (the hover shown, say): copied.
-        for (int r = 0; r < at.height(); ++r)
+        for (int r = rows.top(); r <= rows.bottom(); ++r)
             std::memcpy(target->scanLine(at.top() + r) + 4 * at.left(), cache_.constScanLine(r), rowBytes);
         return true;
     }
@@ -280,7 +310,18 @@ bool MonitorChart::paintIntoWindow(const QRegion& region, const QList<QColor>& c
     uchar* const first = target->scanLine(at.top()) + 4 * at.left();
     if (window_.constBits() != first || window_.size() != at.size() || window_.bytesPerLine() != target->bytesPerLine())
         window_ = QImage(first, at.width(), at.height(), target->bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
-    compose(window_, ph, true, true, colors, dark);
+    if (whole) {
+        compose(window_, ph, true, true, colors, dark);
+        return true;
+    }
+    // The rows from `rows.top()` down: above them the window holds the last drawing's surface
+    // and guides, which this drawing does not reach either.
+    const QList<QPointF> pts = morphing_ ? shownPoints() : QList<QPointF>{};
+    if (std::max(0.0, std::floor(inkTop(pts.size() >= 2 ? &pts : nullptr))) < rows.top()) {
+        update(); // a drawing above the rows asked for: all of it again
+        return false;
+    }
+    compose(window_, rows.top(), true, false, colors, dark);
     return true;
 }
 

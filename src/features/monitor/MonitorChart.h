@@ -53,6 +53,11 @@ private:
     // morph has ended (or cannot be seen).
     bool frame();
     void endMorph();
+    // The highest row (points) the drawing of `pts` (mid-morph) or of values() reaches: above it
+    // every drawing shows the surface and guides alone.
+    double inkTop(const QList<QPointF>* pts) const;
+    // Asks for a repaint of the rows from the higher of the last drawing's top and `top` down.
+    void updateFrom(double top);
     // The guides at pixel ratio dpr, drawn again when the size or appearance changed.
     void prepareGuides(const QList<QColor>& colors, bool dark, qreal dpr);
     // `under_`, `guideRows_` and `base_` from the card's surface rows in `format`, at pixel ratio 1.
@@ -62,15 +67,19 @@ private:
     // rows above must hold what lies under the drawing (over the surface, or not) already; with
     // `layAbove` (over the surface) they are laid here.
     int compose(QImage& layer, int from, bool onSurface, bool layAbove, const QList<QColor>& colors, bool dark);
-    // On its card, the whole chart written into the window's image at the chart's place, when
-    // `region` is the whole chart and the window is painted at one pixel a device pixel; false,
-    // touching nothing, where it cannot be.
+    // On its card, the chart written into the window's image at the chart's place, when
+    // `region` is the whole chart or its rows from one down (above them the window holds the
+    // surface and guides the last drawing left) and the window is painted at one pixel a device
+    // pixel; false, touching nothing, where it cannot be.
     bool paintIntoWindow(const QRegion& region, const QList<QColor>& colors, bool dark);
 
     std::vector<double> values_;
     // The morph: the points drawn when the new series came, for the size they were laid out in.
     QList<QPointF> from_;
     QSize fromSize_;
+    QList<QPointF> framed_; // the points of the last frame asked for: a frame that moves none visibly is left out
+    double morphTop_ = 0;   // the highest row any drawing of the morph reaches
+    double paintedTop_ = 0; // the highest row the drawing painted last reaches
     double start_ = 0;
     bool morphing_ = false;
     ODynColors colors_;

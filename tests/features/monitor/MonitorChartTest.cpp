@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QPaintEvent>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -229,6 +230,128 @@ TEST(MonitorChart, PaintedByItsWindowItShowsTheChartBlendedOverTheCard) {
                 }
             }
         }
+}
+
+// A new value or a morph's frame asks for a repaint of the chart's rows from the highest the
+// last or the new drawing reaches down; above them the window keeps the surface and guides the
+// last drawing left there. The window must hold what a whole repaint draws: through new values
+// that reach higher and lower than the last (a spike to the top, a drop to the bottom, flat, a
+// single value, a dense series, a grown and a shrunk series), halfway through each morph and at
+// its end, and with reduce motion on.
+TEST(MonitorChart, RepaintedRowsLeaveTheWindowAsAWholeRepaint) {
+    std::vector<double> low, mid, spike(60, 0.1), bottom(60, 0.6);
+    for (int i = 0; i < 60; ++i) {
+        low.push_back(0.03 + 0.02 * std::sin(i * 0.9));
+        mid.push_back(0.45 + 0.2 * std::sin(i / 5.0));
+    }
+    spike[59] = 1;
+    bottom[30] = 0;
+    std::vector<double> week(2000);
+    for (std::size_t i = 0; i < week.size(); ++i) week[i] = 0.5 + 0.4 * std::sin(static_cast<double>(i) / 40.0);
+    const std::vector<std::pair<std::string, std::vector<double>>> steps{{"mid", mid},
+                                                                         {"spike", spike},
+                                                                         {"low", low},
+                                                                         {"a drop to the bottom", bottom},
+                                                                         {"flat", std::vector<double>(60, 0.5)},
+                                                                         {"one value", {0.5}},
+                                                                         {"mid again", mid},
+                                                                         {"dense", week},
+                                                                         {"low again", low},
+                                                                         {"grown", std::vector<double>(61, 0.3)},
+                                                                         {"shrunk", std::vector<double>(40, 0.7)},
+                                                                         {"spike again", spike}};
+    // Counts the chart's paints that covered less than the whole chart.
+    struct Partial : QObject {
+        int paints = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            const auto* w = static_cast<QWidget*>(watched);
+            if (event->type() == QEvent::Paint && static_cast<QPaintEvent*>(event)->region().boundingRect() != w->rect())
+                ++paints;
+            return false;
+        }
+    } partial;
+    const auto windowImage = [](Row& row) { return static_cast<QImage*>(row.host.backingStore()->paintDevice()); };
+    const auto same = [&](Row& a, Row& b) {
+        const QImage *got = windowImage(a), *want = windowImage(b);
+        EXPECT_EQ(got->size(), want->size());
+        int differ = 0;
+        for (int y = 0; y < std::min(got->height(), want->height()); ++y)
+            differ += std::memcmp(got->constScanLine(y), want->constScanLine(y), 4 * static_cast<std::size_t>(got->width())) != 0;
+        return differ;
+    };
+    PinnedClock clock;
+    struct Motion {
+        ~Motion() { OMotion::setReduceMotion(false); }
+    } motion;
+    for (const bool reduce : {false, true}) {
+        OMotion::setReduceMotion(reduce);
+        Row rows(false), whole(false);
+        QCoreApplication::processEvents(); // exposed
+        rows.host.repaint();
+        rows.chart->installEventFilter(&partial);
+        const int before = partial.paints, directBefore = rows.chart->directPaints();
+        for (const auto& [name, values] : steps) {
+            rows.chart->setValues(values);
+            whole.chart->setValues(values);
+            for (const bool halfway : {true, false}) {
+                if (reduce && halfway) continue;
+                SCOPED_TRACE(testing::Message() << name << (halfway ? " halfway" : "") << (reduce ? ", reduce motion" : ""));
+                if (halfway) {
+                    clock.toHalfway();
+                    ChartFrames::instance().tick();
+                } else if (!reduce) {
+                    clock.toEnd();
+                }
+                QCoreApplication::processEvents(); // the rows asked for are painted
+                whole.host.repaint();
+                EXPECT_EQ(same(rows, whole), 0) << "rows";
+            }
+        }
+        EXPECT_GT(partial.paints, before) << "some paints covered only some rows";
+        EXPECT_GT(rows.chart->directPaints(), directBefore) << "and went straight into the window";
+        rows.chart->removeEventFilter(&partial);
+    }
+}
+
+// A morph begins with the drawing shown, and a frame in which no point moves a quarter of a
+// pixel looks like the last one: neither is painted. The morph's end paints the new series,
+// and a frame that moves a point further is painted.
+TEST(MonitorChart, AFrameThatMovesNothingVisiblyIsNotPainted) {
+    struct Paints : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    PinnedClock clock;
+    Row row(false);
+    QCoreApplication::processEvents(); // exposed
+    MonitorChart& chart = *row.chart;
+    chart.setValues(std::vector<double>(60, 0.5));
+    QCoreApplication::processEvents();
+    chart.installEventFilter(&paints);
+    const auto step = [&](double seconds) {
+        clock.advance(seconds);
+        ChartFrames::instance().tick();
+        QCoreApplication::processEvents();
+        return paints.count;
+    };
+    // 0.003 of the chart's 46 points (0.92 of them between 0 and 1): 0.13 of a pixel in all.
+    chart.setValues(std::vector<double>(60, 0.503));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(chart.morphing());
+    EXPECT_EQ(paints.count, 0) << "the morph's start";
+    EXPECT_EQ(step(0.05), 0);
+    EXPECT_EQ(step(0.4), 0) << "halfway";
+    EXPECT_EQ(step(ChartMorph::duration), 1) << "the end";
+    EXPECT_FALSE(chart.morphing());
+    // 0.1 of the height: 4.2 pixels, a quarter of a pixel in about 6% of the morph.
+    chart.setValues(std::vector<double>(60, 0.6));
+    EXPECT_EQ(step(0.02), 1) << "0.09 of a pixel";
+    EXPECT_EQ(step(0.05), 2) << "0.31 of a pixel since the last frame painted";
+    EXPECT_EQ(step(0.02), 2);
+    chart.removeEventFilter(&paints);
 }
 
 // Only on a card that paints its content opaque is the chart opaque; taken off the card it
