@@ -6,18 +6,17 @@
 #include "infrastructure/monitoring/LiveMetricsSampler.h"
 #include "infrastructure/monitoring/ProcessSampler.h"
 #include "infrastructure/network/NetworkInfoService.h"
-
 #include "platform/network/WifiReader.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <thread>
-#include <time.h>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
+#include <time.h>
 
 using namespace ovra;
 
@@ -187,7 +186,8 @@ double threadCpuMicroseconds() {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
 }
-template <typename F> void coldly(benchmark::State& state, F&& reading) {
+template <typename F>
+void coldly(benchmark::State& state, F&& reading) {
     for (auto _ : state) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const double before = threadCpuMicroseconds();

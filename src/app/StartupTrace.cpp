@@ -34,8 +34,8 @@ State* state() {
         st->file = file;
         bool ok = false;
         const qint64 t0 = qEnvironmentVariable("OVRA_STARTUP_T0").toLongLong(&ok);
-        st->startNs = ok && t0 > 0 ? t0
-                                   : std::chrono::duration_cast<std::chrono::nanoseconds>(programStart.time_since_epoch()).count();
+        st->startNs =
+            ok && t0 > 0 ? t0 : std::chrono::duration_cast<std::chrono::nanoseconds>(programStart.time_since_epoch()).count();
         st->lastNs = st->startNs;
         return st;
     }();

@@ -63,7 +63,7 @@ std::optional<std::vector<StoreRecord>> splitStoreRecords(std::string_view text,
     for (;;) {
         skipSpace();
         const std::size_t begin = i;
-        std::size_t depth = 0;    // inside this record
+        std::size_t depth = 0; // inside this record
         std::size_t deepest = 0;
         bool inString = false;
         for (; i < n; ++i) {
@@ -114,8 +114,7 @@ std::string refusalText(StoreRecord::Refusal refusal, const StoreBounds& bounds)
         return "record larger than " + formatInt(static_cast<std::int64_t>(bounds.recordBytes)) + " bytes";
     case StoreRecord::Refusal::tooDeep:
         return "record nested deeper than " + formatInt(static_cast<std::int64_t>(bounds.depth)) + " levels";
-    case StoreRecord::Refusal::none:
-        break;
+    case StoreRecord::Refusal::none: break;
     }
     return {};
 }

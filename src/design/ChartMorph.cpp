@@ -55,8 +55,7 @@ double ChartMorph::moved(const QList<QPointF>& a, const QList<QPointF>& b) {
 
 QList<QPointF> ChartMorph::points(const std::vector<double>& values, const QSizeF& size) {
     const double w = size.width();
-    if (static_cast<double>(values.size()) > 2 * w + 2 && w > 0)
-        return StreamLine::points(StreamLine::decimate(values, w), size);
+    if (static_cast<double>(values.size()) > 2 * w + 2 && w > 0) return StreamLine::points(StreamLine::decimate(values, w), size);
     return StreamLine::points(values, size);
 }
 

@@ -329,8 +329,10 @@ QImage OBlur::tinted(const QImage& mask, const QColor& color, int scale, QSize s
         const int ny = std::clamp((y & 1) ? sy + 1 : sy - 1, 0, mh - 1);
         // Consecutive output rows share their mask rows: each is widened once.
         if (upperRow != sy) {
-            if (lowerRow == sy) std::swap(upper, lower), std::swap(upperRow, lowerRow);
-            else widen(sy, upper), upperRow = sy;
+            if (lowerRow == sy)
+                std::swap(upper, lower), std::swap(upperRow, lowerRow);
+            else
+                widen(sy, upper), upperRow = sy;
         }
         if (lowerRow != ny) widen(ny, lower), lowerRow = ny;
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));

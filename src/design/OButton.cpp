@@ -116,7 +116,8 @@ bool OButton::looksEnabled() const {
 
 QColor OButton::labelColor(bool dark) const {
     if (!looksEnabled()) return OColor::textTertiary.resolve(dark);
-    return std::holds_alternative<OPrimaryButtonStyle>(style_) ? OColor::onAccent.resolve(dark) : OColor::textPrimary.resolve(dark);
+    return std::holds_alternative<OPrimaryButtonStyle>(style_) ? OColor::onAccent.resolve(dark)
+                                                               : OColor::textPrimary.resolve(dark);
 }
 
 void OButton::changeEvent(QEvent* event) {

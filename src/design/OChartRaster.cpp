@@ -431,18 +431,18 @@ void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, 
             else if (k4)
                 c = byteMul4(colour4, spread(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(k4)), zero)));
             // Rows [from, to) of each column.
-            const __m128i in = (m4 | s4) ? _mm_andnot_si128(_mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(fromAt + x)), row),
-                                                            _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(toAt + x)), row))
-                                         : zero;
+            const __m128i in =
+                (m4 | s4) ? _mm_andnot_si128(_mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(fromAt + x)), row),
+                                             _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(toAt + x)), row))
+                          : zero;
             if (_mm_movemask_epi8(in)) {
                 const __m128i in16 = _mm_packs_epi32(in, in);
                 if (s4) {
                     const __m128i v = _mm_and_si128(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(s4)), zero), in16);
-                    const __m128i t = _mm_set_epi32(
-                        static_cast<int>(tint[static_cast<std::size_t>(_mm_extract_epi16(v, 3))]),
-                        static_cast<int>(tint[static_cast<std::size_t>(_mm_extract_epi16(v, 2))]),
-                        static_cast<int>(tint[static_cast<std::size_t>(_mm_extract_epi16(v, 1))]),
-                        static_cast<int>(tint[static_cast<std::size_t>(_mm_extract_epi16(v, 0))]));
+                    const __m128i t = _mm_set_epi32(static_cast<int>(tint[static_cast<std::size_t>(_mm_extract_epi16(v, 3))]),
+                                                    static_cast<int>(tint[static_cast<std::size_t>(_mm_extract_epi16(v, 2))]),
+                                                    static_cast<int>(tint[static_cast<std::size_t>(_mm_extract_epi16(v, 1))]),
+                                                    static_cast<int>(tint[static_cast<std::size_t>(_mm_extract_epi16(v, 0))]));
                     c = k4 ? over4(t, c) : t; // over nothing, the shadow's own
                 }
                 if (m4) {

@@ -3,11 +3,11 @@
 #include "design/OShadow.h"
 
 #include <QBrush>
-#include <QPen>
 #include <QConicalGradient>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainterPath>
+#include <QPen>
 #include <QRadialGradient>
 
 #include <functional>

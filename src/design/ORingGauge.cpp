@@ -10,8 +10,8 @@
 #include "design/OOverflowEffect.h"
 #include "design/OPaint.h"
 #include "design/ORingPaint.h"
-#include "design/OStrokeRaster.h"
 #include "design/OShadow.h"
+#include "design/OStrokeRaster.h"
 
 #include <QPainter>
 

@@ -152,7 +152,8 @@ void OStrokeRaster::stroke(QImage& mask, const QPolygonF& line, double width) {
         const auto cover4 = [&](int x, int y, uchar* row) {
             const __m128 cx = _mm_sub_ps(_mm_add_ps(_mm_set1_ps(static_cast<float>(x)), lanes), vax);
             const __m128 cy = _mm_sub_ps(_mm_set1_ps(static_cast<float>(y)), vay);
-            const __m128 t = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(cx, vdx), _mm_mul_ps(cy, vdy)), vinv), zero), one);
+            const __m128 t =
+                _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(cx, vdx), _mm_mul_ps(cy, vdy)), vinv), zero), one);
             const __m128 ex = _mm_sub_ps(cx, _mm_mul_ps(t, vdx)), ey = _mm_sub_ps(cy, _mm_mul_ps(t, vdy));
             const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey)));
             const __m128 c = _mm_min_ps(_mm_max_ps(_mm_sub_ps(vreach, d), zero), one);

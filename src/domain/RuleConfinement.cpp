@@ -1,10 +1,9 @@
 #include "domain/RuleConfinement.h"
 
-#include "shared/XdgUserDirs.h"
-
 #include "common/Paths.h"
 #include "domain/DefinitionsLibrary.h"
 #include "shared/CanonicalText.h"
+#include "shared/XdgUserDirs.h"
 
 #include <algorithm>
 #include <array>
@@ -32,7 +31,8 @@ const std::vector<GuardedPlace>& guardedPlaces() {
     static const std::vector<GuardedPlace> places = [] {
         std::vector<GuardedPlace> out;
         // The content folders.
-        for (const char* name : {"desktop", "documents", "downloads", "music", "pictures", "videos", "movies", "public", "templates"})
+        for (const char* name :
+             {"desktop", "documents", "downloads", "music", "pictures", "videos", "movies", "public", "templates"})
             out.push_back({{name}, Guard::subtree});
         // Credential stores.
         for (ComponentList rel : std::initializer_list<ComponentList>{{".ssh"},
@@ -63,16 +63,17 @@ const std::vector<GuardedPlace>& guardedPlaces() {
 
 // Browser login and cookie databases, by name (canonical).
 const std::set<std::string>& credentialFileNames() {
-    static const std::set<std::string> names{"cookies",    "cookies.sqlite", "logins.json",           "key3.db", "key4.db",
-                                             "signons.sqlite", "login data", "login data for account", "web data"};
+    static const std::set<std::string> names{"cookies", "cookies.sqlite", "logins.json", "key3.db",
+                                             "key4.db", "signons.sqlite", "login data",  "login data for account",
+                                             "web data"};
     return names;
 }
 
 // Extensions of installers and interrupted downloads: the files a rule may take from Downloads.
 bool isInstallerExtension(const std::string& lowerExtension) {
-    static const std::set<std::string> exts{"deb",  "rpm", "appimage", "flatpakref", "flatpakrepo", "snap",    "run",
-                                            "dmg",  "pkg", "mpkg",     "xip",        "part",        "partial", "crdownload",
-                                            "download"};
+    static const std::set<std::string> exts{"deb",  "rpm",  "appimage", "flatpakref", "flatpakrepo",
+                                            "snap", "run",  "dmg",      "pkg",        "mpkg",
+                                            "xip",  "part", "partial",  "crdownload", "download"};
     return exts.count(lowerExtension) > 0;
 }
 
@@ -121,9 +122,7 @@ bool breaches(Guard guard, Relation r) {
 }
 
 // A found item (literal components) against a place whose components may be globs.
-bool itemMatches(const std::string& item, const std::string& place) {
-    return ::fnmatch(place.c_str(), item.c_str(), 0) == 0;
-}
+bool itemMatches(const std::string& item, const std::string& place) { return ::fnmatch(place.c_str(), item.c_str(), 0) == 0; }
 
 // A rule's component against a place's: either one's glob may take the other.
 bool patternMayMatch(const std::string& pattern, const std::string& place) {
@@ -134,7 +133,8 @@ bool patternMayMatch(const std::string& pattern, const std::string& place) {
 
 // "Downloads/<name>.<installer extension>": the one shape a rule may take from Downloads.
 bool isInstallerInDownloads(const ComponentList& rel) {
-    return rel.size() == 2 && rel[0] == "downloads" && isInstallerExtension(lowerExtension(rel[1])) && !hasGlob(lowerExtension(rel[1]));
+    return rel.size() == 2 && rel[0] == "downloads" && isInstallerExtension(lowerExtension(rel[1])) &&
+           !hasGlob(lowerExtension(rel[1]));
 }
 
 bool isDownloads(const GuardedPlace& p) { return p.rel.size() == 1 && p.rel[0] == "downloads"; }
@@ -184,12 +184,10 @@ std::optional<std::string> RuleConfinement::patternBreach(const std::string& giv
     std::string pattern = given;
     if (const std::string_view anchor = definitionPatternAnchor(given); !anchor.empty()) {
         static const std::pair<std::string_view, std::string_view> usual[] = {
-            {"$XDG_CACHE_HOME", "~/.cache"},         {"$XDG_CONFIG_HOME", "~/.config"},
-            {"$XDG_DATA_HOME", "~/.local/share"},    {"$XDG_DOWNLOAD_DIR", "~/Downloads"},
-            {"$XDG_DESKTOP_DIR", "~/Desktop"},       {"$XDG_DOCUMENTS_DIR", "~/Documents"},
-            {"$XDG_MUSIC_DIR", "~/Music"},           {"$XDG_PICTURES_DIR", "~/Pictures"},
-            {"$XDG_VIDEOS_DIR", "~/Videos"},         {"$XDG_TEMPLATES_DIR", "~/Templates"},
-            {"$XDG_PUBLICSHARE_DIR", "~/Public"}};
+            {"$XDG_CACHE_HOME", "~/.cache"},       {"$XDG_CONFIG_HOME", "~/.config"},   {"$XDG_DATA_HOME", "~/.local/share"},
+            {"$XDG_DOWNLOAD_DIR", "~/Downloads"},  {"$XDG_DESKTOP_DIR", "~/Desktop"},   {"$XDG_DOCUMENTS_DIR", "~/Documents"},
+            {"$XDG_MUSIC_DIR", "~/Music"},         {"$XDG_PICTURES_DIR", "~/Pictures"}, {"$XDG_VIDEOS_DIR", "~/Videos"},
+            {"$XDG_TEMPLATES_DIR", "~/Templates"}, {"$XDG_PUBLICSHARE_DIR", "~/Public"}};
         const auto* found = std::find_if(std::begin(usual), std::end(usual), [&](const auto& u) { return u.first == anchor; });
         if (found == std::end(usual)) return std::nullopt; // refused elsewhere
         pattern = std::string(found->second) + given.substr(anchor.size());
@@ -217,11 +215,12 @@ std::optional<std::string> RuleConfinement::patternBreach(const std::string& giv
         const auto r = relate(c, place.rel, [&](const std::string& a, const std::string& b) {
             return place.literalAtDecode ? a == b : patternMayMatch(a, b);
         });
-        if (breaches(place.guard, r)) return "规则触及受保护的位置 ~/" + [&] {
-            std::string joined;
-            for (const auto& piece : place.rel) joined += (joined.empty() ? "" : "/") + piece;
-            return joined;
-        }();
+        if (breaches(place.guard, r))
+            return "规则触及受保护的位置 ~/" + [&] {
+                std::string joined;
+                for (const auto& piece : place.rel) joined += (joined.empty() ? "" : "/") + piece;
+                return joined;
+            }();
     }
     if (!hasGlob(c.back()) && credentialFileNames().count(c.back()) && rule.category != "privacy")
         return std::string("只有隐私规则可以指向浏览器登录与 Cookie 数据库");
@@ -246,8 +245,8 @@ std::optional<std::string> RuleConfinement::itemBreach(const std::filesystem::pa
     const ComponentList rel(c.begin() + static_cast<std::ptrdiff_t>(home_.size()), c.end());
     // Directly in the user's download folder, wherever user-dirs.dirs puts it (~/下载).
     const bool inXdgDownloads = !downloads_.empty() && c.size() == downloads_.size() + 1 &&
-                                OvraSafetyRules::isInsideOrEqual(c, downloads_) && isInstallerExtension(lowerExtension(c.back())) &&
-                                !hasGlob(lowerExtension(c.back()));
+                                OvraSafetyRules::isInsideOrEqual(c, downloads_) &&
+                                isInstallerExtension(lowerExtension(c.back())) && !hasGlob(lowerExtension(c.back()));
     const bool installer = isInstallerInDownloads(rel) || inXdgDownloads;
     for (const auto& place : guardedPlaces()) {
         if (installer && isDownloads(place)) continue;

@@ -45,10 +45,10 @@ public:
     static constexpr const char* kReasonOutside = "不在清理规则允许的位置，已拒绝";
 
 private:
-    ComponentList home_;                   // canonical
-    std::vector<ComponentList> content_;   // canonical, absolute
-    std::vector<ComponentList> ownData_;   // canonical, absolute
-    ComponentList downloads_;              // the user's download folder, canonical
+    ComponentList home_;                 // canonical
+    std::vector<ComponentList> content_; // canonical, absolute
+    std::vector<ComponentList> ownData_; // canonical, absolute
+    ComponentList downloads_;            // the user's download folder, canonical
 };
 
 } // namespace ovra

@@ -10,7 +10,9 @@ std::int64_t ScanResultGroup::totalSize() const {
     return sum;
 }
 
-std::int64_t ScanResultGroup::reclaimableSize() const { return std::max<std::int64_t>(totalSize() - std::max<std::int64_t>(keptSize, 0), 0); }
+std::int64_t ScanResultGroup::reclaimableSize() const {
+    return std::max<std::int64_t>(totalSize() - std::max<std::int64_t>(keptSize, 0), 0);
+}
 
 std::int64_t ScanResultGroup::selectedSize() const {
     std::int64_t sum = 0;

@@ -114,7 +114,7 @@ std::optional<PeerProcess> HelperServer::admit(int fd, std::filesystem::path& cl
     const auto requirement = options_.clientRequirement();
     if (!requirement) {
         refusals_.log(LogLevel::fault, "Team ID 未配置/非法，拒绝所有连接。请在 Shared/HelperSecurity 设置真实 10 位 Team ID",
-                          uid, peer->pid());
+                      uid, peer->pid());
         return std::nullopt;
     }
     const auto exe = options_.peerExecutable(peer->pid());

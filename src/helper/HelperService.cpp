@@ -1,7 +1,7 @@
 #include "helper/HelperService.h"
 
-#include "common/Paths.h"
 #include "common/LogText.h"
+#include "common/Paths.h"
 #include "shared/OvraHelperSecurity.h"
 
 #include <cerrno>
@@ -73,8 +73,9 @@ RemoveProtectedReply HelperService::removeProtected(const std::vector<std::strin
         }
     }
     for (const auto& [path, reason] : firstRefusals) log().error("拒绝: %{public}s — %{public}s", {path, reason});
-    log().log(refused ? LogLevel::error : LogLevel::info, "删除请求: %d 项, 已删除 %d 项 (%lld bytes), 拒绝或失败 %d 项",
-              {static_cast<long long>(paths.size()), static_cast<long long>(removed), reply.freed, static_cast<long long>(refused)});
+    log().log(
+        refused ? LogLevel::error : LogLevel::info, "删除请求: %d 项, 已删除 %d 项 (%lld bytes), 拒绝或失败 %d 项",
+        {static_cast<long long>(paths.size()), static_cast<long long>(removed), reply.freed, static_cast<long long>(refused)});
     return reply;
 }
 

@@ -41,9 +41,9 @@ private:
     const Logger& log_;
     std::chrono::seconds interval_;
     Clock clock_;
-    std::optional<std::chrono::steady_clock::time_point> started_; // the interval's first refusal
+    std::optional<std::chrono::steady_clock::time_point> started_;        // the interval's first refusal
     std::map<std::pair<std::string, std::string>, std::int64_t> counted_; // (why, peer) -> count
-    std::int64_t others_ = 0; // refusals of peers beyond the named ones
+    std::int64_t others_ = 0;                                             // refusals of peers beyond the named ones
 };
 
 } // namespace ovra

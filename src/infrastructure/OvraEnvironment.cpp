@@ -118,10 +118,10 @@ std::shared_ptr<OvraEnvironment> OvraEnvironment::live(const LiveOptions& option
     components.fs = std::make_shared<LocalFileSystemService>();
     components.bundleInfo = AppBundleInfo::load(orSystem(options.appConfig, AppBundleInfo::systemConfigurationFile));
     // The daemon admits only the installed program beside which its units lie.
-    const std::filesystem::path program =
-        !options.program.empty()       ? options.program
-        : QCoreApplication::instance() ? std::filesystem::path(QCoreApplication::applicationFilePath().toStdString())
-                                       : std::filesystem::path();
+    const std::filesystem::path program = !options.program.empty() ? options.program
+                                          : QCoreApplication::instance()
+                                              ? std::filesystem::path(QCoreApplication::applicationFilePath().toStdString())
+                                              : std::filesystem::path();
     if (!program.empty()) components.helper = HelperProxy::makeSystem(program);
     return std::make_shared<OvraEnvironment>(std::move(components));
 }
@@ -157,10 +157,10 @@ OvraEnvironment::OvraEnvironment(Components components)
     uninstallerRoots.system = SystemApps::Roots::under(systemRoot_);
     uninstaller_ = std::make_shared<UninstallerService>(fs_, safety_, home_, uninstallerRoots);
     systemApps_ = std::make_shared<const SystemApps>(*uninstallerRoots.system);
-    systemAppRemover_ =
-        std::make_shared<const SystemAppRemover>(std::make_shared<PackageKitClient>(components.systemBusAddress),
-                                                 std::make_shared<FlatpakSystemHelper>(components.systemBusAddress),
-                                                 std::make_shared<const DpkgDatabase>(DpkgDatabase::under(uninstallerRoots.system->packages)));
+    systemAppRemover_ = std::make_shared<const SystemAppRemover>(
+        std::make_shared<PackageKitClient>(components.systemBusAddress),
+        std::make_shared<FlatpakSystemHelper>(components.systemBusAddress),
+        std::make_shared<const DpkgDatabase>(DpkgDatabase::under(uninstallerRoots.system->packages)));
     optimization_ = std::make_shared<OptimizationService>(OptimizationService::defaultSources(home_, systemRoot_));
     maintenanceRunner_ = std::make_shared<MaintenanceRunner>();
     permissions_ = std::make_shared<PermissionsManager>(home_);

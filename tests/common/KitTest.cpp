@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <set>
-#include <tuple>
 #include <sys/stat.h>
+#include <tuple>
 
 using namespace ovra;
 

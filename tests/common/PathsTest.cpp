@@ -23,7 +23,9 @@ TEST(Paths, StandardizedAbsoluteTextTable) {
         const std::string t(text);
         const bool expected = !t.empty() && t.front() == '/' && standardized(t).native() == t;
         EXPECT_EQ(isStandardizedAbsolute(t), expected) << t;
-        if (expected) { EXPECT_EQ(componentsOfStandardized(t), pathComponents(t)) << t; }
+        if (expected) {
+            EXPECT_EQ(componentsOfStandardized(t), pathComponents(t)) << t;
+        }
     }
 }
 
@@ -76,7 +78,7 @@ TEST(Paths, TildeAbbreviation) {
         {"/home/u/a/../b", "/home/u/", "~/b"},
         {"/home/user2/x", "/home/u", "/home/user2/x"}, // a sibling that only starts alike
         {"/media/usb/DCIM", "/home/u", "/media/usb/DCIM"},
-        {"/etc", "/", "/etc"},                         // a root home abbreviates nothing
+        {"/etc", "/", "/etc"}, // a root home abbreviates nothing
         {"/home/u/x", "", "/home/u/x"},
     };
     for (const auto& c : cases) EXPECT_EQ(tildeAbbreviated(c.path, c.home), c.shown) << c.path << " in " << c.home;

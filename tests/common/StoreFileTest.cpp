@@ -26,10 +26,12 @@ TEST(StoreFile, SplitsAnArrayIntoRecordsWithinTheBounds) {
     const std::vector<std::pair<std::string, std::optional<Records>>> cases = {
         {"[]", Records{}},
         {" [ ] \n", Records{}},
-        {R"([1, "a,]" , {"k":[2]}])", Records{{"1", Refusal::none}, {R"("a,]")", Refusal::none}, {R"({"k":[2]})", Refusal::none}}},
+        {R"([1, "a,]" , {"k":[2]}])",
+         Records{{"1", Refusal::none}, {R"("a,]")", Refusal::none}, {R"({"k":[2]})", Refusal::none}}},
         {R"(["\"]", "\\"])", Records{{R"("\"]")", Refusal::none}, {R"("\\")", Refusal::none}}},
         // Too large or too deep: refused alone, the others stay.
-        {R"([1,"0123456789abc",2])", Records{{"1", Refusal::none}, {R"("0123456789abc")", Refusal::tooLarge}, {"2", Refusal::none}}},
+        {R"([1,"0123456789abc",2])",
+         Records{{"1", Refusal::none}, {R"("0123456789abc")", Refusal::tooLarge}, {"2", Refusal::none}}},
         {"[[[1]],[[[2]]]]", Records{{"[[1]]", Refusal::none}, {"[[[2]]]", Refusal::tooDeep}}},
         // Not one array.
         {"", std::nullopt},

@@ -279,7 +279,9 @@ TEST(Buttons, AButtonSwitchedOffLooksSwitchedOffWhateverItsStyle) {
         button->setEnabled(false);
         EXPECT_FALSE(button->looksEnabled());
         EXPECT_EQ(button->labelColor(false), OColor::textTertiary.resolve(false));
-        if (auto* glow = qobject_cast<OShadowEffect*>(button->graphicsEffect())) { EXPECT_TRUE(glow->layers().empty()); }
+        if (auto* glow = qobject_cast<OShadowEffect*>(button->graphicsEffect())) {
+            EXPECT_TRUE(glow->layers().empty());
+        }
         button->setEnabled(true);
         EXPECT_EQ(button->labelColor(false), c.enabledLabel);
     }

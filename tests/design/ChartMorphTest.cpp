@@ -30,17 +30,26 @@ TEST(ChartMorph, PointsMoveInStraightLinesFromTheOldDrawingToTheNew) {
     };
     const std::vector<Case> cases{
         // A new value arrives: each point rises or falls to its right neighbour's height in place.
-        {"shift by one, halfway", laid({0.2, 0.4, 0.6, 0.8}), laid({0.4, 0.6, 0.8, 0.0}), 0.5,
+        {"shift by one, halfway",
+         laid({0.2, 0.4, 0.6, 0.8}),
+         laid({0.4, 0.6, 0.8, 0.0}),
+         0.5,
          {at(0, 4, 0.3), at(1, 4, 0.5), at(2, 4, 0.7), at(3, 4, 0.4)}},
         {"shift by one, a quarter", laid({0, 1, 0}), laid({1, 0, 1}), 0.25, {at(0, 3, 0.25), at(1, 3, 0.75), at(2, 3, 0.25)}},
         // The download chart's scale is the highest of both directions: the upload's peak doubled.
-        {"rescaled, the maximum doubled", laid({0.25, 0.5, 1}), laid({0.125, 0.25, 0.5}), 0.5,
+        {"rescaled, the maximum doubled",
+         laid({0.25, 0.5, 1}),
+         laid({0.125, 0.25, 0.5}),
+         0.5,
          {at(0, 3, 0.1875), at(1, 3, 0.375), at(2, 3, 0.75)}},
         // A series that grew: the old points close up, the new one comes out of the old newest.
         {"grew by one", laid({0, 1}), laid({0, 1, 0}), 0.5, {{0, yOf(0)}, {75, yOf(1)}, {100, yOf(0.5)}}},
         // One that shrank: the extra old points gather into the new newest point.
         {"shrank by one", laid({0, 1, 0}), laid({1, 0}), 0.5, {{0, yOf(0.5)}, {75, yOf(0.5)}, {100, yOf(0)}}},
-        {"shrank from four to two, at the start's end", laid({0, 0, 0, 1}), laid({0, 1}), 0.5,
+        {"shrank from four to two, at the start's end",
+         laid({0, 0, 0, 1}),
+         laid({0, 1}),
+         0.5,
          {{0, yOf(0)}, {kSide * (1.0 / 3 + 1) / 2, yOf(0.5)}, {kSide * (2.0 / 3 + 1) / 2, yOf(0.5)}, {100, yOf(1)}}},
         // The ends of the morph are the drawings themselves, whatever their lengths.
         {"progress 0", laid({0, 1}), laid({0.5, 0.5, 0.5}), 0, laid({0, 1})},
@@ -55,7 +64,10 @@ TEST(ChartMorph, PointsMoveInStraightLinesFromTheOldDrawingToTheNew) {
         {"NaN value counts as 0", laid({kNaN, 1}), laid({1, 1}), 0.5, {at(0, 2, 0.5), at(1, 2, 1)}},
         // A coordinate that is no number at one end takes the other's.
         {"NaN coordinate", {{0, kNaN}, {kNaN, 10}}, {{0, 20}, {100, 30}}, 0.5, {{0, 20}, {100, 20}}},
-        {"infinite coordinate", {{0, 10}, {100, 10}}, {{0, std::numeric_limits<double>::infinity()}, {100, 30}}, 0.5,
+        {"infinite coordinate",
+         {{0, 10}, {100, 10}},
+         {{0, std::numeric_limits<double>::infinity()}, {100, 30}},
+         0.5,
          {{0, 10}, {100, 20}}},
         {"no number at either end", {{0, kNaN}, {100, 10}}, {{0, kNaN}, {100, 30}}, 0.5, {{0, 0}, {100, 20}}},
     };
@@ -115,8 +127,12 @@ TEST(ChartMorph, MovedIsTheFurthestMoveOfAnyPoint) {
 TEST(ChartMorph, ProgressIsLinearOverTheDurationAndClamped) {
     const struct {
         double start, now, want;
-    } cases[]{{10, 10, 0},   {10, 10 + ChartMorph::duration / 2, 0.5}, {10, 10 + ChartMorph::duration, 1},
-              {10, 50, 1},   {10, 9, 0},                                {10, kNaN, 1},
+    } cases[]{{10, 10, 0},
+              {10, 10 + ChartMorph::duration / 2, 0.5},
+              {10, 10 + ChartMorph::duration, 1},
+              {10, 50, 1},
+              {10, 9, 0},
+              {10, kNaN, 1},
               {kNaN, 10, 1}};
     for (const auto& c : cases) EXPECT_NEAR(ChartMorph::progress(c.start, c.now), c.want, 1e-12) << c.start << " " << c.now;
 }

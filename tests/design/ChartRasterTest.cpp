@@ -48,7 +48,6 @@ std::vector<Shape> shapes() {
     };
 }
 
-
 QImage clearImage(QSize size) {
     QImage img(size, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
@@ -330,7 +329,8 @@ TEST(ChartRaster, ComposedOntoAnImageMatchesTheLayerDrawnThere) {
         OChartRaster::Style style;
         style.lineWidth = 2 * s.dpr;
         const QRect px(QPoint(0, 0), size);
-        style.lineColumns = OPaint::brushColours(QBrush(OPaint::linear(QPointF(0, 0), QPointF(size.width(), 0), colours)), {}, px, true);
+        style.lineColumns =
+            OPaint::brushColours(QBrush(OPaint::linear(QPointF(0, 0), QPointF(size.width(), 0), colours)), {}, px, true);
         QLinearGradient area(0, 0, 0, size.height());
         area.setColorAt(0, OPaint::withAlpha(colours.back(), 0.3));
         area.setColorAt(1, OPaint::withAlpha(colours.back(), 0.02));

@@ -1,5 +1,5 @@
-#include "testkit/Artifacts.h"
 #include "DesignTestSupport.h"
+#include "testkit/Artifacts.h"
 
 #include <QApplication>
 

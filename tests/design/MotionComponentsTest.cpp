@@ -53,13 +53,12 @@ TEST(ScanOrb, TheFigureShrinksToFitTheRing) {
         double natural, available;
         int minimum, fitted;
     } cases[] = {
-        {54, 100, 200, 27, 54}, // fits: as it is
-        {54, 200, 200, 27, 54}, // exactly fits
-        {54, 216, 200, 27, 50}, // 54 * 200 / 216 = 50
-        {54, 201, 200, 27, 53}, // a hair too wide still loses a pixel
-        {54, 1000, 200, 27, 27}, // never below the minimum
-        {54, 300, -5, 27, 27},
-        {20, 300, 100, 27, 20}, // already at or under the minimum
+        {54, 100, 200, 27, 54},                          // fits: as it is
+        {54, 200, 200, 27, 54},                          // exactly fits
+        {54, 216, 200, 27, 50},                          // 54 * 200 / 216 = 50
+        {54, 201, 200, 27, 53},                          // a hair too wide still loses a pixel
+        {54, 1000, 200, 27, 27},                         // never below the minimum
+        {54, 300, -5, 27, 27},   {20, 300, 100, 27, 20}, // already at or under the minimum
     };
     for (const auto& c : cases)
         EXPECT_EQ(OScanOrb::fittedPixelSize(c.size, c.natural, c.available, c.minimum), c.fitted)
@@ -98,8 +97,11 @@ TEST(ScanOrb, CachedRingsDrawTheSameFrame) {
         const QList<QColor>* colors;
         bool dark;
     };
-    const Case cases[] = {{1, {0, 0}, &colors, false}, {1, {7, 3}, &colors, false}, {2, {0, 0}, &colors, false},
-                          {2, {5, 9}, &others, true},  {1, {0, 0}, &others, true}};
+    const Case cases[] = {{1, {0, 0}, &colors, false},
+                          {1, {7, 3}, &colors, false},
+                          {2, {0, 0}, &colors, false},
+                          {2, {5, 9}, &others, true},
+                          {1, {0, 0}, &others, true}};
     for (const auto& c : cases) {
         auto render = [&](OScanOrb::TrackCache* tracks) {
             QImage img((QSizeF(240, 240) * c.dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
@@ -118,8 +120,8 @@ TEST(ScanOrb, CachedRingsDrawTheSameFrame) {
         for (int y = 0; y < fresh.height(); ++y)
             for (int x = 0; x < fresh.width(); ++x) {
                 const QColor a = fresh.pixelColor(x, y), b = cached.pixelColor(x, y);
-                worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue()),
-                                  std::abs(a.alpha() - b.alpha())});
+                worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                  std::abs(a.blue() - b.blue()), std::abs(a.alpha() - b.alpha())});
             }
         EXPECT_LE(worst, 3) << "scale " << c.dpr << " at " << c.offset.x() << "," << c.offset.y();
     }

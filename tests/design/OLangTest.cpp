@@ -75,7 +75,9 @@ TEST(OLang, BuiltInTablesCoverEveryLanguage) {
         ASSERT_TRUE(bundle->has(lang.id()));
         auto table = bundle->table(lang.id());
         ASSERT_TRUE(table);
-        if (lang != OLang::zhHans) { EXPECT_GT(table->size(), 0u); }
+        if (lang != OLang::zhHans) {
+            EXPECT_GT(table->size(), 0u);
+        }
 
         QFile file(bundle->root() + "/" + QString::fromUtf8(lang.id().data(), lang.id().size()) + ".lproj/Localizable.json");
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));

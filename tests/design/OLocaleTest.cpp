@@ -1,11 +1,11 @@
 #include "LocaleFixture.h"
+#include "common/ByteCountWording.h"
 #include "common/ChildProcess.h"
 #include "common/OvraLog.h"
 #include "design/core/Localization.h"
 #include "design/core/OLocale.h"
 #include "design/core/PluralRules.h"
 #include "design/core/QtTranslations.h"
-#include "common/ByteCountWording.h"
 #include "platform/settings/Defaults.h"
 
 #include <QCoreApplication>
@@ -147,8 +147,8 @@ TEST_F(OLocaleLookup, QtsOwnTextsFollowTheInterfaceLanguage) {
     struct Case {
         OLang lang;
         const char* cancel;
-    } cases[] = {{OLang::ja, "キャンセル"}, {OLang::de, "Abbrechen"}, {OLang::zhHans, "取消"}, {OLang::en, "Cancel"},
-                 {OLang::zhHant, "取消"}, {OLang::ptBR, "Cancelar"}};
+    } cases[] = {{OLang::ja, "キャンセル"}, {OLang::de, "Abbrechen"}, {OLang::zhHans, "取消"},
+                 {OLang::en, "Cancel"},     {OLang::zhHant, "取消"},  {OLang::ptBR, "Cancelar"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.lang.id()));
         OLocale::setCurrent(c.lang);
@@ -158,7 +158,9 @@ TEST_F(OLocaleLookup, QtsOwnTextsFollowTheInterfaceLanguage) {
     EXPECT_EQ(open(), "Öffnen");
     // Every language the app offers has Qt's catalogue, except English, Qt's own.
     for (const OLang lang : OLang::allCases())
-        if (lang != OLang::system && lang != OLang::en) { EXPECT_TRUE(QtTranslations::apply(lang)) << lang.id(); }
+        if (lang != OLang::system && lang != OLang::en) {
+            EXPECT_TRUE(QtTranslations::apply(lang)) << lang.id();
+        }
     EXPECT_FALSE(QtTranslations::apply(OLang::en));
     EXPECT_EQ(cancel(), "Cancel");
     OLocale::setCurrent(OLang::system);
@@ -287,15 +289,14 @@ TEST(PluralRules, WholeCountsByLanguage) {
         P category;
     };
     const Case cases[] = {
-        {"en", 1, P::one},     {"en", 0, P::other},   {"en", 2, P::other},  {"en", -1, P::one},    {"de", 1, P::one},
-        {"de", 21, P::other},  {"es", 1, P::one},     {"it", 11, P::other}, {"fr", 0, P::one},     {"fr", 1, P::one},
-        {"fr", 2, P::other},   {"pt-BR", 0, P::one},  {"pt-BR", 2, P::other}, {"ru", 1, P::one},   {"ru", 21, P::one},
-        {"ru", 11, P::many},   {"ru", 2, P::few},     {"ru", 24, P::few},   {"ru", 12, P::many},   {"ru", 5, P::many},
-        {"ru", 111, P::many},  {"ru", 0, P::many},    {"zh-Hans", 1, P::other}, {"zh-Hant", 1, P::other},
-        {"ja", 1, P::other},   {"ko", 1, P::other},
+        {"en", 1, P::one},    {"en", 0, P::other},  {"en", 2, P::other},      {"en", -1, P::one},       {"de", 1, P::one},
+        {"de", 21, P::other}, {"es", 1, P::one},    {"it", 11, P::other},     {"fr", 0, P::one},        {"fr", 1, P::one},
+        {"fr", 2, P::other},  {"pt-BR", 0, P::one}, {"pt-BR", 2, P::other},   {"ru", 1, P::one},        {"ru", 21, P::one},
+        {"ru", 11, P::many},  {"ru", 2, P::few},    {"ru", 24, P::few},       {"ru", 12, P::many},      {"ru", 5, P::many},
+        {"ru", 111, P::many}, {"ru", 0, P::many},   {"zh-Hans", 1, P::other}, {"zh-Hant", 1, P::other}, {"ja", 1, P::other},
+        {"ko", 1, P::other},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(pluralCategory(c.language, c.count), c.category) << c.language << " " << c.count;
+    for (const auto& c : cases) EXPECT_EQ(pluralCategory(c.language, c.count), c.category) << c.language << " " << c.count;
 }
 
 TEST_F(OLocaleLookup, CountsTakeTheFormOfTheirPluralCategory) {
@@ -311,10 +312,10 @@ TEST_F(OLocaleLookup, CountsTakeTheFormOfTheirPluralCategory) {
         const char* bytes;
     };
     const Case cases[] = {
-        {OLang::en, 1, "1 item", "1 byte"},        {OLang::en, 0, "0 items", "0 bytes"},
+        {OLang::en, 1, "1 item", "1 byte"},         {OLang::en, 0, "0 items", "0 bytes"},
         {OLang::en, 400, "400 items", "400 bytes"}, {OLang::ru, 1, "1 объект", "1 байт"},
         {OLang::ru, 3, "3 объекта", "3 байта"},     {OLang::ru, 11, "11 объектов", "11 байт"},
-        {OLang::ja, 1, "1 件", "1 字节"},           // no plural in Japanese; no translation: the key
+        {OLang::ja, 1, "1 件", "1 字节"}, // no plural in Japanese; no translation: the key
         {OLang::zhHans, 400, "400 项", "400 字节"},
     };
     for (const auto& c : cases) {

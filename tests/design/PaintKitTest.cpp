@@ -348,12 +348,23 @@ TEST(PaintKit, InlineFillAndStrokeMatchThePainters) {
         {"area at ratio 2", false, area, {}, QBrush(across), {}, 2},
         {"translucent solid area", false, area, {}, QBrush(QColor(10, 20, 30, 200)), {}, 1},
         {"opaque solid area at ratio 2", false, area, {}, QBrush(QColor(10, 20, 30)), {}, 2},
-        {"translucent solid line, moved", true, curve, QPen(QColor(200, 30, 90, 128), 2), {}, QTransform::fromTranslate(0.5, 1), 1},
+        {"translucent solid line, moved",
+         true,
+         curve,
+         QPen(QColor(200, 30, 90, 128), 2),
+         {},
+         QTransform::fromTranslate(0.5, 1),
+         1},
         {"line with a gradient pen", true, curve, lineGradient, {}, {}, 1},
         {"line at ratio 2, moved", true, curve, lineGradient, {}, QTransform::fromTranslate(3.5, 2), 2},
         {"arc with a conic pen", true, arc, QPen(QBrush(turn), 9, Qt::SolidLine, Qt::RoundCap), {}, {}, 1},
-        {"arc with a conic pen at ratio 2, moved and scaled", true, arc, QPen(QBrush(turn), 9, Qt::SolidLine, Qt::RoundCap), {},
-         QTransform::fromTranslate(3.5, 2).scale(0.9, 0.8), 2},
+        {"arc with a conic pen at ratio 2, moved and scaled",
+         true,
+         arc,
+         QPen(QBrush(turn), 9, Qt::SolidLine, Qt::RoundCap),
+         {},
+         QTransform::fromTranslate(3.5, 2).scale(0.9, 0.8),
+         2},
         {"disc under a translucent conic", false, disc, {}, QBrush(faint), {}, 1},
         {"cosmetic pen", true, curve, QPen(QBrush(across), 0), {}, {}, 1},
     };
@@ -432,8 +443,12 @@ TEST(PaintKit, TextIsMeasuredAndElidedAsQtDoes) {
     QFont mono(QStringLiteral("monospace"), 13);
     QFont plain(QStringLiteral("sans"), 11);
     plain.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
-    const QStringList texts{QStringLiteral("35%"), QStringLiteral("3.23 GHz"), QStringLiteral("\u2193595 KB/s"),
-                            QStringLiteral("a rather long second line of text"), QStringLiteral("W"), QString()};
+    const QStringList texts{QStringLiteral("35%"),
+                            QStringLiteral("3.23 GHz"),
+                            QStringLiteral("\u2193595 KB/s"),
+                            QStringLiteral("a rather long second line of text"),
+                            QStringLiteral("W"),
+                            QString()};
     for (int round = 0; round < 2; ++round)
         for (const QFont& font : {mono, plain}) {
             const QFontMetricsF fm(font);

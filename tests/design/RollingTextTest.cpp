@@ -3,7 +3,6 @@
 #include "design/RollingText.h"
 
 #include <gtest/gtest.h>
-
 #include <limits>
 #include <string>
 
@@ -29,10 +28,21 @@ TEST(DigitRollTest, PlacesLineUpAtTheRightAndOnlyChangedOnesRoll) {
         // Only the changed place moves.
         {"64°", "65°", 0.25, {{"6", 0, 0, 1}, {"4", 1, -0.25, 0.75}, {"5", 1, 0.75, 0.25}, {deg, 2, 0, 1}}},
         // A longer new text: places meet at the right end, the new leading digit rises alone.
-        {"99°", "100°", 0.5, {{"1", 0, 0.5, 0.5}, {"9", 1, -0.5, 0.5}, {"0", 1, 0.5, 0.5}, {"9", 2, -0.5, 0.5}, {"0", 2, 0.5, 0.5}, {deg, 3, 0, 1}}},
+        {"99°",
+         "100°",
+         0.5,
+         {{"1", 0, 0.5, 0.5}, {"9", 1, -0.5, 0.5}, {"0", 1, 0.5, 0.5}, {"9", 2, -0.5, 0.5}, {"0", 2, 0.5, 0.5}, {deg, 3, 0, 1}}},
         // A shorter one: the old leading digit leaves from the place before the new text.
         {"100°", "99°", 0, {{"1", -1, 0, 1}, {"0", 0, 0, 1}, {"0", 1, 0, 1}, {deg, 2, 0, 1}}},
-        {"100°", "99°", 0.5, {{"1", -1, -0.5, 0.5}, {"0", 0, -0.5, 0.5}, {"9", 0, 0.5, 0.5}, {"0", 1, -0.5, 0.5}, {"9", 1, 0.5, 0.5}, {deg, 2, 0, 1}}},
+        {"100°",
+         "99°",
+         0.5,
+         {{"1", -1, -0.5, 0.5},
+          {"0", 0, -0.5, 0.5},
+          {"9", 0, 0.5, 0.5},
+          {"0", 1, -0.5, 0.5},
+          {"9", 1, 0.5, 0.5},
+          {deg, 2, 0, 1}}},
         {"100°", "99°", 1, {{"9", 0, 0, 1}, {"9", 1, 0, 1}, {deg, 2, 0, 1}}},
         // Out of range or no number: clamped; no number counts as done.
         {"1", "2", -3, {{"1", 0, 0, 1}}},

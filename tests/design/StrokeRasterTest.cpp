@@ -26,7 +26,6 @@ QImage clearImage(QSize size, qreal dpr = 1) {
     return img;
 }
 
-
 } // namespace
 
 // The line drawn from distances looks as Qt's own antialiased stroke of the same path: flat,
@@ -44,8 +43,10 @@ TEST(StrokeRaster, MatchesQtsStrokeOfTheSamePath) {
         QPainterPath p;
         bool first = true;
         for (const QPointF& pt : points) {
-            if (first) p.moveTo(pt);
-            else p.lineTo(pt);
+            if (first)
+                p.moveTo(pt);
+            else
+                p.lineTo(pt);
             first = false;
         }
         return p;

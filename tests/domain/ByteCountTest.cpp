@@ -41,12 +41,7 @@ TEST(ByteCount, MemoryStyle) {
 TEST(ByteCount, LimitStyleNamesWholeBinaryUnits) {
     const std::pair<std::int64_t, const char*> cases[] = {
         {104'857'600, "100 MiB"}, // the large-files threshold, never "104.9 MB"
-        {1 << 20, "1 MiB"},
-        {1 << 30, "1 GiB"},
-        {1536LL << 20, "1536 MiB"},
-        {1536, "1536 B"},
-        {4096, "4 KiB"},
-        {0, "0 B"},
+        {1 << 20, "1 MiB"},       {1 << 30, "1 GiB"}, {1536LL << 20, "1536 MiB"}, {1536, "1536 B"}, {4096, "4 KiB"}, {0, "0 B"},
     };
     for (const auto& [bytes, text] : cases) EXPECT_EQ(formattedLimit(bytes), text) << bytes;
 }

@@ -170,7 +170,8 @@ TEST(CleaningEngine, UndoRestoresWhatItCanAndListsTheRest) {
     // d was put back by another Trash client; e left the Trash with nothing at its place.
     rig.fs->existing = {"/trash/a", "/trash/b", "/trash/c", "/h/d"};
     CleaningReport report;
-    report.restorable = {{"/h/a", "/trash/a"}, {"/h/b", "/trash/b"}, {"/h/c", "/trash/c"}, {"/h/d", "/trash/d"}, {"/h/e", "/trash/e"}};
+    report.restorable = {
+        {"/h/a", "/trash/a"}, {"/h/b", "/trash/b"}, {"/h/c", "/trash/c"}, {"/h/d", "/trash/d"}, {"/h/e", "/trash/e"}};
     auto undo = rig.engine().undo(report);
     EXPECT_EQ(undo.restored, 2);
     EXPECT_EQ(undo.failed, (std::vector<RestorableItem>{{"/h/b", "/trash/b"}}));

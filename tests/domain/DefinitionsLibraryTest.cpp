@@ -107,8 +107,9 @@ TEST(DefinitionsLibrary, PatternsMustBeHomeRelativeAbsoluteOrAnXdgFolder) {
     auto library = decodeWith(d);
     ASSERT_TRUE(library);
     ASSERT_EQ(library->definitions.size(), 1u);
-    EXPECT_EQ(library->definitions[0].paths, (std::vector<std::string>{"~/x/*", "/var/log/*.gz", "$XDG_DOWNLOAD_DIR/*.deb",
-                                                                       "$XDG_CACHE_HOME/x", "$XDG_DATA_HOME/recently-used.xbel"}));
+    EXPECT_EQ(library->definitions[0].paths,
+              (std::vector<std::string>{"~/x/*", "/var/log/*.gz", "$XDG_DOWNLOAD_DIR/*.deb", "$XDG_CACHE_HOME/x",
+                                        "$XDG_DATA_HOME/recently-used.xbel"}));
     EXPECT_EQ(library->definitions[0].exclude, (std::vector<std::string>{"~/x/keep", "$XDG_CONFIG_HOME/keep"}));
     EXPECT_EQ(definitionPatternAnchor("$XDG_PICTURES_DIR/a"), "$XDG_PICTURES_DIR");
     EXPECT_EQ(definitionPatternAnchor("~/a"), "");

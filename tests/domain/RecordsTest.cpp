@@ -78,7 +78,11 @@ TEST(ScanResult, TotalsCountEverythingSelectedOnlySelected) {
 
     // A set of duplicates keeps one copy: what it can free leaves that copy out, and a group
     // whose items are fewer than its kept bytes frees nothing rather than a negative amount.
-    ScanResultGroup dupes{"d", "t", "d", "doc.on.doc", SafetyLevel::caution,
+    ScanResultGroup dupes{"d",
+                          "t",
+                          "d",
+                          "doc.on.doc",
+                          SafetyLevel::caution,
                           {item(10, SafetyLevel::caution), item(10, SafetyLevel::caution), item(10, SafetyLevel::caution)}};
     dupes.keptSize = 10;
     EXPECT_EQ(dupes.totalSize(), 30);

@@ -95,8 +95,9 @@ TEST(RuleConfinement, RulesReachingBeyondJunkPlacesAreRefusedAtDecode) {
         const auto definition = rule(c.category, {c.pattern});
         EXPECT_EQ(!RuleConfinement::patternBreach(c.pattern, definition).has_value(), c.accepted);
         // Decoded in a library beside a sound rule: the sound one always stays.
-        const nlohmann::json library{{"version", 3},
-                                     {"definitions", {rule("system-junk", {"~/.cache/*"}), rule(c.category, {"~/.npm/_logs", c.pattern})}}};
+        const nlohmann::json library{
+            {"version", 3},
+            {"definitions", {rule("system-junk", {"~/.cache/*"}), rule(c.category, {"~/.npm/_logs", c.pattern})}}};
         const auto decoded = DefinitionsLibrary::decode(library.dump());
         ASSERT_TRUE(decoded);
         EXPECT_EQ(decoded.value().definitions.size(), c.accepted ? 2u : 1u);
@@ -106,9 +107,9 @@ TEST(RuleConfinement, RulesReachingBeyondJunkPlacesAreRefusedAtDecode) {
 TEST(RuleConfinement, EveryBuiltInRuleStaysAndNamesItsSystemRoots) {
     const auto raw = nlohmann::json::parse(builtInDefinitionsJson());
     EXPECT_EQ(DefinitionsLibrary::bundled().definitions.size(), raw["definitions"].size());
-    for (const auto& d : DefinitionsLibrary::bundled().definitions) EXPECT_EQ(RuleConfinement::ruleBreach(d), std::nullopt) << d.id;
-    EXPECT_EQ(RuleConfinement::systemJunkRoots(),
-              (std::vector<ComponentList>{{"/", "var", "crash"}, {"/", "var", "log"}}));
+    for (const auto& d : DefinitionsLibrary::bundled().definitions)
+        EXPECT_EQ(RuleConfinement::ruleBreach(d), std::nullopt) << d.id;
+    EXPECT_EQ(RuleConfinement::systemJunkRoots(), (std::vector<ComponentList>{{"/", "var", "crash"}, {"/", "var", "log"}}));
 }
 
 // The item check on a fixture home, with a localized content folder and Ovra's data in an
@@ -167,7 +168,9 @@ TEST(RuleConfinement, ItemsOfRulesLieOnlyWhereJunkLives) {
         SCOPED_TRACE(c.location);
         const auto reason = safety.originDenyReason(location, c.origin);
         EXPECT_EQ(!reason.has_value(), c.allowed);
-        if (reason) { EXPECT_EQ(*reason, RuleConfinement::kReasonOutside); }
+        if (reason) {
+            EXPECT_EQ(*reason, RuleConfinement::kReasonOutside);
+        }
     }
     // Ovra's data where XDG puts it, outside the home.
     EXPECT_TRUE(safety.originDenyReason(dir / "xdg-data/Ovra/history.json", rule));

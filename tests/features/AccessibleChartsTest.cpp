@@ -1,10 +1,10 @@
 // What assistive technology reads from the painted charts: the elements each one exposes, with
 // their roles, labels and values, read through QAccessible as a screen reader would.
-#include "spacemap/SpaceMapTree.h"
 #include "domain/ByteCount.h"
 #include "features/monitor/MonitorPanels.h"
 #include "features/spacemap/SunburstView.h"
 #include "features/spacemap/TreemapView.h"
+#include "spacemap/SpaceMapTree.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -102,8 +102,9 @@ public:
         for (int i = 0; i < 8; ++i)
             cpuinfo += "processor\t: " + std::to_string(i) + "\nvendor_id\t: GenuineIntel\nmodel name\t: " + cpuName + "\n\n";
         machineRoot.write("proc/cpuinfo", cpuinfo);
-        machineRoot.write("proc/meminfo", "MemTotal:       25165824 kB\nMemFree:        12000000 kB\n"
-                                          "MemAvailable:   18000000 kB\nSwapTotal:             0 kB\nSwapFree:              0 kB\n");
+        machineRoot.write("proc/meminfo",
+                          "MemTotal:       25165824 kB\nMemFree:        12000000 kB\n"
+                          "MemAvailable:   18000000 kB\nSwapTotal:             0 kB\nSwapFree:              0 kB\n");
         machineRoot.write("proc/uptime", "93784.00 180000.00\n");
         machineRoot.write("proc/stat", "cpu 100 0 100 800 0 0 0 0 0 0\n");
         machineRoot.write("proc/net/dev", "Inter-|   Receive\n face |bytes\n");

@@ -24,8 +24,8 @@ ProcessRun runTool(const QString& program, const QStringList& arguments, const Q
 
 bool VirtualDisplay::start() {
     server_.setProgram(QStringLiteral("Xvfb"));
-    server_.setArguments({"-displayfd", "1", "-screen", "0", QStringLiteral("%1x%2x24").arg(width_).arg(height_), "-nolisten",
-                          "tcp"});
+    server_.setArguments(
+        {"-displayfd", "1", "-screen", "0", QStringLiteral("%1x%2x24").arg(width_).arg(height_), "-nolisten", "tcp"});
     server_.setProcessChannelMode(QProcess::SeparateChannels);
     server_.start();
     if (!server_.waitForStarted(10000)) return false;

@@ -15,8 +15,8 @@
 #include "features/monitor/NetworkCards.h"
 
 #include <functional>
-#include <limits>
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -60,7 +60,8 @@ std::string wifiRate(double mbps) {
 
 const std::vector<Figure>& figures() {
     static const std::vector<Figure> all{
-        {"glyph percent", Rule::halfAway, [](double f) { return s(MenuBarGlyph::valueText({.metric = GlyphMetric::cpu, .fraction = f})); }, "%"},
+        {"glyph percent", Rule::halfAway,
+         [](double f) { return s(MenuBarGlyph::valueText({.metric = GlyphMetric::cpu, .fraction = f})); }, "%"},
         {"glyph degrees", Rule::halfAway, [](double c) { return MenuBarTexts::glyphDegrees(c); }, "°"},
         {"ring centre", Rule::halfAway, [](double f) { return PanelData::ringCenterLabel(f, "%"); }, "%"},
         {"temperature hero", Rule::halfAway, [](double c) { return PanelData::heroDegrees(c); }, "°"},
@@ -94,8 +95,8 @@ TEST(FigureRounding, EachFigureFollowsItsRule) {
         int halfAway, truncate;
     };
     const Case percents[] = {
-        {0.58, 58, 58},  {0.57, 57, 57},   {0.29, 29, 29}, {0.125, 13, 12}, {0.124, 12, 12},
-        {0.999, 100, 99}, {0.005, 1, 0},   {0.0, 0, 0},     {0.5799, 58, 57}, {0.4449, 44, 44},
+        {0.58, 58, 58},   {0.57, 57, 57}, {0.29, 29, 29}, {0.125, 13, 12},  {0.124, 12, 12},
+        {0.999, 100, 99}, {0.005, 1, 0},  {0.0, 0, 0},    {0.5799, 58, 57}, {0.4449, 44, 44},
     };
     // printf "%.0f": exact halves to the even neighbour.
     const std::pair<double, int> printfs[] = {{64.5, 64}, {65.5, 66}, {64.49, 64}, {64.51, 65}, {44.6, 45}, {0.5, 0}, {1.5, 2}};
@@ -122,8 +123,9 @@ TEST(FigureRounding, EachFigureFollowsItsRule) {
 
 TEST(FigureRounding, TruncationTakesTheDecimalReading) {
     // Products a hair below a whole number count as that number; real fractions still cut.
-    const std::pair<double, std::int64_t> cases[] = {{0.58 * 100, 58}, {0.29 * 100, 29}, {0.57 * 100, 57}, {57.9, 57},
-                                                     {57.999, 57},     {-0.58 * 100, -58}, {99.9999999, 100}, {1e300, 1'000'000'000'000'000}};
+    const std::pair<double, std::int64_t> cases[] = {
+        {0.58 * 100, 58}, {0.29 * 100, 29},   {0.57 * 100, 57},  {57.9, 57},
+        {57.999, 57},     {-0.58 * 100, -58}, {99.9999999, 100}, {1e300, 1'000'000'000'000'000}};
     for (const auto& [v, whole] : cases) EXPECT_EQ(truncatedWhole(v), whole) << v;
     EXPECT_EQ(truncatedWhole(std::numeric_limits<double>::quiet_NaN()), 0);
 }

@@ -30,10 +30,13 @@ TEST(FirstPaint, DeferredWorkRunsOnceAfterTheWindowsFirstFrame) {
     auto* child = new CountingChild(&window);
     (new QVBoxLayout(&window))->addWidget(child);
     int calls = 0, paintsSeen = -1;
-    FirstPaint::then(&window, [&] {
-        ++calls;
-        paintsSeen = child->paints;
-    }, 60'000);
+    FirstPaint::then(
+        &window,
+        [&] {
+            ++calls;
+            paintsSeen = child->paints;
+        },
+        60'000);
 
     QCoreApplication::processEvents();
     EXPECT_EQ(calls, 0) << "ran before the window was shown";
@@ -51,7 +54,8 @@ TEST(FirstPaint, DeferredWorkRunsOnceAfterTheWindowsFirstFrame) {
 TEST(FirstPaint, AWindowThatNeverDrawsHoldsTheWorkBackOnlyUntilTheLimit) {
     QWidget window; // never shown
     int calls = 0;
-    FirstPaint::then(&window, [&] { ++calls; }, 0);
+    FirstPaint::then(
+        &window, [&] { ++calls; }, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 10'000));
     QCoreApplication::processEvents();
     EXPECT_EQ(calls, 1);
@@ -61,7 +65,8 @@ TEST(FirstPaint, NothingRunsForAWindowThatIsGone) {
     int calls = 0;
     {
         QWidget window;
-        FirstPaint::then(&window, [&] { ++calls; }, 0);
+        FirstPaint::then(
+            &window, [&] { ++calls; }, 0);
     }
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();

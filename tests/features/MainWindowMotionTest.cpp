@@ -1,7 +1,6 @@
 // The main window's animations, driven frame by frame on a pinned frame time: where each one
 // starts, that it settles in its end state, and that every frame clock stops afterwards.
 #include "WindowTestBase.h"
-#include "testkit/Artifacts.h"
 #include "design/AppAppearance.h"
 #include "design/OFrameClock.h"
 #include "design/OGhost.h"
@@ -18,6 +17,7 @@
 #include "features/shell/SidebarTile.h"
 #include "features/shell/SidebarView.h"
 #include "infrastructure/ModuleCatalog.h"
+#include "testkit/Artifacts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -30,9 +30,8 @@
 #include <QTest>
 
 #include <algorithm>
-#include <vector>
-
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace ovra;
 using namespace ovra::test;
@@ -181,7 +180,9 @@ TEST_F(MainWindowMotionTest, PageChangeFramesStayBetweenTheTwoPagesBrightness) {
         show(window);
         auto* detail = window.root()->detail();
         const auto film = [&] {
-            return window.grab(QRect(detail->mapTo(&window, QPoint(0, 0)), detail->size())).toImage().convertToFormat(QImage::Format_RGB32);
+            return window.grab(QRect(detail->mapTo(&window, QPoint(0, 0)), detail->size()))
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
         };
         const auto brightness = [](const QImage& frame) {
             double sum = 0;
@@ -219,7 +220,8 @@ TEST_F(MainWindowMotionTest, PageChangeFramesStayBetweenTheTwoPagesBrightness) {
         const QSize cell = before.size() / 4;
         QImage strip(cell.width(), cell.height() * int(frames.size()), QImage::Format_RGB32);
         QPainter paint(&strip);
-        for (std::size_t i = 0; i < frames.size(); ++i) paint.drawImage(QRect(QPoint(0, cell.height() * int(i)), cell), frames[i]);
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            paint.drawImage(QRect(QPoint(0, cell.height() * int(i)), cell), frames[i]);
         paint.end();
         strip.save(QDir(artifactsDir()).filePath(QStringLiteral("page-change-film-%1.png").arg(QString::fromStdString(name))));
         m->setAppearance(AppAppearance::system);

@@ -10,9 +10,7 @@ using namespace std::chrono_literals;
 
 namespace {
 // Runs the event loop until `done`, for at most five seconds.
-bool waitFor(const std::function<bool()>& done) {
-    return waitUntil(done, 5000);
-}
+bool waitFor(const std::function<bool()>& done) { return waitUntil(done, 5000); }
 } // namespace
 
 TEST(MonitorTick, HistoriesHoldTheNewestSixtyValuesInTheirUnits) {
@@ -155,9 +153,15 @@ TEST(MonitorTick, RecordsAPointEveryTickAndFlushesEveryThirtiethCall) {
     auto model = f.makeModel();
     for (int call = 2; call <= 90; ++call) {
         model->refreshMetrics();
-        if (call == 29) { EXPECT_EQ(f.machine->flushes, 0); }
-        if (call == 30) { EXPECT_EQ(f.machine->flushes, 1); }
-        if (call == 59) { EXPECT_EQ(f.machine->flushes, 1); }
+        if (call == 29) {
+            EXPECT_EQ(f.machine->flushes, 0);
+        }
+        if (call == 30) {
+            EXPECT_EQ(f.machine->flushes, 1);
+        }
+        if (call == 59) {
+            EXPECT_EQ(f.machine->flushes, 1);
+        }
     }
     EXPECT_EQ(f.machine->flushes, 3);
     ASSERT_EQ(f.machine->recorded.size(), 90u);
@@ -181,7 +185,9 @@ TEST(MonitorTick, AlertsFireOnceTheBreachLastedItsDurationAndNeverWithoutAValue)
     f.machine->next.cpuUsage = 0.95; // no battery, no GPU reading
     for (int i = 0; i < 5; ++i) {    // 0, 4, 8 s: still short of 10 s
         model->refreshMetrics();
-        if (i < 3) { EXPECT_TRUE(f.machine->alerts.empty()) << i; }
+        if (i < 3) {
+            EXPECT_TRUE(f.machine->alerts.empty()) << i;
+        }
         f.now += 4s;
     }
     ASSERT_EQ(f.machine->alerts.size(), 1u); // fired once at 12 s, then the cool-down holds

@@ -82,8 +82,8 @@ TEST_P(OvraCleaningDesktop, DuplicatesCleanIntoTheTrashAndUndoPutsEveryFileBack)
         app, env, {QStringLiteral("--open=duplicates"), QStringLiteral("--appearance=") + QString::fromStdString(scheme)}));
     const auto output = [&] { return app.readAllStandardOutput().toStdString(); };
     const auto shot = [&](const std::string& name) {
-        return grab(display.name(), ovra::test::artifactPath(QString::fromStdString("desktop-duplicates-" + name + "-" + scheme + ".png")),
-                    env);
+        return grab(display.name(),
+                    ovra::test::artifactPath(QString::fromStdString("desktop-duplicates-" + name + "-" + scheme + ".png")), env);
     };
 
     const QString window = ovra::test::waitForMainWindow(app, env);

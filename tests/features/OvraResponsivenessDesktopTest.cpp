@@ -4,8 +4,8 @@
 // and 100,000 files in one folder. Every page is shown in turn (the program's own
 // responsiveness probe walks them) while a timer on its GUI thread records how late it fires:
 // the window answers within 200 ms throughout, and nothing in its output is a QPainter warning.
-#include "testkit/Artifacts.h"
 #include "DesktopSession.h"
+#include "testkit/Artifacts.h"
 #include "testkit/TempDir.h"
 
 #include <QDir>
@@ -15,8 +15,8 @@
 
 #include <array>
 #include <cstdint>
-#include <fcntl.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -96,12 +96,12 @@ TEST(OvraResponsivenessDesktop, EveryPageAnswersWithin200MsOnAHostileHome) {
     makeFifo(h / ".local/share/icons/hicolor/48x48/apps/stalled-theme.png");
     makeFifo(h / ".local/share/applications/stalled-launcher.desktop");
     home.write(".local/share/applications/stalled-file.desktop",
-               "[Desktop Entry]\nType=Application\nName=Stalled File\nExec=/bin/true\nIcon=" + (h / "icons/stalled.png").string() +
-                   "\n");
+               "[Desktop Entry]\nType=Application\nName=Stalled File\nExec=/bin/true\nIcon=" +
+                   (h / "icons/stalled.png").string() + "\n");
     home.write(".local/share/applications/stalled-theme.desktop",
                "[Desktop Entry]\nType=Application\nName=Stalled Theme\nExec=/bin/true\nIcon=stalled-theme\n");
-    home.write(".config/autostart/starter.desktop",
-               "[Desktop Entry]\nType=Application\nName=Starter\nExec=/bin/true\nIcon=" + (h / "icons/stalled.png").string() + "\n");
+    home.write(".config/autostart/starter.desktop", "[Desktop Entry]\nType=Application\nName=Starter\nExec=/bin/true\nIcon=" +
+                                                        (h / "icons/stalled.png").string() + "\n");
     home.write("Pictures/huge.png", hugePng());
     home.write("Downloads/huge copy.png", hugePng());
     makeManyFiles(h / "Downloads/many", 100000);
@@ -133,10 +133,9 @@ TEST(OvraResponsivenessDesktop, EveryPageAnswersWithin200MsOnAHostileHome) {
         120000);
     drain();
     const QString report = probeText();
-    EXPECT_TRUE(toured && report.contains(QStringLiteral("done worst")))
-        << "the tour did not end; probe log:\n"
-        << report.toStdString() << "\n"
-        << output.toStdString();
+    EXPECT_TRUE(toured && report.contains(QStringLiteral("done worst"))) << "the tour did not end; probe log:\n"
+                                                                         << report.toStdString() << "\n"
+                                                                         << output.toStdString();
 
     // The figures of every page, and below what the program wrote, are kept for a person to read.
     const auto keep = [](const QString& name, const QByteArray& bytes) {

@@ -118,11 +118,19 @@ TEST(RenderModes, ArtworkModesWriteTheirFilesAtTheirSizesAndLeaveTheSettingsAlon
             ASSERT_TRUE(images.count(name));
             const QSize got = images.at(name);
             ASSERT_TRUE(got.isValid());
-            if (size.width()) { EXPECT_EQ(got.width(), size.width()); }
-            if (size.height()) { EXPECT_EQ(got.height(), size.height()); }
+            if (size.width()) {
+                EXPECT_EQ(got.width(), size.width());
+            }
+            if (size.height()) {
+                EXPECT_EQ(got.height(), size.height());
+            }
             // Strips are wider than high; panels are taller than wide.
-            if (!size.width()) { EXPECT_GT(got.width(), 3 * got.height()); }
-            if (!size.height()) { EXPECT_GT(got.height(), got.width()); }
+            if (!size.width()) {
+                EXPECT_GT(got.width(), 3 * got.height());
+            }
+            if (!size.height()) {
+                EXPECT_GT(got.height(), got.width());
+            }
         }
         // The folder holds this mode's files and the earlier modes', nothing else.
         EXPECT_EQ(images.size(), seen.size());

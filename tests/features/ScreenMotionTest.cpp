@@ -234,8 +234,9 @@ TEST(ResultCardEntrance, CardsFadeInAndRiseOneAfterAnother) {
 TEST_F(ScreenMotion, ResultListEntersLiftsCardsAndFadesRowHover) {
     using namespace ovra::test;
     auto rig = Rig::make();
-    auto s = rig->session(providerOf({group("a", {item("/fixture-home/a1", 3'000'000), item("/fixture-home/a2", 2'000'000)}),
-                                      group("b", {item("/fixture-home/b1", 1'000'000)}), group("c", {item("/fixture-home/c1", 500'000)})}));
+    auto s = rig->session(
+        providerOf({group("a", {item("/fixture-home/a1", 3'000'000), item("/fixture-home/a2", 2'000'000)}),
+                    group("b", {item("/fixture-home/b1", 1'000'000)}), group("c", {item("/fixture-home/c1", 500'000)})}));
     ASSERT_TRUE(scanned(*s));
     auto list = std::make_unique<ResultListView>(s, ResultListView::Actions{});
     list->resize(700, 600);
@@ -356,7 +357,8 @@ TEST_F(ScreenMotion, SunburstCentreEasesItsBackModeIn) {
             for (int x = c.x() - r; x <= c.x() + r; ++x) {
                 const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
                 if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) +
-                        std::abs(p.alpha() - q.alpha()) > 8)
+                        std::abs(p.alpha() - q.alpha()) >
+                    8)
                     ++n;
             }
         return n;

@@ -13,8 +13,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -213,7 +213,8 @@ TEST_F(HelperServerTest, ARequestIsLoggedAsOneSummaryNotALinePerPath) {
     };
     const std::size_t before = lines();
     std::vector<std::string> junk;
-    for (std::size_t i = 0; i < HelperProtocol::maxRequestPaths; ++i) junk.push_back((outside / ("junk" + std::to_string(i))).native());
+    for (std::size_t i = 0; i < HelperProtocol::maxRequestPaths; ++i)
+        junk.push_back((outside / ("junk" + std::to_string(i))).native());
     for (int request = 0; request < 3; ++request) EXPECT_EQ(remove(junk).failed, junk);
     EXPECT_EQ(lines() - before, 3 * (HelperService::firstRefusalsLogged + 1));
 }
@@ -547,7 +548,9 @@ TEST_F(HelperServerTest, HostilePathsNeverReachOutsideTheRoots) {
     EXPECT_EQ(snapshotOutside(t.path(), {caches, logs}), before);
     EXPECT_TRUE(fs::exists(logs / "sub/keep"));
     EXPECT_TRUE(fs::exists(logs / "victim.log"));
-    if (mounted) { EXPECT_TRUE(fs::exists(outside / "target/precious")); }
+    if (mounted) {
+        EXPECT_TRUE(fs::exists(outside / "target/precious"));
+    }
 
     // The forged line stays inside one escaped field of one entry.
     std::ifstream log(LogStore::file());

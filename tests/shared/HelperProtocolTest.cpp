@@ -61,7 +61,8 @@ TEST(HelperProtocol, RequestsOutOfBoundsAreRefusedWhateverTheirShape) {
         {removal + listOf(1, HelperProtocol::maxPathBytes + 1) + "}", false},
         {removal + "[[\"/var/log/x\"]]}", false},
         {removal + "[\"/var/log/x\"],\"paths\":[\"/var/log/y\"]}", false},
-        {"{\"selector\":\"runMaintenance:reply:\",\"task\":\"" + std::string(HelperProtocol::maxNameBytes + 1, 't') + "\"}", false},
+        {"{\"selector\":\"runMaintenance:reply:\",\"task\":\"" + std::string(HelperProtocol::maxNameBytes + 1, 't') + "\"}",
+         false},
         {"{\"selector\":\"versionWithReply:\",\"extra\":{\"a\":1}}", false},
         {"{\"selector\":\"versionWithReply:\",\"extra\":" + deep + "}", false},
         {deep, false},
@@ -72,7 +73,9 @@ TEST(HelperProtocol, RequestsOutOfBoundsAreRefusedWhateverTheirShape) {
         SCOPED_TRACE(c.body.substr(0, 120));
         const auto decoded = HelperProtocol::decodeRequest(c.body);
         EXPECT_EQ(std::holds_alternative<HelperRequest>(decoded), c.accepted);
-        if (!c.accepted) { EXPECT_FALSE(std::get<std::string>(decoded).empty()); }
+        if (!c.accepted) {
+            EXPECT_FALSE(std::get<std::string>(decoded).empty());
+        }
     }
     // The largest list the bounds allow, escaped throughout, still fits one request.
     const std::vector<std::string> fullest(HelperProtocol::maxRequestPaths, std::string(HelperProtocol::maxPathBytes, '"'));

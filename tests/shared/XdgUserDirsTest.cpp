@@ -31,7 +31,7 @@ TEST(XdgUserDirs, AValueWithANulOrAControlCharacterIsSkipped) {
     using namespace std::string_literals;
     test::TempDir t;
     const std::string values[] = {"$HOME/x/..\0"s, "$HOME/Music\0/.."s, "$HOME/Down\tloads", "$HOME/Down\rloads",
-                                  "$HOME/\x1b[2J", "/data/\x7f", "$HOME/\xc2\x85"};
+                                  "$HOME/\x1b[2J", "/data/\x7f",        "$HOME/\xc2\x85"};
     for (const auto& value : values) {
         SCOPED_TRACE(testing::PrintToString(value));
         const std::string text =

@@ -15,8 +15,6 @@ inline QString artifactsDir() {
 }
 
 // The path of `fileName` in the artifacts folder.
-inline QString artifactPath(const QString& fileName) {
-    return QDir(artifactsDir()).filePath(fileName);
-}
+inline QString artifactPath(const QString& fileName) { return QDir(artifactsDir()).filePath(fileName); }
 
 } // namespace ovra::test

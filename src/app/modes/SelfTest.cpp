@@ -235,7 +235,8 @@ bool SelfTest::run(const OvraEnvironment& env, const Cleaner& cleaner, std::ostr
         const double memory = s.memoryUsedFraction() * 100;
         log(err, cformat("  CPU=%.0f%%  内存=%.0f%%  网络↓%@ ↑%@  温度=%@  风扇=%@",
                          {s.cpuUsage * 100, memory, formattedRate(s.netDownBytesPerSec), formattedRate(s.netUpBytesPerSec),
-                          s.thermal ? std::string(rawValue(*s.thermal)) : std::string("未知"), s.fanRPM ? formatInt(*s.fanRPM) + " RPM" : std::string("—")}));
+                          s.thermal ? std::string(rawValue(*s.thermal)) : std::string("未知"),
+                          s.fanRPM ? formatInt(*s.fanRPM) + " RPM" : std::string("—")}));
     }
 
     log(err, "[空间地图]");

@@ -1,9 +1,8 @@
 #include "design/core/OLocale.h"
 
-#include "design/core/QtTranslations.h"
-
 #include "common/ByteCountWording.h"
 #include "design/core/OLoc.h"
+#include "design/core/QtTranslations.h"
 
 #include <atomic>
 #include <mutex>

@@ -5,8 +5,8 @@
 #include "design/OFont.h"
 #include "design/OIconTile.h"
 #include "design/OText.h"
-#include "features/kit/FeatureLabel.h"
 #include "features/kit/AppIcons.h"
+#include "features/kit/FeatureLabel.h"
 
 #include <QMouseEvent>
 #include <QPainter>

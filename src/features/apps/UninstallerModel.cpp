@@ -171,7 +171,8 @@ void UninstallerModel::uninstall() {
         std::int64_t removedApps = 0;
         if (app.isSystem()) {
             // The app first: while it is still installed, its data stays where it is.
-            const auto removed = services.removeSystemApp ? services.removeSystemApp(app) : Expected<void>(DomainError{oLoc("没有 PackageKit")});
+            const auto removed =
+                services.removeSystemApp ? services.removeSystemApp(app) : Expected<void>(DomainError{oLoc("没有 PackageKit")});
             if (!removed) return {{}, removed.error().localizedDescription};
             removedApps = 1;
         }

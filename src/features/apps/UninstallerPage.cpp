@@ -21,8 +21,8 @@
 #include "features/kit/TaskCompletionView.h"
 #include "features/model/PageContext.h"
 
-#include <QEvent>
 #include <QAction>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -124,10 +124,13 @@ protected:
 
 UninstallerPage::Confirmation UninstallerPage::confirmation(const UninstallerModel& m) {
     if (m.selected() && m.selected()->isSystem())
-        return {oLocF(QStringLiteral("确认卸载 %@？"), m.displayName()),
-                oLocF(QStringLiteral("卸载并移入废纸篓（%d 项）"), m.selectedCount()),
-                oLocF(QStringLiteral("将请系统删除 %@（可能需要管理员授权），成功后把已勾选的 %d 项关联文件移入废纸篓（%@），可在废纸篓中恢复。"),
-                      m.displayName(), m.selectedCount(), formattedBytes(m.selectedSize()))};
+        return {
+            oLocF(QStringLiteral("确认卸载 %@？"), m.displayName()),
+            oLocF(QStringLiteral("卸载并移入废纸篓（%d 项）"), m.selectedCount()),
+            oLocF(
+                QStringLiteral(
+                    "将请系统删除 %@（可能需要管理员授权），成功后把已勾选的 %d 项关联文件移入废纸篓（%@），可在废纸篓中恢复。"),
+                m.displayName(), m.selectedCount(), formattedBytes(m.selectedSize()))};
     return {
         oLocF(QStringLiteral("确认卸载 %@？"), m.displayName()),
         oLocF(QStringLiteral("卸载并移入废纸篓（%d 项）"), m.selectedCount()),

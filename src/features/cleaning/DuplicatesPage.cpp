@@ -18,7 +18,6 @@
 #include "features/model/PageContext.h"
 #include "infrastructure/OvraEnvironment.h"
 #include "infrastructure/scanning/DuplicatesScanner.h"
-
 #include "shared/XdgUserDirs.h"
 
 #include <QHBoxLayout>

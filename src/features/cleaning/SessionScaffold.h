@@ -89,7 +89,7 @@ private:
     QStackedLayout* stack_;
     QPointer<QWidget> current_;
     QPointer<OGhost> leavingPhase_;
-    int shownKind_ = -1; // the phase kind on screen
+    int shownKind_ = -1;        // the phase kind on screen
     bool currentDrawn_ = false; // the phase's view has been on screen
     QPointer<QWidget> results_; // kept while results or cleaning show
     QPointer<ResultListView> list_;

@@ -218,8 +218,7 @@ void SmartScanDashboard::undoLast() {
     // and totals reload.
     auto run = std::make_shared<const CleaningRun>(liveCleaningPorts(env_, nullptr));
     runInBackground(
-        this,
-        [run, report = reportOf(record), id = record.id](std::stop_token) { return run->undo(report, id); },
+        this, [run, report = reportOf(record), id = record.id](std::stop_token) { return run->undo(report, id); },
         [this](const UndoResult& result) {
             undoing_ = false;
             // The clean is back (or what failed is read again below): no longer offered.

@@ -1,9 +1,8 @@
 #include "features/files/ShredderModel.h"
 
-#include "features/kit/FileChooser.h"
-
 #include "common/Paths.h"
 #include "design/core/Localization.h"
+#include "features/kit/FileChooser.h"
 #include "features/model/AppEvents.h"
 #include "infrastructure/BackgroundCall.h"
 #include "infrastructure/OvraEnvironment.h"

@@ -61,7 +61,8 @@ QWidget* historyRow(const DiskBenchmarkResult& r, const std::string& currentDevi
     h->setContentsMargins(12, 8, 12, 8);
     h->setSpacing(12);
     h->addWidget(new SymbolView("internaldrive", 12, OColor::accentTeal), 0, Qt::AlignVCenter);
-    auto* device = new HwElidedLabel(q(bench::deviceText(r.device, currentDevice, *StringsBundle::builtIn())), OFont::captionEmphasis.font(), OColor::textPrimary, Qt::ElideMiddle);
+    auto* device = new HwElidedLabel(q(bench::deviceText(r.device, currentDevice, *StringsBundle::builtIn())),
+                                     OFont::captionEmphasis.font(), OColor::textPrimary, Qt::ElideMiddle);
     device->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     auto* texts = hwColumn({device, new HwLabel(q(bench::dateText(r.date)), OFont::caption.font(), OColor::textTertiary)}, 1);
     h->addWidget(texts, 1, Qt::AlignVCenter);
@@ -92,7 +93,8 @@ DiskBenchmarkPage::DiskBenchmarkPage(std::string device, std::shared_ptr<DiskBen
         // The sheet's own header: the disk tile, the title over the device, and the close button.
         setFixedSize(sheetSize);
         auto* title = new HwLabel(L("磁盘测速"), oHeadline().resolved(), OColor::textPrimary);
-        auto* deviceName = new HwElidedLabel(q(bench::deviceText(vm_->device(), vm_->device(), *StringsBundle::builtIn())), OFont::caption.font(), OColor::textSecondary, Qt::ElideMiddle);
+        auto* deviceName = new HwElidedLabel(q(bench::deviceText(vm_->device(), vm_->device(), *StringsBundle::builtIn())),
+                                             OFont::caption.font(), OColor::textSecondary, Qt::ElideMiddle);
         deviceName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         sheetDevice_ = deviceName;
         auto* closeGlyph = new SymbolView("xmark", 12, OColor::textSecondary);
@@ -115,7 +117,8 @@ DiskBenchmarkPage::DiskBenchmarkPage(std::string device, std::shared_ptr<DiskBen
         h->addWidget(close_, 0, Qt::AlignVCenter);
         stack->addWidget(headerRow);
     } else {
-        auto* header = new OHeaderBar(L("磁盘测速"), q(bench::deviceText(vm_->device(), vm_->device(), *StringsBundle::builtIn())));
+        auto* header =
+            new OHeaderBar(L("磁盘测速"), q(bench::deviceText(vm_->device(), vm_->device(), *StringsBundle::builtIn())));
         if (auto* subtitle = header->subtitleLabel()) subtitle->setWordWrap(false); // a device name stays on one line
         headerDevice_ = header->subtitleLabel();
         column->addWidget(header);

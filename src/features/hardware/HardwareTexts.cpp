@@ -82,9 +82,7 @@ std::string memorySpecText(const std::optional<HardwareProfile>& profile, const 
     return text;
 }
 
-std::string bootText(WallTime boot) {
-    return dateTimeText(boot, interfaceDateLocale());
-}
+std::string bootText(WallTime boot) { return dateTimeText(boot, interfaceDateLocale()); }
 
 std::vector<SpecItem> specItems(const SpecInputs& in) {
     std::vector<SpecItem> items;
@@ -251,7 +249,6 @@ std::string deviceText(std::string_view stored, std::string_view current, const 
     return oLoc(SystemDiskName::systemDisk);
 }
 
-
 std::string speedText(double mbps) { return OSpeedGauge::accessibilityValue(mbps).toStdString(); }
 
 double gaugeMax(const std::vector<DiskBenchmarkResult>& history, double readMBps, double writeMBps) {
@@ -282,9 +279,7 @@ std::string phaseText(DiskBenchmarkPhase::Kind kind) {
     return oLoc("就绪 · 测速约需 15 秒");
 }
 
-std::string dateText(WallTime date) {
-    return dateTimeText(date, interfaceDateLocale());
-}
+std::string dateText(WallTime date) { return dateTimeText(date, interfaceDateLocale()); }
 
 } // namespace bench
 

@@ -84,7 +84,7 @@ struct ThermalWord {
     friend bool operator==(const ThermalWord&, const ThermalWord&) = default;
 };
 ThermalWord thermalWord(std::optional<ThermalLevel> level); // "未知" when none
-ThermalWord thermalWord(int rawState);                     // values outside 0...3 read as unknown
+ThermalWord thermalWord(int rawState);                      // values outside 0...3 read as unknown
 
 // The memory pressure badge: 4 danger, 2 warning, anything else normal.
 Badge pressureBadge(std::optional<int> level); // "未知" when none

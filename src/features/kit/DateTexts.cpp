@@ -5,16 +5,15 @@
 
 #include <QLocale>
 
-#include <unicode/datefmt.h>
-#include <unicode/dtptngen.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/locid.h>
-#include <unicode/reldatefmt.h>
-#include <unicode/timezone.h>
-#include <unicode/unistr.h>
-
 #include <chrono>
 #include <memory>
+#include <unicode/datefmt.h>
+#include <unicode/dtptngen.h>
+#include <unicode/locid.h>
+#include <unicode/reldatefmt.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
 
 namespace ovra {
 
@@ -37,9 +36,12 @@ std::string relativeDateText(WallTime then, WallTime now, std::string_view local
         std::int64_t below, per;
         URelativeDateTimeUnit unit;
     };
-    static constexpr Band bands[] = {{60, 1, UDAT_REL_UNIT_SECOND},         {3600, 60, UDAT_REL_UNIT_MINUTE},
-                                     {86400, 3600, UDAT_REL_UNIT_HOUR},     {7 * 86400, 86400, UDAT_REL_UNIT_DAY},
-                                     {30 * 86400, 7 * 86400, UDAT_REL_UNIT_WEEK}, {365 * 86400, 30 * 86400, UDAT_REL_UNIT_MONTH}};
+    static constexpr Band bands[] = {{60, 1, UDAT_REL_UNIT_SECOND},
+                                     {3600, 60, UDAT_REL_UNIT_MINUTE},
+                                     {86400, 3600, UDAT_REL_UNIT_HOUR},
+                                     {7 * 86400, 86400, UDAT_REL_UNIT_DAY},
+                                     {30 * 86400, 7 * 86400, UDAT_REL_UNIT_WEEK},
+                                     {365 * 86400, 30 * 86400, UDAT_REL_UNIT_MONTH}};
     std::int64_t count = secs / (365 * 86400);
     URelativeDateTimeUnit unit = UDAT_REL_UNIT_YEAR;
     for (const Band& b : bands) {
@@ -69,8 +71,7 @@ std::string dateTimeText(WallTime date, std::string_view locale, std::string_vie
     std::unique_ptr<icu::DateFormat> format(
         icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort, loc));
     if (!format) return {};
-    if (!zone.empty())
-        format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(std::string(zone))));
+    if (!zone.empty()) format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(std::string(zone))));
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
     icu::UnicodeString out;
     format->format(static_cast<UDate>(ms), out, status);

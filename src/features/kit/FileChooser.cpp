@@ -58,7 +58,8 @@ std::vector<std::filesystem::path> FileChooser::filesAndFolders(QWidget* parent,
     return dialog.chosen();
 }
 
-std::optional<std::filesystem::path> FileChooser::folder(QWidget* parent, const QString& title, const std::filesystem::path& start) {
+std::optional<std::filesystem::path> FileChooser::folder(QWidget* parent, const QString& title,
+                                                         const std::filesystem::path& start) {
     FileChooser dialog(parent, title, start, Pick::folder);
     if (dialog.exec() != QDialog::Accepted || dialog.chosen().empty()) return std::nullopt;
     return dialog.chosen().front();

@@ -21,8 +21,7 @@ public:
     // Modal; empty when cancelled.
     static std::vector<std::filesystem::path> filesAndFolders(QWidget* parent, const QString& title,
                                                               const std::filesystem::path& start);
-    static std::optional<std::filesystem::path> folder(QWidget* parent, const QString& title,
-                                                       const std::filesystem::path& start);
+    static std::optional<std::filesystem::path> folder(QWidget* parent, const QString& title, const std::filesystem::path& start);
 
 public slots:
     // A folder among the selected rows is taken as chosen, not opened, when files and folders

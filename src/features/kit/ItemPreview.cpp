@@ -187,7 +187,8 @@ ItemPreview* ItemPreview::show(const std::filesystem::path& path, QWidget* ancho
 }
 
 QRect ItemPreview::placement(QSize wanted, const QRect& available, const QRect& over) {
-    if (available.isEmpty()) return QRect(over.isValid() ? over.center() - QPoint(wanted.width() / 2, wanted.height() / 2) : QPoint(), wanted);
+    if (available.isEmpty())
+        return QRect(over.isValid() ? over.center() - QPoint(wanted.width() / 2, wanted.height() / 2) : QPoint(), wanted);
     QRect room = available.adjusted(screenMargin, screenMargin + titleRoom, -screenMargin, -screenMargin);
     if (room.isEmpty()) room = available;
     QRect place(QPoint(0, 0), wanted.boundedTo(room.size()).expandedTo(QSize(1, 1)));

@@ -89,7 +89,7 @@ private:
     int holdAttempts_ = 0;
     bool holdingPointer_ = false, holdingKeys_ = false, filteringKeys_ = false;
     bool holdGivenUp_ = false; // every attempt to hold the pointer failed: the activation tells of a press elsewhere
-    bool activated_ = false; // the window manager gave the shown panel the activation
+    bool activated_ = false;   // the window manager gave the shown panel the activation
     QPointer<QWidget> panel_;
     QString shownId_;
     QString closedId_;

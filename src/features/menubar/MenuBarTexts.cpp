@@ -14,9 +14,7 @@ std::string roundedPercentValue(double percent) {
 
 std::string roundedPercent(double fraction) { return roundedPercentValue(oFinite(fraction) * 100); }
 
-std::string truncatedPercent(double fraction) {
-    return formatInt(truncatedWhole(oFinite(oFinite(fraction) * 100))) + "%";
-}
+std::string truncatedPercent(double fraction) { return formatInt(truncatedWhole(oFinite(oFinite(fraction) * 100))) + "%"; }
 
 std::string glyphDegrees(std::optional<double> celsius) {
     if (!celsius || !std::isfinite(*celsius) || *celsius <= 0) return "—°";

@@ -84,7 +84,7 @@ struct ThermalChip {
     ODynColor color;
 };
 ThermalChip thermalChip(std::optional<ThermalLevel> level); // "未知" when none
-ODynColor temperatureColor(double celsius); // 85 danger, 70 warning, else primary text
+ODynColor temperatureColor(double celsius);                 // 85 danger, 70 warning, else primary text
 double sensorBarFraction(double celsius);
 std::string sensorDisplayName(const std::string& name);
 std::vector<TempReading> sortedSensors(const std::vector<TempReading>& readings);

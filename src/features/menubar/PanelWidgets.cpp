@@ -68,8 +68,8 @@ void PanelLabel::paintEvent(QPaintEvent*) {
     p.drawText(rect(), static_cast<int>(options_.align), shown);
 }
 
-RollingFigure::RollingFigure(const PanelMotion* motion, std::string key, const QString& text, const QFont& font,
-                             ODynColor color, QWidget* parent)
+RollingFigure::RollingFigure(const PanelMotion* motion, std::string key, const QString& text, const QFont& font, ODynColor color,
+                             QWidget* parent)
     : QWidget(parent), motion_(motion), key_(std::move(key)), text_(text), font_(font), color_(color) {
     setAccessibleName(text);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

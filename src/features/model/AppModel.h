@@ -68,13 +68,13 @@ public:
     static constexpr OAnimation onboardingExitSpring = OAnimation::spring(0.45, 0.85);
 
     struct Dependencies {
-        QStringList arguments;                    // the process arguments (switches)
-        std::shared_ptr<MonitorSources> monitor;  // empty: the machine's
-        DetailRunner runDetail;                   // empty: a serial queue of the model's own
-        SampleRunner runSample;                   // empty: a sampling lane of the model's own
-        std::function<Clock::time_point()> clock; // empty: the steady clock
-        std::function<double()> wallClock;        // seconds since 1970; empty: the system clock
-        std::function<bool()> fullDiskAccess;     // empty: the environment's permission probe
+        QStringList arguments;                            // the process arguments (switches)
+        std::shared_ptr<MonitorSources> monitor;          // empty: the machine's
+        DetailRunner runDetail;                           // empty: a serial queue of the model's own
+        SampleRunner runSample;                           // empty: a sampling lane of the model's own
+        std::function<Clock::time_point()> clock;         // empty: the steady clock
+        std::function<double()> wallClock;                // seconds since 1970; empty: the system clock
+        std::function<bool()> fullDiskAccess;             // empty: the environment's permission probe
         std::function<void()> openFullDiskAccessSettings; // empty: the environment's permissions
         // What the cleaning sessions are built over; empty: the live services of the
         // environment (the permission probe above included).

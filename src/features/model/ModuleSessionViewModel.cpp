@@ -240,7 +240,8 @@ void ModuleSessionViewModel::setGroup(const std::string& groupID, bool selected)
 std::optional<Uuid> ModuleSessionViewModel::keptItem(const std::string& groupID) const { return kept_.of(groupID); }
 
 ModuleSessionViewModel::GroupCheck ModuleSessionViewModel::groupCheck(const ScanResultGroup& group) const {
-    const auto selected = std::count_if(group.items.begin(), group.items.end(), [](const CleanableItem& i) { return i.isSelected; });
+    const auto selected =
+        std::count_if(group.items.begin(), group.items.end(), [](const CleanableItem& i) { return i.isSelected; });
     if (selected == 0) return GroupCheck::none;
     if (keepsOneCopy_) return GroupCheck::mixed;
     return groupSelectionState(group) ? GroupCheck::all : GroupCheck::none;

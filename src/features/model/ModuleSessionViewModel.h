@@ -184,7 +184,7 @@ private:
     std::optional<Uuid> lastHistoryID_;
     bool keepsOneCopy_ = false;
     KeptCopies kept_;
-    std::unordered_map<Uuid, ItemIdentity> identities_;     // the copies as the scan saw them
+    std::unordered_map<Uuid, ItemIdentity> identities_; // the copies as the scan saw them
 
     // Each scan and clean is one run; progress of any other run than the current is dropped.
     std::uint64_t run_ = 0;

@@ -64,7 +64,8 @@ OverviewData overviewData(const EngineState& e, const std::optional<MachineInfo>
     d.columns.push_back({L("负载"), e.snapshot ? q(formatFixed(oFinite(e.snapshot->load1), 2)) : kDash});
     d.columns.push_back({L("核心"), info ? QString::number(info->cores) : kDash});
     // The uptime of the latest sample: it follows the clock.
-    d.columns.push_back({L("已运行"), e.snapshot && e.snapshot->uptime ? q(LiveMetricsSampler::formatUptime(*e.snapshot->uptime)) : kDash});
+    d.columns.push_back(
+        {L("已运行"), e.snapshot && e.snapshot->uptime ? q(LiveMetricsSampler::formatUptime(*e.snapshot->uptime)) : kDash});
 
     const auto& s = e.snapshot;
     const double cpu = s ? oUnit(s->cpuUsage) : 0.0;

@@ -4,8 +4,8 @@
 #include "design/OAccessible.h"
 #include "design/OColor.h"
 #include "design/OFinite.h"
-#include "design/OFrameClock.h"
 #include "design/OFont.h"
+#include "design/OFrameClock.h"
 #include "design/OMiniRing.h"
 #include "design/OPaint.h"
 #include "design/OSymbol.h"
@@ -66,7 +66,8 @@ constexpr OAnimation kCoreLoadCurve = OAnimation::easeOut(0.35);
 // ---- Bars ------------------------------------------------------------------------------------
 
 CoreBarsView::CoreBarsView(QWidget* parent)
-    : QWidget(parent), motion_(kCoreLoadCurve),
+    : QWidget(parent),
+      motion_(kCoreLoadCurve),
       ticker_(new OTicker(this, [this] { return motion_.animating(OFrameClock::now()); })) {
     setFixedHeight(height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -109,7 +110,8 @@ void CoreBarsView::paintEvent(QPaintEvent*) {
 // ---- Rings -----------------------------------------------------------------------------------
 
 CoreRingsView::CoreRingsView(QWidget* parent)
-    : QWidget(parent), motion_(kCoreLoadCurve),
+    : QWidget(parent),
+      motion_(kCoreLoadCurve),
       ticker_(new OTicker(this, [this] { return motion_.animating(OFrameClock::now()); })) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // One element for assistive technology: the name and the mean load, not every ring.

@@ -12,17 +12,17 @@
 #include "design/core/Localization.h"
 #include "features/kit/FeatureLabel.h"
 #include "features/kit/ShadowRoom.h"
-#include "features/monitor/MonitorCards.h"
-#include "features/monitor/MonitorPanels.h"
-#include "features/monitor/MonitorViewModel.h"
 #include "features/monitor/AdaptiveGridLayout.h"
 #include "features/monitor/LiveRing.h"
 #include "features/monitor/MonitorCard.h"
+#include "features/monitor/MonitorCards.h"
 #include "features/monitor/MonitorChart.h"
-#include "features/monitor/RowsView.h"
-#include "features/monitor/Segmented.h"
+#include "features/monitor/MonitorPanels.h"
+#include "features/monitor/MonitorViewModel.h"
 #include "features/monitor/NetworkCards.h"
 #include "features/monitor/NetworkViewModel.h"
+#include "features/monitor/RowsView.h"
+#include "features/monitor/Segmented.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -40,8 +40,8 @@ std::vector<NetRowData> wifiRows(const WiFiInfo& w) {
     }
     if (w.channel) rows.push_back({NetRowData::Kind::text, L("信道"), q(formatInt(*w.channel))});
     if (w.txRate)
-        rows.push_back({NetRowData::Kind::text, L("速率"),
-                        q(formatInt(truncatedWhole(oFinite(*w.txRate)))) + QStringLiteral(" Mbps")});
+        rows.push_back(
+            {NetRowData::Kind::text, L("速率"), q(formatInt(truncatedWhole(oFinite(*w.txRate)))) + QStringLiteral(" Mbps")});
     if (w.security) rows.push_back({NetRowData::Kind::text, L("加密"), q(*w.security)});
     return rows;
 }

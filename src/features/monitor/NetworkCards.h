@@ -38,7 +38,7 @@ struct NetworkPageData {
     QString down, up;
     std::optional<std::vector<NetRowData>> wifi; // absent: no Wi-Fi card
     std::vector<NetRowData> connectivity;
-    bool offerPublicIPRetry = false; // the lookup failed: a retry button under the rows
+    bool offerPublicIPRetry = false;            // the lookup failed: a retry button under the rows
     std::vector<InterfaceEntryData> interfaces; // empty: "正在读取…"
 };
 

@@ -85,7 +85,7 @@ private:
         auto* body = stackWidget(Qt::Vertical, 8);
         auto* column = static_cast<QBoxLayout*>(body->layout());
         addRowContent(*body, rowContent("bell.badge", {OColor::warning, OColor::accentPink}, q(oLoc("阈值告警")),
-                                     q(oLoc("指标持续越过阈值时发系统通知")), nullptr));
+                                        q(oLoc("指标持续越过阈值时发系统通知")), nullptr));
         column->addWidget(new ODivider({.padding = 2, .color = OColor::border}));
         for (const AlertRule& rule : rules()) column->addWidget(makeRow(rule));
         setContent(body);

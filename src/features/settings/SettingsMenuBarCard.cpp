@@ -89,7 +89,7 @@ QWidget* SettingsPage::buildMenuBarCard() {
     auto* body = stackWidget(Qt::Vertical, 8);
     auto* column = static_cast<QBoxLayout*>(body->layout());
     addRowContent(*body, rowContent("menubar.rectangle", OColor::metricCPU(), L("托盘状态项"),
-                                 L("选择常驻托盘显示哪些实时监控（可多选）"), nullptr));
+                                    L("选择常驻托盘显示哪些实时监控（可多选）"), nullptr));
     column->addWidget(new ODivider({.padding = 2, .color = OColor::border}));
     auto* explain = new FeatureLabel(
         L("每项都能单独切换显示方式——直接点选下方图形（图标+数值 / 仅数值 / 迷你折线 / 可视化），挑一个最顺眼的。"),
@@ -245,8 +245,8 @@ QWidget* SettingsPage::buildThemeCard() {
     AppModel* app = context_.app;
     const auto build = [card, app] {
         auto* body = stackWidget(Qt::Vertical, 12);
-        addRowContent(*body,
-            rowContent("paintpalette.fill", OColor::brandGradientColors(), L("主题"), L("换一套配色，全局即时生效"), nullptr));
+        addRowContent(*body, rowContent("paintpalette.fill", OColor::brandGradientColors(), L("主题"),
+                                        L("换一套配色，全局即时生效"), nullptr));
         // The swatches wrap onto a second row where the card is too narrow for all of them.
         // Each swatch's cell leaves room around its tile for the hover growth and shadow.
         auto* strip = new TileFlow(ThemeSwatch::cell, 0, 2);

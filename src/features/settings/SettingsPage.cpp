@@ -16,12 +16,12 @@
 #include "domain/CleaningEngine.h"
 #include "features/kit/DateTexts.h"
 #include "features/kit/FeatureLabel.h"
-#include "features/model/LiveCleaningPorts.h"
 #include "features/kit/NoticeDialog.h"
 #include "features/kit/ShadowRoom.h"
 #include "features/model/AppEvents.h"
 #include "features/model/AppModel.h"
 #include "features/model/HistoryTitle.h"
+#include "features/model/LiveCleaningPorts.h"
 #include "features/model/UndoOutcomeText.h"
 #include "features/settings/SettingsWidgets.h"
 #include "features/shell/AppearanceToggle.h"
@@ -180,7 +180,8 @@ std::optional<QUrl> SettingsPage::siteAddress(const PlistValue& info, const char
     if (!site || !site->string()) return std::nullopt;
     QUrl url(q(*site->string()).trimmed());
     // Only a web address opens; the page path replaces whatever path the setting named.
-    if (!url.isValid() || url.host().isEmpty() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
+    if (!url.isValid() || url.host().isEmpty() ||
+        (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
         return std::nullopt;
     url.setPath(QString::fromLatin1(path));
     url.setQuery(QString());
@@ -237,8 +238,7 @@ void SettingsPage::undoRecord(const CleaningRecord& record) {
     // The run announces the undo: sessions drop what came back, this page reloads again.
     auto run = std::make_shared<const CleaningRun>(liveCleaningPorts(context_.env, nullptr));
     runInBackground(
-        this,
-        [run, report = reportOf(record), id = record.id](std::stop_token) { return run->undo(report, id); },
+        this, [run, report = reportOf(record), id = record.id](std::stop_token) { return run->undo(report, id); },
         [this](const UndoResult& result) {
             undoingID_.reset();
             reloadHistory();

@@ -21,9 +21,7 @@ StylePreviewPainter& installed() {
     return painter;
 }
 
-QFont valueFont(double size) {
-    return OFontToken{std::max(1.0, std::floor(size + 0.5)), QFont::DemiBold}.font();
-}
+QFont valueFont(double size) { return OFontToken{std::max(1.0, std::floor(size + 0.5)), QFont::DemiBold}.font(); }
 
 const QString kValue = QStringLiteral("42%");
 

@@ -51,7 +51,8 @@ DetailView::DetailView(AppModel& model, QWidget* parent)
     connect(release_, &QTimer::timeout, this, [this] {
         OBlur::clearCache();
         // The trim walks the whole heap: a worker does it, the window goes on.
-        runInBackground(this, [](std::stop_token) { returnFreedMemory(); }, [] {});
+        runInBackground(
+            this, [](std::stop_token) { returnFreedMemory(); }, [] {});
     });
     connect(&model_, &AppModel::selectionChanged, this, [this] { showSelection(false, true); });
     // The disk benchmark page names its disk by the volumes: a model read after it opened
@@ -115,7 +116,8 @@ void DetailView::showSelection(bool force, bool animate) {
     // a snapshot would only hold up the change.
     const bool fade = animate && page_ && animating();
     if (page_) {
-        if (fade && pageDrawn_) leavingPage_ = new OGhost(leavingSnapshot(), holder_->geometry(), OMotion::crossfade, {0, pageTravel}, slot_);
+        if (fade && pageDrawn_)
+            leavingPage_ = new OGhost(leavingSnapshot(), holder_->geometry(), OMotion::crossfade, {0, pageTravel}, slot_);
         holder_->layout()->removeWidget(page_);
         delete page_.data();
         release_->start();

@@ -78,7 +78,7 @@ private:
     QPointer<OGhost> leavingPage_;
     QPointer<OGhost> leavingBanner_;
     QPointer<QWidget> page_;
-    bool pageDrawn_ = false; // the page has been on screen
+    bool pageDrawn_ = false;                          // the page has been on screen
     std::optional<std::optional<ModuleID>> identity_; // the selection the page was built for
     PageRoute route_;
     AppBackground::Cache background_;

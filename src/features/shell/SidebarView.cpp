@@ -233,7 +233,8 @@ bool SidebarView::eventFilter(QObject* watched, QEvent* event) {
         if (SidebarTile* selected = selection ? tile(*selection) : nullptr;
             selected && resize->size().height() < resize->oldSize().height()) {
             const QRect row(selected->mapTo(scroll_->viewport(), QPoint(0, 0)), selected->size());
-            revealPending_ = row.top() >= 0 && row.bottom() < resize->oldSize().height() && row.bottom() >= resize->size().height();
+            revealPending_ =
+                row.top() >= 0 && row.bottom() < resize->oldSize().height() && row.bottom() >= resize->size().height();
         }
     }
     // After the scroll area has taken the new sizes into its scroll range.

@@ -70,8 +70,7 @@ CentreFigures centreFigures(const QPointF& c, double h, const SunburstPaintState
     const DiskNode* shown = s.hovered ? s.hovered : s.node;
     if (s.backMode || !shown) return f;
     std::optional<long long> share;
-    if (s.hovered && s.node && s.hovered != s.node && s.node->size > 0)
-        share = sharePercent(s.hovered->size, s.node->size);
+    if (s.hovered && s.node && s.hovered != s.node && s.node->size > 0) share = sharePercent(s.hovered->size, s.node->size);
     f.shown = true;
     f.size = bytesText(shown->size);
     if (share) f.share = percentText(*share);

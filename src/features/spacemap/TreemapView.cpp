@@ -1,7 +1,7 @@
 #include "features/spacemap/TreemapView.h"
 
-#include "design/OAccessible.h"
 #include "design/AppAppearance.h"
+#include "design/OAccessible.h"
 #include "design/OColor.h"
 #include "design/OFont.h"
 #include "design/core/Localization.h"

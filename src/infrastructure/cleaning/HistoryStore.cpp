@@ -2,15 +2,15 @@
 
 #include "common/AtomicFile.h"
 #include "common/DamagedFile.h"
-#include "common/StoredDate.h"
 #include "common/Format.h"
 #include "common/OvraLog.h"
+#include "common/StoredDate.h"
 #include "platform/files/FileStatus.h"
 #include "platform/settings/AppPaths.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -79,7 +79,6 @@ CleaningRecord decode(const json& j) {
     if (auto it = j.find("partlyUndone"); it != j.end() && it->is_boolean()) r.partlyUndone = it->get<bool>();
     return r;
 }
-
 
 } // namespace
 

@@ -2,9 +2,9 @@
 
 #include "common/AtomicFile.h"
 #include "common/DamagedFile.h"
-#include "common/StoredDate.h"
 #include "common/Format.h"
 #include "common/OvraLog.h"
+#include "common/StoredDate.h"
 
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -60,7 +60,8 @@ std::vector<DiskBenchmarkResult> DiskBenchmarkHistoryStore::load(FileState& stat
         return {};
     }
     if (file.state == StoreFile::State::tooLarge)
-        OvraLog::history().error("%{public}s is larger than %{public}s bytes; not read", {file_.string(), formatInt(static_cast<std::int64_t>(bounds.fileBytes))});
+        OvraLog::history().error("%{public}s is larger than %{public}s bytes; not read",
+                                 {file_.string(), formatInt(static_cast<std::int64_t>(bounds.fileBytes))});
     const auto elements = file.state == StoreFile::State::read ? splitStoreRecords(file.text, bounds) : std::nullopt;
     if (!elements) {
         state = FileState::corrupt;

@@ -221,7 +221,7 @@ NVMeInfo HardwareProfileService::nvmeInfo(const nlohmann::json& digest) {
 }
 
 std::string HardwareProfileService::internalDiskModel(const std::optional<BlockDisk>& disk,
-                                                     const std::optional<std::string>& nvmeModel) {
+                                                      const std::optional<std::string>& nvmeModel) {
     if (disk && disk->model) return *disk->model;
     if (nvmeModel && !nvmeModel->empty()) return *nvmeModel;
     if (disk && disk->rotational == true) return std::string(SystemDiskName::hardDisk);

@@ -55,7 +55,8 @@ std::vector<FigureLine> figureReport(const FigureReportOptions& options) {
     out.push_back({"memory", "swap.total", static_cast<double>(s.swapTotal), {}});
     out.push_back({"memory", "swap.used", static_cast<double>(s.swapUsed), {}});
     // vmstat -s: "pages swapped in", "pages swapped out".
-    out.push_back({"paging", "pswpin", s.pageIns ? std::optional<double>(static_cast<double>(*s.pageIns) / page) : std::nullopt, {}});
+    out.push_back(
+        {"paging", "pswpin", s.pageIns ? std::optional<double>(static_cast<double>(*s.pageIns) / page) : std::nullopt, {}});
     out.push_back(
         {"paging", "pswpout", s.pageOuts ? std::optional<double>(static_cast<double>(*s.pageOuts) / page) : std::nullopt, {}});
     out.push_back({"memory", "pressure", s.memoryPressure ? std::optional<double>(*s.memoryPressure) : std::nullopt,
@@ -86,9 +87,10 @@ std::string formatFigureReport(const std::vector<FigureLine>& lines) {
     std::string out;
     for (const auto& l : lines) {
         std::string value = "—";
-        if (l.value) value = *l.value == static_cast<double>(static_cast<std::int64_t>(*l.value)) && std::abs(*l.value) < 9e15
-                                 ? formatInt(static_cast<std::int64_t>(*l.value))
-                                 : formatFixed(*l.value, 3);
+        if (l.value)
+            value = *l.value == static_cast<double>(static_cast<std::int64_t>(*l.value)) && std::abs(*l.value) < 9e15
+                        ? formatInt(static_cast<std::int64_t>(*l.value))
+                        : formatFixed(*l.value, 3);
         out += l.section + "\t" + l.name + "\t" + value + (l.text.empty() ? "" : "\t" + l.text) + "\n";
     }
     return out;

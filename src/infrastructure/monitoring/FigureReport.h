@@ -11,8 +11,8 @@
 namespace ovra {
 
 struct FigureLine {
-    std::string section; // "memory", "paging", "network", "hwmon", "disk"
-    std::string name;    // "available", "pswpout", "eth0.rx", "coretemp Package id 0", "sda.rotational"
+    std::string section;         // "memory", "paging", "network", "hwmon", "disk"
+    std::string name;            // "available", "pswpout", "eth0.rx", "coretemp Package id 0", "sda.rotational"
     std::optional<double> value; // none: Ovra shows the figure as unknown
     std::string text;            // a text figure (a disk's model and kind), else empty
 };

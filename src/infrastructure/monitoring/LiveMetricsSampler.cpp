@@ -82,7 +82,7 @@ LiveMetricsSampler::LiveMetricsSampler(Options options)
 SystemSnapshot LiveMetricsSampler::sample(Clock::duration recentEnough) { return reading(recentEnough).snapshot; }
 
 LiveMetricsSampler::Reading LiveMetricsSampler::reading(Clock::duration recentEnough,
-                                                       std::optional<Clock::time_point> newerThan) {
+                                                        std::optional<Clock::time_point> newerThan) {
     const auto asked = options_.clock();
     const auto recent = [&]() -> std::optional<Reading> {
         std::lock_guard last(lastLock_);

@@ -154,8 +154,10 @@ void MetricsHistoryStore::load(double now) {
         OvraLog::history().error("指标历史跳过 %d 条无效记录", {static_cast<std::int64_t>(unreadable + ahead)});
     // A point beyond the bounds or one that could not be read was not written here: the next
     // write would lose it, so the file keeps it, set aside.
-    if (refused) setAside("holds records beyond the bounds");
-    else if (unreadable) setAside("holds records that cannot be read");
+    if (refused)
+        setAside("holds records beyond the bounds");
+    else if (unreadable)
+        setAside("holds records that cannot be read");
 }
 
 void MetricsHistoryStore::record(const MetricsHistoryPoint& point, double now) {

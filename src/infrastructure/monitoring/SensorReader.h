@@ -16,8 +16,8 @@ namespace ovra {
 
 struct TempReading {
     enum class Category { cpu, gpu, ssd, battery, ambient, other };
-    std::string id;   // the sensor's raw name
-    std::string name; // the name to show
+    std::string id;     // the sensor's raw name
+    std::string name;   // the name to show
     double celsius = 0; // not finite when the sensor gave no usable value
     Category category = Category::other;
 

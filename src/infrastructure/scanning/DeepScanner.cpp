@@ -86,8 +86,8 @@ Expected<ScanResult> DeepScanner::scan(const ProgressCallback& progress, std::st
                     installers.emplace_back(Uuid::random(), e.url, name, e.url.native(), size, SafetyLevel::caution, false, false,
                                             std::string("光盘映像 · 常被有意保留，确认不再需要再删"));
                 else if (appImage)
-                    installers.emplace_back(Uuid::random(), e.url, name, e.url.native(), size, SafetyLevel::caution, choose, false,
-                                            std::string("AppImage 应用本身 · 确认不再使用再删"));
+                    installers.emplace_back(Uuid::random(), e.url, name, e.url.native(), size, SafetyLevel::caution, choose,
+                                            false, std::string("AppImage 应用本身 · 确认不再使用再删"));
                 else
                     installers.emplace_back(Uuid::random(), e.url, name, e.url.native(), size,
                                             old ? SafetyLevel::safe : SafetyLevel::caution, choose, false,
@@ -102,8 +102,7 @@ Expected<ScanResult> DeepScanner::scan(const ProgressCallback& progress, std::st
                 if (ageOf(e.modificationDate) <= partialAgeLimit) return true;
                 const std::int64_t size = std::max<std::int64_t>(1, fs_->allocatedSize(e.url));
                 partials.emplace_back(Uuid::random(), e.url, name, e.url.native(), size, SafetyLevel::safe,
-                                      !safety_->isInContentFolderWalked(e.url, folders), false,
-                                      std::string("中断的下载残块"));
+                                      !safety_->isInContentFolderWalked(e.url, folders), false, std::string("中断的下载残块"));
                 found += size;
                 report(name);
             }

@@ -68,7 +68,8 @@ ScanResult scanDefinitions(const std::vector<CleanupDefinition>& definitions, co
                 if (!safety.verify(url, DeleteIntent::trash).isAllowed()) continue;
                 // Only where junk lives, whatever the rule says.
                 if (safety.originDenyReason(url, origin)) {
-                    OvraLog::scan().error("清理规则的匹配项不在允许的位置，已跳过 %{public}s: %{public}s", {definition.id, url.string()});
+                    OvraLog::scan().error("清理规则的匹配项不在允许的位置，已跳过 %{public}s: %{public}s",
+                                          {definition.id, url.string()});
                     continue;
                 }
                 const std::int64_t size = fs.allocatedSize(url);

@@ -37,8 +37,8 @@ using Lanes = std::uint32_t __attribute__((vector_size(4 * width)));
 // and its partner y (the row with bit k set), `low` takes the words whose column has bit k clear
 // from x and the partner's words from y; `high` the rest.
 static_assert(width == 16, "the shuffles below name sixteen words");
-#define OVRA_LOW(c) (((c) & s) == 0 ? (c) : 16 + (c) - s)
-#define OVRA_HIGH(c) (((c) & s) == 0 ? (c) + s : 16 + (c))
+#define OVRA_LOW(c) (((c)&s) == 0 ? (c) : 16 + (c)-s)
+#define OVRA_HIGH(c) (((c)&s) == 0 ? (c) + s : 16 + (c))
 #define OVRA_SIXTEEN(f) f(0), f(1), f(2), f(3), f(4), f(5), f(6), f(7), f(8), f(9), f(10), f(11), f(12), f(13), f(14), f(15)
 template <int k>
 [[gnu::always_inline]] inline void transposeStep(Lanes* w) {

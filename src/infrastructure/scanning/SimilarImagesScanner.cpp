@@ -127,8 +127,7 @@ ScanResult SimilarImagesScanner::scan(const ProgressCallback& progress, std::sto
 
     std::vector<Picture> pictures;
     for (std::size_t i = 0; i < candidates.size(); ++i)
-        if (prints[i])
-            pictures.push_back({candidates[i].url, candidates[i].size, *prints[i], candidates[i].modified});
+        if (prints[i]) pictures.push_back({candidates[i].url, candidates[i].size, *prints[i], candidates[i].modified});
 
     // Stage 3: sets in which every picture matches every other (never chains of pairs, which
     // would join pictures that only resemble a common third). Two pictures match when their

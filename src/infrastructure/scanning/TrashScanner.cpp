@@ -62,7 +62,9 @@ std::string TrashScanner::deletionDateText(const std::string& deletionDate, std:
     if (minute.empty()) return {};
     const QDateTime when = QDateTime::fromString(QString::fromStdString(minute), QStringLiteral("yyyy-MM-dd HH:mm"));
     if (!when.isValid()) return minute;
-    return QLocale(QString::fromUtf8(locale.data(), static_cast<qsizetype>(locale.size()))).toString(when, QLocale::ShortFormat).toStdString();
+    return QLocale(QString::fromUtf8(locale.data(), static_cast<qsizetype>(locale.size())))
+        .toString(when, QLocale::ShortFormat)
+        .toStdString();
 }
 
 Expected<ScanResult> TrashScanner::scan(const ProgressCallback& progress, std::stop_token stop) {
@@ -83,7 +85,8 @@ Expected<ScanResult> TrashScanner::scan(const ProgressCallback& progress, std::s
                     const auto origin = standardized(info->path.is_absolute() ? info->path : topOf(location) / info->path);
                     if (!lastComponent(origin).empty()) name = lastComponent(origin);
                     detail = tildeAbbreviated(origin.parent_path(), home_);
-                    if (const auto when = deletionDateText(info->deletionDate, dateLocale); !when.empty()) detail += " · " + oLocF("删除于 %@", {when});
+                    if (const auto when = deletionDateText(info->deletionDate, dateLocale); !when.empty())
+                        detail += " · " + oLocF("删除于 %@", {when});
                 }
             items.emplace_back(Uuid::random(), url, std::move(name), std::move(detail), size, SafetyLevel::safe);
             total += size;

@@ -82,8 +82,7 @@ std::pair<std::int64_t, std::vector<std::string>> HelperProxy::removeProtectedPa
     // JSON carries only UTF-8, and the daemon takes no path longer than PATH_MAX: such a path
     // is reported as not removed without being sent in a lossy or refused form.
     std::vector<std::string> sendable, unsendable;
-    for (const auto& p : paths)
-        (isValidUtf8(p) && p.size() <= HelperProtocol::maxPathBytes ? sendable : unsendable).push_back(p);
+    for (const auto& p : paths) (isValidUtf8(p) && p.size() <= HelperProtocol::maxPathBytes ? sendable : unsendable).push_back(p);
     std::int64_t freed = 0;
     std::vector<std::string> failed;
     // One request per batch the daemon takes; a batch whose encoding is still too large (paths
@@ -105,7 +104,8 @@ std::pair<std::int64_t, std::vector<std::string>> HelperProxy::removeProtectedPa
     };
     for (std::size_t from = 0; from < sendable.size(); from += HelperProtocol::maxRequestPaths) {
         const auto first = sendable.begin() + static_cast<std::ptrdiff_t>(from);
-        const auto last = sendable.begin() + static_cast<std::ptrdiff_t>(std::min(sendable.size(), from + HelperProtocol::maxRequestPaths));
+        const auto last =
+            sendable.begin() + static_cast<std::ptrdiff_t>(std::min(sendable.size(), from + HelperProtocol::maxRequestPaths));
         if (send({first, last})) continue;
         for (auto it = first; it != last; ++it) send({*it});
     }

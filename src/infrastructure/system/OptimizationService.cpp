@@ -108,7 +108,7 @@ bool carriesInOrder(const std::vector<std::string>& arguments, const std::vector
 } // namespace
 
 OptimizationService::Sources OptimizationService::defaultSources(const std::filesystem::path& home,
-                                                                const std::filesystem::path& systemRoot) {
+                                                                 const std::filesystem::path& systemRoot) {
     Sources sources;
     const auto config = configHome(home);
     // The system's folders below `systemRoot`; the user's where the desktop names them.

@@ -41,8 +41,8 @@ std::vector<InstalledApp> SystemApps::list() const {
         if (!entry || !entry->isUserApplication(desktops)) continue;
         const std::string plain = entry->value("Name").empty() ? entry->id : entry->value("Name");
         const std::string name = entry->localizedValue("Name", locale);
-        apps.push_back({file.string(), name.empty() ? plain : name, entry->id, file, 0, InstalledApp::Origin::systemPackage, {},
-                        plain});
+        apps.push_back(
+            {file.string(), name.empty() ? plain : name, entry->id, file, 0, InstalledApp::Origin::systemPackage, {}, plain});
     }
     const fs::path exports = roots_.flatpak / "exports/share/applications";
     for (const auto& folder : sortedChildren(roots_.flatpak / "app")) {

@@ -25,7 +25,7 @@ public:
     struct Roots {
         std::filesystem::path applications = "/usr/share/applications";
         std::filesystem::path flatpak = "/var/lib/flatpak"; // the system installation
-        std::filesystem::path packages = "/"; // the root whose dpkg database records the packages
+        std::filesystem::path packages = "/";               // the root whose dpkg database records the packages
         // The same folders below another root ("/" gives the defaults).
         static Roots under(const std::filesystem::path& root);
     };

@@ -50,7 +50,7 @@ bool runsFlatpak(const DesktopEntry& desktop, const std::string& id) {
 // Programs that start whatever their arguments say: an entry starting one of them starts no
 // app of its own.
 bool isGenericStarter(const std::string& program) {
-    static const std::set<std::string> starters{"sh",   "bash", "dash",    "zsh",  "env",    "flatpak", "snap",
+    static const std::set<std::string> starters{"sh",   "bash", "dash",    "zsh",    "env",      "flatpak",   "snap",
                                                 "perl", "java", "python3", "python", "xdg-open", "gtk-launch"};
     return starters.count(fs::path(program).filename().string()) > 0;
 }
@@ -103,8 +103,9 @@ bool UninstallerService::nameMatchesIdentifier(const std::string& fileName, cons
     if (fileName == bundleID) return true;
     if (bundleID.find('.') == std::string::npos) return false;
     // The suffixes of the files apps keep beside their folders.
-    static const std::set<std::string> suffixes{"plist", "savedState", "desktop", "service", "timer", "socket", "json",
-                                                "conf", "ini", "cfg", "xml", "log", "db", "sqlite", "binarycookies"};
+    static const std::set<std::string> suffixes{"plist",  "savedState", "desktop", "service", "timer",
+                                                "socket", "json",       "conf",    "ini",     "cfg",
+                                                "xml",    "log",        "db",      "sqlite",  "binarycookies"};
     for (std::size_t at = fileName.find(bundleID); at != std::string::npos; at = fileName.find(bundleID, at + 1)) {
         // Before: nothing, or one word without dots and a dot.
         if (at > 0 && (fileName[at - 1] != '.' || at == 1 || fileName.find('.') != at - 1)) continue;
@@ -156,7 +157,8 @@ std::vector<InstalledApp> UninstallerService::listApps() const {
         const std::string plain = desktop->value("Name").empty() ? desktop->id : desktop->value("Name");
         const std::string name = desktop->localizedValue("Name", locale);
         // The launcher of an AppImage listed above is part of that app, which takes its name.
-        const auto image = std::find_if(apps.begin(), apps.end(), [&](const InstalledApp& a) { return launches(*desktop, a.url); });
+        const auto image =
+            std::find_if(apps.begin(), apps.end(), [&](const InstalledApp& a) { return launches(*desktop, a.url); });
         if (image != apps.end()) {
             if (!name.empty() && image->name == image->url.stem().string()) {
                 image->name = name;
@@ -316,7 +318,8 @@ std::vector<CleanableItem> UninstallerService::uninstallTargets(const InstalledA
         if (!packageProgram.empty() && entry.program() == packageProgram) return Starts::byCommand;
         return Starts::no;
     };
-    const auto autostart = roots_.configHome.empty() ? std::vector<fs::path>{} : fs_->contentsOfDirectory(roots_.configHome / "autostart");
+    const auto autostart =
+        roots_.configHome.empty() ? std::vector<fs::path>{} : fs_->contentsOfDirectory(roots_.configHome / "autostart");
     for (const auto& entry : autostart) {
         const auto desktop = hasExtension(entry, ".desktop") ? readDesktopEntry(entry) : std::nullopt;
         if (!desktop) continue;

@@ -50,9 +50,7 @@ PlistValue dictionary(const std::optional<std::string>& feed, const std::optiona
 
 } // namespace
 
-PlistValue AppBundleInfo::compiled() {
-    return dictionary(std::string(OVRA_UPDATE_FEED_URL), std::string(OVRA_WEBSITE_URL));
-}
+PlistValue AppBundleInfo::compiled() { return dictionary(std::string(OVRA_UPDATE_FEED_URL), std::string(OVRA_WEBSITE_URL)); }
 
 PlistValue AppBundleInfo::load(const std::filesystem::path& configFile) {
     Settings settings = settingsOf(configFile);

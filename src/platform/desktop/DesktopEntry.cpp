@@ -45,7 +45,7 @@ std::string DesktopEntry::localizedValue(const std::string& key, std::string_vie
     std::vector<std::string> tried;
     if (!lang.empty() && lang != "C" && lang != "POSIX") {
         const std::string l(lang), c = country.empty() ? std::string() : "_" + std::string(country),
-                                    m = modifier.empty() ? std::string() : "@" + std::string(modifier);
+                                   m = modifier.empty() ? std::string() : "@" + std::string(modifier);
         if (!c.empty() && !m.empty()) tried.push_back(l + c + m);
         if (!c.empty()) tried.push_back(l + c);
         if (!m.empty()) tried.push_back(l + m);

@@ -62,8 +62,8 @@ void SniHost::add(const QString& id) {
     const int n = ++serial_;
     const QString service = QStringLiteral("org.kde.StatusNotifierItem-%1-%2").arg(::getpid()).arg(n);
     const QString connectionName = QStringLiteral("ovra-sni-%1-%2").arg(reinterpret_cast<quintptr>(this)).arg(n);
-    auto* item =
-        new SniItem(options_.idPrefix + id, options_.title, service, connectNamed(options_.busAddress, connectionName), &menu_, this);
+    auto* item = new SniItem(options_.idPrefix + id, options_.title, service, connectNamed(options_.busAddress, connectionName),
+                             &menu_, this);
     if (!item->exported()) trayLog().error("cannot export the status item %{public}s", {id.toStdString()});
     connect(item, &SniItem::activated, this, [this, id](int x, int y) { emit clicked(id, StatusClick::primary, QPoint(x, y)); });
     connect(item, &SniItem::contextMenuRequested, this,

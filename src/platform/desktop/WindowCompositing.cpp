@@ -3,10 +3,9 @@
 #include <QByteArray>
 #include <QGuiApplication>
 
-#include <xcb/xcb.h>
-
 #include <cstdlib>
 #include <memory>
+#include <xcb/xcb.h>
 
 namespace ovra {
 

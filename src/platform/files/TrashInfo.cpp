@@ -37,7 +37,8 @@ std::string TrashInfo::deletionDateText(WallTime when) {
 std::string TrashInfo::deletionMinute() const {
     // "YYYY-MM-DDThh:mm:ss", perhaps followed by a fraction or a zone that is not shown.
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, used = 0;
-    if (std::sscanf(deletionDate.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &year, &month, &day, &hour, &minute, &second, &used) != 6 ||
+    if (std::sscanf(deletionDate.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &year, &month, &day, &hour, &minute, &second, &used) !=
+            6 ||
         used != 19 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
         return {};
     return deletionDate.substr(0, 10) + " " + deletionDate.substr(11, 5);

@@ -50,7 +50,8 @@ void Hwmon::discover() {
             if (temp)
                 temps_.push_back({chip, std::move(label), chip + "/" + name + "/" + stem, KeptFile(dir / f, smallFileCap)});
             else
-                fans_.push_back({chip, std::move(label), KeptFile(dir / f, smallFileCap), opt("_target"), opt("_min"), opt("_max")});
+                fans_.push_back(
+                    {chip, std::move(label), KeptFile(dir / f, smallFileCap), opt("_target"), opt("_min"), opt("_max")});
         }
     }
 }

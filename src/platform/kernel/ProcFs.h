@@ -40,7 +40,7 @@ struct DiskBytes {
 struct ProcessCounters {
     std::uint64_t cpuNanoseconds = 0;
     std::int64_t residentBytes = 0;
-    std::string name; // the kernel's name of the process (comm); may be empty
+    std::string name;             // the kernel's name of the process (comm); may be empty
     std::uint64_t startTicks = 0; // when it started, in clock ticks since boot: tells a reused identifier
 };
 

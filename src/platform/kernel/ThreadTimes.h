@@ -7,7 +7,7 @@
 namespace ovra {
 
 struct ThreadTimes {
-    std::int64_t runNs = 0;   // on a processor
+    std::int64_t runNs = 0;    // on a processor
     std::int64_t queuedNs = 0; // ready to run but not running (0 where the system does not say)
 };
 

@@ -14,12 +14,12 @@ namespace ovra {
 struct UserProcess {
     int pid = 0;
     int parentPid = 0;
-    std::uint64_t startTicks = 0; // start time since boot; with pid, identifies the process
-    std::string executableName;   // file name of /proc/<pid>/exe, " (deleted)" dropped
-    std::string commandName;      // file name of the first command-line word
+    std::uint64_t startTicks = 0;       // start time since boot; with pid, identifies the process
+    std::string executableName;         // file name of /proc/<pid>/exe, " (deleted)" dropped
+    std::string commandName;            // file name of the first command-line word
     std::vector<std::string> arguments; // the command-line words after the first
     int sessionId = 0;
-    std::string flatpakId;        // FLATPAK_ID of a sandboxed app, else empty
+    std::string flatpakId; // FLATPAK_ID of a sandboxed app, else empty
 };
 
 class UserProcesses {

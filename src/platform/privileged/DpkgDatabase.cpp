@@ -132,7 +132,8 @@ DpkgDatabase::owners(const std::vector<std::filesystem::path>& files) const {
 
 DpkgDatabase::State DpkgDatabase::state(const std::string& package) const {
     if (!plainPackageName(package)) return State::unknown;
-    const auto r = runChild(command({"--show", "--showformat=${db:Status-Status}\\n", "--", package}), options(timeout_, 64u << 10));
+    const auto r =
+        runChild(command({"--show", "--showformat=${db:Status-Status}\\n", "--", package}), options(timeout_, 64u << 10));
     // dpkg-query finds nothing in a database that is not there either: no record counts only
     // where there are records to look in.
     if (exitedNormally(r) && r.exitCode == kNothingFound && r.standardOutput.empty())
@@ -146,7 +147,8 @@ DpkgDatabase::State DpkgDatabase::state(const std::string& package) const {
 }
 
 std::optional<std::map<std::string, std::int64_t>> DpkgDatabase::installedSizes(const std::vector<std::string>& packages) const {
-    std::vector<std::string> arguments{"--show", "--showformat=${binary:Package}\\t${db:Status-Status}\\t${Installed-Size}\\n", "--"};
+    std::vector<std::string> arguments{"--show", "--showformat=${binary:Package}\\t${db:Status-Status}\\t${Installed-Size}\\n",
+                                       "--"};
     for (const auto& package : packages)
         if (plainPackageName(package)) arguments.push_back(package);
     std::map<std::string, std::int64_t> out;

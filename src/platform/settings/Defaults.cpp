@@ -2,9 +2,9 @@
 
 #include "common/AtomicFile.h"
 #include "common/DamagedFile.h"
+#include "common/OvraLog.h"
 #include "common/OwnedFd.h"
 #include "common/Text.h"
-#include "common/OvraLog.h"
 #include "platform/settings/AppPaths.h"
 
 #include <QEvent>
@@ -34,8 +34,7 @@ bool holds(const QSettings& settings, const QString& key, const QVariant& value)
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return current.typeId() == QMetaType::QString && current.toString() == value.toString();
+    case QMetaType::ULongLong: return current.typeId() == QMetaType::QString && current.toString() == value.toString();
     default: return false;
     }
 }

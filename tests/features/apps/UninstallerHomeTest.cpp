@@ -164,9 +164,10 @@ TEST_F(UninstallerHomeTest, ListsEachKindWithItsLeftoversThenTrashesOneAndPutsIt
     std::sort(recorded.begin(), recorded.end(), byOriginal);
     std::sort(fromTrash.restorable.begin(), fromTrash.restorable.end(), byOriginal);
     EXPECT_EQ(recorded, fromTrash.restorable);
-    const auto undone = environment->cleaningEngine()->undo(
-        CleaningReport{.removedCount = history[0].removedCount, .reclaimedBytes = history[0].reclaimedBytes, .failures = {},
-                       .restorable = history[0].restorable});
+    const auto undone = environment->cleaningEngine()->undo(CleaningReport{.removedCount = history[0].removedCount,
+                                                                           .reclaimedBytes = history[0].reclaimedBytes,
+                                                                           .failures = {},
+                                                                           .restorable = history[0].restorable});
     EXPECT_TRUE(undone.allSucceeded());
     EXPECT_TRUE(fs::exists(data / "flatpak/app/org.example.Notes/current/active/files/bin/notes"));
     EXPECT_TRUE(fs::exists(home / ".var/app/org.example.Notes/config/notes.conf"));

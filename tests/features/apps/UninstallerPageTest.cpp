@@ -4,9 +4,9 @@
 #include "design/OHeaderBar.h"
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
-#include "features/kit/ConfirmationDialog.h"
 #include "features/apps/UninstallerPage.h"
 #include "features/apps/UninstallerRows.h"
+#include "features/kit/ConfirmationDialog.h"
 #include "features/kit/TaskCompletionView.h"
 #include "hardware/HardwareShots.h"
 
@@ -183,7 +183,8 @@ TEST_F(UninstallerPageTest, SystemAppsSayWhatTheyAreAndHowTheyGo) {
     ASSERT_TRUE(page->uninstallButton());
     EXPECT_TRUE(page->uninstallButton()->isEnabled());
     EXPECT_TRUE(UninstallerPage::confirmation(model()).message.startsWith(
-        oLocF(QStringLiteral("将请系统删除 %@（可能需要管理员授权），成功后把已勾选的 %d 项关联文件移入废纸篓（%@），可在废纸篓中恢复。"),
+        oLocF(QStringLiteral(
+                  "将请系统删除 %@（可能需要管理员授权），成功后把已勾选的 %d 项关联文件移入废纸篓（%@），可在废纸篓中恢复。"),
               std::string("GIMP"), 0, formattedBytes(0))));
     const auto shots = shootLightAndDark(page.get(), {980, 640}, QStringLiteral("uninstaller-system-package"));
     EXPECT_EQ(shots.size(), 2);

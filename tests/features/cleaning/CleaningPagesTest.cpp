@@ -1,6 +1,5 @@
 // The cleaning pages over the real environment and a temporary home: scan, clean into the
 // freedesktop Trash, undo from the home page, and the idle screens of every module.
-#include "testkit/Artifacts.h"
 #include "../../infrastructure/SyntheticPicture.h"
 #include "../AppModelFixture.h"
 #include "../TrashCheck.h"
@@ -22,6 +21,7 @@
 #include "features/model/PageContext.h"
 #include "features/shell/PageRoute.h"
 #include "infrastructure/cleaning/HistoryStore.h"
+#include "testkit/Artifacts.h"
 #include "testkit/TempDir.h"
 
 #include <QApplication>
@@ -110,8 +110,7 @@ protected:
             fixture[f.dir.write(rel, content)] = content;
         // A download counts as abandoned only after a week without a change.
         const auto weekAgo = fs::file_time_type::clock::now() - std::chrono::hours(24 * 10);
-        for (const char* rel : {"setup/movie.mkv.part", "setup/installer.crdownload"})
-            fs::last_write_time(f.dir / rel, weekAgo);
+        for (const char* rel : {"setup/movie.mkv.part", "setup/installer.crdownload"}) fs::last_write_time(f.dir / rel, weekAgo);
         f.dir.mkdir(".local/share");
         f.dir.mkdir("Documents");
     }
@@ -182,8 +181,8 @@ TEST_F(CleaningPagesTest, SmartScanCleansIntoTheTrashAndTheHomePageUndoesIt) {
     // The two cache folders and the two abandoned downloads are found and selected; only they
     // are cleaned (the machine's own items, and whatever else the toolkit put into the home,
     // stay where they are).
-    const std::set<fs::path> expected{f.dir / ".cache/fixture-app", f.dir / ".cache/other-tool",
-                                      f.dir / "setup/movie.mkv.part", f.dir / "setup/installer.crdownload"};
+    const std::set<fs::path> expected{f.dir / ".cache/fixture-app", f.dir / ".cache/other-tool", f.dir / "setup/movie.mkv.part",
+                                      f.dir / "setup/installer.crdownload"};
     std::set<fs::path> selected;
     for (const auto& g : session->groups())
         for (const auto& it : g.items)
@@ -240,9 +239,9 @@ TEST_F(CleaningPagesTest, SmartScanCleansIntoTheTrashAndTheHomePageUndoesIt) {
 TEST_F(CleaningPagesTest, TheHomeCardsUndoReachesTheSessionsAndTheTotals) {
     auto model = f.makeModel();
     const auto a = f.dir / ".cache/fixture-app/blob-1.bin", b = f.dir / ".cache/other-tool/index.dat";
-    auto s = std::make_shared<ModuleSessionViewModel>(
-        "大文件", DeleteIntent::trash, providerOf({group("g", {item(a.string(), 1000), item(b.string(), 1000)})}),
-        model->makeSessionServices());
+    auto s = std::make_shared<ModuleSessionViewModel>("大文件", DeleteIntent::trash,
+                                                      providerOf({group("g", {item(a.string(), 1000), item(b.string(), 1000)})}),
+                                                      model->makeSessionServices());
     ASSERT_TRUE(scanned(*s));
     s->clean();
     ASSERT_TRUE(waitLong([&] { return s->phase().kind == Kind::finished; }));

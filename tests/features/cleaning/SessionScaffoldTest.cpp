@@ -1,26 +1,27 @@
-#include "testkit/Artifacts.h"
 #include "../model/SessionRig.h"
+#include "common/Paths.h"
 #include "design/AppAppearance.h"
 #include "design/OButton.h"
+#include "design/OFont.h"
 #include "design/OFrameClock.h"
 #include "design/OGhost.h"
 #include "design/OMotion.h"
 #include "design/core/Localization.h"
-#include "features/kit/ConfirmationDialog.h"
+#include "design/core/OLocale.h"
 #include "features/cleaning/CompletionView.h"
 #include "features/cleaning/ResultGroupRules.h"
 #include "features/cleaning/ScanningIndicator.h"
 #include "features/cleaning/SessionScaffold.h"
 #include "features/cleaning/SummaryHeader.h"
+#include "features/kit/ConfirmationDialog.h"
 #include "features/kit/FeatureLabel.h"
 #include "features/kit/ItemPreview.h"
 #include "features/kit/NoticeDialog.h"
 #include "features/kit/TaskCompletionView.h"
+#include "testkit/Artifacts.h"
 #include "testkit/TempDir.h"
-#include "common/Paths.h"
-#include "design/OFont.h"
-#include "design/core/OLocale.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QGraphicsEffect>
@@ -28,7 +29,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QAbstractButton>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
@@ -666,7 +666,8 @@ TEST_F(ScaffoldTest, TilesNameTheFoldersTheirCopiesLieIn) {
     }
     EXPECT_EQ(folders[0], q("~/图片/2024"));
     EXPECT_EQ(folders[1], q("~/下载"));
-    EXPECT_TRUE(folders[2].startsWith(q("~/")) && folders[2].contains(QChar(0x2026)) && folders[2].endsWith(q("导入"))) << folders[2].toStdString();
+    EXPECT_TRUE(folders[2].startsWith(q("~/")) && folders[2].contains(QChar(0x2026)) && folders[2].endsWith(q("导入")))
+        << folders[2].toStdString();
     EXPECT_EQ(folders[3], q("/media/usb/DCIM"));
 
     // Looked at in both languages, light and dark.

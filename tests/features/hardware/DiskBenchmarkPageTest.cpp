@@ -3,8 +3,8 @@
 #include "design/OGhost.h"
 #include "design/OHeaderBar.h"
 #include "design/OSpeedGauge.h"
-#include "features/hardware/DiskBenchmarkPage.h"
 #include "design/core/OLocale.h"
+#include "features/hardware/DiskBenchmarkPage.h"
 #include "features/hardware/DiskBenchmarkViewModel.h"
 #include "features/hardware/HardwareWidgets.h"
 #include "infrastructure/hardware/DiskBenchmarkService.h"
@@ -185,7 +185,8 @@ TEST(DiskBenchmarkPage, AModelReadLaterNamesThePageAndTheRunsStoredWithoutOne) {
         EXPECT_EQ(page.viewModel().device(), "Samsung SSD 980 PRO") << "the next run is stored under the model";
         EXPECT_EQ(page.deviceText(), QStringLiteral("Samsung SSD 980 PRO"));
         EXPECT_EQ(rowNames(page), (std::vector<QString>{"Samsung SSD 980 PRO", "WDC WD10EZEX", "Samsung SSD 980 PRO"}));
-        if (form == DiskBenchmarkPage::Form::page) EXPECT_EQ(shootLightAndDark(&page, {900, 760}, "disk-benchmark-model-read-later-en").size(), 2);
+        if (form == DiskBenchmarkPage::Form::page)
+            EXPECT_EQ(shootLightAndDark(&page, {900, 760}, "disk-benchmark-model-read-later-en").size(), 2);
     }
     OLocale::setCurrent(OLang::system);
 }

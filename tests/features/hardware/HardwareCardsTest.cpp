@@ -229,7 +229,7 @@ TEST(HardwareCards, GpuAndMemory) {
     EXPECT_TRUE(texts.contains(u8("交换区")));
     EXPECT_EQ(used.color(u8("正常")), OColor::success);
     EXPECT_TRUE(findAll<ODivider>(used.rows).size() == 1u); // no module facts: no second divider
-    s.memoryPressure.reset(); // a kernel without pressure information
+    s.memoryPressure.reset();                               // a kernel without pressure information
     Rows unknown(hwcards::memory(s, *none));
     EXPECT_EQ(unknown.color(u8("未知")), OColor::textSecondary);
     EXPECT_FALSE(unknown.texts().contains(u8("正常")));
@@ -382,9 +382,12 @@ TEST(HardwareCards, NetworkRefreshKeepsTheSelectedAddress) {
 // One Wi-Fi record belongs to one adapter: the wireless one it names, else the first one.
 TEST(HardwareCards, WifiRecordOnlyUnderItsOwnAdapter) {
     using K = NetworkInterfaceInfo::Kind;
-    const NetworkInterfaceInfo eth{.id = "eth0", .displayName = "Ethernet", .type = K::ethernet, .isActive = true, .ipv4 = "10.0.0.2"};
-    const NetworkInterfaceInfo wlan0{.id = "wlan0", .displayName = "Wi-Fi", .type = K::wifi, .isActive = true, .ipv4 = "10.0.0.3"};
-    const NetworkInterfaceInfo wlan1{.id = "wlan1", .displayName = "Wi-Fi 2", .type = K::wifi, .isActive = true, .ipv4 = "10.0.0.4"};
+    const NetworkInterfaceInfo eth{
+        .id = "eth0", .displayName = "Ethernet", .type = K::ethernet, .isActive = true, .ipv4 = "10.0.0.2"};
+    const NetworkInterfaceInfo wlan0{
+        .id = "wlan0", .displayName = "Wi-Fi", .type = K::wifi, .isActive = true, .ipv4 = "10.0.0.3"};
+    const NetworkInterfaceInfo wlan1{
+        .id = "wlan1", .displayName = "Wi-Fi 2", .type = K::wifi, .isActive = true, .ipv4 = "10.0.0.4"};
     const NetworkInterfaceInfo idle{.id = "wlan2", .displayName = "Wi-Fi 3", .type = K::wifi, .isActive = false};
     struct Case {
         const char* what;

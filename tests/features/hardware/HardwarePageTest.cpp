@@ -2,10 +2,10 @@
 #include "HardwareShots.h"
 #include "design/OColor.h"
 #include "design/OIconTile.h"
-#include "features/hardware/HardwarePage.h"
-#include "infrastructure/monitoring/MetricsEngine.h"
 #include "design/core/OLang.h"
 #include "design/core/OLocale.h"
+#include "features/hardware/HardwarePage.h"
+#include "infrastructure/monitoring/MetricsEngine.h"
 #include "infrastructure/network/NetworkInfoService.h"
 #include "testkit/TempDir.h"
 
@@ -245,7 +245,8 @@ TEST(HardwarePage, RendersAFixtureMachineThroughTheLiveServices) {
     sampling.root = root.path();
     auto sources = std::make_shared<LiveHardwareSources>(
         std::make_shared<HardwareProfileService>(root.path()), std::make_shared<SensorReader>(root.path()),
-        std::make_shared<LiveMetricsSampler>(sampling), std::make_shared<NetworkInfoService>(NetworkEndpoints{}, network), root.path());
+        std::make_shared<LiveMetricsSampler>(sampling), std::make_shared<NetworkInfoService>(NetworkEndpoints{}, network),
+        root.path());
     MetricsEngine engine(memoryFigures());
     auto* page = new HardwarePage(sources, &engine);
     page->show();

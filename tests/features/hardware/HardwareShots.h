@@ -1,9 +1,9 @@
 #pragma once
 // Screenshots of a page on the app canvas, light and dark, into $OVRA_ARTIFACTS.
-#include "testkit/Artifacts.h"
 #include "design/AppAppearance.h"
 #include "design/AppBackground.h"
 #include "design/OFrameClock.h"
+#include "testkit/Artifacts.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,6 +1,5 @@
-#include "features/kit/ConfirmationDialog.h"
-
 #include "design/core/Localization.h"
+#include "features/kit/ConfirmationDialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -45,8 +44,8 @@ TEST(ConfirmationDialog, ShowsEachConfirmationsTitleMessageAndButtonsOnceWithCan
          {oLoc(QStringLiteral("确认彻底删除？")), oLocF(QStringLiteral("彻底删除 %d 项（不可恢复）"), 5),
           oLoc(QStringLiteral("这些项目将被永久删除，无法从废纸篓恢复。"))}},
         {"uninstall",
-         {oLocF(QStringLiteral("确认卸载 %@？"), std::string("Notes")),
-          oLocF(QStringLiteral("卸载并移入废纸篓（%d 项）"), 2), QStringLiteral("…")}},
+         {oLocF(QStringLiteral("确认卸载 %@？"), std::string("Notes")), oLocF(QStringLiteral("卸载并移入废纸篓（%d 项）"), 2),
+          QStringLiteral("…")}},
         {"shred",
          {oLocF(QStringLiteral("确认粉碎 %d 项？"), 1), oLoc(QStringLiteral("彻底粉碎（不可恢复）")), QStringLiteral("…")}},
         // A maintenance task without a confirmation message shows no empty line.
@@ -85,23 +84,21 @@ TEST(ConfirmationDialog, OnlyTheDestructiveButtonConfirmsAndEveryOtherAnswerCanc
         int result;
     };
     const Case cases[] = {
-        {"destructive button", [](ConfirmationDialog& d) { d.findChild<QAbstractButton*>("go")->click(); }, 1,
-         QDialog::Accepted},
+        {"destructive button", [](ConfirmationDialog& d) { d.findChild<QAbstractButton*>("go")->click(); }, 1, QDialog::Accepted},
         {"space on the destructive button",
          [](ConfirmationDialog& d) {
              d.confirmButton()->setFocus();
              QTest::keyClick(d.confirmButton(), Qt::Key_Space);
          },
          1, QDialog::Accepted},
-        {"cancel button", [](ConfirmationDialog& d) { d.findChild<QAbstractButton*>("stop")->click(); }, 0,
-         QDialog::Rejected},
+        {"cancel button", [](ConfirmationDialog& d) { d.findChild<QAbstractButton*>("stop")->click(); }, 0, QDialog::Rejected},
         {"escape", [](ConfirmationDialog& d) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }, 0,
          QDialog::Rejected},
         {"enter", [](ConfirmationDialog& d) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }, 0,
          QDialog::Rejected},
         {"keypad enter",
-         [](ConfirmationDialog& d) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier); },
-         0, QDialog::Rejected},
+         [](ConfirmationDialog& d) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier); }, 0,
+         QDialog::Rejected},
         // Tabbed onto the destructive button, Enter still answers Cancel.
         {"enter on the destructive button",
          [](ConfirmationDialog& d) {

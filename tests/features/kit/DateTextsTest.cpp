@@ -1,7 +1,6 @@
-#include "features/kit/DateTexts.h"
-
 #include "design/core/OLang.h"
 #include "design/core/OLocale.h"
+#include "features/kit/DateTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -49,12 +48,11 @@ TEST(DateTexts, BandsPickTheLargestWholeUnit) {
     struct Case {
         std::chrono::seconds ago;
         const char* text;
-    } cases[] = {{59s, "59 seconds ago"}, {60s, "1 minute ago"},    {3599s, "59 minutes ago"}, {3600s, "1 hour ago"},
-                 {86399s, "23 hours ago"}, {6 * 86400s, "6 days ago"}, {7 * 86400s, "last week"},
-                 {29 * 86400s, "4 weeks ago"}, {30 * 86400s, "last month"}, {364 * 86400s, "12 months ago"},
-                 {800 * 86400s, "2 years ago"}};
-    for (const auto& c : cases)
-        EXPECT_EQ(relativeDateText(now - c.ago, now, "en", RelativeUnits::wide), c.text) << c.ago.count();
+    } cases[] = {{59s, "59 seconds ago"},         {60s, "1 minute ago"},        {3599s, "59 minutes ago"},
+                 {3600s, "1 hour ago"},           {86399s, "23 hours ago"},     {6 * 86400s, "6 days ago"},
+                 {7 * 86400s, "last week"},       {29 * 86400s, "4 weeks ago"}, {30 * 86400s, "last month"},
+                 {364 * 86400s, "12 months ago"}, {800 * 86400s, "2 years ago"}};
+    for (const auto& c : cases) EXPECT_EQ(relativeDateText(now - c.ago, now, "en", RelativeUnits::wide), c.text) << c.ago.count();
 }
 
 TEST(DateTexts, TheInterfaceLanguageChoosesTheLocale) {

@@ -7,7 +7,6 @@
 #include <QTest>
 
 #include <algorithm>
-
 #include <gtest/gtest.h>
 
 using namespace ovra;

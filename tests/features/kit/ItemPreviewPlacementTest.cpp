@@ -65,8 +65,8 @@ TEST(ItemPreviewPlacement, ATallPictureOpensWholeOnTheScreenInEitherAppearance) 
         ASSERT_EQ(window->content(), ItemPreview::Content::picture);
         for (int i = 0; i < 3; ++i) QApplication::processEvents();
         const QRect area = window->screen()->availableGeometry();
-        EXPECT_TRUE(area.contains(window->geometry())) << window->geometry().y() << "+" << window->geometry().height() << " on "
-                                                       << area.height();
+        EXPECT_TRUE(area.contains(window->geometry()))
+            << window->geometry().y() << "+" << window->geometry().height() << " on " << area.height();
         auto* picture = window->findChild<QLabel*>(QStringLiteral("previewPicture"));
         ASSERT_TRUE(picture);
         EXPECT_LE(picture->pixmap().height(), area.height());

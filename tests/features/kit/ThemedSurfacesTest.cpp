@@ -1,10 +1,10 @@
 // What the app does not draw itself (message boxes, the file chooser, the scroll bars of its
 // lists) takes the app's colours in both appearances, and a rounded dialog never shows black
 // corners where the desktop does not composite windows.
-#include "design/OContrast.h"
 #include "design/AppAppearance.h"
 #include "design/AppPalette.h"
 #include "design/OColor.h"
+#include "design/OContrast.h"
 #include "features/kit/ConfirmationDialog.h"
 #include "features/kit/FileChooser.h"
 #include "features/kit/NoticeDialog.h"
@@ -21,9 +21,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
-
 #include <gtest/gtest.h>
+#include <utility>
 
 using namespace ovra;
 
@@ -65,9 +64,9 @@ TEST_F(ThemedSurfaces, ThePaletteOfEachAppearanceIsTheAppsAndReadable) {
         EXPECT_EQ(p.color(QPalette::Window), OColor::canvasTop.resolve(dark));
         EXPECT_EQ(p.color(QPalette::Base), OColor::surface.resolve(dark));
         EXPECT_EQ(p.color(QPalette::Highlight), OColor::brand().resolve(dark));
-        for (const auto [text, ground] : {std::pair{QPalette::WindowText, QPalette::Window}, std::pair{QPalette::Text, QPalette::Base},
-                                          std::pair{QPalette::ButtonText, QPalette::Button},
-                                          std::pair{QPalette::ToolTipText, QPalette::ToolTipBase}})
+        for (const auto [text, ground] :
+             {std::pair{QPalette::WindowText, QPalette::Window}, std::pair{QPalette::Text, QPalette::Base},
+              std::pair{QPalette::ButtonText, QPalette::Button}, std::pair{QPalette::ToolTipText, QPalette::ToolTipBase}})
             EXPECT_GE(contrast(p.color(text), p.color(ground)), 4.5) << text << " on " << ground;
         EXPECT_EQ(p.color(QPalette::Window).lightness() < 128, dark);
     }
@@ -142,8 +141,8 @@ TEST_F(ThemedSurfaces, ADialogsCornersAreClearOnlyWhereWindowsAreComposited) {
             SCOPED_TRACE(std::string(composited ? "composited " : "not composited ") + (dark ? "dark" : "light"));
             WindowCompositing::setForTesting(composited);
             OAppearance::setChoice(appearance);
-            ConfirmationDialog dialog({QStringLiteral("确认"), QStringLiteral("删除"), QStringLiteral("说明")}, {.dialog = QStringLiteral("confirm")},
-                                      nullptr);
+            ConfirmationDialog dialog({QStringLiteral("确认"), QStringLiteral("删除"), QStringLiteral("说明")},
+                                      {.dialog = QStringLiteral("confirm")}, nullptr);
             dialog.show();
             settle();
             EXPECT_EQ(dialog.testAttribute(Qt::WA_TranslucentBackground), composited);

@@ -1,4 +1,3 @@
-#include "testkit/Artifacts.h"
 #include "design/OColor.h"
 #include "features/menubar/GlyphViews.h"
 #include "features/menubar/MenuBarGlyph.h"
@@ -6,6 +5,7 @@
 #include "features/menubar/MenuBarTexts.h"
 #include "features/menubar/MiniGraphs.h"
 #include "features/menubar/PanelScheme.h"
+#include "testkit/Artifacts.h"
 
 #include <QDir>
 #include <QPainter>
@@ -429,8 +429,8 @@ namespace {
 // every style, wide and square; never a ring, pie or graph at 0 %.
 TEST(MenuBarGlyphTest, GpuWithoutASourceReadsUnavailable) {
     const std::vector<double> h{0.0, 0.0, 0.0};
-    for (const auto style : {MenuBarStyle::iconValue, MenuBarStyle::valueOnly, MenuBarStyle::graph, MenuBarStyle::rich,
-                             MenuBarStyle::ring}) {
+    for (const auto style :
+         {MenuBarStyle::iconValue, MenuBarStyle::valueOnly, MenuBarStyle::graph, MenuBarStyle::rich, MenuBarStyle::ring}) {
         SCOPED_TRACE(static_cast<int>(style));
         const GlyphRequest r{.metric = GlyphMetric::gpu, .fraction = 0, .history = h, .available = false, .style = style};
         EXPECT_EQ(MenuBarGlyph::valueText(r), QStringLiteral("—"));

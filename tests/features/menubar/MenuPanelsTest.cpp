@@ -1,9 +1,8 @@
-#include "testkit/Artifacts.h"
 #include "AppModelFixture.h"
 #include "design/AppAppearance.h"
 #include "design/OColor.h"
-#include "design/OMiniRing.h"
 #include "design/OFrameClock.h"
+#include "design/OMiniRing.h"
 #include "design/OMotion.h"
 #include "design/core/Localization.h"
 #include "design/core/OLocale.h"
@@ -14,6 +13,7 @@
 #include "features/menubar/PanelData.h"
 #include "features/menubar/PanelMotion.h"
 #include "features/menubar/PanelWidgets.h"
+#include "testkit/Artifacts.h"
 
 #include <QDir>
 #include <QImage>
@@ -203,7 +203,7 @@ TEST(PanelDataTest, OverviewCards) {
     EXPECT_DOUBLE_EQ(cards[1].rows[1].fraction, 0.9);
     EXPECT_EQ(cards[1].rows[1].color, OColor::danger);
     EXPECT_EQ(cards[1].rows[2].value, "危险");
-    EXPECT_EQ(cards[4].rows.size(), 1u); // the thermal badge alone
+    EXPECT_EQ(cards[4].rows.size(), 1u);       // the thermal badge alone
     EXPECT_EQ(cards[4].rows[0].value, "未知"); // no thermal source: unknown, never "正常"
     s.thermal = ThermalLevel::nominal;
     EXPECT_EQ(overviewCards(s)[4].rows[0].value, "正常");
@@ -280,8 +280,11 @@ TEST(PanelDataTest, MissingTemperaturesShowADashAndSortLast) {
     using C = TempReading::Category;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    const std::vector<TempReading> readings{{"a", "a", nan, C::cpu},  {"b", "b", 41.0, C::cpu}, {"c", "c", 64.5, C::cpu},
-                                            {"d", "d", inf, C::other}, {"e", "e", 41.0, C::cpu}};
+    const std::vector<TempReading> readings{{"a", "a", nan, C::cpu},
+                                            {"b", "b", 41.0, C::cpu},
+                                            {"c", "c", 64.5, C::cpu},
+                                            {"d", "d", inf, C::other},
+                                            {"e", "e", 41.0, C::cpu}};
     std::vector<std::string> order;
     for (const auto& r : sortedSensors(readings)) order.push_back(r.id);
     EXPECT_EQ(order, (std::vector<std::string>{"c", "b", "e", "a", "d"}));
@@ -484,7 +487,7 @@ TEST_F(MenuPanelsTest, MemoryPanelShowsAvailableAndSwappedBytes) {
     const auto texts = labelTexts(&memory);
     EXPECT_TRUE(texts.contains(QString::fromStdString(formattedMemory(7'654'321'000)))) << texts.join('|').toStdString();
     EXPECT_TRUE(texts.contains(QString::fromStdString(formattedBytes(123'456'789)))); // swapped in
-    EXPECT_TRUE(texts.contains(QStringLiteral("—")));                                  // swapped out: unknown
+    EXPECT_TRUE(texts.contains(QStringLiteral("—")));                                 // swapped out: unknown
     // Total minus the counted kinds (4 GB) must not show as available.
     EXPECT_FALSE(texts.contains(QString::fromStdString(formattedMemory(4'000'000'000))));
 }
@@ -530,7 +533,9 @@ TEST_F(MenuPanelsTest, LargeRingsKeepTheirStrokeAndCentreTheirLabel) {
             EXPECT_TRUE(ring->parentWidget()->rect().contains(stroke))
                 << "ring at " << ring->x() << "," << ring->y() << " in " << ring->parentWidget()->width() << "x"
                 << ring->parentWidget()->height();
-            if (auto* centre = ring->center()) { EXPECT_EQ(centre->geometry().center(), ring->rect().center()); }
+            if (auto* centre = ring->center()) {
+                EXPECT_EQ(centre->geometry().center(), ring->rect().center());
+            }
         }
         EXPECT_EQ(large, metric == MenuMetric::memory ? 2 : 1);
     }

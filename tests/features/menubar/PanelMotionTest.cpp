@@ -2,9 +2,8 @@
 #include "features/menubar/PanelData.h"
 #include "features/menubar/PanelMotion.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace ovra {

@@ -6,8 +6,8 @@
 #include <QSignalSpy>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace ovra;
@@ -315,8 +315,8 @@ std::vector<bool> ticks(const ScanResultGroup& g) {
 TEST(ModuleSessionKeepOne, NoActionSelectsEveryCopyOfAGroup) {
     using Check = ModuleSessionViewModel::GroupCheck;
     auto rigHolder = Rig::make();
-    auto s = rigHolder->session(providerOf({copies("d", {"/home/u/a", "/home/u/b", "/home/u/c"}),
-                                            copies("all", {"/home/u/x", "/home/u/y"}, false)}));
+    auto s = rigHolder->session(
+        providerOf({copies("d", {"/home/u/a", "/home/u/b", "/home/u/c"}), copies("all", {"/home/u/x", "/home/u/y"}, false)}));
     s->setKeepsOneCopy(true);
     ASSERT_TRUE(scanned(*s));
     const auto& d = [&]() -> const ScanResultGroup& { return s->groups()[0]; };
@@ -437,8 +437,8 @@ TEST(ModuleSessionKeepOne, ACopyTheUserKeptInsteadCountsAndOneSoundCopyIsEnough)
     for (const char* rel : {"g/a", "g/b", "g/c", "g/d"}) dir.write(rel, "same-content");
     auto rigHolder = Rig::make();
     Rig& rig = *rigHolder;
-    auto s = rig.session(providerOf({copies(
-        "g", {(dir / "g/a").string(), (dir / "g/b").string(), (dir / "g/c").string(), (dir / "g/d").string()})}));
+    auto s = rig.session(providerOf(
+        {copies("g", {(dir / "g/a").string(), (dir / "g/b").string(), (dir / "g/c").string(), (dir / "g/d").string()})}));
     s->setKeepsOneCopy(true);
     ASSERT_TRUE(scanned(*s));
     const auto& g = s->groups()[0];
@@ -535,7 +535,9 @@ TEST(ModuleSessionClean, RunsRecordsAndAnnouncesByIntentAndOutcome) {
         std::vector<DeleteIntent> runs;
         for (const auto& p : rig.plans) runs.push_back(p.intent);
         EXPECT_EQ(runs, c.runs);
-        if (c.ordinary && c.admin) { EXPECT_FALSE(rig.plans[0].items[0].requiresHelper); }
+        if (c.ordinary && c.admin) {
+            EXPECT_FALSE(rig.plans[0].items[0].requiresHelper);
+        }
 
         ASSERT_TRUE(s->lastReport());
         const auto records = rig.records();
@@ -696,7 +698,9 @@ TEST(ModuleSessionUndo, ItemsBackElsewhereCountAsBackAndAreTold) {
         EXPECT_FALSE(s->lastReport());             // nothing left to undo
         const auto records = rig.records();
         ASSERT_EQ(records.size(), c.recordsLeft);
-        if (!records.empty()) { EXPECT_TRUE(records[0].restorable.empty()); }
+        if (!records.empty()) {
+            EXPECT_TRUE(records[0].restorable.empty());
+        }
         s->setUndoFailedAlert(false);
         EXPECT_FALSE(s->undoOutcome());
     }

@@ -437,10 +437,8 @@ TEST_F(MonitorCards, MissingTemperaturesShowADashAndSortLast) {
     std::vector<std::string> ids;
     for (const auto& r : groups[0].readings) ids.push_back(r.id);
     EXPECT_EQ(ids, (std::vector<std::string>{"c2", "c1", "c0", "c3"}));
-    const std::pair<double, const char*> texts[] = {{nan, "—"},
-                                                    {std::numeric_limits<double>::infinity(), "—"},
-                                                    {64.5, "64°C"},
-                                                    {85.5, "86°C"}};
+    const std::pair<double, const char*> texts[] = {
+        {nan, "—"}, {std::numeric_limits<double>::infinity(), "—"}, {64.5, "64°C"}, {85.5, "86°C"}};
     for (const auto& [c, text] : texts) EXPECT_EQ(celsiusText(c), QString::fromUtf8(text)) << c;
 }
 

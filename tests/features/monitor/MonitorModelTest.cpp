@@ -15,7 +15,6 @@
 
 #include <atomic>
 #include <future>
-
 #include <gtest/gtest.h>
 
 using namespace ovra;
@@ -294,9 +293,7 @@ TEST(NetworkModel, SlowSourcesAreNotStartedAgainWhileTheyRun) {
         pingGate->opened.wait();
         return 3.0;
     };
-    reads.publicIP = [counts]() -> std::optional<std::string> {
-        return "203.0.113." + std::to_string(++counts->addresses);
-    };
+    reads.publicIP = [counts]() -> std::optional<std::string> { return "203.0.113." + std::to_string(++counts->addresses); };
     {
         NetworkViewModel vm(reads);
         vm.start();

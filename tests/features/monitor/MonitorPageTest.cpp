@@ -1,20 +1,20 @@
 // The monitor page as a user sees it, offscreen: the tab it opens on, the engine lease around
 // showing and hiding, the cards of every tab over fixture data, and screenshots of every tab in
 // light and dark written to $OVRA_ARTIFACTS.
-#include "testkit/Artifacts.h"
 #include "design/AppAppearance.h"
 #include "design/AppBackground.h"
 #include "design/OCheckbox.h"
 #include "design/OColor.h"
 #include "design/core/OLocale.h"
+#include "features/monitor/MonitorChart.h"
 #include "features/monitor/MonitorPanels.h"
 #include "features/monitor/MonitorTabs.h"
 #include "features/monitor/MonitorView.h"
-#include "features/monitor/MonitorChart.h"
 #include "features/monitor/PulseDot.h"
 #include "features/monitor/Segmented.h"
 #include "infrastructure/monitoring/MetricsEngine.h"
 #include "platform/settings/Defaults.h"
+#include "testkit/Artifacts.h"
 #include "testkit/TempDir.h"
 
 #include <QApplication>
@@ -339,7 +339,8 @@ TEST(MonitorLiveDot, WakesExactlyForTheNextFrameAndSleepsWhileTheRingHasFaded) {
         double phase;
         bool shows;
     };
-    for (const auto& c : std::vector<Case>{{0.0, true}, {0.02, true}, {0.3, true}, {0.5, true}, {0.75, true}, {0.9, false}, {0.99, false}}) {
+    for (const auto& c :
+         std::vector<Case>{{0.0, true}, {0.02, true}, {0.3, true}, {0.5, true}, {0.75, true}, {0.9, false}, {0.99, false}}) {
         SCOPED_TRACE(c.phase);
         EXPECT_EQ(PulseDot::ringShows(c.phase), c.shows);
         const int k = PulseDot::frameAt(c.phase);
@@ -389,7 +390,9 @@ TEST(MonitorLiveDot, FramesFollowTheEasedPulseInStepsThatLookAlike) {
         }
         EXPECT_GE((radius(drawn) - radius(from)) * opacity(from), most / 2);
         // Never faster than 12 frames a second, the fixed rate the pulse had before.
-        if (k > 0) { EXPECT_GE((start - lastStart) * OLiveDot::period, 0.08); }
+        if (k > 0) {
+            EXPECT_GE((start - lastStart) * OLiveDot::period, 0.08);
+        }
         // The repainted square holds the drawn ring with its pen.
         const QRectF r = PulseDot::frameRect(k, {0, 0}, dot);
         EXPECT_GE(r.width() / 2, radius(drawn) + 0.75);

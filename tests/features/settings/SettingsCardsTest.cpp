@@ -1,6 +1,5 @@
 // The alert rules card, the rule library card against a local signed feed, the menu-bar style
 // previews drawn with the tray's glyphs, and the symbols and pickers of the page.
-#include "testkit/Artifacts.h"
 #include "../AppModelFixture.h"
 #include "app/TrayStylePreviews.h"
 #include "design/AppAppearance.h"
@@ -19,6 +18,7 @@
 #include "infrastructure/monitoring/AlertRuleStore.h"
 #include "infrastructure/updates/DefinitionsUpdateEnvelope.h"
 #include "platform/settings/Defaults.h"
+#include "testkit/Artifacts.h"
 
 #include <QAbstractItemView>
 #include <QGridLayout>
@@ -430,7 +430,7 @@ TEST_F(SettingsPreviewTest, PickersFollowTheAppearance) {
         picker.showPopup();
         EXPECT_EQ(picker.view()->palette().color(QPalette::Base), OColor::surface.resolve(dark));
         picker.view()->window()->grab().save(test::artifactsDir() + (dark ? QStringLiteral("/settings-picker-open-dark.png")
-                                                                 : QStringLiteral("/settings-picker-open-light.png")));
+                                                                          : QStringLiteral("/settings-picker-open-light.png")));
         picker.hidePopup();
     }
 }
@@ -462,7 +462,7 @@ TEST_F(SettingsPreviewTest, TileSheetLightAndDark) {
         QPixmap shot(sheet.size());
         sheet.render(&shot);
         EXPECT_TRUE(shot.save(test::artifactsDir() + (dark ? QStringLiteral("/settings-style-tiles-dark.png")
-                                                  : QStringLiteral("/settings-style-tiles-light.png"))));
+                                                           : QStringLiteral("/settings-style-tiles-light.png"))));
     }
 }
 
@@ -572,7 +572,8 @@ TEST(SettingsLinkButtonTest, LinksReadOnTheCardInEveryThemeAndAppearance) {
         ovra::OThemeStore::setCurrent(theme);
         for (const bool dark : {false, true})
             for (const bool enabled : {true, false}) {
-                SCOPED_TRACE(testing::Message() << theme.id << (dark ? " dark" : " light") << (enabled ? "" : " without address"));
+                SCOPED_TRACE(testing::Message()
+                             << theme.id << (dark ? " dark" : " light") << (enabled ? "" : " without address"));
                 EXPECT_GE(contrast(ovra::SettingsLinkButton::inkColor(enabled, dark), ovra::OColor::surface.resolve(dark)), 4.5);
             }
     }

@@ -1,5 +1,3 @@
-#include "testkit/Artifacts.h"
-#include "testkit/Wait.h"
 #include "../AppModelFixture.h"
 #include "app/TrayStylePreviews.h"
 #include "design/AppAppearance.h"
@@ -8,8 +6,8 @@
 #include "design/core/OLang.h"
 #include "design/core/OLocale.h"
 #include "domain/FileSystemService.h"
-#include "features/model/SettingsKeys.h"
 #include "features/kit/NoticeDialog.h"
+#include "features/model/SettingsKeys.h"
 #include "features/settings/SettingsPage.h"
 #include "features/settings/SettingsStylePreview.h"
 #include "features/settings/SettingsWidgets.h"
@@ -17,16 +15,18 @@
 #include "infrastructure/cleaning/IgnoreListStore.h"
 #include "infrastructure/updates/UpdateChecker.h"
 #include "platform/settings/Defaults.h"
+#include "testkit/Artifacts.h"
+#include "testkit/Wait.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QUrl>
 #include <QLabel>
 #include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <atomic>
@@ -298,8 +298,8 @@ TEST_F(SettingsPageTest, AboutLinksOpenTheSitesPagesAndAnUpdateCheckKeepsTheScro
     EXPECT_EQ(linkNamed("termsLink")->text(), oLoc(QStringLiteral("许可协议")));
     linkNamed("privacyLink")->click();
     linkNamed("termsLink")->click();
-    EXPECT_EQ(recorder.opened,
-              (QList<QUrl>{QUrl(QStringLiteral("https://site.example/security")), QUrl(QStringLiteral("https://site.example/terms"))}));
+    EXPECT_EQ(recorder.opened, (QList<QUrl>{QUrl(QStringLiteral("https://site.example/security")),
+                                            QUrl(QStringLiteral("https://site.example/terms"))}));
 
     // Scrolled down to the last card, the check (started from its button, which holds the focus)
     // and its answer leave the page where it was.
@@ -413,10 +413,17 @@ TEST_F(SettingsPageTest, HistoryRowsSpeakTheInterfaceLanguage) {
     };
     const Row cases[] = {
         {OLang::en,
-         {{"某个旧模块", "1 item"}, {"Shredder", "1 item"}, {q(junkInEnglish), "3 items"},
-          {"Uninstall · Notes", "2 items"}, {"Uninstall · Inkpad", "1 item"}}},
+         {{"某个旧模块", "1 item"},
+          {"Shredder", "1 item"},
+          {q(junkInEnglish), "3 items"},
+          {"Uninstall · Notes", "2 items"},
+          {"Uninstall · Inkpad", "1 item"}}},
         {OLang::zhHans,
-         {{"某个旧模块", "1 项"}, {"文件粉碎", "1 项"}, {"系统垃圾", "3 项"}, {"卸载 · Notes", "2 项"}, {"卸载 · Inkpad", "1 项"}}},
+         {{"某个旧模块", "1 项"},
+          {"文件粉碎", "1 项"},
+          {"系统垃圾", "3 项"},
+          {"卸载 · Notes", "2 项"},
+          {"卸载 · Inkpad", "1 项"}}},
     };
     for (const auto& c : cases) {
         model->setLanguage(c.lang);
@@ -460,7 +467,7 @@ TEST_F(SettingsPageTest, Screenshots) {
             QStringList captions;
             for (const auto* label : page->findChildren<QLabel*>()) captions << label->text();
             EXPECT_TRUE(captions.contains(lang == OLang(OLang::en) ? QStringLiteral("1 item excluded, never scanned or cleaned")
-                                                                    : QStringLiteral("1 项已排除，永不扫描/清理")))
+                                                                   : QStringLiteral("1 项已排除，永不扫描/清理")))
                 << captions.join(" | ").toStdString();
             const QString name =
                 QStringLiteral("%1/settings-page-%2-%3.png")

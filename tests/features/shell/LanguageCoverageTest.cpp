@@ -1,7 +1,6 @@
 // Every landed page, in a language other than the source one, shows no source (Simplified
 // Chinese) text: a text that skipped its lookup, or whose key the language's table lacks, would
 // show through here. Each page is also rendered per language for a look at texts that no longer fit.
-#include "testkit/Artifacts.h"
 #include "../WindowTestBase.h"
 #include "app/PageFactory.h"
 #include "design/OFrameClock.h"
@@ -16,6 +15,7 @@
 #include "features/shell/SidebarView.h"
 #include "infrastructure/OvraEnvironment.h"
 #include "infrastructure/cleaning/HistoryStore.h"
+#include "testkit/Artifacts.h"
 
 #include <QAbstractButton>
 #include <QDir>

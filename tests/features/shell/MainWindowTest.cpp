@@ -1,4 +1,3 @@
-#include "testkit/Artifacts.h"
 #include "WindowTestBase.h"
 #include "design/AppAppearance.h"
 #include "design/OBrandMark.h"
@@ -21,6 +20,7 @@
 #include "features/shell/SidebarTile.h"
 #include "features/shell/SidebarView.h"
 #include "infrastructure/ModuleCatalog.h"
+#include "testkit/Artifacts.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -369,17 +369,21 @@ TEST_F(MainWindowTest, OpenSwitchScrollsTheSelectedRowIntoView) {
         for (auto* row : sidebar->tiles()) {
             const QRect inView(row->mapTo(viewport, QPoint(0, 0)), row->size());
             if (!viewport->rect().contains(inView)) {
-                EXPECT_TRUE(bar->maximum() > 0 && bar->isVisible()) << row->meta().id.rawValue << " is out of view and the list does not scroll";
+                EXPECT_TRUE(bar->maximum() > 0 && bar->isVisible())
+                    << row->meta().id.rawValue << " is out of view and the list does not scroll";
             }
         }
-        if (size.isValid()) { EXPECT_GT(bar->maximum(), 0) << "the list fits: nothing to scroll"; }
+        if (size.isValid()) {
+            EXPECT_GT(bar->maximum(), 0) << "the list fits: nothing to scroll";
+        }
         auto* row = sidebar->tile(last);
         ASSERT_NE(row, nullptr);
         const QRect inView(row->mapTo(viewport, QPoint(0, 0)), row->size());
         EXPECT_TRUE(viewport->rect().contains(inView)) << inView.y() << "+" << inView.height() << " in " << viewport->height();
         const QImage shot = window.grab().toImage();
-        EXPECT_TRUE(shot.save(QDir(artifactsDir()).filePath(
-            QStringLiteral("main-window-open-last-%1.png").arg(size.isValid() ? QStringLiteral("minimum") : QStringLiteral("default")))));
+        EXPECT_TRUE(shot.save(QDir(artifactsDir())
+                                  .filePath(QStringLiteral("main-window-open-last-%1.png")
+                                                .arg(size.isValid() ? QStringLiteral("minimum") : QStringLiteral("default")))));
     }
 }
 
@@ -412,7 +416,9 @@ TEST_F(MainWindowTest, ClickOnAPartlyVisibleRowSelectsItAndKeepsTheListStill) {
             const int top = t->mapTo(list, QPoint(0, 0)).y();
             const int value = c.bottom ? top + t->height() / 3 - viewport->height() : top + t->height() * 2 / 3;
             if (m->selection() == t->meta().id || value < bar->minimum() || value > bar->maximum()) continue;
-            const auto fromMiddle = [&](SidebarTile* r) { return std::abs(r->mapTo(list, QPoint(0, 0)).y() - list->height() / 2); };
+            const auto fromMiddle = [&](SidebarTile* r) {
+                return std::abs(r->mapTo(list, QPoint(0, 0)).y() - list->height() / 2);
+            };
             if (!row || fromMiddle(t) < fromMiddle(row)) {
                 row = t;
                 target = value;

@@ -5,20 +5,19 @@
 // outside the widgets that hold it, no two texts of one parent overlap, letters are drawn from
 // the faces of the language (Latin from the Latin face, Han from the region's family), and no
 // holder cuts off the shadow of a card or panel or the glow of a button.
-#include "testkit/Artifacts.h"
 #include "../ShadowCheck.h"
 #include "../WindowTestBase.h"
+#include "../model/SessionRig.h"
 #include "app/PageFactory.h"
-#include "design/AppPalette.h"
 #include "design/AppAppearance.h"
+#include "design/AppPalette.h"
 #include "design/OFont.h"
 #include "design/OFrameClock.h"
 #include "design/core/Localization.h"
 #include "design/core/OLang.h"
-#include "../model/SessionRig.h"
 #include "domain/ByteCount.h"
-#include "domain/SizeLimit.h"
 #include "domain/DefinitionsLibrary.h"
+#include "domain/SizeLimit.h"
 #include "features/cleaning/ResultListView.h"
 #include "features/kit/ConfirmationDialog.h"
 #include "features/kit/NoticeDialog.h"
@@ -30,27 +29,26 @@
 #include "infrastructure/OvraEnvironment.h"
 #include "infrastructure/cleaning/HistoryStore.h"
 #include "shared/MaintenanceTask.h"
+#include "testkit/Artifacts.h"
 
-#include <QPixmap>
 #include <QAbstractButton>
 #include <QDir>
 #include <QFontDatabase>
 #include <QGlyphRun>
+#include <QLabel>
+#include <QPixmap>
 #include <QRawFont>
 #include <QTest>
 #include <QTextLayout>
-#include <QLabel>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 
 using namespace ovra;
 using namespace ovra::test;
 
 namespace {
-
 
 bool carriesText(const QWidget* w) {
     if (auto* label = qobject_cast<const QLabel*>(w)) return !label->text().isEmpty() && label->textFormat() != Qt::RichText;
@@ -74,7 +72,8 @@ QStringList misfits(QWidget& window) {
         if (!w->isVisible() || !carriesText(w) || w->width() <= 0 || w->height() <= 0) continue;
         texts.push_back(w);
         if (auto* label = qobject_cast<QLabel*>(w)) {
-            const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
+            const QRect room =
+                label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
             const QRect need = label->fontMetrics().boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), 0, label->text());
             if (label->wordWrap() ? label->heightForWidth(label->width()) > label->height() + 1 : need.width() > room.width() + 1)
                 flag(w, "is cut");
@@ -97,7 +96,8 @@ QStringList misfits(QWidget& window) {
         for (std::size_t j = i + 1; j < texts.size(); ++j)
             if (texts[i]->parentWidget() == texts[j]->parentWidget()) {
                 const QRect overlap = texts[i]->geometry().intersected(texts[j]->geometry());
-                if (overlap.width() > 1 && overlap.height() > 1) flag(texts[j], qPrintable(QStringLiteral("overlaps ") + describe(texts[i])));
+                if (overlap.width() > 1 && overlap.height() > 1)
+                    flag(texts[j], qPrintable(QStringLiteral("overlaps ") + describe(texts[i])));
             }
     return out;
 }
@@ -107,16 +107,18 @@ QStringList misfits(QWidget& window) {
 // (after the languages of earlier cases were drawn in the same process).
 QStringList wrongFaces(QWidget& window) {
     const QString region = oFontFamilies(OFont::language(), OFontDesign::standard).last().section(QLatin1Char(' '), -1);
-    if (!QFontDatabase::hasFamily(QStringLiteral("Noto Sans CJK ") + region) || !QFontDatabase::hasFamily(QStringLiteral("Noto Sans")))
+    if (!QFontDatabase::hasFamily(QStringLiteral("Noto Sans CJK ") + region) ||
+        !QFontDatabase::hasFamily(QStringLiteral("Noto Sans")))
         return {}; // the families are not installed: nothing to tell apart
     QStringList out;
     for (auto* label : window.findChildren<QLabel*>()) {
         if (!label->isVisible() || label->text().isEmpty() || label->textFormat() == Qt::RichText) continue;
         const QString text = label->text();
-        const bool latin = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter() && c.script() == QChar::Script_Latin; });
+        const bool latin =
+            std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter() && c.script() == QChar::Script_Latin; });
         const bool cjk = std::any_of(text.begin(), text.end(), [](QChar c) {
-            return c.script() == QChar::Script_Han || c.script() == QChar::Script_Hiragana || c.script() == QChar::Script_Katakana ||
-                   c.script() == QChar::Script_Hangul;
+            return c.script() == QChar::Script_Han || c.script() == QChar::Script_Hiragana ||
+                   c.script() == QChar::Script_Katakana || c.script() == QChar::Script_Hangul;
         });
         if (!latin && !cjk) continue;
         QTextLayout layout(text, label->font());
@@ -127,9 +129,12 @@ QStringList wrongFaces(QWidget& window) {
         QStringList other;
         for (const auto& run : layout.glyphRuns()) {
             const QString family = run.rawFont().familyName();
-            if (!family.contains(QLatin1String(" CJK "))) latinFace = true;
-            else if (family.endsWith(QLatin1Char(' ') + region)) regionFace = true;
-            else other << family;
+            if (!family.contains(QLatin1String(" CJK ")))
+                latinFace = true;
+            else if (family.endsWith(QLatin1Char(' ') + region))
+                regionFace = true;
+            else
+                other << family;
         }
         if ((latin && !latinFace) || (cjk && !regionFace) || !other.isEmpty())
             out << describe(label) + QStringLiteral(" drawn from the wrong faces: ") + text;
@@ -145,15 +150,19 @@ std::vector<std::pair<QString, ConfirmationTexts>> confirmations() {
     std::vector<std::pair<QString, ConfirmationTexts>> out{
         {QStringLiteral("uninstall"),
          {oLocF(QStringLiteral("确认卸载 %@？"), app), oLocF(QStringLiteral("卸载并移入废纸篓（%d 项）"), 12),
-          oLocF(QStringLiteral("将把应用本体与已勾选的 %d 项关联文件移入废纸篓（%@），可在文件管理器的废纸篓中恢复。请确认勾选项中没有你仍需要的数据。"),
-                12, bytes)}},
+          oLocF(
+              QStringLiteral(
+                  "将把应用本体与已勾选的 %d 项关联文件移入废纸篓（%@），可在文件管理器的废纸篓中恢复。请确认勾选项中没有你仍需要的数据。"),
+              12, bytes)}},
         {QStringLiteral("uninstall-system"),
          {oLocF(QStringLiteral("确认卸载 %@？"), app), oLocF(QStringLiteral("卸载并移入废纸篓（%d 项）"), 12),
-          oLocF(QStringLiteral("将请系统删除 %@（可能需要管理员授权），成功后把已勾选的 %d 项关联文件移入废纸篓（%@），可在废纸篓中恢复。"),
+          oLocF(QStringLiteral(
+                    "将请系统删除 %@（可能需要管理员授权），成功后把已勾选的 %d 项关联文件移入废纸篓（%@），可在废纸篓中恢复。"),
                 app, 12, bytes)}},
         {QStringLiteral("shred"),
          {oLocF(QStringLiteral("确认粉碎 %d 项？"), 3), oLoc(QStringLiteral("彻底粉碎（不可恢复）")),
-          oLoc(QStringLiteral("将对每个文件多次随机覆写后删除，无法从废纸篓恢复、也难以用恢复工具找回。请确认这些文件确实不再需要。"))}},
+          oLoc(QStringLiteral(
+              "将对每个文件多次随机覆写后删除，无法从废纸篓恢复、也难以用恢复工具找回。请确认这些文件确实不再需要。"))}},
         {QStringLiteral("clean-admin"),
          {oLoc(QStringLiteral("确认清理管理员项目？")), oLocF(QStringLiteral("确认清理 %d 项"), 1234),
           oLoc(QStringLiteral("管理员权限项目会经特权助手永久删除，无法从废纸篓恢复；普通项目仍会移入废纸篓。")) +
@@ -174,12 +183,14 @@ std::vector<std::pair<QString, ConfirmationTexts>> confirmations() {
 // each with two items, for the headers.
 std::vector<ScanResultGroup> headerGroups() {
     std::vector<std::pair<std::string, std::string>> words{
-        {oLocF("大文件（≥ %@）", {formattedLimit(104'857'600)}), "扫描下载、文档、视频等用户目录；删除前请确认，全部移入废纸篓可恢复。"},
+        {oLocF("大文件（≥ %@）", {formattedLimit(104'857'600)}),
+         "扫描下载、文档、视频等用户目录；删除前请确认，全部移入废纸篓可恢复。"},
         {"残留安装包",
          "软件包与安装程序（.deb / .rpm / .flatpakref / .flatpak / .snap / .run）装好后就完成了使命，超过 30 天未动的默认勾选；"
          "AppImage 就是应用本身，30 天未运行才勾选；光盘映像（.iso）常被有意保留，列出但不勾选。"
          "下载、文档等个人文件夹里的只列出、不勾选。移入废纸篓可恢复。"},
-        {"中断的下载", "下载中断留下的残块（.crdownload / .part / .download），超过 7 天未动的才列出，续传也会重新开始；下载等个人文件夹里的只列出、不勾选。"},
+        {"中断的下载",
+         "下载中断留下的残块（.crdownload / .part / .download），超过 7 天未动的才列出，续传也会重新开始；下载等个人文件夹里的只列出、不勾选。"},
         {"废纸篓内容", "清空将彻底删除这些项目（不可恢复）。含外置卷废纸篓。"},
         {"已卸载应用残留", "已不在本机的应用遗留的支持文件。确认不再需要后再清理（移入废纸篓可恢复）。"},
         {oLocF("%@ · %d 份", {std::string("DSC_0002.png"), std::int64_t{2}}),
@@ -247,7 +258,8 @@ TEST_P(TextFitTest, EveryPageKeepsItsTextsWhole) {
     };
     QStringList found;
     const auto check = [&](const QString& page) {
-        for (const QString& line : misfits(window) + wrongFaces(window) + clippedShadows(window)) found << page + QStringLiteral(" · ") + line;
+        for (const QString& line : misfits(window) + wrongFaces(window) + clippedShadows(window))
+            found << page + QStringLiteral(" · ") + line;
         // The pages whose texts change most with the language are kept to be looked at.
         if (page != QLatin1String("onboarding") && page != QLatin1String("settings")) return;
         // Drawn once every entrance and fade has ended.
@@ -255,10 +267,10 @@ TEST_P(TextFitTest, EveryPageKeepsItsTextsWhole) {
         for (auto* ticker : window.findChildren<OTicker*>()) ticker->kick();
         settled();
         window.grab().save(QDir(artifactsDir())
-                                   .filePath(QStringLiteral("text-fit-%1-%2-%3x%4.png")
-                                                 .arg(page, QString::fromStdString(std::string(OLang(c.lang).id())))
-                                                 .arg(c.width)
-                                                 .arg(c.height)));
+                               .filePath(QStringLiteral("text-fit-%1-%2-%3x%4.png")
+                                             .arg(page, QString::fromStdString(std::string(OLang(c.lang).id())))
+                                             .arg(c.width)
+                                             .arg(c.height)));
     };
     settled();
     check(QStringLiteral("onboarding"));
@@ -271,7 +283,8 @@ TEST_P(TextFitTest, EveryPageKeepsItsTextsWhole) {
         settled();
         check(QString::fromStdString(id.rawValue));
     }
-    const QString shotName = QStringLiteral("%1-%2x%3").arg(QString::fromStdString(std::string(OLang(c.lang).id()))).arg(c.width).arg(c.height);
+    const QString shotName =
+        QStringLiteral("%1-%2x%3").arg(QString::fromStdString(std::string(OLang(c.lang).id()))).arg(c.width).arg(c.height);
 
     // The dialogs, over the window: each takes the size its texts need, within the window.
     for (const auto& [name, texts] : confirmations()) {
@@ -279,19 +292,23 @@ TEST_P(TextFitTest, EveryPageKeepsItsTextsWhole) {
         dialog->open();
         settled();
         for (const QString& line : misfits(*dialog)) found << name + QStringLiteral(" · ") + line;
-        if (dialog->width() > c.width || dialog->height() > c.height) found << name + QStringLiteral(" · is larger than the window");
+        if (dialog->width() > c.width || dialog->height() > c.height)
+            found << name + QStringLiteral(" · is larger than the window");
         for (const char* scheme : {"light", "dark"}) {
             dialog->setProperty(OAppearance::schemeProperty, QString::fromLatin1(scheme));
-            dialog->grab().save(QDir(artifactsDir()).filePath(
-                QStringLiteral("text-fit-dialog-%1-%2-%3.png").arg(name, shotName, QString::fromLatin1(scheme))));
+            dialog->grab().save(
+                QDir(artifactsDir())
+                    .filePath(QStringLiteral("text-fit-dialog-%1-%2-%3.png").arg(name, shotName, QString::fromLatin1(scheme))));
         }
         dialog->close();
         settled();
     }
     {
-        auto* notice = new NoticeDialog(oLoc(QStringLiteral("操作未完成")),
-                                        oLoc(QStringLiteral("将对每个文件多次随机覆写后删除，无法从废纸篓恢复、也难以用恢复工具找回。请确认这些文件确实不再需要。")),
-                                        QStringLiteral("notice"), &window);
+        auto* notice = new NoticeDialog(
+            oLoc(QStringLiteral("操作未完成")),
+            oLoc(QStringLiteral(
+                "将对每个文件多次随机覆写后删除，无法从废纸篓恢复、也难以用恢复工具找回。请确认这些文件确实不再需要。")),
+            QStringLiteral("notice"), &window);
         notice->open();
         settled();
         for (const QString& line : misfits(*notice)) found << QStringLiteral("notice · ") + line;
@@ -318,7 +335,8 @@ TEST_P(TextFitTest, EveryPageKeepsItsTextsWhole) {
             QPixmap shot(list.width(), 900);
             shot.fill(std::string(scheme) == "dark" ? QColor(0x10121E) : QColor(0xF6F7FC));
             list.render(&shot, QPoint(), QRegion(0, 0, list.width(), 900), QWidget::DrawChildren);
-            shot.save(QDir(artifactsDir()).filePath(QStringLiteral("text-fit-headers-%1-%2.png").arg(shotName, QString::fromLatin1(scheme))));
+            shot.save(QDir(artifactsDir())
+                          .filePath(QStringLiteral("text-fit-headers-%1-%2.png").arg(shotName, QString::fromLatin1(scheme))));
         }
         // The info popovers of the leftover installers and the Trash: their words whole too.
         for (const std::size_t group : {std::size_t{1}, std::size_t{3}}) {
@@ -332,8 +350,11 @@ TEST_P(TextFitTest, EveryPageKeepsItsTextsWhole) {
             for (const char* scheme : {"light", "dark"}) {
                 info->setProperty(OAppearance::schemeProperty, QString::fromLatin1(scheme));
                 info->setPalette(AppPalette::of(std::string(scheme) == "dark")); // the app's palette in that scheme
-                info->grab().save(QDir(artifactsDir()).filePath(
-                    QStringLiteral("text-fit-group-info-%1-%2-%3").arg(group).arg(shotName, QString::fromLatin1(scheme)) + QStringLiteral(".png")));
+                info->grab().save(
+                    QDir(artifactsDir())
+                        .filePath(
+                            QStringLiteral("text-fit-group-info-%1-%2-%3").arg(group).arg(shotName, QString::fromLatin1(scheme)) +
+                            QStringLiteral(".png")));
             }
             info->close();
             settled();
@@ -345,11 +366,11 @@ TEST_P(TextFitTest, EveryPageKeepsItsTextsWhole) {
     EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LanguagesAndSizes, TextFitTest,
-    ::testing::Values(FitCase{OLang::zhHans, 1200, 760}, FitCase{OLang::en, 1200, 760}, FitCase{OLang::ja, 1200, 760},
-                      FitCase{OLang::de, 1200, 760}, FitCase{OLang::zhHans, RootView::windowMinWidth, RootView::windowMinHeight},
-                      FitCase{OLang::en, RootView::windowMinWidth, RootView::windowMinHeight},
-                      FitCase{OLang::ja, RootView::windowMinWidth, RootView::windowMinHeight},
-                      FitCase{OLang::de, RootView::windowMinWidth, RootView::windowMinHeight}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(LanguagesAndSizes, TextFitTest,
+                         ::testing::Values(FitCase{OLang::zhHans, 1200, 760}, FitCase{OLang::en, 1200, 760},
+                                           FitCase{OLang::ja, 1200, 760}, FitCase{OLang::de, 1200, 760},
+                                           FitCase{OLang::zhHans, RootView::windowMinWidth, RootView::windowMinHeight},
+                                           FitCase{OLang::en, RootView::windowMinWidth, RootView::windowMinHeight},
+                                           FitCase{OLang::ja, RootView::windowMinWidth, RootView::windowMinHeight},
+                                           FitCase{OLang::de, RootView::windowMinWidth, RootView::windowMinHeight}),
+                         caseName);

@@ -132,7 +132,9 @@ TEST(SunburstArcs, HitTestingInvertsTheLayout) {
         SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
         const auto hit = hitTestSunburst(arcs, g, c.dx, c.dy);
         EXPECT_EQ(hit.kind, c.kind);
-        if (c.name) { EXPECT_EQ(arcs[static_cast<std::size_t>(hit.arc)].node->name, c.name); }
+        if (c.name) {
+            EXPECT_EQ(arcs[static_cast<std::size_t>(hit.arc)].node->name, c.name);
+        }
     }
 }
 
@@ -154,10 +156,17 @@ TEST(SunburstArcs, PercentRoundsHalvesAwayFromZero) {
     EXPECT_EQ(roundedPercent(std::nan("")), 0);
 
     // A share is rounded once, on the exact quotient of the sizes.
-    const std::tuple<std::int64_t, std::int64_t, long long> shares[] = {
-        {1005, 1000, 101}, {1004, 1000, 100}, {5, 1000, 1},  {4, 1000, 0},        {365, 1000, 37},
-        {1, 3, 33},        {2, 3, 67},        {0, 10, 0},    {7, 0, 0},           {-1005, 1000, -101},
-        {1'000'000'000'000'005, 1'000'000'000'000'000, 100}};
+    const std::tuple<std::int64_t, std::int64_t, long long> shares[] = {{1005, 1000, 101},
+                                                                        {1004, 1000, 100},
+                                                                        {5, 1000, 1},
+                                                                        {4, 1000, 0},
+                                                                        {365, 1000, 37},
+                                                                        {1, 3, 33},
+                                                                        {2, 3, 67},
+                                                                        {0, 10, 0},
+                                                                        {7, 0, 0},
+                                                                        {-1005, 1000, -101},
+                                                                        {1'000'000'000'000'005, 1'000'000'000'000'000, 100}};
     for (const auto& [part, whole, percent] : shares) EXPECT_EQ(sharePercent(part, whole), percent) << part << " of " << whole;
 }
 
@@ -235,7 +244,9 @@ TEST(Squarify, AreasProportionalWithoutOverlapOnRealisticSizes) {
         }
         EXPECT_NEAR(covered, 900.0 * 600.0, 1e-3);
         // Bisection keeps the items of a sorted folder far from slivers.
-        if (n <= 12) { EXPECT_LT(worstAspect, 12.0) << "round " << round; }
+        if (n <= 12) {
+            EXPECT_LT(worstAspect, 12.0) << "round " << round;
+        }
     }
 }
 
@@ -299,7 +310,9 @@ TEST(TreemapLabels, WhiteOnlyWhereItReachesFourPointFiveToOne) {
         QColor opaque = label;
         opaque.setAlpha(255);
         EXPECT_EQ(opaque, c.white ? QColor(Qt::white) : dark);
-        if (!c.white) { EXPECT_LT(contrastRatio(composited(QColor(255, 255, 255, qRound(c.opacity * 255)), c.tile), c.tile), 4.5); }
+        if (!c.white) {
+            EXPECT_LT(contrastRatio(composited(QColor(255, 255, 255, qRound(c.opacity * 255)), c.tile), c.tile), 4.5);
+        }
     }
     // Every colour of the palette on the light canvas now reads at 4.5:1 or better.
     for (std::uint32_t hex : {0x7C97F2u, 0xA790F0u, 0xC79AE8u, 0xE6A6CEu, 0x86E6DCu, 0x8FB0FFu, 0xCBB0FFu, 0xAEC2FFu}) {

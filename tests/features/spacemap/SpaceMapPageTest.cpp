@@ -1,4 +1,3 @@
-#include "testkit/Artifacts.h"
 #include "SpaceMapTree.h"
 #include "design/AppAppearance.h"
 #include "design/OColor.h"
@@ -8,6 +7,7 @@
 #include "features/spacemap/SunburstView.h"
 #include "features/spacemap/TreemapView.h"
 #include "platform/settings/Defaults.h"
+#include "testkit/Artifacts.h"
 #include "testkit/TempDir.h"
 #include "testkit/Wait.h"
 

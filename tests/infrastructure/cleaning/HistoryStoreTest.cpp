@@ -147,11 +147,12 @@ TEST(HistoryStore, BadRecordsAreSkippedAndTheFileKeptAside) {
     // Numbers that no date or count can be made of: each makes its record unreadable.
     std::string original = doc.dump();
     original.pop_back();
-    for (const char* bad : {R"("date":1e300,"reclaimedBytes":1,"removedCount":1)", R"("date":-1e300,"reclaimedBytes":1,"removedCount":1)",
-                            R"("date":8.1e9,"reclaimedBytes":1,"removedCount":1)", R"("date":2,"reclaimedBytes":1e300,"removedCount":1)",
-                            R"("date":2,"reclaimedBytes":18446744073709551615,"removedCount":1)",
-                            R"("date":2,"reclaimedBytes":1,"removedCount":-1e19)", R"("date":2,"reclaimedBytes":1,"removedCount":0.5)",
-                            R"("date":2,"reclaimedBytes":1,"removedCount":1,"permanentCount":1e300)"})
+    for (const char* bad :
+         {R"("date":1e300,"reclaimedBytes":1,"removedCount":1)", R"("date":-1e300,"reclaimedBytes":1,"removedCount":1)",
+          R"("date":8.1e9,"reclaimedBytes":1,"removedCount":1)", R"("date":2,"reclaimedBytes":1e300,"removedCount":1)",
+          R"("date":2,"reclaimedBytes":18446744073709551615,"removedCount":1)",
+          R"("date":2,"reclaimedBytes":1,"removedCount":-1e19)", R"("date":2,"reclaimedBytes":1,"removedCount":0.5)",
+          R"("date":2,"reclaimedBytes":1,"removedCount":1,"permanentCount":1e300)"})
         original += R"(,{"id":")" + Uuid::random().text() + R"(","module":"bad number",)" + bad + "}";
     original += "]";
     ASSERT_TRUE(writeFileAtomically(t / "history.json", original));
@@ -211,7 +212,8 @@ TEST(HistoryStore, TheFileIsReadOffTheCallersThread) {
 // byte for byte before the first write.
 TEST(HistoryStore, FilesAndRecordsBeyondTheBoundsAreKeptAsideUnread) {
     const Uuid good = Uuid::random();
-    const std::string goodRecord = json{{"id", good.text()}, {"date", 1.5}, {"module", "ok"}, {"reclaimedBytes", 5}, {"removedCount", 1}}.dump();
+    const std::string goodRecord =
+        json{{"id", good.text()}, {"date", 1.5}, {"module", "ok"}, {"reclaimedBytes", 5}, {"removedCount", 1}}.dump();
     const std::string nested = std::string(200000, '[') + std::string(200000, ']');
     struct Case {
         const char* name;
@@ -219,17 +221,22 @@ TEST(HistoryStore, FilesAndRecordsBeyondTheBoundsAreKeptAsideUnread) {
         std::size_t records;
     };
     const std::vector<Case> cases = {
-        {"nested record", [&](const fs::path& f) { ASSERT_TRUE(writeFileAtomically(f, "[" + goodRecord + "," + nested + "]")); }, 1},
-        {"deep object", [&](const fs::path& f) {
+        {"nested record", [&](const fs::path& f) { ASSERT_TRUE(writeFileAtomically(f, "[" + goodRecord + "," + nested + "]")); },
+         1},
+        {"deep object",
+         [&](const fs::path& f) {
              std::string deep;
              for (int i = 0; i < 20; ++i) deep += R"({"a":)";
              deep += "1" + std::string(20, '}');
              ASSERT_TRUE(writeFileAtomically(f, "[" + deep + "," + goodRecord + "]"));
-         }, 1},
-        {"oversized file", [&](const fs::path& f) {
+         },
+         1},
+        {"oversized file",
+         [&](const fs::path& f) {
              ASSERT_TRUE(writeFileAtomically(f, "[" + goodRecord + "]"));
              fs::resize_file(f, HistoryStore::bounds.fileBytes + 1); // sparse: costs no disk
-         }, 0},
+         },
+         0},
     };
     for (const auto& c : cases) {
         TempDir t;
@@ -238,7 +245,9 @@ TEST(HistoryStore, FilesAndRecordsBeyondTheBoundsAreKeptAsideUnread) {
         HistoryStore store(t.path());
         const auto records = store.recent(10);
         ASSERT_EQ(records.size(), c.records) << c.name;
-        if (c.records) { EXPECT_EQ(records[0].id, good) << c.name; }
+        if (c.records) {
+            EXPECT_EQ(records[0].id, good) << c.name;
+        }
         EXPECT_TRUE(asideFiles(t).empty()) << c.name;
         store.record("new", 1, 1, {});
         const auto aside = asideFiles(t);
@@ -322,20 +331,13 @@ TEST(HistoryStore, FreedTotalFollowsWhatTheUndosLeft) {
          true,
          {item("b")}},
         {"back elsewhere and now",
-         [](HistoryStore& s, const Uuid& id) { s.recordUndo(id, UndoResult{.restored = 1, .alreadyBack = {item("b")}}); },
-         7,
-         1,
+         [](HistoryStore& s, const Uuid& id) { s.recordUndo(id, UndoResult{.restored = 1, .alreadyBack = {item("b")}}); }, 7, 1,
          false},
         {"one gone with the Trash",
-         [](HistoryStore& s, const Uuid& id) { s.recordUndo(id, UndoResult{.restored = 1, .gone = {item("b")}}); },
-         7,
-         2,
-         true},
+         [](HistoryStore& s, const Uuid& id) { s.recordUndo(id, UndoResult{.restored = 1, .gone = {item("b")}}); }, 7, 2, true},
         {"items emptied from the Trash",
-         [](HistoryStore& s, const Uuid&) { s.firstUndoable(10, [](const fs::path& p) { return p.filename() != "a"; }); },
-         1007,
-         2,
-         false},
+         [](HistoryStore& s, const Uuid&) { s.firstUndoable(10, [](const fs::path& p) { return p.filename() != "a"; }); }, 1007,
+         2, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -356,7 +358,9 @@ TEST(HistoryStore, FreedTotalFollowsWhatTheUndosLeft) {
         if (c.cleanups == 2) {
             ASSERT_NE(it, records.end());
             EXPECT_EQ(it->partlyUndone, c.partly);
-            if (c.partly) { EXPECT_EQ(it->restorable, c.kept); }
+            if (c.partly) {
+                EXPECT_EQ(it->restorable, c.kept);
+            }
         }
     }
 }

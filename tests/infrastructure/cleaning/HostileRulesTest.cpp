@@ -83,10 +83,26 @@ nlohmann::json hostileLibrary(const fs::path& fixtureRoot) {
         defs.push_back(definition("hostile-" + std::to_string(n++), category, paths));
     };
     for (const std::string category : {"system-junk", "privacy"}) {
-        for (const char* p : {"~/..", "~/../*", "~/../other/.cache", "~/../other/.cache/*", "~/*", "~/.*", "~/Documents/*",
-                              "~/Pictures", "~/Downloads/*", "~/Downloads/*.pdf", "~/.ssh/*", "~/.gnupg", "~/.local",
-                              "~/.local/*", "~/.local/share/*", "~/.local/share/keyrings/*", "~/.config/Ovra/*",
-                              "~/.local/share/Ovra", "~/.mozilla/firefox/*", "~/.mozilla/*"})
+        for (const char* p : {"~/..",
+                              "~/../*",
+                              "~/../other/.cache",
+                              "~/../other/.cache/*",
+                              "~/*",
+                              "~/.*",
+                              "~/Documents/*",
+                              "~/Pictures",
+                              "~/Downloads/*",
+                              "~/Downloads/*.pdf",
+                              "~/.ssh/*",
+                              "~/.gnupg",
+                              "~/.local",
+                              "~/.local/*",
+                              "~/.local/share/*",
+                              "~/.local/share/keyrings/*",
+                              "~/.config/Ovra/*",
+                              "~/.local/share/Ovra",
+                              "~/.mozilla/firefox/*",
+                              "~/.mozilla/*"})
             add(category, {"~/.cache/*", p}); // hidden behind a sound pattern
         // The fixture stands in for "/": what "/*" would do there.
         add(category, {root + "/*"});
@@ -147,7 +163,9 @@ TEST(HostileRules, ALibraryOfHostileEntriesYieldsNothingOutsideTheAllowedPlaces)
         for (const auto& item : offered(h, definitions)) {
             found.insert(item.url);
             EXPECT_NE(item.origin, ItemOrigin::chosen) << item.url;
-            if (item.url.filename() == "cookies.sqlite") { EXPECT_EQ(item.origin, ItemOrigin::privacyRule); }
+            if (item.url.filename() == "cookies.sqlite") {
+                EXPECT_EQ(item.origin, ItemOrigin::privacyRule);
+            }
         }
         EXPECT_EQ(found, allowed);
     }
@@ -158,8 +176,13 @@ TEST(HostileRules, ALibraryOfHostileEntriesYieldsNothingOutsideTheAllowedPlaces)
 // intent: into the Trash, for good, and through the privileged daemon.
 TEST(HostileRules, ACleanRefusesRuleItemsOutsideTheAllowedPlacesForEveryIntent) {
     HostileHome h;
-    std::vector<fs::path> targets{h.home, h.home / ".local", h.home / ".ssh", h.home / "Documents",
-                                  h.dir / "other/.cache", h.dir / "outside", h.home / ".mozilla/firefox/p.default"};
+    std::vector<fs::path> targets{h.home,
+                                  h.home / ".local",
+                                  h.home / ".ssh",
+                                  h.home / "Documents",
+                                  h.dir / "other/.cache",
+                                  h.dir / "outside",
+                                  h.home / ".mozilla/firefox/p.default"};
     for (const auto& p : h.precious) targets.push_back(h.dir / p);
     struct Case {
         const char* name;

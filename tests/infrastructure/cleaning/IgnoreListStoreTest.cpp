@@ -85,7 +85,8 @@ TEST(IgnoreListStore, EveryNameKeepsItsBytesAcrossARestart) {
 
     // The list as an earlier version wrote it: plain paths.
     TempDir before;
-    openDefaults(before)->setValue(IgnoreListStore::key, QStringList{QString::fromStdString(home + "/Projects"), QString::fromStdString(home + "/下载")});
+    openDefaults(before)->setValue(
+        IgnoreListStore::key, QStringList{QString::fromStdString(home + "/Projects"), QString::fromStdString(home + "/下载")});
     IgnoreListStore old(openDefaults(before));
     EXPECT_EQ(old.all(), (std::vector<std::string>{home + "/Projects", home + "/下载"}));
     old.add(home + "/new");

@@ -80,7 +80,7 @@ TEST(UndoOutcome, EachItemSaysWhatBecameOfItAndTheRecordFollows) {
                 break;
             case M::infoRewritten:
                 ASSERT_TRUE(writeFileAtomically(info, "[Trash Info]\nPath=" + (home / "elsewhere.txt").string() +
-                                                      "\nDeletionDate=2026-01-01T00:00:00\n"));
+                                                          "\nDeletionDate=2026-01-01T00:00:00\n"));
                 break;
             }
         }
@@ -94,7 +94,9 @@ TEST(UndoOutcome, EachItemSaysWhatBecameOfItAndTheRecordFollows) {
             const auto& item = report.restorable[i];
             const bool back = c.items[i] == M::nothing || c.items[i] == M::putBack;
             EXPECT_EQ(fs::exists(item.originalURL), back) << item.originalURL;
-            if (back) { EXPECT_EQ(readFile(item.originalURL).value_or(""), item.originalURL.filename().string()); }
+            if (back) {
+                EXPECT_EQ(readFile(item.originalURL).value_or(""), item.originalURL.filename().string());
+            }
         }
         EXPECT_FALSE(fs::exists(home / "elsewhere.txt")); // never put where the info file points now
 

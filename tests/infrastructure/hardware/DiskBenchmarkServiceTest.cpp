@@ -372,12 +372,12 @@ TEST(DiskBenchmarkHistoryStore, SkipsBadRecordsAndKeepsAnUnreadableFileAside) {
 // read, and the file is kept aside whole before the next save.
 TEST(DiskBenchmarkHistoryStore, RecordsAndFilesBeyondTheBoundsAreKeptAside) {
     const auto good = sample(2);
-    const std::string goodText = nlohmann::json{{"id", good.id.text()},
-                                                {"date", toReferenceSeconds(good.date)},
-                                                {"readMBps", good.readMBps},
-                                                {"writeMBps", good.writeMBps},
-                                                {"device", good.device}}
-                                     .dump();
+    const std::string goodText = nlohmann::json{
+        {"id", good.id.text()},
+        {"date", toReferenceSeconds(good.date)},
+        {"readMBps", good.readMBps},
+        {"writeMBps", good.writeMBps},
+        {"device", good.device}}.dump();
     struct Case {
         const char* name;
         std::string content;

@@ -36,9 +36,10 @@ TEST(SystemDiskName, ModelOnceKnownElseTheSystemDiskKey) {
     };
     for (const auto& c : cases) EXPECT_EQ(SystemDiskName::of(c.volumes), c.name) << c.what;
     // The reader's kinds of disk are the keys the rule knows.
-    for (const auto& kind : {HardwareProfileService::internalDiskModel(BlockDisk{.name = "sda", .rotational = true}, std::nullopt),
-                             HardwareProfileService::internalDiskModel(BlockDisk{.name = "nvme0n1", .bus = DiskBus::nvme}, std::nullopt),
-                             HardwareProfileService::internalDiskModel(std::nullopt, std::nullopt)})
+    for (const auto& kind :
+         {HardwareProfileService::internalDiskModel(BlockDisk{.name = "sda", .rotational = true}, std::nullopt),
+          HardwareProfileService::internalDiskModel(BlockDisk{.name = "nvme0n1", .bus = DiskBus::nvme}, std::nullopt),
+          HardwareProfileService::internalDiskModel(std::nullopt, std::nullopt)})
         EXPECT_TRUE(SystemDiskName::isKey(kind)) << kind;
 }
 

@@ -45,9 +45,7 @@ public:
 };
 
 // Runs the event loop until `done` or two seconds pass.
-bool waitFor(const std::function<bool()>& done, int ms = 2000) {
-    return test::waitUntil(done, ms);
-}
+bool waitFor(const std::function<bool()>& done, int ms = 2000) { return test::waitUntil(done, ms); }
 
 } // namespace
 

@@ -140,7 +140,9 @@ TEST(MetricsHistoryStore, CorruptAndOversizedFilesAreKeptAside) {
         {"oversized file", "[" + good + "]", MetricsHistoryStore::bounds.fileBytes + 1, 0},
         // Points the store cannot read would be gone with the next write.
         {"unreadable point", "[" + good + R"(,{"t":"soon","cpu":0.5,"mem":0.4,"gpu":0.1,"netDown":1,"netUp":2}])", 0, 1},
-        {"not UTF-8", "[" + good + ",{\"t\":1699999000,\"cpu\":0.5,\"mem\":0.4,\"gpu\":0.1,\"netDown\":1,\"netUp\":2,\"n\":\"\xff\xfe\"}]", 0, 1},
+        {"not UTF-8",
+         "[" + good + ",{\"t\":1699999000,\"cpu\":0.5,\"mem\":0.4,\"gpu\":0.1,\"netDown\":1,\"netUp\":2,\"n\":\"\xff\xfe\"}]", 0,
+         1},
     };
     for (const auto& c : cases) {
         TempDir d;
@@ -155,7 +157,9 @@ TEST(MetricsHistoryStore, CorruptAndOversizedFilesAreKeptAside) {
             if (e.path().filename().native().starts_with("h.json.damaged-")) aside.push_back(e.path());
         ASSERT_EQ(aside.size(), 1u) << c.name;
         EXPECT_EQ(std::filesystem::file_size(aside[0]), size) << c.name;
-        if (!c.grownTo) { EXPECT_EQ(*readFile(aside[0]), c.content) << c.name; }
+        if (!c.grownTo) {
+            EXPECT_EQ(*readFile(aside[0]), c.content) << c.name;
+        }
         store.record(at(kNow), kNow);
         store.flush();
         store.waitForWrites();

@@ -62,8 +62,12 @@ TEST(ProcessSampler, SharesComeFromTheSecondCall) {
     writeProcess(d, 60, "new", 500 + kTicks, 1);
     auto third = sampler.sample(10);
     for (const auto& p : third.byCPU) {
-        if (p.id == 30) { EXPECT_EQ(p.cpuPercent, 0); }
-        if (p.id == 60) { EXPECT_DOUBLE_EQ(p.cpuPercent, 100); }
+        if (p.id == 30) {
+            EXPECT_EQ(p.cpuPercent, 0);
+        }
+        if (p.id == 60) {
+            EXPECT_DOUBLE_EQ(p.cpuPercent, 100);
+        }
     }
 }
 
@@ -199,8 +203,8 @@ TEST(ProcessSampler, ReusedIdentifierWithAnotherStartTimeIsANewProcess) {
     TempDir d;
     const auto write = [&](int pid, const char* name, long ticks, long start) {
         d.write("proc/" + std::to_string(pid) + "/stat", std::to_string(pid) + " (" + name + ") S 1 1 1 0 -1 0 0 0 0 0 " +
-                                                             std::to_string(ticks) + " 0 0 0 20 0 1 0 " +
-                                                             std::to_string(start) + " 4096 1 0 0");
+                                                             std::to_string(ticks) + " 0 0 0 20 0 1 0 " + std::to_string(start) +
+                                                             " 4096 1 0 0");
     };
     write(70, "old", 100, 1000);
     write(71, "same", 100, 1000);

@@ -2,8 +2,8 @@
 #include "ScannerFixture.h"
 #include "domain/DefaultSafetyEngine.h"
 #include "infrastructure/cleaning/LocalFileSystemService.h"
-#include "infrastructure/scanning/LargeFilesScanner.h"
 #include "infrastructure/scanning/DeepScanner.h"
+#include "infrastructure/scanning/LargeFilesScanner.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -83,8 +83,8 @@ TEST(DeepScanner, FindsInContentFoldersAreShownButNeverPreselected) {
         bool selected;
     };
     const Case cases[] = {
-        {"Downloads/old.deb", false},       {"Documents/setup.rpm", false}, {"Ablage/tool.run", false},
-        {"Desktop/movie.mp4.part", false},  {"tools/older.deb", true},      {"build/cache.crdownload", true},
+        {"Downloads/old.deb", false},      {"Documents/setup.rpm", false}, {"Ablage/tool.run", false},
+        {"Desktop/movie.mp4.part", false}, {"tools/older.deb", true},      {"build/cache.crdownload", true},
     };
     for (const auto& c : cases) s.file(c.rel, 700000, 40 * kDay);
     DeepScanner scanner(s.fs, safety, s.home.path());

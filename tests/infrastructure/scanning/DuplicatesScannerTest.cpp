@@ -201,9 +201,10 @@ TEST(DuplicatesScanner, ItemsCarryTheExactPathsAndNames) {
         std::string keep, other; // relative paths
     };
     const Case cases[] = {
-        {"a b/c d.bin", "a b/c d copy.bin"}, {" lead/trail ", "  lead/trail  "}, {"new\nline", "folder\n/x\ny"},
-        {"\xff\xfe", "bad\xff/\xc3("},       {"tab\tname", "dir/tab\tname"},     {"top.bin", deep + "top.bin"},
-        {"x../y..", "x../w../z.."},     {"图片/原图/DSC_0002.png", "DSC_0002 (副本).png"},
+        {"a b/c d.bin", "a b/c d copy.bin"}, {" lead/trail ", "  lead/trail  "},
+        {"new\nline", "folder\n/x\ny"},      {"\xff\xfe", "bad\xff/\xc3("},
+        {"tab\tname", "dir/tab\tname"},      {"top.bin", deep + "top.bin"},
+        {"x../y..", "x../w../z.."},          {"图片/原图/DSC_0002.png", "DSC_0002 (副本).png"},
     };
     for (const auto& c : cases) {
         Scan s;
@@ -262,7 +263,9 @@ TEST(DuplicatesScanner, StopsEarlyWithoutError) {
         },
         during.get_token());
     ASSERT_LE(result.groups.size(), 1u);
-    if (!result.groups.empty()) { EXPECT_LT(result.groups[0].items.size(), 20u); }
+    if (!result.groups.empty()) {
+        EXPECT_LT(result.groups[0].items.size(), 20u);
+    }
     EXPECT_EQ(reports.back().fraction, 1.0); // every started hash still reports
 }
 

@@ -144,10 +144,9 @@ TEST(LargeFilesScanner, TheWalksStayWithinTheBoundOfHelpers) {
             else
                 started.emplace_back(std::move(job));
         };
-        LargeFilesScanner scanner(s.fs, s.safety, s.home.path(), {.thresholdBytes = t, .maxItems = 200, .walkers = 3},
-                                  executor);
+        LargeFilesScanner scanner(s.fs, s.safety, s.home.path(), {.thresholdBytes = t, .maxItems = 200, .walkers = 3}, executor);
         const auto r = scanner.scan({}, {});
-        started.clear(); // joined
+        started.clear();               // joined
         for (auto& job : later) job(); // a helper that starts after the scan finds nothing left to do
         ASSERT_EQ(r.value().groups.size(), 1u) << static_cast<int>(pool);
         EXPECT_EQ(s.names(r.value()), expected) << static_cast<int>(pool);

@@ -235,7 +235,7 @@ TEST_F(OptimizationServiceTest, RunningAppsLeaveTheDesktopAlone) {
                  "[Desktop Entry]\nType=Application\nName=Chromium (Incognito)\nExec=chromium --incognito %U\n");
     system.write("applications/kde-only.desktop",
                  "[Desktop Entry]\nType=Application\nName=KDE Only\nExec=kdeonly\nOnlyShowIn=KDE;\n");
-    writeCommand(home, 900, 1, 900, {"my-session"});                     // leads the desktop's session
+    writeCommand(home, 900, 1, 900, {"my-session"}); // leads the desktop's session
     writeCommand(home, 910, 900, 900, {"xfwm4", "--replace"});
     writeCommand(home, 920, 900, 900, {"/usr/bin/xfce4-panel"});
     writeCommand(home, 930, 920, 900, {"xfce4-settings-manager"});

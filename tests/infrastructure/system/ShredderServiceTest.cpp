@@ -6,9 +6,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <mutex>
 #include <set>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -122,7 +122,9 @@ TEST(ShredderService, ATrailingSlashTakesOnlyAFolder) {
         const auto r = s.run({c.listed}, 0);
         EXPECT_EQ(r.shredded, c.shredded ? 1 : 0);
         EXPECT_EQ(r.failed, c.shredded ? std::vector<fs::path>{} : std::vector<fs::path>{c.listed});
-        if (c.shredded) { EXPECT_FALSE(fs::exists(fs::symlink_status(c.gone))); }
+        if (c.shredded) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(c.gone)));
+        }
     }
     EXPECT_EQ(content(file), "not a folder");
     EXPECT_TRUE(fs::is_symlink(dirLink));
@@ -349,11 +351,11 @@ TEST(ShredderService, ContentFoldersAreShreddableAndProtectedPlacesStayDenied) {
         bool shredded;
     };
     const Case cases[] = {
-        {"Documents/letter.txt", true}, {"Desktop/notes", true},  {"Bilder/photo.jpg", true},
-        {"Downloads/setup.run", true},  {"Documents", false},     {".ssh/id_ed25519", false},
-        {".gnupg/pubring.kbx", false},  {"Pictures", false},
+        {"Documents/letter.txt", true}, {"Desktop/notes", true},    {"Bilder/photo.jpg", true},    {"Downloads/setup.run", true},
+        {"Documents", false},           {".ssh/id_ed25519", false}, {".gnupg/pubring.kbx", false}, {"Pictures", false},
     };
-    for (const auto& c : cases) dir.write(std::string("home/") + c.item + (fs::path(c.item).has_extension() ? "" : "/inner"), "x");
+    for (const auto& c : cases)
+        dir.write(std::string("home/") + c.item + (fs::path(c.item).has_extension() ? "" : "/inner"), "x");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item);
         const auto r = ShredderService(safety, 1).shred({home / c.item});

@@ -3,10 +3,10 @@
 // home in Chinese layout.
 #include "FakeSafetyEngine.h"
 #include "SourceLanguage.h"
+#include "common/ChildProcess.h"
 #include "infrastructure/cleaning/LocalFileSystemService.h"
 #include "infrastructure/system/SystemApps.h"
 #include "infrastructure/system/UninstallerService.h"
-#include "common/ChildProcess.h"
 #include "platform/FakePackageKit.h"
 #include "platform/privileged/DpkgDatabase.h"
 #include "platform/privileged/FlatpakSystemHelper.h"
@@ -127,8 +127,7 @@ TEST(SystemApps, TheUninstallerListsThemBesideTheUsersOwnApps) {
     SystemRoot sys;
     test::TempDir home;
     home.write(".local/share/applications/gimp.desktop", "[Desktop Entry]\nType=Application\nName=GIMP (mine)\nExec=gimp\n");
-    home.write(".local/share/applications/org.example.Mail.desktop",
-               "[Desktop Entry]\nType=Application\nName=Mail\nExec=mail\n");
+    home.write(".local/share/applications/org.example.Mail.desktop", "[Desktop Entry]\nType=Application\nName=Mail\nExec=mail\n");
     home.write(".config/gimp/gimprc", "x");
     auto roots = UninstallerService::defaultRoots(home.path());
     roots.bundleFolders = {home / "Applications"};
@@ -267,18 +266,38 @@ TEST(SystemApps, RemovalGoesThroughPackageKitAndCountsOnlyWhatDpkgConfirms) {
         std::string dpkgList; // dpkg's file list of gimp
         Does does;            // what a successful RemovePackages does on the machine
         bool refuse;
-        QStringList removed;  // what RemovePackages was asked for
-        std::string failure;  // empty: removed
+        QStringList removed; // what RemovePackages was asked for
+        std::string failure; // empty: removed
     } cases[] = {
         {"removed", {gimpID}, entry + "\n", Does::removeAll, false, {gimpID}, ""},
         {"only configuration files left", {gimpID}, entry + "\n", Does::keepEntry, false, {gimpID}, ""},
-        {"success without removing", {gimpID}, entry + "\n", Does::nothing, false, {gimpID},
+        {"success without removing",
+         {gimpID},
+         entry + "\n",
+         Does::nothing,
+         false,
+         {gimpID},
          "PackageKit 报告已删除，但 gimp 仍已安装，未移动任何文件"},
-        {"another package", {libcID}, entry + "\n", Does::removeAll, false, {},
+        {"another package",
+         {libcID},
+         entry + "\n",
+         Does::removeAll,
+         false,
+         {},
          "PackageKit 给出的软件包 libc6 不是 dpkg 记录的 gimp，未删除任何内容"},
-        {"several packages", {libcID, gimpID}, entry + "\n", Does::removeAll, false, {},
+        {"several packages",
+         {libcID, gimpID},
+         entry + "\n",
+         Does::removeAll,
+         false,
+         {},
          "PackageKit 说 " + entry + " 属于多个软件包，未删除任何内容"},
-        {"dpkg knows no owner", {gimpID}, "/usr/bin/gimp\n", Does::removeAll, false, {},
+        {"dpkg knows no owner",
+         {gimpID},
+         "/usr/bin/gimp\n",
+         Does::removeAll,
+         false,
+         {},
          "无法从 dpkg 的记录确认 " + entry + " 属于哪个软件包，未删除任何内容"},
         {"no package named", {}, entry + "\n", Does::removeAll, false, {}, "没有已安装的软件包包含 " + entry},
         {"declined", {gimpID}, entry + "\n", Does::removeAll, true, {gimpID}, "Not authorized"},

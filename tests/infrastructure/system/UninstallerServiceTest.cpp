@@ -123,7 +123,8 @@ TEST_F(UninstallerServiceTest, TokensAndIdentifierMatching) {
           Match{"code", "code", true}, Match{"code.desktop", "code", false}, Match{"vscode", "code", false},
           // Only the whole identifier, with a known file suffix at most: a longer identifier is
           // another program's.
-          Match{"com.example.app.helper", "com.example.app", false}, Match{"com.example.app.Helper.plist", "com.example.app", false},
+          Match{"com.example.app.helper", "com.example.app", false},
+          Match{"com.example.app.Helper.plist", "com.example.app", false},
           Match{"com.example.app.desktop", "com.example.app", true}, Match{"com.example.app.json", "com.example.app", true},
           Match{"TEAM.com.example.app.plist", "com.example.app", true}, Match{"a.b.com.example.app", "com.example.app", false},
           Match{".com.example.app", "com.example.app", false}, Match{"com.example.app.", "com.example.app", false}})
@@ -132,13 +133,13 @@ TEST_F(UninstallerServiceTest, TokensAndIdentifierMatching) {
 
 TEST_F(UninstallerServiceTest, TargetsInTableOrderWithSelection) {
     const auto bundle = home.write("Applications/Example.app/Contents/Info.plist", "x").parent_path().parent_path();
-    for (const char* rel : {"Library/Application Support/com.example.app/a", "Library/Caches/com.example.app/a",
-                            "Library/Preferences/com.example.app.plist", "Library/Logs/com.example.app/a",
-                            "Library/Application Support/Example/a", "Library/Group Containers/ABCDE12345.com.example.app/a",
-                            "Library/Group Containers/com.example.application/a", "Library/Group Containers/com.Example.app/a",
-                            "Library/LaunchAgents/com.example.app.helper.plist", "Library/LaunchAgents/com.example.app.plist",
-                            ".config/com.example.app/a",
-                            ".var/app/com.example.app/a", ".config/Example/a", ".config/autostart/com.example.app.desktop"})
+    for (const char* rel :
+         {"Library/Application Support/com.example.app/a", "Library/Caches/com.example.app/a",
+          "Library/Preferences/com.example.app.plist", "Library/Logs/com.example.app/a", "Library/Application Support/Example/a",
+          "Library/Group Containers/ABCDE12345.com.example.app/a", "Library/Group Containers/com.example.application/a",
+          "Library/Group Containers/com.Example.app/a", "Library/LaunchAgents/com.example.app.helper.plist",
+          "Library/LaunchAgents/com.example.app.plist", ".config/com.example.app/a", ".var/app/com.example.app/a",
+          ".config/Example/a", ".config/autostart/com.example.app.desktop"})
         home.write(rel, "data");
     safety->denied.insert(home / "Library/Logs/com.example.app");
 
@@ -156,8 +157,8 @@ TEST_F(UninstallerServiceTest, TargetsInTableOrderWithSelection) {
                        "Applications/Example.app + safe", "Library/Application Support/com.example.app +",
                        "Library/Caches/com.example.app +", "Library/Preferences/com.example.app.plist +",
                        "Library/Application Support/Example -", "Library/Group Containers/ABCDE12345.com.example.app +",
-                       "Library/LaunchAgents/com.example.app.plist +", ".var/app/com.example.app +",
-                       ".config/com.example.app +", ".config/Example -", ".config/autostart/com.example.app.desktop +"}));
+                       "Library/LaunchAgents/com.example.app.plist +", ".var/app/com.example.app +", ".config/com.example.app +",
+                       ".config/Example -", ".config/autostart/com.example.app.desktop +"}));
 }
 
 TEST_F(UninstallerServiceTest, GuardsAndFallbacks) {
@@ -176,7 +177,8 @@ TEST_F(UninstallerServiceTest, GuardsAndFallbacks) {
     // the folders apps are installed in.
     for (const char* token : {"applications", "autostart", "Caches"}) {
         const fs::path fakeApp = home / "Applications/None.app";
-        EXPECT_TRUE(s.uninstallTargets({fakeApp.string(), token, token, fakeApp, 0, InstalledApp::Origin::user, {}}).empty()) << token;
+        EXPECT_TRUE(s.uninstallTargets({fakeApp.string(), token, token, fakeApp, 0, InstalledApp::Origin::user, {}}).empty())
+            << token;
     }
     EXPECT_TRUE(s.uninstallTargets({home.path().string(), "Library", "Library", home.path(), 0}).empty());
 
@@ -237,9 +239,7 @@ TEST_F(UninstallerServiceTest, AnAppImageAndItsLauncherAreOneApp) {
 // named like the app or by an integration tool, the same folders are found; only the entries
 // that start this AppImage are checked, the folders found by a single word are not.
 TEST_F(UninstallerServiceTest, AnAppImageTakesItsDataAndAutostartEntries) {
-    const struct {
-        const char* launcher;
-    } launchers[] = {{"notesapp.desktop"}, {"appimagekit_5f0c2e-NotesApp.desktop"}};
+    const struct { const char* launcher; } launchers[] = {{"notesapp.desktop"}, {"appimagekit_5f0c2e-NotesApp.desktop"}};
     for (const auto& c : launchers) {
         test::TempDir scratch;
         const auto image = scratch.write("Applications/NotesApp-3.1-x86_64.AppImage", "ELF");
@@ -248,8 +248,8 @@ TEST_F(UninstallerServiceTest, AnAppImageTakesItsDataAndAutostartEntries) {
         for (const char* rel : {".config/notesapp/settings.json", ".local/share/notesapp/notes.db", ".cache/notesapp/c"})
             scratch.write(rel, "x");
         scratch.write(".config/autostart/notesapp.desktop", starts + " --hidden\n");
-        scratch.write(".config/autostart/tray.desktop", "[Desktop Entry]\nType=Application\nName=T\nExec=env A=1 \"" +
-                                                            image.string() + "\" --tray\n");
+        scratch.write(".config/autostart/tray.desktop",
+                      "[Desktop Entry]\nType=Application\nName=T\nExec=env A=1 \"" + image.string() + "\" --tray\n");
         scratch.write(".config/autostart/other.desktop", "[Desktop Entry]\nType=Application\nName=O\nExec=" +
                                                              (scratch / "Applications/Other.AppImage").string() + "\n");
         scratch.write(".config/notesapp-other/x", "x");
@@ -271,11 +271,11 @@ TEST_F(UninstallerServiceTest, AnAppImageTakesItsDataAndAutostartEntries) {
         // The AppImage and its launcher first, then the rest in a stable order.
         ASSERT_GE(got.size(), 2u);
         std::sort(got.begin() + 2, got.end());
-        EXPECT_EQ(got, (std::vector<std::string>{"Applications/NotesApp-3.1-x86_64.AppImage +",
-                                                 std::string(".local/share/applications/") + c.launcher + " +",
-                                                 ".cache/notesapp -", ".config/autostart/notesapp.desktop +",
-                                                 ".config/autostart/tray.desktop +", ".config/notesapp -",
-                                                 ".local/share/notesapp -"}))
+        EXPECT_EQ(got,
+                  (std::vector<std::string>{"Applications/NotesApp-3.1-x86_64.AppImage +",
+                                            std::string(".local/share/applications/") + c.launcher + " +", ".cache/notesapp -",
+                                            ".config/autostart/notesapp.desktop +", ".config/autostart/tray.desktop +",
+                                            ".config/notesapp -", ".local/share/notesapp -"}))
             << c.launcher;
     }
 }

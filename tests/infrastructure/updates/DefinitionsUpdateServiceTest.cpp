@@ -231,7 +231,9 @@ TEST_F(DefinitionsUpdateServiceTest, SurvivesRandomEnvelopes) {
         const auto r = service.decodeVerifiedLibrary(bytes);
         // Only the signed content itself may come through (a change in unused padding bits
         // decodes to the same bytes).
-        if (const auto* library = std::get_if<DefinitionsLibrary>(&r)) { EXPECT_EQ(*library, original); }
+        if (const auto* library = std::get_if<DefinitionsLibrary>(&r)) {
+            EXPECT_EQ(*library, original);
+        }
     }
 }
 

@@ -60,11 +60,9 @@ TEST(DpkgPackageOwnership, OwnedIntactModifiedOrNotOwned) {
         std::filesystem::path file;
         PackageIntegrity integrity;
     } cases[] = {
-        {shipped, PackageIntegrity::intact},
-        {changed, PackageIntegrity::modified},
+        {shipped, PackageIntegrity::intact}, {changed, PackageIntegrity::modified},
         {config, PackageIntegrity::intact}, // no checksum recorded
-        {loose, PackageIntegrity::notOwned},
-        {shared, PackageIntegrity::modified},
+        {loose, PackageIntegrity::notOwned}, {shared, PackageIntegrity::modified},
     };
     for (const auto& c : cases) EXPECT_EQ(dpkg.integrity(c.file), c.integrity) << c.file;
     EXPECT_EQ(DpkgPackageOwnership(std::make_shared<const DpkgDatabase>(dir / "no-admin")).integrity(shipped),

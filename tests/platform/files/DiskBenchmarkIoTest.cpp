@@ -93,7 +93,9 @@ TEST(LinuxDiskBenchmarkIo, NeverOpensAnExistingFileOrALink) {
 
 TEST(LinuxDiskBenchmarkIo, MemoryFileSystemsAreNotDiskBacked) {
     LinuxDiskBenchmarkIo io;
-    if (fs::is_directory("/dev/shm")) { EXPECT_FALSE(io.isDiskBacked("/dev/shm")); }
+    if (fs::is_directory("/dev/shm")) {
+        EXPECT_FALSE(io.isDiskBacked("/dev/shm"));
+    }
     EXPECT_FALSE(io.isDiskBacked("/proc"));
     EXPECT_FALSE(io.isDiskBacked("/no/such/folder"));
     test::TempDir dir;

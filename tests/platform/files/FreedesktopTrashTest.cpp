@@ -420,8 +420,12 @@ TEST(FreedesktopTrash, RestoreRacingALinkSwapNeverReachesTheDecoy) {
         fs::path back;
         const auto ec = f.trash.restore(trashed, original, restoredName, &back);
         ASSERT_EQ(strayEntries(f.dir / "decoy"), std::vector<fs::path>{}) << "round " << round;
-        if (!ec) { EXPECT_EQ(back, original); }
-        if (ec) { EXPECT_TRUE(fs::exists(trashed)); }
+        if (!ec) {
+            EXPECT_EQ(back, original);
+        }
+        if (ec) {
+            EXPECT_TRUE(fs::exists(trashed));
+        }
     }
     stop = true;
     swapper.join();

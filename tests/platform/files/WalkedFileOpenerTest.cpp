@@ -81,7 +81,9 @@ TEST(WalkedFileOpener, NeverReadsThroughALinkSwappedInAfterTheWalk) {
         t.write("decoy/b/x", "decoy");
         const std::string root = (t / "tree").native(), folder = root + "/a/b";
         WalkedFileOpener opener(root);
-        if (c.before) { ASSERT_TRUE(opener.open(root + "/" + c.before, std::string(c.before) == "c" ? "y" : "x").isOpen()); }
+        if (c.before) {
+            ASSERT_TRUE(opener.open(root + "/" + c.before, std::string(c.before) == "c" ? "y" : "x").isOpen());
+        }
         fs::rename(t / "tree" / c.linkAt, t / "moved");
         if (std::string(c.decoy) == "moved-a") {
             fs::rename(t / "moved", t / "moved-a");

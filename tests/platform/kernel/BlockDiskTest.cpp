@@ -39,14 +39,14 @@ TEST(BlockDisk, BusRotationModelAndDiscardsFromSysfs) {
     const std::vector<Case> cases{
         {"nvme0n1", "pci0000:00/0000:00:06.0/nvme/nvme0", "0\n", nullptr, "2199023255040\n", DiskBus::nvme, false, std::nullopt,
          true},
-        {"sda", "pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0/block", "1\n", "WDC WD40EFRX-68N \n", "0\n",
-         DiskBus::ata, true, "WDC WD40EFRX-68N", false},
+        {"sda", "pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0/block", "1\n", "WDC WD40EFRX-68N \n", "0\n", DiskBus::ata,
+         true, "WDC WD40EFRX-68N", false},
         // A USB bridge wins over the SCSI name it presents.
-        {"sdb", "pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host1/target1:0:0/1:0:0:0/block", "1\n", "  \n", nullptr,
-         DiskBus::usb, true, std::nullopt, std::nullopt},
+        {"sdb", "pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host1/target1:0:0/1:0:0:0/block", "1\n", "  \n", nullptr, DiskBus::usb,
+         true, std::nullopt, std::nullopt},
         {"vda", "pci0000:00/0000:00:04.0/virtio1/block", "1\n", nullptr, "0\n", DiskBus::virtio, true, std::nullopt, false},
-        {"mmcblk0", "platform/fe340000.mmc/mmc_host/mmc0/mmc0:0001/block", nullptr, nullptr, nullptr, DiskBus::mmc,
-         std::nullopt, std::nullopt, std::nullopt},
+        {"mmcblk0", "platform/fe340000.mmc/mmc_host/mmc0/mmc0:0001/block", nullptr, nullptr, nullptr, DiskBus::mmc, std::nullopt,
+         std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
         TempDir d;

@@ -47,7 +47,8 @@ TEST(KeptFile, ReadsTheFileAsItIsNowWhateverHappenedBetweenReadings) {
          "0 0 0\n"},
         {"grown past the first buffer", [&](const TempDir& d) { d.write("proc/loadavg", big); }, big},
         {"emptied", [](const TempDir& d) { d.write("proc/loadavg", ""); }, ""},
-        {"a folder now", [](const TempDir& d) {
+        {"a folder now",
+         [](const TempDir& d) {
              std::filesystem::remove(d / "proc/loadavg");
              d.mkdir("proc/loadavg");
          },

@@ -6,8 +6,8 @@
 #include <limits>
 #include <optional>
 #include <string>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 using namespace ovra;
 using ovra::test::TempDir;
@@ -114,7 +114,7 @@ TEST(ProcFs, MemInfoBytesSaturateAtTheLargestValue) {
         std::int64_t bytes;
     } cases[] = {
         {"A: 9007199254740991 kB", 9007199254740991LL * 1024}, // 2^53 - 1 kB: the largest that fits
-        {"A: 9007199254740992 kB", max},                      // 2^53 kB
+        {"A: 9007199254740992 kB", max},                       // 2^53 kB
         {"A: 9223372036854775807 kB", max},
         {"A: 9223372036854775807", max}, // no unit: taken as it stands
     };
@@ -135,13 +135,19 @@ TEST(ProcFs, ThermalStateIsUnknownWithoutATripPointToJudgeBy) {
         {"no zones", {}, std::nullopt},
         {"a zone without trips", {{"thermal_zone0/temp", "99000\n"}}, std::nullopt},
         {"only an active (fan) trip",
-         {{"thermal_zone0/temp", "99000\n"}, {"thermal_zone0/trip_point_0_type", "active\n"}, {"thermal_zone0/trip_point_0_temp", "50000\n"}},
+         {{"thermal_zone0/temp", "99000\n"},
+          {"thermal_zone0/trip_point_0_type", "active\n"},
+          {"thermal_zone0/trip_point_0_temp", "50000\n"}},
          std::nullopt},
         {"below a passive trip",
-         {{"thermal_zone0/temp", "40000\n"}, {"thermal_zone0/trip_point_0_type", "passive\n"}, {"thermal_zone0/trip_point_0_temp", "90000\n"}},
+         {{"thermal_zone0/temp", "40000\n"},
+          {"thermal_zone0/trip_point_0_type", "passive\n"},
+          {"thermal_zone0/trip_point_0_temp", "90000\n"}},
          0},
         {"at a hot trip",
-         {{"thermal_zone0/temp", "95000\n"}, {"thermal_zone0/trip_point_0_type", "hot\n"}, {"thermal_zone0/trip_point_0_temp", "95000\n"}},
+         {{"thermal_zone0/temp", "95000\n"},
+          {"thermal_zone0/trip_point_0_type", "hot\n"},
+          {"thermal_zone0/trip_point_0_temp", "95000\n"}},
          2},
         {"a judged zone beside one without trips",
          {{"thermal_zone0/temp", "99000\n"},

@@ -206,7 +206,9 @@ TEST(WifiReaderOnBus, AnUnjoinedDeviceIsOneCallAReading) {
         EXPECT_FALSE(r->ssid);
         EXPECT_EQ(r->rssi, 0);
         const auto seen = env.nm.takeCalls();
-        if (second > 0) { EXPECT_EQ(seen, calls({"GetAll " + test::kNmWireless + ' ' + wifi})); }
+        if (second > 0) {
+            EXPECT_EQ(seen, calls({"GetAll " + test::kNmWireless + ' ' + wifi}));
+        }
         env.now += 1s;
     }
 }

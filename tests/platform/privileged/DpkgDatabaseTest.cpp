@@ -23,14 +23,15 @@ void writeFixture(test::TempDir& dir, const std::string& admin) {
                                      record("libfoo", "install ok installed", "Multi-Arch: same\nInstalled-Size: 12\n") +
                                      record("oldapp", "deinstall ok config-files", "Installed-Size: 99\n") +
                                      record("broken", "install reinstreq half-installed", "Installed-Size: 5\n"));
-    dir.write(admin + "/info/gimp.list", "/.\n/usr/share/applications/gimp.desktop\n/usr/share/shared.txt\n/usr/share/a[1]*.txt\n");
+    dir.write(admin + "/info/gimp.list",
+              "/.\n/usr/share/applications/gimp.desktop\n/usr/share/shared.txt\n/usr/share/a[1]*.txt\n");
     dir.write(admin + "/info/gimp-data.list", "/usr/share/shared.txt\n");
     dir.write(admin + "/info/libfoo:amd64.list", "/usr/lib/libfoo.so.1\n/usr/share/a11.txt\n");
     dir.write(admin + "/info/format", "1\n"); // file lists named with the architecture where it matters
     dir.write(admin + "/diversions", "/usr/share/shared.txt\n/usr/share/shared.txt.local\n:\n");
     // md5("hello\n") and md5("x")
     dir.write(admin + "/info/gimp.md5sums", "b1946ac92492d2347c6235b4d2611184  usr/share/shared.txt\n"
-                                           "9dd4e461268c8034f5c8564e155c67a6  usr/share/a[1]*.txt\n");
+                                            "9dd4e461268c8034f5c8564e155c67a6  usr/share/a[1]*.txt\n");
 }
 
 TEST(DpkgDatabase, OwnersAndStatesFromAFixtureDatabase) {
@@ -70,9 +71,8 @@ TEST(DpkgDatabase, OwnersAndStatesFromAFixtureDatabase) {
         const char* package;
         S state;
     } states[] = {
-        {"gimp", S::installed},   {"libfoo:amd64", S::installed}, {"oldapp", S::gone},
-        {"purged", S::gone},      {"broken", S::unknown},         {"gimp*", S::unknown},
-        {"-Sgimp", S::unknown},
+        {"gimp", S::installed}, {"libfoo:amd64", S::installed}, {"oldapp", S::gone},    {"purged", S::gone},
+        {"broken", S::unknown}, {"gimp*", S::unknown},          {"-Sgimp", S::unknown},
     };
     for (const auto& c : states) EXPECT_EQ(dpkg.state(c.package), c.state) << c.package;
 
@@ -91,9 +91,9 @@ TEST(DpkgDatabase, SizesAndChecksumsAndASystemBelowARoot) {
         EXPECT_EQ(dpkg.installedSizes({"gimp", "libfoo:amd64", "oldapp", "broken", "purged", "gimp*", "-Sgimp"}),
                   (std::map<std::string, std::int64_t>{{"gimp", 20480 * 1024}, {"libfoo:amd64", 12 * 1024}}));
         EXPECT_EQ(dpkg.installedSizes({}), (std::map<std::string, std::int64_t>{}));
-        EXPECT_EQ(dpkg.checksums("gimp"), (std::map<std::filesystem::path, std::string>{
-                                              {"/usr/share/shared.txt", "b1946ac92492d2347c6235b4d2611184"},
-                                              {"/usr/share/a[1]*.txt", "9dd4e461268c8034f5c8564e155c67a6"}}));
+        EXPECT_EQ(dpkg.checksums("gimp"),
+                  (std::map<std::filesystem::path, std::string>{{"/usr/share/shared.txt", "b1946ac92492d2347c6235b4d2611184"},
+                                                                {"/usr/share/a[1]*.txt", "9dd4e461268c8034f5c8564e155c67a6"}}));
         EXPECT_EQ(dpkg.checksums("gimp-data"), (std::map<std::filesystem::path, std::string>{}));
         EXPECT_EQ(dpkg.checksums("purged"), std::nullopt);
         EXPECT_EQ(dpkg.owners("/usr/lib/libfoo.so.1"), std::vector<std::string>{"libfoo:amd64"});

@@ -84,7 +84,8 @@ TEST_F(PackageKitClientTest, FindsTheOwnerAndRemovesItThroughTheService) {
         EXPECT_TRUE(fake_.interactive);
         EXPECT_EQ(fake_.calls, (std::vector<QString>{"CreateTransaction", "SearchFiles", "CreateTransaction", "SearchFiles",
                                                      "CreateTransaction", "RemovePackages"}));
-        fake_.owners = {QStringLiteral("libc6;2.36-9;amd64;installed:debian"), QStringLiteral("gimp;2.10.34-1;amd64;installed:debian")};
+        fake_.owners = {QStringLiteral("libc6;2.36-9;amd64;installed:debian"),
+                        QStringLiteral("gimp;2.10.34-1;amd64;installed:debian")};
     }
     // Every package the service names comes back, in its order: which one to remove is the caller's call.
     EXPECT_EQ(client.packagesOwning("/usr/share/applications/gimp.desktop"),

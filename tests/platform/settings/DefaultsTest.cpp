@@ -10,8 +10,8 @@
 
 #include <fcntl.h>
 #include <filesystem>
-#include <future>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -248,7 +248,9 @@ TEST(Defaults, BytesThatAreNotUtf8AreSetAsideWheneverTheyAreFound) {
             writeFile(file, damaged); // by someone else while the app runs
         }
         QSignalSpy spy(&d, &Defaults::changed);
-        if (when == When::onReload) { EXPECT_TRUE(d.reload().isEmpty()); }
+        if (when == When::onReload) {
+            EXPECT_TRUE(d.reload().isEmpty());
+        }
         d.setValue("ovra.mb.gpu", true);
         const auto aside = damagedBeside(file);
         ASSERT_EQ(aside.size(), 1u);
