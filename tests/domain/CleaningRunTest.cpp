@@ -94,7 +94,9 @@ TEST(CleaningRunClean, SplitsByAdministratorRightsRecordsAndAnnouncesByIntentAnd
             EXPECT_EQ(entry.restorable.size(), c.restorableRecorded);
         }
         ASSERT_EQ(ports.notifier->done.size(), c.notified ? 1u : 0u);
-        if (c.notified) EXPECT_EQ(ports.notifier->done[0], std::make_pair(formattedBytes(r.reclaimedBytes), r.removedCount));
+        if (c.notified) {
+            EXPECT_EQ(ports.notifier->done[0], std::make_pair(formattedBytes(r.reclaimedBytes), r.removedCount));
+        }
         EXPECT_EQ(ports.notifier->announced, 1); // announced whatever came of it
     }
 }
@@ -176,7 +178,9 @@ TEST(CleaningRunKeepOne, AGroupGoesOnlyWhileACopyItKeepsIsTheFileScanned) {
         if (c.cleans) expected = {"/g/b", "/g/c"};
         if (c.identifier) expected.push_back("/h/b");
         ASSERT_EQ(ports.executor->plans.size(), expected.empty() ? 0u : 1u);
-        if (!expected.empty()) EXPECT_EQ(paths(ports.executor->plans[0].items), expected);
+        if (!expected.empty()) {
+            EXPECT_EQ(paths(ports.executor->plans[0].items), expected);
+        }
         EXPECT_EQ(before, expected); // the step before sees only what goes
         EXPECT_EQ(outcome.planned.size(), expected.size());
         std::vector<std::string> skipped;
@@ -265,7 +269,9 @@ TEST(CleaningRunUndo, TheRecordGoesOnlyWhenEverythingIsBackElseKeepsWhatIsLeft) 
         EXPECT_EQ(result.alreadyBack.size(), c.alreadyBack.size());
         EXPECT_EQ(ports.history->removed, c.removed ? std::vector<Uuid>{id} : std::vector<Uuid>{});
         ASSERT_EQ(ports.history->narrowed.size(), c.narrowed ? 1u : 0u);
-        if (c.narrowed) EXPECT_EQ(ports.history->narrowed[0], std::make_pair(id, result));
+        if (c.narrowed) {
+            EXPECT_EQ(ports.history->narrowed[0], std::make_pair(id, result));
+        }
         EXPECT_EQ(ports.notifier->announced, 1);
     }
 }
