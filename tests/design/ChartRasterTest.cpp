@@ -424,9 +424,13 @@ TEST(ChartRaster, AlphaBlurHoldsItsRuleExactly) {
             EXPECT_EQ(differingPixels(whole, wanted), 0);
             EXPECT_EQ(differingPixels(rows, wanted), 0);
             // Nothing outside the rows it says it reached.
-            for (int y = 0; y < size.height(); ++y)
-                if (y < reached.top || y >= reached.bottom)
-                    for (int x = 0; x < size.width(); ++x) EXPECT_EQ(rows.constScanLine(y)[x], 0) << "row " << y;
+            for (int y = 0; y < size.height(); ++y) {
+                if (y < reached.top || y >= reached.bottom) {
+                    for (int x = 0; x < size.width(); ++x) {
+                        EXPECT_EQ(rows.constScanLine(y)[x], 0) << "row " << y;
+                    }
+                }
+            }
         }
 }
 
