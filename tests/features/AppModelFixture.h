@@ -4,6 +4,8 @@
 #include "design/core/StringSettings.h"
 #include "features/model/AppModel.h"
 #include "infrastructure/OvraEnvironment.h"
+#include "infrastructure/network/NetworkEndpoints.h"
+#include "platform/settings/Defaults.h"
 #include "testkit/TempDir.h"
 
 #include <QCoreApplication>

@@ -505,7 +505,9 @@ TEST_F(CleaningPagesTest, EveryScreenThroughItsPhases) {
         QApplication::processEvents();
         // Without full disk access a scan that finds nothing fails and offers the permission.
         const auto kind = session->phase().kind;
-        if (kind == Kind::failed) EXPECT_TRUE(session->permissionIssue()) << session->phase().message;
+        if (kind == Kind::failed) {
+            EXPECT_TRUE(session->permissionIssue()) << session->phase().message;
+        }
         shoot(page.get(), base + (kind == Kind::results ? "-3-results" : kind == Kind::failed ? "-3-failed" : "-3-empty"));
         if (kind != Kind::results) continue;
         keepChoiceUnder(*session, f.dir.path());

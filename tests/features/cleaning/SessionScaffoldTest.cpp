@@ -261,7 +261,9 @@ TEST_F(ScaffoldTest, ConfirmationWordingFollowsTheIntentAndNamesWhatGoesForGood)
         EXPECT_EQ(find<QAbstractButton>(box, "confirmClean")->text(), q(c.button));
         EXPECT_EQ(find<QAbstractButton>(box, "cancelClean")->text(), q("取消"));
         EXPECT_TRUE(box->message().startsWith(q(c.message))) << box->message().toStdString();
-        if (c.names) EXPECT_TRUE(box->message().endsWith(QString::fromStdString(items.back().displayName)));
+        if (c.names) {
+            EXPECT_TRUE(box->message().endsWith(QString::fromStdString(items.back().displayName)));
+        }
         // "取消" cleans nothing and leaves everything as it was.
         find<QAbstractButton>(box, "cancelClean")->click();
         EXPECT_EQ(s->phase().kind, Kind::results);
@@ -483,8 +485,9 @@ TEST(ItemPreview, ShowsLaunchersAndScriptsAsTextAndNeverRunsThem) {
             EXPECT_EQ(picture->pixmap().size(), QSize(720, 45));
             EXPECT_FALSE(window->findChild<QLabel*>(QStringLiteral("previewPlaceholder")));
         }
-        if (content == ItemPreview::Content::text)
+        if (content == ItemPreview::Content::text) {
             EXPECT_TRUE(window->text().startsWith(path == script ? "#!/bin/sh" : "[Desktop Entry]"));
+        }
         window->close();
     }
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();

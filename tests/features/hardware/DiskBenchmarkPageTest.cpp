@@ -185,8 +185,9 @@ TEST(DiskBenchmarkPage, AModelReadLaterNamesThePageAndTheRunsStoredWithoutOne) {
         EXPECT_EQ(page.viewModel().device(), "Samsung SSD 980 PRO") << "the next run is stored under the model";
         EXPECT_EQ(page.deviceText(), QStringLiteral("Samsung SSD 980 PRO"));
         EXPECT_EQ(rowNames(page), (std::vector<QString>{"Samsung SSD 980 PRO", "WDC WD10EZEX", "Samsung SSD 980 PRO"}));
-        if (form == DiskBenchmarkPage::Form::page)
+        if (form == DiskBenchmarkPage::Form::page) {
             EXPECT_EQ(shootLightAndDark(&page, {900, 760}, "disk-benchmark-model-read-later-en").size(), 2);
+        }
     }
     OLocale::setCurrent(OLang::system);
 }

@@ -64,7 +64,7 @@ TEST_F(ThemedSurfaces, ThePaletteOfEachAppearanceIsTheAppsAndReadable) {
         EXPECT_EQ(p.color(QPalette::Window), OColor::canvasTop.resolve(dark));
         EXPECT_EQ(p.color(QPalette::Base), OColor::surface.resolve(dark));
         EXPECT_EQ(p.color(QPalette::Highlight), OColor::brand().resolve(dark));
-        for (const auto [text, ground] :
+        for (const auto& [text, ground] :
              {std::pair{QPalette::WindowText, QPalette::Window}, std::pair{QPalette::Text, QPalette::Base},
               std::pair{QPalette::ButtonText, QPalette::Button}, std::pair{QPalette::ToolTipText, QPalette::ToolTipBase}})
             EXPECT_GE(contrast(p.color(text), p.color(ground)), 4.5) << text << " on " << ground;

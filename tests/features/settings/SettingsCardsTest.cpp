@@ -493,7 +493,9 @@ TEST(TileFlowTest, TilesWrapToTheWidth) {
         for (const QRect& r : rects) {
             tops.insert(r.top());
             if (r.top() == 8) ++perRow;
-            if (c.perRow > 1) EXPECT_LE(r.right(), c.width - 8 - 1);
+            if (c.perRow > 1) {
+                EXPECT_LE(r.right(), c.width - 8 - 1);
+            }
         }
         EXPECT_EQ(perRow, c.perRow);
         EXPECT_EQ(static_cast<int>(tops.size()), c.rows);
