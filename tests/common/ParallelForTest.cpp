@@ -55,9 +55,12 @@ TEST(ParallelFor, EveryItemOnceForEveryShapeAndPool) {
                 ASSERT_EQ(seen[i].load(), 1) << "pool " << static_cast<int>(pool) << " count " << c.count << " item " << i;
             helpers.started.clear(); // joined
             for (auto& job : helpers.later) job();
-            if (pool == Pool::refuses) EXPECT_LE(helpers.asked, 1); // no second try after a refusal
-            if (pool == Pool::runsAtOnce || pool == Pool::runsAfterTheRun)
+            if (pool == Pool::refuses) {
+                EXPECT_LE(helpers.asked, 1); // no second try after a refusal
+            }
+            if (pool == Pool::runsAtOnce || pool == Pool::runsAfterTheRun) {
                 EXPECT_EQ(helpers.asked, c.count == 0 ? 0 : static_cast<int>(c.width - 1));
+            }
         }
     }
 }
