@@ -78,7 +78,7 @@ TEST(Paths, TildeAbbreviation) {
         {"/home/u/a/../b", "/home/u/", "~/b"},
         {"/home/user2/x", "/home/u", "/home/user2/x"}, // a sibling that only starts alike
         {"/media/usb/DCIM", "/home/u", "/media/usb/DCIM"},
-        {"/etc", "/", "/etc"}, // a root home abbreviates nothing
+        {"/fixture", "/", "/fixture"}, // a root home abbreviates nothing
         {"/home/u/x", "", "/home/u/x"},
     };
     for (const auto& c : cases) EXPECT_EQ(tildeAbbreviated(c.path, c.home), c.shown) << c.path << " in " << c.home;

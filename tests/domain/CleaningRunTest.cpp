@@ -63,8 +63,8 @@ TEST(CleaningRunClean, SplitsByAdministratorRightsRecordsAndAnnouncesByIntentAnd
         SCOPED_TRACE(c.name);
         Ports ports;
         std::vector<CleanableItem> items;
-        if (c.administrator) items.push_back(item("/opt/admin", 1000, true)); // listed first, cleaned last
-        if (c.ordinary) items.insert(items.end(), {item("/home/u/o1", 100), item("/home/u/o2", 20)});
+        if (c.administrator) items.push_back(item("/fixture/system/admin", 1000, true)); // listed first, cleaned last
+        if (c.ordinary) items.insert(items.end(), {item("/fixture/home/o1", 100), item("/fixture/home/o2", 20)});
         if (c.allFail)
             for (const auto& i : items) ports.executor->failing.insert(i.url.string());
         int progressReports = 0;
@@ -103,11 +103,13 @@ TEST(CleaningRunClean, SplitsByAdministratorRightsRecordsAndAnnouncesByIntentAnd
 
 TEST(CleaningRunClean, MergedReportSumsAndKeepsTheOrdinaryRunsEntriesFirst) {
     Ports ports;
-    const auto admin = item("/opt/admin", 1000, true);
-    const auto fails = item("/home/u/fails", 7);
+    const auto admin = item("/fixture/system/admin", 1000, true);
+    const auto fails = item("/fixture/home/fails", 7);
     ports.executor->failing = {admin.url.string(), fails.url.string()};
     const auto outcome = ports.run().clean(
-        {.module = "m", .items = {admin, item("/home/u/a", 100), fails, item("/opt/b", 5, true), item("/home/u/c", 3)}}, {});
+        {.module = "m",
+         .items = {admin, item("/fixture/home/a", 100), fails, item("/fixture/system/b", 5, true), item("/fixture/home/c", 3)}},
+        {});
     const auto& r = outcome.report;
     EXPECT_EQ(r.removedCount, 3);
     EXPECT_EQ(r.reclaimedBytes, 108);
@@ -116,8 +118,8 @@ TEST(CleaningRunClean, MergedReportSumsAndKeepsTheOrdinaryRunsEntriesFirst) {
     EXPECT_EQ(r.failures[1].url, admin.url);
     // Administrator items go for good: only the ordinary run leaves anything to put back.
     ASSERT_EQ(r.restorable.size(), 2u);
-    EXPECT_EQ(r.restorable[0].originalURL, "/home/u/a");
-    EXPECT_EQ(r.restorable[1].originalURL, "/home/u/c");
+    EXPECT_EQ(r.restorable[0].originalURL, "/fixture/home/a");
+    EXPECT_EQ(r.restorable[1].originalURL, "/fixture/home/c");
 
     const CleaningReport one{.removedCount = 1, .reclaimedBytes = 10, .failures = {{"/x", "a"}}, .restorable = {{"/p", "/t/p"}}};
     const CleaningReport two{.removedCount = 2, .reclaimedBytes = 5, .failures = {{"/y", "b"}}, .restorable = {{"/q", "/t/q"}}};
