@@ -58,7 +58,7 @@ public:
 // Lanes that take a step and publish it at once on the calling thread: with no event loop
 // running, the timer of a lease never fires and the test drives every tick.
 LiveMonitor::Lanes inline_() {
-    const LiveMonitor::Lane now = [](const LiveMonitor::Step& step) { step()(); };
+    const auto now = [](const LiveMonitor::Step& step) { step()(); };
     return {now, now};
 }
 
