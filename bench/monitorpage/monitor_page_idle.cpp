@@ -9,7 +9,7 @@
 #include "features/monitor/MonitorView.h"
 #include "features/shell/PageRoute.h"
 #include "infrastructure/OvraEnvironment.h"
-#include "infrastructure/monitoring/MetricsEngine.h"
+#include "infrastructure/monitoring/LiveMonitor.h"
 #include "infrastructure/network/NetworkEndpoints.h"
 #include "platform/settings/Defaults.h"
 
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
 
     std::printf("%-28s %8s\n", "state", "% core");
     std::printf("%-28s %8.2f\n", "nothing shown", measure(seconds / 2));
-    auto lease = env->metricsEngine().lease();
+    auto lease = env->liveMonitor().lease();
     idle(2);
     std::printf("%-28s %8.2f\n", "engine alone (1 s ticks)", measure(seconds));
     lease.reset();

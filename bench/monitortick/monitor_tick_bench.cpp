@@ -6,12 +6,11 @@
 //
 //   BM_AppModelTick        the app model's tick as the app runs it (sampling lane)
 //   BM_AppModelTickInline  the same tick with every read on the GUI thread, for comparison
-//   BM_EngineTick          the pages' metrics engine, one step
+//   BM_EngineTick          the live monitor alone, one tick
 #include "domain/DefinitionsLibrary.h"
 #include "features/model/AppModel.h"
-#include "features/model/MonitorSources.h"
 #include "infrastructure/OvraEnvironment.h"
-#include "infrastructure/monitoring/MetricsEngine.h"
+#include "infrastructure/monitoring/LiveMonitor.h"
 #include "platform/settings/Defaults.h"
 
 #include <QEventLoop>
@@ -97,6 +96,7 @@ public:
         return VolumeCapacity(space->total, space->available);
     }
     TopProcesses topProcesses(int top) override { return processes_.sample(top); }
+    std::optional<CpuFrequencyPair> cpuFrequency() override { return std::nullopt; }
     DetailReading readDetail() override { return {}; }
     void recordHistory(const MetricsHistoryPoint& point, double now) override { history_.record(point, now); }
     void flushHistory() override { history_.flush(); }
@@ -106,17 +106,6 @@ private:
     LiveMetricsSampler sampler_{samplerOptions()};
     ProcessSampler processes_{tree().root};
     MetricsHistoryStore history_{tree().root / "metrics-history.json"};
-};
-
-class TreeMetricsSource final : public MetricsSource {
-public:
-    SystemSnapshot sample() override { return sampler_.sample(); }
-    TopProcesses processes(int top) override { return processes_.sample(top); }
-    std::optional<CpuFrequencyPair> cpuFrequency() override { return std::nullopt; }
-
-private:
-    LiveMetricsSampler sampler_{samplerOptions()};
-    ProcessSampler processes_{tree().root};
 };
 
 std::shared_ptr<OvraEnvironment> environment() {
@@ -165,16 +154,14 @@ void BM_AppModelTickInline(benchmark::State& state) {
     AppModel::Dependencies deps;
     deps.monitor = std::make_shared<TreeSources>();
     deps.fullDiskAccess = [] { return true; };
-    deps.runSample = [](std::function<AppModel::TickSample()> sample, std::function<void(AppModel::TickSample)> publish) {
-        publish(sample());
-    };
+    deps.runSample = [](const LiveMonitor::Step& step) { step()(); };
     AppModel model(environment(), std::move(deps));
     runTicks(state, model);
 }
 BENCHMARK(BM_AppModelTickInline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 
 void BM_EngineTick(benchmark::State& state) {
-    MetricsEngine engine(std::make_shared<TreeMetricsSource>());
+    LiveMonitor engine(std::make_shared<TreeSources>());
     // No lease: the timer stays off, the ticks are driven below.
     double wall = 0;
     for (auto _ : state) {
@@ -182,7 +169,7 @@ void BM_EngineTick(benchmark::State& state) {
         const double cpu0 = threadCpuSeconds();
         engine.tick();
         QEventLoop loop;
-        QObject::connect(&engine, &MetricsEngine::changed, &loop, &QEventLoop::quit);
+        QObject::connect(&engine, &LiveMonitor::changed, &loop, &QEventLoop::quit);
         loop.exec();
         state.SetIterationTime(threadCpuSeconds() - cpu0);
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

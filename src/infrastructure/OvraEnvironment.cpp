@@ -10,7 +10,7 @@
 #include "infrastructure/hardware/HardwareProfileService.h"
 #include "infrastructure/monitoring/AlertRuleStore.h"
 #include "infrastructure/monitoring/LiveMetricsSampler.h"
-#include "infrastructure/monitoring/MetricsEngine.h"
+#include "infrastructure/monitoring/LiveMonitor.h"
 #include "infrastructure/monitoring/MetricsHistoryStore.h"
 #include "infrastructure/monitoring/ProcessSampler.h"
 #include "infrastructure/monitoring/SensorReader.h"
@@ -191,10 +191,19 @@ OvraEnvironment::fixedScanners(const std::shared_ptr<FileSystemService>& fs, con
     return scanners;
 }
 
-MetricsEngine& OvraEnvironment::metricsEngine() const {
-    if (!metricsEngine_)
-        metricsEngine_ = std::make_unique<MetricsEngine>(std::make_shared<LiveMetricsSource>(liveMetrics_, processes_));
-    return *metricsEngine_;
+LiveMonitor& OvraEnvironment::liveMonitor() const {
+    if (!liveMonitor_)
+        liveMonitor_ =
+            std::make_unique<LiveMonitor>(MonitorSources::live({.live = liveMetrics_,
+                                                                .processes = processes_,
+                                                                .sensors = sensors_,
+                                                                .hardware = hardware_,
+                                                                .history = metricsHistory_,
+                                                                .fs = fs_,
+                                                                .home = home_,
+                                                                .endpoints = NetworkEndpoints::fromDefaults(*defaults_),
+                                                                .network = networkSources_}));
+    return *liveMonitor_;
 }
 
 DefinitionsLibrary OvraEnvironment::currentLibrary() const { return definitionsUpdater_->currentLibrary(); }

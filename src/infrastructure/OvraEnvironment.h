@@ -33,7 +33,7 @@ class HttpFetcher;
 class IgnoreListStore;
 class LiveMetricsSampler;
 class MaintenanceRunner;
-class MetricsEngine;
+class LiveMonitor;
 class MetricsHistoryStore;
 class MetricsSampler;
 class NetworkInfoService;
@@ -132,24 +132,23 @@ public:
     const std::shared_ptr<const SystemAppRemover>& systemAppRemover() const { return systemAppRemover_; }
     const std::shared_ptr<OptimizationService>& optimization() const { return optimization_; }
     const std::shared_ptr<MaintenanceRunner>& maintenanceRunner() const { return maintenanceRunner_; }
-    // The one sampler of the whole machine (below `systemRoot`): the metrics engine and the
-    // background monitor tick share its readings (LiveMetricsSampler::sharedReuseWindow).
+    // The one sampler of the whole machine (below `systemRoot`), which the live monitor reads.
     const std::shared_ptr<LiveMetricsSampler>& liveMetrics() const { return liveMetrics_; }
     const std::shared_ptr<HelperProxy>& helper() const { return helper_; }
     const std::shared_ptr<HistoryStore>& history() const { return history_; }
     const std::shared_ptr<IgnoreListStore>& ignoreList() const { return ignoreList_; }
     const std::shared_ptr<HardwareProfileService>& hardware() const { return hardware_; }
     const std::shared_ptr<SensorReader>& sensors() const { return sensors_; }
-    // The one process sampler of the app (below `systemRoot`): the metrics engine, the
-    // background monitor tick and the optimization page share its readings (a reading answers
-    // the calls of the next 1.5 s).
+    // The one process sampler of the app (below `systemRoot`): the live monitor and the
+    // optimization page share its readings (a reading answers the calls of the next 1.5 s).
     const std::shared_ptr<ProcessSampler>& processes() const { return processes_; }
     const std::shared_ptr<NetworkInfoService>& network() const { return network_; }
     const std::shared_ptr<MetricsHistoryStore>& metricsHistory() const { return metricsHistory_; }
     const std::shared_ptr<AlertRuleStore>& alertRuleStore() const { return alertRuleStore_; }
-    // Made on the first read, then the same engine every time. GUI thread only.
-    MetricsEngine& metricsEngine() const;
-    bool hasMetricsEngine() const { return metricsEngine_ != nullptr; }
+    // The app's one live monitor, over the readers above; made on the first read, then the
+    // same one every time. GUI thread only.
+    LiveMonitor& liveMonitor() const;
+    bool hasLiveMonitor() const { return liveMonitor_ != nullptr; }
     // The shared scanners by module (large files and Trash, or what was handed in).
     const std::unordered_map<ModuleID, std::shared_ptr<ScannerModule>>& scanners() const { return scanners_; }
     // The app's own version and update feed ("CFBundleShortVersionString", "SUFeedURL").
@@ -206,7 +205,7 @@ private:
     std::shared_ptr<NetworkInfoService> network_;
     std::shared_ptr<MetricsHistoryStore> metricsHistory_;
     std::shared_ptr<AlertRuleStore> alertRuleStore_;
-    mutable std::unique_ptr<MetricsEngine> metricsEngine_;
+    mutable std::unique_ptr<LiveMonitor> liveMonitor_;
     // The shared scanners (large files, Trash).
     std::unordered_map<ModuleID, std::shared_ptr<ScannerModule>> scanners_;
     PlistValue bundleInfo_;

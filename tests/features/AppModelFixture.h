@@ -24,7 +24,8 @@ public:
     SystemSnapshot next; // what sample() answers
     std::optional<VolumeCapacity> capacity = VolumeCapacity(1000, 400);
     DetailReading detail;
-    int samples = 0, macInfoCalls = 0, detailReads = 0, flushes = 0;
+    std::optional<CpuFrequencyPair> frequency; // what cpuFrequency() answers
+    int samples = 0, macInfoCalls = 0, detailReads = 0, flushes = 0, frequencyCalls = 0;
     std::thread::id sampledOn;      // the thread of the latest sample()
     std::function<void()> onSample; // runs inside sample(), on the sampling thread
     std::vector<MetricsHistoryPoint> recorded;
@@ -50,6 +51,10 @@ public:
         t.byMemory = t.byCPU;
         return t;
     }
+    std::optional<CpuFrequencyPair> cpuFrequency() override {
+        ++frequencyCalls;
+        return frequency;
+    }
     DetailReading readDetail() override {
         ++detailReads;
         return detail;
@@ -69,8 +74,7 @@ public:
     std::deque<std::function<void()>> detailJobs;
     // How ticks sample the machine: at once on the calling thread (the default here, so a
     // refreshMetrics() call has published when it returns), or held until the test runs it.
-    AppModel::SampleRunner runSample = [](std::function<AppModel::TickSample()> sample,
-                                          std::function<void(AppModel::TickSample)> publish) { publish(sample()); };
+    LiveMonitor::Lane runSample = [](const LiveMonitor::Step& step) { step()(); };
     AppModel::Clock::time_point now{std::chrono::seconds(1000)};
     double wallNow = 1'700'000'000.0;
     bool fullDiskAccess = false;
@@ -134,7 +138,7 @@ public:
         AppModel::Dependencies deps;
         deps.arguments = std::move(arguments);
         deps.monitor = machine;
-        deps.runDetail = [this](std::function<void()> job) { detailJobs.push_back(std::move(job)); };
+        deps.runDetail = [this](LiveMonitor::Step step) { detailJobs.push_back([step = std::move(step)] { step()(); }); };
         deps.runSample = runSample;
         deps.clock = [this] { return now; };
         deps.wallClock = [this] { return wallNow; };

@@ -197,9 +197,7 @@ TEST(MonitorTick, AlertsFireOnceTheBreachLastedItsDurationAndNeverWithoutAValue)
 TEST(MonitorTick, TicksWhileASampleIsOnItsWayAreSkippedNotQueued) {
     AppModelFixture f;
     std::deque<std::function<void()>> held;
-    f.runSample = [&held](std::function<AppModel::TickSample()> sample, std::function<void(AppModel::TickSample)> publish) {
-        held.push_back([sample, publish] { publish(sample()); });
-    };
+    f.runSample = [&held](LiveMonitor::Step step) { held.push_back([step] { step()(); }); };
     f.machine->next.cpuUsage = 0.4;
     auto model = f.makeModel(); // the first tick: handed to the sampler, nothing published yet
     ASSERT_EQ(held.size(), 1u);

@@ -14,7 +14,7 @@
 #include "infrastructure/hardware/HardwareProfileService.h"
 #include "infrastructure/monitoring/AlertRuleStore.h"
 #include "infrastructure/monitoring/LiveMetricsSampler.h"
-#include "infrastructure/monitoring/MetricsEngine.h"
+#include "infrastructure/monitoring/LiveMonitor.h"
 #include "infrastructure/monitoring/MetricsHistoryStore.h"
 #include "infrastructure/monitoring/SensorReader.h"
 #include "infrastructure/network/NetworkInfoService.h"
@@ -107,13 +107,13 @@ TEST(OvraEnvironment, ThreatScannerIsNewPerCallWhileFactoriesGiveIndependentTool
     ASSERT_TRUE(env->safety());
 }
 
-TEST(OvraEnvironment, MetricsEngineIsMadeOnFirstReadOnly) {
+TEST(OvraEnvironment, LiveMonitorIsMadeOnFirstReadOnly) {
     test::TempDir dir;
     auto env = makeEnvironment(dir);
-    EXPECT_FALSE(env->hasMetricsEngine());
-    auto& engine = env->metricsEngine();
-    EXPECT_TRUE(env->hasMetricsEngine());
-    EXPECT_EQ(&env->metricsEngine(), &engine);
+    EXPECT_FALSE(env->hasLiveMonitor());
+    auto& engine = env->liveMonitor();
+    EXPECT_TRUE(env->hasLiveMonitor());
+    EXPECT_EQ(&env->liveMonitor(), &engine);
 }
 
 TEST(OvraEnvironment, EverySmartScanGetsANewCoordinator) {
@@ -210,7 +210,7 @@ TEST(OvraEnvironment, LiveWiresEveryServiceOverTheUsersHomeAndTheDeploymentSetti
     EXPECT_TRUE(env->diskTreeScanner() && env->uninstaller() && env->optimization() && env->maintenanceRunner());
     EXPECT_TRUE(env->liveMetrics() && env->helper() && env->history() && env->ignoreList() && env->hardware());
     EXPECT_TRUE(env->sensors() && env->network() && env->metricsHistory() && env->alertRuleStore());
-    EXPECT_FALSE(env->hasMetricsEngine());
+    EXPECT_FALSE(env->hasLiveMonitor());
     ASSERT_EQ(env->scanners().size(), 2u);
     EXPECT_TRUE(std::dynamic_pointer_cast<LargeFilesScanner>(env->scanners().at(ModuleID::largeFiles)));
     EXPECT_TRUE(std::dynamic_pointer_cast<TrashScanner>(env->scanners().at(ModuleID::trash)));

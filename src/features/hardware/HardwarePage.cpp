@@ -14,7 +14,7 @@
 #include "features/hardware/HardwareWidgets.h"
 #include "features/kit/PageScrollArea.h"
 #include "features/kit/ShadowRoom.h"
-#include "infrastructure/monitoring/MetricsEngine.h"
+#include "infrastructure/monitoring/LiveMonitor.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -34,7 +34,7 @@ constexpr int copyConfirmationMs = 1400;
 
 } // namespace
 
-HardwarePage::HardwarePage(std::shared_ptr<HardwareSources> sources, MetricsEngine* engine, std::shared_ptr<const void> keepAlive,
+HardwarePage::HardwarePage(std::shared_ptr<HardwareSources> sources, LiveMonitor* engine, std::shared_ptr<const void> keepAlive,
                            QWidget* parent)
     : QWidget(parent),
       vm_(std::make_shared<HardwareViewModel>(std::move(sources))),
@@ -112,7 +112,7 @@ HardwarePage::HardwarePage(std::shared_ptr<HardwareSources> sources, MetricsEngi
     column->addWidget(new PageScrollArea(content), 1);
 
     connect(vm_.get(), &HardwareViewModel::changed, this, &HardwarePage::rebuild);
-    if (engine_) connect(engine_, &MetricsEngine::changed, this, &HardwarePage::rebuildEngineCards);
+    if (engine_) connect(engine_, &LiveMonitor::changed, this, &HardwarePage::rebuildEngineCards);
     rebuild();
 }
 

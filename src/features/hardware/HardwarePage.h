@@ -17,7 +17,7 @@ namespace ovra {
 class HardwareCard;
 class HardwareSources;
 class HardwareViewModel;
-class MetricsEngine;
+class LiveMonitor;
 class OAdaptiveGrid;
 class OIconTile;
 
@@ -25,7 +25,7 @@ class HardwarePage : public QWidget {
     Q_OBJECT
 public:
     // `engine` outlives the page (the composition root keeps it); `keepAlive` holds its owner.
-    HardwarePage(std::shared_ptr<HardwareSources> sources, MetricsEngine* engine, std::shared_ptr<const void> keepAlive = nullptr,
+    HardwarePage(std::shared_ptr<HardwareSources> sources, LiveMonitor* engine, std::shared_ptr<const void> keepAlive = nullptr,
                  QWidget* parent = nullptr);
     ~HardwarePage() override;
 
@@ -51,7 +51,7 @@ private:
     void copySerial(const QString& serial);
 
     std::shared_ptr<HardwareViewModel> vm_;
-    QPointer<MetricsEngine> engine_;
+    QPointer<LiveMonitor> engine_;
     std::shared_ptr<const void> keepAlive_;
     MetricsLease lease_; // on the engine while shown
     bool copied_ = false;

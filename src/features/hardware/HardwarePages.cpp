@@ -6,7 +6,7 @@
 #include "features/model/PageContext.h"
 #include "features/shell/PageRoute.h"
 #include "infrastructure/OvraEnvironment.h"
-#include "infrastructure/monitoring/MetricsEngine.h"
+#include "infrastructure/monitoring/LiveMonitor.h"
 
 namespace ovra {
 
@@ -15,7 +15,7 @@ QWidget* makeHardwarePage(const PageRoute& route, const PageContext& context) {
     case PageKind::hardware: {
         if (!context.env) return nullptr;
         auto env = context.env;
-        return new HardwarePage(LiveHardwareSources::of(*env), &env->metricsEngine(), env);
+        return new HardwarePage(LiveHardwareSources::of(*env), &env->liveMonitor(), env);
     }
     case PageKind::diskBenchmark: return new DiskBenchmarkPage(route.device);
     default: return nullptr;

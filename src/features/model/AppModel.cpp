@@ -1,6 +1,5 @@
 #include "features/model/AppModel.h"
 
-#include "common/SerialQueue.h"
 #include "design/AppPalette.h"
 #include "design/OTheme.h"
 #include "design/OTransaction.h"
@@ -11,7 +10,6 @@
 #include "features/model/FailureBox.h"
 #include "features/model/ModuleSessionViewModel.h"
 #include "features/model/SessionServices.h"
-#include "infrastructure/BackgroundCall.h"
 #include "infrastructure/OvraEnvironment.h"
 #include "infrastructure/cleaning/ThreatRemediation.h"
 #include "infrastructure/monitoring/AlertRuleStore.h"
@@ -48,32 +46,23 @@ AppModel& AppModel::shared() {
 AppModel::AppModel(std::shared_ptr<OvraEnvironment> env, Dependencies deps, QObject* parent)
     : QObject(parent),
       env_(std::move(env)),
-      monitor_(std::move(deps.monitor)),
-      runDetail_(std::move(deps.runDetail)),
-      runSample_(std::move(deps.runSample)),
       clock_(std::move(deps.clock)),
       wallClock_(std::move(deps.wallClock)),
       fullDiskAccess_(std::move(deps.fullDiskAccess)),
       openFullDiskAccessSettings_(std::move(deps.openFullDiskAccessSettings)),
       alertEvaluator_([this](const std::string& title, const std::string& body, const std::string& identifier) {
-          monitor_->notifyAlert(title, body, identifier);
+          monitor_->sources().notifyAlert(title, body, identifier);
       }),
       sessionServices_(std::move(deps.sessionServices)) {
-    if (!monitor_) monitor_ = makeLiveMonitorSources(env_);
-    if (!runDetail_) {
-        auto queue = std::make_shared<SerialQueue>("app.ovra.mb.detail");
-        runDetail_ = [q = queue.get()](std::function<void()> job) { q->submit(std::move(job)); };
-        detailQueue_ = std::move(queue);
+    if (deps.monitor) {
+        ownMonitor_ = std::make_unique<LiveMonitor>(std::move(deps.monitor),
+                                                    LiveMonitor::Lanes{std::move(deps.runSample), std::move(deps.runDetail)});
+        monitor_ = ownMonitor_.get();
+    } else {
+        monitor_ = &env_->liveMonitor();
     }
-    if (!runSample_) {
-        auto lane = std::make_shared<BackgroundLane>("app.ovra.mb.sample");
-        runSample_ = [this, lane = lane.get()](std::function<TickSample()> sample, std::function<void(TickSample)> publish) {
-            runInBackground(
-                this, [sample = std::move(sample)](std::stop_token) { return sample(); },
-                [publish = std::move(publish)](TickSample s) { publish(std::move(s)); }, lane);
-        };
-        sampleLane_ = std::move(lane);
-    }
+    connect(monitor_, &LiveMonitor::changed, this, &AppModel::publishTick);
+    connect(monitor_, &LiveMonitor::detailChanged, this, &AppModel::detailChanged);
     if (!clock_) clock_ = [] { return Clock::now(); };
     if (!wallClock_)
         wallClock_ = [] {
@@ -182,7 +171,7 @@ void AppModel::completeOnboarding() {
 
 void AppModel::applyRefreshInterval(double seconds) {
     env_->defaults()->setValue(intervalKey, seconds);
-    if (timer_) startMetricsTimer();
+    if (lease_) startMetricsTimer();
 }
 
 void AppModel::openFullDiskAccessSettings() { openFullDiskAccessSettings_(); }

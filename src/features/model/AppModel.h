@@ -4,19 +4,19 @@
 // the GUI thread; every field is read and written there. Each field announces its change
 // through its signal after the new value is stored.
 //
-// The monitor tick: the timer fires on the GUI thread, which hands the reading of the machine
-// (the snapshot, the home volume, the busiest processes) to the sampling lane and publishes
-// what comes back; the GUI thread itself never reads the system. At most one sample is on its
-// way: a tick that comes while one is being taken or waits to be published is skipped.
+// The monitor figures are the live monitor's (LiveMonitor), which the model holds at the
+// tray's interval while its timer runs; on each tick it adds the tray's own figures (peaks,
+// session totals), records the history point and evaluates the alert rules.
 #include "design/AppAppearance.h"
 #include "design/OMotion.h"
 #include "design/core/OLang.h"
 #include "domain/DeleteIntent.h"
 #include "domain/ModuleID.h"
 #include "domain/VolumeCapacity.h"
-#include "features/model/MonitorSources.h"
 #include "infrastructure/monitoring/AlertEvaluator.h"
 #include "infrastructure/monitoring/AlertRule.h"
+#include "infrastructure/monitoring/LiveMonitor.h"
+#include "infrastructure/monitoring/MetricsLease.h"
 
 #include <QObject>
 #include <QPointer>
@@ -43,22 +43,8 @@ class AppModel : public QObject {
     Q_OBJECT
 public:
     using Clock = std::chrono::steady_clock;
-    // Runs one detail job off the GUI thread.
-    using DetailRunner = std::function<void(std::function<void()> job)>;
-
-    // What one tick reads of the machine.
-    struct TickSample {
-        SystemSnapshot snapshot;
-        std::optional<VolumeCapacity> capacity;
-        std::optional<MachineInfo> machineInfo; // read until the model has it
-        TopProcesses top;
-        bool failed = false; // a reader threw: the tick publishes nothing
-    };
-    // Runs `sample` off the GUI thread and hands its result to `publish` on the GUI thread,
-    // unless the model is gone by then. Tests may run both at once on the calling thread.
-    using SampleRunner = std::function<void(std::function<TickSample()> sample, std::function<void(TickSample)> publish)>;
-
-    static constexpr std::size_t historyCap = 60;
+    // The busiest processes the tray lists.
+    static constexpr std::size_t trayProcessCount = 4;
     static constexpr double defaultInterval = 2.0;
     static constexpr const char* intervalKey = "ovra.mb.interval";
     static constexpr const char* themeKey = "ovra.themeID";
@@ -68,10 +54,12 @@ public:
     static constexpr OAnimation onboardingExitSpring = OAnimation::spring(0.45, 0.85);
 
     struct Dependencies {
-        QStringList arguments;                            // the process arguments (switches)
-        std::shared_ptr<MonitorSources> monitor;          // empty: the machine's
-        DetailRunner runDetail;                           // empty: a serial queue of the model's own
-        SampleRunner runSample;                           // empty: a sampling lane of the model's own
+        QStringList arguments; // the process arguments (switches)
+        // Given: a live monitor of the model's own over these sources and lanes; empty: the
+        // environment's monitor, which the pages share.
+        std::shared_ptr<MonitorSources> monitor;
+        LiveMonitor::Lane runDetail;
+        LiveMonitor::Lane runSample;
         std::function<Clock::time_point()> clock;         // empty: the steady clock
         std::function<double()> wallClock;                // seconds since 1970; empty: the system clock
         std::function<bool()> fullDiskAccess;             // empty: the environment's permission probe
@@ -108,30 +96,31 @@ public:
     const std::vector<AlertRule>& alertRules() const { return alertRules_; }
     void setAlertRules(std::vector<AlertRule> rules);
 
-    // Live monitor figures (written by the tick).
-    const std::optional<SystemSnapshot>& liveSnapshot() const { return liveSnapshot_; }
-    const std::optional<VolumeCapacity>& capacity() const { return capacity_; }
-    const std::optional<MachineInfo>& machineInfo() const { return machineInfo_; }
-    const std::vector<double>& cpuHistory() const { return cpuHistory_; }
-    const std::vector<double>& memHistory() const { return memHistory_; }
-    const std::vector<double>& gpuHistory() const { return gpuHistory_; }
-    const std::vector<double>& netDownHistory() const { return netDownHistory_; }
-    const std::vector<double>& netUpHistory() const { return netUpHistory_; }
-    const std::vector<double>& diskReadHistory() const { return diskReadHistory_; }
-    const std::vector<double>& diskWriteHistory() const { return diskWriteHistory_; }
+    // Live monitor figures (the monitor's, plus the tray's own).
+    LiveMonitor& monitor() const { return *monitor_; }
+    const std::optional<SystemSnapshot>& liveSnapshot() const { return monitor_->snapshot(); }
+    const std::optional<VolumeCapacity>& capacity() const { return monitor_->capacity(); }
+    const std::optional<MachineInfo>& machineInfo() const { return monitor_->machineInfo(); }
+    const std::vector<double>& cpuHistory() const { return monitor_->cpuHistory(); }
+    const std::vector<double>& memHistory() const { return monitor_->memHistory(); }
+    const std::vector<double>& gpuHistory() const { return monitor_->gpuHistory(); }
+    const std::vector<double>& netDownHistory() const { return monitor_->netDownHistory(); }
+    const std::vector<double>& netUpHistory() const { return monitor_->netUpHistory(); }
+    const std::vector<double>& diskReadHistory() const { return monitor_->diskReadHistory(); }
+    const std::vector<double>& diskWriteHistory() const { return monitor_->diskWriteHistory(); }
     const std::vector<ProcessUsage>& topByCPU() const { return topByCPU_; }
     const std::vector<ProcessUsage>& topByMemory() const { return topByMemory_; }
-    std::optional<double> cpuFreqP() const { return cpuFreqP_; }
-    std::optional<double> cpuFreqE() const { return cpuFreqE_; }
+    std::optional<double> cpuFreqP() const { return monitor_->cpuFreqP(); }
+    std::optional<double> cpuFreqE() const { return monitor_->cpuFreqE(); }
     double netDownPeak() const { return netDownPeak_; }
     double netUpPeak() const { return netUpPeak_; }
     std::int64_t sessionDownBytes() const { return sessionDownBytes_; }
     std::int64_t sessionUpBytes() const { return sessionUpBytes_; }
-    const std::vector<NetworkInterfaceInfo>& networkInterfaces() const { return networkInterfaces_; }
-    const std::vector<TempReading>& sensorTemps() const { return sensorTemps_; }
-    const std::vector<FanInfo>& fans() const { return fans_; }
-    const std::vector<StorageHealth>& storageVolumes() const { return storageVolumes_; }
-    const std::optional<GPUInfo>& gpuInfo() const { return gpuInfo_; }
+    const std::vector<NetworkInterfaceInfo>& networkInterfaces() const { return monitor_->detail().interfaces; }
+    const std::vector<TempReading>& sensorTemps() const { return monitor_->detail().temperatures; }
+    const std::vector<FanInfo>& fans() const { return monitor_->detail().fans; }
+    const std::vector<StorageHealth>& storageVolumes() const { return monitor_->detail().storage; }
+    const std::optional<GPUInfo>& gpuInfo() const { return monitor_->detail().gpu; }
 
     // Fixed figures shown in place of the machine's, for renders of the panels with sample
     // data; a field left empty keeps what the tick read. Announced like a tick and a detail
@@ -152,15 +141,16 @@ public:
     void openFullDiskAccessSettings();
     void saveAlertRules();
 
-    // The monitor: starts or restarts the repeating timer; runs one tick now (skipped while
-    // the previous tick's sample is still on its way).
+    // The monitor: holds it at the stored interval (a lease; a changed interval takes a new
+    // one); runs one tick now (skipped while the previous tick's sample is still on its way).
     void startMetricsTimer();
     void refreshMetrics();
-    bool isSampling() const { return sampleInFlight_; }
+    bool isSampling() const { return monitor_->isSampling(); }
     // The interval the timer uses for a stored value: finite values from 0.5 to 60 s, else 2 s.
     static double effectiveInterval(double stored);
-    const QTimer* metricsTimer() const { return timer_.get(); }
-    std::int64_t detailTick() const { return detailTick_; }
+    // The monitor's timer while the model holds it; none before.
+    const QTimer* metricsTimer() const { return lease_ ? &monitor_->timer() : nullptr; }
+    std::int64_t detailTick() const { return monitor_->tickCount(); }
 
     // Cleaning sessions: one per module, kept for the life of the model. A later call for the
     // same module returns the first session whatever its intent and title.
@@ -187,20 +177,17 @@ signals:
 
 private:
     void startUp(const QStringList& arguments);
-    void publishTick(TickSample sample);
-    void publishDetail(const DetailReading& reading);
-    static void push(std::vector<double>& history, double value);
+    void publishTick();
 
     std::shared_ptr<OvraEnvironment> env_;
-    std::shared_ptr<MonitorSources> monitor_;
-    DetailRunner runDetail_;
-    SampleRunner runSample_;
+    std::unique_ptr<LiveMonitor> ownMonitor_; // over the sources handed in
+    LiveMonitor* monitor_ = nullptr;          // the environment's or the own one
+    MetricsLease lease_;
+    double leaseSeconds_ = 0;
     std::function<Clock::time_point()> clock_;
     std::function<double()> wallClock_;
     std::function<bool()> fullDiskAccess_;
     std::function<void()> openFullDiskAccessSettings_;
-    std::shared_ptr<void> detailQueue_; // owns the default detail queue
-    std::shared_ptr<void> sampleLane_;  // owns the default sampling lane
     AlertEvaluator alertEvaluator_;
 
     std::optional<ModuleID> selection_ = ModuleID::smartScan;
@@ -212,29 +199,14 @@ private:
     bool showOnboarding_ = false;
     std::vector<AlertRule> alertRules_;
 
-    std::optional<SystemSnapshot> liveSnapshot_;
-    std::optional<VolumeCapacity> capacity_;
-    std::optional<MachineInfo> machineInfo_;
-    std::vector<double> cpuHistory_, memHistory_, gpuHistory_, netDownHistory_, netUpHistory_, diskReadHistory_,
-        diskWriteHistory_;
     std::vector<ProcessUsage> topByCPU_, topByMemory_;
-    std::optional<double> cpuFreqP_, cpuFreqE_;
     double netDownPeak_ = 0;
     double netUpPeak_ = 0;
     std::int64_t sessionDownBytes_ = 0;
     std::int64_t sessionUpBytes_ = 0;
-    std::vector<NetworkInterfaceInfo> networkInterfaces_;
-    std::vector<TempReading> sensorTemps_;
-    std::vector<FanInfo> fans_;
-    std::vector<StorageHealth> storageVolumes_;
-    std::optional<GPUInfo> gpuInfo_;
 
-    std::unique_ptr<QTimer> timer_;
-    std::int64_t detailTick_ = 0;
     std::optional<Clock::time_point> lastMetricsAt_;
     std::int64_t historyFlushCounter_ = 0;
-    bool detailInFlight_ = false;
-    bool sampleInFlight_ = false;
 
     std::function<SessionServices()> sessionServices_;
     std::shared_ptr<Notifier> notifier_;

@@ -1,10 +1,10 @@
 #include "features/monitor/EngineState.h"
 
-#include "infrastructure/monitoring/MetricsEngine.h"
+#include "infrastructure/monitoring/LiveMonitor.h"
 
 namespace ovra {
 
-EngineState EngineState::of(const MetricsEngine& e) {
+EngineState EngineState::of(const LiveMonitor& e) {
     EngineState s;
     s.snapshot = e.snapshot();
     s.cpuHistory = e.cpuHistory();

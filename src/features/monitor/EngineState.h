@@ -1,5 +1,5 @@
 #pragma once
-// A copy of what the shared metrics engine last published: the cards are computed from it, and
+// A copy of what the shared live monitor last published: the cards are computed from it, and
 // tests fill it by hand. Plain values.
 #include "infrastructure/monitoring/ProcessSampler.h"
 #include "infrastructure/monitoring/SystemSnapshot.h"
@@ -9,7 +9,7 @@
 
 namespace ovra {
 
-class MetricsEngine;
+class LiveMonitor;
 
 struct EngineState {
     std::optional<SystemSnapshot> snapshot;
@@ -18,7 +18,7 @@ struct EngineState {
     std::vector<ProcessUsage> topByCPU, topByMemory;
     std::optional<double> cpuFreqP, cpuFreqE;
 
-    static EngineState of(const MetricsEngine& engine);
+    static EngineState of(const LiveMonitor& engine);
     // The download history over the larger of 1 and the peak of both directions.
     std::vector<double> netDownNormalized() const;
 };

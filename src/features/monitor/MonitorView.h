@@ -1,6 +1,6 @@
 #pragma once
 // The monitor page: header with the live badge, the five-tab bar and the scrolling content of
-// the selected tab. It holds the shared metrics engine while it is on screen. GUI thread only.
+// the selected tab. It holds the shared live monitor while it is on screen. GUI thread only.
 #include "features/monitor/MonitorTab.h"
 #include "features/monitor/MonitorViewModel.h"
 

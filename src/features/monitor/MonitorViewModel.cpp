@@ -6,7 +6,7 @@
 #include "infrastructure/OvraEnvironment.h"
 #include "infrastructure/hardware/HardwareProfileService.h"
 #include "infrastructure/monitoring/LiveMetricsSampler.h"
-#include "infrastructure/monitoring/MetricsEngine.h"
+#include "infrastructure/monitoring/LiveMonitor.h"
 #include "infrastructure/monitoring/MetricsHistoryStore.h"
 #include "infrastructure/monitoring/SensorReader.h"
 #include "infrastructure/network/NetworkInfoService.h"
@@ -18,7 +18,7 @@ MonitorServices MonitorServices::of(const PageContext& context) {
     MonitorServices s;
     const auto env = context.env;
     s.keepAlive = env;
-    s.engine = &env->metricsEngine();
+    s.engine = &env->liveMonitor();
     s.settings = context.settings ? context.settings : env->defaults();
     auto live = env->liveMetrics();
     s.machineInfo = [live] { return live ? live->machineInfo() : MachineInfo{}; };
@@ -50,7 +50,7 @@ MonitorViewModel::MonitorViewModel(MonitorServices services, MonitorTab initialT
     connect(&sensorTimer_, &QTimer::timeout, this, &MonitorViewModel::sensorTick);
     if (services_.engine) {
         engine_ = EngineState::of(*services_.engine);
-        connect(services_.engine, &MetricsEngine::changed, this, [this] {
+        connect(services_.engine, &LiveMonitor::changed, this, [this] {
             engine_ = EngineState::of(*services_.engine);
             emit engineChanged();
         });

@@ -1,5 +1,5 @@
 #pragma once
-// The monitor page's state and lifecycle, apart from its widgets: the shared metrics engine it
+// The monitor page's state and lifecycle, apart from its widgets: the shared live monitor it
 // leases while shown, the machine facts read off the GUI thread on every showing, the temperature list read every
 // three seconds, its own network model, the selected tab, the history range and the per-core
 // view setting. GUI thread only; changed() announces every change the page draws.
@@ -22,12 +22,12 @@ namespace ovra {
 
 class BackgroundLane;
 class Defaults;
-class MetricsEngine;
+class LiveMonitor;
 struct PageContext;
 
 // What the page reads. The live set comes from the composition root; tests hand in fakes.
 struct MonitorServices {
-    MetricsEngine* engine = nullptr; // shared; outlives the page
+    LiveMonitor* engine = nullptr; // shared; outlives the page
     std::function<MachineInfo()> machineInfo;
     std::function<std::vector<TempReading>()> temperatures; // blocking; run off the GUI thread
     // Performance and efficiency core counts of the hardware profile.
@@ -73,7 +73,7 @@ public:
     const std::vector<TempReading>& allTemps() const { return allTemps_; }
     NetworkViewModel& network() { return *network_; }
     const NetworkViewModel& network() const { return *network_; }
-    MetricsEngine* metricsEngine() const { return services_.engine; }
+    LiveMonitor* liveMonitor() const { return services_.engine; }
 
     std::pair<int, int> clusterCounts() const;
     std::vector<MetricsHistoryPoint> storedHistory(MetricsHistoryStore::Range range, double now) const;

@@ -65,9 +65,9 @@ public:
     explicit LiveMetricsSampler(Options options);
     ~LiveMetricsSampler();
 
-    // How recent a reading the app model's tick accepts from another consumer: the metrics
-    // engine reads every second while a monitor page is shown, so the tick then reads nothing
-    // itself and never waits for the engine's reading.
+    // How recent a reading a second ticking consumer accepts from another one: a consumer
+    // reading every second answers one reading every 2 s, which then reads nothing itself and
+    // never waits for the other's reading.
     static constexpr std::chrono::milliseconds tickReuseWindow{1500};
 
     // A reading and when it was asked for.
@@ -86,8 +86,8 @@ public:
     // under way.
     Reading reading(Clock::duration recentEnough, std::optional<Clock::time_point> newerThan = std::nullopt);
     MachineInfo machineInfo();
-    // How recent a frequency measurement the app model's slow readings (every 6 s) accept: the
-    // metrics engine measures every 2 s while a monitor page is shown.
+    // How recent a frequency measurement the live monitor's detail pass (every 6 s) accepts:
+    // its ticks measure every 2 s while a monitor page is shown.
     static constexpr std::chrono::milliseconds sharedFrequencyWindow{3000};
     // How long a machine without any frequency files is taken at its word before its files
     // are looked for again (a frequency driver loaded later shows within this time).

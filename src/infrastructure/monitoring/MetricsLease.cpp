@@ -1,12 +1,12 @@
 #include "infrastructure/monitoring/MetricsLease.h"
 
-#include "infrastructure/monitoring/MetricsEngine.h"
+#include "infrastructure/monitoring/LiveMonitor.h"
 
 #include <utility>
 
 namespace ovra {
 
-MetricsLease::MetricsLease(MetricsEngine* engine, int id) : engine_(engine), id_(id) {}
+MetricsLease::MetricsLease(LiveMonitor* engine, int id) : engine_(engine), id_(id) {}
 
 MetricsLease::MetricsLease(MetricsLease&& other) noexcept : engine_(std::exchange(other.engine_, nullptr)), id_(other.id_) {}
 

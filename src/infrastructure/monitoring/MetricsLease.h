@@ -3,14 +3,14 @@
 
 namespace ovra {
 
-class MetricsEngine;
+class LiveMonitor;
 
-// A hold on the metrics engine that asks for a sample at an interval. The engine samples while
+// A hold on the live monitor that asks for a tick at an interval. The monitor ticks while
 // at least one lease lives, at the shortest interval its leases ask for: the first lease
-// starts the timer and takes a sample at once; a lease that asks for a shorter interval, or
+// starts the timer and, unless it asks otherwise, takes a sample at once; a lease that asks for a shorter interval, or
 // the end of the one that did, restarts the timer at the shortest interval still asked for
 // (no immediate sample); the end of the last one stops it. Movable; an empty lease holds
-// nothing. It may outlive the engine. GUI thread only.
+// nothing. It may outlive the monitor. GUI thread only.
 class MetricsLease {
 public:
     MetricsLease() = default;
@@ -24,9 +24,9 @@ public:
     void reset();
 
 private:
-    friend class MetricsEngine;
-    MetricsLease(MetricsEngine* engine, int id);
-    QPointer<MetricsEngine> engine_;
+    friend class LiveMonitor;
+    MetricsLease(LiveMonitor* monitor, int id);
+    QPointer<LiveMonitor> engine_;
     int id_ = 0;
 };
 

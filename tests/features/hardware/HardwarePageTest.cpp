@@ -5,8 +5,9 @@
 #include "design/core/OLang.h"
 #include "design/core/OLocale.h"
 #include "features/hardware/HardwarePage.h"
-#include "infrastructure/monitoring/MetricsEngine.h"
+#include "infrastructure/monitoring/LiveMonitor.h"
 #include "infrastructure/network/NetworkInfoService.h"
+#include "testkit/SnapshotSources.h"
 #include "testkit/TempDir.h"
 
 #include <QAbstractButton>
@@ -23,12 +24,10 @@ using C = TempReading::Category;
 
 namespace {
 
-class FakeMetricsSource : public MetricsSource {
+class FakeMetricsSource : public SnapshotSources {
 public:
     SystemSnapshot snapshot;
     SystemSnapshot sample() override { return snapshot; }
-    TopProcesses processes(int) override { return {}; }
-    std::optional<CpuFrequencyPair> cpuFrequency() override { return std::nullopt; }
 };
 
 std::shared_ptr<FakeMetricsSource> memoryFigures() {
@@ -128,7 +127,7 @@ QStringList titles(const HardwarePage& page) {
 } // namespace
 
 TEST(HardwarePage, ShowsCardsInOrderAndHidesThoseWithoutData) {
-    MetricsEngine engine(memoryFigures());
+    LiveMonitor engine(memoryFigures());
     {
         HardwarePage page(laptop(true), &engine);
         page.resize(1100, 900);
@@ -166,7 +165,7 @@ TEST(HardwarePage, BeforeTheProfileArrivesTheHeroIsGenericAndTheGridEmpty) {
 }
 
 TEST(HardwarePage, HoldsTheEngineWhileShownAndRestartsWhenShownAgain) {
-    MetricsEngine engine(memoryFigures());
+    LiveMonitor engine(memoryFigures());
     HardwarePage page(laptop(false), &engine);
     EXPECT_EQ(engine.leaseCount(), 0);
     page.show();
@@ -216,7 +215,7 @@ TEST(HardwarePage, SpecificationGridAndSerialCopy) {
 TEST(HardwarePage, ScreenshotsWithAndWithoutBattery) {
     for (bool withBattery : {true, false}) {
         SCOPED_TRACE(withBattery);
-        MetricsEngine engine(memoryFigures());
+        LiveMonitor engine(memoryFigures());
         auto* page = new HardwarePage(laptop(withBattery), &engine);
         page->show();
         ASSERT_TRUE(settled(page->viewModel()));
@@ -247,7 +246,7 @@ TEST(HardwarePage, RendersAFixtureMachineThroughTheLiveServices) {
         std::make_shared<HardwareProfileService>(root.path()), std::make_shared<SensorReader>(root.path()),
         std::make_shared<LiveMetricsSampler>(sampling), std::make_shared<NetworkInfoService>(NetworkEndpoints{}, network),
         root.path());
-    MetricsEngine engine(memoryFigures());
+    LiveMonitor engine(memoryFigures());
     auto* page = new HardwarePage(sources, &engine);
     page->show();
     ASSERT_TRUE(settled(page->viewModel()));

@@ -2,7 +2,8 @@
 // read around the same engine sample. The test waits for the engine's own half-second tick.
 #include "features/monitor/EngineState.h"
 #include "features/monitor/MonitorCards.h"
-#include "infrastructure/monitoring/MetricsEngine.h"
+#include "infrastructure/monitoring/LiveMonitor.h"
+#include "testkit/SnapshotSources.h"
 
 #include <QSignalSpy>
 
@@ -51,6 +52,15 @@ std::optional<double> readMemoryUsedFraction() {
     return used / total;
 }
 
+// This machine's snapshots, read as the app reads them.
+class MachineSnapshots : public test::SnapshotSources {
+public:
+    SystemSnapshot sample() override { return live_.sample(); }
+
+private:
+    LiveMetricsSampler live_;
+};
+
 double percentOf(const QString& text) {
     EXPECT_TRUE(text.endsWith(QLatin1Char('%'))) << text.toStdString();
     return text.chopped(1).toDouble();
@@ -60,8 +70,8 @@ double percentOf(const QString& text) {
 
 TEST(MonitorLive, OverviewGaugesMatchProcWithinFivePoints) {
     if (!readStat() || !readMemoryUsedFraction()) GTEST_SKIP() << "no /proc/stat or /proc/meminfo";
-    MetricsEngine engine;
-    QSignalSpy spy(&engine, &MetricsEngine::changed);
+    LiveMonitor engine(std::make_shared<MachineSnapshots>());
+    QSignalSpy spy(&engine, &LiveMonitor::changed);
     auto lease = engine.lease(0.5); // samples at once: the baseline
     ASSERT_TRUE(spy.wait(10'000));
     const auto before = readStat();

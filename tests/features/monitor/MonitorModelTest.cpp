@@ -6,8 +6,9 @@
 #include "features/monitor/MonitorViewModel.h"
 #include "features/monitor/NetworkCards.h"
 #include "features/monitor/NetworkViewModel.h"
-#include "infrastructure/monitoring/MetricsEngine.h"
+#include "infrastructure/monitoring/LiveMonitor.h"
 #include "platform/settings/Defaults.h"
+#include "testkit/SnapshotSources.h"
 #include "testkit/TempDir.h"
 
 #include <QCoreApplication>
@@ -22,12 +23,7 @@ using ovra::test::TempDir;
 
 namespace {
 
-class NullSource : public MetricsSource {
-public:
-    SystemSnapshot sample() override { return {}; }
-    TopProcesses processes(int) override { return {}; }
-    std::optional<CpuFrequencyPair> cpuFrequency() override { return std::nullopt; }
-};
+using NullSource = test::SnapshotSources;
 
 struct FakeNetwork {
     int interfaceReads = 0, wifiReads = 0, pings = 0, addressReads = 0;
@@ -77,7 +73,7 @@ class MonitorModel : public ::testing::Test {
 protected:
     TempDir dir;
     std::shared_ptr<Defaults> settings = std::make_shared<Defaults>(QString::fromStdString((dir / "Ovra.conf").string()));
-    MetricsEngine engine{std::make_shared<NullSource>()};
+    LiveMonitor engine{std::make_shared<NullSource>()};
     FakeNetwork net;
     int macReads = 0, tempReads = 0;
     std::vector<TempReading> temps;

@@ -12,9 +12,10 @@
 #include "features/monitor/MonitorView.h"
 #include "features/monitor/PulseDot.h"
 #include "features/monitor/Segmented.h"
-#include "infrastructure/monitoring/MetricsEngine.h"
+#include "infrastructure/monitoring/LiveMonitor.h"
 #include "platform/settings/Defaults.h"
 #include "testkit/Artifacts.h"
+#include "testkit/SnapshotSources.h"
 #include "testkit/TempDir.h"
 
 #include <QApplication>
@@ -38,7 +39,7 @@ namespace {
 using test::artifactsDir;
 
 // A machine of 8 cores (4 performance, 4 efficiency) with a busy moment now and then.
-class FixtureSource : public MetricsSource {
+class FixtureSource : public test::SnapshotSources {
 public:
     std::atomic<int> n{0};
     bool gpu = true;
@@ -76,7 +77,7 @@ public:
         s.fanRPM = 1840;
         return s;
     }
-    TopProcesses processes(int) override {
+    TopProcesses topProcesses(int) override {
         TopProcesses t;
         t.byCPU = {{4121, "firefox-esr", 38.4, 1'200'000'000},
                    {1880, "gnome-shell", 12.5, 420'000'000},
@@ -112,7 +113,7 @@ protected:
     TempDir dir;
     std::shared_ptr<Defaults> settings = std::make_shared<Defaults>(QString::fromStdString((dir / "Ovra.conf").string()));
     std::shared_ptr<FixtureSource> source = std::make_shared<FixtureSource>();
-    MetricsEngine engine{source};
+    LiveMonitor engine{source};
     std::vector<TempReading> temps;
     bool withWifi = true;
 
@@ -181,10 +182,10 @@ protected:
     void publish(int ticks) {
         for (int i = 0; i < ticks; ++i) {
             while (engine.isSampling()) {
-                QSignalSpy landed(&engine, &MetricsEngine::changed);
+                QSignalSpy landed(&engine, &LiveMonitor::changed);
                 ASSERT_TRUE(landed.wait(5000));
             }
-            QSignalSpy spy(&engine, &MetricsEngine::changed);
+            QSignalSpy spy(&engine, &LiveMonitor::changed);
             ASSERT_TRUE(engine.tick());
             ASSERT_TRUE(spy.wait(5000));
         }

@@ -337,9 +337,7 @@ TEST_F(MainWindowTest, OpenSwitchScrollsTheSelectedRowIntoView) {
         last = sidebar.tiles().back()->meta().id;
     }
     std::vector<std::function<void()>> held;
-    f.runSample = [&](std::function<AppModel::TickSample()> sample, std::function<void(AppModel::TickSample)> publish) {
-        held.push_back([sample, publish] { publish(sample()); });
-    };
+    f.runSample = [&](LiveMonitor::Step step) { held.push_back([step] { step()(); }); };
     const QSize sizes[] = {QSize(), QSize(RootView::windowMinWidth, RootView::windowMinHeight)};
     for (const QSize size : sizes) {
         SCOPED_TRACE(size.isValid() ? "minimum size" : "default size");

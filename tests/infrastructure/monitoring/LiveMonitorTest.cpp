@@ -1,4 +1,4 @@
-#include "infrastructure/monitoring/MetricsEngine.h"
+#include "infrastructure/monitoring/LiveMonitor.h"
 #include "testkit/Wait.h"
 
 #include <QCoreApplication>
@@ -6,15 +6,17 @@
 #include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
 using namespace ovra;
 
 namespace {
-class FakeSource : public MetricsSource {
+class FakeSource : public MonitorSources {
 public:
-    std::atomic<int> samples{0}, processCalls{0}, frequencyCalls{0};
+    std::atomic<int> samples{0}, processCalls{0}, frequencyCalls{0}, detailReads{0};
     std::mutex mutex;
     std::function<SystemSnapshot(int)> makeSnapshot = [](int n) {
         SystemSnapshot s;
@@ -29,7 +31,9 @@ public:
     std::optional<CpuFrequencyPair> frequency = CpuFrequencyPair{3000.0, 1000.0};
 
     SystemSnapshot sample() override { return makeSnapshot(++samples); }
-    TopProcesses processes(int top) override {
+    MachineInfo machineInfo() override { return {}; }
+    std::optional<VolumeCapacity> homeCapacity() override { return std::nullopt; }
+    TopProcesses topProcesses(int top) override {
         ++processCalls;
         TopProcesses t;
         for (int i = 0; i < top + 2; ++i) t.byCPU.push_back({i + 1, "p", 1.0, 10});
@@ -42,28 +46,42 @@ public:
         std::lock_guard g(mutex);
         return frequency;
     }
+    DetailReading readDetail() override {
+        ++detailReads;
+        return {};
+    }
+    void recordHistory(const MetricsHistoryPoint&, double) override {}
+    void flushHistory() override {}
+    void notifyAlert(const std::string&, const std::string&, const std::string&) override {}
 };
+
+// Lanes that take a step and publish it at once on the calling thread: with no event loop
+// running, the timer of a lease never fires and the test drives every tick.
+LiveMonitor::Lanes inline_() {
+    const auto now = [](const LiveMonitor::Step& step) { step()(); };
+    return {now, now};
+}
 
 // Runs the event loop until `done` or two seconds pass.
 bool waitFor(const std::function<bool()>& done, int ms = 2000) { return test::waitUntil(done, ms); }
 
 } // namespace
 
-TEST(MetricsEngine, LeaseTicksAtOnceAndAlternatesProcessesAndFrequencies) {
+TEST(LiveMonitor, LeaseTicksAtOnceAndAlternatesProcessesAndFrequencies) {
     auto source = std::make_shared<FakeSource>();
-    MetricsEngine engine(source);
+    LiveMonitor engine(source, inline_());
     int changes = 0;
-    QObject::connect(&engine, &MetricsEngine::changed, &engine, [&] { ++changes; });
-    auto lease = engine.lease(3600); // ticks are driven by hand below
+    QObject::connect(&engine, &LiveMonitor::changed, &engine, [&] { ++changes; });
+    auto lease = engine.lease(LiveMonitor::pageInterval); // ticks are driven by hand below
     EXPECT_TRUE(engine.isRunning());
-    ASSERT_TRUE(waitFor([&] { return changes == 1; }));
+    ASSERT_EQ(changes, 1);
     ASSERT_TRUE(engine.snapshot());
     EXPECT_EQ(engine.topByCPU().size(), 6u);
     EXPECT_FALSE(engine.cpuFreqP());
     EXPECT_EQ(source->frequencyCalls, 0);
 
     engine.tick();
-    ASSERT_TRUE(waitFor([&] { return changes == 2; }));
+    ASSERT_EQ(changes, 2);
     EXPECT_EQ(engine.cpuFreqP(), 3000.0);
     EXPECT_EQ(engine.cpuFreqE(), 1000.0);
     EXPECT_EQ(source->processCalls, 1);
@@ -74,9 +92,9 @@ TEST(MetricsEngine, LeaseTicksAtOnceAndAlternatesProcessesAndFrequencies) {
         source->frequency.reset();
     }
     engine.tick(); // processes
-    ASSERT_TRUE(waitFor([&] { return changes == 3; }));
+    ASSERT_EQ(changes, 3);
     engine.tick(); // frequencies (fail)
-    ASSERT_TRUE(waitFor([&] { return changes == 4; }));
+    ASSERT_EQ(changes, 4);
     EXPECT_EQ(engine.cpuFreqP(), 3000.0);
     // A measurement of the performance cluster alone keeps the efficiency value.
     {
@@ -84,42 +102,42 @@ TEST(MetricsEngine, LeaseTicksAtOnceAndAlternatesProcessesAndFrequencies) {
         source->frequency = CpuFrequencyPair{2500.0, std::nullopt};
     }
     engine.tick();
-    ASSERT_TRUE(waitFor([&] { return changes == 5; }));
+    ASSERT_EQ(changes, 5);
     engine.tick();
-    ASSERT_TRUE(waitFor([&] { return changes == 6; }));
+    ASSERT_EQ(changes, 6);
     EXPECT_EQ(engine.cpuFreqP(), 2500.0);
     EXPECT_EQ(engine.cpuFreqE(), 1000.0);
 
     // A machine without an efficiency cluster never publishes one.
     auto flat = std::make_shared<FakeSource>();
     flat->frequency = CpuFrequencyPair{2500.0, std::nullopt};
-    MetricsEngine single(flat);
+    LiveMonitor single(flat, inline_());
     int published = 0;
-    QObject::connect(&single, &MetricsEngine::changed, &single, [&] { ++published; });
-    auto singleLease = single.lease(3600);
-    ASSERT_TRUE(waitFor([&] { return published == 1; }));
+    QObject::connect(&single, &LiveMonitor::changed, &single, [&] { ++published; });
+    auto singleLease = single.lease(LiveMonitor::pageInterval);
+    ASSERT_EQ(published, 1);
     single.tick();
-    ASSERT_TRUE(waitFor([&] { return published == 2; }));
+    ASSERT_EQ(published, 2);
     EXPECT_EQ(single.cpuFreqP(), 2500.0);
     EXPECT_FALSE(single.cpuFreqE());
     EXPECT_EQ(engine.cpuHistory().size(), 6u);
 }
 
-TEST(MetricsEngine, LeasesAndParityAcrossRestarts) {
+TEST(LiveMonitor, LeasesAndParityAcrossRestarts) {
     auto source = std::make_shared<FakeSource>();
-    MetricsEngine engine(source);
+    LiveMonitor engine(source, inline_());
     int changes = 0;
-    QObject::connect(&engine, &MetricsEngine::changed, &engine, [&] { ++changes; });
-    auto first = engine.lease(3600);
+    QObject::connect(&engine, &LiveMonitor::changed, &engine, [&] { ++changes; });
+    auto first = engine.lease(LiveMonitor::pageInterval);
     {
-        auto second = engine.lease(3600);
+        auto second = engine.lease(LiveMonitor::pageInterval);
         EXPECT_EQ(engine.leaseCount(), 2);
     }
     EXPECT_EQ(engine.leaseCount(), 1);
     EXPECT_TRUE(engine.isRunning());
-    ASSERT_TRUE(waitFor([&] { return changes == 1; }));
+    ASSERT_EQ(changes, 1);
     engine.tick();
-    ASSERT_TRUE(waitFor([&] { return changes == 2; }));
+    ASSERT_EQ(changes, 2);
     engine.tick();
     // A moved lease holds once; the end of the last one stops the timer.
     auto moved = std::move(first);
@@ -131,26 +149,27 @@ TEST(MetricsEngine, LeasesAndParityAcrossRestarts) {
     EXPECT_FALSE(engine.isRunning());
     moved.reset();
     EXPECT_EQ(engine.leaseCount(), 0);
-    ASSERT_TRUE(waitFor([&] { return changes == 3; })); // work submitted before the stop still publishes
+    ASSERT_EQ(changes, 3);
     EXPECT_EQ(source->processCalls, 2);
     EXPECT_EQ(source->frequencyCalls, 1);
-    auto again = engine.lease(3600); // the fourth tick: a frequency tick
-    ASSERT_TRUE(waitFor([&] { return changes == 4; }));
+    auto again = engine.lease(LiveMonitor::pageInterval); // the fourth tick: a frequency tick
+    ASSERT_EQ(changes, 4);
     EXPECT_EQ(source->frequencyCalls, 2);
     EXPECT_EQ(source->processCalls, 2);
 }
 
-TEST(MetricsEngine, HistoriesAreCappedAndFallBackToZero) {
+TEST(LiveMonitor, HistoriesAreCappedAndFallBackToZero) {
     auto source = std::make_shared<FakeSource>();
     source->makeSnapshot = [](int n) {
         SystemSnapshot s;
         s.cpuUsage = n;
         s.perCore = {static_cast<double>(n)};
+        s.diskWriteBytesPerSec = 2.0 * n;
         return s; // no GPU, no memory total
     };
-    MetricsEngine engine(source);
+    LiveMonitor engine(source);
     int changes = 0;
-    QObject::connect(&engine, &MetricsEngine::changed, &engine, [&] { ++changes; });
+    QObject::connect(&engine, &LiveMonitor::changed, &engine, [&] { ++changes; });
     auto lease = engine.lease(3600);
     for (int i = 1; i < 70; ++i) {
         ASSERT_TRUE(waitFor([&] { return changes == i; }));
@@ -164,13 +183,15 @@ TEST(MetricsEngine, HistoriesAreCappedAndFallBackToZero) {
     EXPECT_EQ(engine.perCoreHistory().front(), std::vector<double>{11.0});
     EXPECT_EQ(engine.gpuHistory().back(), 0.0);
     EXPECT_EQ(engine.memHistory().back(), 0.0);
+    EXPECT_EQ(engine.diskWriteHistory().size(), 60u);
+    EXPECT_EQ(engine.diskWriteHistory().back(), 140.0);
 }
 
-TEST(MetricsEngine, TimerTicksAndIntervalChanges) {
+TEST(LiveMonitor, TimerTicksAndIntervalChanges) {
     auto source = std::make_shared<FakeSource>();
-    MetricsEngine engine(source);
+    LiveMonitor engine(source);
     int changes = 0;
-    QObject::connect(&engine, &MetricsEngine::changed, &engine, [&] { ++changes; });
+    QObject::connect(&engine, &LiveMonitor::changed, &engine, [&] { ++changes; });
     auto lease = engine.lease(0.01);
     ASSERT_TRUE(waitFor([&] { return changes >= 3; }));
     lease.reset();
@@ -179,9 +200,9 @@ TEST(MetricsEngine, TimerTicksAndIntervalChanges) {
     // The timer runs at the shortest interval a lease asks for; a change of it restarts the
     // timer without an immediate tick.
     auto quiet = std::make_shared<FakeSource>();
-    MetricsEngine slow(quiet);
+    LiveMonitor slow(quiet);
     int published = 0;
-    QObject::connect(&slow, &MetricsEngine::changed, &slow, [&] { ++published; });
+    QObject::connect(&slow, &LiveMonitor::changed, &slow, [&] { ++published; });
     auto tray = slow.lease(7200);
     ASSERT_TRUE(waitFor([&] { return published == 1; }));
     EXPECT_DOUBLE_EQ(slow.interval(), 7200);
@@ -200,10 +221,10 @@ TEST(MetricsEngine, TimerTicksAndIntervalChanges) {
     EXPECT_FALSE(slow.isRunning());
 }
 
-TEST(MetricsEngine, LateResultsOfADestroyedEngineAreDropped) {
+TEST(LiveMonitor, LateResultsOfADestroyedMonitorAreDropped) {
     auto source = std::make_shared<FakeSource>();
     {
-        MetricsEngine engine(source);
+        LiveMonitor engine(source);
         auto lease = engine.lease();
         ASSERT_TRUE(waitFor([&] { return !engine.isSampling(); }));
         engine.tick(); // still on its way when the engine goes
@@ -214,7 +235,7 @@ TEST(MetricsEngine, LateResultsOfADestroyedEngineAreDropped) {
     // A lease that outlives its engine ends nothing.
     MetricsLease outliving;
     {
-        MetricsEngine engine(source);
+        LiveMonitor engine(source);
         outliving = engine.lease(3600);
         EXPECT_TRUE(outliving);
     }
@@ -222,7 +243,7 @@ TEST(MetricsEngine, LateResultsOfADestroyedEngineAreDropped) {
     outliving.reset();
 }
 
-TEST(MetricsEngine, TicksWhileASampleIsOnItsWayAreSkippedNotQueued) {
+TEST(LiveMonitor, TicksWhileASampleIsOnItsWayAreSkippedNotQueued) {
     auto source = std::make_shared<FakeSource>();
     std::mutex gate;
     std::unique_lock hold(gate);
@@ -232,9 +253,9 @@ TEST(MetricsEngine, TicksWhileASampleIsOnItsWayAreSkippedNotQueued) {
         s.cpuUsage = n;
         return s;
     };
-    MetricsEngine engine(source);
+    LiveMonitor engine(source);
     int changes = 0;
-    QObject::connect(&engine, &MetricsEngine::changed, &engine, [&] { ++changes; });
+    QObject::connect(&engine, &LiveMonitor::changed, &engine, [&] { ++changes; });
     auto lease = engine.lease(3600);
     EXPECT_TRUE(engine.isSampling());
     for (int i = 0; i < 5; ++i) EXPECT_FALSE(engine.tick());
@@ -260,4 +281,60 @@ TEST(MetricsEngine, TicksWhileASampleIsOnItsWayAreSkippedNotQueued) {
     EXPECT_TRUE(engine.tick());
     ASSERT_TRUE(waitFor([&] { return changes == 3; }));
     EXPECT_EQ(engine.cpuHistory().back(), 4.0);
+}
+
+// Whatever the rate, the processes are read about every 2 s and the detail pass runs about
+// every 6 s; below 2 s the frequencies are measured on the ticks between two process readings.
+TEST(LiveMonitor, SlowReadingsKeepTheirPaceAtEveryRate) {
+    struct Case {
+        double interval;
+        std::int64_t tick;
+        LiveMonitor::Reads reads;
+    };
+    using R = LiveMonitor::Reads;
+    const Case cases[] = {
+        {2.0, 0, R{true, false, true}},
+        {2.0, 1, R{true, false, false}},
+        {2.0, 3, R{true, false, true}},
+        {5.0, 2, R{true, false, false}},
+        {5.0, 6, R{true, false, true}},
+        {1.0, 0, R{true, false, true}},
+        {1.0, 1, R{false, true, false}},
+        {1.0, 2, R{true, false, false}},
+        {1.0, 3, R{false, true, false}},
+        {1.0, 6, R{true, false, true}},
+        {0.5, 1, R{false, true, false}},
+        {0.5, 2, R{false, false, false}},
+        {0.5, 4, R{true, false, false}},
+        {0.5, 12, R{true, false, true}},
+        {1.5, 1, R{true, false, false}},
+        {0.0, 1, R{true, false, false}},
+        {std::numeric_limits<double>::quiet_NaN(), 3, R{true, false, true}},
+    };
+    for (const auto& c : cases) {
+        const auto r = LiveMonitor::readsOf(c.tick, c.interval);
+        EXPECT_EQ(r, c.reads) << c.interval << " s, tick " << c.tick << ": " << r.processes << r.frequency << r.detail;
+    }
+}
+
+// One tick in three (at 2 s) hands a detail pass to its lane; its readings publish on their
+// own, with their frequencies merged like the tick's measurements.
+TEST(LiveMonitor, DetailPassesPublishTheirReadings) {
+    auto source = std::make_shared<FakeSource>();
+    std::vector<LiveMonitor::Step> held;
+    LiveMonitor::Lanes lanes = inline_();
+    lanes.detail = [&held](LiveMonitor::Step step) { held.push_back(std::move(step)); };
+    LiveMonitor engine(source, lanes);
+    int details = 0;
+    QObject::connect(&engine, &LiveMonitor::detailChanged, &engine, [&] { ++details; });
+    auto lease = engine.lease(2.0);
+    ASSERT_EQ(held.size(), 1u);
+    for (int i = 0; i < 5; ++i) engine.tick(); // ticks 1-5: tick 3's pass waits behind the first
+    EXPECT_EQ(held.size(), 1u);
+    held.front()()();
+    held.clear();
+    EXPECT_EQ(details, 1);
+    EXPECT_EQ(source->detailReads, 1);
+    engine.tick(); // tick 6
+    EXPECT_EQ(held.size(), 1u);
 }

@@ -1,0 +1,191 @@
+#include "infrastructure/monitoring/LiveMonitor.h"
+
+#include "common/SerialQueue.h"
+#include "infrastructure/BackgroundCall.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ovra {
+
+namespace {
+
+// The number of process readings the monitor keeps: the pages list six, the tray four.
+constexpr int processCount = 6;
+
+// A lane over a serial queue of its own: the step on the queue, its publication on the GUI
+// thread unless `guard` is gone by then.
+LiveMonitor::Lane queueLane(QObject* guard, const char* name, std::shared_ptr<void>& owner) {
+    auto queue = std::make_shared<SerialQueue>(name);
+    owner = queue;
+    return [q = queue.get(), weak = QPointer<QObject>(guard)](LiveMonitor::Step step) {
+        q->submit([weak, step = std::move(step)] { postToGui(weak, step()); });
+    };
+}
+
+} // namespace
+
+struct LiveMonitor::TickResult {
+    bool failed = false; // a reader threw: nothing to publish
+    SystemSnapshot snapshot;
+    std::optional<VolumeCapacity> capacity;
+    std::optional<MachineInfo> machineInfo; // read until the monitor has it
+    std::optional<TopProcesses> processes;
+    std::optional<CpuFrequencyPair> frequencies;
+    bool detail = false; // a detail pass is due
+};
+
+LiveMonitor::LiveMonitor(std::shared_ptr<MonitorSources> sources, Lanes lanes, QObject* parent)
+    : QObject(parent), sources_(std::move(sources)), lanes_(std::move(lanes)) {
+    if (!lanes_.sample) lanes_.sample = queueLane(this, "ovra.metrics", sampleQueue_);
+    if (!lanes_.detail) lanes_.detail = queueLane(this, "ovra.metrics.detail", detailQueue_);
+    // Coarse: the monitor's timers of whole seconds fall on the same boundaries and share a wake-up.
+    timer_.setTimerType(Qt::CoarseTimer);
+    connect(&timer_, &QTimer::timeout, this, &LiveMonitor::tick);
+}
+
+// The queues finish work already submitted; its results find no monitor and are dropped.
+LiveMonitor::~LiveMonitor() = default;
+
+LiveMonitor::Reads LiveMonitor::readsOf(std::int64_t tick, double interval) {
+    // Ticks per 2 s; a rate of 2 s or slower reads everything on every tick.
+    const std::int64_t stride =
+        std::isfinite(interval) && interval > 0 ? std::max<std::int64_t>(1, std::llround(2.0 / interval)) : 1;
+    Reads r;
+    r.processes = tick % stride == 0;
+    r.frequency = stride > 1 && tick % stride == 1;
+    r.detail = tick % (3 * stride) == 0;
+    return r;
+}
+
+MetricsLease LiveMonitor::lease(double seconds, bool tickNow) {
+    const int id = ++nextLease_;
+    leases_.emplace(id, std::isfinite(seconds) ? seconds : pageInterval);
+    if (leases_.size() == 1) {
+        interval_ = leases_.begin()->second;
+        startTimer();
+        if (tickNow) tick();
+    } else {
+        followLeases();
+    }
+    return MetricsLease(this, id);
+}
+
+void LiveMonitor::endLease(int id) {
+    if (leases_.erase(id) == 0) return;
+    if (leases_.empty())
+        timer_.stop();
+    else
+        followLeases();
+}
+
+void LiveMonitor::followLeases() {
+    double shortest = leases_.begin()->second;
+    for (const auto& [id, seconds] : leases_) shortest = std::min(shortest, seconds);
+    if (shortest == interval_ && timer_.isActive()) return;
+    interval_ = shortest;
+    startTimer();
+}
+
+void LiveMonitor::startTimer() {
+    timer_.stop();
+    const double ms = std::isfinite(interval_) ? std::clamp(interval_ * 1000.0, 1.0, 86'400'000.0) : 1000.0;
+    timer_.start(static_cast<int>(std::lround(ms)));
+}
+
+bool LiveMonitor::tick() {
+    if (sampling_) return false;
+    sampling_ = true;
+    const Reads reads = readsOf(ticks_++, interval_);
+    const bool wantMachineInfo = !machineInfo_;
+    QPointer<LiveMonitor> weak(this);
+    lanes_.sample([sources = sources_, weak, reads, wantMachineInfo]() -> std::function<void()> {
+        auto result = std::make_shared<TickResult>();
+        try {
+            result->snapshot = sources->sample();
+            result->capacity = sources->homeCapacity();
+            if (wantMachineInfo) result->machineInfo = sources->machineInfo();
+            if (reads.processes) result->processes = sources->topProcesses(processCount);
+            if (reads.frequency) result->frequencies = sources->cpuFrequency();
+        } catch (...) {
+            // Whatever failed, the tick ends: the next one samples again.
+            result->failed = true;
+        }
+        result->detail = reads.detail;
+        return [weak, result] {
+            if (weak) weak->apply(*result);
+        };
+    });
+    return true;
+}
+
+void LiveMonitor::push(std::vector<double>& history, double value) {
+    history.push_back(value);
+    if (history.size() > static_cast<std::size_t>(historyLength)) history.erase(history.begin(), history.end() - historyLength);
+}
+
+void LiveMonitor::takeFrequency(const CpuFrequencyPair& f) {
+    if (f.performance) cpuFreqP_ = f.performance;
+    if (f.efficiency) cpuFreqE_ = f.efficiency;
+}
+
+void LiveMonitor::apply(const TickResult& r) {
+    sampling_ = false;
+    if (r.failed) return;
+    const auto& s = r.snapshot;
+    snapshot_ = s;
+    capacity_ = r.capacity;
+    if (!machineInfo_ && r.machineInfo) machineInfo_ = r.machineInfo;
+    push(cpuHistory_, s.cpuUsage);
+    push(memHistory_, s.memoryUsedFraction());
+    push(gpuHistory_, s.gpuUsage.value_or(0.0));
+    push(netDownHistory_, s.netDownBytesPerSec);
+    push(netUpHistory_, s.netUpBytesPerSec);
+    push(diskReadHistory_, s.diskReadBytesPerSec);
+    push(diskWriteHistory_, s.diskWriteBytesPerSec);
+    perCoreHistory_.push_back(s.perCore);
+    if (perCoreHistory_.size() > static_cast<std::size_t>(historyLength))
+        perCoreHistory_.erase(perCoreHistory_.begin(), perCoreHistory_.end() - historyLength);
+    if (r.processes) {
+        topByCPU_ = r.processes->byCPU;
+        topByMemory_ = r.processes->byMemory;
+    }
+    if (r.frequencies) takeFrequency(*r.frequencies);
+    if (r.detail) readDetail();
+    emit changed();
+}
+
+void LiveMonitor::readDetail() {
+    // A detail pass that is still running is not queued again: slow readers never pile up.
+    if (detailInFlight_) return;
+    detailInFlight_ = true;
+    QPointer<LiveMonitor> weak(this);
+    lanes_.detail([sources = sources_, weak]() -> std::function<void()> {
+        auto reading = std::make_shared<DetailReading>(sources->readDetail());
+        return [weak, reading] {
+            if (weak) weak->applyDetail(std::move(*reading));
+        };
+    });
+}
+
+void LiveMonitor::applyDetail(DetailReading reading) {
+    detailInFlight_ = false;
+    if (reading.frequency) takeFrequency(*reading.frequency);
+    detail_ = std::move(reading);
+    emit detailChanged();
+}
+
+void LiveMonitor::showFigures(const Figures& f) {
+    if (f.cpuHistory) cpuHistory_ = *f.cpuHistory;
+    if (f.memHistory) memHistory_ = *f.memHistory;
+    if (f.gpuHistory) gpuHistory_ = *f.gpuHistory;
+    if (f.netDownHistory) netDownHistory_ = *f.netDownHistory;
+    if (f.netUpHistory) netUpHistory_ = *f.netUpHistory;
+    if (f.cpuFreqP) cpuFreqP_ = f.cpuFreqP;
+    if (f.cpuFreqE) cpuFreqE_ = f.cpuFreqE;
+    if (f.networkInterfaces) detail_.interfaces = *f.networkInterfaces;
+}
+
+} // namespace ovra
