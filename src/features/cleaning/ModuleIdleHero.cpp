@@ -5,12 +5,12 @@
 #include "design/OColor.h"
 #include "design/OFont.h"
 #include "design/OIconTile.h"
+#include "design/OLabel.h"
 #include "design/OPaint.h"
 #include "design/OShadow.h"
 #include "design/OSymbol.h"
 #include "design/core/Localization.h"
 #include "features/cleaning/CleaningSymbols.h"
-#include "features/kit/FeatureLabel.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -30,7 +30,7 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(12 + 15, 6, 12, 6);
         row->setSpacing(0);
-        auto* text = new FeatureLabel(fact_.text, OFont::caption.font(), OColor::textSecondary, this);
+        auto* text = new OLabel(fact_.text, OFont::caption.font(), OColor::textSecondary, this);
         row->addWidget(text);
     }
 
@@ -62,11 +62,11 @@ ModuleIdleHero::ModuleIdleHero(Content content, QWidget* parent) : QWidget(paren
     auto* tile = new OIconTile(drawableSymbol(content_.icon), content_.colors, {.size = 88, .flat = false}, this);
     tile_ = tile;
     column->addWidget(tile, 0, Qt::AlignHCenter);
-    auto* title = new FeatureLabel(oLoc(content_.title), OFont::largeTitle.font(), OColor::textPrimary, this);
+    auto* title = new OLabel(oLoc(content_.title), OFont::largeTitle.font(), OColor::textPrimary, this);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     if (!content_.subtitle.isEmpty()) {
-        auto* subtitle = new FeatureLabel(oLoc(content_.subtitle), OFont::body.font(), OColor::textSecondary, this);
+        auto* subtitle = new OLabel(oLoc(content_.subtitle), OFont::body.font(), OColor::textSecondary, this);
         subtitle->setAlignment(Qt::AlignCenter);
         subtitle->setWordWrap(true);
         subtitle->setMaximumWidth(460);

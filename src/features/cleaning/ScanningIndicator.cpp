@@ -5,12 +5,12 @@
 #include "design/OCheckbox.h"
 #include "design/OColor.h"
 #include "design/OFont.h"
+#include "design/OLabel.h"
 #include "design/OPaint.h"
 #include "design/OScanOrb.h"
 #include "design/OText.h"
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
-#include "features/kit/FeatureLabel.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -55,12 +55,12 @@ ScanningIndicator::ScanningIndicator(QWidget* parent) : QWidget(parent) {
     row->setContentsMargins(14, 7, 14, 7);
     row->setSpacing(8);
     row->addWidget(new OLiveDot(OColor::success, 7, capsule_));
-    message_ = new FeatureLabel(QString(), OFont::captionMono.font(), OColor::textSecondary, capsule_);
+    message_ = new OLabel(QString(), OFont::captionMono.font(), OColor::textSecondary, capsule_);
     message_->setObjectName(QStringLiteral("scanMessage"));
     message_->setTextFormat(Qt::PlainText);
     message_->setMinimumWidth(40);
     row->addWidget(message_, 1);
-    percent_ = new FeatureLabel(QString(), OFont::captionEmphasis.font(), OColor::brand(), capsule_);
+    percent_ = new OLabel(QString(), OFont::captionEmphasis.font(), OColor::brand(), capsule_);
     percent_->setObjectName(QStringLiteral("scanPercent"));
     row->addWidget(percent_);
     column->addWidget(capsule_, 0, Qt::AlignHCenter);

@@ -7,10 +7,10 @@
 #include "design/OFont.h"
 #include "design/OHeaderBar.h"
 #include "design/OIconTile.h"
+#include "design/OLabel.h"
 #include "design/OSpinner.h"
 #include "design/core/Localization.h"
 #include "features/kit/ConfirmationDialog.h"
-#include "features/kit/FeatureLabel.h"
 #include "features/kit/NoticeDialog.h"
 #include "features/kit/PageScrollArea.h"
 #include "features/kit/ShadowRoom.h"
@@ -47,10 +47,9 @@ protected:
 
 // A label wrapped to at most `maxLines` lines: its height follows the lines its text takes at its
 // width, and what does not fit is cut off, never drawn over what follows.
-class WrapLabel : public FeatureLabel {
+class WrapLabel : public OLabel {
 public:
-    WrapLabel(const QString& s, const QFont& font, ODynColor color, int maxLines)
-        : FeatureLabel(s, font, color), maxLines_(maxLines) {
+    WrapLabel(const QString& s, const QFont& font, ODynColor color, int maxLines) : OLabel(s, font, color), maxLines_(maxLines) {
         setWordWrap(true);
         setAlignment(Qt::AlignLeft | Qt::AlignTop);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -63,7 +62,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
-        FeatureLabel::resizeEvent(event);
+        OLabel::resizeEvent(event);
         fit();
     }
 
@@ -79,15 +78,15 @@ private:
     int maxLines_;
 };
 
-FeatureLabel* text(const QString& s, const QFont& font, ODynColor color) {
-    auto* l = new FeatureLabel(s, font, color);
+OLabel* text(const QString& s, const QFont& font, ODynColor color) {
+    auto* l = new OLabel(s, font, color);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return l;
 }
 
 QWidget* sectionLabel(const QString& s) {
     const OTextStyle style = oSectionLabel();
-    auto* l = new FeatureLabel(style.apply(s), style.resolved(), OColor::textTertiary);
+    auto* l = new OLabel(style.apply(s), style.resolved(), OColor::textTertiary);
     l->setContentsMargins(0, 8, 0, 0);
     return l;
 }
