@@ -8,6 +8,7 @@
 #include "design/OLabel.h"
 #include "design/OPaint.h"
 #include "design/OShadow.h"
+#include "design/OSurface.h"
 #include "design/OSymbol.h"
 #include "design/core/Localization.h"
 #include "features/cleaning/CleaningSymbols.h"
@@ -23,9 +24,11 @@ namespace ovra {
 namespace {
 
 // One fact: a tinted symbol and a caption in a capsule.
-class FactChip : public QWidget {
+class FactChip : public OSurface {
 public:
-    FactChip(ModuleIdleHero::Fact fact, QWidget* parent) : QWidget(parent), fact_(std::move(fact)) {
+    FactChip(ModuleIdleHero::Fact fact, QWidget* parent)
+        : OSurface({.radius = 100, .fill = OColor::surface.opacity(0.6), .stroke = OColor::hairline}, parent),
+          fact_(std::move(fact)) {
         setObjectName(QStringLiteral("factChip"));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(12 + 15, 6, 12, 6);
@@ -35,16 +38,11 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
+        OSurface::paintEvent(event);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const bool dark = OAppearance::isDark(this);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QColor fill = OColor::surface.resolve(dark);
-        fill.setAlphaF(0.6);
-        p.setBrush(fill);
-        p.setPen(QPen(OColor::hairline.resolve(dark), 1));
-        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
         OSymbol::draw(p, QRectF(12, (height() - 10) / 2.0, 10, 10), drawableSymbol(fact_.icon), fact_.tint.resolve(dark));
     }
 

@@ -1,45 +1,24 @@
 #include "features/cleaning/ScanningIndicator.h"
 
 #include "common/Format.h"
-#include "design/AppAppearance.h"
 #include "design/OCheckbox.h"
 #include "design/OColor.h"
 #include "design/OFont.h"
 #include "design/OLabel.h"
-#include "design/OPaint.h"
 #include "design/OScanOrb.h"
+#include "design/OSurface.h"
 #include "design/OText.h"
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 
 namespace ovra {
-
-namespace {
-
-class Capsule : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const bool dark = OAppearance::isDark(this);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(QPen(OColor::hairline.resolve(dark), 1));
-        p.setBrush(OColor::surface.opacity(0.6).resolve(dark));
-        p.drawPath(OPaint::capsule(r));
-    }
-};
-
-} // namespace
 
 ScanningIndicator::ScanningIndicator(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ScanningIndicator"));
@@ -49,7 +28,7 @@ ScanningIndicator::ScanningIndicator(QWidget* parent) : QWidget(parent) {
     orb_ = new OScanOrb(QString::fromStdString(formattedBytes(0)), oLoc(QStringLiteral("已发现")), OColor::ringColors(), 300,
                         std::nullopt, this);
     column->addWidget(orb_, 0, Qt::AlignHCenter);
-    capsule_ = new Capsule(this);
+    capsule_ = new OSurface({.radius = 100, .fill = OColor::surface.opacity(0.6), .stroke = OColor::hairline}, this);
     capsule_->setMaximumWidth(static_cast<int>(capsuleMaxWidth));
     auto* row = new QHBoxLayout(capsule_);
     row->setContentsMargins(14, 7, 14, 7);

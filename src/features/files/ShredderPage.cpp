@@ -10,6 +10,7 @@
 #include "design/OHeaderBar.h"
 #include "design/OLabel.h"
 #include "design/OSpinner.h"
+#include "design/OSurface.h"
 #include "design/OSymbol.h"
 #include "design/OThumbnail.h"
 #include "design/core/Localization.h"
@@ -50,9 +51,10 @@ std::vector<fs::path> droppedFiles(const QMimeData* mime) {
 }
 
 // The notice: a quiet band with an info symbol and a text that wraps.
-class NoticeBar : public QWidget {
+class NoticeBar : public OSurface {
 public:
-    explicit NoticeBar(QWidget* parent) : QWidget(parent) {
+    explicit NoticeBar(QWidget* parent)
+        : OSurface({.radius = 0, .fill = OColor::surfaceAlt.opacity(0.5), .stroke = std::nullopt, .inset = 0}, parent) {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(24 + 14 + 8, 8, 24, 8);
         row->setSpacing(8);
@@ -67,13 +69,11 @@ public:
     OLabel* text;
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
+        OSurface::paintEvent(event);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const bool dark = OAppearance::isDark(this);
-        QColor fill = OColor::surfaceAlt.resolve(dark);
-        fill.setAlphaF(0.5);
-        p.fillRect(rect(), fill);
         const double y = text->geometry().top() + QFontMetricsF(text->font()).height() / 2;
         OSymbol::draw(p, QRectF(24, y - 7, 14, 14), symbolOr("info.circle", "info.circle.fill"),
                       OColor::textTertiary.resolve(dark));

@@ -1,6 +1,5 @@
 #include "features/system/MaintenancePage.h"
 
-#include "design/AppAppearance.h"
 #include "design/OButton.h"
 #include "design/OCard.h"
 #include "design/OColor.h"
@@ -9,6 +8,7 @@
 #include "design/OIconTile.h"
 #include "design/OLabel.h"
 #include "design/OSpinner.h"
+#include "design/OSurface.h"
 #include "design/core/Localization.h"
 #include "features/kit/ConfirmationDialog.h"
 #include "features/kit/NoticeDialog.h"
@@ -18,10 +18,9 @@
 #include "features/kit/TaskCompletionView.h"
 #include "features/system/MaintenanceViewModel.h"
 
+#include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -32,18 +31,6 @@ namespace ovra {
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-
-// The helper banner's tinted rounded background.
-class BannerSurface : public QWidget {
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 12, 12);
-        p.fillPath(path, OColor::warning.opacity(0.12).resolve(OAppearance::isDark(this)));
-    }
-};
 
 // A label wrapped to at most `maxLines` lines: its height follows the lines its text takes at its
 // width, and what does not fit is cut off, never drawn over what follows.
@@ -185,7 +172,8 @@ MaintenancePage::MaintenancePage(MaintenanceServices services, QWidget* parent)
 
     stack->addWidget(sectionLabel(q(oLoc("需要管理员权限"))));
 
-    banner_ = new BannerSurface;
+    // The helper banner's tinted rounded background.
+    banner_ = new OSurface({.radius = 12, .fill = OColor::warning.opacity(0.12), .stroke = std::nullopt, .inset = 0});
     banner_->setObjectName(QStringLiteral("helperBanner"));
     auto* bannerRow = new QHBoxLayout(banner_);
     bannerRow->setContentsMargins(12, 12, 12, 12);
