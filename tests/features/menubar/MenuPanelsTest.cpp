@@ -2,6 +2,7 @@
 #include "design/AppAppearance.h"
 #include "design/OColor.h"
 #include "design/OFrameClock.h"
+#include "design/OLabel.h"
 #include "design/OMiniRing.h"
 #include "design/OMotion.h"
 #include "design/core/Localization.h"
