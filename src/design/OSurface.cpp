@@ -14,7 +14,8 @@ void OSurface::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool dark = OAppearance::isDark(this);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double in = style_.inset;
+    const QRectF r = QRectF(rect()).adjusted(in, in, -in, -in);
     const double radius = std::min(style_.radius, r.height() / 2);
     p.setBrush(style_.fill.resolve(dark));
     if (style_.stroke)

@@ -17,6 +17,9 @@ public:
         double radius = 8; // a radius of at least half the height draws a capsule
         ODynColor fill;
         std::optional<ODynColor> stroke;
+        // The shape's edge this far inside the widget: half a pixel puts a one-pixel outline on
+        // whole pixels; a flat band or a fill without an outline may reach the edge (0).
+        double inset = 0.5;
     };
     explicit OSurface(Style style, QWidget* parent = nullptr);
 

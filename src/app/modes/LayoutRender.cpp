@@ -4,8 +4,8 @@
 #include "design/OColor.h"
 #include "design/OFont.h"
 #include "design/OIconTile.h"
+#include "design/OLabel.h"
 #include "features/cleaning/SmartScanHome.h"
-#include "features/kit/FeatureLabel.h"
 #include "features/model/AppModel.h"
 #include "features/model/PageContext.h"
 #include "features/shell/SidebarView.h"
@@ -50,11 +50,11 @@ QWidget* componentSheet() {
                       Qt::AlignVCenter);
     QFont emphasis = OFont::captionEmphasis.font();
     emphasis.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
-    header->addWidget(new FeatureLabel(QStringLiteral("HISTORY"), emphasis, OColor::textSecondary), 0, Qt::AlignVCenter);
+    header->addWidget(new OLabel(QStringLiteral("HISTORY"), emphasis, OColor::textSecondary), 0, Qt::AlignVCenter);
     header->addStretch(1);
     rows->addLayout(header);
     rows->addWidget(
-        new FeatureLabel(QStringLiteral("扁平染色卡片头 · flat icon tile header"), OFont::caption.font(), OColor::textSecondary));
+        new OLabel(QStringLiteral("扁平染色卡片头 · flat icon tile header"), OFont::caption.font(), OColor::textSecondary));
     layout->addWidget(new OCard({.padding = 16, .elevated = true}, content));
     layout->addStretch(1);
     return column;

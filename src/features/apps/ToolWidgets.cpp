@@ -4,9 +4,9 @@
 #include "design/OColor.h"
 #include "design/OFont.h"
 #include "design/OIconTile.h"
+#include "design/OLabel.h"
 #include "design/OText.h"
 #include "features/kit/AppIcons.h"
-#include "features/kit/FeatureLabel.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,9 +18,9 @@ namespace ovra::tools {
 
 namespace {
 
-class ElidedLabel : public FeatureLabel {
+class ElidedLabel : public OLabel {
 public:
-    ElidedLabel(const QString& text, const QFont& font, ODynColor color) : FeatureLabel(text, font, color), color_(color) {
+    ElidedLabel(const QString& text, const QFont& font, ODynColor color) : OLabel(text, font, color), color_(color) {
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         setMinimumSize(48, QFontMetrics(font).height());
     }
@@ -41,7 +41,7 @@ private:
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 QLabel* label(const QString& text, const QFont& font, ODynColor color, int maxLines) {
-    auto* l = new FeatureLabel(text, font, color);
+    auto* l = new OLabel(text, font, color);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     if (maxLines > 0) {
         l->setWordWrap(true);

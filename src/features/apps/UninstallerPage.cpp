@@ -8,6 +8,7 @@
 #include "design/OEmptyState.h"
 #include "design/OFont.h"
 #include "design/OHeaderBar.h"
+#include "design/OLabel.h"
 #include "design/OSpinner.h"
 #include "design/OSymbol.h"
 #include "design/core/Localization.h"
@@ -16,7 +17,6 @@
 #include "features/apps/UninstallerRows.h"
 #include "features/kit/AppIcons.h"
 #include "features/kit/ConfirmationDialog.h"
-#include "features/kit/FeatureLabel.h"
 #include "features/kit/PageScrollArea.h"
 #include "features/kit/TaskCompletionView.h"
 #include "features/model/PageContext.h"
@@ -365,10 +365,10 @@ QWidget* UninstallerPage::makeAppDetail() {
     head->addWidget(icon);
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
-    auto* name = new FeatureLabel(qs(app.name), OFont::title.font(), OColor::textPrimary, page);
+    auto* name = new OLabel(qs(app.name), OFont::title.font(), OColor::textPrimary, page);
     name->setObjectName(QStringLiteral("appName"));
     name->setTextFormat(Qt::PlainText);
-    auto* id = new FeatureLabel(qs(app.bundleID), OFont::caption.font(), OColor::textSecondary, page);
+    auto* id = new OLabel(qs(app.bundleID), OFont::caption.font(), OColor::textSecondary, page);
     id->setObjectName(QStringLiteral("appIdentifier"));
     id->setTextFormat(Qt::PlainText);
     id->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -377,7 +377,7 @@ QWidget* UninstallerPage::makeAppDetail() {
     names->addWidget(id);
     if (app.isSystem()) {
         // What it is, and why it cannot be removed from here or did not go.
-        auto* notice = new FeatureLabel(appOriginText(app.origin), OFont::caption.font(), OColor::textSecondary, page);
+        auto* notice = new OLabel(appOriginText(app.origin), OFont::caption.font(), OColor::textSecondary, page);
         notice->setObjectName(QStringLiteral("removalNotice"));
         notice->setTextFormat(Qt::PlainText);
         notice->setWordWrap(true);
@@ -396,10 +396,10 @@ QWidget* UninstallerPage::makeAppDetail() {
         [this] { model_->toggleAllTargets(!model_->allTargetsSelected()); }, page);
     allCheck_->setObjectName(QStringLiteral("allTargets"));
     bar->addWidget(allCheck_);
-    auto* title = new FeatureLabel(oLoc(QStringLiteral("关联文件")), OFont::captionEmphasis.font(), OColor::textSecondary, page);
+    auto* title = new OLabel(oLoc(QStringLiteral("关联文件")), OFont::captionEmphasis.font(), OColor::textSecondary, page);
     bar->addWidget(title);
     bar->addStretch(1);
-    auto* summary = new FeatureLabel(QString(), OFont::caption.font(), OColor::textTertiary, page);
+    auto* summary = new OLabel(QString(), OFont::caption.font(), OColor::textTertiary, page);
     summary->setObjectName(QStringLiteral("targetSummary"));
     targetHeaderText_ = summary;
     bar->addWidget(summary);
@@ -457,7 +457,7 @@ QString UninstallerPage::noticeText(const UninstallerModel& m) {
 }
 
 void UninstallerPage::refreshActionBar() {
-    if (auto* notice = qobject_cast<FeatureLabel*>(notice_.data())) {
+    if (auto* notice = qobject_cast<OLabel*>(notice_.data())) {
         notice->setText(noticeText(*model_));
         notice->setColor(model_->lastFailure() ? OColor::danger : OColor::textSecondary);
     }

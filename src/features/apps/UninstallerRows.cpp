@@ -6,10 +6,10 @@
 #include "design/OColor.h"
 #include "design/OFont.h"
 #include "design/OIconTile.h"
+#include "design/OLabel.h"
 #include "design/OThumbnail.h"
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
-#include "features/kit/FeatureLabel.h"
 #include "features/kit/ItemPreview.h"
 
 #include <QContextMenuEvent>
@@ -27,10 +27,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // A path shown whole when it fits, else shortened in the middle; the tooltip keeps all of it.
-class PathLabel : public FeatureLabel {
+class PathLabel : public OLabel {
 public:
     PathLabel(QString full, QWidget* parent)
-        : FeatureLabel(full, OFont::caption.font(), OColor::textSecondary, parent), full_(std::move(full)) {
+        : OLabel(full, OFont::caption.font(), OColor::textSecondary, parent), full_(std::move(full)) {
         setTextFormat(Qt::PlainText);
         setToolTip(full_);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -41,7 +41,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override {
         setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, width()));
-        FeatureLabel::resizeEvent(event);
+        OLabel::resizeEvent(event);
     }
 
 private:
@@ -175,8 +175,7 @@ TargetRow::TargetRow(const CleanableItem& item, std::function<void()> onToggle, 
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    auto* name =
-        new FeatureLabel(QString::fromStdString(item.displayName), OFont::bodyEmphasis.font(), OColor::textPrimary, this);
+    auto* name = new OLabel(QString::fromStdString(item.displayName), OFont::bodyEmphasis.font(), OColor::textPrimary, this);
     name->setTextFormat(Qt::PlainText);
     name->setObjectName(QStringLiteral("targetName"));
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -192,8 +191,7 @@ TargetRow::TargetRow(const CleanableItem& item, std::function<void()> onToggle, 
         b->setObjectName(QStringLiteral("safetyBadge"));
         row->addWidget(b);
     }
-    auto* size =
-        new FeatureLabel(QString::fromStdString(formattedBytes(item.size)), OFont::mono.font(), OColor::textPrimary, this);
+    auto* size = new OLabel(QString::fromStdString(formattedBytes(item.size)), OFont::mono.font(), OColor::textPrimary, this);
     size->setObjectName(QStringLiteral("targetSize"));
     size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     size->setMinimumWidth(64);

@@ -5,13 +5,13 @@
 #include "design/OColor.h"
 #include "design/OFont.h"
 #include "design/OIconTile.h"
+#include "design/OLabel.h"
 #include "design/OSymbol.h"
 #include "design/core/Localization.h"
 #include "domain/SizeLimit.h"
 #include "features/cleaning/FolderChooser.h"
 #include "features/cleaning/ModuleIdleHero.h"
 #include "features/cleaning/SessionScaffold.h"
-#include "features/kit/FeatureLabel.h"
 #include "features/kit/ItemPreview.h"
 #include "features/model/AppModel.h"
 #include "features/model/ModuleSessionViewModel.h"
@@ -76,9 +76,9 @@ protected:
 };
 
 // The scan root on one line, shortened in the middle so its last folder stays in view.
-class PathLabel : public FeatureLabel {
+class PathLabel : public OLabel {
 public:
-    PathLabel(QWidget* parent) : FeatureLabel(QString(), OFont::caption.font(), OColor::textPrimary, parent) {}
+    PathLabel(QWidget* parent) : OLabel(QString(), OFont::caption.font(), OColor::textPrimary, parent) {}
 
     void setPath(const QString& full) {
         full_ = full;
@@ -89,7 +89,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
-        FeatureLabel::resizeEvent(event);
+        OLabel::resizeEvent(event);
         elide();
     }
 
@@ -131,7 +131,7 @@ DuplicatesPage::DuplicatesPage(const PageContext& context, std::shared_ptr<Folde
     row->setContentsMargins(24, 8, 24, 8);
     row->setSpacing(8);
     row->addWidget(new FolderGlyph(bar));
-    row->addWidget(new FeatureLabel(oLoc(QStringLiteral("扫描位置：")), OFont::caption.font(), OColor::textSecondary, bar));
+    row->addWidget(new OLabel(oLoc(QStringLiteral("扫描位置：")), OFont::caption.font(), OColor::textSecondary, bar));
     auto* path = new PathLabel(bar);
     path->setPath(QString::fromStdString(box_->get().string()));
     path_ = path;
@@ -150,7 +150,7 @@ DuplicatesPage::DuplicatesPage(const PageContext& context, std::shared_ptr<Folde
     column->addWidget(bar);
 
     // The floor and the cap of the scan: stated while it runs and with what it found.
-    limits_ = new FeatureLabel(QString(), OFont::caption.font(), OColor::textSecondary, this);
+    limits_ = new OLabel(QString(), OFont::caption.font(), OColor::textSecondary, this);
     limits_->setObjectName(QStringLiteral("duplicatesLimits"));
     limits_->setWordWrap(true);
     limits_->setContentsMargins(24, 6, 24, 0);

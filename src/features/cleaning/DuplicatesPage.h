@@ -14,7 +14,7 @@ namespace ovra {
 
 class FolderChooser;
 class ModuleSessionViewModel;
-class FeatureLabel;
+class OLabel;
 struct PageContext;
 
 // The scan root, shared by the folder bar and the scan running on a worker thread.
@@ -51,8 +51,8 @@ private:
     std::shared_ptr<PathBox> box_;
     std::shared_ptr<FolderChooser> chooser_;
     std::shared_ptr<ModuleSessionViewModel> session_;
-    FeatureLabel* path_;
-    FeatureLabel* limits_;
+    OLabel* path_;
+    OLabel* limits_;
 };
 
 // What the duplicates scan leaves out, for the strip under the folder bar: before a result the

@@ -5,12 +5,13 @@
 #include "design/OColor.h"
 #include "design/OFont.h"
 #include "design/OIconTile.h"
+#include "design/OLabel.h"
 #include "design/OPaint.h"
 #include "design/OShadow.h"
+#include "design/OSurface.h"
 #include "design/OSymbol.h"
 #include "design/core/Localization.h"
 #include "features/cleaning/CleaningSymbols.h"
-#include "features/kit/FeatureLabel.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -23,28 +24,25 @@ namespace ovra {
 namespace {
 
 // One fact: a tinted symbol and a caption in a capsule.
-class FactChip : public QWidget {
+class FactChip : public OSurface {
 public:
-    FactChip(ModuleIdleHero::Fact fact, QWidget* parent) : QWidget(parent), fact_(std::move(fact)) {
+    FactChip(ModuleIdleHero::Fact fact, QWidget* parent)
+        : OSurface({.radius = 100, .fill = OColor::surface.opacity(0.6), .stroke = OColor::hairline}, parent),
+          fact_(std::move(fact)) {
         setObjectName(QStringLiteral("factChip"));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(12 + 15, 6, 12, 6);
         row->setSpacing(0);
-        auto* text = new FeatureLabel(fact_.text, OFont::caption.font(), OColor::textSecondary, this);
+        auto* text = new OLabel(fact_.text, OFont::caption.font(), OColor::textSecondary, this);
         row->addWidget(text);
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
+        OSurface::paintEvent(event);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const bool dark = OAppearance::isDark(this);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QColor fill = OColor::surface.resolve(dark);
-        fill.setAlphaF(0.6);
-        p.setBrush(fill);
-        p.setPen(QPen(OColor::hairline.resolve(dark), 1));
-        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
         OSymbol::draw(p, QRectF(12, (height() - 10) / 2.0, 10, 10), drawableSymbol(fact_.icon), fact_.tint.resolve(dark));
     }
 
@@ -62,11 +60,11 @@ ModuleIdleHero::ModuleIdleHero(Content content, QWidget* parent) : QWidget(paren
     auto* tile = new OIconTile(drawableSymbol(content_.icon), content_.colors, {.size = 88, .flat = false}, this);
     tile_ = tile;
     column->addWidget(tile, 0, Qt::AlignHCenter);
-    auto* title = new FeatureLabel(oLoc(content_.title), OFont::largeTitle.font(), OColor::textPrimary, this);
+    auto* title = new OLabel(oLoc(content_.title), OFont::largeTitle.font(), OColor::textPrimary, this);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     if (!content_.subtitle.isEmpty()) {
-        auto* subtitle = new FeatureLabel(oLoc(content_.subtitle), OFont::body.font(), OColor::textSecondary, this);
+        auto* subtitle = new OLabel(oLoc(content_.subtitle), OFont::body.font(), OColor::textSecondary, this);
         subtitle->setAlignment(Qt::AlignCenter);
         subtitle->setWordWrap(true);
         subtitle->setMaximumWidth(460);

@@ -4,11 +4,11 @@
 #include "design/OColor.h"
 #include "design/OFont.h"
 #include "design/OFrameClock.h"
+#include "design/OLabel.h"
 #include "design/OText.h"
 #include "design/core/Localization.h"
 #include "features/cleaning/ResultGroupRules.h"
 #include "features/cleaning/ResultListParts.h"
-#include "features/kit/FeatureLabel.h"
 #include "features/model/ModuleSessionViewModel.h"
 #include "infrastructure/BackgroundCall.h"
 
@@ -425,7 +425,7 @@ void ResultListView::showInfo(std::size_t group) {
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
     auto add = [&](const QString& text, const OFontToken& font, ODynColor color) {
-        auto* label = new FeatureLabel(text, font.font(), color, pop);
+        auto* label = new OLabel(text, font.font(), color, pop);
         label->setWordWrap(true);
         label->setTextFormat(Qt::PlainText);
         column->addWidget(label);

@@ -1,45 +1,24 @@
 #include "features/cleaning/ScanningIndicator.h"
 
 #include "common/Format.h"
-#include "design/AppAppearance.h"
 #include "design/OCheckbox.h"
 #include "design/OColor.h"
 #include "design/OFont.h"
-#include "design/OPaint.h"
+#include "design/OLabel.h"
 #include "design/OScanOrb.h"
+#include "design/OSurface.h"
 #include "design/OText.h"
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
-#include "features/kit/FeatureLabel.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 
 namespace ovra {
-
-namespace {
-
-class Capsule : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const bool dark = OAppearance::isDark(this);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(QPen(OColor::hairline.resolve(dark), 1));
-        p.setBrush(OColor::surface.opacity(0.6).resolve(dark));
-        p.drawPath(OPaint::capsule(r));
-    }
-};
-
-} // namespace
 
 ScanningIndicator::ScanningIndicator(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ScanningIndicator"));
@@ -49,18 +28,18 @@ ScanningIndicator::ScanningIndicator(QWidget* parent) : QWidget(parent) {
     orb_ = new OScanOrb(QString::fromStdString(formattedBytes(0)), oLoc(QStringLiteral("已发现")), OColor::ringColors(), 300,
                         std::nullopt, this);
     column->addWidget(orb_, 0, Qt::AlignHCenter);
-    capsule_ = new Capsule(this);
+    capsule_ = new OSurface({.radius = 100, .fill = OColor::surface.opacity(0.6), .stroke = OColor::hairline}, this);
     capsule_->setMaximumWidth(static_cast<int>(capsuleMaxWidth));
     auto* row = new QHBoxLayout(capsule_);
     row->setContentsMargins(14, 7, 14, 7);
     row->setSpacing(8);
     row->addWidget(new OLiveDot(OColor::success, 7, capsule_));
-    message_ = new FeatureLabel(QString(), OFont::captionMono.font(), OColor::textSecondary, capsule_);
+    message_ = new OLabel(QString(), OFont::captionMono.font(), OColor::textSecondary, capsule_);
     message_->setObjectName(QStringLiteral("scanMessage"));
     message_->setTextFormat(Qt::PlainText);
     message_->setMinimumWidth(40);
     row->addWidget(message_, 1);
-    percent_ = new FeatureLabel(QString(), OFont::captionEmphasis.font(), OColor::brand(), capsule_);
+    percent_ = new OLabel(QString(), OFont::captionEmphasis.font(), OColor::brand(), capsule_);
     percent_->setObjectName(QStringLiteral("scanPercent"));
     row->addWidget(percent_);
     column->addWidget(capsule_, 0, Qt::AlignHCenter);

@@ -8,7 +8,7 @@
 
 namespace ovra {
 
-class FeatureLabel;
+class OLabel;
 class OScanOrb;
 
 class ScanningIndicator : public QWidget {
@@ -28,8 +28,8 @@ public:
 private:
     OScanOrb* orb_;
     QWidget* capsule_;
-    FeatureLabel* message_;
-    FeatureLabel* percent_;
+    OLabel* message_;
+    OLabel* percent_;
     QString fullMessage_;
 };
 

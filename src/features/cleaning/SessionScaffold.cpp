@@ -6,6 +6,7 @@
 #include "design/OEmptyState.h"
 #include "design/OFont.h"
 #include "design/OGhost.h"
+#include "design/OLabel.h"
 #include "design/OMotion.h"
 #include "design/ORingGauge.h"
 #include "design/OSymbol.h"
@@ -15,7 +16,6 @@
 #include "features/cleaning/ScanningIndicator.h"
 #include "features/cleaning/SummaryHeader.h"
 #include "features/kit/ConfirmationDialog.h"
-#include "features/kit/FeatureLabel.h"
 #include "features/kit/NoticeDialog.h"
 #include "features/kit/TaskCompletionView.h"
 #include "features/model/ModuleSessionViewModel.h"
@@ -127,8 +127,8 @@ ResultListView* SessionScaffold::list() const { return list_; }
 SummaryHeader* SessionScaffold::header() const { return header_; }
 OButton* SessionScaffold::cleanButton() const { return cleanButton_; }
 QWidget* SessionScaffold::cleaningIndicator() const { return cleaning_; }
-FeatureLabel* SessionScaffold::actionTitle() const { return actionTitle_; }
-FeatureLabel* SessionScaffold::actionSubtitleLabel() const { return actionSubtitle_; }
+OLabel* SessionScaffold::actionTitle() const { return actionTitle_; }
+OLabel* SessionScaffold::actionSubtitleLabel() const { return actionSubtitle_; }
 QWidget* SessionScaffold::warningBanner() const { return banner_; }
 ScanningIndicator* SessionScaffold::scanning() const { return scanning_; }
 ConfirmationDialog* SessionScaffold::confirmDialog() const { return confirm_; }
@@ -349,7 +349,7 @@ QWidget* SessionScaffold::makeResults() {
     auto* bannerRow = new QHBoxLayout(banner_);
     bannerRow->setContentsMargins(24 + 14 + 8, 8, 24, 8);
     bannerRow->setSpacing(8);
-    bannerText_ = new FeatureLabel(QString(), OFont::caption.font(), OColor::textSecondary, banner_);
+    bannerText_ = new OLabel(QString(), OFont::caption.font(), OColor::textSecondary, banner_);
     bannerText_->setObjectName(QStringLiteral("warningText"));
     bannerText_->setWordWrap(true);
     bannerText_->setTextFormat(Qt::PlainText);
@@ -373,9 +373,9 @@ QWidget* SessionScaffold::makeResults() {
     barRow->setContentsMargins(24, 12, 24, 12);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    actionTitle_ = new FeatureLabel(QString(), OFont::headline.font(), OColor::textPrimary, bar);
+    actionTitle_ = new OLabel(QString(), OFont::headline.font(), OColor::textPrimary, bar);
     actionTitle_->setObjectName(QStringLiteral("actionTitle"));
-    actionSubtitle_ = new FeatureLabel(QString(), OFont::caption.font(), OColor::textSecondary, bar);
+    actionSubtitle_ = new OLabel(QString(), OFont::caption.font(), OColor::textSecondary, bar);
     actionSubtitle_->setObjectName(QStringLiteral("actionSubtitle"));
     texts->addWidget(actionTitle_);
     texts->addWidget(actionSubtitle_);
@@ -392,8 +392,7 @@ QWidget* SessionScaffold::makeResults() {
     cleaningRow->setSpacing(8);
     cleaningRow->addWidget(
         new ORingGauge(0, OColor::brandGradientColors(), {.size = 16, .lineWidth = 2.5, .spinning = true}, nullptr, cleaning_));
-    cleaningRow->addWidget(
-        new FeatureLabel(oLoc(QStringLiteral("清理中…")), OFont::caption.font(), OColor::textSecondary, cleaning_));
+    cleaningRow->addWidget(new OLabel(oLoc(QStringLiteral("清理中…")), OFont::caption.font(), OColor::textSecondary, cleaning_));
     barRow->addWidget(cleaning_);
     column->addWidget(bar);
     return page;

@@ -25,7 +25,7 @@ class OGhost;
 struct OAnimation;
 class ScanningIndicator;
 class SummaryHeader;
-class FeatureLabel;
+class OLabel;
 
 class SessionScaffold : public QWidget {
     Q_OBJECT
@@ -59,8 +59,8 @@ public:
     SummaryHeader* header() const;
     OButton* cleanButton() const;
     QWidget* cleaningIndicator() const;
-    FeatureLabel* actionTitle() const;
-    FeatureLabel* actionSubtitleLabel() const;
+    OLabel* actionTitle() const;
+    OLabel* actionSubtitleLabel() const;
     QWidget* warningBanner() const;
     ScanningIndicator* scanning() const;
     ConfirmationDialog* confirmDialog() const;
@@ -96,10 +96,10 @@ private:
     QPointer<SummaryHeader> header_;
     QPointer<OButton> cleanButton_;
     QPointer<QWidget> cleaning_;
-    QPointer<FeatureLabel> actionTitle_;
-    QPointer<FeatureLabel> actionSubtitle_;
+    QPointer<OLabel> actionTitle_;
+    QPointer<OLabel> actionSubtitle_;
     QPointer<QWidget> banner_;
-    QPointer<FeatureLabel> bannerText_;
+    QPointer<OLabel> bannerText_;
     QPointer<QWidget> bannerButton_;
     QPointer<ScanningIndicator> scanning_;
     QPointer<ConfirmationDialog> confirm_;

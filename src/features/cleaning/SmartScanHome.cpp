@@ -6,6 +6,7 @@
 #include "design/OFont.h"
 #include "design/OFrameClock.h"
 #include "design/OIconTile.h"
+#include "design/OLabel.h"
 #include "design/OMetricCard.h"
 #include "design/ORingGauge.h"
 #include "design/OSurface.h"
@@ -15,7 +16,6 @@
 #include "features/cleaning/CleaningFigures.h"
 #include "features/cleaning/CleaningSymbols.h"
 #include "features/cleaning/SessionScaffold.h"
-#include "features/kit/FeatureLabel.h"
 #include "features/kit/ItemPreview.h"
 #include "features/kit/NoticeDialog.h"
 #include "features/model/AppEvents.h"
@@ -261,13 +261,13 @@ void SmartScanDashboard::redraw() {
     QFont statusFont = OFont::title.font();
     statusFont.setPointSizeF(22);
     statusFont.setBold(true);
-    auto* status = new FeatureLabel(oLoc(QString::fromUtf8(healthStatusKey(score_))), statusFont, OColor::textPrimary, content_);
+    auto* status = new OLabel(oLoc(QString::fromUtf8(healthStatusKey(score_))), statusFont, OColor::textPrimary, content_);
     status->setObjectName(QStringLiteral("healthStatus"));
     statusRow->addWidget(status);
     statusRow->addStretch(1);
     column->addLayout(statusRow);
     auto* tagline =
-        new FeatureLabel(oLoc(QStringLiteral("一键扫描，安全释放空间")), OFont::callout.font(), OColor::textSecondary, content_);
+        new OLabel(oLoc(QStringLiteral("一键扫描，安全释放空间")), OFont::callout.font(), OColor::textSecondary, content_);
     tagline->setAlignment(Qt::AlignCenter);
     column->addWidget(tagline);
 
@@ -280,27 +280,27 @@ void SmartScanDashboard::redraw() {
     auto* heroRow = new QHBoxLayout;
     heroRow->setSpacing(5);
     heroRow->addStretch(1);
-    auto* number = new FeatureLabel(QString::fromStdString(parts.number), OFont::heroCompact.font(), OColor::textPrimary, centre);
+    auto* number = new OLabel(QString::fromStdString(parts.number), OFont::heroCompact.font(), OColor::textPrimary, centre);
     number->setObjectName(QStringLiteral("heroNumber"));
     heroRow->addWidget(number, 0, Qt::AlignBaseline);
     if (!parts.unit.empty()) {
         QFont unitFont = OFont::heroCompact.font();
         unitFont.setPointSizeF(23);
         unitFont.setWeight(QFont::DemiBold);
-        auto* unit = new FeatureLabel(QString::fromStdString(parts.unit), unitFont, OColor::textSecondary, centre);
+        auto* unit = new OLabel(QString::fromStdString(parts.unit), unitFont, OColor::textSecondary, centre);
         unit->setObjectName(QStringLiteral("heroUnit"));
         heroRow->addWidget(unit, 0, Qt::AlignBaseline);
     }
     heroRow->addStretch(1);
     centreColumn->addLayout(heroRow);
-    auto* freeLabel = new FeatureLabel(oLoc(QStringLiteral("可用空间")), OFont::body.font(), OColor::textSecondary, centre);
+    auto* freeLabel = new OLabel(oLoc(QStringLiteral("可用空间")), OFont::body.font(), OColor::textSecondary, centre);
     freeLabel->setAlignment(Qt::AlignCenter);
     centreColumn->addWidget(freeLabel);
     if (capacity_) {
         auto* total =
-            new FeatureLabel(oLocF(QStringLiteral("共 %@ · 已用 %d%%"), QString::fromStdString(formattedBytes(capacity_->total)),
-                                   static_cast<long long>(truncatedPercent(d))),
-                             OFont::caption.font(), OColor::textTertiary, centre);
+            new OLabel(oLocF(QStringLiteral("共 %@ · 已用 %d%%"), QString::fromStdString(formattedBytes(capacity_->total)),
+                             static_cast<long long>(truncatedPercent(d))),
+                       OFont::caption.font(), OColor::textTertiary, centre);
         total->setObjectName(QStringLiteral("volumeTotal"));
         total->setAlignment(Qt::AlignCenter);
         centreColumn->addWidget(total);
@@ -351,11 +351,11 @@ void SmartScanDashboard::redraw() {
                                      {.size = 30, .flat = false}, card));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(new FeatureLabel(
+        texts->addWidget(new OLabel(
             oLocF(QStringLiteral("上次清理释放 %@"), QString::fromStdString(formattedBytes(lastUndoable_->reclaimedBytes))),
             OFont::bodyEmphasis.font(), OColor::textPrimary, card));
-        texts->addWidget(new FeatureLabel(oLoc(QStringLiteral("移入废纸篓 · 可一键放回原位")), OFont::caption.font(),
-                                          OColor::textSecondary, card));
+        texts->addWidget(
+            new OLabel(oLoc(QStringLiteral("移入废纸篓 · 可一键放回原位")), OFont::caption.font(), OColor::textSecondary, card));
         row->addLayout(texts, 1);
         auto* undo =
             new OButton(undoing_ ? oLoc(QStringLiteral("撤销中…")) : oLoc(QStringLiteral("撤销")), OSecondaryButtonStyle{}, card);

@@ -3,10 +3,10 @@
 #include "design/AppAppearance.h"
 #include "design/OColor.h"
 #include "design/OFont.h"
+#include "design/OLabel.h"
 #include "design/OSymbol.h"
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
-#include "features/kit/FeatureLabel.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -51,8 +51,8 @@ SummaryHeader::SummaryHeader(std::function<void()> onRescan, QWidget* parent) : 
     row->setSpacing(12);
     auto* left = new QVBoxLayout;
     left->setSpacing(2);
-    found_ = new FeatureLabel(QString(), spaced(OFont::caption.font()), OColor::textSecondary, this);
-    total_ = new FeatureLabel(QString(), OFont::largeTitle.font(), OColor::textPrimary, this);
+    found_ = new OLabel(QString(), spaced(OFont::caption.font()), OColor::textSecondary, this);
+    total_ = new OLabel(QString(), OFont::largeTitle.font(), OColor::textPrimary, this);
     total_->setObjectName(QStringLiteral("summaryTotal"));
     left->addWidget(found_);
     left->addWidget(total_);
@@ -60,9 +60,9 @@ SummaryHeader::SummaryHeader(std::function<void()> onRescan, QWidget* parent) : 
     row->addStretch(1);
     auto* right = new QVBoxLayout;
     right->setSpacing(2);
-    selectedCount_ = new FeatureLabel(QString(), spaced(OFont::caption.font()), OColor::textSecondary, this);
+    selectedCount_ = new OLabel(QString(), spaced(OFont::caption.font()), OColor::textSecondary, this);
     selectedCount_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    selected_ = new FeatureLabel(QString(), OFont::title.font(), OColor::brand(), this);
+    selected_ = new OLabel(QString(), OFont::title.font(), OColor::brand(), this);
     selected_->setObjectName(QStringLiteral("summarySelected"));
     selected_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     right->addWidget(selectedCount_);

@@ -10,7 +10,7 @@ class QToolButton;
 
 namespace ovra {
 
-class FeatureLabel;
+class OLabel;
 
 class SummaryHeader : public QWidget {
     Q_OBJECT
@@ -25,10 +25,10 @@ public:
     QToolButton* rescanButton() const { return rescan_; }
 
 private:
-    FeatureLabel* found_;
-    FeatureLabel* total_;
-    FeatureLabel* selectedCount_;
-    FeatureLabel* selected_;
+    OLabel* found_;
+    OLabel* total_;
+    OLabel* selectedCount_;
+    OLabel* selected_;
     QToolButton* rescan_;
 };
 

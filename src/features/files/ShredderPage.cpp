@@ -8,14 +8,15 @@
 #include "design/OEmptyState.h"
 #include "design/OFont.h"
 #include "design/OHeaderBar.h"
+#include "design/OLabel.h"
 #include "design/OSpinner.h"
+#include "design/OSurface.h"
 #include "design/OSymbol.h"
 #include "design/OThumbnail.h"
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
 #include "features/files/ShredderModel.h"
 #include "features/kit/ConfirmationDialog.h"
-#include "features/kit/FeatureLabel.h"
 #include "features/kit/PageScrollArea.h"
 #include "features/kit/TaskCompletionView.h"
 #include "features/model/PageContext.h"
@@ -50,13 +51,14 @@ std::vector<fs::path> droppedFiles(const QMimeData* mime) {
 }
 
 // The notice: a quiet band with an info symbol and a text that wraps.
-class NoticeBar : public QWidget {
+class NoticeBar : public OSurface {
 public:
-    explicit NoticeBar(QWidget* parent) : QWidget(parent) {
+    explicit NoticeBar(QWidget* parent)
+        : OSurface({.radius = 0, .fill = OColor::surfaceAlt.opacity(0.5), .stroke = std::nullopt, .inset = 0}, parent) {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(24 + 14 + 8, 8, 24, 8);
         row->setSpacing(8);
-        text = new FeatureLabel(
+        text = new OLabel(
             oLoc(QStringLiteral(
                 "提示：在 SSD 或写时复制文件系统（如 Btrfs）上，覆写不保证物理抹除（写时复制 + 磨损均衡）；对敏感数据，全盘 LUKS 加密才是最可靠的保护。")),
             OFont::caption.font(), OColor::textSecondary, this);
@@ -64,16 +66,14 @@ public:
         text->setWordWrap(true);
         row->addWidget(text, 1);
     }
-    FeatureLabel* text;
+    OLabel* text;
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
+        OSurface::paintEvent(event);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const bool dark = OAppearance::isDark(this);
-        QColor fill = OColor::surfaceAlt.resolve(dark);
-        fill.setAlphaF(0.5);
-        p.fillRect(rect(), fill);
         const double y = text->geometry().top() + QFontMetricsF(text->font()).height() / 2;
         OSymbol::draw(p, QRectF(24, y - 7, 14, 14), symbolOr("info.circle", "info.circle.fill"),
                       OColor::textTertiary.resolve(dark));
@@ -93,7 +93,7 @@ public:
         QString location = qs(path.string());
         if (fs::is_directory(fs::symlink_status(path, ec))) location += QLatin1Char('/');
         row->addWidget(new OThumbnail(location, {.side = 24, .corner = 5}, this));
-        auto* name = new FeatureLabel(qs(lastComponent(path)), OFont::body.font(), OColor::textPrimary, this);
+        auto* name = new OLabel(qs(lastComponent(path)), OFont::body.font(), OColor::textPrimary, this);
         name->setObjectName(QStringLiteral("fileName"));
         name->setTextFormat(Qt::PlainText);
         name->setToolTip(qs(path.string()));
@@ -190,7 +190,7 @@ QWidget* ShredderPage::actionBar() const { return actionBar_; }
 OButton* ShredderPage::shredButton() const { return shredButton_; }
 OButton* ShredderPage::cancelButton() const { return cancelButton_; }
 QWidget* ShredderPage::workingSpinner() const { return spinner_; }
-FeatureLabel* ShredderPage::progressLabel() const { return progressLabel_; }
+OLabel* ShredderPage::progressLabel() const { return progressLabel_; }
 ConfirmationDialog* ShredderPage::confirmDialog() const { return confirm_; }
 
 QList<QWidget*> ShredderPage::rows() const {
@@ -263,7 +263,7 @@ void ShredderPage::refreshActionBar() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     if (model_->working()) {
-        progressLabel_ = new FeatureLabel(QString(), OFont::caption.font(), OColor::textSecondary, trailing);
+        progressLabel_ = new OLabel(QString(), OFont::caption.font(), OColor::textSecondary, trailing);
         progressLabel_->setObjectName(QStringLiteral("shredProgress"));
         progressLabel_->setTextFormat(Qt::PlainText);
         progressLabel_->setMaximumWidth(260);

@@ -16,7 +16,7 @@ namespace ovra {
 
 class ConfirmationDialog;
 
-class FeatureLabel;
+class OLabel;
 class OButton;
 class ShredderModel;
 struct PageContext;
@@ -46,7 +46,7 @@ public:
     OButton* shredButton() const;
     OButton* cancelButton() const;
     QWidget* workingSpinner() const;
-    FeatureLabel* progressLabel() const;
+    OLabel* progressLabel() const;
     ConfirmationDialog* confirmDialog() const;
 
 protected:
@@ -69,7 +69,7 @@ private:
     QPointer<OButton> shredButton_;
     QPointer<OButton> cancelButton_;
     QPointer<QWidget> spinner_;
-    QPointer<FeatureLabel> progressLabel_;
+    QPointer<OLabel> progressLabel_;
     QPointer<ConfirmationDialog> confirm_;
 };
 

@@ -47,8 +47,8 @@ QWidget* speedChip(double mbps, const QString& label, ODynColor color) {
     auto* v = new QVBoxLayout(chip);
     v->setContentsMargins(8, 3, 8, 3);
     v->setSpacing(0);
-    auto* value = new HwLabel(q(bench::speedText(mbps)), OFont::mono.font(), color);
-    auto* caption = new HwLabel(label, pixelFont(9), OColor::textTertiary);
+    auto* value = new OLabel(q(bench::speedText(mbps)), OFont::mono.font(), color);
+    auto* caption = new OLabel(label, pixelFont(9), OColor::textTertiary);
     v->addWidget(value, 0, Qt::AlignRight);
     v->addWidget(caption, 0, Qt::AlignRight);
     chip->setObjectName(QStringLiteral("speedChip"));
@@ -61,10 +61,11 @@ QWidget* historyRow(const DiskBenchmarkResult& r, const std::string& currentDevi
     h->setContentsMargins(12, 8, 12, 8);
     h->setSpacing(12);
     h->addWidget(new SymbolView("internaldrive", 12, OColor::accentTeal), 0, Qt::AlignVCenter);
-    auto* device = new HwElidedLabel(q(bench::deviceText(r.device, currentDevice, *StringsBundle::builtIn())),
-                                     OFont::captionEmphasis.font(), OColor::textPrimary, Qt::ElideMiddle);
+    auto* device =
+        new OLabel(q(bench::deviceText(r.device, currentDevice, *StringsBundle::builtIn())), OFont::captionEmphasis.font(),
+                   OColor::textPrimary, OLabel::Options{.oneLine = true, .elide = Qt::ElideMiddle});
     device->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    auto* texts = hwColumn({device, new HwLabel(q(bench::dateText(r.date)), OFont::caption.font(), OColor::textTertiary)}, 1);
+    auto* texts = hwColumn({device, new OLabel(q(bench::dateText(r.date)), OFont::caption.font(), OColor::textTertiary)}, 1);
     h->addWidget(texts, 1, Qt::AlignVCenter);
     h->addWidget(speedChip(r.readMBps, L("读取"), OColor::ring(3)), 0, Qt::AlignVCenter);
     h->addWidget(speedChip(r.writeMBps, L("写入"), OColor::ring(0)), 0, Qt::AlignVCenter);
@@ -92,9 +93,10 @@ DiskBenchmarkPage::DiskBenchmarkPage(std::string device, std::shared_ptr<DiskBen
     if (sheet) {
         // The sheet's own header: the disk tile, the title over the device, and the close button.
         setFixedSize(sheetSize);
-        auto* title = new HwLabel(L("磁盘测速"), oHeadline().resolved(), OColor::textPrimary);
-        auto* deviceName = new HwElidedLabel(q(bench::deviceText(vm_->device(), vm_->device(), *StringsBundle::builtIn())),
-                                             OFont::caption.font(), OColor::textSecondary, Qt::ElideMiddle);
+        auto* title = new OLabel(L("磁盘测速"), oHeadline().resolved(), OColor::textPrimary);
+        auto* deviceName =
+            new OLabel(q(bench::deviceText(vm_->device(), vm_->device(), *StringsBundle::builtIn())), OFont::caption.font(),
+                       OColor::textSecondary, OLabel::Options{.oneLine = true, .elide = Qt::ElideMiddle});
         deviceName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         sheetDevice_ = deviceName;
         auto* closeGlyph = new SymbolView("xmark", 12, OColor::textSecondary);
@@ -140,7 +142,7 @@ DiskBenchmarkPage::DiskBenchmarkPage(std::string device, std::shared_ptr<DiskBen
     auto* iconLayout = new QHBoxLayout(iconSlot_);
     iconLayout->setContentsMargins(0, 0, 0, 0);
     pillRow->addWidget(iconSlot_, 0, Qt::AlignVCenter);
-    status_ = new HwLabel(QString(), OFont::callout.font(), OColor::textSecondary);
+    status_ = new OLabel(QString(), OFont::callout.font(), OColor::textSecondary);
     status_->setWordWrap(true);
     pillRow->addWidget(status_, 1, Qt::AlignVCenter);
     pill_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
@@ -149,8 +151,8 @@ DiskBenchmarkPage::DiskBenchmarkPage(std::string device, std::shared_ptr<DiskBen
     auto* actionLayout = new QHBoxLayout(actionSlot_);
     actionLayout->setContentsMargins(0, 0, 0, 0);
     auto* notice =
-        new HwLabel(L("测速会在系统卷写入最多 10 GB 临时文件（空间不足时自动缩小），完成后自动删除；期间请勿进行大量拷贝。"),
-                    OFont::caption.font(), OColor::textTertiary);
+        new OLabel(L("测速会在系统卷写入最多 10 GB 临时文件（空间不足时自动缩小），完成后自动删除；期间请勿进行大量拷贝。"),
+                   OFont::caption.font(), OColor::textTertiary);
     notice->setWordWrap(true);
     notice->setAlignment(Qt::AlignHCenter);
     auto* status = new QWidget;
@@ -169,13 +171,13 @@ DiskBenchmarkPage::DiskBenchmarkPage(std::string device, std::shared_ptr<DiskBen
     // History: its header, then the empty text or one row per stored result.
     QFont headerFont = OFont::caption.font();
     headerFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
-    auto* clearText = new HwLabel(L("清空记录"), OFont::caption.font(), OColor::textTertiary);
+    auto* clearText = new OLabel(L("清空记录"), OFont::caption.font(), OColor::textTertiary);
     auto* clear = new HwPlainButton({clearText});
     clear->setAccessibleName(clearText->text());
     clear_ = clear;
     connect(clear_, &QAbstractButton::clicked, this, [this] { vm_->clearHistory(); });
-    stack->addWidget(hwRow({new HwLabel(L("历史记录"), headerFont, OColor::textTertiary), nullptr, clear_}));
-    auto* empty = new HwLabel(L("完成一次测速后会在这里看到记录"), OFont::caption.font(), OColor::textTertiary);
+    stack->addWidget(hwRow({new OLabel(L("历史记录"), headerFont, OColor::textTertiary), nullptr, clear_}));
+    auto* empty = new OLabel(L("完成一次测速后会在这里看到记录"), OFont::caption.font(), OColor::textTertiary);
     empty->setAlignment(Qt::AlignCenter);
     empty->setContentsMargins(0, 16, 0, 16);
     emptyHistory_ = empty;

@@ -18,7 +18,7 @@ class DiskBenchmarkService;
 class DiskBenchmarkViewModel;
 class OSpeedGauge;
 class OGhost;
-class HwElidedLabel;
+class OLabel;
 
 // Two forms: the page of the main window (a header bar over a scrolling column), and a sheet of
 // fixed size with its own header and close button, whose history list scrolls inside it.
@@ -76,8 +76,8 @@ private:
     Form form_;
     double gaugeSize_;
     QAbstractButton* close_ = nullptr;
-    QLabel* headerDevice_ = nullptr;       // the page form's subtitle
-    HwElidedLabel* sheetDevice_ = nullptr; // the sheet's line under its title
+    QLabel* headerDevice_ = nullptr; // the page form's subtitle
+    OLabel* sheetDevice_ = nullptr;  // the sheet's line under its title
     QWidget* gaugeRow_ = nullptr;
     OSpeedGauge* readGauge_ = nullptr;
     OSpeedGauge* writeGauge_ = nullptr;

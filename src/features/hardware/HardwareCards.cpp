@@ -36,10 +36,10 @@ QFont sized(double px, QFont::Weight weight = QFont::Normal) {
     return f;
 }
 
-HwLabel* label(const QString& text, const OFontToken& token, ODynColor color) { return new HwLabel(text, token.font(), color); }
+OLabel* label(const QString& text, const OFontToken& token, ODynColor color) { return new OLabel(text, token.font(), color); }
 
-HwLabel* wrapping(const QString& text, const QFont& font, ODynColor color) {
-    auto* l = new HwLabel(text, font, color);
+OLabel* wrapping(const QString& text, const QFont& font, ODynColor color) {
+    auto* l = new OLabel(text, font, color);
     l->setWordWrap(true);
     l->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return l;
@@ -71,8 +71,8 @@ QWidget* fanRow(const FanInfo& fan) {
     if (fan.minimum && fan.maximum && *fan.minimum < *fan.maximum) {
         rows.push_back(new HwBar(
             fan.fraction(), {.height = 4, .fill = {fanColor, OColor::warning}, .minimumFill = 3, .mark = fan.targetFraction()}));
-        rows.push_back(hwRow({new HwLabel(q(oLocF("最低 %d", {*fan.minimum})), sized(9), OColor::textTertiary), nullptr,
-                              new HwLabel(q(oLocF("最高 %d", {*fan.maximum})), sized(9), OColor::textTertiary)}));
+        rows.push_back(hwRow({new OLabel(q(oLocF("最低 %d", {*fan.minimum})), sized(9), OColor::textTertiary), nullptr,
+                              new OLabel(q(oLocF("最高 %d", {*fan.maximum})), sized(9), OColor::textTertiary)}));
     }
     auto* col = hwColumn(std::move(rows), 3);
     col->setObjectName(QStringLiteral("fanRow"));
@@ -80,11 +80,11 @@ QWidget* fanRow(const FanInfo& fan) {
 }
 
 QWidget* ringCenter(const QString& value, const OTextStyle& style, const QString& caption) {
-    auto* top = new HwLabel(style.apply(value), style.resolved(), OColor::textPrimary);
+    auto* top = new OLabel(style.apply(value), style.resolved(), OColor::textPrimary);
     top->setAlignment(Qt::AlignCenter);
     std::vector<QWidget*> items{top};
     if (!caption.isEmpty()) {
-        auto* small = new HwLabel(caption, sized(9), OColor::textTertiary);
+        auto* small = new OLabel(caption, sized(9), OColor::textTertiary);
         small->setAlignment(Qt::AlignCenter);
         items.push_back(small);
     }
@@ -156,19 +156,19 @@ std::vector<QWidget*> battery(const BatteryHealth& b, const std::vector<double>&
         auto* t = new QHBoxLayout(trend);
         t->setContentsMargins(0, 0, 0, 0);
         t->setSpacing(8);
-        t->addWidget(new HwLabel(L("功率趋势"), sized(9), OColor::textTertiary), 0, Qt::AlignVCenter);
+        t->addWidget(new OLabel(L("功率趋势"), sized(9), OColor::textTertiary), 0, Qt::AlignVCenter);
         t->addWidget(chart, 1);
         rows.push_back(trend);
     } else if (b.powerWatts && std::isfinite(*b.powerWatts) && std::fabs(*b.powerWatts) < 0.05) {
-        rows.push_back(new HwLabel(L("充放电时显示功率趋势"), sized(9), OColor::textTertiary));
+        rows.push_back(new OLabel(L("充放电时显示功率趋势"), sized(9), OColor::textTertiary));
     }
     return rows;
 }
 
 std::vector<QWidget*> memory(const std::optional<SystemSnapshot>& snapshot, const HardwareViewModel& vm) {
     std::vector<QWidget*> rows;
-    auto* line = new HwElidedLabel(q(hw::memorySpecText(vm.profile(), vm.details())), OFont::bodyEmphasis.font(),
-                                   OColor::textPrimary, Qt::ElideRight);
+    auto* line = new OLabel(q(hw::memorySpecText(vm.profile(), vm.details())), OFont::bodyEmphasis.font(), OColor::textPrimary,
+                            OLabel::Options{.oneLine = true, .elide = Qt::ElideRight});
     line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     auto* header = new QWidget;
     auto* h = new QHBoxLayout(header);
@@ -331,7 +331,8 @@ std::vector<QWidget*> network(const std::vector<NetworkInterfaceInfo>& interface
         il->setContentsMargins(0, 0, 0, 0);
         il->addWidget(new SymbolView(std::string(NetworkInterfaceInfo::icon(i.type)), 12, OColor::accentTeal), 0,
                       Qt::AlignCenter);
-        auto* name = new HwElidedLabel(q(i.displayName), OFont::bodyEmphasis.font(), OColor::textPrimary, Qt::ElideRight);
+        auto* name = new OLabel(q(i.displayName), OFont::bodyEmphasis.font(), OColor::textPrimary,
+                                OLabel::Options{.oneLine = true, .elide = Qt::ElideRight});
         std::vector<QWidget*> header{icon, name, nullptr};
         if (isWifi && wifi && wifi->txRate)
             header.push_back(label(q(hw::linkRateText(*wifi->txRate)), OFont::mono, OColor::textSecondary));
@@ -380,7 +381,7 @@ std::vector<QWidget*> sensors(const std::vector<TempReading>& temps) {
         auto* v = new QVBoxLayout(section);
         v->setContentsMargins(0, 1, 0, 1);
         v->setSpacing(8);
-        v->addWidget(new HwLabel(q(oLoc(group.title)).toUpper(), titleFont, OColor::textTertiary));
+        v->addWidget(new OLabel(q(oLoc(group.title)).toUpper(), titleFont, OColor::textTertiary));
         auto* grid = new QGridLayout;
         grid->setContentsMargins(0, 0, 0, 0);
         grid->setHorizontalSpacing(16);
@@ -389,7 +390,8 @@ std::vector<QWidget*> sensors(const std::vector<TempReading>& temps) {
         grid->setColumnStretch(1, 1);
         int index = 0;
         for (const auto& t : group.readings) {
-            auto* name = new HwElidedLabel(q(oLoc(t.name)), OFont::caption.font(), OColor::textSecondary, Qt::ElideRight);
+            auto* name = new OLabel(q(oLoc(t.name)), OFont::caption.font(), OColor::textSecondary,
+                                    OLabel::Options{.oneLine = true, .elide = Qt::ElideRight});
             name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
             auto* top = new QWidget;
             auto* h = new QHBoxLayout(top);

@@ -48,7 +48,7 @@ HardwarePage::HardwarePage(std::shared_ptr<HardwareSources> sources, LiveMonitor
     QFont liveFont = OFont::micro.font();
     liveFont.setWeight(QFont::Bold);
     liveFont.setLetterSpacing(QFont::AbsoluteSpacing, 1);
-    auto* live = hwRow({new OLiveDot(OColor::success, 7), new HwLabel(QStringLiteral("LIVE"), liveFont, OColor::success)}, 8);
+    auto* live = hwRow({new OLiveDot(OColor::success, 7), new OLabel(QStringLiteral("LIVE"), liveFont, OColor::success)}, 8);
     column->addWidget(new OHeaderBar(L("硬件"), L("档案 · 健康 · 温度"), live));
 
     auto* content = new QWidget;
@@ -68,9 +68,9 @@ HardwarePage::HardwarePage(std::shared_ptr<HardwareSources> sources, LiveMonitor
     heroTile_ = new OIconTile("cpu", OColor::brandGradientColors(), {.size = 56, .flat = false});
     heroRowLayout->addWidget(heroTile_, 0, Qt::AlignVCenter);
     const auto title = oTitle();
-    heroName_ = new HwLabel(QStringLiteral("Mac"), title.resolved(), OColor::textPrimary);
+    heroName_ = new OLabel(QStringLiteral("Mac"), title.resolved(), OColor::textPrimary);
     heroName_->setWordWrap(true);
-    heroSubtitle_ = new HwLabel(QStringLiteral("—"), OFont::callout.font(), OColor::textSecondary);
+    heroSubtitle_ = new OLabel(QStringLiteral("—"), OFont::callout.font(), OColor::textSecondary);
     heroSubtitle_->setWordWrap(true);
     heroSubtitle_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // No alignment: an aligned item gets its size hint, not the width its wrapped lines need.
@@ -204,12 +204,12 @@ void HardwarePage::rebuildHero() {
 
     std::vector<QWidget*> cells;
     for (const auto& item : items) {
-        auto* caption = new HwLabel(q(item.label), OFont::caption.font(), OColor::textTertiary);
+        auto* caption = new OLabel(q(item.label), OFont::caption.font(), OColor::textTertiary);
         QWidget* value = nullptr;
         if (item.copyValue) {
             const QString serial = q(*item.copyValue);
-            auto* text = new HwLabel(copied_ ? L("已复制") : q(item.value), OFont::bodyEmphasis.font(),
-                                     copied_ ? OColor::success : OColor::textPrimary);
+            auto* text = new OLabel(copied_ ? L("已复制") : q(item.value), OFont::bodyEmphasis.font(),
+                                    copied_ ? OColor::success : OColor::textPrimary);
             auto* button = new HwPlainButton({text, new SymbolView("doc.on.doc", 9, OColor::textTertiary)}, 4);
             button->setToolTip(L("点击复制序列号"));
             button->setAccessibleName(q(item.label));
@@ -217,7 +217,7 @@ void HardwarePage::rebuildHero() {
             connect(button, &QAbstractButton::clicked, this, [this, serial] { copySerial(serial); });
             value = button;
         } else {
-            auto* text = new HwLabel(q(item.value), OFont::bodyEmphasis.font(), OColor::textPrimary);
+            auto* text = new OLabel(q(item.value), OFont::bodyEmphasis.font(), OColor::textPrimary);
             text->setWordWrap(true);
             text->setTextInteractionFlags(Qt::TextSelectableByMouse);
             text->setMaximumHeight(text->fontMetrics().lineSpacing() * 2 + 2);

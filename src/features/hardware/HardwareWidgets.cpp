@@ -41,68 +41,6 @@ QString number(double v) { return QString::fromStdString(formatShortest(std::isf
 
 } // namespace
 
-HwLabel::HwLabel(const QString& text, const QFont& font, ODynColor color, QWidget* parent) : QLabel(text, parent), color_(color) {
-    setTextFormat(Qt::PlainText);
-    setFont(font);
-    // Inside a button the inherited role would be the button text, which this colour never sets.
-    setForegroundRole(QPalette::WindowText);
-}
-
-void HwLabel::setColor(ODynColor color) {
-    if (color == color_) return;
-    color_ = color;
-    update();
-}
-
-void HwLabel::paintEvent(QPaintEvent* event) {
-    if (const QColor c = resolved(color_, this); palette().color(QPalette::WindowText) != c) {
-        QPalette pal = palette();
-        pal.setColor(QPalette::WindowText, c);
-        pal.setColor(QPalette::Text, c);
-        setPalette(pal);
-    }
-    QLabel::paintEvent(event);
-}
-
-HwElidedLabel::HwElidedLabel(const QString& text, const QFont& font, ODynColor color, Qt::TextElideMode mode, QWidget* parent)
-    : QWidget(parent), text_(text), color_(color), mode_(mode) {
-    setFont(font);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-}
-
-void HwElidedLabel::setText(const QString& text) {
-    if (text == text_) return;
-    text_ = text;
-    updateGeometry();
-    update();
-}
-
-void HwElidedLabel::setColor(ODynColor color) {
-    if (color == color_) return;
-    color_ = color;
-    update();
-}
-
-QString HwElidedLabel::shownText() const { return fontMetrics().elidedText(text_, mode_, width()); }
-
-QSize HwElidedLabel::sizeHint() const { return {fontMetrics().horizontalAdvance(text_) + 1, fontMetrics().height()}; }
-
-QSize HwElidedLabel::minimumSizeHint() const {
-    return {std::min(sizeHint().width(), fontMetrics().horizontalAdvance(QStringLiteral("…")) * 4), fontMetrics().height()};
-}
-
-void HwElidedLabel::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    setToolTip(shownText() != text_ ? text_ : QString());
-}
-
-void HwElidedLabel::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setPen(resolved(color_, this));
-    p.setFont(font());
-    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
-}
-
 HwSelectableText::HwSelectableText(const QString& text, const QFont& font, ODynColor color, QWidget* parent)
     : QLineEdit(text, parent), color_(color) {
     setReadOnly(true);
@@ -220,7 +158,7 @@ HardwareCard::HardwareCard(std::string icon, QString title, ODynColors iconColor
                                     {.size = 28, .flat = true}));
     QFont font = OFont::captionEmphasis.font();
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
-    titleLabel_ = new HwLabel(title_.toUpper(), font, OColor::textSecondary);
+    titleLabel_ = new OLabel(title_.toUpper(), font, OColor::textSecondary);
     header->addWidget(titleLabel_);
     header->addStretch(1);
     column->addLayout(header);
@@ -252,7 +190,8 @@ std::vector<QWidget*> flattened(const std::vector<QWidget*>& rows) {
 // the same name, and for anything but a text, the same look.
 bool sameShape(QWidget* to, QWidget* from) {
     if (to->metaObject() != from->metaObject() || to->objectName() != from->objectName()) return false;
-    if (qobject_cast<HwLabel*>(to) || qobject_cast<HwElidedLabel*>(to) || qobject_cast<HwSelectableText*>(to)) return true;
+    if (auto* l = qobject_cast<OLabel*>(to)) return l->options() == static_cast<OLabel*>(from)->options();
+    if (qobject_cast<HwSelectableText*>(to)) return true;
     if (auto* y = qobject_cast<SymbolView*>(to)) {
         auto* z = static_cast<SymbolView*>(from);
         return y->name() == z->name() && y->color() == z->color();
@@ -264,14 +203,10 @@ bool sameShape(QWidget* to, QWidget* from) {
 }
 
 void takeTexts(QWidget* to, QWidget* from) {
-    if (auto* l = qobject_cast<HwLabel*>(to)) {
-        auto* n = static_cast<HwLabel*>(from);
+    if (auto* l = qobject_cast<OLabel*>(to)) {
+        auto* n = static_cast<OLabel*>(from);
         if (l->text() != n->text()) l->setText(n->text());
         l->setColor(n->color());
-    } else if (auto* e = qobject_cast<HwElidedLabel*>(to)) {
-        auto* n = static_cast<HwElidedLabel*>(from);
-        e->setText(n->text());
-        e->setColor(n->color());
     } else if (auto* s = qobject_cast<HwSelectableText*>(to)) {
         auto* n = static_cast<HwSelectableText*>(from);
         // An unchanged value keeps its selection; only a new value replaces the text.
@@ -323,10 +258,9 @@ std::vector<QWidget*> HardwareCard::rows() const {
 QString hwFingerprint(const std::vector<QWidget*>& rows) {
     QString out;
     auto add = [&](QWidget* w) {
-        if (auto* l = qobject_cast<HwLabel*>(w)) {
-            out += QStringLiteral("L:") + l->text() + QLatin1Char(':') + colorKey(l->color());
-        } else if (auto* e = qobject_cast<HwElidedLabel*>(w)) {
-            out += QStringLiteral("E:") + e->text() + QLatin1Char(':') + colorKey(e->color());
+        if (auto* l = qobject_cast<OLabel*>(w)) {
+            out += (l->options().oneLine ? QStringLiteral("E:") : QStringLiteral("L:")) + l->text() + QLatin1Char(':') +
+                   colorKey(l->color());
         } else if (auto* s = qobject_cast<HwSelectableText*>(w)) {
             out += QStringLiteral("S:") + s->text();
         } else if (auto* y = qobject_cast<SymbolView*>(w)) {
@@ -392,9 +326,10 @@ QWidget* hwColumn(std::vector<QWidget*> items, int spacing, QMargins margins) {
 }
 
 QWidget* metricRow(const QString& label, const QString& value) {
-    auto* l = new HwLabel(label, OFont::caption.font(), OColor::textSecondary);
+    auto* l = new OLabel(label, OFont::caption.font(), OColor::textSecondary);
     l->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    auto* v = new HwElidedLabel(value, OFont::bodyEmphasis.font(), OColor::textPrimary, Qt::ElideMiddle);
+    auto* v = new OLabel(value, OFont::bodyEmphasis.font(), OColor::textPrimary,
+                         OLabel::Options{.oneLine = true, .elide = Qt::ElideMiddle});
     auto* row = new QWidget;
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
@@ -412,8 +347,8 @@ QWidget* miniFigure(const QString& value, const QString& label) {
     QFont small = OFont::caption.font();
     small.setPointSizeF(9);
     small.setPixelSize(9);
-    auto* col = hwColumn(
-        {new HwLabel(value, OFont::mono.font(), OColor::textPrimary), new HwLabel(label, small, OColor::textTertiary)}, 1);
+    auto* col =
+        hwColumn({new OLabel(value, OFont::mono.font(), OColor::textPrimary), new OLabel(label, small, OColor::textTertiary)}, 1);
     col->setObjectName(QStringLiteral("miniFigure"));
     return col;
 }

@@ -1,10 +1,10 @@
 #pragma once
-// The small widgets the hardware and disk-benchmark pages are built from: colour-token labels
-// (wrapping, elided, or selectable and elided in the middle), the card frame, the shared rows,
-// bars, dots and symbols. GUI thread only.
+// The small widgets the hardware and disk-benchmark pages are built from: a selectable value
+// elided in the middle, the card frame, the shared rows, bars, dots and symbols. GUI thread only.
 #include "design/OCard.h"
 #include "design/ODynColor.h"
 #include "design/OFont.h"
+#include "design/OLabel.h"
 #include "features/kit/SymbolView.h"
 
 #include <QAbstractButton>
@@ -20,45 +20,6 @@ class QGridLayout;
 class QVBoxLayout;
 
 namespace ovra {
-
-// A plain-text label in a colour token, resolved at every paint.
-class HwLabel : public QLabel {
-    Q_OBJECT
-public:
-    HwLabel(const QString& text, const QFont& font, ODynColor color, QWidget* parent = nullptr);
-    ODynColor color() const { return color_; }
-    void setColor(ODynColor color);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    ODynColor color_;
-};
-
-// One line that shortens itself with "…" at its end or in its middle when narrower than its text.
-class HwElidedLabel : public QWidget {
-    Q_OBJECT
-public:
-    HwElidedLabel(const QString& text, const QFont& font, ODynColor color, Qt::TextElideMode mode, QWidget* parent = nullptr);
-    QString text() const { return text_; }
-    void setText(const QString& text);
-    QString shownText() const;
-    ODynColor color() const { return color_; }
-    void setColor(ODynColor color);
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    // A shortened text gives itself whole as a tooltip.
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    QString text_;
-    ODynColor color_;
-    Qt::TextElideMode mode_;
-};
 
 // A value the user can select and copy whole, shown shortened in the middle while it does not
 // fit and is not being edited; with focus it shows the whole text for selection.

@@ -5,10 +5,10 @@
 #include "design/OCard.h"
 #include "design/OColor.h"
 #include "design/OFont.h"
+#include "design/OLabel.h"
 #include "design/OPaint.h"
 #include "design/OText.h"
 #include "design/core/Localization.h"
-#include "features/kit/FeatureLabel.h"
 #include "platform/desktop/WindowCompositing.h"
 
 #include <QHBoxLayout>
@@ -62,12 +62,12 @@ ConfirmationDialog::ConfirmationDialog(const ConfirmationTexts& texts, const Nam
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(10);
 
-    title_ = new FeatureLabel(texts.title, OFont::title2.font(), OColor::textPrimary, this);
+    title_ = new OLabel(texts.title, OFont::title2.font(), OColor::textPrimary, this);
     title_->setObjectName(QStringLiteral("confirmationTitle"));
     title_->setWordWrap(true);
     column->addWidget(title_);
 
-    message_ = new FeatureLabel(texts.message, OFont::body.font(), OColor::textSecondary, this);
+    message_ = new OLabel(texts.message, OFont::body.font(), OColor::textSecondary, this);
     message_->setObjectName(QStringLiteral("confirmationMessage"));
     message_->setWordWrap(true);
     message_->setVisible(!texts.message.isEmpty());

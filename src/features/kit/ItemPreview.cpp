@@ -4,9 +4,9 @@
 #include "design/AppBackground.h"
 #include "design/OColor.h"
 #include "design/OFont.h"
+#include "design/OLabel.h"
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
-#include "features/kit/FeatureLabel.h"
 #include "infrastructure/BackgroundCall.h"
 #include "platform/desktop/FileManagerReveal.h"
 #include "platform/files/RegularFileDevice.h"
@@ -83,7 +83,7 @@ ItemPreview::ItemPreview(std::filesystem::path path, QWidget* parent) : QWidget(
     if (isPlainFile(info)) {
         // The file is read and decoded on a worker; a placeholder holds its place meanwhile.
         content_ = Content::loading;
-        placeholder_ = new FeatureLabel(oLoc(QStringLiteral("正在读取…")), OFont::callout.font(), OColor::textSecondary, this);
+        placeholder_ = new OLabel(oLoc(QStringLiteral("正在读取…")), OFont::callout.font(), OColor::textSecondary, this);
         placeholder_->setObjectName(QStringLiteral("previewPlaceholder"));
         placeholder_->setAlignment(Qt::AlignCenter);
         layout->addWidget(placeholder_, 1);
@@ -93,17 +93,16 @@ ItemPreview::ItemPreview(std::filesystem::path path, QWidget* parent) : QWidget(
             this, [path = path_, maybeText](std::stop_token stop) { return load(path, maybeText, stop); },
             [this](Loaded loaded) { present(std::move(loaded)); }));
     }
-    auto* name =
-        new FeatureLabel(QString::fromStdString(path_.filename().string()), OFont::headline.font(), OColor::textPrimary, this);
+    auto* name = new OLabel(QString::fromStdString(path_.filename().string()), OFont::headline.font(), OColor::textPrimary, this);
     name->setTextFormat(Qt::PlainText);
     layout->addWidget(name);
     const QString kind = info.isDir() ? oLoc(QStringLiteral("文件夹")) : mime.comment();
     const QString sizeText = info.isDir() ? QString() : QString::fromStdString(formattedBytes(info.size()));
-    auto* details = new FeatureLabel(sizeText.isEmpty() ? kind : sizeText + QStringLiteral(" · ") + kind, OFont::caption.font(),
-                                     OColor::textSecondary, this);
+    auto* details = new OLabel(sizeText.isEmpty() ? kind : sizeText + QStringLiteral(" · ") + kind, OFont::caption.font(),
+                               OColor::textSecondary, this);
     details->setTextFormat(Qt::PlainText);
     layout->addWidget(details);
-    auto* where = new FeatureLabel(file, OFont::caption.font(), OColor::textTertiary, this);
+    auto* where = new OLabel(file, OFont::caption.font(), OColor::textTertiary, this);
     where->setTextFormat(Qt::PlainText);
     where->setWordWrap(true);
     layout->addWidget(where);

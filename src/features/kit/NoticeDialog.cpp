@@ -5,8 +5,8 @@
 #include "design/OCard.h"
 #include "design/OColor.h"
 #include "design/OFont.h"
+#include "design/OLabel.h"
 #include "design/core/Localization.h"
-#include "features/kit/FeatureLabel.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -36,13 +36,13 @@ NoticeDialog::NoticeDialog(const QString& title, const QString& text, const QStr
     column->setSpacing(10);
     column->setSizeConstraint(QLayout::SetFixedSize);
 
-    title_ = new FeatureLabel(title, OFont::title2.font(), OColor::textPrimary, this);
+    title_ = new OLabel(title, OFont::title2.font(), OColor::textPrimary, this);
     title_->setObjectName(QStringLiteral("noticeTitle"));
     title_->setWordWrap(true);
     title_->setFixedWidth(kWidth - 2 * kPadding);
     column->addWidget(title_);
 
-    text_ = new FeatureLabel(text, OFont::body.font(), OColor::textSecondary, this);
+    text_ = new OLabel(text, OFont::body.font(), OColor::textSecondary, this);
     text_->setObjectName(QStringLiteral("noticeText"));
     text_->setWordWrap(true);
     text_->setFixedWidth(kWidth - 2 * kPadding);

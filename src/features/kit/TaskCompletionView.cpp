@@ -6,11 +6,11 @@
 #include "design/OColor.h"
 #include "design/OFont.h"
 #include "design/OFrameClock.h"
+#include "design/OLabel.h"
 #include "design/OMotion.h"
 #include "design/OSymbol.h"
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
-#include "features/kit/FeatureLabel.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -41,11 +41,11 @@ TaskCompletionView::TaskCompletionView(std::int64_t animateTo, std::function<QSt
     column->setSpacing(16);
     column->addStretch(1);
     column->addSpacing(kCheckSide); // the check mark is painted here
-    headline_ = new FeatureLabel(QString(), OFont::largeTitle.font(), OColor::textPrimary, this);
+    headline_ = new OLabel(QString(), OFont::largeTitle.font(), OColor::textPrimary, this);
     headline_->setObjectName(QStringLiteral("completionHeadline"));
     headline_->setAlignment(Qt::AlignCenter);
     column->addWidget(headline_);
-    auto* detailLabel = new FeatureLabel(detail, OFont::body.font(), OColor::textSecondary, this);
+    auto* detailLabel = new OLabel(detail, OFont::body.font(), OColor::textSecondary, this);
     detailLabel->setObjectName(QStringLiteral("completionDetail"));
     detailLabel->setAlignment(Qt::AlignCenter);
     detailLabel->setWordWrap(true);

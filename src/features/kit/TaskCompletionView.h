@@ -15,7 +15,7 @@
 
 namespace ovra {
 
-class FeatureLabel;
+class OLabel;
 class OButton;
 class OTicker;
 
@@ -61,7 +61,7 @@ private:
     std::int64_t target_;
     std::function<QString(std::int64_t)> metricText_;
     std::int64_t shown_ = 0;
-    FeatureLabel* headline_ = nullptr;
+    OLabel* headline_ = nullptr;
     OButton* secondary_ = nullptr;
     OButton* done_ = nullptr;
     QWidget* buttons_ = nullptr;

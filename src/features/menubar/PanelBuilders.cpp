@@ -42,7 +42,10 @@ QFont sysFont(double size, QFont::Weight w, bool rounded, bool mono) {
     return OFontToken{size, w, rounded ? OFontDesign::rounded : OFontDesign::standard, mono}.font();
 }
 
-PanelLabel* text(const QString& s, const QFont& f, ODynColor c, PanelLabel::Options o) { return new PanelLabel(s, f, c, o); }
+OLabel* text(const QString& s, const QFont& f, ODynColor c, OLabel::Options o) {
+    o.oneLine = true;
+    return new OLabel(s, f, c, o);
+}
 
 QHBoxLayout* hrow(QWidget*& holder, int spacing) {
     holder = new QWidget;
@@ -91,7 +94,7 @@ QWidget* ratePair(const RateFigure& in, const RateFigure& out) {
     return w;
 }
 
-void addDownUpLines(QVBoxLayout* column, const std::string& down, const std::string& up, PanelLabel::Options options) {
+void addDownUpLines(QVBoxLayout* column, const std::string& down, const std::string& up, OLabel::Options options) {
     column->addWidget(text(qs("↓ " + down), tf(OFont::microMono), OColor::ring(3), options));
     column->addWidget(text(qs("↑ " + up), tf(OFont::microMono), OColor::ring(0), options));
 }

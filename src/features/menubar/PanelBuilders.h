@@ -4,6 +4,7 @@
 // panels' header and footer. GUI thread only.
 #include "design/ODynColor.h"
 #include "design/OFont.h"
+#include "design/OLabel.h"
 #include "design/OLineChart.h"
 #include "design/OMiniRing.h"
 #include "features/menubar/PanelData.h"
@@ -36,7 +37,8 @@ QFont shrunkToFit(QFont font, const QString& text, double width, double minScale
 QFont tf(const OFontToken& t);
 QFont sysFont(double size, QFont::Weight w, bool rounded = false, bool mono = false);
 
-PanelLabel* text(const QString& s, const QFont& f, ODynColor c, PanelLabel::Options o = {});
+// A one-line label (see OLabel::Options for how it shrinks or shortens).
+OLabel* text(const QString& s, const QFont& f, ODynColor c, OLabel::Options o = {});
 // A row or column without margins in a new holder widget.
 QHBoxLayout* hrow(QWidget*& holder, int spacing);
 QVBoxLayout* vcol(QWidget*& holder, int spacing);
@@ -51,7 +53,7 @@ struct RateFigure {
 };
 QWidget* ratePair(const RateFigure& in, const RateFigure& out);
 // A download line over an upload line, each in its direction's colour.
-void addDownUpLines(QVBoxLayout* column, const std::string& down, const std::string& up, PanelLabel::Options options = {});
+void addDownUpLines(QVBoxLayout* column, const std::string& down, const std::string& up, OLabel::Options options = {});
 
 QWidget* ring(double fraction, ODynColors colors, OMiniRing::Options options, QWidget* centre);
 QWidget* ringCenterLabel(double fraction, double size, const std::string& suffix);

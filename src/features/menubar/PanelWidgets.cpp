@@ -32,42 +32,6 @@ void capsule(QPainter& p, const QRectF& r, const QBrush& brush) {
 
 } // namespace
 
-PanelLabel::PanelLabel(const QString& text, const QFont& font, ODynColor color, Options options, QWidget* parent)
-    : QWidget(parent), text_(text), font_(font), color_(color), options_(options) {
-    setAccessibleName(text);
-    const bool squeezes = options_.elide != Qt::ElideNone || options_.minScale < 1;
-    setSizePolicy(squeezes ? QSizePolicy::Preferred : QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-QSize PanelLabel::sizeHint() const {
-    const QFontMetricsF fm(font_);
-    return {static_cast<int>(std::ceil(fm.horizontalAdvance(text_))) + 1, static_cast<int>(std::ceil(fm.height()))};
-}
-
-QSize PanelLabel::minimumSizeHint() const {
-    if (options_.elide != Qt::ElideNone) return {10, sizeHint().height()};
-    // A label that may shrink keeps room for its text at the smallest size.
-    return {static_cast<int>(std::ceil(sizeHint().width() * std::min(1.0, options_.minScale))), sizeHint().height()};
-}
-
-void PanelLabel::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    QFont f = font_;
-    const double full = QFontMetricsF(font_).horizontalAdvance(text_);
-    if (full > width() && options_.minScale < 1 && full > 0) {
-        const double scale = std::max(options_.minScale, width() / full);
-        f.setPixelSize(std::max(1, static_cast<int>(std::floor(font_.pixelSize() * scale))));
-    }
-    p.setFont(f);
-    p.setPen(resolve(color_, this));
-    const QFontMetricsF fm(f);
-    const QString shown = fm.horizontalAdvance(text_) > width()
-                              ? fm.elidedText(text_, options_.elide == Qt::ElideNone ? Qt::ElideRight : options_.elide, width())
-                              : text_;
-    p.drawText(rect(), static_cast<int>(options_.align), shown);
-}
-
 RollingFigure::RollingFigure(const PanelMotion* motion, std::string key, const QString& text, const QFont& font, ODynColor color,
                              QWidget* parent)
     : QWidget(parent), motion_(motion), key_(std::move(key)), text_(text), font_(font), color_(color) {

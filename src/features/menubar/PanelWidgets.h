@@ -1,6 +1,6 @@
 #pragma once
-// Small painted pieces of the tray panels: a label that shrinks or elides, a rolling figure, a
-// capsule bar, a symbol, a flat icon tile, a hairline divider, the process list and the power button.
+// Small painted pieces of the tray panels: a rolling figure, a capsule bar, a symbol, a flat icon
+// tile, a hairline divider, the process list and the power button.
 // GUI thread only.
 #include "design/ODynColor.h"
 #include "features/menubar/PanelData.h"
@@ -14,32 +14,6 @@
 #include <vector>
 
 namespace ovra {
-
-class PanelLabel : public QWidget {
-    Q_OBJECT
-public:
-    struct Options {
-        Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
-        Qt::TextElideMode elide = Qt::ElideNone;
-        double minScale = 1; // shrink down to this share of the size before cutting
-    };
-    PanelLabel(const QString& text, const QFont& font, ODynColor color, Options options, QWidget* parent = nullptr);
-    PanelLabel(const QString& text, const QFont& font, ODynColor color, QWidget* parent = nullptr)
-        : PanelLabel(text, font, color, Options{}, parent) {}
-    const QString& text() const { return text_; }
-    ODynColor color() const { return color_; }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString text_;
-    QFont font_;
-    ODynColor color_;
-    Options options_;
-};
 
 class PanelMotion;
 

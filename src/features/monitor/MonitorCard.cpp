@@ -4,8 +4,8 @@
 #include "design/OColor.h"
 #include "design/OFont.h"
 #include "design/OIconTile.h"
+#include "design/OLabel.h"
 #include "design/OSymbol.h"
-#include "features/kit/FeatureLabel.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -49,7 +49,7 @@ QWidget* monitorCardHeader(std::string_view symbol, const QString& title, const 
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addWidget(new OIconTile(monitorSymbol(symbol), colors, {.size = 28, .flat = true}, w));
-    auto* label = new FeatureLabel(title.toUpper(), tracked(OFont::captionEmphasis.font(), 0.6), OColor::textSecondary, w);
+    auto* label = new OLabel(title.toUpper(), tracked(OFont::captionEmphasis.font(), 0.6), OColor::textSecondary, w);
     label->setObjectName(QStringLiteral("cardTitle"));
     row->addWidget(label);
     row->addStretch(1);

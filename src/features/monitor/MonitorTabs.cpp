@@ -7,10 +7,10 @@
 #include "design/ODiskBar.h"
 #include "design/OFont.h"
 #include "design/OIconTile.h"
+#include "design/OLabel.h"
 #include "design/OSkeleton.h"
 #include "design/OSpacing.h"
 #include "design/core/Localization.h"
-#include "features/kit/FeatureLabel.h"
 #include "features/kit/ShadowRoom.h"
 #include "features/monitor/AdaptiveGridLayout.h"
 #include "features/monitor/LiveRing.h"
@@ -56,8 +56,8 @@ QLayout* grid(int minWidth, std::initializer_list<QWidget*> cards) {
     return layout;
 }
 
-FeatureLabel* label(const QString& text, const QFont& font, ODynColor color, QWidget* parent) {
-    return new FeatureLabel(text, font, color, parent);
+OLabel* label(const QString& text, const QFont& font, ODynColor color, QWidget* parent) {
+    return new OLabel(text, font, color, parent);
 }
 
 // The process ranking card of the CPU and memory tabs.
@@ -210,16 +210,16 @@ public:
 private:
     struct Gauge {
         LiveRing* ring = nullptr;
-        FeatureLabel* title = nullptr;
+        OLabel* title = nullptr;
     };
     struct ChartRow {
-        FeatureLabel* title = nullptr;
+        OLabel* title = nullptr;
         MonitorChart* chart = nullptr;
-        FeatureLabel* value = nullptr;
+        OLabel* value = nullptr;
         ODynColors colors;
     };
-    FeatureLabel* chip_;
-    FeatureLabel* model_;
+    OLabel* chip_;
+    OLabel* model_;
     InfoColumnsView* columns_;
     std::array<Gauge, 4> gauges_;
     Segmented* range_;
@@ -331,14 +331,14 @@ public:
 
 private:
     Segmented* viz_;
-    FeatureLabel* userSystem_;
+    OLabel* userSystem_;
     OSkeletonRows* skeleton_;
     CoreBarsView* bars_;
     CoreRingsView* rings_;
     CoreHeatView* heat_;
     QWidget* footer_;
-    FeatureLabel* summary_;
-    FeatureLabel* load_;
+    OLabel* summary_;
+    OLabel* load_;
     MonitorCard* stats_;
     RowsView* statRows_;
     MonitorCard* thermal_;
@@ -425,7 +425,7 @@ public:
 private:
     struct Gauge {
         LiveRing* ring = nullptr;
-        FeatureLabel* caption = nullptr;
+        OLabel* caption = nullptr;
     };
     Gauge pressure_, usage_;
     MemoryBarView* bar_;
@@ -433,7 +433,7 @@ private:
     RowsView* pagingRows_;
     RowsView* swapRows_;
     ODiskBar* swapBar_;
-    FeatureLabel* swapNote_;
+    OLabel* swapNote_;
     ProcessCard* process_;
 };
 
@@ -477,7 +477,7 @@ public:
 
 private:
     LiveRing* ring_;
-    FeatureLabel* chip_;
+    OLabel* chip_;
     RowsView* rows_;
     MonitorChart* chart_;
 };

@@ -3,8 +3,8 @@
 #include "design/OColor.h"
 #include "design/OFont.h"
 #include "design/OHeaderBar.h"
+#include "design/OLabel.h"
 #include "design/core/Localization.h"
-#include "features/kit/FeatureLabel.h"
 #include "features/kit/PageScrollArea.h"
 #include "features/monitor/MonitorTabs.h"
 #include "features/monitor/PulseDot.h"
@@ -31,7 +31,7 @@ QWidget* liveBadge() {
     row->addWidget(dot);
     QFont f = OFontToken{10, QFont::Bold}.font();
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1);
-    row->addWidget(new FeatureLabel(QStringLiteral("LIVE"), f, OColor::success, w));
+    row->addWidget(new OLabel(QStringLiteral("LIVE"), f, OColor::success, w));
     return w;
 }
 

@@ -6,9 +6,9 @@
 #include "design/OColor.h"
 #include "design/ODivider.h"
 #include "design/OFont.h"
+#include "design/OLabel.h"
 #include "design/OSwitch.h"
 #include "design/core/Localization.h"
-#include "features/kit/FeatureLabel.h"
 #include "features/model/AppModel.h"
 #include "features/settings/SettingsPage.h"
 #include "features/settings/SettingsWidgets.h"
@@ -45,7 +45,7 @@ QString detailLine(const AlertRule& rule) {
 // One rule's row; its controls write to the rule with the row's identifier.
 struct AlertRow {
     std::string id;
-    FeatureLabel* detail = nullptr;
+    OLabel* detail = nullptr;
     SettingsPicker* picker = nullptr;
     OSwitch* toggle = nullptr;
 };
@@ -100,9 +100,9 @@ private:
         auto* box = static_cast<QBoxLayout*>(line->layout());
         box->setContentsMargins(0, 2, 0, 2);
         auto* text = stackWidget(Qt::Vertical, 1);
-        auto* title = new FeatureLabel(metricTitle(rule.metric), OFont::bodyEmphasis.font(), OColor::textPrimary);
+        auto* title = new OLabel(metricTitle(rule.metric), OFont::bodyEmphasis.font(), OColor::textPrimary);
         title->setObjectName(QStringLiteral("alertTitle"));
-        row.detail = new FeatureLabel(QString(), OFont::caption.font(), OColor::textSecondary);
+        row.detail = new OLabel(QString(), OFont::caption.font(), OColor::textSecondary);
         row.detail->setObjectName(QStringLiteral("alertDetail"));
         text->layout()->addWidget(title);
         text->layout()->addWidget(row.detail);

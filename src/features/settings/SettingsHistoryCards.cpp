@@ -4,11 +4,11 @@
 #include "design/OColor.h"
 #include "design/ODivider.h"
 #include "design/OFont.h"
+#include "design/OLabel.h"
 #include "design/core/Localization.h"
 #include "design/core/StringsBundle.h"
 #include "domain/ByteCount.h"
 #include "features/kit/DateTexts.h"
-#include "features/kit/FeatureLabel.h"
 #include "features/model/HistoryTitle.h"
 #include "features/settings/SettingsPage.h"
 #include "features/settings/SettingsWidgets.h"
@@ -51,9 +51,9 @@ QWidget* SettingsPage::buildHistoryContent() {
         auto* row = stackWidget(Qt::Horizontal, 12);
         row->setObjectName(QStringLiteral("historyRow"));
         auto* box = static_cast<QBoxLayout*>(row->layout());
-        box->addWidget(new FeatureLabel(q(historyTitle(record.module, *StringsBundle::builtIn())), OFont::bodyEmphasis.font(),
-                                        OColor::textPrimary));
-        box->addWidget(new FeatureLabel(relativeDate(record.date), OFont::caption.font(), OColor::textTertiary));
+        box->addWidget(new OLabel(q(historyTitle(record.module, *StringsBundle::builtIn())), OFont::bodyEmphasis.font(),
+                                  OColor::textPrimary));
+        box->addWidget(new OLabel(relativeDate(record.date), OFont::caption.font(), OColor::textTertiary));
         box->addStretch(1);
         if (record.canUndo()) {
             auto* undo = new SettingsLinkButton(L("撤销"));
@@ -62,13 +62,13 @@ QWidget* SettingsPage::buildHistoryContent() {
             connect(undo, &QAbstractButton::clicked, this, [this, record] { undoRecord(record); });
             box->addWidget(undo);
         }
-        box->addWidget(new FeatureLabel(q(oLocF("%d 项", record.removedCount)), OFont::caption.font(), OColor::textSecondary));
+        box->addWidget(new OLabel(q(oLocF("%d 项", record.removedCount)), OFont::caption.font(), OColor::textSecondary));
         // An undone run no longer frees what it did (the total leaves it out): its row says so
         // instead of the size.
         const bool undone = record.undone || record.partlyUndone;
-        auto* bytes =
-            undone ? new FeatureLabel(record.undone ? L("已撤销") : L("部分已撤销"), OFont::caption.font(), OColor::textTertiary)
-                   : new FeatureLabel(q(formattedBytes(record.reclaimedBytes)), OFont::mono.font(), OColor::success);
+        auto* bytes = undone
+                          ? new OLabel(record.undone ? L("已撤销") : L("部分已撤销"), OFont::caption.font(), OColor::textTertiary)
+                          : new OLabel(q(formattedBytes(record.reclaimedBytes)), OFont::mono.font(), OColor::success);
         bytes->setObjectName(QStringLiteral("historyBytes"));
         bytes->setMinimumWidth(72);
         bytes->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -90,7 +90,7 @@ QWidget* SettingsPage::buildIgnoreContent() {
         auto* row = stackWidget(Qt::Horizontal, 8);
         row->setObjectName(QStringLiteral("ignoreRow"));
         auto* box = static_cast<QBoxLayout*>(row->layout());
-        auto* label = new FeatureLabel(path, OFont::caption.font(), OColor::textSecondary);
+        auto* label = new OLabel(path, OFont::caption.font(), OColor::textSecondary);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         label->setToolTip(path);

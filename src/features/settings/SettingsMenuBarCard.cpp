@@ -5,12 +5,12 @@
 #include "design/ODivider.h"
 #include "design/OFont.h"
 #include "design/OIconTile.h"
+#include "design/OLabel.h"
 #include "design/OSwitch.h"
 #include "design/OSymbol.h"
 #include "design/OTheme.h"
 #include "design/OTransaction.h"
 #include "design/core/Localization.h"
-#include "features/kit/FeatureLabel.h"
 #include "features/model/AppModel.h"
 #include "features/model/SettingsKeys.h"
 #include "features/settings/SettingsPage.h"
@@ -77,7 +77,7 @@ private:
 QWidget* switchLine(const QString& label, OSwitch* sw) {
     auto* row = stackWidget(Qt::Horizontal, 8);
     auto* box = static_cast<QBoxLayout*>(row->layout());
-    box->addWidget(new FeatureLabel(label, OFont::bodyEmphasis.font(), OColor::textPrimary));
+    box->addWidget(new OLabel(label, OFont::bodyEmphasis.font(), OColor::textPrimary));
     box->addStretch(1);
     box->addWidget(sw);
     return row;
@@ -91,9 +91,9 @@ QWidget* SettingsPage::buildMenuBarCard() {
     addRowContent(*body, rowContent("menubar.rectangle", OColor::metricCPU(), L("托盘状态项"),
                                     L("选择常驻托盘显示哪些实时监控（可多选）"), nullptr));
     column->addWidget(new ODivider({.padding = 2, .color = OColor::border}));
-    auto* explain = new FeatureLabel(
-        L("每项都能单独切换显示方式——直接点选下方图形（图标+数值 / 仅数值 / 迷你折线 / 可视化），挑一个最顺眼的。"),
-        OFont::caption.font(), OColor::textSecondary);
+    auto* explain =
+        new OLabel(L("每项都能单独切换显示方式——直接点选下方图形（图标+数值 / 仅数值 / 迷你折线 / 可视化），挑一个最顺眼的。"),
+                   OFont::caption.font(), OColor::textSecondary);
     explain->setWordWrap(true);
     column->addWidget(explain);
 
@@ -105,7 +105,7 @@ QWidget* SettingsPage::buildMenuBarCard() {
         auto* header = stackWidget(Qt::Horizontal, 8);
         auto* hbox = static_cast<QBoxLayout*>(header->layout());
         hbox->addWidget(new SymbolGlyph(row.symbol, row.tint));
-        hbox->addWidget(new FeatureLabel(L(row.label), OFont::bodyEmphasis.font(), OColor::textPrimary));
+        hbox->addWidget(new OLabel(L(row.label), OFont::bodyEmphasis.font(), OColor::textPrimary));
         hbox->addStretch(1);
         auto* sw = new OSwitch;
         sw->setObjectName(QStringLiteral("switch-") + keyName(row.shown.name));
@@ -159,8 +159,8 @@ QWidget* SettingsPage::buildMenuBarCard() {
     });
     auto* colourBlock = stackWidget(Qt::Vertical, 3);
     colourBlock->layout()->addWidget(switchLine(L("彩色图标"), colour));
-    auto* note = new FeatureLabel(L("关：随托盘深浅自动黑白（推荐，克制）；开：每指标按代表色着色"), OFont::caption.font(),
-                                  OColor::textTertiary);
+    auto* note = new OLabel(L("关：随托盘深浅自动黑白（推荐，克制）；开：每指标按代表色着色"), OFont::caption.font(),
+                            OColor::textTertiary);
     note->setWordWrap(true);
     colourBlock->layout()->addWidget(note);
     column->addWidget(colourBlock);
@@ -188,12 +188,12 @@ QWidget* SettingsPage::buildMenuBarCard() {
     auto* panelBlock = stackWidget(Qt::Vertical, 3);
     auto* panelLine = stackWidget(Qt::Horizontal, 8);
     auto* pbox = static_cast<QBoxLayout*>(panelLine->layout());
-    pbox->addWidget(new FeatureLabel(L("托盘底色"), OFont::bodyEmphasis.font(), OColor::textPrimary));
+    pbox->addWidget(new OLabel(L("托盘底色"), OFont::bodyEmphasis.font(), OColor::textPrimary));
     pbox->addStretch(1);
     pbox->addWidget(panel);
     panelBlock->layout()->addWidget(panelLine);
-    auto* panelNote = new FeatureLabel(L("自动：按托盘的实际底色选黑白图标；图标看不清时手动指定"), OFont::caption.font(),
-                                       OColor::textTertiary);
+    auto* panelNote =
+        new OLabel(L("自动：按托盘的实际底色选黑白图标；图标看不清时手动指定"), OFont::caption.font(), OColor::textTertiary);
     panelNote->setWordWrap(true);
     panelBlock->layout()->addWidget(panelNote);
     column->addWidget(panelBlock);
@@ -228,7 +228,7 @@ QWidget* SettingsPage::buildMenuBarCard() {
     });
     auto* intervalLine = stackWidget(Qt::Horizontal, 8);
     auto* ibox = static_cast<QBoxLayout*>(intervalLine->layout());
-    ibox->addWidget(new FeatureLabel(L("更新频率"), OFont::bodyEmphasis.font(), OColor::textPrimary));
+    ibox->addWidget(new OLabel(L("更新频率"), OFont::bodyEmphasis.font(), OColor::textPrimary));
     ibox->addStretch(1);
     ibox->addWidget(interval);
     column->addWidget(intervalLine);

@@ -8,6 +8,7 @@
 #include "design/ODivider.h"
 #include "design/OFont.h"
 #include "design/OHeaderBar.h"
+#include "design/OLabel.h"
 #include "design/OTheme.h"
 #include "design/core/Localization.h"
 #include "design/core/OLang.h"
@@ -15,7 +16,6 @@
 #include "domain/ByteCount.h"
 #include "domain/CleaningEngine.h"
 #include "features/kit/DateTexts.h"
-#include "features/kit/FeatureLabel.h"
 #include "features/kit/NoticeDialog.h"
 #include "features/kit/ShadowRoom.h"
 #include "features/model/AppEvents.h"
@@ -193,7 +193,7 @@ QString SettingsPage::version() const { return versionText(context_.env->bundleI
 
 QWidget* SettingsPage::sectionLabel(const char* key) {
     OTextStyle style{OFontToken{11, QFont::DemiBold}.font(), 0.5, true};
-    auto* label = new FeatureLabel(style.apply(L(key)), style.resolved(), OColor::textTertiary);
+    auto* label = new OLabel(style.apply(L(key)), style.resolved(), OColor::textTertiary);
     label->setContentsMargins(4, 12, 0, 0);
     return label;
 }

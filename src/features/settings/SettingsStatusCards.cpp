@@ -6,10 +6,10 @@
 #include "design/OColor.h"
 #include "design/ODivider.h"
 #include "design/OFont.h"
+#include "design/OLabel.h"
 #include "design/OSpinner.h"
 #include "design/OTheme.h"
 #include "design/core/Localization.h"
-#include "features/kit/FeatureLabel.h"
 #include "features/model/AppModel.h"
 #include "features/settings/SettingsPage.h"
 #include "features/settings/SettingsWidgets.h"
@@ -38,11 +38,10 @@ QWidget* SettingsPage::buildAboutContent() {
     auto* top = stackWidget(Qt::Horizontal, 16);
     top->layout()->addWidget(new OBrandMark(56));
     auto* text = stackWidget(Qt::Vertical, 3);
-    text->layout()->addWidget(new FeatureLabel(QStringLiteral("Ovra"), oLargeTitle().resolved(), OColor::textPrimary));
+    text->layout()->addWidget(new OLabel(QStringLiteral("Ovra"), oLargeTitle().resolved(), OColor::textPrimary));
     text->layout()->addWidget(
-        new FeatureLabel(L("Linux 系统清理 · 磁盘管理 · 性能优化"), OFont::caption.font(), OColor::textSecondary));
-    auto* versionLabel =
-        new FeatureLabel(q(oLocF("版本 %@", version().toStdString())), OFont::caption.font(), OColor::textTertiary);
+        new OLabel(L("Linux 系统清理 · 磁盘管理 · 性能优化"), OFont::caption.font(), OColor::textSecondary));
+    auto* versionLabel = new OLabel(q(oLocF("版本 %@", version().toStdString())), OFont::caption.font(), OColor::textTertiary);
     versionLabel->setObjectName(QStringLiteral("versionLabel"));
     text->layout()->addWidget(versionLabel);
     // The maker's privacy policy and terms, opened in the user's browser; without a configured
@@ -61,7 +60,7 @@ QWidget* SettingsPage::buildAboutContent() {
         links->layout()->addWidget(button);
     };
     link("隐私政策", "privacyLink", "/security");
-    links->layout()->addWidget(new FeatureLabel(QStringLiteral("·"), OFont::caption.font(), OColor::textTertiary));
+    links->layout()->addWidget(new OLabel(QStringLiteral("·"), OFont::caption.font(), OColor::textTertiary));
     link("许可协议", "termsLink", "/terms");
     static_cast<QBoxLayout*>(links->layout())->addStretch(1);
     text->layout()->addWidget(links);
@@ -86,7 +85,7 @@ QWidget* SettingsPage::buildAboutContent() {
         connect(link, &QAbstractButton::clicked, this, [url = *updateDownload_] { QDesktopServices::openUrl(QUrl(url)); });
         body->layout()->addWidget(link);
     } else if (updateMessage_) {
-        auto* line = new FeatureLabel(*updateMessage_, OFont::caption.font(), OColor::textSecondary);
+        auto* line = new OLabel(*updateMessage_, OFont::caption.font(), OColor::textSecondary);
         line->setObjectName(QStringLiteral("updateMessage"));
         line->setWordWrap(true);
         body->layout()->addWidget(line);
@@ -115,7 +114,7 @@ QWidget* SettingsPage::buildDefinitionsContent() {
                                     L("清理规则库"), definitionsSubtitle(), trailing));
     if (definitionsMessage_) {
         body->layout()->addWidget(new ODivider({.padding = 2, .color = OColor::border}));
-        auto* line = new FeatureLabel(*definitionsMessage_, OFont::caption.font(), OColor::textSecondary);
+        auto* line = new OLabel(*definitionsMessage_, OFont::caption.font(), OColor::textSecondary);
         line->setObjectName(QStringLiteral("definitionsMessage"));
         line->setWordWrap(true);
         body->layout()->addWidget(line);

@@ -7,10 +7,10 @@
 #include "design/OFont.h"
 #include "design/OFrameClock.h"
 #include "design/OIconTile.h"
+#include "design/OLabel.h"
 #include "design/OSymbol.h"
 #include "design/OTransaction.h"
 #include "design/core/Localization.h"
-#include "features/kit/FeatureLabel.h"
 #include "features/kit/ShadowRoom.h"
 #include "features/settings/SettingsStylePreview.h"
 
@@ -90,9 +90,9 @@ QWidget* rowContent(const std::string& symbol, const ODynColors& colors, const Q
     auto* box = static_cast<QBoxLayout*>(row->layout());
     box->addWidget(new OIconTile(symbol, colors, {.size = 36, .flat = false}), 0, Qt::AlignVCenter);
     auto* text = stackWidget(Qt::Vertical, 2);
-    auto* titleLabel = new FeatureLabel(title, oHeadline().resolved(), OColor::textPrimary);
+    auto* titleLabel = new OLabel(title, oHeadline().resolved(), OColor::textPrimary);
     titleLabel->setObjectName(QStringLiteral("rowTitle"));
-    auto* subtitleLabel = new FeatureLabel(subtitle, OFont::caption.font(), OColor::textSecondary);
+    auto* subtitleLabel = new OLabel(subtitle, OFont::caption.font(), OColor::textSecondary);
     subtitleLabel->setObjectName(QStringLiteral("rowSubtitle"));
     subtitleLabel->setWordWrap(true);
     text->layout()->addWidget(titleLabel);

@@ -9,10 +9,10 @@
 #include "design/OFont.h"
 #include "design/OFrameClock.h"
 #include "design/OIconTile.h"
+#include "design/OLabel.h"
 #include "design/OShadow.h"
 #include "design/OShadowEffect.h"
 #include "design/core/Localization.h"
-#include "features/kit/FeatureLabel.h"
 #include "features/model/AppModel.h"
 #include "features/shell/BrandGlow.h"
 
@@ -48,8 +48,8 @@ QWidget* OnboardingView::feature(const std::string& symbol, const ODynColors& co
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     const auto headline = oHeadline();
-    texts->addWidget(new FeatureLabel(headline.apply(title), headline.resolved(), OColor::textPrimary, row));
-    texts->addWidget(new FeatureLabel(text, OFont::caption.font(), OColor::textSecondary, row));
+    texts->addWidget(new OLabel(headline.apply(title), headline.resolved(), OColor::textPrimary, row));
+    texts->addWidget(new OLabel(text, OFont::caption.font(), OColor::textSecondary, row));
     h->addLayout(texts);
     h->addStretch(1);
     return row;
@@ -73,10 +73,10 @@ OnboardingView::OnboardingView(AppModel& model, QWidget* parent) : QWidget(paren
     greeting->setSpacing(8);
     const auto large = oLargeTitle();
     greeting->addWidget(
-        new FeatureLabel(large.apply(oLoc(QStringLiteral("欢迎使用 Ovra"))), large.resolved(), OColor::textPrimary, content_), 0,
+        new OLabel(large.apply(oLoc(QStringLiteral("欢迎使用 Ovra"))), large.resolved(), OColor::textPrimary, content_), 0,
         Qt::AlignHCenter);
-    greeting->addWidget(new FeatureLabel(oLoc(QStringLiteral("让你的电脑重新变快、变干净、腾出空间")), OFont::body.font(),
-                                         OColor::textSecondary, content_),
+    greeting->addWidget(new OLabel(oLoc(QStringLiteral("让你的电脑重新变快、变干净、腾出空间")), OFont::body.font(),
+                                   OColor::textSecondary, content_),
                         0, Qt::AlignHCenter);
     column->addLayout(greeting);
 
@@ -104,10 +104,10 @@ OnboardingView::OnboardingView(AppModel& model, QWidget* parent) : QWidget(paren
                                      {.size = 36, .flat = false}, cardContent));
     auto* cardTexts = new QVBoxLayout;
     cardTexts->setSpacing(2);
-    cardTexts->addWidget(new FeatureLabel(oLoc(QStringLiteral("检查文件夹访问权限")), OFont::bodyEmphasis.font(),
-                                          OColor::textPrimary, cardContent));
-    auto* why = new FeatureLabel(oLoc(QStringLiteral("扫描全部垃圾需要能读取主目录中的文件夹。")), OFont::caption.font(),
-                                 OColor::textSecondary, cardContent);
+    cardTexts->addWidget(
+        new OLabel(oLoc(QStringLiteral("检查文件夹访问权限")), OFont::bodyEmphasis.font(), OColor::textPrimary, cardContent));
+    auto* why = new OLabel(oLoc(QStringLiteral("扫描全部垃圾需要能读取主目录中的文件夹。")), OFont::caption.font(),
+                           OColor::textSecondary, cardContent);
     // Longer in some languages than the card is wide: it wraps beside the button rather than being cut.
     why->setWordWrap(true);
     cardTexts->addWidget(why);

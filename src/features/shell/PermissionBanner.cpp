@@ -5,13 +5,13 @@
 #include "design/OColor.h"
 #include "design/OFont.h"
 #include "design/OIconTile.h"
+#include "design/OLabel.h"
 #include "design/OShadow.h"
 #include "design/OShadowEffect.h"
 #include "design/OSurface.h"
 #include "design/OSymbol.h"
 #include "design/OTransaction.h"
 #include "design/core/Localization.h"
-#include "features/kit/FeatureLabel.h"
 #include "features/model/AppModel.h"
 
 #include <QHBoxLayout>
@@ -72,10 +72,10 @@ PermissionBanner::PermissionBanner(AppModel& model, QWidget* parent) : QWidget(p
     row->addWidget(new OIconTile("lock.shield.fill", {OColor::info, OColor::auroraBlue}, {.size = 32, .flat = false}, card_));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(new FeatureLabel(oLoc(QStringLiteral("检查文件夹访问权限以扫描全部垃圾")), OFont::bodyEmphasis.font(),
-                                      OColor::textPrimary, card_));
-    auto* hint = new FeatureLabel(oLoc(QStringLiteral("Linux 没有单独的磁盘访问授权；确认主目录中的文件夹可以读取即可。")),
-                                  OFont::caption.font(), OColor::textSecondary, card_);
+    texts->addWidget(new OLabel(oLoc(QStringLiteral("检查文件夹访问权限以扫描全部垃圾")), OFont::bodyEmphasis.font(),
+                                OColor::textPrimary, card_));
+    auto* hint = new OLabel(oLoc(QStringLiteral("Linux 没有单独的磁盘访问授权；确认主目录中的文件夹可以读取即可。")),
+                            OFont::caption.font(), OColor::textSecondary, card_);
     hint->setWordWrap(true); // longer in some languages than the banner is wide
     texts->addWidget(hint);
     row->addLayout(texts, 1);

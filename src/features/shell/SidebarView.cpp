@@ -6,13 +6,13 @@
 #include "design/ODiskBar.h"
 #include "design/OFont.h"
 #include "design/OFrameClock.h"
+#include "design/OLabel.h"
 #include "design/OShadow.h"
 #include "design/OShadowEffect.h"
 #include "design/OSymbol.h"
 #include "design/OTransaction.h"
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
-#include "features/kit/FeatureLabel.h"
 #include "features/kit/PageScrollArea.h"
 #include "features/model/AppModel.h"
 #include "features/shell/AppearanceToggle.h"
@@ -119,7 +119,7 @@ QWidget* SidebarView::makeHeader() {
     QFont font = OFontToken{22, QFont::Bold, OFontDesign::rounded}.font();
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.2);
     // The product name is not looked up.
-    row->addWidget(new FeatureLabel(QStringLiteral("Ovra"), font, OColor::textPrimary, header));
+    row->addWidget(new OLabel(QStringLiteral("Ovra"), font, OColor::textPrimary, header));
     row->addStretch(1);
     return header;
 }
@@ -133,8 +133,8 @@ QWidget* SidebarView::makeList() {
         auto* section = new QVBoxLayout;
         section->setSpacing(2);
         const auto style = oSectionLabel();
-        auto* label = new FeatureLabel(style.apply(QString::fromStdString(oLoc(title(category)))), style.resolved(),
-                                       OColor::textTertiary, list);
+        auto* label =
+            new OLabel(style.apply(QString::fromStdString(oLoc(title(category)))), style.resolved(), OColor::textTertiary, list);
         label->setContentsMargins(12, 0, 0, 3);
         section->addWidget(label);
         sectionTitles_.push_back(label);
@@ -166,10 +166,9 @@ QWidget* SidebarView::makeFooter() {
     disk->setContentsMargins(0, 0, 0, 0);
     disk->setSpacing(8);
     auto* line = new QHBoxLayout;
-    line->addWidget(
-        new FeatureLabel(oLoc(QStringLiteral("磁盘")), OFont::captionEmphasis.font(), OColor::textSecondary, diskBox_));
+    line->addWidget(new OLabel(oLoc(QStringLiteral("磁盘")), OFont::captionEmphasis.font(), OColor::textSecondary, diskBox_));
     line->addStretch(1);
-    available_ = new FeatureLabel({}, OFont::caption.font(), OColor::textSecondary, diskBox_);
+    available_ = new OLabel({}, OFont::caption.font(), OColor::textSecondary, diskBox_);
     line->addWidget(available_);
     disk->addLayout(line);
     bar_ = new ODiskBar(0, {}, {.height = 8}, diskBox_);

@@ -5,10 +5,10 @@
 #include "design/OColor.h"
 #include "design/OFont.h"
 #include "design/OHeaderBar.h"
+#include "design/OLabel.h"
 #include "design/OScanOrb.h"
 #include "design/core/Localization.h"
 #include "domain/ByteCount.h"
-#include "features/kit/FeatureLabel.h"
 #include "features/model/SettingsKeys.h"
 #include "features/spacemap/ScanMessagePill.h"
 #include "features/spacemap/SpaceMapGlyphs.h"
@@ -251,7 +251,7 @@ SpaceMapPage::SpaceMapPage(Options options, QWidget* parent) : QWidget(parent), 
         col->addWidget(emblem, 0, Qt::AlignHCenter);
         auto* title = textLabel(oLoc(QStringLiteral("空间地图")), OFont::title.font(), idle_);
         // Sized for the width it really takes, so the wrapped lines are never cut off.
-        auto* subtitle = new FeatureLabel(
+        auto* subtitle = new OLabel(
             oLoc(QStringLiteral("把文件夹（或整个磁盘）的空间占用画成放射环形图，一眼看清谁在占地方，点击可逐层钻取。")),
             OFont::body.font(), OColor::textSecondary, idle_);
         subtitle->setAlignment(Qt::AlignCenter);

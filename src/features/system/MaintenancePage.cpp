@@ -1,16 +1,16 @@
 #include "features/system/MaintenancePage.h"
 
-#include "design/AppAppearance.h"
 #include "design/OButton.h"
 #include "design/OCard.h"
 #include "design/OColor.h"
 #include "design/OFont.h"
 #include "design/OHeaderBar.h"
 #include "design/OIconTile.h"
+#include "design/OLabel.h"
 #include "design/OSpinner.h"
+#include "design/OSurface.h"
 #include "design/core/Localization.h"
 #include "features/kit/ConfirmationDialog.h"
-#include "features/kit/FeatureLabel.h"
 #include "features/kit/NoticeDialog.h"
 #include "features/kit/PageScrollArea.h"
 #include "features/kit/ShadowRoom.h"
@@ -18,10 +18,9 @@
 #include "features/kit/TaskCompletionView.h"
 #include "features/system/MaintenanceViewModel.h"
 
+#include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -33,24 +32,11 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-// The helper banner's tinted rounded background.
-class BannerSurface : public QWidget {
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 12, 12);
-        p.fillPath(path, OColor::warning.opacity(0.12).resolve(OAppearance::isDark(this)));
-    }
-};
-
 // A label wrapped to at most `maxLines` lines: its height follows the lines its text takes at its
 // width, and what does not fit is cut off, never drawn over what follows.
-class WrapLabel : public FeatureLabel {
+class WrapLabel : public OLabel {
 public:
-    WrapLabel(const QString& s, const QFont& font, ODynColor color, int maxLines)
-        : FeatureLabel(s, font, color), maxLines_(maxLines) {
+    WrapLabel(const QString& s, const QFont& font, ODynColor color, int maxLines) : OLabel(s, font, color), maxLines_(maxLines) {
         setWordWrap(true);
         setAlignment(Qt::AlignLeft | Qt::AlignTop);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -63,7 +49,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
-        FeatureLabel::resizeEvent(event);
+        OLabel::resizeEvent(event);
         fit();
     }
 
@@ -79,15 +65,15 @@ private:
     int maxLines_;
 };
 
-FeatureLabel* text(const QString& s, const QFont& font, ODynColor color) {
-    auto* l = new FeatureLabel(s, font, color);
+OLabel* text(const QString& s, const QFont& font, ODynColor color) {
+    auto* l = new OLabel(s, font, color);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return l;
 }
 
 QWidget* sectionLabel(const QString& s) {
     const OTextStyle style = oSectionLabel();
-    auto* l = new FeatureLabel(style.apply(s), style.resolved(), OColor::textTertiary);
+    auto* l = new OLabel(style.apply(s), style.resolved(), OColor::textTertiary);
     l->setContentsMargins(0, 8, 0, 0);
     return l;
 }
@@ -186,7 +172,8 @@ MaintenancePage::MaintenancePage(MaintenanceServices services, QWidget* parent)
 
     stack->addWidget(sectionLabel(q(oLoc("需要管理员权限"))));
 
-    banner_ = new BannerSurface;
+    // The helper banner's tinted rounded background.
+    banner_ = new OSurface({.radius = 12, .fill = OColor::warning.opacity(0.12), .stroke = std::nullopt, .inset = 0});
     banner_->setObjectName(QStringLiteral("helperBanner"));
     auto* bannerRow = new QHBoxLayout(banner_);
     bannerRow->setContentsMargins(12, 12, 12, 12);

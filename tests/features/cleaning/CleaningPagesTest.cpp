@@ -7,6 +7,7 @@
 #include "design/AppAppearance.h"
 #include "design/OButton.h"
 #include "design/OFrameClock.h"
+#include "design/OLabel.h"
 #include "design/OMetricCard.h"
 #include "design/OMotion.h"
 #include "features/cleaning/CleaningPages.h"
@@ -16,7 +17,6 @@
 #include "features/cleaning/SessionScaffold.h"
 #include "features/cleaning/SimilarImagesPage.h"
 #include "features/cleaning/SmartScanHome.h"
-#include "features/kit/FeatureLabel.h"
 #include "features/model/ModuleSessionViewModel.h"
 #include "features/model/PageContext.h"
 #include "features/shell/PageRoute.h"
@@ -334,7 +334,7 @@ TEST_F(CleaningPagesTest, DuplicatesKeepOneCopyPerGroupAndUndoPutsTheRestBack) {
     ASSERT_EQ(hero->facts().size(), 2u);
     EXPECT_EQ(hero->facts()[0].text, QStringLiteral("只比较 1 MiB 及以上的文件"));
     EXPECT_EQ(hero->facts()[1].text, QStringLiteral("最多列出 200 组"));
-    auto* limits = find<FeatureLabel>(&page, "duplicatesLimits");
+    auto* limits = find<OLabel>(&page, "duplicatesLimits");
     ASSERT_TRUE(limits);
     EXPECT_FALSE(limits->isVisible());
     shoot(&page, "duplicates-idle");
@@ -484,7 +484,7 @@ TEST_F(CleaningPagesTest, EveryScreenThroughItsPhases) {
             auto* hero = find<ModuleIdleHero>(page.get(), "moduleIdle");
             ASSERT_TRUE(hero);
             bool titled = false;
-            for (auto* label : hero->findChildren<FeatureLabel*>()) titled |= label->text() == QString::fromUtf8(sc.title);
+            for (auto* label : hero->findChildren<OLabel*>()) titled |= label->text() == QString::fromUtf8(sc.title);
             EXPECT_TRUE(titled) << sc.title;
         }
         const std::string base = std::string("screen-") + sc.name;

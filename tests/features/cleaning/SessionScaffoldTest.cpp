@@ -5,6 +5,7 @@
 #include "design/OFont.h"
 #include "design/OFrameClock.h"
 #include "design/OGhost.h"
+#include "design/OLabel.h"
 #include "design/OMotion.h"
 #include "design/core/Localization.h"
 #include "design/core/OLocale.h"
@@ -14,7 +15,6 @@
 #include "features/cleaning/SessionScaffold.h"
 #include "features/cleaning/SummaryHeader.h"
 #include "features/kit/ConfirmationDialog.h"
-#include "features/kit/FeatureLabel.h"
 #include "features/kit/ItemPreview.h"
 #include "features/kit/NoticeDialog.h"
 #include "features/kit/TaskCompletionView.h"
@@ -190,7 +190,7 @@ TEST_F(ScaffoldTest, EveryPhaseShowsItsViewTextsAndEnabledStates) {
     ASSERT_NE(done, nullptr);
     EXPECT_EQ(done->headline(), q("已释放 2.5 MB"));
     shoot(view.get(), "cleaning-session-finished.png");
-    EXPECT_EQ(find<FeatureLabel>(done, "completionDetail")->text(), q("清理了 2 项"));
+    EXPECT_EQ(find<OLabel>(done, "completionDetail")->text(), q("清理了 2 项"));
     ASSERT_NE(done->secondaryButton(), nullptr);
     EXPECT_EQ(done->secondaryButton()->text(), q("撤销"));
     QTest::mouseClick(done->secondaryButton(), Qt::LeftButton);
@@ -313,7 +313,7 @@ TEST_F(ScaffoldTest, FailedEmptyAndWarningViews) {
     auto warnedView = scaffold(warned);
     ASSERT_TRUE(scanned(*warned));
     EXPECT_TRUE(warnedView->warningBanner()->isVisible());
-    EXPECT_EQ(find<FeatureLabel>(warnedView->warningBanner(), "warningText")->text(), q("部分模块扫描失败"));
+    EXPECT_EQ(find<OLabel>(warnedView->warningBanner(), "warningText")->text(), q("部分模块扫描失败"));
     EXPECT_FALSE(find<QWidget>(warnedView->warningBanner(), "bannerFullDiskAccess")->isVisible());
 }
 

@@ -173,7 +173,11 @@ TEST(DiskBenchmarkPage, AModelReadLaterNamesThePageAndTheRunsStoredWithoutOne) {
         std::vector<QString> out;
         for (auto* row : page.findChildren<QWidget*>(QStringLiteral("historyRow")))
             if (!row->isHidden())
-                if (auto* label = row->findChild<HwElidedLabel*>()) out.push_back(label->text());
+                for (auto* label : row->findChildren<OLabel*>())
+                    if (label->options().oneLine) {
+                        out.push_back(label->text());
+                        break;
+                    }
         return out;
     };
     OLocale::setCurrent(OLang::en);

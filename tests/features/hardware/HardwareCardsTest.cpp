@@ -286,7 +286,7 @@ TEST(HardwareCards, AddressRowShortensInTheMiddleButSelectsWhole) {
     value->selectAll();
     EXPECT_EQ(value->selectedText(), v6);
     // The label keeps its whole text.
-    EXPECT_EQ(row->findChild<HwLabel*>()->text(), u8("IPv6"));
+    EXPECT_EQ(row->findChild<OLabel*>()->text(), u8("IPv6"));
 }
 
 TEST(HardwareCards, DisplaysAndSensors) {

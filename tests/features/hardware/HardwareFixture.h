@@ -82,10 +82,8 @@ inline bool settled(const HardwareViewModel& vm) {
 inline QStringList shownTexts(const std::vector<QWidget*>& rows) {
     QStringList out;
     auto add = [&](QWidget* w) {
-        if (auto* l = qobject_cast<HwLabel*>(w))
+        if (auto* l = qobject_cast<OLabel*>(w))
             out << l->text();
-        else if (auto* e = qobject_cast<HwElidedLabel*>(w))
-            out << e->text();
         else if (auto* s = qobject_cast<HwSelectableText*>(w))
             out << s->text();
         else if (auto* b = qobject_cast<OBadge*>(w))
@@ -103,8 +101,7 @@ inline std::optional<ODynColor> colorOf(const std::vector<QWidget*>& rows, const
     std::optional<ODynColor> found;
     auto check = [&](QWidget* w) {
         if (found) return;
-        if (auto* l = qobject_cast<HwLabel*>(w); l && l->text() == text) found = l->color();
-        if (auto* e = qobject_cast<HwElidedLabel*>(w); e && e->text() == text) found = e->color();
+        if (auto* l = qobject_cast<OLabel*>(w); l && l->text() == text) found = l->color();
         if (auto* b = qobject_cast<OBadge*>(w); b && b->text() == text) found = b->color();
     };
     for (auto* r : rows) {

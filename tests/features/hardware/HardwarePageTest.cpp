@@ -280,7 +280,7 @@ QStringList cutTexts(QWidget& page) {
                                            : label->fontMetrics().horizontalAdvance(label->text()) > room.width() + 1;
         if (cut && (label->wordWrap() || label->toolTip() != label->text())) out << label->text();
     }
-    for (auto* elided : page.findChildren<HwElidedLabel*>()) {
+    for (auto* elided : page.findChildren<OLabel*>()) {
         if (!elided->isVisibleTo(&page)) continue;
         if (elided->shownText() != elided->text() && elided->toolTip() != elided->text()) out << elided->text();
     }

@@ -2,6 +2,7 @@
 #include "design/AppAppearance.h"
 #include "design/OColor.h"
 #include "design/OFrameClock.h"
+#include "design/OLabel.h"
 #include "design/OMiniRing.h"
 #include "design/OMotion.h"
 #include "design/core/Localization.h"
@@ -301,7 +302,7 @@ W* findNamed(QWidget* root, const char* name) {
 
 QStringList labelTexts(QWidget* root) {
     QStringList out;
-    for (auto* l : root->findChildren<PanelLabel*>()) out << l->text();
+    for (auto* l : root->findChildren<OLabel*>()) out << l->text();
     for (auto* f : root->findChildren<RollingFigure*>()) out << f->text();
     return out;
 }
@@ -549,8 +550,8 @@ TEST_F(MenuPanelsTest, ThePressureCaptionFitsInEveryLanguage) {
         MenuMetricPanel panel(*model, MenuMetric::memory, actions());
         panel.adjustSize();
         const QString caption = oLoc(QStringLiteral("压力"));
-        PanelLabel* label = nullptr;
-        for (auto* l : panel.findChildren<PanelLabel*>())
+        OLabel* label = nullptr;
+        for (auto* l : panel.findChildren<OLabel*>())
             if (l->text() == caption) label = l;
         ASSERT_TRUE(label) << caption.toStdString();
         EXPECT_LE(label->minimumSizeHint().width(), label->width()) << caption.toStdString();
