@@ -43,7 +43,7 @@ QSize OLabel::sizeHint() const {
         const QFontMetricsF fm(font());
         return {static_cast<int>(std::ceil(fm.horizontalAdvance(text()))) + 1, static_cast<int>(std::ceil(fm.height()))};
     }
-    if (!wordWrap() || text().isEmpty()) return QLabel::sizeHint();
+    if (!wordWrap() || text().isEmpty() || options_.plainWrap) return QLabel::sizeHint();
     const int width = preferredWidth();
     return {width, QLabel::heightForWidth(width)};
 }
@@ -58,7 +58,7 @@ QSize OLabel::minimumSizeHint() const {
 }
 
 int OLabel::heightForWidth(int width) const {
-    if (options_.oneLine || !wordWrap() || text().isEmpty()) return QLabel::heightForWidth(width);
+    if (options_.oneLine || !wordWrap() || text().isEmpty() || options_.plainWrap) return QLabel::heightForWidth(width);
     return QLabel::heightForWidth(std::min(width, preferredWidth()));
 }
 

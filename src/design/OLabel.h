@@ -21,6 +21,9 @@ public:
         // narrower all the same, shortens at its end.
         Qt::TextElideMode elide = Qt::ElideNone;
         double minScale = 1; // shrink down to this share of the size before shortening
+        // A wrapped label sized as a plain QLabel: it breaks its lines at the width QLabel
+        // chooses for wrapped text rather than preferring its text on one line.
+        bool plainWrap = false;
         bool operator==(const Options&) const = default;
     };
 

@@ -142,7 +142,7 @@ DiskBenchmarkPage::DiskBenchmarkPage(std::string device, std::shared_ptr<DiskBen
     auto* iconLayout = new QHBoxLayout(iconSlot_);
     iconLayout->setContentsMargins(0, 0, 0, 0);
     pillRow->addWidget(iconSlot_, 0, Qt::AlignVCenter);
-    status_ = new OLabel(QString(), OFont::callout.font(), OColor::textSecondary);
+    status_ = new OLabel(QString(), OFont::callout.font(), OColor::textSecondary, OLabel::Options{.plainWrap = true});
     status_->setWordWrap(true);
     pillRow->addWidget(status_, 1, Qt::AlignVCenter);
     pill_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
@@ -152,7 +152,7 @@ DiskBenchmarkPage::DiskBenchmarkPage(std::string device, std::shared_ptr<DiskBen
     actionLayout->setContentsMargins(0, 0, 0, 0);
     auto* notice =
         new OLabel(L("测速会在系统卷写入最多 10 GB 临时文件（空间不足时自动缩小），完成后自动删除；期间请勿进行大量拷贝。"),
-                   OFont::caption.font(), OColor::textTertiary);
+                   OFont::caption.font(), OColor::textTertiary, OLabel::Options{.plainWrap = true});
     notice->setWordWrap(true);
     notice->setAlignment(Qt::AlignHCenter);
     auto* status = new QWidget;

@@ -39,7 +39,7 @@ QFont sized(double px, QFont::Weight weight = QFont::Normal) {
 OLabel* label(const QString& text, const OFontToken& token, ODynColor color) { return new OLabel(text, token.font(), color); }
 
 OLabel* wrapping(const QString& text, const QFont& font, ODynColor color) {
-    auto* l = new OLabel(text, font, color);
+    auto* l = new OLabel(text, font, color, OLabel::Options{.plainWrap = true});
     l->setWordWrap(true);
     l->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return l;

@@ -68,9 +68,10 @@ HardwarePage::HardwarePage(std::shared_ptr<HardwareSources> sources, LiveMonitor
     heroTile_ = new OIconTile("cpu", OColor::brandGradientColors(), {.size = 56, .flat = false});
     heroRowLayout->addWidget(heroTile_, 0, Qt::AlignVCenter);
     const auto title = oTitle();
-    heroName_ = new OLabel(QStringLiteral("Mac"), title.resolved(), OColor::textPrimary);
+    heroName_ = new OLabel(QStringLiteral("Mac"), title.resolved(), OColor::textPrimary, OLabel::Options{.plainWrap = true});
     heroName_->setWordWrap(true);
-    heroSubtitle_ = new OLabel(QStringLiteral("—"), OFont::callout.font(), OColor::textSecondary);
+    heroSubtitle_ =
+        new OLabel(QStringLiteral("—"), OFont::callout.font(), OColor::textSecondary, OLabel::Options{.plainWrap = true});
     heroSubtitle_->setWordWrap(true);
     heroSubtitle_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // No alignment: an aligned item gets its size hint, not the width its wrapped lines need.
@@ -217,7 +218,8 @@ void HardwarePage::rebuildHero() {
             connect(button, &QAbstractButton::clicked, this, [this, serial] { copySerial(serial); });
             value = button;
         } else {
-            auto* text = new OLabel(q(item.value), OFont::bodyEmphasis.font(), OColor::textPrimary);
+            auto* text =
+                new OLabel(q(item.value), OFont::bodyEmphasis.font(), OColor::textPrimary, OLabel::Options{.plainWrap = true});
             text->setWordWrap(true);
             text->setTextInteractionFlags(Qt::TextSelectableByMouse);
             text->setMaximumHeight(text->fontMetrics().lineSpacing() * 2 + 2);
