@@ -212,6 +212,20 @@ double OLineChart::pointsInkTop(const QSizeF& size, const QList<QPointF>& pts, c
     return top - 1.5 * o.lineWidth - blur - 1 / ratio;
 }
 
+double OLineChart::inkBottom(const QSizeF& size, const std::vector<double>& values, const Options& o, qreal dpr) {
+    const double w = size.width(), h = size.height();
+    if (static_cast<double>(values.size()) > 2 * w + 2 && w > 0 && h > 0) return h;
+    return pointsInkBottom(StreamLine::points(values, size), o, dpr);
+}
+
+double OLineChart::pointsInkBottom(const QList<QPointF>& pts, const Options& o, qreal dpr) {
+    if (pts.size() < 2) return 0;
+    // As pointsInkTop, downwards: the shadows' offset is within the blur's spare pixels.
+    const double ratio = std::max(dpr, 0.01);
+    const double blur = (OBlur::reach(kShadowRadius * ratio) + 2) / ratio;
+    return StreamLine::controlBottom(pts) + 1.5 * o.lineWidth + blur + kShadowDy + 1 / ratio;
+}
+
 void OLineChart::paintDense(QPainter& p, const QSizeF& size, const std::vector<double>& values, const QList<QColor>& colors,
                             const Options& o, const QColor& last) {
     // Rasterised at device resolution so the line stays crisp on dense displays.

@@ -70,19 +70,28 @@ QPainterPath StreamLine::path(const QList<QPointF>& p, double h, bool closed) {
     return path;
 }
 
-double StreamLine::controlTop(const QList<QPointF>& p) {
+namespace {
+
+// The least (or with `lowest` the greatest) y of the open path's control points.
+double controlEdge(const QList<QPointF>& p, bool lowest) {
     const qsizetype n = p.size();
     if (n < 2) return 0;
     // The control points as path() places them, computed the same way.
     auto at = [&](qsizetype i) { return p[std::clamp<qsizetype>(i, 0, n - 1)]; };
-    double top = p[0].y();
+    double edge = p[0].y();
     for (qsizetype i = 0; i + 1 < n; ++i) {
         const QPointF c1 = p[i] + (at(i + 1) - at(i - 1)) / 6.0;
         const QPointF c2 = p[i + 1] - (at(i + 2) - at(i)) / 6.0;
-        top = std::min({top, c1.y(), c2.y(), p[i + 1].y()});
+        edge = lowest ? std::max({edge, c1.y(), c2.y(), p[i + 1].y()}) : std::min({edge, c1.y(), c2.y(), p[i + 1].y()});
     }
-    return top;
+    return edge;
 }
+
+} // namespace
+
+double StreamLine::controlTop(const QList<QPointF>& p) { return controlEdge(p, false); }
+
+double StreamLine::controlBottom(const QList<QPointF>& p) { return controlEdge(p, true); }
 
 std::vector<double> StreamLine::decimate(const std::vector<double>& values, double width) {
     const size_t columns = static_cast<size_t>(std::max(1.0, std::ceil(std::isfinite(width) ? width : 1.0)));

@@ -35,6 +35,8 @@ struct StreamLine {
     static QPainterPath path(const QList<QPointF>& pts, double height, bool closed);
     // The open path's controlPointRect().top(), without building the path.
     static double controlTop(const QList<QPointF>& pts);
+    // And its controlPointRect().bottom().
+    static double controlBottom(const QList<QPointF>& pts);
     QPainterPath path(const QRectF& rect) const { return path(points(vector.values, rect.size()), rect.height(), closed); }
 
     // At most about two points per pixel column: each column keeps its lowest and highest value

@@ -64,6 +64,7 @@ void MonitorChart::setValues(std::vector<double> values, std::function<QString(i
     while (first.size() < last.size()) first.push_back(first.back());
     while (last.size() < first.size()) last.push_back(last.back());
     morphTop_ = std::min(inkTop(&first), inkTop(&last));
+    morphBottom_ = std::max(inkBottom(&first), inkBottom(&last));
     // The morph begins with the drawing shown: the frames paint from here.
     ChartFrames::instance().add(this);
 }
@@ -74,11 +75,19 @@ double MonitorChart::inkTop(const QList<QPointF>* pts) const {
     return pts ? OLineChart::pointsInkTop(size(), *pts, options, dpr) : OLineChart::inkTop(size(), values_, options, dpr);
 }
 
-void MonitorChart::updateFrom(double top) {
+double MonitorChart::inkBottom(const QList<QPointF>* pts) const {
+    const OLineChart::Options options{.fill = options_.fill, .dot = options_.dot, .lineWidth = options_.lineWidth};
+    const qreal dpr = devicePixelRatioF();
+    return pts ? OLineChart::pointsInkBottom(*pts, options, dpr) : OLineChart::inkBottom(size(), values_, options, dpr);
+}
+
+void MonitorChart::updateRows(double top, double bottom) {
     // The read-out follows the values wherever it stands.
     if (hoverFraction_ && hover_ && values_.size() >= 2) return update();
-    const int from = static_cast<int>(std::clamp(std::floor(std::min(paintedTop_, top)), 0.0, static_cast<double>(height())));
-    if (from < height()) update(0, from, width(), height() - from);
+    const auto row = [this](double y) { return static_cast<int>(std::clamp(y, 0.0, static_cast<double>(height()))); };
+    const int from = row(std::floor(std::min(paintedTop_, top)));
+    const int to = row(std::ceil(std::max(paintedBottom_, bottom)));
+    if (from < to) update(0, from, width(), to - from);
 }
 
 QList<QPointF> MonitorChart::shownPoints() const {
@@ -102,7 +111,7 @@ bool MonitorChart::frame() {
         // Ended, or out of sight: the new series as it stands, drawn when the chart is seen.
         morphing_ = false;
         cacheValid_ = false;
-        updateFrom(inkTop(nullptr));
+        updateRows(inkTop(nullptr), inkBottom(nullptr));
         return false;
     }
     // A frame in which no point moves a quarter of a pixel looks like the last one.
@@ -110,7 +119,7 @@ bool MonitorChart::frame() {
     if (ChartMorph::moved(framed_, pts) * devicePixelRatioF() < 0.25) return true;
     framed_ = std::move(pts);
     cacheValid_ = false;
-    updateFrom(morphTop_);
+    updateRows(morphTop_, morphBottom_);
     return true;
 }
 
@@ -118,7 +127,7 @@ void MonitorChart::endMorph() {
     ChartFrames::instance().remove(this);
     morphing_ = false;
     cacheValid_ = false;
-    updateFrom(inkTop(nullptr));
+    updateRows(inkTop(nullptr), inkBottom(nullptr));
 }
 
 void MonitorChart::hideEvent(QHideEvent* event) {
@@ -212,6 +221,8 @@ int MonitorChart::compose(QImage& layer, int from, bool onSurface, bool layAbove
     const double ink =
         morph ? OLineChart::pointsInkTop(size(), pts, options, dpr) : OLineChart::inkTop(size(), values_, options, dpr);
     paintedTop_ = ink;
+    paintedBottom_ =
+        morph ? OLineChart::pointsInkBottom(pts, options, dpr) : OLineChart::inkBottom(size(), values_, options, dpr);
     const int inkFrom = static_cast<int>(std::clamp(std::floor(ink * dpr), 0.0, static_cast<double>(ph)));
     // Over the surface the guides' rows above that were blended already: the new drawing
     // must find them unblended where it reaches.
@@ -287,8 +298,8 @@ bool MonitorChart::paintIntoWindow(const QRegion& region, const QList<QColor>& c
     QImage* target = windowImage(backingStore(), redirected(&offset), sharedPainter() || graphicsEffect());
     const QRect rows = region.boundingRect();
     const bool whole = (QRegion(rect()) - region).isEmpty();
-    const bool below = region.rectCount() == 1 && rows.left() == 0 && rows.width() == width() && rows.bottom() == height() - 1;
-    if (!card || !target || !(whole || below)) return false;
+    const bool band = region.rectCount() == 1 && rows.left() == 0 && rows.width() == width();
+    if (!card || !target || !(whole || band)) return false;
     const QImage::Format format = target->format();
     // Where this widget's painter would draw: the redirection's offset taken back.
     const QRect at = rect().translated(-offset);
@@ -314,14 +325,26 @@ bool MonitorChart::paintIntoWindow(const QRegion& region, const QList<QColor>& c
         compose(window_, ph, true, true, colors, dark);
         return true;
     }
-    // The rows from `rows.top()` down: above them the window holds the last drawing's surface
-    // and guides, which this drawing does not reach either.
+    // The rows from `rows.top()` to `rows.bottom()`: above them the window holds the last
+    // drawing's surface and guides, which this drawing does not reach either; below them the
+    // area (or nothing) under the line of either drawing, the same for both.
     const QList<QPointF> pts = morphing_ ? shownPoints() : QList<QPointF>{};
-    if (std::max(0.0, std::floor(inkTop(pts.size() >= 2 ? &pts : nullptr))) < rows.top()) {
-        update(); // a drawing above the rows asked for: all of it again
+    const QList<QPointF>* drawn = pts.size() >= 2 ? &pts : nullptr;
+    const bool toBottom = rows.bottom() == ph - 1;
+    if (std::max(0.0, std::floor(inkTop(drawn))) < rows.top() ||
+        (!toBottom && std::ceil(std::max(paintedBottom_, inkBottom(drawn))) > rows.bottom() + 1)) {
+        update(); // a drawing beyond the rows asked for: all of it again
         return false;
     }
-    compose(window_, rows.top(), true, false, colors, dark);
+    if (toBottom) {
+        compose(window_, rows.top(), true, false, colors, dark);
+        return true;
+    }
+    const int end = rows.bottom() + 1;
+    if (windowRows_.constBits() != first || windowRows_.height() != end || windowRows_.width() != at.width() ||
+        windowRows_.bytesPerLine() != target->bytesPerLine())
+        windowRows_ = QImage(first, at.width(), end, target->bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
+    compose(windowRows_, rows.top(), true, false, colors, dark);
     return true;
 }
 

@@ -56,8 +56,12 @@ private:
     // The highest row (points) the drawing of `pts` (mid-morph) or of values() reaches: above it
     // every drawing shows the surface and guides alone.
     double inkTop(const QList<QPointF>* pts) const;
-    // Asks for a repaint of the rows from the higher of the last drawing's top and `top` down.
-    void updateFrom(double top);
+    // The lowest row the line, its shadow or the dot reach: below it every drawing shows the
+    // area alone (or nothing), the same whatever the line does above.
+    double inkBottom(const QList<QPointF>* pts) const;
+    // Asks for a repaint of the rows from the higher of the last drawing's top and `top` down
+    // to the lower of its bottom and `bottom`.
+    void updateRows(double top, double bottom);
     // The guides at pixel ratio dpr, drawn again when the size or appearance changed.
     void prepareGuides(const QList<QColor>& colors, bool dark, qreal dpr);
     // `under_`, `guideRows_` and `base_` from the card's surface rows in `format`, at pixel ratio 1.
@@ -77,9 +81,11 @@ private:
     // The morph: the points drawn when the new series came, for the size they were laid out in.
     QList<QPointF> from_;
     QSize fromSize_;
-    QList<QPointF> framed_; // the points of the last frame asked for: a frame that moves none visibly is left out
-    double morphTop_ = 0;   // the highest row any drawing of the morph reaches
-    double paintedTop_ = 0; // the highest row the drawing painted last reaches
+    QList<QPointF> framed_;      // the points of the last frame asked for: a frame that moves none visibly is left out
+    double morphTop_ = 0;        // the highest row any drawing of the morph reaches
+    double morphBottom_ = 0;     // and the lowest row its line reaches
+    double paintedTop_ = 0;      // the highest row the drawing painted last reaches
+    double paintedBottom_ = 1e9; // and the lowest its line reaches (at first: unknown, all of it)
     double start_ = 0;
     bool morphing_ = false;
     ODynColors colors_;
@@ -108,6 +114,7 @@ private:
     // Painted straight into the window, the chart draws into a view of the window's rows (kept
     // while they stay, with its painter's set-up) and leaves the cache as it was.
     QImage window_;
+    QImage windowRows_; // the same rows down to the last one a repaint of some rows asked for
     int directPaints_ = 0;
 };
 

@@ -1,25 +1,22 @@
 #include "infrastructure/scanning/Sha256.h"
 
-// The block functions are marked deprecated in favour of the digest objects; they remain part
-// of OpenSSL 3 and give the same digests without loading the providers.
-#define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/sha.h>
+#include "platform/crypto/CryptoLibrary.h"
 
 namespace ovra {
 
-Sha256::Sha256() : ctx_(std::make_unique<SHA256_CTX>()) { SHA256_Init(ctx_.get()); }
+Sha256::Sha256() : ctx_(std::make_unique<SHA256_CTX>()) { CryptoLibrary::get().sha256Init(ctx_.get()); }
 
 Sha256::~Sha256() = default;
 
 void Sha256::update(const void* data, std::size_t length) {
-    if (!ended_ && length > 0) SHA256_Update(ctx_.get(), data, length);
+    if (!ended_ && length > 0) CryptoLibrary::get().sha256Update(ctx_.get(), data, length);
 }
 
 Sha256::Digest Sha256::digest() {
     Digest out{};
     if (ended_) return out;
     ended_ = true;
-    if (SHA256_Final(out.data(), ctx_.get()) != 1) out.fill(0);
+    if (CryptoLibrary::get().sha256Final(out.data(), ctx_.get()) != 1) out.fill(0);
     return out;
 }
 

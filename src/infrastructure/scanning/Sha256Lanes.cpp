@@ -1,10 +1,8 @@
 #include "infrastructure/scanning/Sha256Lanes.h"
 
-// The block functions are marked deprecated in favour of the digest objects; they remain part
-// of OpenSSL 3 and give the same digests without loading the providers (see Sha256.cpp).
-#define OPENSSL_SUPPRESS_DEPRECATED
+#include "platform/crypto/CryptoLibrary.h"
+
 #include <cstring>
-#include <openssl/sha.h>
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #endif
@@ -131,6 +129,7 @@ struct Sha256Lanes::State {
     std::uint64_t blocks[width];
     SHA256_CTX library[width];
     Way way;
+    const CryptoLibrary* crypto = &CryptoLibrary::get();
 };
 
 Sha256Lanes::Way Sha256Lanes::fastest() {
@@ -147,7 +146,7 @@ Sha256Lanes::~Sha256Lanes() = default;
 
 void Sha256Lanes::start(std::size_t lane) {
     State& s = *state_;
-    SHA256_Init(&s.library[lane]);
+    s.crypto->sha256Init(&s.library[lane]);
     for (int i = 0; i < 8; ++i) s.words[i][lane] = initial[i];
     s.blocks[lane] = 0;
 }
@@ -157,7 +156,7 @@ void Sha256Lanes::update(const std::array<const unsigned char*, width>& data, st
     if (blocks == 0 || active == 0) return;
     if (s.way == Way::library) {
         for (std::size_t lane = 0; lane < width; ++lane)
-            if ((active >> lane) & 1) SHA256_Update(&s.library[lane], data[lane], blocks * blockSize);
+            if ((active >> lane) & 1) s.crypto->sha256Update(&s.library[lane], data[lane], blocks * blockSize);
         return;
     }
     // An idle lane hashes a block of zeros over and over; its state is put back afterwards.
@@ -190,8 +189,8 @@ Sha256::Digest Sha256Lanes::finish(std::size_t lane, const unsigned char* tail, 
         ctx.num = 0;
     }
     Sha256::Digest out{};
-    if (length > 0) SHA256_Update(&ctx, tail, length);
-    if (SHA256_Final(out.data(), &ctx) != 1) out.fill(0);
+    if (length > 0) s.crypto->sha256Update(&ctx, tail, length);
+    if (s.crypto->sha256Final(out.data(), &ctx) != 1) out.fill(0);
     start(lane);
     return out;
 }

@@ -1,9 +1,10 @@
 #include "infrastructure/updates/DefinitionsUpdateEnvelope.h"
 
+#include "platform/crypto/CryptoLibrary.h"
+
 #include <array>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <openssl/evp.h>
 
 namespace ovra {
 
@@ -79,15 +80,16 @@ std::string encodeBase64(std::string_view bytes) {
 }
 
 std::optional<bool> verifyEd25519(std::string_view publicKey, std::string_view message, std::string_view signature) {
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(publicKey.data()),
-                                    publicKey.size()),
-        &EVP_PKEY_free);
+    const CryptoLibrary& crypto = CryptoLibrary::get();
+    std::unique_ptr<EVP_PKEY, decltype(crypto.freeKey)> key(
+        crypto.newRawPublicKey(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(publicKey.data()),
+                               publicKey.size()),
+        crypto.freeKey);
     if (!key || publicKey.size() != 32) return std::nullopt;
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) return false;
-    return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
-                            reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
+    std::unique_ptr<EVP_MD_CTX, decltype(crypto.freeDigestContext)> ctx(crypto.newDigestContext(), crypto.freeDigestContext);
+    if (!ctx || crypto.digestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) return false;
+    return crypto.digestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
+                               reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
 }
 
 } // namespace ovra

@@ -2,6 +2,7 @@
 
 #include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDBusReply>
 
 namespace ovra {
@@ -66,22 +67,32 @@ std::optional<bool> SystemAppearance::reduceFromAnimationFactor(const QVariant& 
     return factor <= 0.0;
 }
 
-QVariant SystemAppearance::read(const QString& ns, const QString& key) const {
+QDBusPendingCall SystemAppearance::read(const QString& ns, const QString& key) const {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
     call << ns << key;
-    const QDBusMessage reply = bus_.call(call, QDBus::Block, 500);
+    return bus_.asyncCall(call, 500);
+}
+
+QVariant SystemAppearance::answer(QDBusPendingCall& call) {
+    call.waitForFinished();
+    const QDBusMessage reply = call.reply();
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
     return reply.arguments().first();
 }
 
 void SystemAppearance::refresh() {
     if (!bus_.isConnected()) return;
-    apply(kAppearance, kColorScheme, read(kAppearance, kColorScheme));
-    const QVariant gnome = read(kGnome, kEnableAnimations);
-    if (gnome.isValid())
-        apply(kGnome, kEnableAnimations, gnome);
+    // The three questions go out together: the answers come in one round trip, not three.
+    QDBusPendingCall scheme = read(kAppearance, kColorScheme);
+    QDBusPendingCall gnome = read(kGnome, kEnableAnimations);
+    QDBusPendingCall kde = read(kKde, kAnimationFactor);
+    apply(kAppearance, kColorScheme, answer(scheme));
+    const QVariant animations = answer(gnome);
+    const QVariant factor = answer(kde);
+    if (animations.isValid())
+        apply(kGnome, kEnableAnimations, animations);
     else
-        apply(kKde, kAnimationFactor, read(kKde, kAnimationFactor));
+        apply(kKde, kAnimationFactor, factor);
 }
 
 void SystemAppearance::apply(const QString& ns, const QString& key, const QVariant& value) {

@@ -2,6 +2,7 @@
 // The desktop's colour-scheme and animation preferences, read from the XDG settings portal
 // (org.freedesktop.portal.Settings) and followed through its SettingChanged signal.
 #include <QDBusConnection>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QObject>
 #include <QVariant>
@@ -36,7 +37,10 @@ private slots:
     void onSettingChanged(const QString& ns, const QString& key, const QDBusVariant& value);
 
 private:
-    QVariant read(const QString& ns, const QString& key) const;
+    // The portal's value of `key`, asked without waiting; answer() waits for it (nothing when
+    // the portal does not say).
+    QDBusPendingCall read(const QString& ns, const QString& key) const;
+    static QVariant answer(QDBusPendingCall& call);
     void apply(const QString& ns, const QString& key, const QVariant& value);
 
     QDBusConnection bus_;

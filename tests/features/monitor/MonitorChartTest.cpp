@@ -233,11 +233,10 @@ TEST(MonitorChart, PaintedByItsWindowItShowsTheChartBlendedOverTheCard) {
 }
 
 // A new value or a morph's frame asks for a repaint of the chart's rows from the highest the
-// last or the new drawing reaches down; above them the window keeps the surface and guides the
-// last drawing left there. The window must hold what a whole repaint draws: through new values
-// that reach higher and lower than the last (a spike to the top, a drop to the bottom, flat, a
-// single value, a dense series, a grown and a shrunk series), halfway through each morph and at
-// its end, and with reduce motion on.
+// last or the new drawing reaches down to the lowest their lines reach; above them the window
+// keeps the surface and guides the last drawing left there, below them the area alone. The window must hold what a whole repaint
+// draws: through new values that reach higher and lower than the last (a spike to the top, a drop to the bottom, flat, a single
+// value, a dense series, a grown and a shrunk series), halfway through each morph and at its end, and with reduce motion on.
 TEST(MonitorChart, RepaintedRowsLeaveTheWindowAsAWholeRepaint) {
     std::vector<double> low, mid, spike(60, 0.1), bottom(60, 0.6);
     for (int i = 0; i < 60; ++i) {
@@ -260,13 +259,16 @@ TEST(MonitorChart, RepaintedRowsLeaveTheWindowAsAWholeRepaint) {
                                                                          {"grown", std::vector<double>(61, 0.3)},
                                                                          {"shrunk", std::vector<double>(40, 0.7)},
                                                                          {"spike again", spike}};
-    // Counts the chart's paints that covered less than the whole chart.
+    // Counts the chart's paints that covered less than the whole chart, and of those the ones
+    // that stopped above its bottom row.
     struct Partial : QObject {
-        int paints = 0;
+        int paints = 0, bands = 0;
         bool eventFilter(QObject* watched, QEvent* event) override {
             const auto* w = static_cast<QWidget*>(watched);
-            if (event->type() == QEvent::Paint && static_cast<QPaintEvent*>(event)->region().boundingRect() != w->rect())
-                ++paints;
+            if (event->type() != QEvent::Paint) return false;
+            const QRect r = static_cast<QPaintEvent*>(event)->region().boundingRect();
+            paints += r != w->rect();
+            bands += r.bottom() < w->height() - 1;
             return false;
         }
     } partial;
@@ -289,7 +291,7 @@ TEST(MonitorChart, RepaintedRowsLeaveTheWindowAsAWholeRepaint) {
         QCoreApplication::processEvents(); // exposed
         rows.host.repaint();
         rows.chart->installEventFilter(&partial);
-        const int before = partial.paints, directBefore = rows.chart->directPaints();
+        const int before = partial.paints, bandsBefore = partial.bands, directBefore = rows.chart->directPaints();
         for (const auto& [name, values] : steps) {
             rows.chart->setValues(values);
             whole.chart->setValues(values);
@@ -308,6 +310,7 @@ TEST(MonitorChart, RepaintedRowsLeaveTheWindowAsAWholeRepaint) {
             }
         }
         EXPECT_GT(partial.paints, before) << "some paints covered only some rows";
+        EXPECT_GT(partial.bands, bandsBefore) << "some of them above the area alone";
         EXPECT_GT(rows.chart->directPaints(), directBefore) << "and went straight into the window";
         rows.chart->removeEventFilter(&partial);
     }
