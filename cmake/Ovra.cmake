@@ -62,9 +62,32 @@ function(ovra_test_debug_info target)
   endif()
 endfunction()
 
+# The test sources of a binary declared BATCHED compile in batches of eight, one compiler run
+# per batch: each run loads the precompiled headers (100-190 MB) and parses gtest and Qt once for
+# eight files, which costs a clean build less than half the CPU time of one run per file. The
+# files of a batch share one translation unit, so names a test file keeps to itself (anonymous
+# namespaces, static functions, `using namespace`) must not clash with another file's of the
+# same binary; a file whose helpers do is named after ALONE and compiles by itself.
+# OVRA_UNITY_TESTS=OFF compiles every file by itself.
+# g++ takes a batched file for a header and reports each TEST_F whose fixture sits in an
+# anonymous namespace as a header class with an internal base (-Wsubobject-linkage); the
+# fixture is that file's own, as it is in a file compiled by itself, so the report stays off.
+option(OVRA_UNITY_TESTS "Compile the test sources in batches" ON)
+function(ovra_test_unity target)
+  if(OVRA_UNITY_TESTS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+    foreach(file IN LISTS ARGN)
+      set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
+  endif()
+endfunction()
+
 # One GoogleTest binary per library, made of every .cpp in tests/<folder>.
 function(ovra_test name)
-  cmake_parse_arguments(ARG "" "PCH" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "BATCHED" "PCH" "LIBS;ALONE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT srcs)
     return()
@@ -75,6 +98,9 @@ function(ovra_test name)
   target_compile_definitions(${name} PRIVATE OVRA_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
   ovra_test_debug_info(${name})
   ovra_precompile(${name} "${ARG_PCH}")
+  if(ARG_BATCHED)
+    ovra_test_unity(${name} ${ARG_ALONE})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 
