@@ -137,8 +137,10 @@ TEST(ThreatScanner, PureHelpers) {
     const auto relative = *parsePropertyList(plist("job", "x", {"y", "/abs"}));
     EXPECT_TRUE(ThreatScanner::payloadPaths(relative).empty());
     EXPECT_TRUE(ThreatScanner::isSystemBinary("/usr/libexec/x"));
-    EXPECT_TRUE(ThreatScanner::isSystemBinary("/System/x"));
-    EXPECT_FALSE(ThreatScanner::isSystemBinary("/system/x"));
+    EXPECT_TRUE(ThreatScanner::isSystemBinary("/sbin/x"));
+    EXPECT_FALSE(ThreatScanner::isSystemBinary("/SBIN/x"));
+    EXPECT_FALSE(ThreatScanner::isSystemBinary("/usr/local/bin/x"));
+    EXPECT_FALSE(ThreatScanner::isSystemBinary("/System/x")); // no Linux system folder
     ThreatScanner scanner(std::make_shared<DiskFs>(), std::make_shared<DenySome>(), "/home/u", {"MyAdware"});
     const auto all = scanner.allSignatures();
     EXPECT_EQ(all.size(), 26u);
@@ -154,7 +156,7 @@ TEST(ThreatScanner, FindsThreatsAndSuspiciousItemsWithTheirPayloads) {
     f.agent("com.apple.fake.plist", plist("x", ""));                                         // imitation by name
     f.agent("org.example.plist", plist("Com.Apple.Sneaky", ""));                             // imitation by label
     f.agent("com.apple.ok.plist", plist("x", ""), true);                                     // system folder: no
-    f.agent("org.shared.plist", plist("shared", "/Users/Shared/run"));
+    f.agent("org.shared.plist", plist("shared", "/var/tmp/run"));
     f.agent("org.dl.plist", plist("dl", "/home/u/DownLoads/run"));
     f.agent("org.tmp.plist", plist("tmp", "/tmp")); // the folder itself is no throw-away place
     const auto unsignedBin = f.executable(f.home / "bin/unsigned");
