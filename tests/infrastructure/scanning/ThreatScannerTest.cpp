@@ -248,8 +248,12 @@ TEST(ThreatScanner, ReadsAutostartEntriesAndUserUnits) {
     ASSERT_TRUE(writeFileAtomically(f.home / ".config/systemd/user/sync.service",
                                     "[Unit]\nDescription=x\n[Service]\nExecStart=-" + tool.string() + " --daemon\n"));
     ASSERT_TRUE(writeFileAtomically(f.root / "etc/xdg/autostart/pirrit.desktop", "[Desktop Entry]\nExec=/usr/bin/true\n"));
-    fs::create_directories(f.home / "Library/LaunchAgents");
-    fs::copy_file(fs::path(OVRA_FIXTURES) / "plist/agent.binary.plist", f.home / "Library/LaunchAgents/agent.plist");
+    // The binary agent, its payload moved to a throw-away folder (a name of the same length keeps
+    // the file's offsets).
+    std::string agent = *readFile(fs::path(OVRA_FIXTURES) / "plist/agent.binary.plist");
+    for (auto at = agent.find("/Users/Shared/"); at != std::string::npos; at = agent.find("/Users/Shared/", at))
+        agent.replace(at, 14, "/var/tmp/user/");
+    ASSERT_TRUE(writeFileAtomically(f.home / "Library/LaunchAgents/agent.plist", agent));
     ASSERT_TRUE(writeFileAtomically(f.home / ".config/autostart/ignored.txt", "[Desktop Entry]\nExec=/tmp/a\n"));
     const auto s = summary(f.scan());
     using P = std::vector<std::pair<std::string, std::string>>;
