@@ -24,6 +24,10 @@ inline QStringList shootLightAndDark(QWidget* page, QSize size, const QString& n
     host.resize(size);
     host.show();
     QStringList paths;
+    // Widgets shown on the way here (a show the layout queued, an entrance begun) take their
+    // first frame well before the shots, so both shots catch them at rest.
+    OFrameClock::pin(4970);
+    for (int k = 0; k < 5; ++k) QApplication::processEvents();
     int i = 0;
     for (const auto a : {AppAppearance::light, AppAppearance::dark}) {
         OAppearance::setChoice(a);
