@@ -2,7 +2,7 @@
 // the rings, laying out and painting the treemap (the folder's children, and a stress case of one
 // folder holding all 100,000 nodes); and a scan of $OVRA_BENCH_TREE through the page model.
 #include "features/spacemap/SpaceMapModel.h"
-#include "features/spacemap/SunburstView.h"
+#include "features/spacemap/SunburstPaint.h"
 #include "features/spacemap/TreemapView.h"
 #include "infrastructure/OvraEnvironment.h"
 #include "infrastructure/scanning/DiskTreeScanner.h"

@@ -9,7 +9,7 @@
 namespace ovra {
 
 const std::vector<std::string>& OvraHelperSecurity::deletableRoots() {
-    static const std::vector<std::string> roots{"/Library/Caches", "/Library/Logs", "/private/var/log", "/var/log"};
+    static const std::vector<std::string> roots{"/var/log"};
     return roots;
 }
 

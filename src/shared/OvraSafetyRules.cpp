@@ -67,10 +67,9 @@ ComponentList appended(ComponentList base, const ComponentList& tail) {
 
 const std::set<ComponentList>& OvraSafetyRules::denyExactStatic() {
     static const std::set<ComponentList> list = [] {
-        auto out = canonicalPaths<std::set<ComponentList>>({"/Applications", "/Users", "/Volumes",
-                                                            // Linux system layout.
-                                                            "/home", "/root", "/media", "/mnt", "/srv", "/var", "/var/cache",
-                                                            "/var/log"});
+        // "/Users" and "/Volumes" go with the users root and the mount-point test below.
+        auto out = canonicalPaths<std::set<ComponentList>>(
+            {"/Users", "/Volumes", "/home", "/root", "/media", "/mnt", "/srv", "/var", "/var/cache", "/var/log"});
         for (const auto& root : OvraHelperSecurity::deletableRoots()) out.insert(canonicalOfPath(root));
         return out;
     }();
@@ -78,12 +77,9 @@ const std::set<ComponentList>& OvraSafetyRules::denyExactStatic() {
 }
 
 const std::vector<ComponentList>& OvraSafetyRules::denySubtreesStatic() {
-    static const auto list = canonicalPaths<std::vector<ComponentList>>(
-        {"/System", "/usr", "/bin", "/sbin", "/cores", "/opt", "/private/etc", "/private/var/db", "/Library/Apple",
-         "/Library/LaunchDaemons", "/Library/LaunchAgents", "/Library/Extensions", "/Library/Preferences", "/Library/Security",
-         "/Library/Keychains",
-         // Linux system layout.
-         "/boot", "/dev", "/proc", "/sys", "/run", "/lib", "/lib64", "/lib32", "/var/lib", "/var/spool", "/snap"});
+    static const auto list = canonicalPaths<std::vector<ComponentList>>({"/usr", "/bin", "/sbin", "/opt", "/etc", "/var/db",
+                                                                         "/boot", "/dev", "/proc", "/sys", "/run", "/lib",
+                                                                         "/lib64", "/lib32", "/var/lib", "/var/spool", "/snap"});
     return list;
 }
 

@@ -30,7 +30,7 @@ TEST(Paths, StandardizedAbsoluteTextTable) {
 }
 
 TEST(Paths, ComponentsKeepLeadingSlash) {
-    EXPECT_EQ(pathComponents("/Users/a/"), (std::vector<std::string>{"/", "Users", "a"}));
+    EXPECT_EQ(pathComponents("/home/a/"), (std::vector<std::string>{"/", "home", "a"}));
     EXPECT_EQ(pathComponents("/"), (std::vector<std::string>{"/"}));
     EXPECT_EQ(pathComponents("rel/x"), (std::vector<std::string>{"rel", "x"}));
 }
@@ -61,7 +61,7 @@ TEST(Paths, ResolvingLinksToleratesMissingTails) {
 
 TEST(Paths, TildeExpansion) {
     EXPECT_EQ(expandTilde("~", "/home/u"), "/home/u");
-    EXPECT_EQ(expandTilde("~/Library/Caches", "/home/u"), "/home/u/Library/Caches");
+    EXPECT_EQ(expandTilde("~/.cache/thumbnails", "/home/u"), "/home/u/.cache/thumbnails");
     EXPECT_EQ(expandTilde("~other/x", "/home/u"), "~other/x");
     EXPECT_EQ(expandTilde("/abs", "/home/u"), "/abs");
 }

@@ -13,16 +13,14 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(OvraHelperSecurity, DeletableRootsAreTestedOnTheTextAsGiven) {
-    EXPECT_EQ(OvraHelperSecurity::deletableRoots(),
-              (std::vector<std::string>{"/Library/Caches", "/Library/Logs", "/private/var/log", "/var/log"}));
+    EXPECT_EQ(OvraHelperSecurity::deletableRoots(), (std::vector<std::string>{"/var/log"}));
     struct Case {
         const char* path;
         bool under;
     };
-    for (const Case& c : {Case{"/Library/Caches", true}, Case{"/Library/Caches/x", true}, Case{"/var/log/system.log", true},
-                          Case{"/private/var/log/x", true}, Case{"/var/log", true}, Case{"/Library/Logs/a/b", true},
-                          Case{"/Library/CachesOld/x", false}, Case{"/library/caches/x", false},
-                          Case{"/Library/Preferences/x", false}, Case{"/var/logs/x", false}, Case{"Library/Caches/x", false},
+    for (const Case& c : {Case{"/var/log/system.log", true}, Case{"/var/log", true}, Case{"/var/log/apt/history.log.1.gz", true},
+                          Case{"/var/logs/x", false}, Case{"/var/LOG/x", false}, Case{"var/log/x", false},
+                          Case{"/private/var/log/x", false}, Case{"/Library/Caches/x", false}, Case{"/Library/Logs/a/b", false},
                           Case{"", false}, Case{"/", false}, Case{"/var/cache/x", false}})
         EXPECT_EQ(OvraHelperSecurity::isUnderDeletableRoot(c.path), c.under) << c.path;
     // ".." is not looked at: callers standardize first.

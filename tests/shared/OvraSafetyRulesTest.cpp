@@ -1,4 +1,5 @@
 #include "common/Paths.h"
+#include "shared/OvraHelperSecurity.h"
 #include "shared/OvraSafetyRules.h"
 #include "testkit/TempDir.h"
 
@@ -50,7 +51,8 @@ TEST(OvraSafetyRules, DaemonRulesFollowTheOrderedTests) {
                     {"/volumes/BACKUP", kVolume},
                     {"/Volumes", exactText("Volumes")},
                     {"/Volumes/Backup/old.log", std::nullopt},
-                    {"/Applications", exactText("Applications")},
+                    // Roots no Linux system has are not guarded; their Linux counterparts are.
+                    {"/Applications", std::nullopt},
                     {"/Applications/Foo.app", std::nullopt},
                     // System areas and the /private folding
                     {"/private/etc/hosts", kArea},
@@ -67,10 +69,14 @@ TEST(OvraSafetyRules, DaemonRulesFollowTheOrderedTests) {
                     {"/usr/localx", kArea},
                     {"/usr/LOCAL/bin/tool", kArea}, // another folder inside /usr on a case-sensitive disk
                     {"/USR/local/bin", kArea},
-                    {"/Library/LaunchDaemons/x.plist", kArea},
+                    {"/Library/LaunchDaemons/x.plist", std::nullopt},
                     {"/Library/Caches/x", std::nullopt},
-                    {"/SYSTEM/Library", kArea},
-                    {"/System/Library", kArea},
+                    {"/System/Library", std::nullopt},
+                    {"/etc/systemd/system/x.service", kArea},
+                    {"/ETC/hosts", kArea},
+                    {"/etc", kArea},
+                    {"/etcx/y", std::nullopt},
+                    {"/var/db", kArea},
                     // Library packages: the lower-cased component is named, anywhere on the path
                     {"/Volumes/Disk/Photos Library.PhotosLibrary", packageText("photos library.photoslibrary")},
                     {"/Volumes/Disk/Photos Library.photoslibrary/database/x.db", packageText("photos library.photoslibrary")},
@@ -110,9 +116,8 @@ TEST(OvraSafetyRules, LinuxLayoutIsDataBesideTheListedPaths) {
                            {"/var/cache", exactText("cache")},
                            {"/var/log", exactText("log")},
                            {"/private/var/log", exactText("log")},
-                           // the daemon's own roots
-                           {"/Library/Caches", exactText("Caches")},
-                           {"/Library/Logs", exactText("Logs")},
+                           {"/Library/Caches", std::nullopt},
+                           {"/Library/Logs", std::nullopt},
                            {"/var/cache/apt/archives/x.deb", std::nullopt},
                            {"/var/log/syslog.1", std::nullopt},
                            {"/media/usb/file", std::nullopt},
@@ -194,10 +199,13 @@ TEST(OvraSafetyRules, CanonicalFormFoldsPrivateAndKeepsBytesThatAreNotUtf8) {
 }
 
 TEST(OvraSafetyRules, ConstantListsHaveTheirSizes) {
-    EXPECT_EQ(OvraSafetyRules::denySubtreesStatic().size(), 15u + 11u);
-    EXPECT_EQ(OvraSafetyRules::denySubtreesStatic()[6], (ComponentList{"/", "etc"}));
-    EXPECT_EQ(OvraSafetyRules::denySubtreesStatic()[7], (ComponentList{"/", "var", "db"}));
+    EXPECT_EQ(OvraSafetyRules::denySubtreesStatic().size(), 17u);
+    EXPECT_EQ(OvraSafetyRules::denySubtreesStatic()[4], (ComponentList{"/", "etc"}));
+    EXPECT_EQ(OvraSafetyRules::denySubtreesStatic()[5], (ComponentList{"/", "var", "db"}));
     EXPECT_TRUE(OvraSafetyRules::denyExactStatic().count({"/", "var", "log"}));
+    // The daemon may empty its roots, never remove them.
+    for (const auto& root : OvraHelperSecurity::deletableRoots())
+        EXPECT_TRUE(OvraSafetyRules::denyExactStatic().count(OvraSafetyRules::canonicalLower(pathComponents(root)))) << root;
     EXPECT_TRUE(OvraSafetyRules().extraDenyExact().empty());
     EXPECT_TRUE(OvraSafetyRules().extraDenySubtrees().empty());
 }

@@ -5,7 +5,6 @@
 #include "design/RollingText.h"
 #include "features/spacemap/SunburstLayout.h"
 
-#include <QImage>
 #include <QWidget>
 
 #include <filesystem>
@@ -17,18 +16,6 @@ namespace ovra {
 
 class SunburstRing;
 class SunburstLegend;
-
-// What the rings and the centre disc show, besides the arcs.
-struct SunburstPaintState {
-    const DiskNode* node = nullptr;    // the folder drawn
-    const DiskNode* hovered = nullptr; // the node under the pointer (a segment or a legend row)
-    bool backMode = false;             // the centre offers the way up
-    bool dark = false;
-    bool figures = true; // the centre's size and share texts (false: drawn apart)
-};
-
-// Draws the rings and the centre disc in the square `square`.
-void paintSunburst(QPainter& p, const QRectF& square, const std::vector<SunburstArc>& arcs, const SunburstPaintState& state);
 
 class SunburstView : public QWidget {
     Q_OBJECT

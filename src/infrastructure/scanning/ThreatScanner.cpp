@@ -37,9 +37,9 @@ std::optional<std::vector<std::string>> argumentList(const PlistValue& plist) {
     return words;
 }
 
-constexpr std::array kDisposablePrefixes = {"/tmp/", "/private/tmp/", "/var/tmp/", "/private/var/tmp/", "/users/shared/"};
-constexpr std::array kDisposableInfixes = {"/downloads/", "/library/caches/"};
-constexpr std::array kSystemPrefixes = {"/bin/", "/usr/bin/", "/usr/sbin/", "/sbin/", "/usr/libexec/", "/System/"};
+constexpr std::array kDisposablePrefixes = {"/tmp/", "/var/tmp/"};
+constexpr std::array kDisposableInfixes = {"/downloads/"};
+constexpr std::array kSystemPrefixes = {"/bin/", "/usr/bin/", "/usr/sbin/", "/sbin/", "/usr/libexec/"};
 
 bool inDisposablePlace(const std::string& path) {
     const std::string l = lower(path);

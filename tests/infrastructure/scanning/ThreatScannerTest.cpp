@@ -137,8 +137,10 @@ TEST(ThreatScanner, PureHelpers) {
     const auto relative = *parsePropertyList(plist("job", "x", {"y", "/abs"}));
     EXPECT_TRUE(ThreatScanner::payloadPaths(relative).empty());
     EXPECT_TRUE(ThreatScanner::isSystemBinary("/usr/libexec/x"));
-    EXPECT_TRUE(ThreatScanner::isSystemBinary("/System/x"));
-    EXPECT_FALSE(ThreatScanner::isSystemBinary("/system/x"));
+    EXPECT_TRUE(ThreatScanner::isSystemBinary("/sbin/x"));
+    EXPECT_FALSE(ThreatScanner::isSystemBinary("/SBIN/x"));
+    EXPECT_FALSE(ThreatScanner::isSystemBinary("/usr/local/bin/x"));
+    EXPECT_FALSE(ThreatScanner::isSystemBinary("/System/x")); // no Linux system folder
     ThreatScanner scanner(std::make_shared<DiskFs>(), std::make_shared<DenySome>(), "/home/u", {"MyAdware"});
     const auto all = scanner.allSignatures();
     EXPECT_EQ(all.size(), 26u);
@@ -154,7 +156,7 @@ TEST(ThreatScanner, FindsThreatsAndSuspiciousItemsWithTheirPayloads) {
     f.agent("com.apple.fake.plist", plist("x", ""));                                         // imitation by name
     f.agent("org.example.plist", plist("Com.Apple.Sneaky", ""));                             // imitation by label
     f.agent("com.apple.ok.plist", plist("x", ""), true);                                     // system folder: no
-    f.agent("org.shared.plist", plist("shared", "/Users/Shared/run"));
+    f.agent("org.shared.plist", plist("shared", "/var/tmp/run"));
     f.agent("org.dl.plist", plist("dl", "/home/u/DownLoads/run"));
     f.agent("org.tmp.plist", plist("tmp", "/tmp")); // the folder itself is no throw-away place
     const auto unsignedBin = f.executable(f.home / "bin/unsigned");
@@ -246,8 +248,12 @@ TEST(ThreatScanner, ReadsAutostartEntriesAndUserUnits) {
     ASSERT_TRUE(writeFileAtomically(f.home / ".config/systemd/user/sync.service",
                                     "[Unit]\nDescription=x\n[Service]\nExecStart=-" + tool.string() + " --daemon\n"));
     ASSERT_TRUE(writeFileAtomically(f.root / "etc/xdg/autostart/pirrit.desktop", "[Desktop Entry]\nExec=/usr/bin/true\n"));
-    fs::create_directories(f.home / "Library/LaunchAgents");
-    fs::copy_file(fs::path(OVRA_FIXTURES) / "plist/agent.binary.plist", f.home / "Library/LaunchAgents/agent.plist");
+    // The binary agent, its payload moved to a throw-away folder (a name of the same length keeps
+    // the file's offsets).
+    std::string agent = *readFile(fs::path(OVRA_FIXTURES) / "plist/agent.binary.plist");
+    for (auto at = agent.find("/Users/Shared/"); at != std::string::npos; at = agent.find("/Users/Shared/", at))
+        agent.replace(at, 14, "/var/tmp/user/");
+    ASSERT_TRUE(writeFileAtomically(f.home / "Library/LaunchAgents/agent.plist", agent));
     ASSERT_TRUE(writeFileAtomically(f.home / ".config/autostart/ignored.txt", "[Desktop Entry]\nExec=/tmp/a\n"));
     const auto s = summary(f.scan());
     using P = std::vector<std::pair<std::string, std::string>>;
