@@ -2,12 +2,11 @@
 
 #include "common/Text.h"
 
-#include <QString>
-
 #include <algorithm>
 #include <array>
 #include <memory>
 #include <unicode/brkiter.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 namespace ovra {
@@ -32,35 +31,42 @@ std::string_view stemOf(std::string_view name) {
     return dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-bool endsWithBracketedNumber(const QString& stem) {
-    const QString text = stem.trimmed();
-    if (text.size() < 3 || (text.back() != u')' && text.back() != u'）')) return false;
-    qsizetype i = text.size() - 2;
-    const qsizetype lastDigit = i;
-    while (i >= 0 && text[i].isDigit()) --i;
-    return i < lastDigit && i >= 0 && (text[i] == u'(' || text[i] == u'（');
+// Case-folded, so that "COPY", "Copy" and "copy" compare equal. ICU alone (the scan runs in
+// programs that load no toolkit).
+icu::UnicodeString folded(std::string_view utf8) {
+    icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+    text.foldCase();
+    return text;
 }
 
-bool holdsWord(const QString& text, const QString& word) {
-    for (qsizetype at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1)) {
-        const qsizetype end = at + word.size();
-        const bool before = at == 0 || !text[at - 1].isLetter();
-        const bool after = end == text.size() || !text[end].isLetter();
-        if (before && after) return true;
-    }
+bool endsWithBracketedNumber(const icu::UnicodeString& stem) {
+    int32_t end = stem.length();
+    while (end > 0 && u_isUWhiteSpace(stem.char32At(end - 1))) end = stem.moveIndex32(end, -1);
+    if (end < 3 || (stem[end - 1] != u')' && stem[end - 1] != u'\uff09')) return false;
+    int32_t i = end - 1;
+    const int32_t lastDigit = i;
+    while (i > 0 && u_isdigit(stem.char32At(i - 1))) i = stem.moveIndex32(i, -1);
+    return i < lastDigit && i > 0 && (stem[i - 1] == u'(' || stem[i - 1] == u'\uff08');
+}
+
+// A letter just before `at` or at `at` (code points, so letters beyond the first plane count).
+bool letterBefore(const icu::UnicodeString& text, int32_t at) { return at > 0 && u_isalpha(text.char32At(at - 1)); }
+bool letterAt(const icu::UnicodeString& text, int32_t at) { return at < text.length() && u_isalpha(text.char32At(at)); }
+
+bool holdsWord(const icu::UnicodeString& text, const icu::UnicodeString& word) {
+    for (int32_t at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1))
+        if (!letterBefore(text, at) && !letterAt(text, at + word.length())) return true;
     return false;
 }
 
 } // namespace
 
 bool KeptCopyRank::isCopyMarkedName(std::string_view fileName) {
-    const QString stem = QString::fromStdString(sanitizeUtf8(stemOf(fileName))).toCaseFolded();
+    const icu::UnicodeString stem = folded(sanitizeUtf8(stemOf(fileName)));
     if (endsWithBracketedNumber(stem)) return true;
-    if (std::any_of(kCopyMarks.begin(), kCopyMarks.end(),
-                    [&](const char* mark) { return stem.contains(QString::fromUtf8(mark)); }))
+    if (std::any_of(kCopyMarks.begin(), kCopyMarks.end(), [&](const char* mark) { return stem.indexOf(folded(mark)) >= 0; }))
         return true;
-    return std::any_of(kCopyWords.begin(), kCopyWords.end(),
-                       [&](const char* word) { return holdsWord(stem, QString::fromUtf8(word).toCaseFolded()); });
+    return std::any_of(kCopyWords.begin(), kCopyWords.end(), [&](const char* word) { return holdsWord(stem, folded(word)); });
 }
 
 std::size_t KeptCopyRank::perceivedLength(std::string_view bytes) {
