@@ -160,16 +160,27 @@ ChildResult runChild(const std::vector<std::string>& argv, const ChildOptions& o
         }
     };
 
+    // Kills the child's group once the deadline has passed or a stop was asked for, and says which.
+    auto killWhenDue = [&](std::chrono::steady_clock::time_point now) {
+        if (killed || (now < deadline && !options.stop.stop_requested())) return false;
+        if (options.stop.stop_requested())
+            result.cancelled = true;
+        else
+            result.timedOut = true;
+        ::kill(-pid, SIGKILL);
+        killed = true;
+        return true;
+    };
+    auto takeStatus = [&](int st) {
+        if (WIFEXITED(st))
+            result.exitCode = WEXITSTATUS(st);
+        else if (WIFSIGNALED(st))
+            result.signal = WTERMSIG(st);
+    };
+
     while (out.read || err.read) {
         auto now = std::chrono::steady_clock::now();
-        if (!killed && (now >= deadline || options.stop.stop_requested())) {
-            if (options.stop.stop_requested())
-                result.cancelled = true;
-            else
-                result.timedOut = true;
-            ::kill(-pid, SIGKILL);
-            killed = true;
-        }
+        killWhenDue(now);
         pollfd fds[3];
         int nfds = 0;
         if (out.read) fds[nfds++] = {out.read.get(), POLLIN, 0};
@@ -206,10 +217,7 @@ ChildResult runChild(const std::vector<std::string>& argv, const ChildOptions& o
             int st;
             pid_t w = ::waitpid(pid, &st, WNOHANG);
             if (w == pid) {
-                if (WIFSIGNALED(st))
-                    result.signal = WTERMSIG(st);
-                else if (WIFEXITED(st))
-                    result.exitCode = WEXITSTATUS(st);
+                takeStatus(st);
                 ::kill(-pid, SIGKILL);
                 return result;
             }
@@ -223,23 +231,11 @@ ChildResult runChild(const std::vector<std::string>& argv, const ChildOptions& o
         if (w == pid) break;
         if (w < 0 && errno != EINTR) return result;
         if (w == 0) {
-            auto now = std::chrono::steady_clock::now();
-            if (now >= deadline || options.stop.stop_requested()) {
-                if (options.stop.stop_requested())
-                    result.cancelled = true;
-                else
-                    result.timedOut = true;
-                ::kill(-pid, SIGKILL);
-                killed = true;
-                continue;
-            }
+            if (killWhenDue(std::chrono::steady_clock::now())) continue;
             ::usleep(2000);
         }
     }
-    if (WIFEXITED(st))
-        result.exitCode = WEXITSTATUS(st);
-    else if (WIFSIGNALED(st))
-        result.signal = WTERMSIG(st);
+    takeStatus(st);
     return result;
 }
 

@@ -13,13 +13,6 @@
 #include <cstdint>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if OVRA_WIDE_VECTORS
-#include <immintrin.h>
-#endif
-
 namespace ovra {
 
 namespace {

@@ -1,13 +1,10 @@
 #include "design/OChartRasterArea.h"
 
 #include "design/OChartRasterPixels.h"
+#include "design/WideVectors.h"
 
 #include <algorithm>
 #include <cmath>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace ovra {
 

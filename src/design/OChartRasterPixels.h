@@ -7,13 +7,6 @@
 #include <cmath>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if OVRA_WIDE_VECTORS
-#include <immintrin.h>
-#endif
-
 namespace ovra::chartPixels {
 
 // std::floor, without a call where the processor has no instruction for it.

@@ -8,13 +8,6 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if OVRA_WIDE_VECTORS
-#include <immintrin.h>
-#endif
-
 // The chart's shadow: the line's coverage reduced to half size, blurred there and brought back.
 
 namespace ovra {

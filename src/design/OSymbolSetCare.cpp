@@ -10,6 +10,20 @@ namespace ovra {
 
 using namespace symbolshape;
 
+namespace {
+
+// A padlock's shackle: a half circle `width` wide from `top`, with legs down to the body at 11.5.
+QPainterPath shackle(double left, double top, double width) {
+    QPainterPath path;
+    path.moveTo(left, 11.5);
+    path.lineTo(left, top + width / 2);
+    path.arcTo(QRectF(left, top, width, width), 180, -180);
+    path.lineTo(left + width, 11.5);
+    return path;
+}
+
+} // namespace
+
 void addCareSymbols(OSymbolRegistry::Set& set) {
     const OSymbolRegistry::Set own{
         {"checkmark.shield.fill",
@@ -37,12 +51,7 @@ void addCareSymbols(OSymbolRegistry::Set& set) {
          [](OSymbolPen& k) {
              k.stroke(shield(), 1.8);
              k.fill(rrect(9, 11, 6, 5, 1));
-             QPainterPath shackle;
-             shackle.moveTo(10.3, 11.5);
-             shackle.lineTo(10.3, 9.8);
-             shackle.arcTo(QRectF(10.3, 8.1, 3.4, 3.4), 180, -180);
-             shackle.lineTo(13.7, 11.5);
-             k.stroke(shackle, 1.4);
+             k.stroke(shackle(10.3, 8.1, 3.4), 1.4);
          }},
         {"flame",
          [](OSymbolPen& k) {
@@ -90,12 +99,7 @@ void addCareSymbols(OSymbolRegistry::Set& set) {
          [](OSymbolPen& k) {
              k.fill(shield());
              k.cut(rrect(8.5, 11, 7, 6, 1.2));
-             QPainterPath shackle;
-             shackle.moveTo(10, 11.5);
-             shackle.lineTo(10, 9.5);
-             shackle.arcTo(QRectF(10, 7.5, 4, 4), 180, -180);
-             shackle.lineTo(14, 11.5);
-             k.cut(shackle, 1.6);
+             k.cut(shackle(10, 7.5, 4), 1.6);
          }},
     };
     set.insert(own.begin(), own.end());

@@ -10,6 +10,34 @@ namespace ovra {
 
 using namespace symbolshape;
 
+namespace {
+
+// Three pins on each side of a chip's square.
+void chipPins(OSymbolPen& k) {
+    for (double v : {9.0, 12.0, 15.0}) {
+        k.stroke(poly({{v, 2.5}, {v, 5}}), 1.6);
+        k.stroke(poly({{v, 19}, {v, 21.5}}), 1.6);
+        k.stroke(poly({{2.5, v}, {5, v}}), 1.6);
+        k.stroke(poly({{19, v}, {21.5, v}}), 1.6);
+    }
+}
+
+// A thermometer whose column rises from the bulb to `top`, drawn `width` wide.
+void thermometer(OSymbolPen& k, double top, double width) {
+    k.stroke(rrect(9.5, 2.5, 5, 14, 2.5), 1.8);
+    k.fill(circle(12, 18, 4));
+    k.stroke(poly({{12, top}, {12, 17}}), width);
+}
+
+// A battery's case and terminal, filled `charge` wide of the 14 its inside holds.
+void battery(OSymbolPen& k, double charge) {
+    k.stroke(rrect(2, 7, 18, 10, 2.5), 1.6);
+    k.fill(rrect(4, 9, charge, 6, 1));
+    k.fill(rrect(20.8, 10, 1.7, 4, 0.8));
+}
+
+} // namespace
+
 void addDeviceSymbols(OSymbolRegistry::Set& set) {
     const OSymbolRegistry::Set own{
         {"externaldrive.fill",
@@ -35,12 +63,7 @@ void addDeviceSymbols(OSymbolRegistry::Set& set) {
          [](OSymbolPen& k) {
              k.stroke(rrect(6, 6, 12, 12, 2), 2);
              k.fill(rrect(9.5, 9.5, 5, 5, 1));
-             for (double v : {9.0, 12.0, 15.0}) {
-                 k.stroke(poly({{v, 2.5}, {v, 5}}), 1.6);
-                 k.stroke(poly({{v, 19}, {v, 21.5}}), 1.6);
-                 k.stroke(poly({{2.5, v}, {5, v}}), 1.6);
-                 k.stroke(poly({{19, v}, {21.5, v}}), 1.6);
-             }
+             chipPins(k);
          }},
         {"memorychip",
          [](OSymbolPen& k) {
@@ -51,12 +74,7 @@ void addDeviceSymbols(OSymbolRegistry::Set& set) {
          [](OSymbolPen& k) {
              k.fill(poly({{13.5, 1.5}, {4.5, 13.5}, {11, 13.5}, {10, 22.5}, {19.5, 10}, {12.5, 10}}, true));
          }},
-        {"thermometer",
-         [](OSymbolPen& k) {
-             k.stroke(rrect(9.5, 2.5, 5, 14, 2.5), 1.8);
-             k.fill(circle(12, 18, 4));
-             k.stroke(poly({{12, 8}, {12, 17}}), 2);
-         }},
+        {"thermometer", [](OSymbolPen& k) { thermometer(k, 8, 2); }},
         {"network",
          [](OSymbolPen& k) {
              k.stroke(circle(12, 12, 9.5), 1.8);
@@ -75,47 +93,25 @@ void addDeviceSymbols(OSymbolRegistry::Set& set) {
              }
              k.fill(circle(12, 19, 1.6));
          }},
-        {"battery.100",
-         [](OSymbolPen& k) {
-             k.stroke(rrect(2, 7, 18, 10, 2.5), 1.6);
-             k.fill(rrect(4, 9, 14, 6, 1));
-             k.fill(rrect(20.8, 10, 1.7, 4, 0.8));
-         }},
+        {"battery.100", [](OSymbolPen& k) { battery(k, 14); }},
         {"battery.100.bolt",
          [](OSymbolPen& k) {
-             k.stroke(rrect(2, 7, 18, 10, 2.5), 1.6);
-             k.fill(rrect(4, 9, 14, 6, 1));
-             k.fill(rrect(20.8, 10, 1.7, 4, 0.8));
+             battery(k, 14);
              k.cut(poly({{12.2, 7.5}, {8.2, 12.6}, {11.2, 12.6}, {10.6, 16.5}, {14.8, 11.2}, {11.8, 11.2}}, true));
          }},
-        {"battery.75",
-         [](OSymbolPen& k) {
-             k.stroke(rrect(2, 7, 18, 10, 2.5), 1.6);
-             k.fill(rrect(4, 9, 10.5, 6, 1));
-             k.fill(rrect(20.8, 10, 1.7, 4, 0.8));
-         }},
+        {"battery.75", [](OSymbolPen& k) { battery(k, 10.5); }},
         {"internaldrive",
          [](OSymbolPen& k) {
              k.stroke(rrect(2.5, 6.5, 19, 11, 2.5), 1.8);
              k.stroke(poly({{2.5, 13}, {21.5, 13}}), 1.4);
              k.fill(circle(17.5, 15.3, 1.1));
          }},
-        {"thermometer.medium",
-         [](OSymbolPen& k) {
-             k.stroke(rrect(9.5, 2.5, 5, 14, 2.5), 1.8);
-             k.fill(circle(12, 18, 4));
-             k.stroke(poly({{12, 11}, {12, 17}}), 2.2);
-         }},
+        {"thermometer.medium", [](OSymbolPen& k) { thermometer(k, 11, 2.2); }},
         {"cpu.fill",
          [](OSymbolPen& k) {
              k.fill(rrect(5.5, 5.5, 13, 13, 2.5));
              k.cut(rrect(9.5, 9.5, 5, 5, 1), 1.4);
-             for (double v : {9.0, 12.0, 15.0}) {
-                 k.stroke(poly({{v, 2.5}, {v, 5}}), 1.6);
-                 k.stroke(poly({{v, 19}, {v, 21.5}}), 1.6);
-                 k.stroke(poly({{2.5, v}, {5, v}}), 1.6);
-                 k.stroke(poly({{19, v}, {21.5, v}}), 1.6);
-             }
+             chipPins(k);
          }},
         {"sensor.tag.radiowaves.forward",
          [](OSymbolPen& k) {

@@ -140,11 +140,7 @@ void addInterfaceSymbols(OSymbolRegistry::Set& set) {
          }},
         {"eye",
          [](OSymbolPen& k) {
-             QPainterPath lid;
-             lid.moveTo(2, 12);
-             lid.quadTo(12, 2, 22, 12);
-             lid.quadTo(12, 22, 2, 12);
-             k.stroke(lid, 1.8);
+             k.stroke(eyeLid(10), 1.8);
              k.fill(circle(12, 12, 3.6));
          }},
         {"textformat",

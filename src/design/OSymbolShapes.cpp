@@ -78,6 +78,14 @@ QPainterPath shield() {
 
 QPainterPath drive() { return rrect(2, 7, 20, 11, 3); }
 
+QPainterPath eyeLid(double open) {
+    QPainterPath path;
+    path.moveTo(2, 12);
+    path.quadTo(12, 12 - open, 22, 12);
+    path.quadTo(12, 12 + open, 2, 12);
+    return path;
+}
+
 QPainterPath gear() {
     QPainterPath path;
     for (int i = 0; i < 8; ++i) {

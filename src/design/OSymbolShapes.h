@@ -19,6 +19,8 @@ QPainterPath doc();
 QPainterPath shield();
 QPainterPath drive();
 QPainterPath gear();
+// An eye's outline across the grid, its lids `open` above and below the middle at their highest.
+QPainterPath eyeLid(double open);
 // A filled arrowhead whose tip lies `ahead` past `at` in direction `dir` (a unit vector).
 QPainterPath arrowhead(QPointF at, QPointF dir, double ahead = 2.6, double back = 1.6, double half = 3.2);
 // The point at `degrees` (counter-clockwise from three o'clock) on a circle around (12, 12).

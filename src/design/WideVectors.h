@@ -12,6 +12,14 @@
 #define OVRA_WIDE_VECTORS 0
 #endif
 
+// The vector types and intrinsics the pixel loops use.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if OVRA_WIDE_VECTORS
+#include <immintrin.h>
+#endif
+
 namespace ovra::wideVectors {
 
 // The processor can take the wide loops.

@@ -49,12 +49,6 @@ protected:
         OMotion::setReduceMotion(false);
     }
 
-    static void show(MainWindow& window) {
-        window.resize(RootView::windowMinWidth, RootView::windowMinHeight);
-        window.show();
-        settle();
-    }
-
     // Draws one frame at the given time: every frame clock of the window runs its step.
     void frameAt(QWidget& window, double t) {
         OFrameClock::pin(t);
@@ -90,7 +84,7 @@ TEST_F(MainWindowMotionTest, RowClickSpringsTheHighlightAndCrossfadesThePage) {
     f.fullDiskAccess = true;
     auto m = model();
     MainWindow window(*m);
-    show(window);
+    showAtMinimum(window);
     frameAt(window, t0 + 5);
     ASSERT_FALSE(anyClockRunning(window));
     auto* sidebar = window.root()->sidebar();
@@ -177,7 +171,7 @@ TEST_F(MainWindowMotionTest, PageChangeFramesStayBetweenTheTwoPagesBrightness) {
         auto m = model();
         m->setAppearance(appearance);
         MainWindow window(*m);
-        show(window);
+        showAtMinimum(window);
         auto* detail = window.root()->detail();
         const auto film = [&] {
             return window.grab(QRect(detail->mapTo(&window, QPoint(0, 0)), detail->size()))
@@ -231,7 +225,7 @@ TEST_F(MainWindowMotionTest, PageChangeFramesStayBetweenTheTwoPagesBrightness) {
 TEST_F(MainWindowMotionTest, AppearanceSegmentEasesToTheChoice) {
     auto m = model();
     MainWindow window(*m);
-    show(window);
+    showAtMinimum(window);
     auto* toggle = window.root()->sidebar()->appearanceToggle();
     EXPECT_DOUBLE_EQ(toggle->highlight(AppAppearance::system), 1.0);
     const double start = t0 + 10;
@@ -252,7 +246,7 @@ TEST_F(MainWindowMotionTest, AppearanceSegmentEasesToTheChoice) {
 TEST_F(MainWindowMotionTest, ClosedBannerSlidesUpAndThePageFollows) {
     auto m = model();
     MainWindow window(*m);
-    show(window);
+    showAtMinimum(window);
     auto* detail = window.root()->detail();
     ASSERT_NE(detail->banner(), nullptr);
     const int height = detail->banner()->height();
@@ -284,7 +278,7 @@ TEST_F(MainWindowMotionTest, ClosedBannerSlidesUpAndThePageFollows) {
 TEST_F(MainWindowMotionTest, OnboardingRisesInOnceAndFadesOutWhenDone) {
     auto m = model(false);
     MainWindow window(*m);
-    show(window);
+    showAtMinimum(window);
     auto* overlay = window.root()->onboarding();
     ASSERT_NE(overlay, nullptr);
     EXPECT_TRUE(overlay->appeared());
@@ -323,7 +317,7 @@ TEST_F(MainWindowMotionTest, OnboardingRisesInOnceAndFadesOutWhenDone) {
 TEST_F(MainWindowMotionTest, ThemeChangeCrossfadesTheColumnsLanguageChangeDoesNot) {
     auto m = model();
     MainWindow window(*m);
-    show(window);
+    showAtMinimum(window);
     frameAt(window, t0 + 5);
     OFrameClock::pin(t0 + 10);
     m->setThemeID("ocean");
@@ -347,7 +341,7 @@ TEST_F(MainWindowMotionTest, ReduceMotionLandsEveryChangeAtOnce) {
     OMotion::setReduceMotion(true);
     auto m = model(false);
     MainWindow window(*m);
-    show(window);
+    showAtMinimum(window);
     EXPECT_DOUBLE_EQ(window.root()->onboarding()->entrance(), 1.0);
     QTest::mouseClick(window.root()->onboarding()->startButton(), Qt::LeftButton);
     EXPECT_EQ(window.root()->leavingOnboarding(), nullptr);

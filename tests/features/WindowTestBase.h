@@ -2,6 +2,7 @@
 // The ground of the main-window tests: an app model over the fixture, by default past the
 // onboarding, and a few turns of the event loop to let queued work land.
 #include "AppModelFixture.h"
+#include "features/shell/RootView.h"
 
 #include <QApplication>
 
@@ -20,6 +21,13 @@ protected:
 
     static void settle() {
         for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    }
+
+    // Shows the window at its smallest size and lets it settle.
+    static void showAtMinimum(QWidget& window) {
+        window.resize(RootView::windowMinWidth, RootView::windowMinHeight);
+        window.show();
+        settle();
     }
 };
 

@@ -22,7 +22,7 @@ namespace ovra {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+using settingsText::q;
 
 // The row title of a metric: a literal key per metric, so every one is looked up as written.
 QString metricTitle(AlertMetric metric) {

@@ -19,14 +19,12 @@ namespace ovra {
 
 namespace {
 
-QString L(const char* key) { return QString::fromStdString(oLoc(key)); }
-QString q(const std::string& s) { return QString::fromStdString(s); }
+using settingsText::L;
+using settingsText::q;
 
 QString relativeDate(WallTime date) {
     return q(relativeDateText(date, WallClock::now(), interfaceDateLocale(), RelativeUnits::wide));
 }
-
-OButton* compactButton(const QString& text) { return new OButton(text, OSecondaryButtonStyle{.compact = true}); }
 
 } // namespace
 

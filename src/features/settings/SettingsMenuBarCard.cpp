@@ -29,7 +29,7 @@ namespace ovra {
 
 namespace {
 
-QString L(const char* key) { return QString::fromStdString(oLoc(key)); }
+using settingsText::L;
 QString keyName(std::string_view k) { return QString::fromLatin1(k.data(), static_cast<int>(k.size())); }
 QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 

@@ -49,14 +49,8 @@
 
 namespace ovra {
 
-namespace {
-
-QString L(const char* key) { return QString::fromStdString(oLoc(key)); }
-QString q(const std::string& s) { return QString::fromStdString(s); }
-
-OButton* compactButton(const QString& text) { return new OButton(text, OSecondaryButtonStyle{.compact = true}); }
-
-} // namespace
+using settingsText::L;
+using settingsText::q;
 
 SettingsPage::SettingsPage(PageContext context, QWidget* parent) : QWidget(parent), context_(std::move(context)) {
     setObjectName(QStringLiteral("SettingsView"));

@@ -22,12 +22,18 @@
 
 namespace ovra {
 
+using settingsText::L;
+using settingsText::q;
+
 namespace {
 
-QString L(const char* key) { return QString::fromStdString(oLoc(key)); }
-QString q(const std::string& s) { return QString::fromStdString(s); }
-
-OButton* compactButton(const QString& text) { return new OButton(text, OSecondaryButtonStyle{.compact = true}); }
+// What the last check said, in wrapped caption letters under a card's row.
+OLabel* messageLine(const QString& text, const char* objectName) {
+    auto* line = new OLabel(text, OFont::caption.font(), OColor::textSecondary);
+    line->setObjectName(QString::fromLatin1(objectName));
+    line->setWordWrap(true);
+    return line;
+}
 
 } // namespace
 
@@ -85,10 +91,7 @@ QWidget* SettingsPage::buildAboutContent() {
         connect(link, &QAbstractButton::clicked, this, [url = *updateDownload_] { QDesktopServices::openUrl(QUrl(url)); });
         body->layout()->addWidget(link);
     } else if (updateMessage_) {
-        auto* line = new OLabel(*updateMessage_, OFont::caption.font(), OColor::textSecondary);
-        line->setObjectName(QStringLiteral("updateMessage"));
-        line->setWordWrap(true);
-        body->layout()->addWidget(line);
+        body->layout()->addWidget(messageLine(*updateMessage_, "updateMessage"));
     }
     return body;
 }
@@ -114,10 +117,7 @@ QWidget* SettingsPage::buildDefinitionsContent() {
                                     L("清理规则库"), definitionsSubtitle(), trailing));
     if (definitionsMessage_) {
         body->layout()->addWidget(new ODivider({.padding = 2, .color = OColor::border}));
-        auto* line = new OLabel(*definitionsMessage_, OFont::caption.font(), OColor::textSecondary);
-        line->setObjectName(QStringLiteral("definitionsMessage"));
-        line->setWordWrap(true);
-        body->layout()->addWidget(line);
+        body->layout()->addWidget(messageLine(*definitionsMessage_, "definitionsMessage"));
     }
     return body;
 }

@@ -1,6 +1,7 @@
 #include "features/settings/SettingsWidgets.h"
 
 #include "design/AppAppearance.h"
+#include "design/OButton.h"
 #include "design/OCard.h"
 #include "design/OColor.h"
 #include "design/OContrast.h"
@@ -25,6 +26,11 @@
 #include <cmath>
 
 namespace ovra {
+
+QString settingsText::L(const char* key) { return QString::fromStdString(oLoc(key)); }
+QString settingsText::q(const std::string& s) { return QString::fromStdString(s); }
+
+OButton* compactButton(const QString& text) { return new OButton(text, OSecondaryButtonStyle{.compact = true}); }
 
 std::vector<QRect> flowTiles(int count, int width, QSize tile, int spacing, int margin) {
     const int inner = width - 2 * margin;

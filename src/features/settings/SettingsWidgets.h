@@ -14,8 +14,18 @@
 
 namespace ovra {
 
+class OButton;
 class OCard;
 class OTicker;
+
+// The cards' texts as Qt takes them: the localised text for a key, and a plain string.
+namespace settingsText {
+QString L(const char* key);
+QString q(const std::string& s);
+} // namespace settingsText
+
+// The cards' compact secondary button.
+OButton* compactButton(const QString& text);
 
 // Places `count` tiles of one size left to right in rows as wide as `width` allows (at least
 // one per row), `spacing` apart, starting at (margin, margin).

@@ -5,6 +5,7 @@
 #include "design/ODynColor.h"
 #include "design/OSymbolPen.h"
 #include "design/OSymbolRegistry.h"
+#include "design/OSymbolShapes.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -18,6 +19,8 @@
 namespace ovra {
 
 namespace {
+
+using namespace symbolshape;
 
 constexpr std::string_view kSpaceMapSet = "spacemap";
 
@@ -41,23 +44,14 @@ OSymbolRegistry::Set spaceMapGlyphs() {
                     k.stroke(path, 1.8);
                 }));
     set.emplace("internaldrive", OSymbolRegistry::direct([](OSymbolPen& k) {
-                    QPainterPath path;
-                    path.addRoundedRect(QRectF(2.5, 7, 19, 10), 2.5, 2.5);
-                    k.stroke(path, 1.8);
-                    QPainterPath dot;
-                    dot.addEllipse(QPointF(17.5, 12), 1.3, 1.3);
-                    k.fill(dot);
+                    k.stroke(rrect(2.5, 7, 19, 10, 2.5), 1.8);
+                    k.fill(circle(17.5, 12, 1.3));
                 }));
     set.emplace("chevron.compact.right", OSymbolRegistry::direct([](OSymbolPen& k) {
-                    QPainterPath path;
-                    path.moveTo(10, 6);
-                    path.lineTo(15, 12);
-                    path.lineTo(10, 18);
-                    k.stroke(path, 2.0);
+                    k.stroke(poly({{10, 6}, {15, 12}, {10, 18}}), 2.0);
                 }));
     set.emplace("arrow.up.circle.fill", OSymbolRegistry::direct([](OSymbolPen& k) {
-                    QPainterPath disc;
-                    disc.addEllipse(QPointF(12, 12), 10, 10);
+                    const QPainterPath disc = circle(12, 12, 10);
                     QPainterPath arrow;
                     arrow.moveTo(12, 17);
                     arrow.lineTo(12, 7.5);
@@ -96,14 +90,8 @@ OSymbolRegistry::Set spaceMapGlyphs() {
                     k.stroke(path, 1.7);
                 }));
     set.emplace("eye", OSymbolRegistry::direct([](OSymbolPen& k) {
-                    QPainterPath lid;
-                    lid.moveTo(2, 12);
-                    lid.quadTo(12, 1, 22, 12);
-                    lid.quadTo(12, 23, 2, 12);
-                    k.stroke(lid, 1.8);
-                    QPainterPath pupil;
-                    pupil.addEllipse(QPointF(12, 12), 3.2, 3.2);
-                    k.fill(pupil);
+                    k.stroke(eyeLid(11), 1.8);
+                    k.fill(circle(12, 12, 3.2));
                 }));
     set.emplace("hand.tap", OSymbolRegistry::direct([](OSymbolPen& k) {
                     QPainterPath finger;

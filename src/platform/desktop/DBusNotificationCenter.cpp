@@ -26,46 +26,15 @@ DBusNotificationCenter::DBusNotificationCenter(std::string busAddress, int callT
     : busAddress_(std::move(busAddress)),
       callTimeoutMs_(callTimeoutMs),
       connectionName_("ovra-notifications-" + std::to_string(++connectionCounter)),
-      worker_([this](std::stop_token stop) { workerLoop(stop); }) {}
+      queue_("ovra-notify") {}
 
 DBusNotificationCenter::~DBusNotificationCenter() {
-    worker_.request_stop();
-    wake_.notify_all();
-    worker_.join();
+    // The calls still queued go out on the connection before it closes.
+    queue_.drain();
     if (!busAddress_.empty()) QDBusConnection::disconnectFromBus(QString::fromStdString(connectionName_));
 }
 
-void DBusNotificationCenter::enqueue(std::function<void()> job) {
-    {
-        std::lock_guard lock(mutex_);
-        jobs_.push_back(std::move(job));
-    }
-    wake_.notify_one();
-}
-
-void DBusNotificationCenter::drain() {
-    std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return jobs_.empty() && !busy_; });
-}
-
-void DBusNotificationCenter::workerLoop(std::stop_token stop) {
-    for (;;) {
-        std::function<void()> job;
-        {
-            std::unique_lock lock(mutex_);
-            if (!wake_.wait(lock, stop, [this] { return !jobs_.empty(); })) return;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
-            busy_ = true;
-        }
-        job();
-        {
-            std::lock_guard lock(mutex_);
-            busy_ = false;
-        }
-        idle_.notify_all();
-    }
-}
+void DBusNotificationCenter::drain() { queue_.drain(); }
 
 static QDBusConnection busFor(const std::string& address, const std::string& name) {
     if (address.empty()) return QDBusConnection::sessionBus();
@@ -93,17 +62,17 @@ bool DBusNotificationCenter::serverShowsMarkup() {
 }
 
 void DBusNotificationCenter::getAuthorizationStatus(std::function<void(NotificationAuthorizationStatus)> handler) {
-    enqueue([this, handler = std::move(handler)] {
+    queue_.submit([this, handler = std::move(handler)] {
         handler(serverAnswers() ? NotificationAuthorizationStatus::authorized : NotificationAuthorizationStatus::denied);
     });
 }
 
 void DBusNotificationCenter::requestAuthorization(unsigned, std::function<void(bool)> handler) {
-    enqueue([this, handler = std::move(handler)] { handler(serverAnswers()); });
+    queue_.submit([this, handler = std::move(handler)] { handler(serverAnswers()); });
 }
 
 void DBusNotificationCenter::add(NotificationRequest request) {
-    enqueue([this, request = std::move(request)] { deliver(request); });
+    queue_.submit([this, request = std::move(request)] { deliver(request); });
 }
 
 void DBusNotificationCenter::deliver(const NotificationRequest& request) {

@@ -2,14 +2,11 @@
 // org.freedesktop.Notifications on the session bus. Permission means that a notification server
 // answers; an identifier maps to the id the server gave its last notification, passed back as
 // replaces_id so that a newer notification takes the older one's place.
+#include "common/SerialQueue.h"
 #include "platform/desktop/NotificationCenter.h"
 
-#include <condition_variable>
-#include <deque>
 #include <map>
-#include <mutex>
 #include <string>
-#include <thread>
 
 namespace ovra {
 
@@ -30,23 +27,16 @@ public:
     void drain();
 
 private:
-    void enqueue(std::function<void()> job);
-    void workerLoop(std::stop_token stop);
     bool serverAnswers();
     bool serverShowsMarkup();
     void deliver(const NotificationRequest& request);
 
     std::string busAddress_;
     int callTimeoutMs_;
-    std::mutex mutex_;
-    std::condition_variable_any wake_;
-    std::condition_variable idle_;
-    std::deque<std::function<void()>> jobs_;
-    bool busy_ = false;
     std::string connectionName_;
     std::map<std::string, unsigned> replaces_; // worker thread only
     int markup_ = -1;                          // worker thread only; -1 not asked yet
-    std::jthread worker_;
+    SerialQueue queue_;                        // last: its jobs use the members above
 };
 
 } // namespace ovra

@@ -19,23 +19,11 @@ public:
     LinuxBenchmarkFile(OwnedFd fd, bool direct) : fd_(std::move(fd)), direct_(direct) {}
 
     std::int64_t write(std::span<const std::byte> data) override {
-        for (;;) {
-            const ssize_t n = ::write(fd_.get(), data.data(), data.size());
-            if (n >= 0) return n;
-            if (errno == EINTR) continue;
-            if (errno == EINVAL && direct_ && dropDirect()) continue;
-            return -1;
-        }
+        return transfer([&] { return ::write(fd_.get(), data.data(), data.size()); });
     }
 
     std::int64_t read(std::span<std::byte> data) override {
-        for (;;) {
-            const ssize_t n = ::read(fd_.get(), data.data(), data.size());
-            if (n >= 0) return n;
-            if (errno == EINTR) continue;
-            if (errno == EINVAL && direct_ && dropDirect()) continue;
-            return -1;
-        }
+        return transfer([&] { return ::read(fd_.get(), data.data(), data.size()); });
     }
 
     bool reserve(std::int64_t bytes) override {
@@ -67,6 +55,19 @@ public:
     bool bypassesCache() const override { return direct_; }
 
 private:
+    // One read or write: again when interrupted, and again without O_DIRECT where the file
+    // system refuses it.
+    template <class Call>
+    std::int64_t transfer(Call call) {
+        for (;;) {
+            const ssize_t n = call();
+            if (n >= 0) return n;
+            if (errno == EINTR) continue;
+            if (errno == EINVAL && direct_ && dropDirect()) continue;
+            return -1;
+        }
+    }
+
     // Some file systems accept O_DIRECT at open and refuse it on transfer.
     bool dropDirect() {
         const int flags = ::fcntl(fd_.get(), F_GETFL);

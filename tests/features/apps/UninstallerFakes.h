@@ -12,11 +12,7 @@
 namespace ovra::test {
 
 struct FakeUninstaller : std::enable_shared_from_this<FakeUninstaller> {
-    struct Record {
-        std::string module;
-        std::int64_t bytes = 0, count = 0;
-        std::vector<RestorableItem> restorable;
-    };
+    using Record = HistoryEntry;
 
     std::mutex lock;
     std::vector<InstalledApp> apps;

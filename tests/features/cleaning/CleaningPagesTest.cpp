@@ -2,6 +2,7 @@
 // freedesktop Trash, undo from the home page, and the idle screens of every module.
 #include "../../infrastructure/SyntheticPicture.h"
 #include "../AppModelFixture.h"
+#include "../SchemeBackdrop.h"
 #include "../TrashCheck.h"
 #include "../model/SessionRig.h"
 #include "design/AppAppearance.h"
@@ -62,13 +63,7 @@ std::string readAll(const fs::path& p) {
 
 void shoot(QWidget* view, const std::string& name) {
     for (const char* scheme : {"light", "dark"}) {
-        view->setProperty(OAppearance::schemeProperty, QString::fromLatin1(scheme));
-        view->setAutoFillBackground(true);
-        QPalette pal = view->palette();
-        pal.setColor(QPalette::Window, std::string(scheme) == "dark" ? QColor(0x10121E) : QColor(0xF6F7FC));
-        view->setPalette(pal);
-        view->update();
-        QApplication::processEvents();
+        setScheme(view, scheme);
         const QImage shot = view->grab().toImage();
         EXPECT_TRUE(shot.save(artifactPath(QString::fromStdString(name + "-" + scheme + ".png"))));
     }
@@ -115,6 +110,17 @@ protected:
         f.dir.mkdir("Documents");
     }
 
+    // The page of `kind` over `model`, shown 1000 wide and `height` tall, its first events handled.
+    std::unique_ptr<QWidget> openPage(AppModel& model, PageKind kind, int height) {
+        std::unique_ptr<QWidget> page(makeCleaningPage(route(kind), {.env = model.env(), .settings = f.defaults, .app = &model}));
+        if (page) {
+            page->resize(1000, height);
+            page->show();
+            QApplication::processEvents();
+        }
+        return page;
+    }
+
     fs::path trash() const { return f.dir / ".local/share/Trash"; }
     fs::path trashFiles() const { return f.dir / ".local/share/Trash/files"; }
     fs::path trashInfo() const { return f.dir / ".local/share/Trash/info"; }
@@ -125,16 +131,6 @@ void shootNow(QWidget* view, const std::string& name, const char* scheme) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QImage shot = view->grab().toImage();
     EXPECT_TRUE(shot.save(artifactPath(QString::fromStdString(name + "-" + scheme + ".png"))));
-}
-
-void setScheme(QWidget* view, const char* scheme) {
-    view->setProperty(OAppearance::schemeProperty, QString::fromLatin1(scheme));
-    view->setAutoFillBackground(true);
-    QPalette pal = view->palette();
-    pal.setColor(QPalette::Window, std::string(scheme) == "dark" ? QColor(0x10121E) : QColor(0xF6F7FC));
-    view->setPalette(pal);
-    view->update();
-    QApplication::processEvents();
 }
 
 // Keeps only the fixture's items selected, so the clean touches nothing outside the test home.
@@ -161,12 +157,8 @@ void keepChoiceUnder(ModuleSessionViewModel& s, const fs::path& root) {
 
 TEST_F(CleaningPagesTest, SmartScanCleansIntoTheTrashAndTheHomePageUndoesIt) {
     auto model = f.makeModel();
-    PageContext context{.env = model->env(), .settings = f.defaults, .app = model.get()};
-    std::unique_ptr<QWidget> page(makeCleaningPage(route(PageKind::smartScan), context));
+    auto page = openPage(*model, PageKind::smartScan, 760);
     ASSERT_TRUE(page);
-    page->resize(1000, 760);
-    page->show();
-    QApplication::processEvents();
 
     auto* dashboard = find<SmartScanDashboard>(page.get(), "smartScanDashboard");
     ASSERT_TRUE(dashboard);
@@ -410,12 +402,8 @@ TEST(DuplicatesLimits, FloorAndCapBeforeAndAfterAScan) {
 
 TEST_F(CleaningPagesTest, SimilarImagesIdleHero) {
     auto model = f.makeModel();
-    PageContext context{.env = model->env(), .settings = f.defaults, .app = model.get()};
-    std::unique_ptr<QWidget> page(makeCleaningPage(route(PageKind::similarImages), context));
+    auto page = openPage(*model, PageKind::similarImages, 700);
     ASSERT_TRUE(page);
-    page->resize(1000, 700);
-    page->show();
-    QApplication::processEvents();
     auto* hero = find<ModuleIdleHero>(page.get(), "moduleIdle");
     ASSERT_TRUE(hero);
     EXPECT_TRUE(hero->facts().empty());

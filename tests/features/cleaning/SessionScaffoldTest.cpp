@@ -1,3 +1,4 @@
+#include "../SchemeBackdrop.h"
 #include "../model/SessionRig.h"
 #include "common/Paths.h"
 #include "design/AppAppearance.h"
@@ -576,12 +577,7 @@ TEST_F(ScaffoldTest, ScreenshotsOfALargeSessionInLightAndDark) {
     const std::filesystem::path out = ovra::test::artifactsDir().toStdString();
     for (const auto& [scheme, name] :
          {std::pair{"light", "cleaning-session-5000-light.png"}, std::pair{"dark", "cleaning-session-5000-dark.png"}}) {
-        view->setProperty(OAppearance::schemeProperty, QString::fromLatin1(scheme));
-        view->setAutoFillBackground(true);
-        QPalette pal = view->palette();
-        pal.setColor(QPalette::Window, std::string(scheme) == "dark" ? QColor(0x10121E) : QColor(0xF6F7FC));
-        view->setPalette(pal);
-        QApplication::processEvents();
+        setScheme(view.get(), scheme);
         const QImage shot = view->grab().toImage();
         ASSERT_TRUE(shot.save(QString::fromStdString((out / name).string())));
         EXPECT_EQ(shot.width(), 1000);
@@ -679,12 +675,7 @@ TEST_F(ScaffoldTest, TilesNameTheFoldersTheirCopiesLieIn) {
         OLocale::setCurrent(lang);
         list->update();
         for (const char* scheme : {"light", "dark"}) {
-            view->setProperty(OAppearance::schemeProperty, QString::fromLatin1(scheme));
-            view->setAutoFillBackground(true);
-            QPalette pal = view->palette();
-            pal.setColor(QPalette::Window, std::string(scheme) == "dark" ? QColor(0x10121E) : QColor(0xF6F7FC));
-            view->setPalette(pal);
-            QApplication::processEvents();
+            setScheme(view.get(), scheme);
             const auto name = "tiles-and-trash-" + std::string(OLang(lang).id()) + "-" + scheme + ".png";
             EXPECT_TRUE(view->grab().toImage().save(QString::fromStdString((out / name).string())));
         }

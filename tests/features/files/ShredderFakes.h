@@ -18,11 +18,7 @@ inline void settle() {
 }
 
 struct FakeShredder : std::enable_shared_from_this<FakeShredder> {
-    struct Record {
-        std::string module;
-        std::int64_t bytes = 0, count = 0;
-        std::vector<RestorableItem> restorable;
-    };
+    using Record = HistoryEntry;
     std::mutex lock;
     std::set<std::string> failing;
     std::map<std::string, std::int64_t> sizes;

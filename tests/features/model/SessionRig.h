@@ -37,6 +37,13 @@ inline ScanProvider providerOf(std::vector<ScanResultGroup> groups) {
 }
 
 // Hand a Rig out through make(): the services keep it alive for workers that outlive a test.
+// What a cleaning handed its history to keep.
+struct HistoryEntry {
+    std::string module;
+    std::int64_t bytes = 0, count = 0;
+    std::vector<RestorableItem> restorable;
+};
+
 struct Rig : CleaningExecutor, CleaningHistory, CleaningNotifier, std::enable_shared_from_this<Rig> {
     static std::shared_ptr<Rig> make() { return std::make_shared<Rig>(); }
 

@@ -1,6 +1,7 @@
 // The alert rules card, the rule library card against a local signed feed, the menu-bar style
 // previews drawn with the tray's glyphs, and the symbols and pickers of the page.
 #include "../AppModelFixture.h"
+#include "SettingsPageFixture.h"
 #include "app/TrayStylePreviews.h"
 #include "design/AppAppearance.h"
 #include "design/OColor.h"
@@ -44,18 +45,10 @@ QStringList texts(const QWidget* root, const QString& name) {
 
 // ---- alert rules --------------------------------------------------------------------------------
 
-class SettingsAlertsTest : public ::testing::Test {
+class SettingsAlertsTest : public test::SettingsPageFixture {
 protected:
     void SetUp() override { OLocale::setCurrent(OLang::zhHans); }
 
-    test::AppModelFixture fx;
-    std::unique_ptr<AppModel> model = fx.makeModel();
-
-    std::unique_ptr<SettingsPage> makePage() {
-        auto page = std::make_unique<SettingsPage>(PageContext{model->env(), fx.defaults, model.get()});
-        page->resize(900, 1400);
-        return page;
-    }
     QWidget* card(SettingsPage& page) { return page.findChild<QWidget*>(QStringLiteral("alertsCard")); }
     QList<QWidget*> rows(SettingsPage& page) {
         QList<QWidget*> out;

@@ -1,4 +1,5 @@
 #include "../AppModelFixture.h"
+#include "SettingsPageFixture.h"
 #include "app/TrayStylePreviews.h"
 #include "design/AppAppearance.h"
 #include "design/OSwitch.h"
@@ -39,17 +40,8 @@ namespace {
 QString k(std::string_view s) { return QString::fromLatin1(s.data(), static_cast<int>(s.size())); }
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-class SettingsPageTest : public ::testing::Test {
+class SettingsPageTest : public test::SettingsPageFixture {
 protected:
-    test::AppModelFixture fx;
-    std::unique_ptr<AppModel> model = fx.makeModel();
-
-    std::unique_ptr<SettingsPage> makePage() {
-        auto page = std::make_unique<SettingsPage>(PageContext{model->env(), fx.defaults, model.get()});
-        page->resize(900, 1400);
-        return page;
-    }
-
     std::filesystem::path makeFile(const std::string& name, const std::string& body) {
         const auto path = fx.dir / name;
         std::ofstream(path) << body;

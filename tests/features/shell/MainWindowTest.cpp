@@ -243,9 +243,7 @@ TEST_F(MainWindowTest, OnboardingCoversTheWindowOnFirstStartAndEndsForGood) {
     {
         auto m = model(false);
         MainWindow window(*m);
-        window.resize(RootView::windowMinWidth, RootView::windowMinHeight);
-        window.show();
-        settle();
+        showAtMinimum(window);
         auto* overlay = window.root()->onboarding();
         ASSERT_NE(overlay, nullptr);
         EXPECT_TRUE(overlay->isVisible());
@@ -286,9 +284,7 @@ TEST_F(MainWindowTest, OnboardingOffersFolderAccessOnlyWhileItIsMissing) {
         f.fullDiskAccess = granted;
         auto m = model(false);
         MainWindow window(*m);
-        window.resize(RootView::windowMinWidth, RootView::windowMinHeight);
-        window.show();
-        settle();
+        showAtMinimum(window);
         auto* overlay = window.root()->onboarding();
         ASSERT_NE(overlay, nullptr);
         EXPECT_EQ(overlay->accessCard()->isVisible(), !granted);
@@ -302,9 +298,7 @@ TEST_F(MainWindowTest, OnboardingColumnSharesOneWidthAndLeftEdge) {
     OFrameClock::pin(1000);
     auto m = model(false);
     MainWindow window(*m);
-    window.resize(RootView::windowMinWidth, RootView::windowMinHeight);
-    window.show();
-    settle();
+    showAtMinimum(window);
     auto* overlay = window.root()->onboarding();
     ASSERT_NE(overlay, nullptr);
     OFrameClock::pin(1010);
@@ -391,9 +385,7 @@ TEST_F(MainWindowTest, OpenSwitchScrollsTheSelectedRowIntoView) {
 TEST_F(MainWindowTest, ClickOnAPartlyVisibleRowSelectsItAndKeepsTheListStill) {
     auto m = model();
     MainWindow window(*m);
-    window.resize(RootView::windowMinWidth, RootView::windowMinHeight);
-    window.show();
-    settle();
+    showAtMinimum(window);
     auto* sidebar = window.root()->sidebar();
     auto* viewport = sidebar->scrollArea()->viewport();
     auto* bar = sidebar->scrollArea()->verticalScrollBar();

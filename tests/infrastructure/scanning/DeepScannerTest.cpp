@@ -41,6 +41,13 @@ const CleanableItem* find(const ScanResult& r, const std::string& name) {
     return nullptr;
 }
 
+// The names of a group's items, in the group's order.
+std::vector<std::string> names(const ScanResultGroup& g) {
+    std::vector<std::string> out;
+    for (const auto& i : g.items) out.push_back(i.displayName);
+    return out;
+}
+
 TEST(DeepScanner, InstallersBySizeAgeAndExtension) {
     Deep s;
     s.file("下载/small.deb", 524288, 40 * kDay);
@@ -59,9 +66,7 @@ TEST(DeepScanner, InstallersBySizeAgeAndExtension) {
     const auto& g = r.groups[0];
     EXPECT_EQ(g.id, "leftover-installers");
     EXPECT_EQ(g.title, "残留安装包");
-    std::vector<std::string> names;
-    for (auto& i : g.items) names.push_back(i.displayName);
-    EXPECT_EQ(names, (std::vector<std::string>{"Setup.RUN", "new.rpm", "old.deb"}));
+    EXPECT_EQ(names(g), (std::vector<std::string>{"Setup.RUN", "new.rpm", "old.deb"}));
     const auto* old = find(r, "old.deb");
     EXPECT_TRUE(old->isSelected);
     EXPECT_EQ(old->safety, SafetyLevel::safe);
@@ -176,9 +181,7 @@ TEST(DeepScanner, PartialDownloadsByAge) {
     const auto& g = r.groups[0];
     EXPECT_EQ(g.id, "partial-downloads");
     EXPECT_EQ(g.systemImage, "icloud.and.arrow.down");
-    std::vector<std::string> names;
-    for (auto& i : g.items) names.push_back(i.displayName);
-    EXPECT_EQ(names, (std::vector<std::string>{"song.download", "movie.mp4.crdownload", "empty.partial"}));
+    EXPECT_EQ(names(g), (std::vector<std::string>{"song.download", "movie.mp4.crdownload", "empty.partial"}));
     EXPECT_EQ(g.items[0].size, s.fs->allocatedSize(s.home / "下载/song.download"));
     EXPECT_EQ(g.items.back().size, 1);
     for (auto& i : g.items) {

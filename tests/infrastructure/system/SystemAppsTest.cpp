@@ -2,6 +2,7 @@
 // private bus; their user data is what the uninstaller's leftover matching finds in a fixture
 // home in Chinese layout.
 #include "FakeSafetyEngine.h"
+#include "HomeAppRoots.h"
 #include "SourceLanguage.h"
 #include "common/ChildProcess.h"
 #include "infrastructure/cleaning/LocalFileSystemService.h"
@@ -98,11 +99,7 @@ TEST(SystemApps, UserLeftoversOfASystemAppInAChineseHome) {
     home.write(".config/autostart/shell.desktop", "[Desktop Entry]\nType=Application\nName=S\nExec=sh -c gimp\n");
     auto fs = std::make_shared<LocalFileSystemService>();
     auto safety = std::make_shared<test::FakeSafetyEngine>();
-    UninstallerService::Roots roots;
-    roots.configHome = home / ".config";
-    roots.cacheHome = home / ".cache";
-    roots.dataHome = home / ".local/share";
-    roots.stateHome = home / ".local/state";
+    const auto roots = test::homeDataRoots(home.path());
     const UninstallerService uninstaller(fs, safety, home.path(), roots);
     const auto list = SystemApps(sys.roots).list();
     // The installed app belongs to its service, never to the Trash.
@@ -129,15 +126,8 @@ TEST(SystemApps, TheUninstallerListsThemBesideTheUsersOwnApps) {
     home.write(".local/share/applications/gimp.desktop", "[Desktop Entry]\nType=Application\nName=GIMP (mine)\nExec=gimp\n");
     home.write(".local/share/applications/org.example.Mail.desktop", "[Desktop Entry]\nType=Application\nName=Mail\nExec=mail\n");
     home.write(".config/gimp/gimprc", "x");
-    auto roots = UninstallerService::defaultRoots(home.path());
+    auto roots = test::homeAppRoots(home.path());
     roots.bundleFolders = {home / "Applications"};
-    roots.desktopEntries = home / ".local/share/applications";
-    roots.flatpakApps = home / ".local/share/flatpak/app";
-    roots.flatpakExports = home / ".local/share/flatpak/exports/share/applications";
-    roots.configHome = home / ".config";
-    roots.cacheHome = home / ".cache";
-    roots.dataHome = home / ".local/share";
-    roots.stateHome = home / ".local/state";
     roots.system = sys.roots;
     const UninstallerService uninstaller(std::make_shared<LocalFileSystemService>(), std::make_shared<test::FakeSafetyEngine>(),
                                          home.path(), roots);
@@ -195,15 +185,7 @@ TEST(SystemApps, DesktopSettingsAreNoAppsAndNamesAreTranslated) {
     home.write(".local/share/applications/notesapp.desktop",
                "[Desktop Entry]\nType=Application\nName=NotesApp\nName[zh_CN]=笔记\nName[zh]=笔记本\nExec=notesapp\n");
     home.write(".config/NotesApp/notes.db", "x");
-    auto roots = UninstallerService::defaultRoots(home.path());
-    roots.bundleFolders = {};
-    roots.desktopEntries = home / ".local/share/applications";
-    roots.flatpakApps = home / ".local/share/flatpak/app";
-    roots.flatpakExports = home / ".local/share/flatpak/exports/share/applications";
-    roots.configHome = home / ".config";
-    roots.cacheHome = home / ".cache";
-    roots.dataHome = home / ".local/share";
-    roots.stateHome = home / ".local/state";
+    auto roots = test::homeAppRoots(home.path());
     roots.system = sys.roots;
     const UninstallerService uninstaller(std::make_shared<LocalFileSystemService>(), std::make_shared<test::FakeSafetyEngine>(),
                                          home.path(), roots);

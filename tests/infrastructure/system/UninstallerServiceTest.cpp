@@ -1,4 +1,5 @@
 #include "FakeSafetyEngine.h"
+#include "HomeAppRoots.h"
 #include "infrastructure/cleaning/LocalFileSystemService.h"
 #include "infrastructure/system/UninstallerService.h"
 #include "testkit/TempDir.h"
@@ -58,15 +59,8 @@ protected:
     std::shared_ptr<test::FakeSafetyEngine> safety = std::make_shared<test::FakeSafetyEngine>();
 
     UninstallerService service() {
-        UninstallerService::Roots roots;
+        auto roots = test::homeAppRoots(home.path());
         roots.bundleFolders = {system / "Applications", system / "Applications/Utilities", home / "Applications"};
-        roots.desktopEntries = home / ".local/share/applications";
-        roots.flatpakApps = home / ".local/share/flatpak/app";
-        roots.flatpakExports = home / ".local/share/flatpak/exports/share/applications";
-        roots.configHome = home / ".config";
-        roots.cacheHome = home / ".cache";
-        roots.dataHome = home / ".local/share";
-        roots.stateHome = home / ".local/state";
         return UninstallerService(std::make_shared<LocalFileSystemService>(), safety, home.path(), roots);
     }
 };
@@ -253,13 +247,9 @@ TEST_F(UninstallerServiceTest, AnAppImageTakesItsDataAndAutostartEntries) {
         scratch.write(".config/autostart/other.desktop", "[Desktop Entry]\nType=Application\nName=O\nExec=" +
                                                              (scratch / "Applications/Other.AppImage").string() + "\n");
         scratch.write(".config/notesapp-other/x", "x");
-        UninstallerService::Roots roots;
+        auto roots = test::homeDataRoots(scratch.path());
         roots.bundleFolders = {scratch / "Applications"};
         roots.desktopEntries = scratch / ".local/share/applications";
-        roots.configHome = scratch / ".config";
-        roots.cacheHome = scratch / ".cache";
-        roots.dataHome = scratch / ".local/share";
-        roots.stateHome = scratch / ".local/state";
         const UninstallerService service(std::make_shared<LocalFileSystemService>(), safety, scratch.path(), roots);
         const auto apps = service.listApps();
         ASSERT_EQ(apps.size(), 1u) << c.launcher;
