@@ -133,7 +133,8 @@ private:
     bool sampling_ = false;
     bool detailInFlight_ = false;
     std::int64_t ticks_ = 0;
-    double interval_ = 1.0;
+    // Before any lease, ticks come only when asked for (after a clean) and read at the tray's pace.
+    double interval_ = 2.0;
 
     std::optional<SystemSnapshot> snapshot_;
     std::optional<VolumeCapacity> capacity_;
