@@ -30,7 +30,7 @@ TEST(Paths, StandardizedAbsoluteTextTable) {
 }
 
 TEST(Paths, ComponentsKeepLeadingSlash) {
-    EXPECT_EQ(pathComponents("/home/a/"), (std::vector<std::string>{"/", "home", "a"}));
+    EXPECT_EQ(pathComponents("/fixture/a/"), (std::vector<std::string>{"/", "fixture", "a"}));
     EXPECT_EQ(pathComponents("/"), (std::vector<std::string>{"/"}));
     EXPECT_EQ(pathComponents("rel/x"), (std::vector<std::string>{"rel", "x"}));
 }
@@ -60,10 +60,10 @@ TEST(Paths, ResolvingLinksToleratesMissingTails) {
 }
 
 TEST(Paths, TildeExpansion) {
-    EXPECT_EQ(expandTilde("~", "/home/u"), "/home/u");
-    EXPECT_EQ(expandTilde("~/.cache/thumbnails", "/home/u"), "/home/u/.cache/thumbnails");
-    EXPECT_EQ(expandTilde("~other/x", "/home/u"), "~other/x");
-    EXPECT_EQ(expandTilde("/abs", "/home/u"), "/abs");
+    EXPECT_EQ(expandTilde("~", "/fixture/u"), "/fixture/u");
+    EXPECT_EQ(expandTilde("~/.cache/thumbnails", "/fixture/u"), "/fixture/u/.cache/thumbnails");
+    EXPECT_EQ(expandTilde("~other/x", "/fixture/u"), "~other/x");
+    EXPECT_EQ(expandTilde("/abs", "/fixture/u"), "/abs");
 }
 
 TEST(Paths, TildeAbbreviation) {
@@ -72,14 +72,14 @@ TEST(Paths, TildeAbbreviation) {
         const char* home;
         const char* shown;
     } cases[] = {
-        {"/home/u", "/home/u", "~"},
-        {"/home/u/", "/home/u", "~"},
-        {"/home/u/图片/2024", "/home/u", "~/图片/2024"},
-        {"/home/u/a/../b", "/home/u/", "~/b"},
-        {"/home/user2/x", "/home/u", "/home/user2/x"}, // a sibling that only starts alike
-        {"/media/usb/DCIM", "/home/u", "/media/usb/DCIM"},
+        {"/fixture/u", "/fixture/u", "~"},
+        {"/fixture/u/", "/fixture/u", "~"},
+        {"/fixture/u/图片/2024", "/fixture/u", "~/图片/2024"},
+        {"/fixture/u/a/../b", "/fixture/u/", "~/b"},
+        {"/fixture/user2/x", "/fixture/u", "/fixture/user2/x"}, // a sibling that only starts alike
+        {"/media/usb/DCIM", "/fixture/u", "/media/usb/DCIM"},
         {"/fixture", "/", "/fixture"}, // a root home abbreviates nothing
-        {"/home/u/x", "", "/home/u/x"},
+        {"/fixture/u/x", "", "/fixture/u/x"},
     };
     for (const auto& c : cases) EXPECT_EQ(tildeAbbreviated(c.path, c.home), c.shown) << c.path << " in " << c.home;
 }

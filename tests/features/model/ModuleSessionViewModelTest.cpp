@@ -315,8 +315,8 @@ std::vector<bool> ticks(const ScanResultGroup& g) {
 TEST(ModuleSessionKeepOne, NoActionSelectsEveryCopyOfAGroup) {
     using Check = ModuleSessionViewModel::GroupCheck;
     auto rigHolder = Rig::make();
-    auto s = rigHolder->session(
-        providerOf({copies("d", {"/home/u/a", "/home/u/b", "/home/u/c"}), copies("all", {"/home/u/x", "/home/u/y"}, false)}));
+    auto s = rigHolder->session(providerOf(
+        {copies("d", {"/fixture/u/a", "/fixture/u/b", "/fixture/u/c"}), copies("all", {"/fixture/u/x", "/fixture/u/y"}, false)}));
     s->setKeepsOneCopy(true);
     ASSERT_TRUE(scanned(*s));
     const auto& d = [&]() -> const ScanResultGroup& { return s->groups()[0]; };
@@ -361,7 +361,7 @@ TEST(ModuleSessionKeepOne, NoActionSelectsEveryCopyOfAGroup) {
     for (const auto& g : s->groups()) EXPECT_NE(s->groupCheck(g), Check::all);
 
     // A session that keeps nothing still selects whole groups.
-    auto plain = rigHolder->session(providerOf({copies("p", {"/home/u/p1", "/home/u/p2"})}));
+    auto plain = rigHolder->session(providerOf({copies("p", {"/fixture/u/p1", "/fixture/u/p2"})}));
     ASSERT_TRUE(scanned(*plain));
     ASSERT_EQ(plain->groups()[0].items.size(), 2u);
     EXPECT_NE(plain->groupCheck(plain->groups()[0]), Check::all);
