@@ -4,8 +4,8 @@
 // are the master drawing (the "--icon" render) scaled down; the small ones are drawn for their
 // pixel grid, since scaling the master's tile, shadow, glow and sparkles to a few pixels only
 // blurs them.
-#include "design/OBrand.h"
-#include "design/OPaint.h"
+#include "design/paint/OPaint.h"
+#include "design/symbols/OBrand.h"
 
 #include <QDir>
 #include <QImage>
@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
         const QString folder = QStringLiteral("%1/%2x%2/apps").arg(out).arg(size);
         // Area-averaged down-scaling keeps the tile's edge and corners smooth at the larger sizes.
         const auto small = smallIcon(size);
-        const QImage icon = small ? drawSmall(*small) : master.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage icon =
+            small ? drawSmall(*small) : master.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         if (!QDir().mkpath(folder) || !icon.save(folder + QStringLiteral("/com.ovra.app.png"), "PNG")) {
             std::fprintf(stderr, "%s: cannot write %s\n", argv[0], qPrintable(folder));
             return 1;

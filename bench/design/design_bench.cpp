@@ -2,9 +2,9 @@
 // painted from scratch (as after a new sample) and as a settled repaint from its cache; one
 // new value of a minute's history row, middling, low, and over the row's guides as the row
 // draws it; one new value of a ring gauge.
-#include "design/OColor.h"
-#include "design/OLineChart.h"
-#include "design/ORingGauge.h"
+#include "design/charts/OLineChart.h"
+#include "design/charts/ORingGauge.h"
+#include "design/tokens/OColor.h"
 
 #include <QImage>
 #include <QPainter>

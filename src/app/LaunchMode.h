@@ -1,6 +1,6 @@
 #pragma once
 // The command-line switches the launch routine looks at before anything else.
-#include "design/core/OLang.h"
+#include "design/locale/OLang.h"
 
 #include <QStringList>
 

@@ -1,10 +1,10 @@
 #include "DesignTestSupport.h"
-#include "design/AppBackground.h"
-#include "design/BrandShapes.h"
-#include "design/OAppIcon.h"
-#include "design/OBrand.h"
-#include "design/OBrandMark.h"
-#include "design/OColor.h"
+#include "design/controls/AppBackground.h"
+#include "design/symbols/BrandShapes.h"
+#include "design/symbols/OAppIcon.h"
+#include "design/symbols/OBrand.h"
+#include "design/symbols/OBrandMark.h"
+#include "design/tokens/OColor.h"
 
 #include <QPainter>
 

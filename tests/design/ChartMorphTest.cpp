@@ -1,6 +1,6 @@
 // How a history chart's points move from one series to the next.
-#include "design/ChartMorph.h"
-#include "design/StreamLine.h"
+#include "design/charts/ChartMorph.h"
+#include "design/charts/StreamLine.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

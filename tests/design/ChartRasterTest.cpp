@@ -1,12 +1,12 @@
 #include "DesignTestSupport.h"
-#include "design/OBlur.h"
-#include "design/OChartRaster.h"
-#include "design/OColor.h"
-#include "design/OLineChart.h"
-#include "design/OPaint.h"
-#include "design/OStrokeRaster.h"
-#include "design/StreamLine.h"
-#include "design/WideVectors.h"
+#include "design/charts/OLineChart.h"
+#include "design/charts/StreamLine.h"
+#include "design/paint/OBlur.h"
+#include "design/paint/OPaint.h"
+#include "design/paint/WideVectors.h"
+#include "design/raster/OChartRaster.h"
+#include "design/raster/OStrokeRaster.h"
+#include "design/tokens/OColor.h"
 
 #include <QPainter>
 #include <QPainterPath>

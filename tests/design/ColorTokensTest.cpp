@@ -1,6 +1,6 @@
 #include "DesignTestSupport.h"
-#include "design/OColor.h"
-#include "design/OTheme.h"
+#include "design/tokens/OColor.h"
+#include "design/tokens/OTheme.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 // The dense chart's raster skips work the straightforward per-pixel raster does (rows the
 // opaque line covers, saturated shadow terms); it must produce the same image bit for bit.
-#include "design/ODenseChart.h"
+#include "design/charts/ODenseChart.h"
 
 #include <QRandomGenerator>
 

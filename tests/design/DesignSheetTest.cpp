@@ -1,12 +1,12 @@
 #include "DesignTestSupport.h"
-#include "design/AppBackground.h"
-#include "design/OAppIcon.h"
-#include "design/OBrandMark.h"
-#include "design/OColor.h"
-#include "design/OFont.h"
-#include "design/OPaint.h"
-#include "design/OSpacing.h"
-#include "design/OSymbol.h"
+#include "design/controls/AppBackground.h"
+#include "design/paint/OPaint.h"
+#include "design/symbols/OAppIcon.h"
+#include "design/symbols/OBrandMark.h"
+#include "design/symbols/OSymbol.h"
+#include "design/tokens/OColor.h"
+#include "design/tokens/OFont.h"
+#include "design/tokens/OSpacing.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "design/AppAppearance.h"
-#include "design/OTheme.h"
+#include "design/tokens/AppAppearance.h"
+#include "design/tokens/OTheme.h"
 #include "testkit/Artifacts.h"
 
 #include <QColor>

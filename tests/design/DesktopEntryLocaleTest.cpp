@@ -1,4 +1,4 @@
-#include "design/core/DesktopEntryLocale.h"
+#include "design/locale/DesktopEntryLocale.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "DesignTestSupport.h"
-#include "design/OColor.h"
-#include "design/OFrameClock.h"
-#include "design/OLineChart.h"
-#include "design/OMotion.h"
-#include "design/StreamLine.h"
+#include "design/charts/OLineChart.h"
+#include "design/charts/StreamLine.h"
+#include "design/motion/OFrameClock.h"
+#include "design/motion/OMotion.h"
+#include "design/tokens/OColor.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>

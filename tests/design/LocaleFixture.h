@@ -1,5 +1,5 @@
 #pragma once
-#include "design/core/OLocale.h"
+#include "design/locale/OLocale.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>

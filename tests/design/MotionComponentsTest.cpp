@@ -1,11 +1,11 @@
 #include "DesignTestSupport.h"
-#include "design/OCelebrationBurst.h"
-#include "design/OColor.h"
-#include "design/OFrameClock.h"
-#include "design/OMotion.h"
-#include "design/OScanOrb.h"
-#include "design/OSpeedGauge.h"
-#include "design/OUiText.h"
+#include "design/charts/OScanOrb.h"
+#include "design/charts/OSpeedGauge.h"
+#include "design/controls/OCelebrationBurst.h"
+#include "design/motion/OFrameClock.h"
+#include "design/motion/OMotion.h"
+#include "design/tokens/OColor.h"
+#include "design/tokens/OUiText.h"
 
 #include <QAccessible>
 #include <QPainter>

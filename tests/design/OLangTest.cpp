@@ -1,7 +1,7 @@
-#include "design/core/Localization.h"
-#include "design/core/OLang.h"
-#include "design/core/OLocale.h"
-#include "design/core/StringsBundle.h"
+#include "design/locale/Localization.h"
+#include "design/locale/OLang.h"
+#include "design/locale/OLocale.h"
+#include "design/locale/StringsBundle.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -2,10 +2,10 @@
 #include "common/ByteCountWording.h"
 #include "common/ChildProcess.h"
 #include "common/OvraLog.h"
-#include "design/core/Localization.h"
-#include "design/core/OLocale.h"
-#include "design/core/PluralRules.h"
-#include "design/core/QtTranslations.h"
+#include "design/locale/Localization.h"
+#include "design/locale/OLocale.h"
+#include "design/locale/PluralRules.h"
+#include "design/locale/QtTranslations.h"
 #include "platform/settings/Defaults.h"
 
 #include <QCoreApplication>

@@ -1,12 +1,12 @@
 #include "DesignTestSupport.h"
-#include "design/OBlur.h"
-#include "design/OFrameClock.h"
-#include "design/OPaint.h"
-#include "design/OShadowEffect.h"
-#include "design/OSymbol.h"
-#include "design/OSymbolPen.h"
-#include "design/OSymbolRegistry.h"
-#include "design/OText.h"
+#include "design/motion/OFrameClock.h"
+#include "design/paint/OBlur.h"
+#include "design/paint/OPaint.h"
+#include "design/paint/OShadowEffect.h"
+#include "design/paint/OText.h"
+#include "design/symbols/OSymbol.h"
+#include "design/symbols/OSymbolPen.h"
+#include "design/symbols/OSymbolRegistry.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

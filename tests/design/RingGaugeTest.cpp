@@ -1,12 +1,12 @@
 #include "DesignTestSupport.h"
-#include "design/OColor.h"
-#include "design/OFrameClock.h"
-#include "design/OMiniRing.h"
-#include "design/OMotion.h"
-#include "design/ORingGauge.h"
-#include "design/OSpinner.h"
-#include "design/OUiText.h"
-#include "design/core/OLocale.h"
+#include "design/charts/OMiniRing.h"
+#include "design/charts/ORingGauge.h"
+#include "design/controls/OSpinner.h"
+#include "design/locale/OLocale.h"
+#include "design/motion/OFrameClock.h"
+#include "design/motion/OMotion.h"
+#include "design/tokens/OColor.h"
+#include "design/tokens/OUiText.h"
 
 #include <QAccessible>
 #include <QLabel>

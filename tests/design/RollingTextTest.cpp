@@ -1,6 +1,6 @@
 // The roll of a changed figure as plain glyph data: which characters stand, which leave and
 // which arrive, where and how far along.
-#include "design/RollingText.h"
+#include "design/motion/RollingText.h"
 
 #include <gtest/gtest.h>
 #include <limits>

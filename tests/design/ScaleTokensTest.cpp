@@ -1,7 +1,7 @@
-#include "design/OFont.h"
-#include "design/OMotion.h"
-#include "design/OShadow.h"
-#include "design/OSpacing.h"
+#include "design/motion/OMotion.h"
+#include "design/paint/OShadow.h"
+#include "design/tokens/OFont.h"
+#include "design/tokens/OSpacing.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

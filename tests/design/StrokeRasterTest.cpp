@@ -1,7 +1,7 @@
 #include "DesignTestSupport.h"
-#include "design/OPaint.h"
-#include "design/OStrokeRaster.h"
-#include "design/StreamLine.h"
+#include "design/charts/StreamLine.h"
+#include "design/paint/OPaint.h"
+#include "design/raster/OStrokeRaster.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,5 +1,5 @@
-#include "design/OColor.h"
-#include "design/OTheme.h"
+#include "design/tokens/OColor.h"
+#include "design/tokens/OTheme.h"
 
 #include <gtest/gtest.h>
 

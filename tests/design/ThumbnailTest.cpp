@@ -1,6 +1,6 @@
 #include "DesignTestSupport.h"
-#include "design/OThumbnail.h"
-#include "design/ThumbnailCache.h"
+#include "design/controls/OThumbnail.h"
+#include "design/controls/ThumbnailCache.h"
 #include "testkit/TempDir.h"
 
 #include <QFile>

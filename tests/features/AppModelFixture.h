@@ -1,7 +1,7 @@
 #pragma once
 // An app model over a temporary settings file, a fake machine and a hand-driven clock.
-#include "design/core/OLocale.h"
-#include "design/core/StringSettings.h"
+#include "design/locale/OLocale.h"
+#include "design/locale/StringSettings.h"
 #include "features/model/AppModel.h"
 #include "infrastructure/OvraEnvironment.h"
 #include "infrastructure/network/NetworkEndpoints.h"

@@ -1,5 +1,5 @@
 #include "AppModelFixture.h"
-#include "design/OTheme.h"
+#include "design/tokens/OTheme.h"
 #include "features/model/AppEvents.h"
 
 #include <gtest/gtest.h>

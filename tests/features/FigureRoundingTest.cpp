@@ -5,8 +5,8 @@
 // or printf "%.0f" with its exact halves to even (sensor rows, "°C" rows, the "℃" chip, MHz).
 // Truncation takes the decimal reading: 0.58 is 58 %, although 0.58 × 100 is a hair below 58
 // in binary.
-#include "design/core/Localization.h"
-#include "design/core/OLocale.h"
+#include "design/locale/Localization.h"
+#include "design/locale/OLocale.h"
 #include "features/hardware/HardwareTexts.h"
 #include "features/menubar/MenuBarGlyph.h"
 #include "features/menubar/MenuBarTexts.h"

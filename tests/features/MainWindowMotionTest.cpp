@@ -1,12 +1,12 @@
 // The main window's animations, driven frame by frame on a pinned frame time: where each one
 // starts, that it settles in its end state, and that every frame clock stops afterwards.
 #include "WindowTestBase.h"
-#include "design/AppAppearance.h"
-#include "design/OFrameClock.h"
-#include "design/OGhost.h"
-#include "design/OMotion.h"
-#include "design/OSymbol.h"
-#include "design/OTransaction.h"
+#include "design/motion/OFrameClock.h"
+#include "design/motion/OGhost.h"
+#include "design/motion/OMotion.h"
+#include "design/motion/OTransaction.h"
+#include "design/symbols/OSymbol.h"
+#include "design/tokens/AppAppearance.h"
 #include "features/model/AppEvents.h"
 #include "features/shell/AppearanceToggle.h"
 #include "features/shell/DetailView.h"

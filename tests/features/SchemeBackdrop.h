@@ -1,7 +1,7 @@
 #pragma once
 // Screenshots of a page in light and dark: the view takes the scheme and is laid on the
 // page colour of that scheme, as in the window.
-#include "design/AppAppearance.h"
+#include "design/tokens/AppAppearance.h"
 
 #include <QApplication>
 #include <QColor>

@@ -1,7 +1,7 @@
 #pragma once
 // The shadow check of the screen tests: a card's shadow or a button's glow falls outside its
 // rectangle, and a holder up the tree that is too small cuts it off with a hard edge.
-#include "design/OShadowEffect.h"
+#include "design/paint/OShadowEffect.h"
 
 #include <QAbstractScrollArea>
 #include <QWidget>

@@ -1,5 +1,5 @@
 #pragma once
-#include "design/core/OLocale.h"
+#include "design/locale/OLocale.h"
 
 namespace ovra::test {
 

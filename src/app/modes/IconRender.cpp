@@ -1,8 +1,8 @@
 #include "app/modes/IconRender.h"
 
 #include "app/modes/RenderSupport.h"
-#include "design/OAppIcon.h"
-#include "design/OColor.h"
+#include "design/symbols/OAppIcon.h"
+#include "design/tokens/OColor.h"
 #include "features/menubar/MenuBarGlyph.h"
 #include "features/menubar/MenuBarView.h"
 #include "features/menubar/MenuMetricPanel.h"

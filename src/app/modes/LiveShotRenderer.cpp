@@ -1,8 +1,8 @@
 #include "app/modes/LiveShotRenderer.h"
 
 #include "app/PageFactory.h"
-#include "design/OColor.h"
-#include "design/OTheme.h"
+#include "design/tokens/OColor.h"
+#include "design/tokens/OTheme.h"
 #include "features/menubar/MenuMetricPanel.h"
 #include "features/model/AppModel.h"
 #include "features/model/PageContext.h"

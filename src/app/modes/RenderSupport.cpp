@@ -1,8 +1,8 @@
 #include "app/modes/RenderSupport.h"
 
-#include "design/AppAppearance.h"
-#include "design/AppBackground.h"
-#include "design/OMotion.h"
+#include "design/controls/AppBackground.h"
+#include "design/motion/OMotion.h"
+#include "design/tokens/AppAppearance.h"
 #include "features/model/AppModel.h"
 #include "platform/settings/AppPaths.h"
 #include "platform/settings/Defaults.h"

@@ -2,7 +2,7 @@
 // What the render modes share: their private output folder with a count of the files written,
 // the drawing of a widget into an image at a scale, the backdrop pages are drawn over, and the
 // guard that puts back every setting and the theme a mode changed, also when it fails.
-#include "design/OTheme.h"
+#include "design/tokens/OTheme.h"
 #include "platform/files/PrivateFolder.h"
 
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "features/apps/AppUpdaterModel.h"
 
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
 #include "infrastructure/BackgroundCall.h"
 
 namespace ovra {

@@ -1,11 +1,11 @@
 #include "features/apps/ToolWidgets.h"
 
-#include "design/AppAppearance.h"
-#include "design/OColor.h"
-#include "design/OFont.h"
-#include "design/OIconTile.h"
-#include "design/OLabel.h"
-#include "design/OText.h"
+#include "design/controls/OIconTile.h"
+#include "design/controls/OLabel.h"
+#include "design/paint/OText.h"
+#include "design/tokens/AppAppearance.h"
+#include "design/tokens/OColor.h"
+#include "design/tokens/OFont.h"
 #include "features/kit/AppIcons.h"
 
 #include <QMouseEvent>

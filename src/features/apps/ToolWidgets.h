@@ -1,7 +1,7 @@
 #pragma once
 // Small pieces shared by the app updates and optimisation pages: labels in colour tokens,
 // an app's icon and a centred vertical list.
-#include "design/ODynColor.h"
+#include "design/tokens/ODynColor.h"
 
 #include <QIcon>
 #include <QWidget>

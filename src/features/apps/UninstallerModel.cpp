@@ -1,6 +1,6 @@
 #include "features/apps/UninstallerModel.h"
 
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
 #include "domain/CleaningEngine.h"
 #include "features/model/AppEvents.h"
 #include "infrastructure/BackgroundCall.h"

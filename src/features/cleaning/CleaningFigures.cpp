@@ -1,7 +1,7 @@
 #include "features/cleaning/CleaningFigures.h"
 
 #include "common/Format.h"
-#include "design/OColor.h"
+#include "design/tokens/OColor.h"
 #include "infrastructure/cleaning/CleaningRecord.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // Plain figures behind the cleaning screens: the home page's health score, its colour and text
 // bands, the split of a large byte amount, and the fact chips of a module's idle screen.
 // UI-free apart from the colour tokens; every text is a lookup key, translated when shown.
-#include "design/ODynColor.h"
+#include "design/tokens/ODynColor.h"
 #include "domain/DeleteIntent.h"
 
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "features/cleaning/CleaningSymbols.h"
 
-#include "design/OSymbol.h"
+#include "design/symbols/OSymbol.h"
 
 #include <array>
 #include <utility>

@@ -1,7 +1,7 @@
 #include "features/cleaning/CompletionView.h"
 
-#include "design/OButton.h"
-#include "design/core/Localization.h"
+#include "design/controls/OButton.h"
+#include "design/locale/Localization.h"
 #include "features/kit/TaskCompletionView.h"
 
 #include <QShortcut>

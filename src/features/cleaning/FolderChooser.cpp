@@ -1,6 +1,6 @@
 #include "features/cleaning/FolderChooser.h"
 
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
 #include "features/kit/FileChooser.h"
 
 namespace ovra {

@@ -1,7 +1,7 @@
 #pragma once
 // The screen before a module's first scan: a glowing tile, title, explanation, the start button
 // (Return), an optional second button and a row of fact chips. GUI thread only.
-#include "design/ODynColor.h"
+#include "design/tokens/ODynColor.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
 #include "features/cleaning/ResultGroupRules.h"
 
-#include "design/OColor.h"
-#include "design/OThumbnail.h"
-#include "design/core/Localization.h"
+#include "design/controls/OThumbnail.h"
+#include "design/locale/Localization.h"
+#include "design/tokens/OColor.h"
 
 #include <algorithm>
 #include <numeric>

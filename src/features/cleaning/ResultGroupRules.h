@@ -1,7 +1,7 @@
 #pragma once
 // The rules of a result group card, free of widgets: the item order, the 80-item cap and its
 // "show all" row, the gallery rule and the look of a safety level.
-#include "design/ODynColor.h"
+#include "design/tokens/ODynColor.h"
 #include "domain/ScanResultGroup.h"
 
 #include <cstddef>

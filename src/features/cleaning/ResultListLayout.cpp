@@ -1,6 +1,6 @@
 #include "features/cleaning/ResultListLayout.h"
 
-#include "design/OMotion.h"
+#include "design/motion/OMotion.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "features/cleaning/ResultListParts.h"
 
-#include "design/OFont.h"
-#include "design/OText.h"
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
+#include "design/paint/OText.h"
+#include "design/tokens/OFont.h"
 #include "domain/ByteCount.h"
 #include "domain/ScanResultGroup.h"
 #include "features/cleaning/ResultListLayout.h"

@@ -5,7 +5,7 @@
 //
 // The list changes nothing itself: selection and ignore go to the session; reveal and preview
 // go to the item actions.
-#include "design/OMotion.h"
+#include "design/motion/OMotion.h"
 #include "features/cleaning/ResultListLayout.h"
 
 #include <QAbstractScrollArea>

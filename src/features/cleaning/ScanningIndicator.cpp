@@ -1,14 +1,14 @@
 #include "features/cleaning/ScanningIndicator.h"
 
 #include "common/Format.h"
-#include "design/OCheckbox.h"
-#include "design/OColor.h"
-#include "design/OFont.h"
-#include "design/OLabel.h"
-#include "design/OScanOrb.h"
-#include "design/OSurface.h"
-#include "design/OText.h"
-#include "design/core/Localization.h"
+#include "design/charts/OScanOrb.h"
+#include "design/controls/OCheckbox.h"
+#include "design/controls/OLabel.h"
+#include "design/controls/OSurface.h"
+#include "design/locale/Localization.h"
+#include "design/paint/OText.h"
+#include "design/tokens/OColor.h"
+#include "design/tokens/OFont.h"
 #include "domain/ByteCount.h"
 
 #include <QFontMetricsF>

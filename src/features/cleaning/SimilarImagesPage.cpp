@@ -1,7 +1,7 @@
 #include "features/cleaning/SimilarImagesPage.h"
 
-#include "design/OColor.h"
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
+#include "design/tokens/OColor.h"
 #include "features/cleaning/ModuleIdleHero.h"
 #include "features/cleaning/SessionScaffold.h"
 #include "features/kit/ItemPreview.h"

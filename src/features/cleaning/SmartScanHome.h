@@ -2,7 +2,7 @@
 // The smart scan home: the smart-scan session in the session scaffold, with a dashboard of the
 // machine's state (health, free space, disk and memory use, undo of the last clean) as its idle
 // content. GUI thread only.
-#include "design/OMotion.h"
+#include "design/motion/OMotion.h"
 #include "domain/VolumeCapacity.h"
 #include "infrastructure/cleaning/CleaningRecord.h"
 #include "infrastructure/monitoring/LiveMetricsSampler.h"

@@ -1,11 +1,11 @@
 #include "features/cleaning/SummaryHeader.h"
 
-#include "design/AppAppearance.h"
-#include "design/OColor.h"
-#include "design/OFont.h"
-#include "design/OLabel.h"
-#include "design/OSymbol.h"
-#include "design/core/Localization.h"
+#include "design/controls/OLabel.h"
+#include "design/locale/Localization.h"
+#include "design/symbols/OSymbol.h"
+#include "design/tokens/AppAppearance.h"
+#include "design/tokens/OColor.h"
+#include "design/tokens/OFont.h"
 #include "domain/ByteCount.h"
 
 #include <QHBoxLayout>

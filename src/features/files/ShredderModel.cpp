@@ -1,7 +1,7 @@
 #include "features/files/ShredderModel.h"
 
 #include "common/Paths.h"
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
 #include "features/kit/FileChooser.h"
 #include "features/model/AppEvents.h"
 #include "infrastructure/BackgroundCall.h"

@@ -1,12 +1,12 @@
 #include "features/hardware/HardwareTexts.h"
 
 #include "common/Format.h"
-#include "design/OColor.h"
-#include "design/OSpeedGauge.h"
-#include "design/core/Localization.h"
-#include "design/core/OLang.h"
-#include "design/core/OLocale.h"
-#include "design/core/StringsBundle.h"
+#include "design/charts/OSpeedGauge.h"
+#include "design/locale/Localization.h"
+#include "design/locale/OLang.h"
+#include "design/locale/OLocale.h"
+#include "design/locale/StringsBundle.h"
+#include "design/tokens/OColor.h"
 #include "features/kit/DateTexts.h"
 #include "infrastructure/hardware/SystemDiskName.h"
 

@@ -3,7 +3,7 @@
 // their inputs, so every rule is checked without a widget. Texts are UTF-8 and already looked
 // up where the page looks them up. Any thread (the language lookup is thread-safe).
 #include "common/Dates.h"
-#include "design/ODynColor.h"
+#include "design/tokens/ODynColor.h"
 #include "infrastructure/hardware/DiskBenchmarkResult.h"
 #include "infrastructure/hardware/HardwareProfileService.h"
 #include "infrastructure/monitoring/SensorReader.h"

@@ -1,10 +1,10 @@
 #pragma once
 // The small widgets the hardware and disk-benchmark pages are built from: a selectable value
 // elided in the middle, the card frame, the shared rows, bars, dots and symbols. GUI thread only.
-#include "design/OCard.h"
-#include "design/ODynColor.h"
-#include "design/OFont.h"
-#include "design/OLabel.h"
+#include "design/controls/OCard.h"
+#include "design/controls/OLabel.h"
+#include "design/tokens/ODynColor.h"
+#include "design/tokens/OFont.h"
 #include "features/kit/SymbolView.h"
 
 #include <QAbstractButton>

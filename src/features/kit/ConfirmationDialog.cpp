@@ -1,14 +1,14 @@
 #include "features/kit/ConfirmationDialog.h"
 
-#include "design/AppAppearance.h"
-#include "design/OButton.h"
-#include "design/OCard.h"
-#include "design/OColor.h"
-#include "design/OFont.h"
-#include "design/OLabel.h"
-#include "design/OPaint.h"
-#include "design/OText.h"
-#include "design/core/Localization.h"
+#include "design/controls/OButton.h"
+#include "design/controls/OCard.h"
+#include "design/controls/OLabel.h"
+#include "design/locale/Localization.h"
+#include "design/paint/OPaint.h"
+#include "design/paint/OText.h"
+#include "design/tokens/AppAppearance.h"
+#include "design/tokens/OColor.h"
+#include "design/tokens/OFont.h"
 #include "platform/desktop/WindowCompositing.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "features/kit/DateTexts.h"
 
-#include "design/core/OLang.h"
-#include "design/core/OLocale.h"
+#include "design/locale/OLang.h"
+#include "design/locale/OLocale.h"
 
 #include <QLocale>
 

@@ -1,7 +1,7 @@
 #include "features/kit/SymbolView.h"
 
-#include "design/AppAppearance.h"
-#include "design/OSymbol.h"
+#include "design/symbols/OSymbol.h"
+#include "design/tokens/AppAppearance.h"
 
 #include <QPainter>
 

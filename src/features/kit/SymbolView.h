@@ -1,7 +1,7 @@
 #pragma once
 // A symbol filling a fixed square, drawn in a colour token resolved for the appearance at
 // every paint. GUI thread only.
-#include "design/ODynColor.h"
+#include "design/tokens/ODynColor.h"
 
 #include <QWidget>
 

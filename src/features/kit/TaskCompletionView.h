@@ -3,7 +3,7 @@
 // 0.9 s, a detail line and up to two buttons (a secondary one such as undo, and done). When
 // it comes on screen the check mark pops in on a spring and the buttons fade in with it; with
 // reduce motion on, all of it shows at once. Driven by the frame clock, GUI thread only.
-#include "design/OMotion.h"
+#include "design/motion/OMotion.h"
 
 #include <QImage>
 #include <QPixmap>

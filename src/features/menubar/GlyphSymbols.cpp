@@ -1,8 +1,8 @@
 #include "features/menubar/GlyphSymbols.h"
 
-#include "design/OSymbolPen.h"
-#include "design/OSymbolRegistry.h"
-#include "design/OSymbolShapes.h"
+#include "design/symbols/OSymbolPen.h"
+#include "design/symbols/OSymbolRegistry.h"
+#include "design/symbols/OSymbolShapes.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
 #include "features/menubar/GlyphViews.h"
 
-#include "design/OFont.h"
-#include "design/OPaint.h"
+#include "design/paint/OPaint.h"
+#include "design/tokens/OFont.h"
 #include "features/menubar/GlyphSymbols.h"
 #include "features/menubar/MiniGraphs.h"
 

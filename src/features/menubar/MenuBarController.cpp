@@ -1,8 +1,8 @@
 #include "features/menubar/MenuBarController.h"
 
-#include "design/AppPalette.h"
-#include "design/OColor.h"
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
+#include "design/tokens/AppPalette.h"
+#include "design/tokens/OColor.h"
 #include "domain/ModuleID.h"
 #include "features/menubar/MenuBarPopover.h"
 #include "features/menubar/MenuBarView.h"

@@ -1,7 +1,7 @@
 #include "features/menubar/MenuBarGlyph.h"
 
-#include "design/OColor.h"
-#include "design/OFinite.h"
+#include "design/paint/OFinite.h"
+#include "design/tokens/OColor.h"
 #include "features/menubar/MenuBarTexts.h"
 #include "features/menubar/MiniGraphs.h"
 

@@ -4,7 +4,7 @@
 // with opacities and takes the panel's foreground through tinted(). square() is the variant
 // for square tray cells: the glyph's graphic above a short value, or the value alone.
 // GUI thread (fonts).
-#include "design/ODynColor.h"
+#include "design/tokens/ODynColor.h"
 #include "features/menubar/GlyphViews.h"
 #include "features/menubar/MenuBarStyle.h"
 

@@ -1,7 +1,7 @@
 #include "features/menubar/MenuBarPopover.h"
 
-#include "design/AppAppearance.h"
-#include "design/OColor.h"
+#include "design/tokens/AppAppearance.h"
+#include "design/tokens/OColor.h"
 
 #include <QCursor>
 #include <QEvent>

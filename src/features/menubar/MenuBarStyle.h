@@ -1,7 +1,7 @@
 #pragma once
 // The five ways a metric is drawn in the tray, stored per item under "ovra.mb.<id>.style" by
 // their raw value, and the three colours a glyph is drawn with.
-#include "design/ODynColor.h"
+#include "design/tokens/ODynColor.h"
 
 #include <array>
 #include <optional>

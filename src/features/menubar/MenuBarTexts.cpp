@@ -1,7 +1,7 @@
 #include "features/menubar/MenuBarTexts.h"
 
 #include "common/Format.h"
-#include "design/OFinite.h"
+#include "design/paint/OFinite.h"
 #include "infrastructure/monitoring/SystemSnapshot.h"
 
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "features/menubar/MenuBarView.h"
 
-#include "design/OBrandMark.h"
-#include "design/OColor.h"
-#include "design/OFont.h"
-#include "design/OFrameClock.h"
+#include "design/motion/OFrameClock.h"
+#include "design/symbols/OBrandMark.h"
+#include "design/tokens/OColor.h"
+#include "design/tokens/OFont.h"
 #include "features/menubar/OverviewCardView.h"
 #include "features/menubar/PanelBuilders.h"
 #include "features/menubar/PanelMotion.h"

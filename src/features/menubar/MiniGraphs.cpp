@@ -1,7 +1,7 @@
 #include "features/menubar/MiniGraphs.h"
 
-#include "design/OFinite.h"
-#include "design/OPaint.h"
+#include "design/paint/OFinite.h"
+#include "design/paint/OPaint.h"
 
 #include <QPainter>
 

@@ -2,11 +2,11 @@
 // The pieces the tray panels are built from, each made from plain panel data: labels, rows and
 // columns, rings, charts, chips, the rows of sensors, fans, interfaces and volumes, and the
 // panels' header and footer. GUI thread only.
-#include "design/ODynColor.h"
-#include "design/OFont.h"
-#include "design/OLabel.h"
-#include "design/OLineChart.h"
-#include "design/OMiniRing.h"
+#include "design/charts/OLineChart.h"
+#include "design/charts/OMiniRing.h"
+#include "design/controls/OLabel.h"
+#include "design/tokens/ODynColor.h"
+#include "design/tokens/OFont.h"
 #include "features/menubar/PanelData.h"
 #include "features/menubar/PanelWidgets.h"
 

@@ -1,9 +1,9 @@
 #include "features/menubar/PanelData.h"
 
 #include "common/Format.h"
-#include "design/OColor.h"
-#include "design/OFinite.h"
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
+#include "design/paint/OFinite.h"
+#include "design/tokens/OColor.h"
 #include "domain/ByteCount.h"
 #include "features/menubar/MenuBarTexts.h"
 

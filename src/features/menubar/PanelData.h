@@ -2,7 +2,7 @@
 // What the tray panels show, as plain values computed from a snapshot and the app model's
 // lists: texts, colours, fractions and which rows exist. The panel widgets only lay these out.
 // Pure functions; any thread.
-#include "design/ODynColor.h"
+#include "design/tokens/ODynColor.h"
 #include "infrastructure/hardware/HardwareProfileService.h"
 #include "infrastructure/monitoring/ProcessSampler.h"
 #include "infrastructure/monitoring/SensorReader.h"

@@ -5,8 +5,8 @@
 // here, by key, and read back at paint time. Times are seconds of the frame clock, passed in;
 // with reduce motion on, a new value is shown at once. Plain values; GUI thread only (the
 // reduce-motion switch is global).
-#include "design/OMotion.h"
-#include "design/RollingText.h"
+#include "design/motion/OMotion.h"
+#include "design/motion/RollingText.h"
 
 #include <QString>
 

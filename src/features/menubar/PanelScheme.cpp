@@ -1,7 +1,7 @@
 #include "features/menubar/PanelScheme.h"
 
-#include "design/OColor.h"
-#include "design/OContrast.h"
+#include "design/tokens/OColor.h"
+#include "design/tokens/OContrast.h"
 
 #include <QHash>
 

@@ -1,11 +1,11 @@
 #include "features/menubar/PanelWidgets.h"
 
-#include "design/AppAppearance.h"
-#include "design/OColor.h"
-#include "design/ODivider.h"
-#include "design/OFont.h"
-#include "design/OFrameClock.h"
-#include "design/OPaint.h"
+#include "design/controls/ODivider.h"
+#include "design/motion/OFrameClock.h"
+#include "design/paint/OPaint.h"
+#include "design/tokens/AppAppearance.h"
+#include "design/tokens/OColor.h"
+#include "design/tokens/OFont.h"
 #include "features/menubar/GlyphSymbols.h"
 #include "features/menubar/PanelMotion.h"
 

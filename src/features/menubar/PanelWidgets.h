@@ -2,7 +2,7 @@
 // Small painted pieces of the tray panels: a rolling figure, a capsule bar, a symbol, a flat icon
 // tile, a hairline divider, the process list and the power button.
 // GUI thread only.
-#include "design/ODynColor.h"
+#include "design/tokens/ODynColor.h"
 #include "features/menubar/PanelData.h"
 
 #include <QAbstractButton>

@@ -7,9 +7,9 @@
 // The monitor figures are the live monitor's (LiveMonitor), which the model holds at the
 // tray's interval while its timer runs; on each tick it adds the tray's own figures (peaks,
 // session totals), records the history point and evaluates the alert rules.
-#include "design/AppAppearance.h"
-#include "design/OMotion.h"
-#include "design/core/OLang.h"
+#include "design/locale/OLang.h"
+#include "design/motion/OMotion.h"
+#include "design/tokens/AppAppearance.h"
 #include "domain/DeleteIntent.h"
 #include "domain/ModuleID.h"
 #include "domain/VolumeCapacity.h"

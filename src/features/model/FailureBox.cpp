@@ -1,6 +1,6 @@
 #include "features/model/FailureBox.h"
 
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
 
 namespace ovra {
 

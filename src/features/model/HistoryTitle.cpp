@@ -1,8 +1,8 @@
 #include "features/model/HistoryTitle.h"
 
-#include "design/core/Localization.h"
-#include "design/core/OLang.h"
-#include "design/core/StringsBundle.h"
+#include "design/locale/Localization.h"
+#include "design/locale/OLang.h"
+#include "design/locale/StringsBundle.h"
 #include "infrastructure/ModuleCatalog.h"
 #include "infrastructure/scanning/ScannerMetadata.h"
 

@@ -1,7 +1,7 @@
 #include "features/model/ModuleSessionViewModel.h"
 
 #include "common/OvraLog.h"
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
 #include "features/model/AppEvents.h"
 
 #include <algorithm>

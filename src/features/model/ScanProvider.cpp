@@ -1,6 +1,6 @@
 #include "features/model/ScanProvider.h"
 
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
 #include "domain/ScanCoordinator.h"
 #include "domain/ScannerModule.h"
 #include "features/model/FailureBox.h"

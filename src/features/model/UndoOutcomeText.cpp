@@ -1,6 +1,6 @@
 #include "features/model/UndoOutcomeText.h"
 
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
 
 #include <QStringList>
 

@@ -1,11 +1,11 @@
 #include "features/monitor/LiveRing.h"
 
-#include "design/AppAppearance.h"
-#include "design/OColor.h"
-#include "design/OFinite.h"
-#include "design/OPaint.h"
-#include "design/ORingGauge.h"
-#include "design/OText.h"
+#include "design/charts/ORingGauge.h"
+#include "design/paint/OFinite.h"
+#include "design/paint/OPaint.h"
+#include "design/paint/OText.h"
+#include "design/tokens/AppAppearance.h"
+#include "design/tokens/OColor.h"
 
 #include <QPaintEvent>
 #include <QPainter>

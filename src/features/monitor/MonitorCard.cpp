@@ -1,11 +1,11 @@
 #include "features/monitor/MonitorCard.h"
 
-#include "design/OCard.h"
-#include "design/OColor.h"
-#include "design/OFont.h"
-#include "design/OIconTile.h"
-#include "design/OLabel.h"
-#include "design/OSymbol.h"
+#include "design/controls/OCard.h"
+#include "design/controls/OIconTile.h"
+#include "design/controls/OLabel.h"
+#include "design/symbols/OSymbol.h"
+#include "design/tokens/OColor.h"
+#include "design/tokens/OFont.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

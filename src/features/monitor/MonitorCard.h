@@ -1,8 +1,8 @@
 #pragma once
 // The card frame of the monitor tabs: an icon tile with an upper-cased title over the card's
 // content. GUI thread only.
-#include "design/OCard.h"
-#include "design/ODynColor.h"
+#include "design/controls/OCard.h"
+#include "design/tokens/ODynColor.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 // What every card of the monitor page shows, computed from the engine's last publication, the
 // machine facts and the sensor list: texts in the interface language, fractions, colour tokens
 // and geometry as plain data. No widgets; the tabs paint these records and tests read them.
-#include "design/ODynColor.h"
+#include "design/tokens/ODynColor.h"
 #include "features/monitor/EngineState.h"
 #include "features/monitor/MonitorTab.h"
 #include "infrastructure/monitoring/MetricsHistoryStore.h"

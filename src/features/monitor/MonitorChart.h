@@ -1,6 +1,6 @@
 #pragma once
-#include "design/ODynColor.h"
-#include "design/OLineChart.h"
+#include "design/charts/OLineChart.h"
+#include "design/tokens/ODynColor.h"
 
 #include <QImage>
 #include <QWidget>

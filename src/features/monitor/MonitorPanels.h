@@ -2,7 +2,7 @@
 // The painted panels of the monitor cards: per-core bars, rings and heat map, the sensor
 // centre, the memory bar and the interface list. Each paints card data from MonitorCards and
 // keeps a fixed height that follows its data. GUI thread only.
-#include "design/OMotion.h"
+#include "design/motion/OMotion.h"
 #include "features/monitor/MonitorCards.h"
 #include "features/monitor/NetworkCards.h"
 

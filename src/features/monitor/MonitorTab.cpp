@@ -1,6 +1,6 @@
 #include "features/monitor/MonitorTab.h"
 
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
 
 namespace ovra {
 

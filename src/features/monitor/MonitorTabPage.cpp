@@ -1,10 +1,10 @@
 #include "features/monitor/MonitorTabPage.h"
 
-#include "design/AppAppearance.h"
-#include "design/OCard.h"
-#include "design/OPaint.h"
-#include "design/OShadow.h"
-#include "design/OSpacing.h"
+#include "design/controls/OCard.h"
+#include "design/paint/OPaint.h"
+#include "design/paint/OShadow.h"
+#include "design/tokens/AppAppearance.h"
+#include "design/tokens/OSpacing.h"
 
 #include <QPaintEvent>
 #include <QPainter>

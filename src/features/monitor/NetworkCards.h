@@ -1,7 +1,7 @@
 #pragma once
 // What the network page shows, computed from the network view model's fields: texts in the
 // interface language, colour tokens and the lit signal bars. No widgets.
-#include "design/ODynColor.h"
+#include "design/tokens/ODynColor.h"
 #include "infrastructure/network/NetworkInterfaceInfo.h"
 #include "infrastructure/network/WiFiInfo.h"
 

@@ -1,12 +1,12 @@
 #include "features/monitor/PulseDot.h"
 
-#include "design/AppAppearance.h"
-#include "design/AppBackground.h"
-#include "design/OCheckbox.h"
-#include "design/OColor.h"
-#include "design/OFrameClock.h"
-#include "design/OMotion.h"
-#include "design/OPaint.h"
+#include "design/controls/AppBackground.h"
+#include "design/controls/OCheckbox.h"
+#include "design/motion/OFrameClock.h"
+#include "design/motion/OMotion.h"
+#include "design/paint/OPaint.h"
+#include "design/tokens/AppAppearance.h"
+#include "design/tokens/OColor.h"
 #include "features/monitor/WindowImage.h"
 
 #include <QBackingStore>

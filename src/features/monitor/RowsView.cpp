@@ -1,10 +1,10 @@
 #include "features/monitor/RowsView.h"
 
-#include "design/AppAppearance.h"
-#include "design/OColor.h"
-#include "design/OFont.h"
-#include "design/OPaint.h"
-#include "design/OText.h"
+#include "design/paint/OPaint.h"
+#include "design/paint/OText.h"
+#include "design/tokens/AppAppearance.h"
+#include "design/tokens/OColor.h"
+#include "design/tokens/OFont.h"
 
 #include <QPaintEvent>
 #include <QPainter>

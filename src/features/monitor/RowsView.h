@@ -1,5 +1,5 @@
 #pragma once
-#include "design/ODynColor.h"
+#include "design/tokens/ODynColor.h"
 #include "features/monitor/MonitorCards.h"
 #include "features/monitor/NetworkCards.h"
 

@@ -1,7 +1,7 @@
 #include "features/settings/SettingsStylePreview.h"
 
-#include "design/OFont.h"
-#include "design/OSymbol.h"
+#include "design/symbols/OSymbol.h"
+#include "design/tokens/OFont.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,8 +1,8 @@
 #pragma once
 // Small pieces the settings cards share: stacks, the setting row, a link button and
 // the style tile. GUI thread only.
-#include "design/ODynColor.h"
-#include "design/OMotion.h"
+#include "design/motion/OMotion.h"
+#include "design/tokens/ODynColor.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

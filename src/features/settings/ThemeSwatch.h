@@ -4,8 +4,8 @@
 // selection springs over (0.4 s, damping 0.75). Under the pointer the tile grows a little more
 // and casts a shadow in the theme's accent (a 0.3 s spring). With reduce motion on, both land at
 // once. Ticks only while something moves. GUI thread only.
-#include "design/OMotion.h"
-#include "design/OTheme.h"
+#include "design/motion/OMotion.h"
+#include "design/tokens/OTheme.h"
 
 #include <QAbstractButton>
 

@@ -1,10 +1,10 @@
 #include "features/shell/AppearanceToggle.h"
 
-#include "design/OColor.h"
-#include "design/OFrameClock.h"
-#include "design/OPaint.h"
-#include "design/OSymbol.h"
-#include "design/OTransaction.h"
+#include "design/motion/OFrameClock.h"
+#include "design/motion/OTransaction.h"
+#include "design/paint/OPaint.h"
+#include "design/symbols/OSymbol.h"
+#include "design/tokens/OColor.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

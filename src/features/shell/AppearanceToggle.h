@@ -1,7 +1,7 @@
 #pragma once
 // The three-way appearance switch of the sidebar footer (system, light, dark). GUI thread only.
-#include "design/AppAppearance.h"
-#include "design/OMotion.h"
+#include "design/motion/OMotion.h"
+#include "design/tokens/AppAppearance.h"
 
 #include <QWidget>
 

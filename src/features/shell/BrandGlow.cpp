@@ -1,9 +1,9 @@
 #include "features/shell/BrandGlow.h"
 
-#include "design/AppAppearance.h"
-#include "design/OColor.h"
-#include "design/OShadow.h"
-#include "design/OShadowEffect.h"
+#include "design/paint/OShadow.h"
+#include "design/paint/OShadowEffect.h"
+#include "design/tokens/AppAppearance.h"
+#include "design/tokens/OColor.h"
 
 #include <QEvent>
 #include <QWidget>

@@ -2,9 +2,9 @@
 // The page column of the main window: over the app background, the Full Disk Access banner
 // when it is due and the page of the selected module. A new selection replaces the page (and
 // its view state) with a crossfade; the same selection again keeps it. GUI thread only.
-#include "design/AppBackground.h"
-#include "design/OGhost.h"
-#include "design/OMotion.h"
+#include "design/controls/AppBackground.h"
+#include "design/motion/OGhost.h"
+#include "design/motion/OMotion.h"
 #include "domain/ModuleID.h"
 #include "features/model/PageContext.h"
 #include "features/shell/PageRoute.h"

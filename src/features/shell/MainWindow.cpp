@@ -1,6 +1,6 @@
 #include "features/shell/MainWindow.h"
 
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
 #include "features/model/AppModel.h"
 #include "features/shell/RootView.h"
 

@@ -2,9 +2,9 @@
 // The first-run welcome overlay: brand mark, greeting, three selling points, the Full Disk
 // Access card (while access is missing) and the start button that ends onboarding for good.
 // GUI thread only.
-#include "design/AppBackground.h"
-#include "design/ODynColor.h"
-#include "design/OMotion.h"
+#include "design/controls/AppBackground.h"
+#include "design/motion/OMotion.h"
+#include "design/tokens/ODynColor.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Asks, above the page, for Full Disk Access: opens its settings, or is closed for good through
 // the app model. Holds no rule about when it appears (the router decides). GUI thread only.
-#include "design/OMotion.h"
+#include "design/motion/OMotion.h"
 
 #include <QWidget>
 

@@ -1,9 +1,9 @@
 #include "features/shell/RootView.h"
 
-#include "design/OFont.h"
-#include "design/OGhost.h"
-#include "design/OTransaction.h"
-#include "design/core/OLang.h"
+#include "design/locale/OLang.h"
+#include "design/motion/OGhost.h"
+#include "design/motion/OTransaction.h"
+#include "design/tokens/OFont.h"
 #include "features/model/AppEvents.h"
 #include "features/model/AppModel.h"
 #include "features/shell/DetailView.h"

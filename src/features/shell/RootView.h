@@ -3,8 +3,8 @@
 // theme or interface language, with the first-run overlay above them. Starts the monitor tick
 // each time it comes on screen and answers the app-wide request to open the settings page.
 // GUI thread only.
-#include "design/OGhost.h"
-#include "design/OMotion.h"
+#include "design/motion/OGhost.h"
+#include "design/motion/OMotion.h"
 
 #include <QPixmap>
 #include <QPointer>

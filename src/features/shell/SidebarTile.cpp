@@ -1,14 +1,14 @@
 #include "features/shell/SidebarTile.h"
 
-#include "design/AppAppearance.h"
-#include "design/OColor.h"
-#include "design/OFont.h"
-#include "design/OFrameClock.h"
-#include "design/OPaint.h"
-#include "design/OSymbol.h"
-#include "design/OText.h"
-#include "design/OTransaction.h"
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
+#include "design/motion/OFrameClock.h"
+#include "design/motion/OTransaction.h"
+#include "design/paint/OPaint.h"
+#include "design/paint/OText.h"
+#include "design/symbols/OSymbol.h"
+#include "design/tokens/AppAppearance.h"
+#include "design/tokens/OColor.h"
+#include "design/tokens/OFont.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
 #pragma once
 // One navigation row of the sidebar: the module's symbol and title, highlighted when it is the
 // current page. GUI thread only.
-#include "design/OMotion.h"
+#include "design/motion/OMotion.h"
 #include "domain/ModuleMetadata.h"
 
 #include <QAbstractButton>

@@ -2,7 +2,7 @@
 // The left column of the main window: brand header, the modules grouped by category, and a
 // footer with the home volume's free space, the appearance switch and the settings button.
 // Reads and writes the app model's selection and appearance. GUI thread only.
-#include "design/OMotion.h"
+#include "design/motion/OMotion.h"
 #include "domain/ModuleID.h"
 
 #include <QWidget>

@@ -1,9 +1,9 @@
 #include "features/spacemap/ScanMessagePill.h"
 
-#include "design/AppAppearance.h"
-#include "design/OColor.h"
-#include "design/OFont.h"
-#include "design/OFrameClock.h"
+#include "design/motion/OFrameClock.h"
+#include "design/tokens/AppAppearance.h"
+#include "design/tokens/OColor.h"
+#include "design/tokens/OFont.h"
 #include "features/spacemap/SpaceMapGlyphs.h"
 
 #include <QFontMetricsF>

@@ -2,7 +2,7 @@
 // The scanning view's message: the folder being measured in a capsule, shortened in the middle.
 // A new message crossfades in over the old one (0.2 s, ease-out); with reduce motion on, or
 // while hidden, it is replaced at once. Ticks only while a crossfade runs. GUI thread only.
-#include "design/OMotion.h"
+#include "design/motion/OMotion.h"
 
 #include <QWidget>
 

@@ -1,11 +1,11 @@
 #include "features/spacemap/SpaceMapGlyphs.h"
 
-#include "design/OColor.h"
-#include "design/OContrast.h"
-#include "design/ODynColor.h"
-#include "design/OSymbolPen.h"
-#include "design/OSymbolRegistry.h"
-#include "design/OSymbolShapes.h"
+#include "design/symbols/OSymbolPen.h"
+#include "design/symbols/OSymbolRegistry.h"
+#include "design/symbols/OSymbolShapes.h"
+#include "design/tokens/OColor.h"
+#include "design/tokens/OContrast.h"
+#include "design/tokens/ODynColor.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
 #include "features/spacemap/SpaceMapPages.h"
 
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
 #include "features/kit/FileChooser.h"
 #include "features/kit/ItemPreview.h"
 #include "features/model/PageContext.h"

@@ -1,9 +1,9 @@
 #include "features/spacemap/SunburstLegend.h"
 
-#include "design/AppAppearance.h"
-#include "design/OColor.h"
-#include "design/OFont.h"
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
+#include "design/tokens/AppAppearance.h"
+#include "design/tokens/OColor.h"
+#include "design/tokens/OFont.h"
 #include "features/spacemap/SpaceMapGlyphs.h"
 #include "features/spacemap/SunburstPaint.h"
 #include "features/spacemap/SunburstView.h"

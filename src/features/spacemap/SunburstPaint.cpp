@@ -1,8 +1,8 @@
 #include "features/spacemap/SunburstPaint.h"
 
-#include "design/OColor.h"
-#include "design/OFont.h"
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
+#include "design/tokens/OColor.h"
+#include "design/tokens/OFont.h"
 #include "domain/ByteCount.h"
 #include "features/spacemap/SpaceMapGlyphs.h"
 

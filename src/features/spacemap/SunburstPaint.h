@@ -2,7 +2,7 @@
 // Painting of the ring display: the segments of up to four generations around the centre disc,
 // and what the disc holds. The centre's two figures (the size and the share) can be left out and
 // drawn apart, so a change can roll their digits over a cached look.
-#include "design/RollingText.h"
+#include "design/motion/RollingText.h"
 #include "features/spacemap/SunburstLayout.h"
 
 #include <QFont>

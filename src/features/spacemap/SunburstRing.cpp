@@ -1,9 +1,9 @@
 #include "features/spacemap/SunburstRing.h"
 
-#include "design/AppAppearance.h"
-#include "design/OAccessible.h"
-#include "design/OFrameClock.h"
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
+#include "design/motion/OFrameClock.h"
+#include "design/tokens/AppAppearance.h"
+#include "design/tokens/OAccessible.h"
 #include "features/spacemap/SunburstView.h"
 
 #include <QContextMenuEvent>

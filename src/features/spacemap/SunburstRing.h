@@ -2,7 +2,7 @@
 // The ring column of the ring display: paints the rings from a cached look, runs the entrance,
 // the hover crossfade and the centre's rolling figures, and turns pointer input into hover,
 // drill and up actions of its SunburstView. GUI thread only.
-#include "design/RollingText.h"
+#include "design/motion/RollingText.h"
 #include "features/spacemap/SunburstLayout.h"
 #include "features/spacemap/SunburstPaint.h"
 

@@ -1,6 +1,6 @@
 #include "features/spacemap/SunburstView.h"
 
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
 #include "features/spacemap/SunburstLegend.h"
 #include "features/spacemap/SunburstRing.h"
 

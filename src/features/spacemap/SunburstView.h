@@ -2,7 +2,7 @@
 // The ring display of one folder: up to four generations of its descendants around a centre
 // disc, with a legend of its children at the right. Hovering lights a segment and dims what is
 // unrelated; clicking a folder asks to show it; clicking the centre goes up. GUI thread only.
-#include "design/RollingText.h"
+#include "design/motion/RollingText.h"
 #include "features/spacemap/SunburstLayout.h"
 
 #include <QWidget>

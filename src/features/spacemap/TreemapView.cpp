@@ -1,10 +1,10 @@
 #include "features/spacemap/TreemapView.h"
 
-#include "design/AppAppearance.h"
-#include "design/OAccessible.h"
-#include "design/OColor.h"
-#include "design/OFont.h"
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
+#include "design/tokens/AppAppearance.h"
+#include "design/tokens/OAccessible.h"
+#include "design/tokens/OColor.h"
+#include "design/tokens/OFont.h"
 #include "domain/ByteCount.h"
 #include "features/spacemap/SpaceMapGlyphs.h"
 

@@ -1,6 +1,6 @@
 #include "features/system/MaintenanceViewModel.h"
 
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
 #include "infrastructure/BackgroundCall.h"
 #include "infrastructure/OvraEnvironment.h"
 #include "infrastructure/system/HelperProxy.h"

@@ -2,7 +2,7 @@
 
 #include "common/Format.h"
 #include "common/OvraLog.h"
-#include "design/core/OLoc.h"
+#include "design/locale/OLoc.h"
 #include "infrastructure/cleaning/SystemErrorText.h"
 #include "platform/files/DirectoryWalker.h"
 #include "platform/files/FileStatus.h"

@@ -1,6 +1,6 @@
 #include "infrastructure/cleaning/SystemErrorText.h"
 
-#include "design/core/OLoc.h"
+#include "design/locale/OLoc.h"
 
 #include <cerrno>
 

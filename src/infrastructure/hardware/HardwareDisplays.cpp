@@ -1,6 +1,6 @@
 // Displays of HardwareProfileService, from the GUI application's screens.
 #include "common/Format.h"
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
 #include "infrastructure/hardware/HardwareProfileService.h"
 
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 // Battery, GPU, storage and NVMe health of HardwareProfileService.
 #include "common/Format.h"
 #include "common/Text.h"
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
 #include "infrastructure/hardware/HardwareProfileService.h"
 #include "infrastructure/hardware/SystemDiskName.h"
 #include "platform/files/MountedVolumes.h"

@@ -3,7 +3,7 @@
 #include "common/Format.h"
 #include "common/KeyValueFile.h"
 #include "common/Text.h"
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
 #include "platform/kernel/CpuFreq.h"
 #include "platform/kernel/DrmDevices.h"
 #include "platform/kernel/ProcFs.h"

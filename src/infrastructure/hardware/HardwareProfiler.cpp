@@ -3,7 +3,7 @@
 // "SPMemoryDataType" element), built from DMI, /sys/class/nvme, DRM and the SMBIOS memory
 // tables, and the readers that turn it into HardwareDetails.
 #include "common/Text.h"
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
 #include "infrastructure/hardware/HardwareProfileService.h"
 #include "platform/kernel/DmiMemory.h"
 #include "platform/kernel/DrmDevices.h"

@@ -1,6 +1,6 @@
 #include "infrastructure/monitoring/AlertEvaluator.h"
 
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 
 #include "common/Paths.h"
 #include "common/Text.h"
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
 #include "domain/FileSystemService.h"
 #include "platform/kernel/CpuFreq.h"
 #include "platform/kernel/KeptFile.h"

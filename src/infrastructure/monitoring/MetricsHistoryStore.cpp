@@ -4,7 +4,7 @@
 #include "common/DamagedFile.h"
 #include "common/Format.h"
 #include "common/OvraLog.h"
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
 #include "platform/settings/AppPaths.h"
 
 #include <algorithm>

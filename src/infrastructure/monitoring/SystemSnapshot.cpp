@@ -2,7 +2,7 @@
 
 #include "common/Format.h"
 #include "common/Text.h"
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
 #include "domain/ByteCount.h"
 #include "platform/kernel/MemoryUse.h"
 

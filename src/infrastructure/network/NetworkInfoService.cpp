@@ -1,7 +1,7 @@
 #include "infrastructure/network/NetworkInfoService.h"
 
 #include "common/Text.h"
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
 #include "platform/network/HttpFetcher.h"
 #include "platform/network/TcpLatencyProbe.h"
 

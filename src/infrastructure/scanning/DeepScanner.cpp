@@ -5,7 +5,7 @@
 #include "common/Paths.h"
 #include "common/Text.h"
 #include "common/Uuid.h"
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
 #include "infrastructure/scanning/ScannerMetadata.h"
 
 #include <algorithm>

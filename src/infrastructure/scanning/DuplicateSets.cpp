@@ -4,7 +4,7 @@
 #include "common/Format.h"
 #include "common/ParallelFor.h"
 #include "common/Uuid.h"
-#include "design/core/OLoc.h"
+#include "design/locale/OLoc.h"
 #include "domain/ByteCount.h"
 #include "domain/SafetyEngine.h"
 #include "infrastructure/scanning/KeptCopyRank.h"

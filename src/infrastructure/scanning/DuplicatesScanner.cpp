@@ -2,7 +2,7 @@
 
 #include "common/Format.h"
 #include "common/WindowedWork.h"
-#include "design/core/OLoc.h"
+#include "design/locale/OLoc.h"
 #include "infrastructure/scanning/ContentDigest.h"
 #include "infrastructure/scanning/DuplicateCandidates.h"
 #include "infrastructure/scanning/DuplicateSets.h"

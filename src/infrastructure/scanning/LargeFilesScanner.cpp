@@ -6,7 +6,7 @@
 #include "common/ParallelFor.h"
 #include "common/Paths.h"
 #include "common/Uuid.h"
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
 #include "domain/ByteCount.h"
 #include "domain/SizeLimit.h"
 #include "infrastructure/BackgroundCall.h"

@@ -4,7 +4,7 @@
 #include "common/OvraLog.h"
 #include "common/Text.h"
 #include "common/WindowedWork.h"
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
 #include "domain/ByteCount.h"
 #include "infrastructure/scanning/KeptCopyRank.h"
 #include "platform/files/FileStatus.h"

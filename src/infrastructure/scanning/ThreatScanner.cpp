@@ -1,7 +1,7 @@
 #include "infrastructure/scanning/ThreatScanner.h"
 
 #include "common/Paths.h"
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
 #include "platform/desktop/LaunchItemFiles.h"
 #include "shared/XdgUserDirs.h"
 

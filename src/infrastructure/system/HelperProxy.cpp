@@ -2,7 +2,7 @@
 
 #include "common/OvraLog.h"
 #include "common/Text.h"
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
 #include "platform/privileged/HelperSocketConnection.h"
 #include "shared/HelperFrame.h"
 

@@ -3,7 +3,7 @@
 #include "common/Format.h"
 #include "common/OwnedFd.h"
 #include "common/Paths.h"
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
 #include "platform/files/ParentFolder.h"
 #include "shared/XdgUserDirs.h"
 

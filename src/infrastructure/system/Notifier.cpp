@@ -1,6 +1,6 @@
 #include "infrastructure/system/Notifier.h"
 
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
 
 namespace ovra {
 

@@ -1,7 +1,7 @@
 #include "infrastructure/system/SystemApps.h"
 
-#include "design/core/DesktopEntryLocale.h"
-#include "design/core/Localization.h"
+#include "design/locale/DesktopEntryLocale.h"
+#include "design/locale/Localization.h"
 #include "platform/desktop/DesktopEntry.h"
 #include "platform/desktop/DesktopSession.h"
 #include "platform/privileged/DpkgDatabase.h"

@@ -1,8 +1,8 @@
 #include "infrastructure/system/UninstallerService.h"
 
 #include "common/Paths.h"
-#include "design/core/DesktopEntryLocale.h"
-#include "design/core/Localization.h"
+#include "design/locale/DesktopEntryLocale.h"
+#include "design/locale/Localization.h"
 #include "platform/desktop/DesktopEntry.h"
 #include "platform/desktop/DesktopSession.h"
 #include "platform/desktop/LaunchItemFiles.h"

@@ -1,7 +1,7 @@
 #include "infrastructure/updates/DefinitionsUpdateError.h"
 
 #include "common/Format.h"
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
 
 namespace ovra {
 

@@ -3,7 +3,7 @@
 #include "common/AtomicFile.h"
 #include "common/KeyValueFile.h"
 #include "common/Text.h"
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
 #include "infrastructure/updates/DefinitionsUpdateEnvelope.h"
 #include "platform/settings/AppPaths.h"
 

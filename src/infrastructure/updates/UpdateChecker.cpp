@@ -1,7 +1,7 @@
 #include "infrastructure/updates/UpdateChecker.h"
 
 #include "common/OvraLog.h"
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
 #include "infrastructure/updates/AppcastParser.h"
 
 #include <charconv>

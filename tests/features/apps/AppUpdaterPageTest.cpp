@@ -1,4 +1,4 @@
-#include "design/OButton.h"
+#include "design/controls/OButton.h"
 #include "features/apps/AppUpdaterModel.h"
 #include "features/apps/AppUpdaterPage.h"
 #include "features/hardware/HardwareShots.h"

@@ -2,7 +2,7 @@
 // for the user, an AppImage and a desktop entry, each with what it leaves behind; and a system
 // package of a fixture system, removed through a fake PackageKit on a private bus.
 #include "common/ChildProcess.h"
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
 #include "domain/CleaningEngine.h"
 #include "features/apps/UninstallerModel.h"
 #include "infrastructure/OvraEnvironment.h"

@@ -1,5 +1,5 @@
 #include "UninstallerFakes.h"
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
 
 #include <QSignalSpy>
 

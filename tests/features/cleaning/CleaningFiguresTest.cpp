@@ -1,5 +1,5 @@
-#include "design/OColor.h"
-#include "design/OSymbol.h"
+#include "design/symbols/OSymbol.h"
+#include "design/tokens/OColor.h"
 #include "features/cleaning/CleaningFigures.h"
 #include "features/cleaning/CleaningSymbols.h"
 #include "infrastructure/cleaning/CleaningRecord.h"

@@ -1,5 +1,5 @@
 #include "ShredderFakes.h"
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // Fakes and helpers of the hardware page tests: sources that answer what the test sets (and can
 // hold a read until released), a way to let background results land, and readers of what a
 // card shows.
-#include "design/OBadge.h"
+#include "design/controls/OBadge.h"
 #include "features/hardware/HardwareSources.h"
 #include "features/hardware/HardwareViewModel.h"
 #include "features/hardware/HardwareWidgets.h"

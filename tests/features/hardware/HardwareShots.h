@@ -1,8 +1,8 @@
 #pragma once
 // Screenshots of a page on the app canvas, light and dark, into $OVRA_ARTIFACTS.
-#include "design/AppAppearance.h"
-#include "design/AppBackground.h"
-#include "design/OFrameClock.h"
+#include "design/controls/AppBackground.h"
+#include "design/motion/OFrameClock.h"
+#include "design/tokens/AppAppearance.h"
 #include "testkit/Artifacts.h"
 
 #include <QApplication>

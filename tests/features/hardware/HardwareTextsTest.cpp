@@ -1,8 +1,8 @@
-#include "design/OColor.h"
-#include "design/OSpeedGauge.h"
-#include "design/core/Localization.h"
-#include "design/core/OLocale.h"
-#include "design/core/StringsBundle.h"
+#include "design/charts/OSpeedGauge.h"
+#include "design/locale/Localization.h"
+#include "design/locale/OLocale.h"
+#include "design/locale/StringsBundle.h"
+#include "design/tokens/OColor.h"
 #include "features/hardware/HardwareTexts.h"
 
 #include <cmath>

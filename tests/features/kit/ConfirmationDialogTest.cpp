@@ -1,4 +1,4 @@
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
 #include "features/kit/ConfirmationDialog.h"
 
 #include <QAbstractButton>

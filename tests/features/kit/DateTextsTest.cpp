@@ -1,5 +1,5 @@
-#include "design/core/OLang.h"
-#include "design/core/OLocale.h"
+#include "design/locale/OLang.h"
+#include "design/locale/OLocale.h"
 #include "features/kit/DateTexts.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The preview window opens whole on the screen's free area, centred over the window it came
 // from, and is drawn on the app's canvas in either appearance.
-#include "design/AppAppearance.h"
+#include "design/tokens/AppAppearance.h"
 #include "features/kit/ItemPreview.h"
 #include "testkit/Artifacts.h"
 #include "testkit/TempDir.h"

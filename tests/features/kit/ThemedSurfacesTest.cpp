@@ -1,10 +1,10 @@
 // What the app does not draw itself (message boxes, the file chooser, the scroll bars of its
 // lists) takes the app's colours in both appearances, and a rounded dialog never shows black
 // corners where the desktop does not composite windows.
-#include "design/AppAppearance.h"
-#include "design/AppPalette.h"
-#include "design/OColor.h"
-#include "design/OContrast.h"
+#include "design/tokens/AppAppearance.h"
+#include "design/tokens/AppPalette.h"
+#include "design/tokens/OColor.h"
+#include "design/tokens/OContrast.h"
 #include "features/kit/ConfirmationDialog.h"
 #include "features/kit/FileChooser.h"
 #include "features/kit/NoticeDialog.h"

@@ -1,4 +1,4 @@
-#include "design/OColor.h"
+#include "design/tokens/OColor.h"
 #include "features/menubar/GlyphViews.h"
 #include "features/menubar/MenuBarGlyph.h"
 #include "features/menubar/MenuBarStyle.h"

@@ -1,4 +1,4 @@
-#include "design/OMotion.h"
+#include "design/motion/OMotion.h"
 #include "features/menubar/PanelData.h"
 #include "features/menubar/PanelMotion.h"
 

@@ -1,5 +1,5 @@
 #include "SessionRig.h"
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
 #include "features/model/AppEvents.h"
 #include "testkit/TempDir.h"
 

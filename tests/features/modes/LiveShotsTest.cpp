@@ -1,7 +1,7 @@
 // The live-shot mode driven through its pump: the event loop is stepped instead of waited on,
 // so the run takes no wall-clock time of its own.
 #include "app/modes/LiveShotRenderer.h"
-#include "design/OTheme.h"
+#include "design/tokens/OTheme.h"
 #include "platform/settings/Defaults.h"
 #include "testkit/TempDir.h"
 

@@ -1,7 +1,7 @@
 // The texts, fractions, colours and geometry every monitor card computes from the engine's
 // publication, the machine facts and the sensor list, with the interface in Chinese.
-#include "design/OColor.h"
-#include "design/core/OLocale.h"
+#include "design/locale/OLocale.h"
+#include "design/tokens/OColor.h"
 #include "features/monitor/MonitorCards.h"
 #include "features/monitor/MonitorTab.h"
 

@@ -1,9 +1,9 @@
 // A monitor history chart keeps its drawing between new values and lays again only the rows
 // the last drawing reached: after each new value it must show what a fresh chart shows.
-#include "design/AppAppearance.h"
-#include "design/ChartMorph.h"
-#include "design/OFrameClock.h"
-#include "design/OMotion.h"
+#include "design/charts/ChartMorph.h"
+#include "design/motion/OFrameClock.h"
+#include "design/motion/OMotion.h"
+#include "design/tokens/AppAppearance.h"
 #include "features/monitor/ChartFrames.h"
 #include "features/monitor/MonitorCard.h"
 #include "features/monitor/MonitorChart.h"

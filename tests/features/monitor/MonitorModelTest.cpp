@@ -1,8 +1,8 @@
 // The monitor page's model: the engine lease around showing and hiding, tab switches that
 // start nothing, the sensor and network reads, the stored per-core view; and the network model's
 // sampling cadence and publication rules, all with fake services run inline.
-#include "design/OColor.h"
-#include "design/core/OLocale.h"
+#include "design/locale/OLocale.h"
+#include "design/tokens/OColor.h"
 #include "features/monitor/MonitorViewModel.h"
 #include "features/monitor/NetworkCards.h"
 #include "features/monitor/NetworkViewModel.h"

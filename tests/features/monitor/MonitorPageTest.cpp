@@ -1,11 +1,11 @@
 // The monitor page as a user sees it, offscreen: the tab it opens on, the engine lease around
 // showing and hiding, the cards of every tab over fixture data, and screenshots of every tab in
 // light and dark written to $OVRA_ARTIFACTS.
-#include "design/AppAppearance.h"
-#include "design/AppBackground.h"
-#include "design/OCheckbox.h"
-#include "design/OColor.h"
-#include "design/core/OLocale.h"
+#include "design/controls/AppBackground.h"
+#include "design/controls/OCheckbox.h"
+#include "design/locale/OLocale.h"
+#include "design/tokens/AppAppearance.h"
+#include "design/tokens/OColor.h"
 #include "features/monitor/MonitorChart.h"
 #include "features/monitor/MonitorPanels.h"
 #include "features/monitor/MonitorTabs.h"

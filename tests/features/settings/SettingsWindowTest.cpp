@@ -2,8 +2,8 @@
 // built again in the new language.
 #include "../WindowTestBase.h"
 #include "app/PageFactory.h"
-#include "design/core/OLocale.h"
-#include "design/core/StringsBundle.h"
+#include "design/locale/OLocale.h"
+#include "design/locale/StringsBundle.h"
 #include "features/shell/DetailView.h"
 #include "features/shell/MainWindow.h"
 #include "features/shell/RootView.h"

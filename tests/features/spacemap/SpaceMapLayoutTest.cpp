@@ -1,5 +1,5 @@
 #include "SpaceMapTree.h"
-#include "design/OColor.h"
+#include "design/tokens/OColor.h"
 #include "features/spacemap/SpaceMapGlyphs.h"
 #include "features/spacemap/SunburstLayout.h"
 #include "features/spacemap/TreemapLayout.h"

@@ -1,5 +1,5 @@
-#include "design/OButton.h"
-#include "design/core/Localization.h"
+#include "design/controls/OButton.h"
+#include "design/locale/Localization.h"
 #include "features/hardware/HardwareShots.h"
 #include "features/kit/ConfirmationDialog.h"
 #include "features/kit/NoticeDialog.h"

@@ -1,4 +1,4 @@
-#include "design/core/Localization.h"
+#include "design/locale/Localization.h"
 #include "domain/ByteCount.h"
 #include "infrastructure/monitoring/SystemSnapshot.h"
 

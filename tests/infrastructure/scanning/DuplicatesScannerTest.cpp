@@ -1,5 +1,5 @@
 #include "FakeSafetyEngine.h"
-#include "design/core/OLoc.h"
+#include "design/locale/OLoc.h"
 #include "domain/ByteCount.h"
 #include "infrastructure/cleaning/LocalFileSystemService.h"
 #include "infrastructure/scanning/DuplicatesScanner.h"

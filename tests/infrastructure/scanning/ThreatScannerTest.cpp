@@ -1,5 +1,5 @@
 #include "common/AtomicFile.h"
-#include "design/core/OLoc.h"
+#include "design/locale/OLoc.h"
 #include "infrastructure/scanning/ThreatScanner.h"
 #include "testkit/TempDir.h"
 

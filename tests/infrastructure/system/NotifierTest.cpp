@@ -1,4 +1,4 @@
-#include "design/core/OLocale.h"
+#include "design/locale/OLocale.h"
 #include "infrastructure/system/Notifier.h"
 
 #include <gtest/gtest.h>

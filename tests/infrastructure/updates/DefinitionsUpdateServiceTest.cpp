@@ -1,7 +1,7 @@
 #include "LoopbackHttpServer.h"
 #include "TestSigningKey.h"
 #include "common/AtomicFile.h"
-#include "design/core/OLocale.h"
+#include "design/locale/OLocale.h"
 #include "infrastructure/updates/DefinitionsUpdateEnvelope.h"
 #include "infrastructure/updates/DefinitionsUpdateService.h"
 #include "testkit/TempDir.h"

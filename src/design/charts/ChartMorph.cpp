@@ -1,0 +1,62 @@
+#include "design/charts/ChartMorph.h"
+
+#include "design/charts/StreamLine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace ovra {
+
+namespace {
+
+double lerp(double a, double b, double t) {
+    const bool fa = std::isfinite(a), fb = std::isfinite(b);
+    if (!fa && !fb) return 0;
+    if (!fa) return b;
+    if (!fb) return a;
+    return a + (b - a) * t;
+}
+
+} // namespace
+
+double ChartMorph::progress(double start, double now) {
+    const double elapsed = now - start;
+    if (!std::isfinite(elapsed) || elapsed >= duration) return 1;
+    return std::clamp(elapsed / duration, 0.0, 1.0);
+}
+
+QList<QPointF> ChartMorph::between(const QList<QPointF>& from, const QList<QPointF>& to, double t) {
+    t = std::isnan(t) ? 1.0 : std::clamp(t, 0.0, 1.0);
+    if (from.isEmpty() || to.isEmpty() || t >= 1) return to;
+    if (t <= 0) return from;
+    const qsizetype n = std::max(from.size(), to.size());
+    QList<QPointF> out;
+    out.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const QPointF& a = from[std::min(i, from.size() - 1)];
+        const QPointF& b = to[std::min(i, to.size() - 1)];
+        out.push_back({lerp(a.x(), b.x(), t), lerp(a.y(), b.y(), t)});
+    }
+    return out;
+}
+
+double ChartMorph::moved(const QList<QPointF>& a, const QList<QPointF>& b) {
+    constexpr double far = std::numeric_limits<double>::infinity();
+    if (a.size() != b.size()) return far;
+    double most = 0;
+    const auto along = [&](double p, double q) {
+        if (std::isfinite(p) != std::isfinite(q)) return far;
+        return std::isfinite(p) ? std::abs(p - q) : 0.0;
+    };
+    for (qsizetype i = 0; i < a.size(); ++i) most = std::max({most, along(a[i].x(), b[i].x()), along(a[i].y(), b[i].y())});
+    return most;
+}
+
+QList<QPointF> ChartMorph::points(const std::vector<double>& values, const QSizeF& size) {
+    const double w = size.width();
+    if (static_cast<double>(values.size()) > 2 * w + 2 && w > 0) return StreamLine::points(StreamLine::decimate(values, w), size);
+    return StreamLine::points(values, size);
+}
+
+} // namespace ovra

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "design/motion/OMotion.h"
+#include "design/tokens/ODynColor.h"
+
+#include <QWidget>
+
+namespace ovra {
+
+class OTicker;
+
+// A capsule split into coloured parts laid from the leading edge over a neutral track.
+class OSegmentBar : public QWidget {
+    Q_OBJECT
+public:
+    struct Segment {
+        int id = 0;
+        double fraction = 0;
+        ODynColor color;
+    };
+
+    OSegmentBar(QList<Segment> segments, double height, QWidget* parent = nullptr);
+
+    // A change of any fraction springs the row (0.6 s, damping 0.85); colours alone switch at once.
+    void setSegments(const QList<Segment>& segments);
+    const QList<Segment>& segments() const { return segments_; }
+
+    // Leading edge and width of each segment in a bar of width w for these fractions.
+    static QList<QPair<double, double>> layout(const QList<double>& fractions, double w);
+    static double clampFraction(double f);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QList<double> shownFractions() const;
+
+    QList<Segment> segments_;
+    double height_;
+    QList<double> from_;
+    double start_ = 0;
+    bool moving_ = false;
+    OTicker* ticker_;
+};
+
+} // namespace ovra

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "design/motion/OMotion.h"
+#include "design/tokens/ODynColor.h"
+
+#include <QAbstractButton>
+
+#include <functional>
+#include <optional>
+
+namespace ovra {
+
+class OTicker;
+
+// The two-state selection box. It shows the state its caller passes and reports each click;
+// the caller owns the selection and calls setOn.
+class OCheckbox : public QAbstractButton {
+    Q_OBJECT
+public:
+    OCheckbox(bool isOn, ODynColors colors, std::function<void()> toggle, QWidget* parent = nullptr);
+
+    void setOn(bool on);
+    bool isOn() const { return on_; }
+    // 0 (off) ... 1 (on) at the current frame; jumps with reduce motion on.
+    double amount() const;
+
+    static constexpr double side = 19;
+    QSize sizeHint() const override { return {19, 19}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+
+private:
+    bool on_;
+    ODynColors colors_;
+    std::function<void()> toggle_;
+    OAnimatedValue anim_;
+    OTicker* ticker_;
+};
+
+// The pulsing live dot: a glowing disc and a ring that grows to 2.6 times while fading, every 1.6 s.
+class OLiveDot : public QWidget {
+    Q_OBJECT
+public:
+    OLiveDot(ODynColor color, double size, QWidget* parent = nullptr);
+
+    bool pulsing() const { return pulseStart_.has_value(); }
+    static constexpr double period = 1.6;
+    // Ring scale and opacity at phase 0...1 of a pulse.
+    static double ringScale(double phase);
+    static double ringOpacity(double phase);
+    // The same at the pulse's eased value 0...1 (its ease-out of the phase).
+    static double ringScaleAt(double eased) { return 1 + 1.6 * eased; }
+    static double ringOpacityAt(double eased) { return 0.55 * (1 - eased); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    ODynColor color_;
+    double size_;
+    std::optional<double> pulseStart_;
+    OTicker* ticker_;
+};
+
+} // namespace ovra

@@ -1,0 +1,97 @@
+#include "design/motion/OFrameClock.h"
+
+#include "design/motion/OMotion.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QWidget>
+
+#include <mutex>
+
+namespace ovra {
+
+namespace {
+
+struct ClockState {
+    std::mutex mutex;
+    QElapsedTimer timer;
+    std::optional<double> pinned;
+    ClockState() { timer.start(); }
+};
+
+ClockState& clock() {
+    static ClockState s;
+    return s;
+}
+
+} // namespace
+
+double OFrameClock::now() {
+    auto& c = clock();
+    std::lock_guard lock(c.mutex);
+    if (c.pinned) return *c.pinned;
+    return static_cast<double>(c.timer.nsecsElapsed()) / 1e9;
+}
+
+double OFrameClock::referenceNow() {
+    {
+        auto& c = clock();
+        std::lock_guard lock(c.mutex);
+        if (c.pinned) return *c.pinned;
+    }
+    return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - 978307200.0;
+}
+
+void OFrameClock::pin(std::optional<double> seconds) {
+    auto& c = clock();
+    std::lock_guard lock(c.mutex);
+    c.pinned = seconds;
+}
+
+bool OFrameClock::pinned() {
+    auto& c = clock();
+    std::lock_guard lock(c.mutex);
+    return c.pinned.has_value();
+}
+
+OTicker::OTicker(QWidget* widget, std::function<bool()> active) : QObject(widget), widget_(widget), active_(std::move(active)) {
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(16);
+    connect(&timer_, &QTimer::timeout, this, &OTicker::tick);
+    widget->installEventFilter(this);
+}
+
+OTicker::OTicker(QWidget* widget, const OAnimatedValue& value)
+    : OTicker(widget, [&value] { return value.animating(OFrameClock::now()); }) {}
+
+void OTicker::kick() {
+    if (!widget_) return;
+    widget_->update();
+    if (widget_->isVisible() && active_ && active_()) {
+        if (!timer_.isActive()) timer_.start();
+    } else {
+        timer_.stop();
+    }
+}
+
+void OTicker::tick() {
+    if (!widget_ || !widget_->isVisible() || !active_ || !active_()) {
+        timer_.stop();
+        if (widget_) widget_->update();
+        return;
+    }
+    widget_->update();
+}
+
+bool OTicker::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == widget_) {
+        if (event->type() == QEvent::Show)
+            kick();
+        else if (event->type() == QEvent::Hide)
+            timer_.stop();
+    }
+    return false;
+}
+
+} // namespace ovra

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "design/paint/OShadow.h"
+
+#include <QGraphicsEffect>
+
+namespace ovra {
+
+// Shadows and glows of a widget drawn outside its rectangle (into the parent), so the widget's
+// layout never grows to make room for them. Blurred masks are cached per source pixmap.
+class OShadowEffect : public QGraphicsEffect {
+    Q_OBJECT
+public:
+    explicit OShadowEffect(QObject* parent = nullptr);
+
+    void setLayers(const QList<OShadowLayer>& layers);
+    void setShadow(const OShadow& shadow) { setLayers(shadow.layers()); }
+    const QList<OShadowLayer>& layers() const { return layers_; }
+    // Extra layers (hover glows, lift shadows) drawn after the base ones.
+    void setExtraLayers(const QList<OShadowLayer>& layers);
+    const QList<OShadowLayer>& extraLayers() const { return extra_; }
+    // Scale about the widget's centre and a shift, drawn without touching the layout.
+    void setTransform(double scale, const QPointF& shift);
+    double scale() const { return scale_; }
+    QPointF shift() const { return shift_; }
+
+    QRectF boundingRectFor(const QRectF& rect) const override;
+
+protected:
+    void draw(QPainter* painter) override;
+
+private:
+    QList<OShadowLayer> all() const { return layers_ + extra_; }
+
+    QList<OShadowLayer> layers_;
+    QList<OShadowLayer> extra_;
+    double scale_ = 1.0;
+    QPointF shift_;
+};
+
+} // namespace ovra

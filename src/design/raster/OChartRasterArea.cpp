@@ -1,0 +1,128 @@
+#include "design/raster/OChartRasterArea.h"
+
+#include "design/paint/WideVectors.h"
+#include "design/raster/OChartRasterPixels.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ovra {
+
+namespace {
+
+using chartPixels::wholeBelow;
+
+// A part of the line within one pixel column: its width (negative where the line runs back)
+// and its heights at either end.
+struct AreaPiece {
+    int column;
+    double dx, ya, yb;
+};
+// Kept between drawings: a chart is drawn again every second at the same size.
+thread_local std::vector<AreaPiece> kept;
+
+// The mean of clamp(t, 0, 1) over a linear t has this antiderivative.
+inline double rampIntegral(double t) { return t <= 0 ? 0.0 : t >= 1 ? t - 0.5 : 0.5 * t * t; }
+
+// The share of pixel row [y, y + 1] that lies below a line running from ya to yb across a
+// column: the mean over the column of how much of the row is below it.
+inline double belowShare(double ya, double yb, double y) {
+    const double t0 = y + 1 - ya, t1 = y + 1 - yb;
+    if (std::abs(yb - ya) < 1e-9) return std::clamp(t0, 0.0, 1.0);
+    return (rampIntegral(t0) - rampIntegral(t1)) / (yb - ya);
+}
+
+std::uint8_t toByte(double v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0, 1.0) * 255 + 0.5); }
+
+} // namespace
+
+// The area's coverage of each column, into `a` (its memory kept from the last time).
+void OChartRasterArea::cover(OChartRasterArea& a, const QPolygonF& line, double base, int w, int h) {
+    // The buffers kept between drawings held here while they are filled: the compiler then
+    // knows that nothing else moves them, and keeps their ends at hand.
+    std::vector<AreaPiece> pieces = std::move(kept);
+    std::vector<std::uint8_t> edge = std::move(a.edge);
+    pieces.clear();
+    pieces.reserve(static_cast<std::size_t>(w) + static_cast<std::size_t>(line.size()));
+    for (qsizetype i = 0; i + 1 < line.size(); ++i) {
+        QPointF a = line[i], b = line[i + 1];
+        if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) || !std::isfinite(b.y())) continue;
+        double sign = 1;
+        if (a.x() > b.x()) std::swap(a, b), sign = -1;
+        if (!(b.x() > a.x())) continue;
+        const double slope = (b.y() - a.y()) / (b.x() - a.x());
+        // Cut at every column's edge inside the layer.
+        double x = std::max(a.x(), 0.0);
+        const double end = std::min(b.x(), static_cast<double>(w));
+        while (x < end) {
+            const double c = static_cast<double>(static_cast<int>(x)); // x lies in [0, w): its floor
+            const double next = std::min(c + 1, end);
+            if (!(next > x)) break;
+            pieces.push_back(
+                {static_cast<int>(c), sign * (next - x), a.y() + (x - a.x()) * slope, a.y() + (next - a.x()) * slope});
+            x = next;
+        }
+    }
+    const auto byColumn = [](const AreaPiece& l, const AreaPiece& r) { return l.column < r.column; };
+    if (!std::is_sorted(pieces.begin(), pieces.end(), byColumn)) std::stable_sort(pieces.begin(), pieces.end(), byColumn);
+
+    edge.clear();
+    const auto wn = static_cast<std::size_t>(w);
+    a.from.assign(wn, h), a.to.assign(wn, h), a.offset.assign(wn, 0), a.full.assign(wn, 0);
+    int *const fromAt = a.from.data(), *const toAt = a.to.data(), *const offsetAt = a.offset.data();
+    std::uint8_t* const fullAt = a.full.data();
+    a.rowShare.resize(static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y) a.rowShare[static_cast<std::size_t>(y)] = toByte(base - y);
+    std::size_t i = 0;
+    while (i < pieces.size()) {
+        const int c = pieces[i].column;
+        std::size_t j = i;
+        double full = 0, top = 1e300, bottom = -1e300;
+        for (; j < pieces.size() && pieces[j].column == c; ++j) {
+            full += pieces[j].dx;
+            top = std::min(top, std::min(pieces[j].ya, pieces[j].yb));
+            bottom = std::max(bottom, std::max(pieces[j].ya, pieces[j].yb));
+        }
+        fullAt[c] = toByte(full);
+        const int from = static_cast<int>(std::clamp(wholeBelow(top), 0.0, static_cast<double>(h)));
+        const int to = static_cast<int>(std::clamp(-wholeBelow(-bottom), static_cast<double>(from), static_cast<double>(h)));
+        fromAt[c] = from, toAt[c] = to, offsetAt[c] = static_cast<int>(edge.size());
+        int y = from;
+#if defined(__SSE2__)
+        // Two rows at a time, each lane the same sums, products and quotients as one row alone.
+        for (; y + 2 <= to; y += 2) {
+            const __m128d below = _mm_set_pd(y + 2, y + 1); // the bottom edges of the two rows
+            const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1), half = _mm_set1_pd(0.5);
+            const auto ramp = [&](__m128d t) {
+                const __m128d inside = _mm_mul_pd(_mm_mul_pd(half, t), t);
+                const __m128d past = _mm_cmpge_pd(t, one);
+                const __m128d r = _mm_or_pd(_mm_and_pd(past, _mm_sub_pd(t, half)), _mm_andnot_pd(past, inside));
+                return _mm_andnot_pd(_mm_cmple_pd(t, zero), r);
+            };
+            __m128d cover = zero;
+            for (std::size_t k = i; k < j; ++k) {
+                const AreaPiece& p = pieces[k];
+                const __m128d t0 = _mm_sub_pd(below, _mm_set1_pd(p.ya)), t1 = _mm_sub_pd(below, _mm_set1_pd(p.yb));
+                const __m128d share = std::abs(p.yb - p.ya) < 1e-9
+                                          ? _mm_min_pd(_mm_max_pd(t0, zero), one)
+                                          : _mm_div_pd(_mm_sub_pd(ramp(t0), ramp(t1)), _mm_set1_pd(p.yb - p.ya));
+                cover = _mm_add_pd(cover, _mm_mul_pd(_mm_set1_pd(p.dx), share));
+            }
+            alignas(16) double both[2];
+            _mm_store_pd(both, cover);
+            edge.push_back(toByte(both[0]));
+            edge.push_back(toByte(both[1]));
+        }
+#endif
+        for (; y < to; ++y) {
+            double cover = 0;
+            for (std::size_t k = i; k < j; ++k) cover += pieces[k].dx * belowShare(pieces[k].ya, pieces[k].yb, y);
+            edge.push_back(toByte(cover));
+        }
+        i = j;
+    }
+    a.edge = std::move(edge);
+    kept = std::move(pieces);
+}
+
+} // namespace ovra
