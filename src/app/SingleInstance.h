@@ -1,13 +1,14 @@
 #pragma once
 // One running copy per user session: the first copy listens on a local socket in the user's
 // runtime folder; a later copy finds it there, asks it to show its window and ends.
-#include <QLocalServer>
 #include <QObject>
 #include <QString>
 
 #include <memory>
 
 namespace ovra {
+
+class InstanceSocket;
 
 class SingleInstance : public QObject {
     Q_OBJECT
@@ -30,11 +31,8 @@ signals:
     void activateRequested();
 
 private:
-    bool askRunningCopy();
-    void accept();
-
     QString path_;
-    std::unique_ptr<QLocalServer> server_;
+    std::unique_ptr<InstanceSocket> server_;
 };
 
 } // namespace ovra
