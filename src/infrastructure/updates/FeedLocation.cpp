@@ -1,6 +1,7 @@
 #include "infrastructure/updates/FeedLocation.h"
 
-#include <QHostAddress>
+#include "platform/network/LoopbackAddress.h"
+
 #include <QUrl>
 
 namespace ovra {
@@ -13,7 +14,7 @@ std::optional<std::string> acceptedLocation(const std::string& text, FeedLocatio
     if (scheme == QLatin1String("https")) return text;
     if (scheme == QLatin1String("http") && policy.allowLoopbackHttp) {
         const QString host = url.host();
-        if (host == QLatin1String("localhost") || QHostAddress(host).isLoopback()) return text;
+        if (host == QLatin1String("localhost") || isLoopbackAddress(host.toStdString())) return text;
     }
     return std::nullopt;
 }

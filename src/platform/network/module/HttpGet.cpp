@@ -1,4 +1,4 @@
-#include "platform/network/HttpFetcher.h"
+#include "platform/network/NetworkModule.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -11,7 +11,7 @@
 
 namespace ovra {
 
-HttpFetchResult QtHttpFetcher::get(const std::string& url) {
+HttpFetchResult httpGet(const std::string& url, std::chrono::milliseconds timeout_, std::size_t maxBodyBytes_) {
     HttpFetchResult result;
     const QUrl target(QString::fromStdString(url), QUrl::StrictMode);
     if (!target.isValid()) {

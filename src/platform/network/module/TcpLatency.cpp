@@ -1,4 +1,4 @@
-#include "platform/network/TcpLatencyProbe.h"
+#include "platform/network/NetworkModule.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -7,7 +7,7 @@
 
 namespace ovra {
 
-std::optional<double> probeTcpLatency(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeout) {
+std::optional<double> tcpLatency(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeout) {
     if (host.empty() || port == 0) return std::nullopt;
     QEventLoop loop;
     QTcpSocket socket;
