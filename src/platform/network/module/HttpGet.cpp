@@ -11,7 +11,7 @@
 
 namespace ovra {
 
-HttpFetchResult httpGet(const std::string& url, std::chrono::milliseconds timeout_, std::size_t maxBodyBytes_) {
+HttpFetchResult httpGet(const std::string& url, std::chrono::milliseconds timeout, std::size_t maxBodyBytes) {
     HttpFetchResult result;
     const QUrl target(QString::fromStdString(url), QUrl::StrictMode);
     if (!target.isValid()) {
@@ -24,7 +24,7 @@ HttpFetchResult httpGet(const std::string& url, std::chrono::milliseconds timeou
     }
     QNetworkAccessManager manager;
     QNetworkRequest request(target);
-    request.setTransferTimeout(static_cast<int>(timeout_.count()));
+    request.setTransferTimeout(static_cast<int>(timeout.count()));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(3);
 
@@ -36,7 +36,7 @@ HttpFetchResult httpGet(const std::string& url, std::chrono::milliseconds timeou
     std::string abortReason;
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
         body += reply->readAll();
-        if (static_cast<std::size_t>(body.size()) > maxBodyBytes_) {
+        if (static_cast<std::size_t>(body.size()) > maxBodyBytes) {
             abortReason = "response larger than the allowed size";
             reply->abort();
         }
@@ -46,7 +46,7 @@ HttpFetchResult httpGet(const std::string& url, std::chrono::milliseconds timeou
         abortReason = "request timed out";
         reply->abort();
     });
-    deadline.start(timeout_);
+    deadline.start(timeout);
     if (!reply->isFinished()) loop.exec();
     deadline.stop();
 
@@ -61,7 +61,7 @@ HttpFetchResult httpGet(const std::string& url, std::chrono::milliseconds timeou
         result.error = reply->errorString().toStdString();
         return result;
     }
-    if (static_cast<std::size_t>(body.size()) > maxBodyBytes_) {
+    if (static_cast<std::size_t>(body.size()) > maxBodyBytes) {
         result.error = "response larger than the allowed size";
         return result;
     }
