@@ -231,7 +231,7 @@ TEST_F(MainWindowMotionTest, AppearanceSegmentEasesToTheChoice) {
     EXPECT_DOUBLE_EQ(toggle->highlight(AppearanceToggle::index(AppAppearance::system)), 1.0);
     const double start = t0 + 10;
     OFrameClock::pin(start);
-    QTest::mouseClick(toggle->segment(AppAppearance::dark), Qt::LeftButton);
+    QTest::mouseClick(toggle->segment(AppearanceToggle::index(AppAppearance::dark)), Qt::LeftButton);
     EXPECT_EQ(m->appearance(), AppAppearance::dark);
     EXPECT_DOUBLE_EQ(toggle->highlight(AppearanceToggle::index(AppAppearance::dark)), 0.0);
     frameAt(window, start + AppearanceToggle::choiceAnimation.duration / 2);

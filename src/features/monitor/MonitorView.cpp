@@ -6,6 +6,7 @@
 #include "design/tokens/OColor.h"
 #include "design/tokens/OFont.h"
 #include "features/kit/PageScrollArea.h"
+#include "features/monitor/MonitorCard.h"
 #include "features/monitor/MonitorTabs.h"
 #include "features/monitor/PulseDot.h"
 
