@@ -2,6 +2,7 @@
 #include "design/controls/OSegmented.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -188,12 +189,11 @@ TEST(SegmentedWidget, ChoicesReportAndFollowingIsQuiet) {
     EXPECT_DOUBLE_EQ(control->highlight(2), 0.0);
     EXPECT_EQ(changed.size(), 0);
 
-    host.activateWindow();
+    QApplication::setActiveWindow(&host);
     control->segment(0)->setFocus();
-    if (control->segment(0)->hasFocus()) {
-        QTest::keyClick(control->segment(0), Qt::Key_Right);
-        EXPECT_EQ(control->selected(), 1);
-        ASSERT_EQ(changed.size(), 1);
-        EXPECT_EQ(changed.takeFirst().at(0).toInt(), 1);
-    }
+    ASSERT_TRUE(control->segment(0)->hasFocus());
+    QTest::keyClick(control->segment(0), Qt::Key_Right);
+    EXPECT_EQ(control->selected(), 1);
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.takeFirst().at(0).toInt(), 1);
 }
