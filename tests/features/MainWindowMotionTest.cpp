@@ -1,6 +1,7 @@
 // The main window's animations, driven frame by frame on a pinned frame time: where each one
 // starts, that it settles in its end state, and that every frame clock stops afterwards.
 #include "WindowTestBase.h"
+#include "design/controls/OSegmented.h"
 #include "design/motion/OFrameClock.h"
 #include "design/motion/OGhost.h"
 #include "design/motion/OMotion.h"
@@ -227,18 +228,18 @@ TEST_F(MainWindowMotionTest, AppearanceSegmentEasesToTheChoice) {
     MainWindow window(*m);
     showAtMinimum(window);
     auto* toggle = window.root()->sidebar()->appearanceToggle();
-    EXPECT_DOUBLE_EQ(toggle->highlight(AppAppearance::system), 1.0);
+    EXPECT_DOUBLE_EQ(toggle->highlight(AppearanceToggle::index(AppAppearance::system)), 1.0);
     const double start = t0 + 10;
     OFrameClock::pin(start);
-    QTest::mouseClick(toggle->segment(AppAppearance::dark), Qt::LeftButton);
+    QTest::mouseClick(toggle->segment(AppearanceToggle::index(AppAppearance::dark)), Qt::LeftButton);
     EXPECT_EQ(m->appearance(), AppAppearance::dark);
-    EXPECT_DOUBLE_EQ(toggle->highlight(AppAppearance::dark), 0.0);
+    EXPECT_DOUBLE_EQ(toggle->highlight(AppearanceToggle::index(AppAppearance::dark)), 0.0);
     frameAt(window, start + AppearanceToggle::choiceAnimation.duration / 2);
-    EXPECT_GT(toggle->highlight(AppAppearance::dark), 0.0);
-    EXPECT_LT(toggle->highlight(AppAppearance::dark), 1.0);
+    EXPECT_GT(toggle->highlight(AppearanceToggle::index(AppAppearance::dark)), 0.0);
+    EXPECT_LT(toggle->highlight(AppearanceToggle::index(AppAppearance::dark)), 1.0);
     frameAt(window, start + 1);
-    EXPECT_DOUBLE_EQ(toggle->highlight(AppAppearance::dark), 1.0);
-    EXPECT_DOUBLE_EQ(toggle->highlight(AppAppearance::system), 0.0);
+    EXPECT_DOUBLE_EQ(toggle->highlight(AppearanceToggle::index(AppAppearance::dark)), 1.0);
+    EXPECT_DOUBLE_EQ(toggle->highlight(AppearanceToggle::index(AppAppearance::system)), 0.0);
     EXPECT_FALSE(anyClockRunning(window));
     m->setAppearance(AppAppearance::system);
 }

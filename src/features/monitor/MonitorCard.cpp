@@ -68,6 +68,17 @@ MonitorCard::MonitorCard(std::string_view icon, const QString& title, const ODyn
     setContent(inner);
 }
 
+OSegmented::Options monitorSegments(OSegmented::Sizing sizing) {
+    return {.sizing = sizing,
+            .height = 26,
+            .inset = 2,
+            .glyphSize = 12,
+            .shape = OSegmented::Shape::continuous,
+            .trackOpacity = 0.8,
+            .knobInset = 0,
+            .lighterUnchosen = false};
+}
+
 QWidget* plainCard(QVBoxLayout*& body, int spacing, QWidget* parent) {
     auto* inner = new QWidget;
     inner->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -2,6 +2,7 @@
 // The card frame of the monitor tabs: an icon tile with an upper-cased title over the card's
 // content. GUI thread only.
 #include "design/controls/OCard.h"
+#include "design/controls/OSegmented.h"
 #include "design/tokens/ODynColor.h"
 
 #include <QWidget>
@@ -31,6 +32,9 @@ private:
     QVBoxLayout* body_;
     QWidget* header_;
 };
+
+// The monitor's segmented pickers: caption texts or small glyphs on a soft track, 26 pt tall.
+OSegmented::Options monitorSegments(OSegmented::Sizing sizing);
 
 // A card (padding 16) around a vertical stack with the given spacing; its tab draws the shadow.
 QWidget* plainCard(QVBoxLayout*& body, int spacing, QWidget* parent = nullptr);

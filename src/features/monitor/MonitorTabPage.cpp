@@ -1,5 +1,6 @@
 #include "features/monitor/MonitorTabPage.h"
 
+#include "design/controls/OAdaptiveGrid.h"
 #include "design/controls/OCard.h"
 #include "design/paint/OPaint.h"
 #include "design/paint/OShadow.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <map>
 #include <tuple>
+#include <vector>
 
 namespace ovra {
 
@@ -53,12 +55,19 @@ void MonitorTabPage::paintEvent(QPaintEvent* event) {
     // One rectangle of the repainted region at a time: a copy clipped to a rectangle is a plain
     // blit, one clipped to a region of several rectangles (the charts and figures of a tick)
     // goes the toolkit's span way, spread over its painting threads.
-    const auto cards = findChildren<OCard*>(Qt::FindDirectChildrenOnly);
+    // The tab's cards: its own, and those of its grids.
+    std::vector<OCard*> cards;
+    for (QObject* child : children()) {
+        if (auto* card = qobject_cast<OCard*>(child)) cards.push_back(card);
+        if (auto* grid = qobject_cast<OAdaptiveGrid*>(child))
+            for (QWidget* cell : grid->cells())
+                if (auto* card = qobject_cast<OCard*>(cell)) cards.push_back(card);
+    }
     for (const QRect& r : event->region()) {
         p.setClipRect(r);
         for (auto* card : cards) {
             if (!card->isVisible()) continue;
-            const QRect g = card->geometry();
+            const QRect g(card->mapTo(this, QPoint(0, 0)), card->size());
             if (!r.intersects(g.adjusted(-pad, -pad, pad, pad))) continue;
             p.drawImage(QPointF(g.x() - pad, g.y() - pad), cardShadow(g.size(), dark, devicePixelRatioF(), pad));
         }

@@ -1,6 +1,7 @@
 #include "features/monitor/MonitorTabs.h"
 
 #include "design/charts/ODiskBar.h"
+#include "design/controls/OAdaptiveGrid.h"
 #include "design/controls/OButton.h"
 #include "design/controls/OCard.h"
 #include "design/controls/OIconTile.h"
@@ -12,7 +13,6 @@
 #include "design/tokens/OFont.h"
 #include "design/tokens/OSpacing.h"
 #include "features/kit/ShadowRoom.h"
-#include "features/monitor/AdaptiveGridLayout.h"
 #include "features/monitor/LiveRing.h"
 #include "features/monitor/MonitorCard.h"
 #include "features/monitor/MonitorCards.h"
@@ -22,9 +22,9 @@
 #include "features/monitor/NetworkCards.h"
 #include "features/monitor/NetworkViewModel.h"
 #include "features/monitor/RowsView.h"
-#include "features/monitor/Segmented.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -50,10 +50,34 @@ QVBoxLayout* tabColumn(QWidget* w) {
     return l;
 }
 
-QLayout* grid(int minWidth, std::initializer_list<QWidget*> cards) {
-    auto* layout = new AdaptiveGridLayout({.minWidth = minWidth, .spacing = 12});
-    for (auto* c : cards) layout->addWidget(c);
-    return layout;
+QWidget* grid(int minWidth, std::initializer_list<QWidget*> cards) {
+    auto* grid = new OAdaptiveGrid({.minimumWidth = minWidth, .columnSpacing = 12, .rowSpacing = 12, .fewCellsFill = true});
+    grid->setCells(cards);
+    return grid;
+}
+
+// The core view picker's glyphs in 12 × 12: three bars, four rings, a 3 × 3 grid.
+OSegmented::Glyph coreVizGlyph(CoreViz viz) {
+    return [viz](QPainter& p, const QRectF& r, const QColor& c) {
+        const QPointF o = r.topLeft();
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        if (viz == CoreViz::bars) {
+            const double hs[] = {7, 12, 9};
+            for (int k = 0; k < 3; ++k) p.drawRoundedRect(QRectF(o.x() + k * 4.5, o.y() + 12 - hs[k], 3, hs[k]), 1, 1);
+        } else if (viz == CoreViz::rings) {
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(c, 1.3));
+            for (int k = 0; k < 4; ++k) p.drawEllipse(QRectF(o.x() + (k % 2) * 7, o.y() + (k / 2) * 7, 5, 5));
+        } else {
+            const double opacity = p.opacity();
+            for (int k = 0; k < 9; ++k) {
+                p.setOpacity(opacity * (0.45 + 0.55 * ((k * 5) % 9) / 8.0));
+                p.drawRoundedRect(QRectF(o.x() + (k % 3) * 4.3, o.y() + (k / 3) * 4.3, 3.4, 3.4), 0.8, 0.8);
+            }
+            p.setOpacity(opacity);
+        }
+    };
 }
 
 OLabel* label(const QString& text, const QFont& font, ODynColor color, QWidget* parent) {
@@ -143,11 +167,12 @@ public:
         history->setObjectName(QStringLiteral("historyCard"));
         auto* head = new QHBoxLayout;
         head->addWidget(monitorCardHeader("waveform.path.ecg", L("历史曲线"), OColor::brandGradientColors()), 1);
-        std::vector<Segmented::Segment> ranges;
+        std::vector<OSegmented::Segment> ranges;
         for (const auto r : MetricsHistoryStore::allRanges) ranges.push_back({rangeLabel(r), {}, rangeLabel(r)});
-        range_ = new Segmented(std::move(ranges), static_cast<int>(vm_.historyRange()), [this](int i) {
-            vm_.setHistoryRange(MetricsHistoryStore::allRanges[static_cast<std::size_t>(i)]);
-        });
+        range_ =
+            new OSegmented(std::move(ranges), static_cast<int>(vm_.historyRange()), monitorSegments(OSegmented::Sizing::content));
+        connect(range_, &OSegmented::changed, this,
+                [this](int i) { vm_.setHistoryRange(MetricsHistoryStore::allRanges[static_cast<std::size_t>(i)]); });
         range_->setObjectName(QStringLiteral("rangePicker"));
         head->addWidget(range_);
         hist->addLayout(head);
@@ -183,7 +208,7 @@ public:
             gauges_[i].ring->set(g.fraction, g.colors, {{g.valueText, OFont::monoLarge.font(), OColor::textPrimary, true}});
         }
         const auto range = vm_.historyRange();
-        range_->setCurrent(static_cast<int>(range));
+        range_->setSelected(static_cast<int>(range));
         const double now = vm_.wallNow();
         const auto stored =
             range == MetricsHistoryStore::Range::minute ? std::vector<MetricsHistoryPoint>{} : vm_.storedHistory(range, now);
@@ -222,7 +247,7 @@ private:
     OLabel* model_;
     InfoColumnsView* columns_;
     std::array<Gauge, 4> gauges_;
-    Segmented* range_;
+    OSegmented* range_;
     std::array<ChartRow, 4> charts_;
 };
 
@@ -239,13 +264,14 @@ public:
         card->setObjectName(QStringLiteral("cpuCard"));
         auto* head = new QHBoxLayout;
         head->addWidget(monitorCardHeader("cpu", L("处理器 · 每核心"), OColor::brandGradientColors()), 1);
-        std::vector<Segmented::Segment> views;
+        std::vector<OSegmented::Segment> views;
         for (const auto v : CoreVizInfo::allCases) {
             const auto raw = CoreVizInfo::rawValue(v);
-            views.push_back({{}, std::string(raw), QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size()))});
+            views.push_back({{}, coreVizGlyph(v), QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size()))});
         }
-        viz_ = new Segmented(std::move(views), static_cast<int>(vm_.coreViz()),
-                             [this](int i) { vm_.setCoreViz(CoreVizInfo::allCases[static_cast<std::size_t>(i)]); });
+        viz_ = new OSegmented(std::move(views), static_cast<int>(vm_.coreViz()), monitorSegments(OSegmented::Sizing::content));
+        connect(viz_, &OSegmented::changed, this,
+                [this](int i) { vm_.setCoreViz(CoreVizInfo::allCases[static_cast<std::size_t>(i)]); });
         viz_->setObjectName(QStringLiteral("coreVizPicker"));
         head->addWidget(viz_);
         userSystem_ = label({}, OFont::caption.font(), OColor::textSecondary, this);
@@ -278,7 +304,7 @@ public:
         thermalRows_ = new RowsView(RowsView::Style::stat, 12);
         thermal_->body()->addWidget(thermalRows_);
         thermal_->body()->addStretch(1);
-        col->addLayout(grid(250, {stats_, thermal_}));
+        col->addWidget(grid(250, {stats_, thermal_}));
 
         sensors_ =
             new MonitorCard("sensor.tag.radiowaves.forward", L("传感器"), {OColor::warning, OColor::metricNetwork().value(0)});
@@ -296,7 +322,7 @@ public:
         const auto& e = vm_.engine();
         const auto [p, eff] = vm_.clusterCounts();
         const auto d = cpuCardData(e, vm_.info(), vm_.coreViz(), p, eff);
-        viz_->setCurrent(static_cast<int>(d.viz));
+        viz_->setSelected(static_cast<int>(d.viz));
         userSystem_->setVisible(d.userSystem.has_value());
         userSystem_->setText(d.userSystem.value_or(QString()));
         const bool empty = d.perCore.empty();
@@ -330,7 +356,7 @@ public:
     }
 
 private:
-    Segmented* viz_;
+    OSegmented* viz_;
     OLabel* userSystem_;
     OSkeletonRows* skeleton_;
     CoreBarsView* bars_;
@@ -388,7 +414,7 @@ public:
         swapNote_ = label({}, OFont::caption.font(), OColor::textTertiary, this);
         swap->body()->addWidget(swapNote_);
         swap->body()->addStretch(1);
-        col->addLayout(grid(250, {paging, swap}));
+        col->addWidget(grid(250, {paging, swap}));
 
         process_ = new ProcessCard(ProcTab::memory, this);
         col->addWidget(process_);
@@ -461,7 +487,7 @@ public:
         chart_ = new MonitorChart(OColor::metricGPU(), {.fill = true, .dot = true});
         chart_->setFixedHeight(44);
         history->body()->addWidget(chart_);
-        col->addLayout(grid(250, {usage, history}));
+        col->addWidget(grid(250, {usage, history}));
         refresh();
     }
 
@@ -519,7 +545,7 @@ public:
         connect(retryPublicIP_, &OButton::clicked, this, [this] { vm_.network().retryPublicIP(); });
         connectivity->body()->addWidget(retryPublicIP_, 0, Qt::AlignLeft);
         connectivity->body()->addStretch(1);
-        col->addLayout(grid(300, {wifi_, connectivity}));
+        col->addWidget(grid(300, {wifi_, connectivity}));
 
         auto* interfaces = new MonitorCard("network", L("网络接口"), {OColor::accentTeal, OColor::auroraViolet});
         interfaces_ = new InterfacesView;

@@ -6,9 +6,9 @@
 #include "design/tokens/OColor.h"
 #include "design/tokens/OFont.h"
 #include "features/kit/PageScrollArea.h"
+#include "features/monitor/MonitorCard.h"
 #include "features/monitor/MonitorTabs.h"
 #include "features/monitor/PulseDot.h"
-#include "features/monitor/Segmented.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -45,15 +45,15 @@ MonitorView::MonitorView(MonitorServices services, MonitorTab initialTab, QWidge
     col->setSpacing(0);
     col->addWidget(new OHeaderBar(oLoc(QStringLiteral("系统监视")), oLoc(QStringLiteral("实时刷新 · 每秒")), liveBadge(), this));
 
-    std::vector<Segmented::Segment> tabs;
+    std::vector<OSegmented::Segment> tabs;
     for (const auto t : MonitorTabInfo::allCases) {
         const auto raw = MonitorTabInfo::rawValue(t);
         tabs.push_back({MonitorTabInfo::title(t), {}, QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size()))});
     }
-    tabBar_ = new Segmented(std::move(tabs), static_cast<int>(initialTab),
-                            [this](int i) { vm_->setTab(MonitorTabInfo::allCases[static_cast<std::size_t>(i)]); });
+    tabBar_ = new OSegmented(std::move(tabs), static_cast<int>(initialTab), monitorSegments(OSegmented::Sizing::stretch));
+    connect(tabBar_, &OSegmented::changed, this,
+            [this](int i) { vm_->setTab(MonitorTabInfo::allCases[static_cast<std::size_t>(i)]); });
     tabBar_->setObjectName(QStringLiteral("monitorTabs"));
-    tabBar_->setStretch(true);
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(24, 0, 24, 8);
     bar->addWidget(tabBar_);
@@ -80,7 +80,7 @@ MonitorView::MonitorView(MonitorServices services, MonitorTab initialTab, QWidge
 
     rebuildTab();
     connect(vm_.get(), &MonitorViewModel::tabChanged, this, [this] {
-        tabBar_->setCurrent(static_cast<int>(vm_->tab()));
+        tabBar_->setSelected(static_cast<int>(vm_->tab()));
         rebuildTab();
     });
     connect(vm_.get(), &MonitorViewModel::engineChanged, this, [this] { refreshIf(true); });

@@ -13,7 +13,7 @@ class QScrollArea;
 namespace ovra {
 
 class MonitorTabPage;
-class Segmented;
+class OSegmented;
 
 class MonitorView : public QWidget {
     Q_OBJECT
@@ -23,7 +23,7 @@ public:
 
     MonitorViewModel& model() { return *vm_; }
     MonitorTabPage* tabPage() const { return page_; }
-    Segmented* tabBar() const { return tabBar_; }
+    OSegmented* tabBar() const { return tabBar_; }
     QScrollArea* scrollArea() const { return scroll_; }
 
 protected:
@@ -35,7 +35,7 @@ private:
     void refreshIf(bool relevant);
 
     std::unique_ptr<MonitorViewModel> vm_;
-    Segmented* tabBar_;
+    OSegmented* tabBar_;
     QScrollArea* scroll_;
     QWidget* content_;
     MonitorTabPage* page_ = nullptr;

@@ -1,4 +1,5 @@
 // The menu-bar card and the theme picker of the settings page.
+#include "design/controls/OAdaptiveGrid.h"
 #include "design/controls/OCard.h"
 #include "design/controls/ODivider.h"
 #include "design/controls/OIconTile.h"
@@ -249,7 +250,8 @@ QWidget* SettingsPage::buildThemeCard() {
                                         L("换一套配色，全局即时生效"), nullptr));
         // The swatches wrap onto a second row where the card is too narrow for all of them.
         // Each swatch's cell leaves room around its tile for the hover growth and shadow.
-        auto* strip = new TileFlow(ThemeSwatch::cell, 0, 2);
+        auto* strip = new OAdaptiveGrid({.columnSpacing = 0, .rowSpacing = 0, .tile = ThemeSwatch::cell});
+        strip->setContentsMargins(2, 2, 2, 2);
         strip->setObjectName(QStringLiteral("themeSwatches"));
         const std::string current = app ? app->themeID() : std::string(SettingsKeys::themeID.fallback);
         for (const OTheme& theme : OTheme::all()) {
@@ -262,7 +264,7 @@ QWidget* SettingsPage::buildThemeCard() {
                 });
                 app->setThemeID(id);
             });
-            strip->addTile(swatch);
+            strip->addCell(swatch);
         }
         body->layout()->addWidget(strip);
         card->setContent(body);

@@ -6,6 +6,7 @@
 #include "design/controls/ODivider.h"
 #include "design/controls/OHeaderBar.h"
 #include "design/controls/OLabel.h"
+#include "design/controls/OSegmented.h"
 #include "design/locale/Localization.h"
 #include "design/locale/OLang.h"
 #include "design/locale/StringsBundle.h"
@@ -109,12 +110,13 @@ SettingsPage::SettingsPage(PageContext context, QWidget* parent) : QWidget(paren
     AppModel* app = context_.app;
 
     // Appearance, language and reset rows.
-    auto* appearance = new AppearanceToggle([app] { return app ? app->appearance() : AppAppearance::system; },
-                                            [app](AppAppearance a) {
-                                                if (app) app->setAppearance(a);
-                                            });
+    auto* appearance = AppearanceToggle::make(app ? app->appearance() : AppAppearance::system);
     appearance->setObjectName(QStringLiteral("appearanceToggle"));
-    if (app) connect(app, &AppModel::appearanceChanged, appearance, [appearance] { appearance->sync(); });
+    if (app) {
+        connect(appearance, &OSegmented::changed, app, [app](int i) { app->setAppearance(AppearanceToggle::value(i)); });
+        connect(app, &AppModel::appearanceChanged, appearance,
+                [app, appearance] { appearance->setSelected(AppearanceToggle::index(app->appearance())); });
+    }
 
     auto* languages = new SettingsPicker;
     languages->setObjectName(QStringLiteral("languagePicker"));

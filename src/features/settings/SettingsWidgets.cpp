@@ -32,55 +32,6 @@ QString settingsText::q(const std::string& s) { return QString::fromStdString(s)
 
 OButton* compactButton(const QString& text) { return new OButton(text, OSecondaryButtonStyle{.compact = true}); }
 
-std::vector<QRect> flowTiles(int count, int width, QSize tile, int spacing, int margin) {
-    const int inner = width - 2 * margin;
-    const int perRow = std::max(1, (inner + spacing) / std::max(1, tile.width() + spacing));
-    std::vector<QRect> out;
-    out.reserve(static_cast<std::size_t>(std::max(count, 0)));
-    for (int i = 0; i < count; ++i)
-        out.emplace_back(
-            QPoint(margin + (i % perRow) * (tile.width() + spacing), margin + (i / perRow) * (tile.height() + spacing)), tile);
-    return out;
-}
-
-TileFlow::TileFlow(QSize tile, int spacing, int margin, QWidget* parent)
-    : QWidget(parent), tile_(tile), spacing_(spacing), margin_(margin) {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-}
-
-void TileFlow::addTile(QWidget* tile) {
-    tile->setParent(this);
-    tile->setFixedSize(tile_);
-    tiles_.push_back(tile);
-    updateGeometry();
-}
-
-int TileFlow::heightForWidth(int width) const {
-    const auto rects = flowTiles(static_cast<int>(tiles_.size()), width, tile_, spacing_, margin_);
-    return (rects.empty() ? 0 : rects.back().bottom() + 1) + margin_;
-}
-
-QSize TileFlow::sizeHint() const {
-    const int n = static_cast<int>(tiles_.size());
-    const int w = 2 * margin_ + n * tile_.width() + std::max(0, n - 1) * spacing_;
-    return {w, heightForWidth(w)};
-}
-
-QSize TileFlow::minimumSizeHint() const {
-    // As narrow as one tile, and as low as one row: the height it really takes comes from
-    // heightForWidth. A minimum of every tile stacked would hold a scrolled page that tall.
-    const int w = 2 * margin_ + tile_.width();
-    return {w, heightForWidth(sizeHint().width())};
-}
-
-void TileFlow::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    const auto rects = flowTiles(static_cast<int>(tiles_.size()), width(), tile_, spacing_, margin_);
-    for (std::size_t i = 0; i < tiles_.size(); ++i) tiles_[i]->setGeometry(rects[i]);
-}
-
 QWidget* stackWidget(Qt::Orientation orientation, int spacing) {
     auto* w = new QWidget;
     auto* box = new QBoxLayout(orientation == Qt::Vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, w);

@@ -27,32 +27,6 @@ QString q(const std::string& s);
 // The cards' compact secondary button.
 OButton* compactButton(const QString& text);
 
-// Places `count` tiles of one size left to right in rows as wide as `width` allows (at least
-// one per row), `spacing` apart, starting at (margin, margin).
-std::vector<QRect> flowTiles(int count, int width, QSize tile, int spacing, int margin);
-
-// Holds equal tiles and wraps them onto as many rows as its width needs, so no tile ever runs
-// past its edge.
-class TileFlow : public QWidget {
-    Q_OBJECT
-public:
-    TileFlow(QSize tile, int spacing, int margin, QWidget* parent = nullptr);
-    void addTile(QWidget* tile);
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    QSize tile_;
-    int spacing_, margin_;
-    std::vector<QWidget*> tiles_;
-};
-
 // A bare widget with a box layout (no margins) in the given direction.
 QWidget* stackWidget(Qt::Orientation orientation, int spacing);
 // Icon tile (36), title over subtitle, flexible space, trailing control.

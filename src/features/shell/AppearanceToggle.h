@@ -1,41 +1,27 @@
 #pragma once
-// The three-way appearance switch of the sidebar footer (system, light, dark). GUI thread only.
+// The three-way appearance switch (system, light, dark): a segmented control of the cases'
+// symbols, in allCases order. GUI thread only.
 #include "design/motion/OMotion.h"
 #include "design/tokens/AppAppearance.h"
 
-#include <QWidget>
-
-#include <functional>
-
-class QAbstractButton;
+class QWidget;
 
 namespace ovra {
 
-class AppearanceToggle : public QWidget {
-    Q_OBJECT
-public:
-    // A click moves the highlight to the chosen segment along this curve.
-    static constexpr OAnimation choiceAnimation = OAnimation::easeOut(0.2);
+class OSegmented;
 
-    // `get` reads the bound value, `set` assigns it.
-    AppearanceToggle(std::function<AppAppearance()> get, std::function<void(AppAppearance)> set, QWidget* parent = nullptr);
+namespace AppearanceToggle {
 
-    // The segment of a case, in allCases order.
-    QAbstractButton* segment(AppAppearance a) const;
-    AppAppearance value() const { return get_(); }
-    // Moves the highlight to the bound value (along the running transaction's animation).
-    void sync();
-    // How far a segment's highlight is shown now, 0...1.
-    double highlight(AppAppearance a) const;
-    QSize sizeHint() const override;
+// A click moves the highlight to the chosen segment along this curve.
+inline constexpr OAnimation choiceAnimation = OAnimation::easeOut(0.2);
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
+// The switch showing `current`. Its `changed` reports a choice; setSelected(index(value))
+// follows a value changed elsewhere.
+OSegmented* make(AppAppearance current, QWidget* parent = nullptr);
+// The segment of a case, and the case of a segment.
+int index(AppAppearance a);
+AppAppearance value(int index);
 
-private:
-    std::function<AppAppearance()> get_;
-    std::function<void(AppAppearance)> set_;
-    QList<QAbstractButton*> segments_;
-};
+} // namespace AppearanceToggle
 
 } // namespace ovra

@@ -2,6 +2,7 @@
 
 #include "design/charts/ODiskBar.h"
 #include "design/controls/OLabel.h"
+#include "design/controls/OSegmented.h"
 #include "design/locale/Localization.h"
 #include "design/motion/OFrameClock.h"
 #include "design/motion/OTransaction.h"
@@ -101,7 +102,7 @@ SidebarView::SidebarView(AppModel& model, bool scrolls, QWidget* parent) : QWidg
     connect(&model_, &AppModel::selectionChanged, this, &SidebarView::showSelection);
     connect(&model_, &AppModel::metricsChanged, this, &SidebarView::showCapacity);
     connect(&model_, &AppModel::appearanceChanged, this, [this] {
-        toggle_->sync();
+        toggle_->setSelected(AppearanceToggle::index(model_.appearance()));
         update();
     });
     showSelection();
@@ -177,11 +178,11 @@ QWidget* SidebarView::makeFooter() {
 
     auto* controls = new QHBoxLayout;
     controls->setContentsMargins(0, 2, 0, 0);
-    toggle_ = new AppearanceToggle([this] { return model_.appearance(); },
-                                   [this](AppAppearance a) {
-                                       if (model_.appearance() != a) model_.setAppearance(a);
-                                   },
-                                   footer);
+    toggle_ = AppearanceToggle::make(model_.appearance(), footer);
+    connect(toggle_, &OSegmented::changed, this, [this](int i) {
+        const AppAppearance a = AppearanceToggle::value(i);
+        if (model_.appearance() != a) model_.setAppearance(a);
+    });
     controls->addWidget(toggle_);
     controls->addStretch(1);
     settings_ = new GearButton(footer);

@@ -16,7 +16,7 @@ class QScrollArea;
 namespace ovra {
 
 class AppModel;
-class AppearanceToggle;
+class OSegmented;
 class ODiskBar;
 class SidebarTile;
 
@@ -33,7 +33,7 @@ public:
     SidebarTile* tile(const ModuleID& id) const;
     QList<QLabel*> sectionTitles() const { return sectionTitles_; }
     QAbstractButton* settingsButton() const { return settings_; }
-    AppearanceToggle* appearanceToggle() const { return toggle_; }
+    OSegmented* appearanceToggle() const { return toggle_; }
     // The disk row and bar; hidden while the model has no capacity.
     QWidget* diskBox() const { return diskBox_; }
     QLabel* availableLabel() const { return available_; }
@@ -58,7 +58,7 @@ private:
     QList<QLabel*> sectionTitles_;
     QScrollArea* scroll_ = nullptr;
     QAbstractButton* settings_ = nullptr;
-    AppearanceToggle* toggle_ = nullptr;
+    OSegmented* toggle_ = nullptr;
     QWidget* diskBox_ = nullptr;
     QLabel* available_ = nullptr;
     ODiskBar* bar_ = nullptr;

@@ -4,6 +4,7 @@
 #include "design/controls/OButton.h"
 #include "design/controls/OHeaderBar.h"
 #include "design/controls/OLabel.h"
+#include "design/controls/OSegmented.h"
 #include "design/locale/Localization.h"
 #include "design/tokens/AppAppearance.h"
 #include "design/tokens/OColor.h"
@@ -86,50 +87,6 @@ protected:
     }
 };
 
-// One segment of the chart-kind picker: an icon only.
-class Segment : public QAbstractButton {
-public:
-    Segment(const char* icon, const QString& name, QWidget* parent) : QAbstractButton(parent), icon_(icon) {
-        setCheckable(true);
-        setAutoExclusive(true);
-        setAccessibleName(name);
-        setFixedSize(34, 26);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const bool dark = OAppearance::isDark(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (isChecked()) {
-            p.setPen(QPen(OColor::border.resolve(dark), 1));
-            p.setBrush(OColor::surface.resolve(dark));
-            p.drawRoundedRect(QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5), 6, 6);
-        }
-        const QColor fg = isChecked() ? OColor::brand().resolve(dark) : OColor::textSecondary.resolve(dark);
-        drawSpaceMapGlyph(p, QRectF(width() / 2.0 - 7, height() / 2.0 - 7, 14, 14), icon_, fg);
-    }
-
-private:
-    const char* icon_;
-};
-
-class SegmentTrack : public QWidget {
-public:
-    explicit SegmentTrack(QWidget* parent) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const bool dark = OAppearance::isDark(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(OColor::surfaceAlt.resolve(dark));
-        p.drawRoundedRect(QRectF(rect()), 8, 8);
-    }
-};
-
 // The idle hero's emblem: the brand gradient disc with the rings symbol.
 class Emblem : public QWidget {
 public:
@@ -196,19 +153,25 @@ SpaceMapPage::SpaceMapPage(Options options, QWidget* parent) : QWidget(parent), 
     auto* actionRow = new QHBoxLayout(actions_);
     actionRow->setContentsMargins(0, 0, 0, 0);
     actionRow->setSpacing(12);
-    auto* track = new SegmentTrack(actions_);
-    auto* trackRow = new QHBoxLayout(track);
-    trackRow->setContentsMargins(2, 2, 2, 2);
-    trackRow->setSpacing(0);
-    ringSegment_ = new Segment("circle.hexagongrid", QStringLiteral("ring"), track);
-    blocksSegment_ = new Segment("square.grid.2x2", QStringLiteral("blocks"), track);
-    ringSegment_->setObjectName(QStringLiteral("vizRing"));
-    blocksSegment_->setObjectName(QStringLiteral("vizBlocks"));
-    trackRow->addWidget(ringSegment_);
-    trackRow->addWidget(blocksSegment_);
-    connect(ringSegment_, &QAbstractButton::clicked, this, [this] { setViz(QStringLiteral("ring")); });
-    connect(blocksSegment_, &QAbstractButton::clicked, this, [this] { setViz(QStringLiteral("blocks")); });
-    actionRow->addWidget(track, 0, Qt::AlignVCenter);
+    // The chart kind: ring or blocks, as icons.
+    const auto glyph = [](const char* icon) -> OSegmented::Glyph {
+        return [icon](QPainter& p, const QRectF& r, const QColor& c) { drawSpaceMapGlyph(p, r, icon, c); };
+    };
+    vizPicker_ = new OSegmented(
+        {{{}, glyph("circle.hexagongrid"), QStringLiteral("ring")}, {{}, glyph("square.grid.2x2"), QStringLiteral("blocks")}}, -1,
+        {.sizing = OSegmented::Sizing::content,
+         .height = 30,
+         .inset = 2,
+         .glyphWidth = 34,
+         .glyphSize = 14,
+         .knobInset = 2.5,
+         .brandGlyph = true},
+        actions_);
+    vizPicker_->segment(0)->setObjectName(QStringLiteral("vizRing"));
+    vizPicker_->segment(1)->setObjectName(QStringLiteral("vizBlocks"));
+    connect(vizPicker_, &OSegmented::changed, this,
+            [this](int i) { setViz(i == 1 ? QStringLiteral("blocks") : QStringLiteral("ring")); });
+    actionRow->addWidget(vizPicker_, 0, Qt::AlignVCenter);
     auto* choose = new OButton(oLoc(QStringLiteral("选择文件夹")), OSecondaryButtonStyle{.compact = true}, actions_);
     choose->setObjectName(QStringLiteral("chooseFolder"));
     connect(choose, &QAbstractButton::clicked, this, [this] { model_->chooseFolder(); });
@@ -385,8 +348,7 @@ void SpaceMapPage::sync() {
         return;
     }
     const bool blocks = viz() == QStringLiteral("blocks");
-    ringSegment_->setChecked(!blocks);
-    blocksSegment_->setChecked(blocks);
+    vizPicker_->setSelected(blocks ? 1 : 0);
     content_->setCurrentWidget(charts_);
     if (blocks) {
         charts_->setCurrentWidget(treemapHolder_);

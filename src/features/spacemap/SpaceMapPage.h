@@ -19,6 +19,7 @@ namespace ovra {
 class Defaults;
 class OHeaderBar;
 class OScanOrb;
+class OSegmented;
 class SunburstView;
 class TreemapView;
 
@@ -63,8 +64,7 @@ private:
     std::unique_ptr<SpaceMapModel> model_;
     OHeaderBar* header_ = nullptr;
     QWidget* actions_ = nullptr;
-    QAbstractButton* ringSegment_ = nullptr;
-    QAbstractButton* blocksSegment_ = nullptr;
+    OSegmented* vizPicker_ = nullptr;
     QWidget* crumbScroll_ = nullptr;
     QWidget* crumbs_ = nullptr;
     QHBoxLayout* crumbLayout_ = nullptr;

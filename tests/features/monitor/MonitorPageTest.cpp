@@ -3,6 +3,7 @@
 // light and dark written to $OVRA_ARTIFACTS.
 #include "design/controls/AppBackground.h"
 #include "design/controls/OCheckbox.h"
+#include "design/controls/OSegmented.h"
 #include "design/locale/OLocale.h"
 #include "design/tokens/AppAppearance.h"
 #include "design/tokens/OColor.h"
@@ -11,7 +12,6 @@
 #include "features/monitor/MonitorTabs.h"
 #include "features/monitor/MonitorView.h"
 #include "features/monitor/PulseDot.h"
-#include "features/monitor/Segmented.h"
 #include "infrastructure/monitoring/LiveMonitor.h"
 #include "platform/settings/Defaults.h"
 #include "testkit/Artifacts.h"
@@ -220,7 +220,7 @@ TEST_F(MonitorPage, OpensOnItsInitialTabAndHoldsTheEngineOnlyWhileShown) {
     {
         auto shown = show(MonitorTab::cpu);
         EXPECT_EQ(shown.view->objectName(), QStringLiteral("MonitorView"));
-        EXPECT_EQ(shown.view->tabBar()->current(), 1);
+        EXPECT_EQ(shown.view->tabBar()->selected(), 1);
         EXPECT_EQ(shown.view->tabPage()->objectName(), QStringLiteral("cpuTab"));
         EXPECT_EQ(engine.leaseCount(), 1);
         EXPECT_TRUE(engine.isRunning());
@@ -237,7 +237,7 @@ TEST_F(MonitorPage, OpensOnItsInitialTabAndHoldsTheEngineOnlyWhileShown) {
     }
     EXPECT_EQ(engine.leaseCount(), 0); // gone while shown: released
     auto overview = show(MonitorTab::overview);
-    EXPECT_EQ(overview.view->tabBar()->current(), 0);
+    EXPECT_EQ(overview.view->tabBar()->selected(), 0);
     EXPECT_EQ(overview.view->tabPage()->objectName(), QStringLiteral("overviewTab"));
 }
 
@@ -252,7 +252,7 @@ TEST_F(MonitorPage, CpuTabShowsTheChosenCoreViewAndHidesAnEmptySensorCentre) {
     EXPECT_FALSE(sensors->isVisible());
     EXPECT_TRUE(page->findChild<CoreBarsView*>()->isVisible());
 
-    auto* picker = page->findChild<Segmented*>(QStringLiteral("coreVizPicker"));
+    auto* picker = page->findChild<OSegmented*>(QStringLiteral("coreVizPicker"));
     ASSERT_NE(picker, nullptr);
     picker->choose(1);
     settle();
@@ -283,7 +283,7 @@ TEST_F(MonitorPage, HistoryChartHoverReadsTheSampleUnderThePointer) {
         << charts[0]->hoverText(0.0).toStdString();
 
     // A stored range from the history store, stamped with clock times.
-    shown.view->tabPage()->findChild<Segmented*>(QStringLiteral("rangePicker"))->choose(1);
+    shown.view->tabPage()->findChild<OSegmented*>(QStringLiteral("rangePicker"))->choose(1);
     settle();
     charts = shown.view->tabPage()->findChildren<MonitorChart*>();
     EXPECT_EQ(charts[0]->values().size(), 60u);

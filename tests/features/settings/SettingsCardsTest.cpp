@@ -462,42 +462,6 @@ TEST_F(SettingsPreviewTest, TileSheetLightAndDark) {
 } // namespace
 } // namespace ovra
 
-namespace ovra {
-
-// Tiles wrap onto further rows instead of running past the card's edge.
-TEST(TileFlowTest, TilesWrapToTheWidth) {
-    const QSize tile(118, 128);
-    struct Case {
-        int count, width;
-        int perRow, rows;
-    } cases[] = {
-        {6, 800, 6, 1}, // 16 + 6 * 118 + 5 * 12 = 784: all on one row
-        {6, 783, 5, 2}, // a pixel short: the sixth wraps
-        {6, 640, 4, 2}, // the page's column
-        {6, 100, 1, 6}, // narrower than one tile: still one per row
-        {0, 640, 0, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.width);
-        const auto rects = flowTiles(c.count, c.width, tile, 12, 8);
-        ASSERT_EQ(static_cast<int>(rects.size()), c.count);
-        std::set<int> tops;
-        int perRow = 0;
-        for (const QRect& r : rects) {
-            tops.insert(r.top());
-            if (r.top() == 8) ++perRow;
-            if (c.perRow > 1) {
-                EXPECT_LE(r.right(), c.width - 8 - 1);
-            }
-        }
-        EXPECT_EQ(perRow, c.perRow);
-        EXPECT_EQ(static_cast<int>(tops.size()), c.rows);
-        for (std::size_t i = 1; i < rects.size(); ++i) EXPECT_FALSE(rects[i].intersects(rects[i - 1]));
-    }
-}
-
-} // namespace ovra
-
 TEST(SettingsStylePreviewLayout, EachStyleItsMiniatureAndChip) {
     using G = ovra::SettingsStylePreview::PreviewLayout::Graphic;
     const QRectF rect(0, 0, 100, 15);

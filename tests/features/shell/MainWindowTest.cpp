@@ -1,5 +1,6 @@
 #include "WindowTestBase.h"
 #include "design/charts/ODiskBar.h"
+#include "design/controls/OSegmented.h"
 #include "design/locale/Localization.h"
 #include "design/locale/OLang.h"
 #include "design/locale/OLocale.h"
@@ -535,10 +536,10 @@ TEST_F(MainWindowTest, FooterShowsTheHomeVolumeAndTheAppearanceSwitch) {
     m->refreshMetrics();
     EXPECT_TRUE(sidebar.diskBox()->isHidden());
 
-    QTest::mouseClick(sidebar.appearanceToggle()->segment(AppAppearance::dark), Qt::LeftButton);
+    QTest::mouseClick(sidebar.appearanceToggle()->segment(AppearanceToggle::index(AppAppearance::dark)), Qt::LeftButton);
     EXPECT_EQ(m->appearance(), AppAppearance::dark);
     EXPECT_EQ(f.stored(OAppearance::settingsKey), QStringLiteral("dark"));
-    QTest::mouseClick(sidebar.appearanceToggle()->segment(AppAppearance::system), Qt::LeftButton);
+    QTest::mouseClick(sidebar.appearanceToggle()->segment(AppearanceToggle::index(AppAppearance::system)), Qt::LeftButton);
     EXPECT_EQ(m->appearance(), AppAppearance::system);
 }
 
