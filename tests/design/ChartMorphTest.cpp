@@ -124,6 +124,51 @@ TEST(ChartMorph, MovedIsTheFurthestMoveOfAnyPoint) {
     }
 }
 
+// A morph's frames come about every half a device pixel of the furthest point's way, on a grid
+// of whole ticks from its start, at most one a tick, and the last at its end: a fast morph
+// paints every tick, a slow one a few frames, one that moves nothing visible only its end.
+TEST(ChartMorph, FramesComeEveryHalfPixelOnTheTicksAndAtTheEnd) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    constexpr double tick = 0.05, end = ChartMorph::duration;
+    struct Case {
+        std::string name;
+        double elapsed, travel, want;
+    };
+    const std::vector<Case> cases{
+        {"far: every tick", 0, 100, 0.05},
+        {"far, from a tick", 0.05, 100, 0.10},
+        {"far, between ticks", 0.12, 100, 0.15},
+        {"half a pixel a tick", 0, 0.5 * end / tick, 0.05},
+        {"4.2 pixels: two ticks a frame (0.44 pixels)", 0, 4.2, 0.10},
+        {"4.2 pixels, after the first frame", 0.10, 4.2, 0.20},
+        {"4.2 pixels, painted late", 0.13, 4.2, 0.20},
+        {"1.5 pixels: a frame each 0.3 s", 0.31, 1.5, 0.60},
+        {"2 pixels: the last frame before the end", 0.75, 2, end},
+        {"0.6 pixels: one frame, then the end", 0, 0.6, 0.80},
+        {"0.6 pixels, after that frame", 0.80, 0.6, end},
+        {"under half a pixel: the end only", 0, 0.4, end},
+        {"nothing moves", 0, 0, end},
+        {"no number", 0, kNaN, end},
+        {"infinitely far: every tick", 0.2, kInf, 0.25},
+        {"at the end", end, 100, end},
+        {"past the end", 3, 100, end},
+        {"before the start", -1, 100, 0.05},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(ChartMorph::nextFrame(c.elapsed, c.travel, tick), c.want, 1e-12);
+    }
+    // Frames counted over a whole morph: as many as half pixels on the way, at most one a tick.
+    const auto frames = [&](double travel) {
+        int n = 0;
+        for (double t = 0; t < end; t = ChartMorph::nextFrame(t, travel, tick)) ++n;
+        return n;
+    };
+    EXPECT_EQ(frames(100), 19);
+    EXPECT_EQ(frames(6), 10); // a frame each 0.1 s (0.63 pixels): 9, and the end
+    EXPECT_EQ(frames(0.2), 1);
+}
+
 TEST(ChartMorph, ProgressIsLinearOverTheDurationAndClamped) {
     const struct {
         double start, now, want;

@@ -53,6 +53,17 @@ double ChartMorph::moved(const QList<QPointF>& a, const QList<QPointF>& b) {
     return most;
 }
 
+double ChartMorph::nextFrame(double elapsed, double travel, double tick) {
+    if (!(elapsed >= 0)) elapsed = 0;
+    if (!(tick > 0) || !(travel > 0) || elapsed >= duration) return duration;
+    // Half a pixel's share of the duration, to the nearest whole tick.
+    const double ticks = std::round(std::min(0.5 * duration / travel / tick, duration / tick + 1));
+    const double step = tick * std::max(1.0, ticks);
+    // The grid's next point after `elapsed`, with a margin for rounding in the clock.
+    const double next = (std::floor(elapsed / step + 1e-9) + 1) * step;
+    return std::min(next, duration);
+}
+
 QList<QPointF> ChartMorph::points(const std::vector<double>& values, const QSizeF& size) {
     const double w = size.width();
     if (static_cast<double>(values.size()) > 2 * w + 2 && w > 0) return StreamLine::points(StreamLine::decimate(values, w), size);

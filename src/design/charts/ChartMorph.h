@@ -31,6 +31,14 @@ struct ChartMorph {
     // have different numbers of points or a point is no number in one of them only; 0 for two
     // empty drawings.
     static double moved(const QList<QPointF>& a, const QList<QPointF>& b);
+    // When to paint the frames of a morph whose furthest point travels `travel` device pixels
+    // in all: about every half a device pixel of its way (antialiased, steps that small look
+    // continuous, so a slow morph takes few frames), at whole multiples of `tick` seconds from
+    // its start (morphs begun together share their frames) and at most one a tick, the last at
+    // its end. Returns the time (seconds into the morph) of the first frame after `elapsed`,
+    // the duration where none is left before the end. A morph that travels nothing (or no
+    // number) paints only its end; one that travels infinitely far, every tick.
+    static double nextFrame(double elapsed, double travel, double tick);
     // The points a chart of `size` puts the series at (StreamLine::points), a series denser
     // than two values a pixel column thinned first to each column's lowest and highest value.
     static QList<QPointF> points(const std::vector<double>& values, const QSizeF& size);

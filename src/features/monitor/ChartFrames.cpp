@@ -1,14 +1,19 @@
 #include "features/monitor/ChartFrames.h"
 
+#include "design/motion/OFrameClock.h"
 #include "features/monitor/MonitorChart.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace ovra {
 
 ChartFrames::ChartFrames() {
-    timer_.setTimerType(Qt::CoarseTimer);
-    timer_.setInterval(intervalMs);
+    timer_.setSingleShot(true);
+    // Not early: a timer that fired before the frame it was set for (by more than the slack)
+    // would wake again for it.
+    timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &ChartFrames::tick);
 }
 
@@ -19,12 +24,12 @@ ChartFrames& ChartFrames::instance() {
 
 void ChartFrames::add(MonitorChart* chart) {
     if (!has(chart)) charts_.push_back(chart);
-    if (!timer_.isActive()) timer_.start();
+    schedule();
 }
 
 void ChartFrames::remove(MonitorChart* chart) {
     std::erase(charts_, chart);
-    if (charts_.empty()) timer_.stop();
+    schedule();
 }
 
 bool ChartFrames::has(const MonitorChart* chart) const {
@@ -34,7 +39,19 @@ bool ChartFrames::has(const MonitorChart* chart) const {
 void ChartFrames::tick() {
     // A chart whose morph ended (or went out of sight) leaves; the last one stops the timer.
     std::erase_if(charts_, [](MonitorChart* chart) { return !chart->frame(); });
-    if (charts_.empty()) timer_.stop();
+    schedule();
+}
+
+void ChartFrames::schedule() {
+    if (charts_.empty()) {
+        timer_.stop();
+        return;
+    }
+    double due = std::numeric_limits<double>::infinity();
+    for (const MonitorChart* chart : charts_) due = std::min(due, chart->nextFrameAt());
+    // To the nearest millisecond: a frame due within the slack is painted.
+    const double wait = std::clamp((due - OFrameClock::now()) * 1000, 0.0, 1000.0);
+    timer_.start(static_cast<int>(std::lround(wait)));
 }
 
 } // namespace ovra

@@ -8,23 +8,32 @@ namespace ovra {
 
 class MonitorChart;
 
-// The frames of the history charts' morphs: one coarse timer for every chart that morphs, so
-// the charts of a page move in one wake-up and one repaint of their regions. Runs only while a
-// chart morphs on screen. GUI thread only.
+// The frames of the history charts' morphs: one timer for every chart that morphs, so the
+// charts of a page move in one wake-up and one repaint of their regions. It wakes only when a
+// chart's next frame is due (ChartMorph::nextFrame: about every half a device pixel of a
+// morph's way, on a grid of `intervalMs` from its start) and runs only while a chart morphs on
+// screen. GUI thread only.
 class ChartFrames : public QObject {
     Q_OBJECT
 public:
-    static constexpr int intervalMs = 50; // 20 frames a second: 19 steps of the 0.95 s morph
+    static constexpr int intervalMs = 50; // at most 20 frames a second: 19 steps of the 0.95 s morph
+    // A frame due this close after the one being painted is painted with it (seconds): the
+    // charts of a page begin their morphs a few microseconds apart.
+    static constexpr double slack = 0.004;
     static ChartFrames& instance();
     void add(MonitorChart* chart);
     void remove(MonitorChart* chart);
     bool has(const MonitorChart* chart) const;
     bool running() const { return timer_.isActive(); }
-    // One frame for every chart (the timer's; tests call it with a pinned clock).
+    // The wait (ms) the timer was last set for: to the next frame due.
+    int nextWakeMs() const { return timer_.interval(); }
+    // One frame for every chart whose frame is due (the timer's; tests call it with a pinned
+    // clock), then the timer set for the next one due.
     void tick();
 
 private:
     ChartFrames();
+    void schedule();
     std::vector<MonitorChart*> charts_;
     QTimer timer_;
 };

@@ -52,7 +52,7 @@ void MonitorChart::setValues(std::vector<double> values, std::function<QString(i
         return;
     }
     from_ = shown;
-    framed_ = shown;
+    framedAt_ = 0;
     fromSize_ = size();
     start_ = OFrameClock::now();
     morphing_ = true;
@@ -65,6 +65,8 @@ void MonitorChart::setValues(std::vector<double> values, std::function<QString(i
     while (last.size() < first.size()) last.push_back(last.back());
     morphTop_ = std::min(inkTop(&first), inkTop(&last));
     morphBottom_ = std::max(inkBottom(&first), inkBottom(&last));
+    // Every point moves at its own steady pace: the furthest sets how often a frame shows a move.
+    travel_ = ChartMorph::moved(first, last) * devicePixelRatioF();
     // The morph begins with the drawing shown: the frames paint from here.
     ChartFrames::instance().add(this);
 }
@@ -105,19 +107,29 @@ bool MonitorChart::onScreen() const {
     return handle && handle->isExposed() && !(top->windowState() & Qt::WindowMinimized);
 }
 
+double MonitorChart::nextFrameAt() const {
+    return start_ + ChartMorph::nextFrame(framedAt_, travel_, ChartFrames::intervalMs / 1000.0);
+}
+
 bool MonitorChart::frame() {
     if (!morphing_) return false;
-    if (!onScreen() || fromSize_ != size() || ChartMorph::progress(start_, OFrameClock::now()) >= 1) {
+    const double now = OFrameClock::now();
+    // Painted a moment early, the frame due next is drawn where the morph is now.
+    const double dueAt = ChartMorph::nextFrame(framedAt_, travel_, ChartFrames::intervalMs / 1000.0);
+    const bool due = now + ChartFrames::slack >= start_ + dueAt;
+    // A last frame due within the slack is the end: the rest of the way is no visible move.
+    const bool end = ChartMorph::progress(start_, now) >= 1 || (due && dueAt >= ChartMorph::duration);
+    if (!onScreen() || fromSize_ != size() || end) {
         // Ended, or out of sight: the new series as it stands, drawn when the chart is seen.
         morphing_ = false;
         cacheValid_ = false;
         updateRows(inkTop(nullptr), inkBottom(nullptr));
         return false;
     }
-    // A frame in which no point moves a quarter of a pixel looks like the last one.
-    QList<QPointF> pts = shownPoints();
-    if (ChartMorph::moved(framed_, pts) * devicePixelRatioF() < 0.25) return true;
-    framed_ = std::move(pts);
+    // Between frames the points move less than about half a pixel: the last frame stands.
+    if (!due) return true;
+    // Counted as the frame it stands for, so the next one stays on the grid.
+    framedAt_ = std::max(now - start_, dueAt);
     cacheValid_ = false;
     updateRows(morphTop_, morphBottom_);
     return true;

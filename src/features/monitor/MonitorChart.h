@@ -52,6 +52,8 @@ private:
     // One frame of the morph: the chart drawn again where the morph has it now; false once the
     // morph has ended (or cannot be seen).
     bool frame();
+    // When (OFrameClock) the morph's next frame is due.
+    double nextFrameAt() const;
     void endMorph();
     // The highest row (points) the drawing of `pts` (mid-morph) or of values() reaches: above it
     // every drawing shows the surface and guides alone.
@@ -81,7 +83,8 @@ private:
     // The morph: the points drawn when the new series came, for the size they were laid out in.
     QList<QPointF> from_;
     QSize fromSize_;
-    QList<QPointF> framed_;      // the points of the last frame asked for: a frame that moves none visibly is left out
+    double travel_ = 0;          // how far the furthest point moves in the morph (device pixels)
+    double framedAt_ = 0;        // when the last frame was asked for (seconds into the morph)
     double morphTop_ = 0;        // the highest row any drawing of the morph reaches
     double morphBottom_ = 0;     // and the lowest row its line reaches
     double paintedTop_ = 0;      // the highest row the drawing painted last reaches

@@ -316,9 +316,10 @@ TEST(MonitorChart, RepaintedRowsLeaveTheWindowAsAWholeRepaint) {
     }
 }
 
-// A morph begins with the drawing shown, and a frame in which no point moves a quarter of a
-// pixel looks like the last one: neither is painted. The morph's end paints the new series,
-// and a frame that moves a point further is painted.
+// A morph begins with the drawing shown, and a frame in which no point has moved about half a
+// pixel since the last one painted looks like it: neither is painted, and the frames' timer
+// does not wake for them. The morph's end paints the new series; a morph that moves further
+// paints a frame each time its points have gone about half a pixel more.
 TEST(MonitorChart, AFrameThatMovesNothingVisiblyIsNotPainted) {
     struct Paints : QObject {
         int count = 0;
@@ -340,20 +341,35 @@ TEST(MonitorChart, AFrameThatMovesNothingVisiblyIsNotPainted) {
         QCoreApplication::processEvents();
         return paints.count;
     };
+    const auto wakeIn = [] { return ChartFrames::instance().nextWakeMs(); };
     // 0.003 of the chart's 46 points (0.92 of them between 0 and 1): 0.13 of a pixel in all.
     chart.setValues(std::vector<double>(60, 0.503));
     QCoreApplication::processEvents();
     EXPECT_TRUE(chart.morphing());
     EXPECT_EQ(paints.count, 0) << "the morph's start";
+    EXPECT_EQ(wakeIn(), 950) << "no wake-up before the end";
     EXPECT_EQ(step(0.05), 0);
     EXPECT_EQ(step(0.4), 0) << "halfway";
     EXPECT_EQ(step(ChartMorph::duration), 1) << "the end";
     EXPECT_FALSE(chart.morphing());
-    // 0.1 of the height: 4.2 pixels, a quarter of a pixel in about 6% of the morph.
+    EXPECT_FALSE(ChartFrames::instance().running());
+    // 0.097 of the height: 4.1 pixels, half a pixel in about 12% of the morph: a frame every
+    // second tick of 50 ms (0.43 pixels a frame).
     chart.setValues(std::vector<double>(60, 0.6));
+    EXPECT_EQ(wakeIn(), 100);
     EXPECT_EQ(step(0.02), 1) << "0.09 of a pixel";
-    EXPECT_EQ(step(0.05), 2) << "0.31 of a pixel since the last frame painted";
+    EXPECT_EQ(step(0.05), 1) << "0.30 of a pixel";
+    EXPECT_EQ(wakeIn(), 30);
+    EXPECT_EQ(step(0.03), 2) << "0.43 of a pixel since the morph's start";
+    EXPECT_EQ(wakeIn(), 100);
     EXPECT_EQ(step(0.02), 2);
+    EXPECT_EQ(step(0.078), 3) << "a moment early (the charts of a page begin their morphs apart): painted";
+    EXPECT_EQ(wakeIn(), 102) << "the next frame stays on the grid";
+    // From halfway to the bottom, 22 pixels: a frame each tick.
+    chart.setValues(std::vector<double>(60, 0.0));
+    EXPECT_EQ(wakeIn(), 50);
+    EXPECT_EQ(step(0.05), 4);
+    EXPECT_EQ(step(0.05), 5);
     chart.removeEventFilter(&paints);
 }
 
