@@ -163,8 +163,11 @@ std::optional<std::string> OvraSafetyRules::denyReasonForResolvedComponents(cons
     if (c.empty() || (c.size() == 1 && c[0] == "/")) return kRootReason;
     // 2. Upward components.
     if (std::find(c.begin(), c.end(), "..") != c.end()) return kUpwardReason;
-    // 3. A volume's mount point.
-    if (c.size() == 3 && c[1] == "volumes") return kVolumeReason;
+    // 3. A volume's mount point, or the folder of a user's mounts: /media/<label> or
+    // /media/<user>, /mnt/<name>, /Volumes/<name>. A third level under /media is either a user's
+    // volume or a folder on a volume mounted at /media/<label>, so it is left to the removal,
+    // which never enters or removes a mount point. (/run/media/<user>/<label> lies in /run, a protected area.)
+    if (c.size() == 3 && (c[1] == "volumes" || c[1] == "media" || c[1] == "mnt")) return kVolumeReason;
     // 4. Exact locations.
     if (denyExactStatic().count(c) || extraDenyExact_.count(c))
         return naming("“%@” 是受保护的系统/用户目录", g.empty() ? std::string() : g.back());

@@ -51,6 +51,12 @@ TEST(OvraSafetyRules, DaemonRulesFollowTheOrderedTests) {
                     {"/volumes/BACKUP", kVolume},
                     {"/Volumes", exactText("Volumes")},
                     {"/Volumes/Backup/old.log", std::nullopt},
+                    {"/media/USB", kVolume},
+                    {"/media/alice/", kVolume},
+                    {"/mnt/backup", kVolume},
+                    {"/run/media/alice/USB", kArea},
+                    {"/media/alice/USB/old.log", std::nullopt},
+                    {"/mnt/backup/old.log", std::nullopt},
                     // Roots no Linux system has are not guarded; their Linux counterparts are.
                     {"/Applications", std::nullopt},
                     {"/Applications/Foo.app", std::nullopt},

@@ -68,7 +68,7 @@ HardwarePage::HardwarePage(std::shared_ptr<HardwareSources> sources, LiveMonitor
     heroTile_ = new OIconTile("cpu", OColor::brandGradientColors(), {.size = 56, .flat = false});
     heroRowLayout->addWidget(heroTile_, 0, Qt::AlignVCenter);
     const auto title = oTitle();
-    heroName_ = new OLabel(QStringLiteral("Mac"), title.resolved(), OColor::textPrimary, OLabel::Options{.plainWrap = true});
+    heroName_ = new OLabel(QStringLiteral("—"), title.resolved(), OColor::textPrimary, OLabel::Options{.plainWrap = true});
     heroName_->setWordWrap(true);
     heroSubtitle_ =
         new OLabel(QStringLiteral("—"), OFont::callout.font(), OColor::textSecondary, OLabel::Options{.plainWrap = true});
@@ -181,7 +181,7 @@ void HardwarePage::rebuildEngineCards() {
 
 void HardwarePage::rebuildHero() {
     const auto& profile = vm_->profile();
-    heroName_->setText(profile ? q(profile->marketingName) : QStringLiteral("Mac"));
+    heroName_->setText(profile ? q(profile->marketingName) : QStringLiteral("—"));
     heroSubtitle_->setText(profile ? q(profile->chip + " · " + profile->memoryDescription) : QStringLiteral("—"));
     const std::string icon = hw::heroIcon(profile ? profile->modelIdentifier : std::string());
     if (icon != heroTile_->systemImage()) {

@@ -158,7 +158,7 @@ TEST(HardwarePage, ShowsCardsInOrderAndHidesThoseWithoutData) {
 TEST(HardwarePage, BeforeTheProfileArrivesTheHeroIsGenericAndTheGridEmpty) {
     auto sources = std::make_shared<FakeHardwareSources>();
     HardwarePage page(sources, nullptr);
-    EXPECT_EQ(page.heroName(), u8("Mac"));
+    EXPECT_EQ(page.heroName(), u8("—"));
     EXPECT_EQ(page.heroSubtitle(), u8("—"));
     EXPECT_EQ(page.heroIcon(), "cpu");
     EXPECT_TRUE(page.factGrid()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
