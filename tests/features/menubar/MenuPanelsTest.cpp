@@ -470,10 +470,14 @@ TEST_F(MenuPanelsTest, TicksUpdateTheWidgetsInPlaceUntilTheShapeChanges) {
          Check([firstCard](QWidget* w) { return firstCard(w)->shownFraction(0) == 0.25; }),
          [](auto& m) { m.next.gpuUsage.reset(); }, [](QWidget* w) { return w->findChildren<OverviewCardView*>().size() == 6; }},
     };
+    // Ticks until the machine's detail was read again, so a change of either kind shows.
     const auto publish = [this](const Change& change) {
         change(*fixture.machine);
-        model->refreshMetrics();
-        fixture.runDetailJobs();
+        const int reads = fixture.machine->detailReads;
+        for (int i = 0; i < 12 && fixture.machine->detailReads == reads; ++i) {
+            model->refreshMetrics();
+            fixture.runDetailJobs();
+        }
     };
     const auto original = fixture.machine->next;
     const auto originalDetail = fixture.machine->detail;
