@@ -47,6 +47,13 @@ void OMiniRing::setFraction(double fraction) {
     ticker_->kick();
 }
 
+void OMiniRing::setColors(ODynColors colors) {
+    colors = OColor::orGradient(colors);
+    if (colors == colors_) return;
+    colors_ = std::move(colors);
+    update();
+}
+
 QSize OMiniRing::sizeHint() const { return size(); }
 
 void OMiniRing::resizeEvent(QResizeEvent*) {

@@ -26,6 +26,7 @@ public:
     void setFraction(double fraction); // eases over 0.5 s, whatever the reduce-motion setting
     double fraction() const { return fraction_; }
     const ODynColors& colors() const { return colors_; }
+    void setColors(ODynColors colors);
     QWidget* center() const { return center_; }
 
     // The arc's end: the fraction clamped to 0.02...1, NaN giving 0.02.

@@ -5,6 +5,7 @@
 #include "design/tokens/OColor.h"
 #include "design/tokens/OFont.h"
 #include "features/menubar/OverviewCardView.h"
+#include "features/menubar/PanelBody.h"
 #include "features/menubar/PanelBuilders.h"
 #include "features/menubar/PanelMotion.h"
 #include "features/model/AppModel.h"
@@ -44,7 +45,7 @@ MenuBarView::MenuBarView(AppModel& model, PanelActions actions, QWidget* parent)
 MenuBarView::~MenuBarView() = default;
 
 void MenuBarView::refresh() {
-    chip_ = replaceChip(chip_, model_);
+    showChip(chip_, model_);
     const auto& snapshot = model_.liveSnapshot();
     QWidget* cards = nullptr;
     if (snapshot) {
@@ -58,7 +59,7 @@ void MenuBarView::refresh() {
     } else {
         cards = spinnerRow(16);
     }
-    replaceBody(column_, body_, cards, 1);
+    PanelBody::update(column_, body_, cards, 1);
     ticker_->kick();
 }
 

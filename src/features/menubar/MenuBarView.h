@@ -1,7 +1,8 @@
 #pragma once
-// The overview panel of the combined tray item, 300 points wide. It rebuilds its cards from the
-// app model whenever the model publishes; the cards' bar fills move between two rebuilds in the
-// panel's motion state, animated only while the panel is shown. GUI thread only.
+// The overview panel of the combined tray item, 300 points wide. Whenever the app model
+// publishes, its cards take the new values in place, or are rebuilt when their shape changed (see
+// PanelBody); the cards' bar fills glide in the panel's motion state, animated only while the
+// panel is shown. GUI thread only.
 #include "features/menubar/PanelActions.h"
 
 #include <QWidget>
@@ -13,6 +14,7 @@ class QVBoxLayout;
 namespace ovra {
 
 class AppModel;
+class OLabel;
 class OTicker;
 class PanelMotion;
 
@@ -33,7 +35,7 @@ private:
     std::unique_ptr<PanelMotion> motion_;
     OTicker* ticker_ = nullptr;
     QVBoxLayout* column_ = nullptr;
-    QWidget* chip_ = nullptr;
+    OLabel* chip_ = nullptr;
     QWidget* body_ = nullptr;
 };
 

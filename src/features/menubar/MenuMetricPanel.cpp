@@ -10,6 +10,7 @@
 #include "design/tokens/OFont.h"
 #include "domain/ByteCount.h"
 #include "features/menubar/MenuBarTexts.h"
+#include "features/menubar/PanelBody.h"
 #include "features/menubar/PanelBuilders.h"
 #include "features/menubar/PanelMotion.h"
 #include "features/menubar/PanelWidgets.h"
@@ -48,9 +49,9 @@ MenuMetricPanel::MenuMetricPanel(AppModel& model, MenuMetric metric, PanelAction
 MenuMetricPanel::~MenuMetricPanel() = default;
 
 void MenuMetricPanel::refresh() {
-    chip_ = replaceChip(chip_, model_);
+    showChip(chip_, model_);
     const auto& snapshot = model_.liveSnapshot();
-    replaceBody(column_, body_, snapshot ? content(*snapshot) : spinnerRow(0), 1);
+    PanelBody::update(column_, body_, snapshot ? content(*snapshot) : spinnerRow(0), 1);
     ticker_->kick();
 }
 

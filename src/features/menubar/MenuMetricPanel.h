@@ -1,7 +1,7 @@
 #pragma once
-// The drop-down panel of one tray metric, 320 points wide. It rebuilds its body from the app
-// model whenever the model publishes; what moves between two rebuilds (the large temperature
-// figures) is kept in the panel's motion state and animated only while the panel is shown.
+// The drop-down panel of one tray metric, 320 points wide. Whenever the app model publishes, its
+// body takes the new values in place, or is rebuilt when its shape changed (see PanelBody); the
+// large temperature figures roll in the panel's motion state, animated only while it is shown.
 // GUI thread only.
 #include "features/menubar/PanelActions.h"
 #include "features/menubar/PanelData.h"
@@ -15,6 +15,7 @@ class QVBoxLayout;
 namespace ovra {
 
 class AppModel;
+class OLabel;
 class OTicker;
 class PanelMotion;
 
@@ -27,7 +28,7 @@ public:
     MenuMetric metric() const { return metric_; }
     const PanelMotion& motion() const { return *motion_; }
     OTicker* ticker() const { return ticker_; }
-    // Rebuilds the body from the model's current values.
+    // Shows the model's current values.
     void refresh();
     QWidget* body() const { return body_; }
 
@@ -47,7 +48,7 @@ private:
     std::unique_ptr<PanelMotion> motion_;
     OTicker* ticker_ = nullptr;
     QVBoxLayout* column_ = nullptr;
-    QWidget* chip_ = nullptr;
+    OLabel* chip_ = nullptr;
     QWidget* body_ = nullptr;
 };
 

@@ -34,6 +34,13 @@ OverviewCardView::OverviewCardView(OverviewCard card, const PanelMotion* motion,
     setAccessibleName(qs(card_.title));
 }
 
+void OverviewCardView::setCard(OverviewCard card) {
+    card_ = std::move(card);
+    setFixedHeight(sizeHint().height());
+    setAccessibleName(qs(card_.title));
+    update();
+}
+
 std::string OverviewCardView::barKey(const OverviewCard& card, const OverviewRow& row) { return card.title + '\n' + row.label; }
 
 double OverviewCardView::shownFraction(std::size_t row) const {

@@ -16,6 +16,7 @@ public:
     // `motion` (may be none) moves the bar fills; its keys are barKey().
     explicit OverviewCardView(PanelData::OverviewCard card, const PanelMotion* motion = nullptr, QWidget* parent = nullptr);
     const PanelData::OverviewCard& card() const { return card_; }
+    void setCard(PanelData::OverviewCard card);
     static std::string barKey(const PanelData::OverviewCard& card, const PanelData::OverviewRow& row);
     // The fraction row `row`'s bar shows now.
     double shownFraction(std::size_t row) const;

@@ -145,11 +145,15 @@ void DualChart::resizeEvent(QResizeEvent*) {
     second_->setGeometry(rect());
 }
 
-ThermalChipView::ThermalChipView(const ThermalChip& chip) : chip_(chip) {
+ThermalChipView::ThermalChipView(const ThermalChip& chip) { setChip(chip); }
+
+void ThermalChipView::setChip(const ThermalChip& chip) {
+    chip_ = chip;
     const QFontMetricsF fm(tf(OFont::captionEmphasis));
     setFixedSize(static_cast<int>(std::ceil(8 + 12 + 4 + fm.horizontalAdvance(loc(chip.text)) + 8)),
                  static_cast<int>(std::ceil(fm.height() + 8)));
     setAccessibleName(loc(chip.text));
+    update();
 }
 
 void ThermalChipView::paintEvent(QPaintEvent*) {
@@ -198,13 +202,10 @@ QWidget* footer(const PanelActions& actions) {
     return w;
 }
 
-QWidget* replaceChip(QWidget* old, const AppModel& model) {
+void showChip(OLabel* chip, const AppModel& model) {
     const auto& machine = model.machineInfo();
-    auto* next = text(machine ? qs(machine->chip) : QString(), tf(OFont::caption), OColor::textTertiary);
-    next->setVisible(machine.has_value());
-    delete old->parentWidget()->layout()->replaceWidget(old, next);
-    old->deleteLater();
-    return next;
+    chip->setText(machine ? qs(machine->chip) : QString());
+    chip->setVisible(machine.has_value());
 }
 
 QWidget* spinnerRow(int padding) {
@@ -330,15 +331,6 @@ QWidget* header(QHBoxLayout*& layout, QWidget* lead, const QString& title) {
     layout->addWidget(text(title, oHeadline().resolved(), OColor::textPrimary));
     layout->addStretch();
     return w;
-}
-
-void replaceBody(QVBoxLayout* column, QWidget*& body, QWidget* next, int index) {
-    if (body) {
-        column->removeWidget(body);
-        body->deleteLater();
-    }
-    body = next;
-    column->insertWidget(index, body);
 }
 
 } // namespace ovra::PanelBuilders

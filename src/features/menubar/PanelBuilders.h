@@ -81,6 +81,8 @@ private:
 class ThermalChipView : public QWidget {
 public:
     explicit ThermalChipView(const PanelData::ThermalChip& chip);
+    const PanelData::ThermalChip& chip() const { return chip_; }
+    void setChip(const PanelData::ThermalChip& chip);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -94,8 +96,8 @@ inline const QString kDash = QStringLiteral("—");
 QWidget* legendRow(const QString& label, std::optional<std::int64_t> bytes, ODynColor colour);
 // The button that opens the monitor and the one that quits.
 QWidget* footer(const PanelActions& actions);
-// Puts a fresh label with the machine's chip name in the place of `old` (hidden without one).
-QWidget* replaceChip(QWidget* old, const AppModel& model);
+// Shows the machine's chip name on `chip` (hidden without one).
+void showChip(OLabel* chip, const AppModel& model);
 QWidget* spinnerRow(int padding);
 // Sensor and fan rows: name, bar, value.
 QWidget* sensorRow(const TempReading& r);
@@ -104,8 +106,6 @@ QWidget* interfaceRow(const NetworkInterfaceInfo& i);
 QWidget* volumeRow(const StorageHealth& v);
 // The lead widget and the title in a row; `layout` gets the row for more on its right.
 QWidget* header(QHBoxLayout*& layout, QWidget* lead, const QString& title);
-// Puts `next` in the place of `body` at `index` of `column`.
-void replaceBody(QVBoxLayout* column, QWidget*& body, QWidget* next, int index);
 
 } // namespace PanelBuilders
 } // namespace ovra

@@ -1,8 +1,8 @@
 #pragma once
 // The motion of the tray panels between two rebuilds: the overview's bar fills glide to a new
 // fraction (0.4 s, ease-out) and a large temperature figure rolls its changed digits upwards.
-// The panels rebuild their widgets on every publication of the app model, so what moves is kept
-// here, by key, and read back at paint time. Times are seconds of the frame clock, passed in;
+// What moves is kept here, by key, and read back at paint time, so it carries over a rebuild of
+// the panel's body as well as an update in place. Times are seconds of the frame clock, passed in;
 // with reduce motion on, a new value is shown at once. Plain values; GUI thread only (the
 // reduce-motion switch is global).
 #include "design/motion/OMotion.h"

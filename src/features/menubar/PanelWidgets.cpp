@@ -39,6 +39,16 @@ RollingFigure::RollingFigure(const PanelMotion* motion, std::string key, const Q
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+void RollingFigure::setFigure(const QString& text, ODynColor color) {
+    if (text == text_ && color == color_) return;
+    const QSize before = sizeHint();
+    text_ = text;
+    color_ = color;
+    setAccessibleName(text);
+    if (sizeHint() != before) updateGeometry();
+    update();
+}
+
 QSize RollingFigure::sizeHint() const {
     const QFontMetricsF fm(font_);
     return {static_cast<int>(std::ceil(fm.horizontalAdvance(text_))) + 1, static_cast<int>(std::ceil(fm.height()))};
@@ -56,11 +66,26 @@ void RollingFigure::paintEvent(QPaintEvent*) {
 
 PanelBar::PanelBar(double fraction, Options options, QWidget* parent)
     : QWidget(parent), fraction_(fraction), options_(std::move(options)) {
+    applySize();
+}
+
+void PanelBar::applySize() {
     setFixedHeight(static_cast<int>(std::ceil(std::max(options_.height, options_.marker ? 9.0 : 0.0))));
     if (options_.width)
         setFixedWidth(static_cast<int>(*options_.width));
     else
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void PanelBar::setBar(double fraction, Options options) {
+    // NaN never equals itself: a bar without a number keeps being repainted, which is harmless.
+    if (fraction == fraction_ && options == options_) return;
+    fraction_ = fraction;
+    if (!(options == options_)) {
+        options_ = std::move(options);
+        applySize();
+    }
+    update();
 }
 
 double PanelBar::fillWidth(double width) const {
@@ -98,6 +123,12 @@ void PanelBar::paintEvent(QPaintEvent*) {
 PanelSymbol::PanelSymbol(std::string name, ODynColor color, Options options, QWidget* parent)
     : QWidget(parent), name_(std::move(name)), size_(options.size), color_(color), frame_(options.frameWidth) {
     setFixedSize(sizeHint());
+}
+
+void PanelSymbol::setName(const std::string& name) {
+    if (name == name_) return;
+    name_ = name;
+    update();
 }
 
 QSize PanelSymbol::sizeHint() const {
@@ -139,6 +170,12 @@ ProcessList::ProcessList(std::vector<PanelData::ProcessRow> rows, ProcKind kind,
     : QWidget(parent), rows_(std::move(rows)), kind_(kind) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(sizeHint().height());
+}
+
+void ProcessList::setRows(std::vector<PanelData::ProcessRow> rows) {
+    rows_ = std::move(rows);
+    setFixedHeight(sizeHint().height());
+    update();
 }
 
 QSize ProcessList::sizeHint() const {

@@ -26,6 +26,8 @@ public:
                   QWidget* parent = nullptr);
     const QString& text() const { return text_; }
     ODynColor color() const { return color_; }
+    // The figure at rest: `text` in `color` (the motion state rolls to it under the same key).
+    void setFigure(const QString& text, ODynColor color);
     QSize sizeHint() const override;
 
 protected:
@@ -50,9 +52,12 @@ public:
         std::optional<double> marker{}; // target marker position (fraction)
         std::optional<double> width{};  // fixed width; none: stretches
         double fillStartOpacity = 1;    // the gradient's leading opacity when fill has one colour
+        bool operator==(const Options&) const = default;
     };
     PanelBar(double fraction, Options options, QWidget* parent = nullptr);
     double fraction() const { return fraction_; }
+    const Options& options() const { return options_; }
+    void setBar(double fraction, Options options);
     // The fill's width in a bar `width` points wide.
     double fillWidth(double width) const;
     QSize sizeHint() const override;
@@ -61,6 +66,8 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    void applySize();
+
     double fraction_;
     Options options_;
 };
@@ -75,6 +82,7 @@ public:
 
     PanelSymbol(std::string name, ODynColor color, Options options, QWidget* parent = nullptr);
     const std::string& name() const { return name_; }
+    void setName(const std::string& name);
     QSize sizeHint() const override;
 
 protected:
@@ -110,6 +118,7 @@ class ProcessList : public QWidget {
 public:
     ProcessList(std::vector<PanelData::ProcessRow> rows, ProcKind kind, QWidget* parent = nullptr);
     const std::vector<PanelData::ProcessRow>& rows() const { return rows_; }
+    void setRows(std::vector<PanelData::ProcessRow> rows);
     QSize sizeHint() const override;
 
 protected:

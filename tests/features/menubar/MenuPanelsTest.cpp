@@ -21,8 +21,10 @@
 #include <QLayout>
 #include <QPainter>
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <memory>
 
 namespace ovra {
 namespace {
@@ -416,12 +418,95 @@ TEST_F(MenuPanelsTest, BodyFollowsTheTicksAndTheFooterActs) {
     EXPECT_FALSE(findNamed<QWidget>(&panel, "loading")); // the model ticks once as it starts
     QWidget* first = panel.body();
     tick();
-    EXPECT_NE(panel.body(), first);
+    EXPECT_EQ(panel.body(), first) << "a tick of the same shape keeps the body";
     EXPECT_TRUE(findNamed<QWidget>(panel.body(), "perCoreRings"));
     findNamed<QAbstractButton>(&panel, "openMonitor")->click();
     findNamed<QAbstractButton>(&panel, "quit")->click();
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(quits, 1);
+}
+
+// A tick that keeps a panel's shape gives the widgets on screen their new values: the same
+// objects show new figures. A tick that changes the shape (a section comes or goes, a count
+// changes) builds the body anew.
+TEST_F(MenuPanelsTest, TicksUpdateTheWidgetsInPlaceUntilTheShapeChanges) {
+    tick();
+    using Change = std::function<void(test::FakeMonitorSources&)>;
+    using Check = std::function<bool(QWidget*)>;
+    const auto shows = [](const char* text) {
+        return Check([t = QString::fromUtf8(text)](QWidget* w) { return labelTexts(w).contains(t); });
+    };
+    const auto showsNot = [](const char* text) {
+        return Check([t = QString::fromUtf8(text)](QWidget* w) { return !labelTexts(w).contains(t); });
+    };
+    const auto named = [](const char* name, bool present) {
+        return Check([name, present](QWidget* w) { return (findNamed<QWidget>(w, name) != nullptr) == present; });
+    };
+    const auto firstCard = [](QWidget* w) { return w->findChildren<OverviewCardView*>().value(0); };
+    struct Case {
+        const char* name;
+        std::optional<MenuMetric> metric; // none: the overview
+        Change values;                    // new figures, the same shape
+        Check showsValues;
+        Change shape;
+        Check showsShape;
+    };
+    const Case cases[] = {
+        {"cpu", MenuMetric::cpu, [](auto& m) { m.next.load1 = 3.5; }, shows("3.50  1.80  1.20"),
+         [](auto& m) { m.next.perCore.resize(6); },
+         [](QWidget* w) { return findNamed<QWidget>(w, "perCoreRings")->findChildren<OMiniRing*>().size() == 6; }},
+        {"memory", MenuMetric::memory, [](auto& m) { m.next.memoryUsed = 12'500'000'000; },
+         Check([](QWidget* w) { return labelTexts(w).contains(QString::fromStdString(formattedMemory(12'500'000'000))); }),
+         [](auto& m) { m.next.swapTotal = 0; }, named("swapBar", false)},
+        {"network", MenuMetric::network, [](auto& m) { m.detail.interfaces[0].ipv4 = "192.168.1.77"; }, shows("192.168.1.77"),
+         [](auto& m) { m.detail.interfaces.pop_back(); }, showsNot("WireGuard")},
+        {"temperature", MenuMetric::temperature, [](auto& m) { m.next.cpuTemp = 71.2; }, shows("71°"),
+         [](auto& m) { m.detail.fans.clear(); }, showsNot("风扇")},
+        {"gpu", MenuMetric::gpu, [](auto& m) { m.next.gpuUsage = 0.5; }, shows("50%"), [](auto& m) { m.next.gpuUsage.reset(); },
+         named("gpuUnavailable", true)},
+        {"disk", MenuMetric::disk, [](auto& m) { m.detail.storage[1].name = "备份盘"; }, shows("备份盘"),
+         [](auto& m) { m.detail.storage.pop_back(); }, showsNot("备份盘")},
+        {"overview", std::nullopt, [](auto& m) { m.next.cpuUser = 0.25; },
+         Check([firstCard](QWidget* w) { return firstCard(w)->shownFraction(0) == 0.25; }),
+         [](auto& m) { m.next.gpuUsage.reset(); }, [](QWidget* w) { return w->findChildren<OverviewCardView*>().size() == 6; }},
+    };
+    // Ticks until the machine's detail was read again, so a change of either kind shows.
+    const auto publish = [this](const Change& change) {
+        change(*fixture.machine);
+        const int reads = fixture.machine->detailReads;
+        for (int i = 0; i < 12 && fixture.machine->detailReads == reads; ++i) {
+            model->refreshMetrics();
+            fixture.runDetailJobs();
+        }
+    };
+    const auto original = fixture.machine->next;
+    const auto originalDetail = fixture.machine->detail;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture.machine->next = original;
+        fixture.machine->detail = originalDetail;
+        publish([](auto&) {});
+        std::unique_ptr<QWidget> panel;
+        if (c.metric)
+            panel = std::make_unique<MenuMetricPanel>(*model, *c.metric, actions());
+        else
+            panel = std::make_unique<MenuBarView>(*model, actions());
+        const auto body = [&] {
+            auto* metric = qobject_cast<MenuMetricPanel*>(panel.get());
+            return metric ? metric->body() : static_cast<MenuBarView*>(panel.get())->body();
+        };
+        QWidget* const first = body();
+        const auto widgets = panel->findChildren<QWidget*>();
+        EXPECT_FALSE(c.showsValues(first));
+        publish(c.values);
+        EXPECT_EQ(body(), first);
+        EXPECT_EQ(panel->findChildren<QWidget*>(), widgets) << "the same widgets, in the same order";
+        EXPECT_TRUE(c.showsValues(first));
+        EXPECT_FALSE(c.showsShape(first));
+        publish(c.shape);
+        EXPECT_NE(body(), first);
+        EXPECT_TRUE(c.showsShape(body()));
+    }
 }
 
 TEST_F(MenuPanelsTest, EveryMetricPanelShowsItsFigures) {
