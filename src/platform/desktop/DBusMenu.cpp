@@ -1,5 +1,7 @@
 #include "platform/desktop/DBusMenu.h"
 
+#include "platform/desktop/DBusStructure.h"
+
 #include <QDBusMetaType>
 #include <QTimer>
 
@@ -58,46 +60,22 @@ const QDBusArgument& operator>>(const QDBusArgument& a, DBusMenuLayout& v) {
     return a;
 }
 
-QDBusArgument& operator<<(QDBusArgument& a, const DBusMenuProperties& v) {
-    a.beginStructure();
-    a << v.id << v.properties;
-    a.endStructure();
-    return a;
-}
+QDBusArgument& operator<<(QDBusArgument& a, const DBusMenuProperties& v) { return writeDBusStructure(a, v.id, v.properties); }
 
 const QDBusArgument& operator>>(const QDBusArgument& a, DBusMenuProperties& v) {
-    a.beginStructure();
-    a >> v.id >> v.properties;
-    a.endStructure();
-    return a;
+    return readDBusStructure(a, v.id, v.properties);
 }
 
-QDBusArgument& operator<<(QDBusArgument& a, const DBusMenuRemoved& v) {
-    a.beginStructure();
-    a << v.id << v.names;
-    a.endStructure();
-    return a;
-}
+QDBusArgument& operator<<(QDBusArgument& a, const DBusMenuRemoved& v) { return writeDBusStructure(a, v.id, v.names); }
 
-const QDBusArgument& operator>>(const QDBusArgument& a, DBusMenuRemoved& v) {
-    a.beginStructure();
-    a >> v.id >> v.names;
-    a.endStructure();
-    return a;
-}
+const QDBusArgument& operator>>(const QDBusArgument& a, DBusMenuRemoved& v) { return readDBusStructure(a, v.id, v.names); }
 
 QDBusArgument& operator<<(QDBusArgument& a, const DBusMenuEvent& v) {
-    a.beginStructure();
-    a << v.id << v.eventId << v.data << v.timestamp;
-    a.endStructure();
-    return a;
+    return writeDBusStructure(a, v.id, v.eventId, v.data, v.timestamp);
 }
 
 const QDBusArgument& operator>>(const QDBusArgument& a, DBusMenuEvent& v) {
-    a.beginStructure();
-    a >> v.id >> v.eventId >> v.data >> v.timestamp;
-    a.endStructure();
-    return a;
+    return readDBusStructure(a, v.id, v.eventId, v.data, v.timestamp);
 }
 
 void registerDBusMenuTypes() {

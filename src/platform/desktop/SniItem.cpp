@@ -1,6 +1,7 @@
 #include "platform/desktop/SniItem.h"
 
 #include "platform/desktop/DBusMenu.h"
+#include "platform/desktop/DBusStructure.h"
 
 #include <QDBusMetaType>
 #include <QtEndian>
@@ -35,32 +36,16 @@ QImage fromSniPixmap(const SniPixmap& pixmap) {
     return image;
 }
 
-QDBusArgument& operator<<(QDBusArgument& a, const SniPixmap& p) {
-    a.beginStructure();
-    a << p.width << p.height << p.bytes;
-    a.endStructure();
-    return a;
-}
+QDBusArgument& operator<<(QDBusArgument& a, const SniPixmap& p) { return writeDBusStructure(a, p.width, p.height, p.bytes); }
 
-const QDBusArgument& operator>>(const QDBusArgument& a, SniPixmap& p) {
-    a.beginStructure();
-    a >> p.width >> p.height >> p.bytes;
-    a.endStructure();
-    return a;
-}
+const QDBusArgument& operator>>(const QDBusArgument& a, SniPixmap& p) { return readDBusStructure(a, p.width, p.height, p.bytes); }
 
 QDBusArgument& operator<<(QDBusArgument& a, const SniToolTip& t) {
-    a.beginStructure();
-    a << t.iconName << t.icon << t.title << t.text;
-    a.endStructure();
-    return a;
+    return writeDBusStructure(a, t.iconName, t.icon, t.title, t.text);
 }
 
 const QDBusArgument& operator>>(const QDBusArgument& a, SniToolTip& t) {
-    a.beginStructure();
-    a >> t.iconName >> t.icon >> t.title >> t.text;
-    a.endStructure();
-    return a;
+    return readDBusStructure(a, t.iconName, t.icon, t.title, t.text);
 }
 
 void registerSniTypes() {
