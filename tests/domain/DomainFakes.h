@@ -7,6 +7,7 @@
 #include "domain/ItemIdentifier.h"
 #include "domain/PrivilegedCleaningService.h"
 #include "domain/SafetyEngine.h"
+#include "domain/ScriptedCleaning.h"
 
 #include <functional>
 #include <map>
@@ -92,47 +93,20 @@ public:
 
 // Removes every plan item but the listed failures; trashed items come back but for the listed
 // ones, sorted by what became of them.
-class FakeExecutor : public CleaningExecutor {
+class FakeExecutor : public CleaningExecutor, public ScriptedCleaning {
 public:
-    std::set<std::string> failing;                          // paths a clean cannot remove
-    std::set<std::string> notRestorable, alreadyBack, gone; // by original path, for undo
+    FakeExecutor() : ScriptedCleaning("/trash") {}
+
     std::vector<CleaningPlan> plans;
     std::vector<CleaningReport> undone;
 
-    static std::filesystem::path trashed(const std::filesystem::path& p) {
-        return std::filesystem::path("/trash") / p.filename();
-    }
-
     CleaningReport execute(const CleaningPlan& plan, const ProgressCallback& progress) override {
         plans.push_back(plan);
-        CleaningReport r;
-        for (const auto& item : plan.items) {
-            if (failing.count(item.url.string())) {
-                r.failures.push_back({item.url, "denied"});
-                continue;
-            }
-            r.removedCount += 1;
-            r.reclaimedBytes += item.size;
-            if (plan.intent == DeleteIntent::trash) r.restorable.push_back({item.url, trashed(item.url)});
-            if (progress) progress({std::nullopt, item.displayName, r.reclaimedBytes});
-        }
-        return r;
+        return clean(plan, progress);
     }
     UndoResult undo(const CleaningReport& report) override {
         undone.push_back(report);
-        UndoResult u;
-        for (const auto& r : report.restorable) {
-            const auto p = r.originalURL.string();
-            if (alreadyBack.count(p))
-                u.alreadyBack.push_back(r);
-            else if (gone.count(p))
-                u.gone.push_back(r);
-            else if (notRestorable.count(p))
-                u.failed.push_back(r);
-            else
-                u.restored += 1;
-        }
-        return u;
+        return sortUndo(report);
     }
 };
 

@@ -640,7 +640,7 @@ TEST(ModuleSessionUndo, PartialUndoKeepsOnlyWhatDidNotComeBack) {
     QSignalSpy alert(s.get(), &ModuleSessionViewModel::undoFailedItemsChanged);
     s->undo();
     ASSERT_TRUE(waitUntil([&] { return alert.count() == 1; }));
-    const RestorableItem b{"/home/u/b", Rig::trashed("/home/u/b")};
+    const RestorableItem b{"/home/u/b", rig.trashed("/home/u/b")};
     EXPECT_EQ(s->undoFailedItems(), std::vector<RestorableItem>{b});
     EXPECT_TRUE(s->undoFailedAlert());
     EXPECT_EQ(s->lastReport()->restorable, std::vector<RestorableItem>{b});
@@ -653,7 +653,7 @@ TEST(ModuleSessionUndo, PartialUndoKeepsOnlyWhatDidNotComeBack) {
     EXPECT_EQ(records[0].count, 3);
 
     s->revealUndoFailuresInTrash();
-    EXPECT_EQ(rig.revealed, std::vector<std::string>{Rig::trashed("/home/u/b").string()});
+    EXPECT_EQ(rig.revealed, std::vector<std::string>{rig.trashed("/home/u/b").string()});
     s->setUndoFailedAlert(true);
     EXPECT_TRUE(s->undoFailedAlert());
     s->setUndoFailedAlert(false);
@@ -685,8 +685,8 @@ TEST(ModuleSessionUndo, ItemsBackElsewhereCountAsBackAndAreTold) {
         auto s = rig.session(providerOf({group("g", {item("/home/u/a", 10), item("/home/u/b", 20), item("/home/u/c", 30)})}));
         ASSERT_TRUE(scanned(*s));
         ASSERT_TRUE(cleaned(*s));
-        rig.backElsewhere = c.backElsewhere;
-        rig.goneFromTrash = c.goneFromTrash;
+        rig.alreadyBack = c.backElsewhere;
+        rig.gone = c.goneFromTrash;
         QSignalSpy told(s.get(), &ModuleSessionViewModel::undoFailedItemsChanged);
         s->undo();
         ASSERT_TRUE(waitUntil([&] { return told.count() == 1; }));
@@ -727,10 +727,10 @@ TEST(ModuleSessionUndo, AnUndoElsewhereDropsStaleUndoState) {
     auto s = std::make_shared<ModuleSessionViewModel>(
         "模块", DeleteIntent::trash, providerOf({group("g", {item("/home/u/a", 10), item("/home/u/b", 1)})}), services);
     ASSERT_TRUE(scanned(*s));
-    present = {Rig::trashed("/home/u/a").string(), Rig::trashed("/home/u/b").string()};
+    present = {rig.trashed("/home/u/a").string(), rig.trashed("/home/u/b").string()};
     ASSERT_TRUE(cleaned(*s));
     ASSERT_EQ(s->lastReport()->restorable.size(), 2u);
-    present.erase(Rig::trashed("/home/u/a").string());
+    present.erase(rig.trashed("/home/u/a").string());
     AppEvents::shared().postDidClean();
     ASSERT_EQ(s->lastReport()->restorable.size(), 1u);
     EXPECT_EQ(s->lastReport()->restorable[0].originalURL, "/home/u/b");

@@ -1,6 +1,7 @@
 #pragma once
 // A cleaning session over fakes: a hand-set clock, a scripted engine, a recording history,
 // notifier and ignore list, and providers that answer at once or wait for the test.
+#include "domain/ScriptedCleaning.h"
 #include "features/model/LiveCleaningPorts.h"
 #include "features/model/ModuleSessionViewModel.h"
 #include "testkit/Wait.h"
@@ -44,8 +45,9 @@ struct HistoryEntry {
     std::vector<RestorableItem> restorable;
 };
 
-struct Rig : CleaningExecutor, CleaningHistory, CleaningNotifier, std::enable_shared_from_this<Rig> {
+struct Rig : CleaningExecutor, ScriptedCleaning, CleaningHistory, CleaningNotifier, std::enable_shared_from_this<Rig> {
     static std::shared_ptr<Rig> make() { return std::make_shared<Rig>(); }
+    Rig() : ScriptedCleaning("/home/u/.local/share/Trash/files") {}
 
     struct Record {
         Uuid id;
@@ -57,10 +59,6 @@ struct Rig : CleaningExecutor, CleaningHistory, CleaningNotifier, std::enable_sh
     std::atomic<std::int64_t> nowMs{1000};
     mutable std::mutex lock;
     std::vector<CleaningPlan> plans;
-    std::set<std::string> failing;       // paths the engine cannot remove
-    std::set<std::string> notRestorable; // paths undo cannot put back
-    std::set<std::string> backElsewhere; // paths another Trash client put back before the undo
-    std::set<std::string> goneFromTrash; // paths whose Trash entry is gone
     std::vector<Record> history;
     std::vector<Uuid> removedRecords;
     std::vector<std::pair<std::string, std::int64_t>> notes;
@@ -74,10 +72,6 @@ struct Rig : CleaningExecutor, CleaningHistory, CleaningNotifier, std::enable_sh
     std::promise<void> engineEntered;
     std::promise<void> recorded;
     bool recordedSet = false;
-
-    static std::filesystem::path trashed(const std::filesystem::path& p) {
-        return std::filesystem::path("/home/u/.local/share/Trash/files") / p.filename();
-    }
 
     std::vector<Record> records() const {
         std::lock_guard g(lock);
@@ -95,34 +89,9 @@ struct Rig : CleaningExecutor, CleaningHistory, CleaningNotifier, std::enable_sh
             engineEntered.set_value();
             gate->wait();
         }
-        CleaningReport r;
-        for (std::size_t i = 0; i < plan.items.size(); ++i) {
-            const auto& item = plan.items[i];
-            if (failing.count(item.url.string())) {
-                r.failures.push_back({item.url, "denied"});
-                continue;
-            }
-            r.removedCount += 1;
-            r.reclaimedBytes += item.size;
-            if (plan.intent == DeleteIntent::trash) r.restorable.push_back({item.url, trashed(item.url)});
-            if (progress) progress({double(i + 1) / double(plan.items.size()), item.displayName, r.reclaimedBytes});
-        }
-        return r;
+        return clean(plan, progress);
     }
-    UndoResult undo(const CleaningReport& report) override {
-        UndoResult u;
-        for (const auto& r : report.restorable) {
-            if (backElsewhere.count(r.originalURL.string()))
-                u.alreadyBack.push_back(r);
-            else if (goneFromTrash.count(r.originalURL.string()))
-                u.gone.push_back(r);
-            else if (notRestorable.count(r.originalURL.string()))
-                u.failed.push_back(r);
-            else
-                u.restored += 1;
-        }
-        return u;
-    }
+    UndoResult undo(const CleaningReport& report) override { return sortUndo(report); }
     std::optional<Uuid> record(const std::string& module, std::int64_t bytes, std::int64_t count,
                                std::vector<RestorableItem> restorable) override {
         std::lock_guard g(lock);
