@@ -19,4 +19,9 @@ struct ScanResult {
     friend bool operator==(const ScanResult&, const ScanResult&) = default;
 };
 
+// The same sums over any list of groups, as a result or a cleaning session holds them.
+std::int64_t groupsReclaimable(const std::vector<ScanResultGroup>& groups);
+std::int64_t groupsSelectedSize(const std::vector<ScanResultGroup>& groups);
+std::int64_t groupsItemCount(const std::vector<ScanResultGroup>& groups);
+
 } // namespace ovra

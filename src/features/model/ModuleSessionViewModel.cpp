@@ -2,6 +2,7 @@
 
 #include "common/OvraLog.h"
 #include "design/locale/Localization.h"
+#include "domain/ScanResult.h"
 #include "features/model/AppEvents.h"
 
 #include <algorithm>
@@ -288,13 +289,7 @@ bool ModuleSessionViewModel::selectedRequiresHelper() const {
     return false;
 }
 
-std::int64_t ModuleSessionViewModel::selectedSize() const {
-    std::int64_t sum = 0;
-    for (const auto& g : groups_)
-        for (const auto& i : g.items)
-            if (i.isSelected) sum += i.size;
-    return sum;
-}
+std::int64_t ModuleSessionViewModel::selectedSize() const { return groupsSelectedSize(groups_); }
 
 std::int64_t ModuleSessionViewModel::selectedCount() const {
     std::int64_t n = 0;
@@ -303,17 +298,9 @@ std::int64_t ModuleSessionViewModel::selectedCount() const {
     return n;
 }
 
-std::int64_t ModuleSessionViewModel::totalReclaimable() const {
-    std::int64_t sum = 0;
-    for (const auto& g : groups_) sum += g.reclaimableSize();
-    return sum;
-}
+std::int64_t ModuleSessionViewModel::totalReclaimable() const { return groupsReclaimable(groups_); }
 
-std::int64_t ModuleSessionViewModel::totalItemCount() const {
-    std::int64_t n = 0;
-    for (const auto& g : groups_) n += static_cast<std::int64_t>(g.items.size());
-    return n;
-}
+std::int64_t ModuleSessionViewModel::totalItemCount() const { return groupsItemCount(groups_); }
 
 std::vector<CleanableItem> ModuleSessionViewModel::selectedPermanentItems() const {
     std::vector<CleanableItem> out;
