@@ -8,11 +8,6 @@ using namespace ovra;
 using namespace ovra::test;
 using namespace std::chrono_literals;
 
-namespace {
-// Runs the event loop until `done`, for at most five seconds.
-bool waitFor(const std::function<bool()>& done) { return waitUntil(done, 5000); }
-} // namespace
-
 TEST(MonitorTick, HistoriesHoldTheNewestSixtyValuesInTheirUnits) {
     AppModelFixture f;
     f.machine->next.memoryTotal = 0; // no total: the memory share counts as 0
@@ -242,13 +237,13 @@ TEST(MonitorTick, TheMachineIsReadOffTheGuiThreadAndPublishedOnIt) {
     EXPECT_TRUE(model->isSampling());
     for (int i = 0; i < 5; ++i) model->refreshMetrics(); // the first read still blocks
     hold.unlock();
-    ASSERT_TRUE(waitFor([&] { return published == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return published == 1; }, 5000));
     EXPECT_NE(f.machine->sampledOn, std::this_thread::get_id());
     EXPECT_EQ(publishedOn, std::this_thread::get_id());
     EXPECT_EQ(model->cpuHistory(), std::vector<double>{0.25});
 
     model->refreshMetrics();
-    ASSERT_TRUE(waitFor([&] { return published == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return published == 2; }, 5000));
     // The lane runs in order: had the skipped ticks been queued, they would have sampled first.
     EXPECT_EQ(f.machine->samples, 2);
     EXPECT_EQ(model->cpuHistory().size(), 2u);

@@ -19,7 +19,7 @@ namespace {
 
 // Round trips to the loopback server on a busy machine: up to 15 s.
 template <class Pred>
-bool waitUntil(Pred&& pred) {
+bool waitForServer(Pred&& pred) {
     return test::waitUntil(pred, 15000);
 }
 
@@ -70,13 +70,13 @@ TEST_F(AppUpdaterPageTest, ChecksEveryFeedAndListsTheNewerVersionsByName) {
     EXPECT_EQ(page.subtitle(), QStringLiteral("0 个应用支持自更新"));
     test::shootLightAndDark(&page, {760, 560}, QStringLiteral("app-updates-idle"));
     page.show();
-    ASSERT_TRUE(waitUntil([&] { return page.model().candidates().size() == 4; }));
+    ASSERT_TRUE(waitForServer([&] { return page.model().candidates().size() == 4; }));
     EXPECT_EQ(page.subtitle(), QStringLiteral("4 个应用支持自更新"));
 
     page.checkButton()->click();
     EXPECT_TRUE(page.spinning());
     EXPECT_EQ(page.content(), AppUpdaterPage::Content::checking);
-    ASSERT_TRUE(waitUntil([&] { return page.model().checked(); }));
+    ASSERT_TRUE(waitForServer([&] { return page.model().checked(); }));
     EXPECT_EQ(page.model().progress(), QStringLiteral("检查中 4/4"));
     EXPECT_FALSE(page.spinning());
     ASSERT_EQ(page.content(), AppUpdaterPage::Content::results);
@@ -100,23 +100,23 @@ TEST_F(AppUpdaterPageTest, NothingNewerEndsInTheUpToDatePanel) {
     AppUpdaterPage page(model(), [](const std::string&) {});
     page.resize(760, 560);
     page.show();
-    ASSERT_TRUE(waitUntil([&] { return page.model().candidates().size() == 2; }));
+    ASSERT_TRUE(waitForServer([&] { return page.model().candidates().size() == 2; }));
     page.checkButton()->click();
     test::shootLightAndDark(&page, {760, 560}, QStringLiteral("app-updates-checking"));
     page.show(); // the shots leave the page hidden
-    ASSERT_TRUE(waitUntil([&] { return page.model().checked(); }));
+    ASSERT_TRUE(waitForServer([&] { return page.model().checked(); }));
     EXPECT_EQ(page.content(), AppUpdaterPage::Content::upToDate);
     EXPECT_TRUE(page.model().updates().empty());
     auto* done = qobject_cast<TaskCompletionView*>(page.contentWidget());
     ASSERT_TRUE(done);
-    ASSERT_TRUE(waitUntil([&] { return done->shown() == 2; }));
+    ASSERT_TRUE(waitForServer([&] { return done->shown() == 2; }));
     EXPECT_EQ(done->headline(), QStringLiteral("已检查 2 个应用"));
     test::shootLightAndDark(&page, {760, 560}, QStringLiteral("app-updates-uptodate"));
 
     // A second check keeps the last progress text until its own first report.
     page.checkButton()->click();
     EXPECT_EQ(page.model().progress(), QStringLiteral("检查中 2/2"));
-    ASSERT_TRUE(waitUntil([&] { return page.model().checked(); }));
+    ASSERT_TRUE(waitForServer([&] { return page.model().checked(); }));
 }
 
 } // namespace

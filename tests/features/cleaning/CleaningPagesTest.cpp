@@ -2,6 +2,7 @@
 // freedesktop Trash, undo from the home page, and the idle screens of every module.
 #include "../../infrastructure/SyntheticPicture.h"
 #include "../AppModelFixture.h"
+#include "../ReduceMotion.h"
 #include "../SchemeBackdrop.h"
 #include "../TrashCheck.h"
 #include "../model/SessionRig.h"
@@ -43,11 +44,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ReduceMotion {
-    ReduceMotion() { OMotion::setReduceMotion(true); }
-    ~ReduceMotion() { OMotion::setReduceMotion(false); }
-};
-
 // Real scans on a busy machine: turn the event loop for up to two minutes.
 template <class Pred>
 bool waitLong(Pred&& pred) {
@@ -61,7 +57,7 @@ std::string readAll(const fs::path& p) {
     return s.str();
 }
 
-void shoot(QWidget* view, const std::string& name) {
+void shootSchemes(QWidget* view, const std::string& name) {
     for (const char* scheme : {"light", "dark"}) {
         setScheme(view, scheme);
         const QImage shot = view->grab().toImage();
@@ -78,7 +74,7 @@ PageRoute route(PageKind kind, const char* module = "", std::optional<DeleteInte
 }
 
 template <class T>
-T* find(QWidget* root, const char* name) {
+T* named(QWidget* root, const char* name) {
     return root->findChild<T*>(QString::fromLatin1(name));
 }
 
@@ -160,14 +156,14 @@ TEST_F(CleaningPagesTest, SmartScanCleansIntoTheTrashAndTheHomePageUndoesIt) {
     auto page = openPage(*model, PageKind::smartScan, 760);
     ASSERT_TRUE(page);
 
-    auto* dashboard = find<SmartScanDashboard>(page.get(), "smartScanDashboard");
+    auto* dashboard = named<SmartScanDashboard>(page.get(), "smartScanDashboard");
     ASSERT_TRUE(dashboard);
-    EXPECT_TRUE(find<OMetricCard>(dashboard, "healthCard"));
-    EXPECT_FALSE(find<QWidget>(dashboard, "lastCleanCard")); // nothing cleaned yet
-    shoot(page.get(), "smartscan-idle");
+    EXPECT_TRUE(named<OMetricCard>(dashboard, "healthCard"));
+    EXPECT_FALSE(named<QWidget>(dashboard, "lastCleanCard")); // nothing cleaned yet
+    shootSchemes(page.get(), "smartscan-idle");
 
     auto session = model->smartScanSession();
-    find<OButton>(dashboard, "startScan")->click();
+    named<OButton>(dashboard, "startScan")->click();
     ASSERT_TRUE(waitLong([&] { return session->phase().kind != Kind::scanning && session->phase().kind != Kind::idle; }));
     ASSERT_EQ(session->phase().kind, Kind::results);
     // The two cache folders and the two abandoned downloads are found and selected; only they
@@ -187,12 +183,12 @@ TEST_F(CleaningPagesTest, SmartScanCleansIntoTheTrashAndTheHomePageUndoesIt) {
     for (const auto& [group, item] : flips) session->toggleItem(group, item);
     EXPECT_EQ(session->selectedCount(), static_cast<std::int64_t>(expected.size()));
     QApplication::processEvents();
-    shoot(page.get(), "smartscan-results");
+    shootSchemes(page.get(), "smartscan-results");
 
     session->clean();
     ASSERT_TRUE(waitLong([&] { return session->phase().kind == Kind::finished; }));
     QApplication::processEvents();
-    shoot(page.get(), "smartscan-done");
+    shootSchemes(page.get(), "smartscan-done");
 
     // Every cleaned item lies in the Trash with a valid info file naming where it was.
     const auto entries = trashEntries(trash());
@@ -208,22 +204,22 @@ TEST_F(CleaningPagesTest, SmartScanCleansIntoTheTrashAndTheHomePageUndoesIt) {
     // Back to idle: the home page offers the clean for undo and puts everything back.
     session->reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_TRUE(waitLong([&] { return find<SmartScanDashboard>(page.get(), "smartScanDashboard") != nullptr; }));
-    dashboard = find<SmartScanDashboard>(page.get(), "smartScanDashboard");
+    ASSERT_TRUE(waitLong([&] { return named<SmartScanDashboard>(page.get(), "smartScanDashboard") != nullptr; }));
+    dashboard = named<SmartScanDashboard>(page.get(), "smartScanDashboard");
     const int readings = dashboard->readings();
     dashboard->refresh(); // read off the GUI thread
     ASSERT_TRUE(waitLong([&] { return dashboard->readings() > readings; }));
     ASSERT_TRUE(dashboard->lastUndoable());
-    ASSERT_TRUE(find<OButton>(dashboard, "undoLastClean"));
+    ASSERT_TRUE(named<OButton>(dashboard, "undoLastClean"));
     QApplication::processEvents();
-    shoot(page.get(), "smartscan-idle-undo");
+    shootSchemes(page.get(), "smartscan-idle-undo");
     dashboard->undoLast();
     dashboard->undoLast(); // a second click while the first runs does nothing
     EXPECT_TRUE(dashboard->undoing());
     ASSERT_TRUE(waitLong([&] { return !dashboard->undoing(); }));
     for (const auto& [path, content] : fixture) EXPECT_EQ(readAll(path), content) << path;
     EXPECT_FALSE(dashboard->lastUndoable());
-    EXPECT_FALSE(find<QWidget>(dashboard, "lastCleanCard"));
+    EXPECT_FALSE(named<QWidget>(dashboard, "lastCleanCard"));
 }
 
 // The home card's undo is announced like any other: a session whose last clean it put back
@@ -284,12 +280,12 @@ TEST_F(CleaningPagesTest, EveryModuleShowsItsIdleHeroWithFacts) {
         page->resize(1000, 700);
         page->show();
         QApplication::processEvents();
-        auto* hero = find<ModuleIdleHero>(page.get(), "moduleIdle");
+        auto* hero = named<ModuleIdleHero>(page.get(), "moduleIdle");
         ASSERT_TRUE(hero);
-        EXPECT_EQ(find<OButton>(hero, "startScan")->text(), QString::fromUtf8(c.button));
+        EXPECT_EQ(named<OButton>(hero, "startScan")->text(), QString::fromUtf8(c.button));
         ASSERT_FALSE(hero->facts().empty());
         EXPECT_EQ(hero->facts()[0].text, QString::fromUtf8(c.fact));
-        shoot(page.get(), std::string("module-") + c.module + "-idle");
+        shootSchemes(page.get(), std::string("module-") + c.module + "-idle");
     }
 }
 
@@ -319,17 +315,17 @@ TEST_F(CleaningPagesTest, DuplicatesKeepOneCopyPerGroupAndUndoPutsTheRestBack) {
     page.resize(1000, 720);
     page.show();
     QApplication::processEvents();
-    EXPECT_EQ(find<OButton>(&page, "startScan")->text().contains(QStringLiteral("「")), true);
+    EXPECT_EQ(named<OButton>(&page, "startScan")->text().contains(QStringLiteral("「")), true);
     // Where the scan starts, the page says what it leaves out.
-    auto* hero = find<ModuleIdleHero>(&page, "moduleIdle");
+    auto* hero = named<ModuleIdleHero>(&page, "moduleIdle");
     ASSERT_TRUE(hero);
     ASSERT_EQ(hero->facts().size(), 2u);
     EXPECT_EQ(hero->facts()[0].text, QStringLiteral("只比较 1 MiB 及以上的文件"));
     EXPECT_EQ(hero->facts()[1].text, QStringLiteral("最多列出 200 组"));
-    auto* limits = find<OLabel>(&page, "duplicatesLimits");
+    auto* limits = named<OLabel>(&page, "duplicatesLimits");
     ASSERT_TRUE(limits);
     EXPECT_FALSE(limits->isVisible());
-    shoot(&page, "duplicates-idle");
+    shootSchemes(&page, "duplicates-idle");
 
     page.pickFolder(); // cancelled: nothing changes
     EXPECT_EQ(page.session()->phase().kind, Kind::idle);
@@ -346,7 +342,7 @@ TEST_F(CleaningPagesTest, DuplicatesKeepOneCopyPerGroupAndUndoPutsTheRestBack) {
         << "one copy of each group stays";
     // Clicked as a user would: the group's box clears the group, then ticks all but the kept
     // copy, and the kept copy's own box cannot be ticked.
-    auto* list = find<SessionScaffold>(&page, "duplicatesScaffold")->list();
+    auto* list = named<SessionScaffold>(&page, "duplicatesScaffold")->list();
     ASSERT_TRUE(list);
     const auto unselected = [&] {
         const auto& items = s->groups()[0].items;
@@ -366,12 +362,12 @@ TEST_F(CleaningPagesTest, DuplicatesKeepOneCopyPerGroupAndUndoPutsTheRestBack) {
     // ...and so does what it found.
     EXPECT_TRUE(limits->isVisible());
     EXPECT_EQ(limits->text(), duplicatesLimitsText(1, 1 << 20, 200));
-    shoot(&page, "duplicates-results");
+    shootSchemes(&page, "duplicates-results");
 
     s->clean();
     ASSERT_TRUE(waitLong([&] { return s->phase().kind == Kind::finished; }));
     QApplication::processEvents();
-    shoot(&page, "duplicates-done");
+    shootSchemes(&page, "duplicates-done");
     int gone = 0;
     for (const auto& [path, content] : copies) gone += fs::exists(path) ? 0 : 1;
     EXPECT_EQ(gone, 2);
@@ -404,15 +400,15 @@ TEST_F(CleaningPagesTest, SimilarImagesIdleHero) {
     auto model = f.makeModel();
     auto page = openPage(*model, PageKind::similarImages, 700);
     ASSERT_TRUE(page);
-    auto* hero = find<ModuleIdleHero>(page.get(), "moduleIdle");
+    auto* hero = named<ModuleIdleHero>(page.get(), "moduleIdle");
     ASSERT_TRUE(hero);
     EXPECT_TRUE(hero->facts().empty());
-    EXPECT_EQ(find<OButton>(hero, "startScan")->text(), QStringLiteral("开始扫描"));
+    EXPECT_EQ(named<OButton>(hero, "startScan")->text(), QStringLiteral("开始扫描"));
     // Like duplicates, every group of similar pictures keeps one.
     auto* similar = qobject_cast<SimilarImagesPage*>(page.get());
     ASSERT_TRUE(similar);
     EXPECT_TRUE(similar->session()->keepsOneCopy());
-    shoot(page.get(), "similarimages-idle");
+    shootSchemes(page.get(), "similarimages-idle");
 }
 
 // Every cleaning screen over the real environment through its phases, pictured light and dark:
@@ -469,14 +465,14 @@ TEST_F(CleaningPagesTest, EveryScreenThroughItsPhases) {
             session = model->moduleSession(sc.route.module, *sc.route.intent, "");
         ASSERT_TRUE(session);
         if (*sc.title) {
-            auto* hero = find<ModuleIdleHero>(page.get(), "moduleIdle");
+            auto* hero = named<ModuleIdleHero>(page.get(), "moduleIdle");
             ASSERT_TRUE(hero);
             bool titled = false;
             for (auto* label : hero->findChildren<OLabel*>()) titled |= label->text() == QString::fromUtf8(sc.title);
             EXPECT_TRUE(titled) << sc.title;
         }
         const std::string base = std::string("screen-") + sc.name;
-        shoot(page.get(), base + "-1-idle");
+        shootSchemes(page.get(), base + "-1-idle");
 
         // Scanning, pictured at once after the start so the scan's end cannot come in between.
         for (const char* scheme : {"light", "dark"}) {
@@ -496,14 +492,14 @@ TEST_F(CleaningPagesTest, EveryScreenThroughItsPhases) {
         if (kind == Kind::failed) {
             EXPECT_TRUE(session->permissionIssue()) << session->phase().message;
         }
-        shoot(page.get(), base + (kind == Kind::results ? "-3-results" : kind == Kind::failed ? "-3-failed" : "-3-empty"));
+        shootSchemes(page.get(), base + (kind == Kind::results ? "-3-results" : kind == Kind::failed ? "-3-failed" : "-3-empty"));
         if (kind != Kind::results) continue;
         keepChoiceUnder(*session, f.dir.path());
         if (session->selectedCount() == 0) continue;
         session->clean();
         ASSERT_TRUE(waitLong([&] { return session->phase().kind == Kind::finished; }));
         QApplication::processEvents();
-        shoot(page.get(), base + "-4-done");
+        shootSchemes(page.get(), base + "-4-done");
     }
 }
 
@@ -517,7 +513,7 @@ TEST_F(CleaningPagesTest, TheDashboardSpringsIntoViewOnceAPage) {
     std::unique_ptr<QWidget> page(makeCleaningPage(route(PageKind::smartScan), context));
     ASSERT_TRUE(page);
     page->resize(1000, 760);
-    auto* dashboard = find<SmartScanDashboard>(page.get(), "smartScanDashboard");
+    auto* dashboard = named<SmartScanDashboard>(page.get(), "smartScanDashboard");
     ASSERT_TRUE(dashboard);
     EXPECT_EQ(dashboard->entrance(), 0);
     page->show();
@@ -535,7 +531,7 @@ TEST_F(CleaningPagesTest, TheDashboardSpringsIntoViewOnceAPage) {
     session->cancel();
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    auto* again = find<SmartScanDashboard>(page.get(), "smartScanDashboard");
+    auto* again = named<SmartScanDashboard>(page.get(), "smartScanDashboard");
     ASSERT_TRUE(again);
     EXPECT_EQ(again->entrance(), 1);
     OFrameClock::pin(std::nullopt);

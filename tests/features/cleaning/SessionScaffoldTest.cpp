@@ -1,3 +1,4 @@
+#include "../ReduceMotion.h"
 #include "../SchemeBackdrop.h"
 #include "../model/SessionRig.h"
 #include "common/Paths.h"
@@ -45,11 +46,6 @@ using namespace ovra::test;
 using Kind = ModuleSessionViewModel::PhaseKind;
 
 namespace {
-
-struct ReduceMotion {
-    ReduceMotion() { OMotion::setReduceMotion(true); }
-    ~ReduceMotion() { OMotion::setReduceMotion(false); }
-};
 
 QString q(const char* s) { return QString::fromUtf8(s); }
 

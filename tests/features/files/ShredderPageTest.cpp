@@ -31,12 +31,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void write(const fs::path& p, const std::string& text) {
+void writeText(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());
     std::ofstream(p) << text;
 }
 
-std::string read(const fs::path& p) {
+std::string readText(const fs::path& p) {
     std::ifstream in(p);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -56,7 +56,7 @@ bool dropOnto(QWidget* w, const QList<QUrl>& urls) {
 
 QUrl url(const fs::path& p) { return QUrl::fromLocalFile(QString::fromStdString(p.string())); }
 
-QStringList names(const ShredderPage& page) {
+QStringList listedNames(const ShredderPage& page) {
     QStringList out;
     for (auto* r : page.rows()) out << r->accessibleName();
     return out;
@@ -83,7 +83,7 @@ TEST_F(ShredderPageTest, DropsListEachFileOnceAndBringUpTheBar) {
     EXPECT_FALSE(dropOnto(page.get(), {QUrl("https://example.com/a.txt")})); // not a file: refused
     EXPECT_TRUE(dropOnto(page.get(), {QUrl::fromLocalFile("/d/a.txt"), QUrl::fromLocalFile("/d/folder/")}));
     EXPECT_TRUE(dropOnto(page.get(), {QUrl::fromLocalFile("/d/a.txt"), QUrl::fromLocalFile("/d/b.txt")}));
-    EXPECT_EQ(names(*page), (QStringList{"a.txt", "folder", "b.txt"}));
+    EXPECT_EQ(listedNames(*page), (QStringList{"a.txt", "folder", "b.txt"}));
     EXPECT_EQ(page->content()->objectName(), "fileList");
     ASSERT_TRUE(page->actionBar());
     ASSERT_TRUE(page->shredButton());
@@ -92,7 +92,7 @@ TEST_F(ShredderPageTest, DropsListEachFileOnceAndBringUpTheBar) {
     EXPECT_TRUE(page->notice()->isVisible());
 
     page->rows()[1]->findChild<QAbstractButton*>("removeRow")->click();
-    EXPECT_EQ(names(*page), (QStringList{"a.txt", "b.txt"}));
+    EXPECT_EQ(listedNames(*page), (QStringList{"a.txt", "b.txt"}));
 }
 
 TEST_F(ShredderPageTest, TheButtonOnlyAsksAndCancelLeavesEverything) {
@@ -128,7 +128,7 @@ TEST_F(ShredderPageTest, RunShowsProgressAndStopThenFailuresThenTheResultText) {
     release.set_value();
     ASSERT_TRUE(waitUntil([&] { return !model().working(); }));
     // The failed item and the ones the stop kept stay listed; the text waits for an empty list.
-    EXPECT_EQ(names(*page), (QStringList{"a.txt", "b.txt", "c.txt"}));
+    EXPECT_EQ(listedNames(*page), (QStringList{"a.txt", "b.txt", "c.txt"}));
     ASSERT_TRUE(page->shredButton());
     while (!page->rows().isEmpty()) page->rows()[0]->findChild<QAbstractButton*>("removeRow")->click();
     EXPECT_EQ(page->content()->objectName(), "resultView");
@@ -159,14 +159,14 @@ TEST(ShredderRealTest, ShredsADroppedTreeAndLeavesHardLinksAndLinkTargetsAlone) 
     const fs::path root = home / "shred-test";
     fs::remove_all(root);
     const fs::path tree = root / "tree", keep = root / "keep";
-    write(tree / "notes.txt", std::string(4096, 'a'));
-    write(tree / "sub/deep.bin", std::string(10000, 'b'));
-    write(keep / "target.txt", "link target");
-    write(keep / "shared.txt", "shared content");
+    writeText(tree / "notes.txt", std::string(4096, 'a'));
+    writeText(tree / "sub/deep.bin", std::string(10000, 'b'));
+    writeText(keep / "target.txt", "link target");
+    writeText(keep / "shared.txt", "shared content");
     fs::create_symlink(keep / "target.txt", tree / "link");
     fs::create_hard_link(keep / "shared.txt", tree / "hard.txt");
-    write(root / "plain.txt", std::string(2048, 'p'));
-    write(keep / "shared2.txt", "also shared");
+    writeText(root / "plain.txt", std::string(2048, 'p'));
+    writeText(keep / "shared2.txt", "also shared");
     fs::create_hard_link(keep / "shared2.txt", root / "hardlinked.txt");
     fs::create_symlink(keep / "target.txt", root / "toplink");
 
@@ -188,11 +188,11 @@ TEST(ShredderRealTest, ShredsADroppedTreeAndLeavesHardLinksAndLinkTargetsAlone) 
     EXPECT_FALSE(fs::exists(tree / "sub"));
     EXPECT_FALSE(fs::exists(root / "plain.txt"));
     // A file with other names is refused and kept whole, under every name.
-    EXPECT_EQ(read(tree / "hard.txt"), "shared content");
-    EXPECT_EQ(read(keep / "shared.txt"), "shared content");
-    EXPECT_EQ(read(root / "hardlinked.txt"), "also shared");
+    EXPECT_EQ(readText(tree / "hard.txt"), "shared content");
+    EXPECT_EQ(readText(keep / "shared.txt"), "shared content");
+    EXPECT_EQ(readText(root / "hardlinked.txt"), "also shared");
     // Links are never followed: what they point at is untouched.
-    EXPECT_EQ(read(keep / "target.txt"), "link target");
+    EXPECT_EQ(readText(keep / "target.txt"), "link target");
     // The folder holding the refused file stays listed, as does the refused file.
     const auto& left = page.model()->files();
     EXPECT_NE(std::find(left.begin(), left.end(), tree), left.end());

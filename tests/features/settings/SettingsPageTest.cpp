@@ -38,7 +38,6 @@ namespace ovra {
 namespace {
 
 QString k(std::string_view s) { return QString::fromLatin1(s.data(), static_cast<int>(s.size())); }
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 class SettingsPageTest : public test::SettingsPageFixture {
 protected:
@@ -407,7 +406,7 @@ TEST_F(SettingsPageTest, HistoryRowsSpeakTheInterfaceLanguage) {
         {OLang::en,
          {{"某个旧模块", "1 item"},
           {"Shredder", "1 item"},
-          {q(junkInEnglish), "3 items"},
+          {QString::fromStdString(junkInEnglish), "3 items"},
           {"Uninstall · Notes", "2 items"},
           {"Uninstall · Inkpad", "1 item"}}},
         {OLang::zhHans,

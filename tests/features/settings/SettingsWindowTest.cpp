@@ -37,7 +37,7 @@ public:
     ~EnglishTable() { OLocale::setBundle(nullptr); }
 };
 
-QStringList labelTexts(const QWidget* root) {
+QStringList visibleLabelTexts(const QWidget* root) {
     QStringList out;
     for (const QLabel* label : root->findChildren<QLabel*>())
         if (label->isVisibleTo(root)) out << label->text();
@@ -60,8 +60,8 @@ TEST_F(SettingsWindowTest, PickingALanguageRebuildsTheWholeWindowInIt) {
 
     QPointer<QWidget> page = window.findChild<QWidget*>(QStringLiteral("SettingsView"));
     ASSERT_FALSE(page.isNull());
-    EXPECT_TRUE(labelTexts(page).contains(QStringLiteral("外观、权限与关于")));
-    EXPECT_TRUE(labelTexts(page).contains(QStringLiteral("阈值告警")));
+    EXPECT_TRUE(visibleLabelTexts(page).contains(QStringLiteral("外观、权限与关于")));
+    EXPECT_TRUE(visibleLabelTexts(page).contains(QStringLiteral("阈值告警")));
     EXPECT_EQ(window.root()->sidebar()->tile(ModuleID::systemJunk)->text(), QStringLiteral("系统垃圾"));
 
     auto* picker = page->findChild<QComboBox*>(QStringLiteral("languagePicker"));
@@ -79,7 +79,7 @@ TEST_F(SettingsWindowTest, PickingALanguageRebuildsTheWholeWindowInIt) {
     EXPECT_EQ(window.root()->sidebar()->tile(ModuleID::systemJunk)->text(), QStringLiteral("System Junk"));
     QWidget* rebuilt = window.findChild<QWidget*>(QStringLiteral("SettingsView"));
     ASSERT_NE(rebuilt, nullptr);
-    const QStringList texts = labelTexts(rebuilt);
+    const QStringList texts = visibleLabelTexts(rebuilt);
     for (const char* english : {"Settings", "Appearance, permissions and about", "Threshold alerts", "Language", "Rule library"})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(english))) << english;
     for (const QString& text : texts) EXPECT_NE(text, QStringLiteral("外观、权限与关于"));
