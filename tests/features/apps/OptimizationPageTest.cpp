@@ -133,9 +133,9 @@ TEST_F(OptimizationPageTest, RunningAppsWithMemorySelectionAndBatchQuit) {
     test::shootLightAndDark(&page, {760, 560}, QStringLiteral("optimization-quit-done"));
 
     // The panel belongs to the running tab: it comes back after a visit to the startup items.
-    page.tabSwitch()->setSelected(1);
+    page.tabSwitch()->choose(1);
     EXPECT_FALSE(page.completion());
-    page.tabSwitch()->setSelected(0);
+    page.tabSwitch()->choose(0);
     ASSERT_TRUE(page.completion());
     page.completion()->doneButton()->click();
     EXPECT_FALSE(m.quitFreed());
@@ -204,7 +204,7 @@ TEST_F(OptimizationPageTest, StartupItemsSwitchOnATemporaryConfigHome) {
     OptimizationPage page(model());
     page.resize(760, 560);
     page.show();
-    page.tabSwitch()->setSelected(1);
+    page.tabSwitch()->choose(1);
     ASSERT_TRUE(waitUntil([&] { return page.model().agents().size() == 4 && !page.model().loading(); }));
     auto card = [&](const QString& label) -> QWidget* {
         for (auto* c : page.find(QStringLiteral("agentCard")))
