@@ -17,6 +17,7 @@
 #include "features/apps/UninstallerRows.h"
 #include "features/kit/AppIcons.h"
 #include "features/kit/ConfirmationDialog.h"
+#include "features/kit/EdgeBand.h"
 #include "features/kit/PageScrollArea.h"
 #include "features/kit/TaskCompletionView.h"
 #include "features/model/PageContext.h"
@@ -36,22 +37,6 @@ namespace ovra {
 namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-// The list column's backdrop: a light translucent surface with a hairline along its trailing edge.
-class ListColumn : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        const bool dark = OAppearance::isDark(this);
-        QColor fill = OColor::surface.resolve(dark);
-        fill.setAlphaF(dark ? 0.35 : 0.55);
-        p.fillRect(rect(), fill);
-        p.fillRect(QRect(width() - 1, 0, 1, height()), OColor::hairline.resolve(dark));
-    }
-};
 
 // The search field: a magnifier and a plain text field in a capsule.
 class SearchCapsule : public QWidget {
@@ -147,7 +132,8 @@ UninstallerPage::UninstallerPage(std::shared_ptr<UninstallerModel> model, QWidge
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    auto* column = new ListColumn(this);
+    // The list column's backdrop: a light translucent surface with a hairline along its trailing edge.
+    auto* column = new EdgeBand({.lightOpacity = 0.55, .darkOpacity = 0.35, .hairline = EdgeBand::Edge::trailing}, this);
     column->setObjectName(QStringLiteral("appListColumn"));
     column->setFixedWidth(listWidth);
     auto* list = new QVBoxLayout(column);

@@ -12,6 +12,7 @@
 #include "features/cleaning/FolderChooser.h"
 #include "features/cleaning/ModuleIdleHero.h"
 #include "features/cleaning/SessionScaffold.h"
+#include "features/kit/EdgeBand.h"
 #include "features/kit/ItemPreview.h"
 #include "features/model/AppModel.h"
 #include "features/model/ModuleSessionViewModel.h"
@@ -46,21 +47,6 @@ std::filesystem::path defaultDuplicatesRoot() {
 }
 
 namespace {
-
-// The folder bar's thin translucent surface with a hairline below.
-class FolderBar : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        const bool dark = OAppearance::isDark(this);
-        p.fillRect(rect(), OColor::surface.opacity(dark ? 0.55 : 0.6).resolve(dark));
-        p.setPen(QPen(OColor::hairline.resolve(dark), 1));
-        p.drawLine(QPointF(0, height() - 0.5), QPointF(width(), height() - 0.5));
-    }
-};
 
 // The folder symbol of the bar, in the brand colour.
 class FolderGlyph : public QWidget {
@@ -125,7 +111,8 @@ DuplicatesPage::DuplicatesPage(const PageContext& context, std::shared_ptr<Folde
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* bar = new FolderBar(this);
+    // The folder bar: a thin translucent surface with a hairline below.
+    auto* bar = new EdgeBand({.lightOpacity = 0.6, .darkOpacity = 0.55, .hairline = EdgeBand::Edge::bottom}, this);
     bar->setObjectName(QStringLiteral("folderBar"));
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(24, 8, 24, 8);

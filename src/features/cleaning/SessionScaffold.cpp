@@ -16,6 +16,7 @@
 #include "features/cleaning/ScanningIndicator.h"
 #include "features/cleaning/SummaryHeader.h"
 #include "features/kit/ConfirmationDialog.h"
+#include "features/kit/EdgeBand.h"
 #include "features/kit/NoticeDialog.h"
 #include "features/kit/TaskCompletionView.h"
 #include "features/model/ModuleSessionViewModel.h"
@@ -42,20 +43,6 @@ using Kind = ModuleSessionViewModel::PhaseKind;
 constexpr const char* kFullDiskAccess = "检查文件夹访问权限";
 constexpr const char* kNamesMore = "……以及另外 %d 项";
 constexpr int kNamesShown = 6;
-
-class ActionBar : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        const bool dark = OAppearance::isDark(this);
-        p.fillRect(rect(), OColor::surface.opacity(dark ? 0.82 : 0.88).resolve(dark));
-        p.setPen(QPen(OColor::hairline.resolve(dark), 1));
-        p.drawLine(QPointF(0, 0.5), QPointF(width(), 0.5));
-    }
-};
 
 class WarningBanner : public QWidget {
 public:
@@ -367,7 +354,7 @@ QWidget* SessionScaffold::makeResults() {
     list_ = new ResultListView(session_, actions_, page);
     column->addWidget(list_, 1);
 
-    auto* bar = new ActionBar(page);
+    auto* bar = new EdgeBand({.lightOpacity = 0.88, .darkOpacity = 0.82, .hairline = EdgeBand::Edge::top}, page);
     bar->setObjectName(QStringLiteral("actionBar"));
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(24, 12, 24, 12);
