@@ -41,7 +41,7 @@ TEST(ModuleSessionScan, OutcomesByWhatWasFoundAccessAndTheOwnersWarning) {
         std::optional<std::string> warning;
         bool permissionIssue;
     };
-    const auto found = providerOf({group("g", {item("/home/u/a", 10)})});
+    const auto found = providerOf({group("g", {item("/fixture/home/u/a", 10)})});
     const auto none = providerOf({});
     const std::vector<Case> cases{
         {"nothing, access", none, true, std::nullopt, {Kind::empty, ""}, std::nullopt, false},
@@ -77,12 +77,12 @@ TEST(ModuleSessionScan, OutcomesByWhatWasFoundAccessAndTheOwnersWarning) {
 TEST(ModuleSessionScan, GroupsAreSortedByWhatWasFoundThenIgnoredPathsAndEmptiedGroupsDrop) {
     auto rigHolder = Rig::make();
     Rig& rig = *rigHolder;
-    rig.ignored = {"/home/u/big/ignored", "/home/u/gone"};
+    rig.ignored = {"/fixture/home/u/big/ignored", "/fixture/home/u/gone"};
     auto s = rig.session(providerOf({
-        group("small-first", {item("/home/u/s1", 50'000'000)}),
-        group("big", {item("/home/u/big/kept", 10'000'000), item("/home/u/big/ignored/deep", 90'000'000)}),
-        group("small-second", {item("/home/u/s2", 50'000'000)}),
-        group("all-ignored", {item("/home/u/gone/x", 500'000'000)}),
+        group("small-first", {item("/fixture/home/u/s1", 50'000'000)}),
+        group("big", {item("/fixture/home/u/big/kept", 10'000'000), item("/fixture/home/u/big/ignored/deep", 90'000'000)}),
+        group("small-second", {item("/fixture/home/u/s2", 50'000'000)}),
+        group("all-ignored", {item("/fixture/home/u/gone/x", 500'000'000)}),
     }));
     ASSERT_TRUE(scanned(*s));
     // 100 MB of which 90 MB ignored still goes first; equal totals keep the provider's order.
@@ -154,11 +154,11 @@ TEST(ModuleSessionScan, ASupersededScanPublishesNeitherLateProgressNorItsOutcome
             firstStopped = stop.stop_requested();
             progress({1.0, "late", 999});
             ScanResult r;
-            r.groups.push_back(group("old", {item("/home/u/old", 1)}));
+            r.groups.push_back(group("old", {item("/fixture/home/u/old", 1)}));
             return std::vector<ScanResult>{r};
         }
         ScanResult r;
-        r.groups.push_back(group("new", {item("/home/u/new", 2)}));
+        r.groups.push_back(group("new", {item("/fixture/home/u/new", 2)}));
         return std::vector<ScanResult>{r};
     });
     s->start();
@@ -217,7 +217,7 @@ TEST(ModuleSessionScan, ResetKeepsWarningsAndStartClearsThem) {
     auto rigHolder = Rig::make();
     Rig& rig = *rigHolder;
     rig.fullDiskAccess = false;
-    auto s = rig.session(providerOf({group("g", {item("/home/u/a", 10)})}));
+    auto s = rig.session(providerOf({group("g", {item("/fixture/home/u/a", 10)})}));
     ASSERT_TRUE(scanned(*s));
     ASSERT_TRUE(s->permissionIssue());
     s->reset();
@@ -235,12 +235,12 @@ TEST(ModuleSessionSelection, ToggleGroupIgnoreAndTheFiguresTheyMove) {
     auto rigHolder = Rig::make();
     Rig& rig = *rigHolder;
     auto admin = item("/sys-ish/admin", 7, SafetyLevel::safe, true);
-    auto risky = item("/home/u/r", 5, SafetyLevel::risky);
-    auto twin = item("/home/u/twin-a", 3);
+    auto risky = item("/fixture/home/u/r", 5, SafetyLevel::risky);
+    auto twin = item("/fixture/home/u/twin-a", 3);
     auto twinB = twin;
-    twinB.url = "/home/u/twin-b";
+    twinB.url = "/fixture/home/u/twin-b";
     auto s = rig.session(providerOf({
-        group("a", {item("/home/u/a1", 100), item("/home/u/a2", 50)}),
+        group("a", {item("/fixture/home/u/a1", 100), item("/fixture/home/u/a2", 50)}),
         group("b", {admin, risky}),
         group("c", {twin, twinB}),
     }));
@@ -271,7 +271,7 @@ TEST(ModuleSessionSelection, ToggleGroupIgnoreAndTheFiguresTheyMove) {
     EXPECT_FALSE(s->groups()[2].items[0].isSelected);
     EXPECT_TRUE(s->groups()[2].items[1].isSelected);
     s->ignore("c", twin.id);
-    EXPECT_EQ(rig.ignored.count("/home/u/twin-a"), 1u);
+    EXPECT_EQ(rig.ignored.count("/fixture/home/u/twin-a"), 1u);
     EXPECT_EQ(ids(s->groups()), (std::vector<std::string>{"a", "b"}));
 
     s->ignore("a", s->groups()[0].items[0].id);
@@ -288,7 +288,7 @@ TEST(ModuleSessionSelection, ToggleGroupIgnoreAndTheFiguresTheyMove) {
     ASSERT_TRUE(scanned(*s));
     ASSERT_EQ(ids(s->groups()), std::vector<std::string>{"c"});
     ASSERT_EQ(s->groups()[0].items.size(), 1u);
-    EXPECT_EQ(s->groups()[0].items[0].url, "/home/u/twin-b");
+    EXPECT_EQ(s->groups()[0].items[0].url, "/fixture/home/u/twin-b");
 }
 
 namespace {
@@ -473,10 +473,10 @@ TEST(ModuleSessionSelection, WhatACleanRemovesForGoodDecidesTheConfirmation) {
         SCOPED_TRACE(c.name);
         auto rigHolder = Rig::make();
         Rig& rig = *rigHolder;
-        auto special = item("/home/u/.local/share/Trash/files/x", 1, SafetyLevel::safe, c.admin);
+        auto special = item("/fixture/home/u/.local/share/Trash/files/x", 1, SafetyLevel::safe, c.admin);
         special.isSelected = true;
         if (c.inTrash) rig.inTrash.insert(special.url.string());
-        auto s = rig.session(providerOf({group("g", {item("/home/u/a", 2), special})}), c.intent);
+        auto s = rig.session(providerOf({group("g", {item("/fixture/home/u/a", 2), special})}), c.intent);
         ASSERT_TRUE(scanned(*s));
         EXPECT_EQ(s->selectedPermanentItems().size(), c.permanent);
         EXPECT_EQ(s->cleanNeedsConfirmation(), c.confirm);
@@ -521,7 +521,7 @@ TEST(ModuleSessionClean, RunsRecordsAndAnnouncesByIntentAndOutcome) {
         auto rigHolder = Rig::make();
         Rig& rig = *rigHolder;
         std::vector<CleanableItem> items;
-        if (c.ordinary) items = {item("/home/u/o1", 100), item("/home/u/o2", 20)};
+        if (c.ordinary) items = {item("/fixture/home/u/o1", 100), item("/fixture/home/u/o2", 20)};
         if (c.admin) {
             auto a = item("/opt/admin", 1000, SafetyLevel::safe, true);
             a.isSelected = true;
@@ -571,11 +571,11 @@ TEST(ModuleSessionClean, MergedReportAndWhatStaysInTheResults) {
     Rig& rig = *rigHolder;
     auto admin = item("/opt/admin", 1000, SafetyLevel::safe, true);
     admin.isSelected = true;
-    auto kept = item("/home/u/unticked", 5, SafetyLevel::caution); // not selected
-    auto fails = item("/home/u/fails", 7);
+    auto kept = item("/fixture/home/u/unticked", 5, SafetyLevel::caution); // not selected
+    auto fails = item("/fixture/home/u/fails", 7);
     rig.failing = {fails.url.string(), admin.url.string()};
-    auto s = rig.session(providerOf({group("gone", {item("/home/u/a", 100), item("/home/u/b", 20)}),
-                                     group("mixed", {kept, fails, item("/home/u/c", 3)}), group("admin", {admin})}));
+    auto s = rig.session(providerOf({group("gone", {item("/fixture/home/u/a", 100), item("/fixture/home/u/b", 20)}),
+                                     group("mixed", {kept, fails, item("/fixture/home/u/c", 3)}), group("admin", {admin})}));
     ASSERT_TRUE(scanned(*s));
     QSignalSpy selection(s.get(), &ModuleSessionViewModel::selectionChanged);
     s->clean();
@@ -602,7 +602,7 @@ TEST(ModuleSessionClean, MergedReportAndWhatStaysInTheResults) {
 TEST(ModuleSessionClean, EmptySelectionChangesNothing) {
     auto rigHolder = Rig::make();
     Rig& rig = *rigHolder;
-    auto s = rig.session(providerOf({group("g", {item("/home/u/r", 1, SafetyLevel::risky)})}));
+    auto s = rig.session(providerOf({group("g", {item("/fixture/home/u/r", 1, SafetyLevel::risky)})}));
     ASSERT_TRUE(scanned(*s));
     s->clean();
     EXPECT_EQ(s->phase().kind, Kind::results);
@@ -613,7 +613,7 @@ TEST(ModuleSessionUndo, CompleteUndoRemovesTheRecordAndScansAgain) {
     auto rigHolder = Rig::make();
     Rig& rig = *rigHolder;
     std::atomic<int> scans{0};
-    auto base = providerOf({group("g", {item("/home/u/a", 10), item("/home/u/b", 20)})});
+    auto base = providerOf({group("g", {item("/fixture/home/u/a", 10), item("/fixture/home/u/b", 20)})});
     auto s = rig.session([&](const ProgressCallback& p, std::stop_token t) {
         ++scans;
         return base(p, t);
@@ -633,14 +633,15 @@ TEST(ModuleSessionUndo, CompleteUndoRemovesTheRecordAndScansAgain) {
 TEST(ModuleSessionUndo, PartialUndoKeepsOnlyWhatDidNotComeBack) {
     auto rigHolder = Rig::make();
     Rig& rig = *rigHolder;
-    auto s = rig.session(providerOf({group("g", {item("/home/u/a", 10), item("/home/u/b", 20), item("/home/u/c", 30)})}));
-    rig.notRestorable = {"/home/u/b"};
+    auto s = rig.session(
+        providerOf({group("g", {item("/fixture/home/u/a", 10), item("/fixture/home/u/b", 20), item("/fixture/home/u/c", 30)})}));
+    rig.notRestorable = {"/fixture/home/u/b"};
     ASSERT_TRUE(scanned(*s));
     ASSERT_TRUE(cleaned(*s));
     QSignalSpy alert(s.get(), &ModuleSessionViewModel::undoFailedItemsChanged);
     s->undo();
     ASSERT_TRUE(waitUntil([&] { return alert.count() == 1; }));
-    const RestorableItem b{"/home/u/b", rig.trashed("/home/u/b")};
+    const RestorableItem b{"/fixture/home/u/b", rig.trashed("/fixture/home/u/b")};
     EXPECT_EQ(s->undoFailedItems(), std::vector<RestorableItem>{b});
     EXPECT_TRUE(s->undoFailedAlert());
     EXPECT_EQ(s->lastReport()->restorable, std::vector<RestorableItem>{b});
@@ -653,7 +654,7 @@ TEST(ModuleSessionUndo, PartialUndoKeepsOnlyWhatDidNotComeBack) {
     EXPECT_EQ(records[0].count, 3);
 
     s->revealUndoFailuresInTrash();
-    EXPECT_EQ(rig.revealed, std::vector<std::string>{rig.trashed("/home/u/b").string()});
+    EXPECT_EQ(rig.revealed, std::vector<std::string>{rig.trashed("/fixture/home/u/b").string()});
     s->setUndoFailedAlert(true);
     EXPECT_TRUE(s->undoFailedAlert());
     s->setUndoFailedAlert(false);
@@ -675,14 +676,15 @@ TEST(ModuleSessionUndo, ItemsBackElsewhereCountAsBackAndAreTold) {
         std::size_t recordsLeft;
     };
     const Case cases[] = {
-        {"two back elsewhere", {"/home/u/a", "/home/u/c"}, {}, 0},
-        {"one gone with the Trash", {"/home/u/a"}, {"/home/u/b"}, 1},
+        {"two back elsewhere", {"/fixture/home/u/a", "/fixture/home/u/c"}, {}, 0},
+        {"one gone with the Trash", {"/fixture/home/u/a"}, {"/fixture/home/u/b"}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto rigHolder = Rig::make();
         Rig& rig = *rigHolder;
-        auto s = rig.session(providerOf({group("g", {item("/home/u/a", 10), item("/home/u/b", 20), item("/home/u/c", 30)})}));
+        auto s = rig.session(providerOf(
+            {group("g", {item("/fixture/home/u/a", 10), item("/fixture/home/u/b", 20), item("/fixture/home/u/c", 30)})}));
         ASSERT_TRUE(scanned(*s));
         ASSERT_TRUE(cleaned(*s));
         rig.alreadyBack = c.backElsewhere;
@@ -709,7 +711,7 @@ TEST(ModuleSessionUndo, ItemsBackElsewhereCountAsBackAndAreTold) {
 TEST(ModuleSessionUndo, NothingToUndoChangesNothing) {
     auto rigHolder = Rig::make();
     Rig& rig = *rigHolder;
-    auto s = rig.session(providerOf({group("g", {item("/home/u/a", 10)})}));
+    auto s = rig.session(providerOf({group("g", {item("/fixture/home/u/a", 10)})}));
     s->undo();
     EXPECT_FALSE(s->isUndoing());
     ASSERT_TRUE(scanned(*s));
@@ -725,15 +727,16 @@ TEST(ModuleSessionUndo, AnUndoElsewhereDropsStaleUndoState) {
     auto services = rig.services();
     services.exists = [&](const std::filesystem::path& p) { return present.count(p.string()) > 0; };
     auto s = std::make_shared<ModuleSessionViewModel>(
-        "模块", DeleteIntent::trash, providerOf({group("g", {item("/home/u/a", 10), item("/home/u/b", 1)})}), services);
+        "模块", DeleteIntent::trash, providerOf({group("g", {item("/fixture/home/u/a", 10), item("/fixture/home/u/b", 1)})}),
+        services);
     ASSERT_TRUE(scanned(*s));
-    present = {rig.trashed("/home/u/a").string(), rig.trashed("/home/u/b").string()};
+    present = {rig.trashed("/fixture/home/u/a").string(), rig.trashed("/fixture/home/u/b").string()};
     ASSERT_TRUE(cleaned(*s));
     ASSERT_EQ(s->lastReport()->restorable.size(), 2u);
-    present.erase(rig.trashed("/home/u/a").string());
+    present.erase(rig.trashed("/fixture/home/u/a").string());
     AppEvents::shared().postDidClean();
     ASSERT_EQ(s->lastReport()->restorable.size(), 1u);
-    EXPECT_EQ(s->lastReport()->restorable[0].originalURL, "/home/u/b");
+    EXPECT_EQ(s->lastReport()->restorable[0].originalURL, "/fixture/home/u/b");
 }
 
 TEST(ModuleSessionClean, ACleanOutlivesItsSessionAndStillWritesItsHistory) {
@@ -741,7 +744,7 @@ TEST(ModuleSessionClean, ACleanOutlivesItsSessionAndStillWritesItsHistory) {
     Rig& rig = *rigHolder;
     std::promise<void> release;
     rig.engineGate = release.get_future().share();
-    auto s = rig.session(providerOf({group("g", {item("/home/u/a", 10)})}));
+    auto s = rig.session(providerOf({group("g", {item("/fixture/home/u/a", 10)})}));
     ASSERT_TRUE(scanned(*s));
     s->clean();
     rig.engineEntered.get_future().wait();

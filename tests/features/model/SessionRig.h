@@ -47,7 +47,7 @@ struct HistoryEntry {
 
 struct Rig : CleaningExecutor, ScriptedCleaning, CleaningHistory, CleaningNotifier, std::enable_shared_from_this<Rig> {
     static std::shared_ptr<Rig> make() { return std::make_shared<Rig>(); }
-    Rig() : ScriptedCleaning("/home/u/.local/share/Trash/files") {}
+    Rig() : ScriptedCleaning("/fixture/home/u/.local/share/Trash/files") {}
 
     struct Record {
         Uuid id;
