@@ -203,59 +203,6 @@ GlyphImage MenuBarGlyph::rasterize(const GlyphLayout& layout, const GlyphChip& c
 
 GlyphImage MenuBarGlyph::make(const GlyphRequest& r) { return rasterize(view(r), chipFor(r), r.colored, r.dark); }
 
-GlyphImage MenuBarGlyph::cpu(double fraction, const std::vector<double>& history, MenuBarStyle style, bool colored, bool border,
-                             bool dark) {
-    return make({.metric = GlyphMetric::cpu,
-                 .fraction = fraction,
-                 .history = history,
-                 .style = style,
-                 .colored = colored,
-                 .border = border,
-                 .dark = dark});
-}
-GlyphImage MenuBarGlyph::memory(double fraction, const std::vector<double>& history, MenuBarStyle style, bool colored,
-                                bool border, bool dark) {
-    return make({.metric = GlyphMetric::memory,
-                 .fraction = fraction,
-                 .history = history,
-                 .style = style,
-                 .colored = colored,
-                 .border = border,
-                 .dark = dark});
-}
-GlyphImage MenuBarGlyph::gpu(double fraction, const std::vector<double>& history, MenuBarStyle style, bool colored, bool border,
-                             bool dark) {
-    return make({.metric = GlyphMetric::gpu,
-                 .fraction = fraction,
-                 .history = history,
-                 .style = style,
-                 .colored = colored,
-                 .border = border,
-                 .dark = dark});
-}
-GlyphImage MenuBarGlyph::disk(double fraction, MenuBarStyle style, bool colored, bool border, bool dark) {
-    return make(
-        {.metric = GlyphMetric::disk, .fraction = fraction, .style = style, .colored = colored, .border = border, .dark = dark});
-}
-GlyphImage MenuBarGlyph::network(double down, double up, const std::vector<double>& history, MenuBarStyle style, bool colored,
-                                 bool border, bool dark) {
-    return make({.metric = GlyphMetric::network,
-                 .history = history,
-                 .down = down,
-                 .up = up,
-                 .style = style,
-                 .colored = colored,
-                 .border = border,
-                 .dark = dark});
-}
-GlyphImage MenuBarGlyph::temperature(std::optional<double> celsius, MenuBarStyle style, bool colored, bool border, bool dark) {
-    return make({.metric = GlyphMetric::temperature,
-                 .celsius = celsius,
-                 .style = style,
-                 .colored = colored,
-                 .border = border,
-                 .dark = dark});
-}
 GlyphImage MenuBarGlyph::combined(bool colored, bool dark) {
     return make({.metric = GlyphMetric::combined, .colored = colored, .dark = dark});
 }

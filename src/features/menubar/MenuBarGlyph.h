@@ -50,17 +50,6 @@ struct MenuBarGlyph {
     static constexpr double squareSide = 22; // points of a square tray cell
     static constexpr double squareInset = 2; // the text's margin left and right in a square cell
 
-    static GlyphImage cpu(double fraction, const std::vector<double>& history, MenuBarStyle style, bool colored, bool border,
-                          bool dark = false);
-    static GlyphImage memory(double fraction, const std::vector<double>& history, MenuBarStyle style, bool colored, bool border,
-                             bool dark = false);
-    static GlyphImage gpu(double fraction, const std::vector<double>& history, MenuBarStyle style, bool colored, bool border,
-                          bool dark = false);
-    static GlyphImage disk(double fraction, MenuBarStyle style, bool colored, bool border, bool dark = false);
-    static GlyphImage network(double down, double up, const std::vector<double>& history, MenuBarStyle style, bool colored,
-                              bool border, bool dark = false);
-    static GlyphImage temperature(std::optional<double> celsius, MenuBarStyle style, bool colored, bool border,
-                                  bool dark = false);
     static GlyphImage combined(bool colored, bool dark = false);
 
     static GlyphImage make(const GlyphRequest& request);

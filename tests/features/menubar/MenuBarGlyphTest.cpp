@@ -253,7 +253,8 @@ TEST(MenuBarGlyphTest, TemperatureTintUsesTheUnroundedValue) {
 }
 
 TEST(MenuBarGlyphTest, ImagesAreEighteenPointsAtScaleTwo) {
-    const auto img = MenuBarGlyph::cpu(0.42, {0.1, 0.2, 0.3}, MenuBarStyle::graph, false, true);
+    const auto img = MenuBarGlyph::make(
+        {.metric = GlyphMetric::cpu, .fraction = 0.42, .history = {0.1, 0.2, 0.3}, .style = MenuBarStyle::graph});
     EXPECT_DOUBLE_EQ(img.image.devicePixelRatio(), 2.0);
     EXPECT_EQ(img.image.height(), 36);
     const auto layout = MenuBarGlyph::view(
@@ -266,7 +267,8 @@ TEST(MenuBarGlyphTest, ImagesAreEighteenPointsAtScaleTwo) {
 }
 
 TEST(MenuBarGlyphTest, TemplateImagesAreBlackWithBoundedAlpha) {
-    const auto img = MenuBarGlyph::cpu(0.5, {0.1, 0.9, 0.5}, MenuBarStyle::rich, false, true);
+    const auto img = MenuBarGlyph::make(
+        {.metric = GlyphMetric::cpu, .fraction = 0.5, .history = {0.1, 0.9, 0.5}, .style = MenuBarStyle::rich});
     EXPECT_TRUE(img.isTemplate);
     int opaque = 0;
     for (int y = 0; y < img.image.height(); ++y)
@@ -285,7 +287,8 @@ TEST(MenuBarGlyphTest, TemplateImagesAreBlackWithBoundedAlpha) {
     EXPECT_FALSE(light.isTemplate);
     EXPECT_EQ(qAlpha(light.image.pixel(6, 6)), qAlpha(fill));
     EXPECT_GT(qRed(light.image.pixel(6, 6)), 0);
-    const auto coloured = MenuBarGlyph::memory(0.5, {}, MenuBarStyle::rich, true, true);
+    const auto coloured =
+        MenuBarGlyph::make({.metric = GlyphMetric::memory, .fraction = 0.5, .style = MenuBarStyle::rich, .colored = true});
     EXPECT_FALSE(coloured.isTemplate);
     EXPECT_EQ(coloured.tinted(Qt::white).image, coloured.image);
 }
