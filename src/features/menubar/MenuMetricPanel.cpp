@@ -10,7 +10,6 @@
 #include "design/tokens/OFont.h"
 #include "domain/ByteCount.h"
 #include "features/menubar/MenuBarTexts.h"
-#include "features/menubar/PanelBody.h"
 #include "features/menubar/PanelBuilders.h"
 #include "features/menubar/PanelMotion.h"
 #include "features/menubar/PanelWidgets.h"
@@ -27,32 +26,10 @@ using namespace PanelData;
 using namespace PanelBuilders;
 
 MenuMetricPanel::MenuMetricPanel(AppModel& model, MenuMetric metric, PanelActions actions, QWidget* parent)
-    : QWidget(parent), model_(model), metric_(metric), actions_(std::move(actions)), motion_(std::make_unique<PanelMotion>()) {
+    : TrayPanel(model, std::move(actions), panelWidth, parent), metric_(metric) {
     setObjectName(QStringLiteral("menuMetricPanel"));
-    ticker_ = new OTicker(this, [this] { return motion_->animating(OFrameClock::now()); });
-    setFixedWidth(panelWidth);
-    column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(12, 12, 12, 12);
-    column_->setSpacing(12);
-    QHBoxLayout* head = nullptr;
-    column_->addWidget(header(head, new PanelTile(MenuMetricInfo::symbol(metric), MenuMetricInfo::colors(metric), 28),
-                              loc(MenuMetricInfo::title(metric))));
-    chip_ = text({}, tf(OFont::caption), OColor::textTertiary);
-    head->addWidget(chip_);
-    column_->addWidget(panelDivider(2));
-    column_->addWidget(footer(actions_));
-    refresh();
-    connect(&model_, &AppModel::metricsChanged, this, &MenuMetricPanel::refresh);
-    connect(&model_, &AppModel::detailChanged, this, &MenuMetricPanel::refresh);
-}
-
-MenuMetricPanel::~MenuMetricPanel() = default;
-
-void MenuMetricPanel::refresh() {
-    showChip(chip_, model_);
-    const auto& snapshot = model_.liveSnapshot();
-    PanelBody::update(column_, body_, snapshot ? content(*snapshot) : spinnerRow(0), 1);
-    ticker_->kick();
+    open(new PanelTile(MenuMetricInfo::symbol(metric), MenuMetricInfo::colors(metric), 28), loc(MenuMetricInfo::title(metric)),
+         12, 0, {panelDivider(2), footer(actions_)});
 }
 
 // A large temperature: its label over the rounded figure, which rolls its digits to a new value.
@@ -67,21 +44,22 @@ QWidget* MenuMetricPanel::tempHero(const QString& label, double celsius) {
     return w;
 }
 
+// Every body is a column of rows 12 points apart.
 QWidget* MenuMetricPanel::content(const SystemSnapshot& s) {
-    switch (metric_) {
-    case MenuMetric::cpu: return cpuContent(s);
-    case MenuMetric::memory: return memoryContent(s);
-    case MenuMetric::network: return networkContent(s);
-    case MenuMetric::temperature: return temperatureContent(s);
-    case MenuMetric::disk: return diskContent(s);
-    case MenuMetric::gpu: return gpuContent(s);
-    }
-    return new QWidget;
-}
-
-QWidget* MenuMetricPanel::cpuContent(const SystemSnapshot& s) {
     QWidget* body;
     auto* col = vcol(body, 12);
+    switch (metric_) {
+    case MenuMetric::cpu: cpuRows(col, s); break;
+    case MenuMetric::memory: memoryRows(col, s); break;
+    case MenuMetric::network: networkRows(col, s); break;
+    case MenuMetric::temperature: temperatureRows(col, s); break;
+    case MenuMetric::disk: diskRows(col, s); break;
+    case MenuMetric::gpu: gpuRows(col, s); break;
+    }
+    return body;
+}
+
+void MenuMetricPanel::cpuRows(QVBoxLayout* col, const SystemSnapshot& s) {
     // Head: the load ring, the shares, the load averages and the temperature.
     QWidget* head;
     auto* h = hrow(head, 12);
@@ -173,12 +151,9 @@ QWidget* MenuMetricPanel::cpuContent(const SystemSnapshot& s) {
     history->setAccessibleName(loc("处理器占用历史曲线"));
     col->addWidget(history);
     col->addWidget(new ProcessList(processRows(model_.topByCPU(), ProcKind::cpu), ProcKind::cpu));
-    return body;
 }
 
-QWidget* MenuMetricPanel::memoryContent(const SystemSnapshot& s) {
-    QWidget* body;
-    auto* col = vcol(body, 12);
+void MenuMetricPanel::memoryRows(QVBoxLayout* col, const SystemSnapshot& s) {
     QWidget* head;
     auto* h = hrow(head, 16);
     QWidget* centre;
@@ -240,12 +215,9 @@ QWidget* MenuMetricPanel::memoryContent(const SystemSnapshot& s) {
         col->addWidget(swap);
     }
     col->addWidget(new ProcessList(processRows(model_.topByMemory(), ProcKind::memory), ProcKind::memory));
-    return body;
 }
 
-QWidget* MenuMetricPanel::networkContent(const SystemSnapshot& s) {
-    QWidget* body;
-    auto* col = vcol(body, 12);
+void MenuMetricPanel::networkRows(QVBoxLayout* col, const SystemSnapshot& s) {
     col->addWidget(ratePair({"arrow.down", loc("下载"), s.netDownBytesPerSec}, {"arrow.up", loc("上传"), s.netUpBytesPerSec}));
     const auto stat = [](const QString& title, const std::string& down, const std::string& up) {
         QWidget* w;
@@ -266,12 +238,9 @@ QWidget* MenuMetricPanel::networkContent(const SystemSnapshot& s) {
         col->addWidget(panelDivider(1));
         for (const auto& i : interfaces) col->addWidget(interfaceRow(i));
     }
-    return body;
 }
 
-QWidget* MenuMetricPanel::temperatureContent(const SystemSnapshot& s) {
-    QWidget* body;
-    auto* col = vcol(body, 12);
+void MenuMetricPanel::temperatureRows(QVBoxLayout* col, const SystemSnapshot& s) {
     QWidget* head;
     auto* h = hrow(head, 16);
     if (s.cpuTemp) h->addWidget(tempHero(loc("处理器"), *s.cpuTemp));
@@ -301,12 +270,9 @@ QWidget* MenuMetricPanel::temperatureContent(const SystemSnapshot& s) {
         col->addWidget(text(loc("风扇"), tf(OFont::caption), OColor::textTertiary));
         for (const auto& f : model_.fans()) col->addWidget(fanRow(f));
     }
-    return body;
 }
 
-QWidget* MenuMetricPanel::gpuContent(const SystemSnapshot& s) {
-    QWidget* body;
-    auto* col = vcol(body, 12);
+void MenuMetricPanel::gpuRows(QVBoxLayout* col, const SystemSnapshot& s) {
     const double load = s.gpuUsage.value_or(0);
     QWidget* head;
     auto* h = hrow(head, 16);
@@ -333,12 +299,9 @@ QWidget* MenuMetricPanel::gpuContent(const SystemSnapshot& s) {
     f->addWidget(metricChip(loc("利用率"), s.gpuUsage ? qs(ringCenterLabel(load, "%")) : kDash));
     col->addWidget(figures);
     if (s.gpuUsage) col->addWidget(chart(model_.gpuHistory(), OColor::metricGPU(), {.fill = true, .dot = true}, 44));
-    return body;
 }
 
-QWidget* MenuMetricPanel::diskContent(const SystemSnapshot& s) {
-    QWidget* body;
-    auto* col = vcol(body, 12);
+void MenuMetricPanel::diskRows(QVBoxLayout* col, const SystemSnapshot& s) {
     col->addWidget(
         ratePair({"arrow.down.doc", loc("读取"), s.diskReadBytesPerSec}, {"arrow.up.doc", loc("写入"), s.diskWriteBytesPerSec}));
     col->addWidget(new DualChart(rateChart(model_.diskReadHistory(), model_.diskWriteHistory())));
@@ -356,7 +319,6 @@ QWidget* MenuMetricPanel::diskContent(const SystemSnapshot& s) {
         c->addStretch();
         col->addWidget(chips);
     }
-    return body;
 }
 
 } // namespace ovra

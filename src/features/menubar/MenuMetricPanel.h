@@ -1,55 +1,31 @@
 #pragma once
-// The drop-down panel of one tray metric, 320 points wide. Whenever the app model publishes, its
-// body takes the new values in place, or is rebuilt when its shape changed (see PanelBody); the
-// large temperature figures roll in the panel's motion state, animated only while it is shown.
-// GUI thread only.
-#include "features/menubar/PanelActions.h"
+// The drop-down panel of one tray metric, 320 points wide; its large temperature figures roll in
+// the panel's motion state (see TrayPanel). GUI thread only.
 #include "features/menubar/PanelData.h"
-
-#include <QWidget>
-
-#include <memory>
+#include "features/menubar/TrayPanel.h"
 
 class QVBoxLayout;
 
 namespace ovra {
 
-class AppModel;
-class OLabel;
-class OTicker;
-class PanelMotion;
-
-class MenuMetricPanel : public QWidget {
+class MenuMetricPanel : public TrayPanel {
     Q_OBJECT
 public:
     static constexpr int panelWidth = 320;
     MenuMetricPanel(AppModel& model, MenuMetric metric, PanelActions actions, QWidget* parent = nullptr);
-    ~MenuMetricPanel() override;
     MenuMetric metric() const { return metric_; }
-    const PanelMotion& motion() const { return *motion_; }
-    OTicker* ticker() const { return ticker_; }
-    // Shows the model's current values.
-    void refresh();
-    QWidget* body() const { return body_; }
 
 private:
-    QWidget* content(const SystemSnapshot& s);
-    QWidget* cpuContent(const SystemSnapshot& s);
-    QWidget* memoryContent(const SystemSnapshot& s);
-    QWidget* networkContent(const SystemSnapshot& s);
-    QWidget* temperatureContent(const SystemSnapshot& s);
-    QWidget* gpuContent(const SystemSnapshot& s);
-    QWidget* diskContent(const SystemSnapshot& s);
+    QWidget* content(const SystemSnapshot& s) override;
+    void cpuRows(QVBoxLayout* col, const SystemSnapshot& s);
+    void memoryRows(QVBoxLayout* col, const SystemSnapshot& s);
+    void networkRows(QVBoxLayout* col, const SystemSnapshot& s);
+    void temperatureRows(QVBoxLayout* col, const SystemSnapshot& s);
+    void gpuRows(QVBoxLayout* col, const SystemSnapshot& s);
+    void diskRows(QVBoxLayout* col, const SystemSnapshot& s);
     QWidget* tempHero(const QString& label, double celsius);
 
-    AppModel& model_;
     MenuMetric metric_;
-    PanelActions actions_;
-    std::unique_ptr<PanelMotion> motion_;
-    OTicker* ticker_ = nullptr;
-    QVBoxLayout* column_ = nullptr;
-    OLabel* chip_ = nullptr;
-    QWidget* body_ = nullptr;
 };
 
 } // namespace ovra

@@ -1,0 +1,49 @@
+#include "features/menubar/TrayPanel.h"
+
+#include "design/motion/OFrameClock.h"
+#include "design/tokens/OColor.h"
+#include "design/tokens/OFont.h"
+#include "features/menubar/PanelBody.h"
+#include "features/menubar/PanelBuilders.h"
+#include "features/menubar/PanelMotion.h"
+#include "features/model/AppModel.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace ovra {
+
+using namespace PanelBuilders;
+
+TrayPanel::TrayPanel(AppModel& model, PanelActions actions, int width, QWidget* parent)
+    : QWidget(parent), model_(model), actions_(std::move(actions)), motion_(std::make_unique<PanelMotion>()) {
+    ticker_ = new OTicker(this, [this] { return motion_->animating(OFrameClock::now()); });
+    setFixedWidth(width);
+}
+
+TrayPanel::~TrayPanel() = default;
+
+void TrayPanel::open(QWidget* mark, const QString& title, int spacing, int spinnerPadding,
+                     std::initializer_list<QWidget*> below) {
+    spinnerPadding_ = spinnerPadding;
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(12, 12, 12, 12);
+    column_->setSpacing(spacing);
+    QHBoxLayout* head = nullptr;
+    column_->addWidget(header(head, mark, title));
+    chip_ = text({}, tf(OFont::caption), OColor::textTertiary);
+    head->addWidget(chip_);
+    for (auto* w : below) column_->addWidget(w);
+    refresh();
+    connect(&model_, &AppModel::metricsChanged, this, &TrayPanel::refresh);
+    connect(&model_, &AppModel::detailChanged, this, &TrayPanel::refresh);
+}
+
+void TrayPanel::refresh() {
+    showChip(chip_, model_);
+    const auto& snapshot = model_.liveSnapshot();
+    PanelBody::update(column_, body_, snapshot ? content(*snapshot) : spinnerRow(spinnerPadding_), 1);
+    ticker_->kick();
+}
+
+} // namespace ovra
