@@ -1,5 +1,6 @@
 #include "design/controls/OHeaderBar.h"
 
+#include "design/controls/OLabel.h"
 #include "design/tokens/AppAppearance.h"
 #include "design/tokens/OColor.h"
 #include "design/tokens/OFont.h"
@@ -43,14 +44,8 @@ OHeaderBar::OHeaderBar(const QString& title, const QString& subtitle, QWidget* t
 
 void OHeaderBar::applyColors() {
     const bool dark = OAppearance::isDark(this);
-    auto tint = [](QLabel* l, const QColor& c) {
-        if (l->palette().color(QPalette::WindowText) == c) return;
-        QPalette pal = l->palette();
-        pal.setColor(QPalette::WindowText, c);
-        l->setPalette(pal);
-    };
-    tint(title_, OColor::textPrimary.resolve(dark));
-    if (subtitle_) tint(subtitle_, OColor::textSecondary.resolve(dark));
+    OLabel::tint(title_, OColor::textPrimary.resolve(dark));
+    if (subtitle_) OLabel::tint(subtitle_, OColor::textSecondary.resolve(dark));
 }
 
 void OHeaderBar::changeEvent(QEvent* event) {

@@ -84,6 +84,13 @@ void OLabel::resizeEvent(QResizeEvent* event) {
     if (options_.oneLine) setToolTip(shownText() != text() ? text() : QString());
 }
 
+void OLabel::tint(QLabel* label, const QColor& c) {
+    if (label->palette().color(QPalette::WindowText) == c) return;
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, c);
+    label->setPalette(pal);
+}
+
 void OLabel::paintEvent(QPaintEvent* event) {
     const QColor c = color_.resolve(OAppearance::isDark(this));
     if (options_.oneLine) {

@@ -32,6 +32,8 @@ public:
 
     ODynColor color() const { return color_; }
     void setColor(ODynColor color);
+    // Gives any label the text colour `c`; an unchanged colour sets nothing, so costs no repaint.
+    static void tint(QLabel* label, const QColor& c);
     const Options& options() const { return options_; }
     // The text as drawn in the current width: whole, or shortened by a one-line label.
     QString shownText() const;

@@ -415,14 +415,8 @@ void SpaceMapPage::paintEvent(QPaintEvent*) { applyColors(); }
 
 void SpaceMapPage::applyColors() {
     const bool dark = OAppearance::isDark(this);
-    auto tint = [](QLabel* l, const QColor& c) {
-        if (l->palette().color(QPalette::WindowText) == c) return;
-        QPalette pal = l->palette();
-        pal.setColor(QPalette::WindowText, c);
-        l->setPalette(pal);
-    };
-    for (auto* l : primaryLabels_) tint(l, OColor::textPrimary.resolve(dark));
-    for (auto* l : secondaryLabels_) tint(l, OColor::textSecondary.resolve(dark));
+    for (auto* l : primaryLabels_) OLabel::tint(l, OColor::textPrimary.resolve(dark));
+    for (auto* l : secondaryLabels_) OLabel::tint(l, OColor::textSecondary.resolve(dark));
 }
 
 } // namespace ovra
