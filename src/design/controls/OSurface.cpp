@@ -1,5 +1,6 @@
 #include "design/controls/OSurface.h"
 
+#include "design/symbols/OSymbol.h"
 #include "design/tokens/AppAppearance.h"
 
 #include <QPainter>
@@ -23,6 +24,12 @@ void OSurface::paintEvent(QPaintEvent*) {
     else
         p.setPen(Qt::NoPen);
     p.drawRoundedRect(r, radius, radius);
+}
+
+void OSurface::drawSymbol(const QRectF& rect, std::string_view name, ODynColor tint) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    OSymbol::draw(p, rect, name, tint.resolve(OAppearance::isDark(this)));
 }
 
 } // namespace ovra

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <string_view>
 
 namespace ovra {
 
@@ -25,6 +26,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Draws the symbol `name` in `rect` in `tint` for the surface's appearance, over what
+    // paintEvent drew: for surfaces that lead with a symbol.
+    void drawSymbol(const QRectF& rect, std::string_view name, ODynColor tint);
 
 private:
     Style style_;

@@ -40,10 +40,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override {
         OSurface::paintEvent(event);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const bool dark = OAppearance::isDark(this);
-        OSymbol::draw(p, QRectF(12, (height() - 10) / 2.0, 10, 10), drawableSymbol(fact_.icon), fact_.tint.resolve(dark));
+        drawSymbol(QRectF(12, (height() - 10) / 2.0, 10, 10), drawableSymbol(fact_.icon), fact_.tint);
     }
 
 private:

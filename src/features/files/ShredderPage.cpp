@@ -71,12 +71,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override {
         OSurface::paintEvent(event);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const bool dark = OAppearance::isDark(this);
         const double y = text->geometry().top() + QFontMetricsF(text->font()).height() / 2;
-        OSymbol::draw(p, QRectF(24, y - 7, 14, 14), symbolOr("info.circle", "info.circle.fill"),
-                      OColor::textTertiary.resolve(dark));
+        drawSymbol(QRectF(24, y - 7, 14, 14), symbolOr("info.circle", "info.circle.fill"), OColor::textTertiary);
     }
 };
 
