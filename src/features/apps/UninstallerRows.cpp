@@ -86,7 +86,7 @@ QString appRowDetailText(const InstalledApp& app) {
 }
 
 AppRow::AppRow(InstalledApp app, QIcon icon, bool selected, QWidget* parent)
-    : QAbstractButton(parent), app_(std::move(app)), icon_(std::move(icon)), selected_(selected) {
+    : OHoverable(parent), app_(std::move(app)), icon_(std::move(icon)), selected_(selected) {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setAccessibleName(QString::fromStdString(app_.name));
@@ -107,18 +107,6 @@ void AppRow::setIcon(QIcon icon) {
 
 QSize AppRow::sizeHint() const { return {200, static_cast<int>(iconSide) + 12 + 4}; }
 
-void AppRow::enterEvent(QEnterEvent* event) {
-    hover_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void AppRow::leaveEvent(QEvent* event) {
-    hover_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void AppRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -128,7 +116,7 @@ void AppRow::paintEvent(QPaintEvent*) {
     bg.addRoundedRect(r, 12, 12);
     if (selected_)
         p.fillPath(bg, OColor::brandGradient(r, dark));
-    else if (hover_)
+    else if (hovered())
         p.fillPath(bg, OColor::surfaceHover.resolve(dark));
 
     const QRectF iconRect(r.left() + 8, r.center().y() - iconSide / 2, iconSide, iconSide);

@@ -2,6 +2,7 @@
 // The rows of the uninstaller page: an app of the list (icon, name, size; gradient when picked,
 // a tint under the pointer) and one related file of the picked app (check, preview, name and
 // path, caution badge, size).
+#include "design/controls/OHoverable.h"
 #include "domain/CleanableItem.h"
 #include "infrastructure/system/InstalledApp.h"
 
@@ -28,7 +29,7 @@ QString appOriginText(InstalledApp::Origin origin);
 // The second line of a list row: the size text and what the app is.
 QString appRowDetailText(const InstalledApp& app);
 
-class AppRow : public QAbstractButton {
+class AppRow : public OHoverable<QAbstractButton> {
     Q_OBJECT
 public:
     static constexpr double iconSide = 28;
@@ -38,19 +39,15 @@ public:
     bool isSelectedRow() const { return selected_; }
     void setSelectedRow(bool selected);
     void setIcon(QIcon icon);
-    bool hovered() const { return hover_; }
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     InstalledApp app_;
     QIcon icon_;
     bool selected_;
-    bool hover_ = false;
 };
 
 // One related file. The check is the caller's: `onToggle` reports a click, setChecked shows a state.

@@ -110,7 +110,7 @@ void SettingsLinkButton::paintEvent(QPaintEvent*) {
     p.drawText(rect(), Qt::AlignCenter, text());
 }
 
-SettingsPicker::SettingsPicker(QWidget* parent) : QComboBox(parent) {
+SettingsPicker::SettingsPicker(QWidget* parent) : OHoverable(parent) {
     setCursor(Qt::PointingHandCursor);
     setFont(OFont::body.font());
     setFocusPolicy(Qt::StrongFocus);
@@ -164,25 +164,13 @@ void SettingsPicker::showPopup() {
     QComboBox::showPopup();
 }
 
-void SettingsPicker::enterEvent(QEnterEvent* event) {
-    hover_ = true;
-    update();
-    QComboBox::enterEvent(event);
-}
-
-void SettingsPicker::leaveEvent(QEvent* event) {
-    hover_ = false;
-    update();
-    QComboBox::leaveEvent(event);
-}
-
 void SettingsPicker::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool dark = OAppearance::isDark(this);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QColor fill = OColor::surfaceAlt.resolve(dark);
-    if (hover_ && isEnabled()) fill = dark ? fill.lighter(118) : fill.darker(104);
+    if (hovered() && isEnabled()) fill = dark ? fill.lighter(118) : fill.darker(104);
     p.setBrush(fill);
     p.setPen(QPen(hasFocus() ? OColor::brand().opacity(0.7).resolve(dark) : OColor::border.resolve(dark), hasFocus() ? 1.5 : 1));
     p.drawRoundedRect(box, 7, 7);

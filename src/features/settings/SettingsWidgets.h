@@ -1,6 +1,7 @@
 #pragma once
 // Small pieces the settings cards share: stacks, the setting row, a link button and
 // the style tile. GUI thread only.
+#include "design/controls/OHoverable.h"
 #include "design/motion/OMotion.h"
 #include "design/tokens/ODynColor.h"
 
@@ -58,7 +59,7 @@ protected:
 
 // A menu picker drawn with the design's colours in either appearance: the closed box and its
 // drop-down list follow light and dark (the platform style would keep its own light look).
-class SettingsPicker : public QComboBox {
+class SettingsPicker : public OHoverable<QComboBox> {
     Q_OBJECT
 public:
     explicit SettingsPicker(QWidget* parent = nullptr);
@@ -70,11 +71,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
-
-private:
-    bool hover_ = false;
 };
 
 // One glyph-style choice of a menu-bar item: the miniature over its short title. A change of

@@ -18,7 +18,7 @@
 namespace ovra {
 
 SidebarTile::SidebarTile(ModuleMetadata meta, bool selected, QWidget* parent)
-    : QAbstractButton(parent), meta_(std::move(meta)), selected_(selected), highlight_(selected ? 1 : 0) {
+    : OHoverable(parent), meta_(std::move(meta)), selected_(selected), highlight_(selected ? 1 : 0) {
     ticker_ = new OTicker(this, highlight_);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -47,18 +47,6 @@ void SidebarTile::updateAccessibility() {
 
 QSize SidebarTile::sizeHint() const { return {200, 8 + 20 + 8}; }
 
-void SidebarTile::enterEvent(QEnterEvent* event) {
-    hover_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void SidebarTile::leaveEvent(QEvent* event) {
-    hover_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void SidebarTile::paintEvent(QPaintEvent*) {
     const bool dark = OAppearance::isDark(this);
     QPainter p(this);
@@ -67,7 +55,7 @@ void SidebarTile::paintEvent(QPaintEvent*) {
     // The highlight fades between the resting look and the selected one.
     const double h = std::clamp(highlight(), 0.0, 1.0);
     QPainterPath back = OPaint::continuousRect(r, 12);
-    if (hover_ && h < 1) {
+    if (hovered() && h < 1) {
         p.setOpacity(1 - h);
         p.fillPath(back, OColor::surfaceHover.resolve(dark));
     }

@@ -1,6 +1,7 @@
 #pragma once
 // One navigation row of the sidebar: the module's symbol and title, highlighted when it is the
 // current page. GUI thread only.
+#include "design/controls/OHoverable.h"
 #include "design/motion/OMotion.h"
 #include "domain/ModuleMetadata.h"
 
@@ -10,7 +11,7 @@ namespace ovra {
 
 class OTicker;
 
-class SidebarTile : public QAbstractButton {
+class SidebarTile : public OHoverable<QAbstractButton> {
     Q_OBJECT
 public:
     SidebarTile(ModuleMetadata meta, bool selected, QWidget* parent = nullptr);
@@ -21,13 +22,10 @@ public:
     void setSelected(bool selected);
     // How far the highlight is shown now, 0...1 (a spring may overshoot).
     double highlight() const;
-    bool hovered() const { return hover_; }
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     // The checked state mirrors the selection; a click alone does not toggle it.
     void nextCheckState() override {}
 
@@ -36,7 +34,6 @@ private:
 
     ModuleMetadata meta_;
     bool selected_;
-    bool hover_ = false;
     OAnimatedValue highlight_;
     OTicker* ticker_ = nullptr;
 };
