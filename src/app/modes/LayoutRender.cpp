@@ -27,16 +27,20 @@ QWidget* componentSheet() {
     layout->setContentsMargins(28, 28, 28, 28);
     layout->setSpacing(16);
 
+    struct Tile {
+        const char* symbol;
+        ODynColors colors;
+        OIconTile::Options options;
+    };
+    const Tile shown[] = {
+        {"cpu", {OColor::auroraBlue, OColor::auroraViolet}, {.size = 28, .flat = true}},
+        {"memorychip", {OColor::accentTeal, OColor::auroraBlue}, {.size = 28, .flat = true}},
+        {"thermometer.medium", {OColor::warning, OColor::accentPink}, {.size = 28, .flat = true}},
+        {"internaldrive", OColor::brandGradientColors(), {.size = 52, .flat = false}},
+    };
     auto* tiles = new QHBoxLayout;
     tiles->setSpacing(14);
-    tiles->addWidget(new OIconTile("cpu", {OColor::auroraBlue, OColor::auroraViolet}, {.size = 28, .flat = true}), 0,
-                     Qt::AlignVCenter);
-    tiles->addWidget(new OIconTile("memorychip", {OColor::accentTeal, OColor::auroraBlue}, {.size = 28, .flat = true}), 0,
-                     Qt::AlignVCenter);
-    tiles->addWidget(new OIconTile("thermometer.medium", {OColor::warning, OColor::accentPink}, {.size = 28, .flat = true}), 0,
-                     Qt::AlignVCenter);
-    tiles->addWidget(new OIconTile("internaldrive", OColor::brandGradientColors(), {.size = 52, .flat = false}), 0,
-                     Qt::AlignVCenter);
+    for (const auto& t : shown) tiles->addWidget(new OIconTile(t.symbol, t.colors, t.options), 0, Qt::AlignVCenter);
     tiles->addStretch(1);
     layout->addLayout(tiles);
 

@@ -100,6 +100,28 @@ QWidget* ringBox(ORingGauge* ring) {
     return hwColumn({ring}, 0, QMargins(m, m, m, m));
 }
 
+// A ring beside its facts, which take the row's free width.
+QWidget* ringBeside(ORingGauge* ring, QWidget* facts) {
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(16);
+    h->addWidget(ringBox(ring), 0, Qt::AlignVCenter);
+    h->addWidget(facts, 1, Qt::AlignVCenter);
+    return row;
+}
+
+// `lead` taking the row's free width, `trailing` after it at its own size.
+QWidget* leadRow(QWidget* lead, QWidget* trailing, int spacing) {
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(spacing);
+    h->addWidget(lead, 1);
+    if (trailing) h->addWidget(trailing);
+    return row;
+}
+
 } // namespace
 
 QWidget* netIDRow(const QString& text, const QString& value) {
@@ -122,13 +144,7 @@ std::vector<QWidget*> battery(const BatteryHealth& b, const std::vector<double>&
                             metricRow(L("电量"), QString::number(b.currentChargePercent) + QLatin1Char('%')),
                             labelledRow(L("状态"), {new OBadge(q(state.text), state.color)})},
                            8);
-    auto* healthRow = new QWidget;
-    auto* h = new QHBoxLayout(healthRow);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(16);
-    h->addWidget(ringBox(ring), 0, Qt::AlignVCenter);
-    h->addWidget(facts, 1, Qt::AlignVCenter);
-    rows.push_back(healthRow);
+    rows.push_back(ringBeside(ring, facts));
     rows.push_back(new ODivider);
 
     const QString power =
@@ -170,16 +186,9 @@ std::vector<QWidget*> memory(const std::optional<SystemSnapshot>& snapshot, cons
     auto* line = new OLabel(q(hw::memorySpecText(vm.profile(), vm.details())), OFont::bodyEmphasis.font(), OColor::textPrimary,
                             OLabel::Options{.oneLine = true, .elide = Qt::ElideRight});
     line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    auto* header = new QWidget;
-    auto* h = new QHBoxLayout(header);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(8);
-    h->addWidget(line, 1);
-    if (snapshot) {
-        const double used = snapshot->memoryUsedFraction();
-        h->addWidget(label(q(hw::truncatedPercent(used)), OFont::mono, OColor::memApp()));
-    }
-    rows.push_back(header);
+    rows.push_back(leadRow(
+        line, snapshot ? label(q(hw::truncatedPercent(snapshot->memoryUsedFraction())), OFont::mono, OColor::memApp()) : nullptr,
+        8));
 
     if (snapshot) {
         const auto& s = *snapshot;
@@ -305,13 +314,7 @@ std::vector<QWidget*> gpu(const std::optional<SystemSnapshot>& snapshot, const H
     if (vm.gpu() && vm.gpu()->coreCount) facts.push_back(metricRow(L("核心"), QString::number(*vm.gpu()->coreCount)));
     if (vm.gpu() && vm.gpu()->inUseMemoryBytes)
         facts.push_back(metricRow(L("显存占用"), q(formattedBytes(*vm.gpu()->inUseMemoryBytes))));
-    auto* row = new QWidget;
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(16);
-    h->addWidget(ringBox(ring), 0, Qt::AlignVCenter);
-    h->addWidget(hwColumn(std::move(facts), 8), 1, Qt::AlignVCenter);
-    return {row};
+    return {ringBeside(ring, hwColumn(std::move(facts), 8))};
 }
 
 std::vector<QWidget*> network(const std::vector<NetworkInterfaceInfo>& interfaces, const std::optional<WiFiInfo>& wifi) {
@@ -393,12 +396,7 @@ std::vector<QWidget*> sensors(const std::vector<TempReading>& temps) {
             auto* name = new OLabel(q(oLoc(t.name)), OFont::caption.font(), OColor::textSecondary,
                                     OLabel::Options{.oneLine = true, .elide = Qt::ElideRight});
             name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-            auto* top = new QWidget;
-            auto* h = new QHBoxLayout(top);
-            h->setContentsMargins(0, 0, 0, 0);
-            h->setSpacing(4);
-            h->addWidget(name, 1);
-            h->addWidget(label(q(hw::celsiusText(t.celsius)), OFont::mono, hw::tempColor(t.celsius)));
+            auto* top = leadRow(name, label(q(hw::celsiusText(t.celsius)), OFont::mono, hw::tempColor(t.celsius)), 4);
             const double fraction = std::isfinite(t.celsius) ? std::clamp(t.celsius / 100.0, 0.0, 1.0) : 0.0;
             auto* cell = hwColumn(
                 {top,

@@ -52,12 +52,8 @@ OSymbolRegistry::Set spaceMapGlyphs() {
                 }));
     set.emplace("arrow.up.circle.fill", OSymbolRegistry::direct([](OSymbolPen& k) {
                     const QPainterPath disc = circle(12, 12, 10);
-                    QPainterPath arrow;
-                    arrow.moveTo(12, 17);
-                    arrow.lineTo(12, 7.5);
-                    arrow.moveTo(7.8, 11.2);
-                    arrow.lineTo(12, 7);
-                    arrow.lineTo(16.2, 11.2);
+                    QPainterPath arrow = poly({{12, 17}, {12, 7.5}});
+                    arrow.addPath(poly({{7.8, 11.2}, {12, 7}, {16.2, 11.2}}));
                     QPainterPathStroker stroker;
                     stroker.setWidth(2.4);
                     stroker.setCapStyle(Qt::RoundCap);
@@ -77,16 +73,8 @@ OSymbolRegistry::Set spaceMapGlyphs() {
                     k.fill(wedge);
                 }));
     set.emplace("doc", OSymbolRegistry::direct([](OSymbolPen& k) {
-                    QPainterPath path;
-                    path.moveTo(6, 3);
-                    path.lineTo(14, 3);
-                    path.lineTo(19, 8);
-                    path.lineTo(19, 21);
-                    path.lineTo(6, 21);
-                    path.closeSubpath();
-                    path.moveTo(14, 3);
-                    path.lineTo(14, 8);
-                    path.lineTo(19, 8);
+                    QPainterPath path = poly({{6, 3}, {14, 3}, {19, 8}, {19, 21}, {6, 21}}, true);
+                    path.addPath(poly({{14, 3}, {14, 8}, {19, 8}}));
                     k.stroke(path, 1.7);
                 }));
     set.emplace("eye", OSymbolRegistry::direct([](OSymbolPen& k) {
