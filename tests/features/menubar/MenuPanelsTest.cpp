@@ -15,6 +15,7 @@
 #include "features/menubar/PanelMotion.h"
 #include "features/menubar/PanelWidgets.h"
 #include "testkit/Artifacts.h"
+#include "testkit/NetworkFixtures.h"
 
 #include <QDir>
 #include <QImage>
@@ -30,6 +31,7 @@ namespace ovra {
 namespace {
 
 using namespace PanelData;
+using test::iface;
 
 TEST(PanelDataTest, ProcessListRows) {
     std::vector<ProcessUsage> six;
@@ -354,21 +356,9 @@ protected:
                                  {"g1", "GPU MTR Temp Sensor1", 58.2, C::gpu},
                                  {"b1", "Battery", 31.0, C::battery}};
         m.detail.fans = {{0, 2500, 2000, 1000, 4000}, {1, 1800, std::nullopt, std::nullopt, std::nullopt}};
-        NetworkInterfaceInfo wifi;
-        wifi.id = "wlan0";
-        wifi.displayName = "Wi-Fi";
-        wifi.type = NetworkInterfaceInfo::Kind::wifi;
-        wifi.isActive = true;
-        wifi.ipv4 = "192.168.1.23";
-        wifi.downBytesPerSec = 2'400'000;
-        wifi.upBytesPerSec = 45'000;
-        NetworkInterfaceInfo vpn;
-        vpn.id = "wg0";
-        vpn.displayName = "WireGuard";
-        vpn.type = NetworkInterfaceInfo::Kind::vpn;
-        vpn.isActive = true;
-        vpn.ipv6 = "fd00::1234:5678";
-        m.detail.interfaces = {wifi, vpn};
+        using K = NetworkInterfaceInfo::Kind;
+        m.detail.interfaces = {iface("wlan0", "Wi-Fi", K::wifi, true, "192.168.1.23", {}, 2'400'000, 45'000),
+                               iface("wg0", "WireGuard", K::vpn, true, {}, "fd00::1234:5678", 0, 0)};
         m.detail.storage = {
             {"/", "系统磁盘", "NVMe", 500'000'000'000, 120'000'000'000, DriveHealth::normal, true, true},
             {"/media/usb", "U 盘", "", 64'000'000'000, 10'000'000'000, DriveHealth::external, std::nullopt, false}};

@@ -8,6 +8,7 @@
 #include "features/monitor/NetworkViewModel.h"
 #include "infrastructure/monitoring/LiveMonitor.h"
 #include "platform/settings/Defaults.h"
+#include "testkit/NetworkFixtures.h"
 #include "testkit/SnapshotSources.h"
 #include "testkit/TempDir.h"
 
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 using namespace ovra;
+using ovra::test::iface;
 using ovra::test::TempDir;
 
 namespace {
@@ -54,20 +56,6 @@ struct FakeNetwork {
         return r;
     }
 };
-
-NetworkInterfaceInfo iface(std::string id, NetworkInterfaceInfo::Kind kind, bool active, std::optional<std::string> v4,
-                           std::optional<std::string> v6, double down, double up) {
-    NetworkInterfaceInfo i;
-    i.id = id;
-    i.displayName = id;
-    i.type = kind;
-    i.isActive = active;
-    i.ipv4 = std::move(v4);
-    i.ipv6 = std::move(v6);
-    i.downBytesPerSec = down;
-    i.upBytesPerSec = up;
-    return i;
-}
 
 class MonitorModel : public ::testing::Test {
 protected:
@@ -321,13 +309,15 @@ TEST(NetworkModel, TotalsAndPrimaryAddress) {
     vm.start();
     EXPECT_EQ(vm.totalDown(), 0);
     EXPECT_FALSE(vm.primaryIPv4());
-    net.list = {iface("wg0", K::vpn, true, "10.8.0.2", {}, 100, 10), iface("wlp2s0", K::wifi, true, "192.0.2.4", {}, 300, 20),
-                iface("eth1", K::ethernet, true, {}, "2001:db8::1", 5, 5)};
+    net.list = {iface("wg0", "wg0", K::vpn, true, "10.8.0.2", {}, 100, 10),
+                iface("wlp2s0", "wlp2s0", K::wifi, true, "192.0.2.4", {}, 300, 20),
+                iface("eth1", "eth1", K::ethernet, true, {}, "2001:db8::1", 5, 5)};
     vm.timerFired();
     EXPECT_EQ(vm.totalDown(), 405);
     EXPECT_EQ(vm.totalUp(), 35);
     EXPECT_EQ(vm.primaryIPv4(), "10.8.0.2"); // the active tunnel listed first
-    net.list = {iface("eth1", K::ethernet, true, {}, "2001:db8::1", 5, 5), iface("wlp2s0", K::wifi, true, "192.0.2.4", {}, 1, 1)};
+    net.list = {iface("eth1", "eth1", K::ethernet, true, {}, "2001:db8::1", 5, 5),
+                iface("wlp2s0", "wlp2s0", K::wifi, true, "192.0.2.4", {}, 1, 1)};
     vm.timerFired();
     EXPECT_EQ(vm.primaryIPv4(), "192.0.2.4"); // skips the IPv6-only interface
 }
@@ -384,11 +374,11 @@ TEST(NetworkCards, WifiRowsSignalBarsLatencyAndInterfaces) {
     EXPECT_TRUE(waiting[2].placeholder);
 
     using K = NetworkInterfaceInfo::Kind;
-    const auto active = interfaceEntry(iface("eth0", K::ethernet, true, {}, "2001:db8::1", 999, 1'500'000));
+    const auto active = interfaceEntry(iface("eth0", "eth0", K::ethernet, true, {}, "2001:db8::1", 999, 1'500'000));
     EXPECT_EQ(active.rates, QStringLiteral("↓0K  ↑1.5M"));
     EXPECT_FALSE(active.ipv4);
     EXPECT_TRUE(active.ipv6);
-    const auto idle = interfaceEntry(iface("wlan0", K::wifi, false, {}, {}, 0, 0));
+    const auto idle = interfaceEntry(iface("wlan0", "wlan0", K::wifi, false, {}, {}, 0, 0));
     EXPECT_EQ(idle.rates, QStringLiteral("未连接"));
     EXPECT_EQ(idle.symbol, "wifi");
     OLocale::setCurrent(OLang::system);

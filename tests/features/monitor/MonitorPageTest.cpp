@@ -15,6 +15,7 @@
 #include "infrastructure/monitoring/LiveMonitor.h"
 #include "platform/settings/Defaults.h"
 #include "testkit/Artifacts.h"
+#include "testkit/NetworkFixtures.h"
 #include "testkit/SnapshotSources.h"
 #include "testkit/TempDir.h"
 
@@ -32,6 +33,7 @@
 #include <gtest/gtest.h>
 
 using namespace ovra;
+using ovra::test::iface;
 using ovra::test::TempDir;
 
 namespace {
@@ -93,20 +95,6 @@ public:
     }
     std::optional<CpuFrequencyPair> cpuFrequency() override { return CpuFrequencyPair{3228, 2410}; }
 };
-
-NetworkInterfaceInfo iface(std::string id, std::string name, NetworkInterfaceInfo::Kind kind, bool active,
-                           std::optional<std::string> v4, std::optional<std::string> v6, double down, double up) {
-    NetworkInterfaceInfo i;
-    i.id = std::move(id);
-    i.displayName = std::move(name);
-    i.type = kind;
-    i.isActive = active;
-    i.ipv4 = std::move(v4);
-    i.ipv6 = std::move(v6);
-    i.downBytesPerSec = down;
-    i.upBytesPerSec = up;
-    return i;
-}
 
 class MonitorPage : public ::testing::Test {
 protected:
