@@ -106,10 +106,12 @@ TEST(DefaultSafetyEngine, LocalizedXdgFoldersAreContentFolders) {
 TEST(DefaultSafetyEngine, WalkedVerdictsMatchTheFullCheck) {
     test::TempDir t;
     const fs::path home = t.mkdir("home/bob");
-    t.write("home/bob/Pictures/2026/beach.jpg", "x");
-    t.write("home/bob/.ssh/id_ed25519", "x");
-    t.write("home/bob/.cache/app/blob", "x");
-    t.write("home/bob/work/deep/er/notes.txt", "x");
+    t.writeTree({
+        {"home/bob/Pictures/2026/beach.jpg", "x"},
+        {"home/bob/.ssh/id_ed25519", "x"},
+        {"home/bob/.cache/app/blob", "x"},
+        {"home/bob/work/deep/er/notes.txt", "x"},
+    });
     fs::create_directory_symlink(home / "Pictures", home / ".cache/pics");
     fs::create_directory_symlink(home / ".ssh", home / "work/deep/keys");
     fs::create_directory_symlink("../../Pictures/2026", home / "work/deep/year");

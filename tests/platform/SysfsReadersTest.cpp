@@ -43,14 +43,16 @@ TEST(Hwmon, DiscoversChipsOnceAndSkipsUnsupportedAttributes) {
 
 TEST(PowerSupplies, ReadsBatteryAndMains) {
     TempDir d;
-    d.write("sys/class/power_supply/AC/type", "Mains\n");
-    d.write("sys/class/power_supply/AC/online", "1\n");
-    d.write("sys/class/power_supply/BAT0/type", "Battery\n");
-    d.write("sys/class/power_supply/BAT0/status", "Charging\n");
-    d.write("sys/class/power_supply/BAT0/energy_now", "30000000\n");
-    d.write("sys/class/power_supply/BAT0/energy_full", "50000000\n");
-    d.write("sys/class/power_supply/hidpp_battery_0/type", "Battery\n");
-    d.write("sys/class/power_supply/hidpp_battery_0/scope", "Device\n");
+    d.writeTree({
+        {"sys/class/power_supply/AC/type", "Mains\n"},
+        {"sys/class/power_supply/AC/online", "1\n"},
+        {"sys/class/power_supply/BAT0/type", "Battery\n"},
+        {"sys/class/power_supply/BAT0/status", "Charging\n"},
+        {"sys/class/power_supply/BAT0/energy_now", "30000000\n"},
+        {"sys/class/power_supply/BAT0/energy_full", "50000000\n"},
+        {"sys/class/power_supply/hidpp_battery_0/type", "Battery\n"},
+        {"sys/class/power_supply/hidpp_battery_0/scope", "Device\n"},
+    });
     auto list = PowerSupplies(d.path()).read();
     ASSERT_EQ(list.size(), 3u);
     EXPECT_TRUE(list[0].isExternalSource());
@@ -64,10 +66,12 @@ TEST(PowerSupplies, ReadsBatteryAndMains) {
 
 TEST(DrmDevices, CardsWithoutConnectors) {
     TempDir d;
-    d.write("sys/class/drm/card0/device/uevent", "DRIVER=amdgpu\nPCI_SLOT_NAME=0000:03:00.0\n");
-    d.write("sys/class/drm/card0/device/vendor", "0x1002\n");
-    d.write("sys/class/drm/card0/device/gpu_busy_percent", "37\n");
-    d.write("sys/class/drm/card0/device/mem_info_vram_used", "123456\n");
+    d.writeTree({
+        {"sys/class/drm/card0/device/uevent", "DRIVER=amdgpu\nPCI_SLOT_NAME=0000:03:00.0\n"},
+        {"sys/class/drm/card0/device/vendor", "0x1002\n"},
+        {"sys/class/drm/card0/device/gpu_busy_percent", "37\n"},
+        {"sys/class/drm/card0/device/mem_info_vram_used", "123456\n"},
+    });
     d.mkdir("sys/class/drm/card0-eDP-1");
     d.mkdir("sys/class/drm/renderD128");
     auto cards = DrmDevices(d.path()).cards();

@@ -25,12 +25,20 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-std::filesystem::path TempDir::write(std::string_view rel, std::string_view content) const {
-    auto p = path_ / rel;
+void writeFile(const std::filesystem::path& p, std::string_view content) {
     std::filesystem::create_directories(p.parent_path());
     std::ofstream out(p, std::ios::binary);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+std::filesystem::path TempDir::write(std::string_view rel, std::string_view content) const {
+    auto p = path_ / rel;
+    writeFile(p, content);
     return p;
+}
+
+void TempDir::writeTree(std::initializer_list<File> files) const {
+    for (const auto& f : files) write(f.rel, f.content);
 }
 
 std::filesystem::path TempDir::mkdir(std::string_view rel) const {

@@ -1,9 +1,13 @@
 #pragma once
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
 namespace ovra::test {
+
+// Writes `content` to the file `p`, creating its parent folders; for paths below a TempDir.
+void writeFile(const std::filesystem::path& p, std::string_view content);
 
 // A private folder removed with everything below it when the object goes away.
 class TempDir {
@@ -19,6 +23,12 @@ public:
     // Writes a file (creating parent folders) and returns its path.
     std::filesystem::path write(std::string_view rel, std::string_view content = {}) const;
     std::filesystem::path mkdir(std::string_view rel) const;
+    // A fixture tree from a table of files, each written as write() does.
+    struct File {
+        std::string_view rel;
+        std::string_view content;
+    };
+    void writeTree(std::initializer_list<File> files) const;
 
 private:
     std::filesystem::path path_;

@@ -10,6 +10,7 @@
 #include "model/SessionRig.h"
 #include "platform/FakePackageKit.h"
 #include "platform/settings/Defaults.h"
+#include "testkit/TempDir.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,11 +26,6 @@ using namespace ovra::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-void write(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p) << text;
-}
 
 fs::path env(const char* name) { return fs::path(std::getenv(name)); }
 
@@ -53,17 +49,17 @@ struct UninstallerHomeTest : ::testing::Test {
 
     void SetUp() override {
         // A Flatpak for the user, with its exported entry and its sandbox data.
-        write(data / "flatpak/app/org.example.Notes/current/active/files/bin/notes", std::string(5000, 'n'));
-        write(data / "flatpak/exports/share/applications/org.example.Notes.desktop",
-              "[Desktop Entry]\nType=Application\nName=Notes\nExec=notes\n");
-        write(home / ".var/app/org.example.Notes/config/notes.conf", "theme=dark\n");
+        writeFile(data / "flatpak/app/org.example.Notes/current/active/files/bin/notes", std::string(5000, 'n'));
+        writeFile(data / "flatpak/exports/share/applications/org.example.Notes.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Notes\nExec=notes\n");
+        writeFile(home / ".var/app/org.example.Notes/config/notes.conf", "theme=dark\n");
         // An AppImage, with a settings folder under its name.
-        write(home / "Applications/Sketch.AppImage", std::string(8000, 's'));
-        write(config / "Sketch/sketch.ini", "a=1\n");
+        writeFile(home / "Applications/Sketch.AppImage", std::string(8000, 's'));
+        writeFile(config / "Sketch/sketch.ini", "a=1\n");
         // A desktop entry of the user's own, with folders named after its identifier.
-        write(data / "applications/org.example.Mail.desktop", "[Desktop Entry]\nType=Application\nName=Mail\nExec=mail\n");
-        write(config / "org.example.Mail/accounts", "x\n");
-        write(cache / "org.example.Mail/c1", std::string(3000, 'c'));
+        writeFile(data / "applications/org.example.Mail.desktop", "[Desktop Entry]\nType=Application\nName=Mail\nExec=mail\n");
+        writeFile(config / "org.example.Mail/accounts", "x\n");
+        writeFile(cache / "org.example.Mail/c1", std::string(3000, 'c'));
 
         // No system bus: a test never reaches the machine's services.
         environment = makeEnvironment("unix:path=" + (systemRoot / "no-bus").string());
@@ -179,14 +175,14 @@ TEST_F(UninstallerHomeTest, ASystemPackageGoesThroughPackageKitThenItsLeftoversT
     PrivateSessionBus bus;
     if (bus.address().empty()) GTEST_SKIP() << "no dbus-daemon";
     const fs::path entry = systemRoot / "usr/share/applications/gimp.desktop";
-    write(entry, "[Desktop Entry]\nType=Application\nName=GIMP\nExec=gimp %U\n");
-    write(config / "gimp/2.10/gimprc", "x\n");
-    write(cache / "gimp/thumb", std::string(4000, 't'));
+    writeFile(entry, "[Desktop Entry]\nType=Application\nName=GIMP\nExec=gimp %U\n");
+    writeFile(config / "gimp/2.10/gimprc", "x\n");
+    writeFile(cache / "gimp/thumb", std::string(4000, 't'));
     if (!findProgram("dpkg-query")) GTEST_SKIP() << "no dpkg-query";
     // dpkg's record of the fixture system: the GIMP package owns its entry.
-    write(systemRoot / "var/lib/dpkg/status", "Package: gimp\nStatus: install ok installed\nArchitecture: amd64\n"
-                                              "Version: 2.10.34-1\nMaintainer: x <x@example.org>\nDescription: d\n");
-    write(systemRoot / "var/lib/dpkg/info/gimp.list", entry.string() + "\n");
+    writeFile(systemRoot / "var/lib/dpkg/status", "Package: gimp\nStatus: install ok installed\nArchitecture: amd64\n"
+                                                  "Version: 2.10.34-1\nMaintainer: x <x@example.org>\nDescription: d\n");
+    writeFile(systemRoot / "var/lib/dpkg/info/gimp.list", entry.string() + "\n");
     FakePackageKit packageKit;
     packageKit.gimpEntry = QString::fromStdString(entry.string());
     ASSERT_TRUE(packageKit.serveOn(bus));
@@ -239,9 +235,9 @@ TEST_F(UninstallerHomeTest, ASystemPackageGoesThroughPackageKitThenItsLeftoversT
         packageKit.removed.clear();
         // Removed, its configuration files kept: dpkg's record says so (in the test's own folder).
         packageKit.onRemove = [root = systemRoot] {
-            write(root / "var/lib/dpkg/status", "Package: gimp\nStatus: deinstall ok config-files\nArchitecture: amd64\n"
-                                                "Version: 2.10.34-1\nMaintainer: x <x@example.org>\nDescription: d\n");
-            write(root / "var/lib/dpkg/info/gimp.list", "");
+            writeFile(root / "var/lib/dpkg/status", "Package: gimp\nStatus: deinstall ok config-files\nArchitecture: amd64\n"
+                                                    "Version: 2.10.34-1\nMaintainer: x <x@example.org>\nDescription: d\n");
+            writeFile(root / "var/lib/dpkg/info/gimp.list", "");
         };
     }
     model.uninstall();

@@ -10,6 +10,7 @@
 #include "infrastructure/OvraEnvironment.h"
 #include "infrastructure/cleaning/HistoryStore.h"
 #include "platform/settings/Defaults.h"
+#include "testkit/TempDir.h"
 
 #include <QAbstractButton>
 #include <QDragEnterEvent>
@@ -30,11 +31,6 @@ using namespace ovra::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-void writeText(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p) << text;
-}
 
 std::string readText(const fs::path& p) {
     std::ifstream in(p);
@@ -159,14 +155,14 @@ TEST(ShredderRealTest, ShredsADroppedTreeAndLeavesHardLinksAndLinkTargetsAlone) 
     const fs::path root = home / "shred-test";
     fs::remove_all(root);
     const fs::path tree = root / "tree", keep = root / "keep";
-    writeText(tree / "notes.txt", std::string(4096, 'a'));
-    writeText(tree / "sub/deep.bin", std::string(10000, 'b'));
-    writeText(keep / "target.txt", "link target");
-    writeText(keep / "shared.txt", "shared content");
+    writeFile(tree / "notes.txt", std::string(4096, 'a'));
+    writeFile(tree / "sub/deep.bin", std::string(10000, 'b'));
+    writeFile(keep / "target.txt", "link target");
+    writeFile(keep / "shared.txt", "shared content");
     fs::create_symlink(keep / "target.txt", tree / "link");
     fs::create_hard_link(keep / "shared.txt", tree / "hard.txt");
-    writeText(root / "plain.txt", std::string(2048, 'p'));
-    writeText(keep / "shared2.txt", "also shared");
+    writeFile(root / "plain.txt", std::string(2048, 'p'));
+    writeFile(keep / "shared2.txt", "also shared");
     fs::create_hard_link(keep / "shared2.txt", root / "hardlinked.txt");
     fs::create_symlink(keep / "target.txt", root / "toplink");
 

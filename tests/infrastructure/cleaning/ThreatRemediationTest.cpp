@@ -1,3 +1,4 @@
+#include "FakeSafetyEngine.h"
 #include "common/AtomicFile.h"
 #include "infrastructure/cleaning/ThreatRemediation.h"
 #include "testkit/TempDir.h"
@@ -10,14 +11,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Refuse : public SafetyEngine {
-public:
-    std::set<fs::path> refused;
-    SafetyVerdict verify(const fs::path& url, DeleteIntent) const override {
-        return refused.count(url) ? SafetyVerdict::deny("no") : SafetyVerdict::allow();
-    }
-};
-
 TEST(ThreatRemediation, StopsQualifyingUnitsInOrderWithExactArguments) {
     test::TempDir dir;
     const auto labelled = dir.write("Library/LaunchAgents/file-name.plist",
@@ -29,8 +22,8 @@ TEST(ThreatRemediation, StopsQualifyingUnitsInOrderWithExactArguments) {
     const auto unit = dir.write(".config/systemd/user/sync@1.service", "");
     const auto badUnit = dir.write(".config/systemd/user/-rf.service", "");
     const auto refusedUnit = dir.write(".config/systemd/user/kept.service", "");
-    auto safety = std::make_shared<Refuse>();
-    safety->refused = {refusedUnit};
+    auto safety = std::make_shared<test::FakeSafetyEngine>();
+    safety->denied = {refusedUnit};
 
     std::vector<std::vector<std::string>> runs;
     int active = 0;

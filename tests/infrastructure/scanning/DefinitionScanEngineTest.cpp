@@ -50,11 +50,13 @@ CleanupDefinition def(std::string id, std::vector<std::string> paths, SafetyLeve
 
 TEST(PathExpander, GlobsLiteralsAndHiddenChildren) {
     Engine e;
-    e.home.write("c/a/x", "1");
-    e.home.write("c/.hid/x", "1");
-    e.home.write("c/b/y", "1");
-    e.home.write("c/q?/x", "1");
-    e.home.write("c/qa/x", "1");
+    e.home.writeTree({
+        {"c/a/x", "1"},
+        {"c/.hid/x", "1"},
+        {"c/b/y", "1"},
+        {"c/q?/x", "1"},
+        {"c/qa/x", "1"},
+    });
     auto expand = [&](const std::string& p) { return e.rel(PathExpander::expand(p, e.home.path(), *e.fs)); };
     auto sorted = [](std::vector<std::string> v) {
         std::sort(v.begin(), v.end());
@@ -71,12 +73,14 @@ TEST(PathExpander, GlobsLiteralsAndHiddenChildren) {
 // folder finds what is there, never a folder of the English name.
 TEST(PathExpander, XdgAnchorsFollowTheFoldersOfTheHome) {
     Engine e;
-    e.home.write(".config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/桌面\"\nXDG_DOWNLOAD_DIR=\"$HOME/下载\"\n");
-    e.home.write("下载/code_amd64.deb", "1");
-    e.home.write("Downloads/stale.deb", "1");
-    e.home.write(".cache/app/x", "1");
-    e.home.write(".local/share/recently-used.xbel", "1");
-    e.home.write("Music/a.mp3", "1"); // not named in user-dirs.dirs: the default name
+    e.home.writeTree({
+        {".config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/桌面\"\nXDG_DOWNLOAD_DIR=\"$HOME/下载\"\n"},
+        {"下载/code_amd64.deb", "1"},
+        {"Downloads/stale.deb", "1"},
+        {".cache/app/x", "1"},
+        {".local/share/recently-used.xbel", "1"},
+        {"Music/a.mp3", "1"}, // not named in user-dirs.dirs: the default name
+    });
     auto expand = [&](const std::string& p) { return e.rel(PathExpander::expand(p, e.home.path(), *e.fs)); };
     EXPECT_EQ(expand("$XDG_DOWNLOAD_DIR/*.deb"), (std::vector<std::string>{"下载/code_amd64.deb"}));
     EXPECT_EQ(expand("$XDG_CACHE_HOME/*"), (std::vector<std::string>{".cache/app"}));

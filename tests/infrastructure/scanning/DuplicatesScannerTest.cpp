@@ -129,10 +129,12 @@ TEST(DuplicatesScanner, HardLinksCountOnceAndAnotherNameStandsInForARefusedOne) 
 // Empty files are files like any other: only a minimum size of 0 admits them.
 TEST(DuplicatesScanner, EmptyFilesFollowTheMinimumSize) {
     Scan s;
-    s.dir.write("e1", "");
-    s.dir.write("e2", "");
-    s.dir.write("full1", "abc");
-    s.dir.write("full2", "abc");
+    s.dir.writeTree({
+        {"e1", ""},
+        {"e2", ""},
+        {"full1", "abc"},
+        {"full2", "abc"},
+    });
     const auto withEmpty = s.run(0);
     ASSERT_EQ(withEmpty.groups.size(), 2u);
     EXPECT_EQ(s.names(withEmpty.groups[0]), (std::vector<std::string>{"full1", "full2"}));

@@ -63,10 +63,12 @@ TEST_F(OptimizationServiceTest, ListsByNameRulesAndOrder) {
     home.write("Library/LaunchAgents/beta.plist", "x");
     home.write("Library/LaunchAgents/Alpha.plist", "x");
     system.write("LaunchAgents/alpha.plist", "x"); // LaunchDaemons is missing
-    home.write(".config/autostart/tray.desktop", "[Desktop Entry]\n");
-    home.write(".config/autostart/old.desktop.disabled", "[Desktop Entry]\n");
-    home.write(".config/systemd/user/sync.service", "[Service]\n");
-    home.write(".config/systemd/user/other.timer", "[Timer]\n");
+    home.writeTree({
+        {".config/autostart/tray.desktop", "[Desktop Entry]\n"},
+        {".config/autostart/old.desktop.disabled", "[Desktop Entry]\n"},
+        {".config/systemd/user/sync.service", "[Service]\n"},
+        {".config/systemd/user/other.timer", "[Timer]\n"},
+    });
 
     const auto items = service().startupItems();
     std::vector<std::string> labels;

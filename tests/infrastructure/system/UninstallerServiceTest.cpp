@@ -156,10 +156,12 @@ TEST_F(UninstallerServiceTest, TargetsInTableOrderWithSelection) {
 }
 
 TEST_F(UninstallerServiceTest, GuardsAndFallbacks) {
-    home.write("Library/Application Support/same.name/a", "x");
-    home.write(".local/share/applications/x.desktop", "x");
-    home.write(".config/autostart/y.desktop", "x");
-    home.write("Library/Caches/a", "x");
+    home.writeTree({
+        {"Library/Application Support/same.name/a", "x"},
+        {".local/share/applications/x.desktop", "x"},
+        {".config/autostart/y.desktop", "x"},
+        {"Library/Caches/a", "x"},
+    });
     auto s = service();
 
     // A name equal to the identifier gives its folder once, selected.

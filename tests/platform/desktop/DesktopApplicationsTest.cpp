@@ -25,13 +25,15 @@ TEST(DesktopApplications, NamesByIdentifierInFolderOrder) {
 
 TEST(RunningApplications, ProcessesMatchedToDesktopEntries) {
     TempDir d;
-    d.write("apps/org.example.Editor.desktop", "[Desktop Entry]\nExec=env GDK_BACKEND=x11 /usr/bin/editor %F\n");
-    d.write("apps/org.example.Idle.desktop", "[Desktop Entry]\nExec=idle\n");
-    d.write("apps/org.example.Boxed.desktop", "[Desktop Entry]\nExec=/usr/bin/flatpak run org.example.Boxed\n");
-    d.write("proc/100/comm", "editor\n");
-    d.write("proc/200/comm", "bwrap\n");
-    d.write("proc/200/root/.flatpak-info", "[Application]\nname=org.example.Boxed\n");
-    d.write("proc/self/comm", "idle\n");
+    d.writeTree({
+        {"apps/org.example.Editor.desktop", "[Desktop Entry]\nExec=env GDK_BACKEND=x11 /usr/bin/editor %F\n"},
+        {"apps/org.example.Idle.desktop", "[Desktop Entry]\nExec=idle\n"},
+        {"apps/org.example.Boxed.desktop", "[Desktop Entry]\nExec=/usr/bin/flatpak run org.example.Boxed\n"},
+        {"proc/100/comm", "editor\n"},
+        {"proc/200/comm", "bwrap\n"},
+        {"proc/200/root/.flatpak-info", "[Application]\nname=org.example.Boxed\n"},
+        {"proc/self/comm", "idle\n"},
+    });
     fs::create_symlink("/usr/bin/nothing", d / "proc/100/exe");
     RunningApplications running(d.path(), {d / "apps"});
     EXPECT_EQ(running.identifiers(), (std::set<std::string>{"org.example.Boxed", "org.example.Editor"}));
@@ -46,10 +48,12 @@ TEST(RunningApplications, OnlyProcessesOfTheSameUserCount) {
     const uid_t me = 4242;
     const std::string mine = "Uid:\t4242\t4242\t4242\t4242\n";
     const std::string theirs = "Uid:\t1001\t4242\t4242\t4242\n"; // another user, even if effective matches
-    d.write("apps/org.example.Editor.desktop", "[Desktop Entry]\nExec=editor %F\n");
-    d.write("apps/org.example.Viewer.desktop", "[Desktop Entry]\nExec=viewer\n");
-    d.write("apps/org.example.Boxed.desktop", "[Desktop Entry]\nExec=flatpak run org.example.Boxed\n");
-    d.write("proc/100/comm", "editor\n");
+    d.writeTree({
+        {"apps/org.example.Editor.desktop", "[Desktop Entry]\nExec=editor %F\n"},
+        {"apps/org.example.Viewer.desktop", "[Desktop Entry]\nExec=viewer\n"},
+        {"apps/org.example.Boxed.desktop", "[Desktop Entry]\nExec=flatpak run org.example.Boxed\n"},
+        {"proc/100/comm", "editor\n"},
+    });
     d.write("proc/100/status", "Name:\teditor\n" + mine);
     d.write("proc/200/comm", "viewer\n");
     d.write("proc/200/status", "Name:\tviewer\n" + theirs);

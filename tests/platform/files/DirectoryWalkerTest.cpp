@@ -23,11 +23,13 @@ std::set<std::string> relativeNames(const std::vector<fs::path>& paths, const fs
 
 TEST(DirectoryWalker, WalksPreOrderWithoutFollowingLinksAndKeepsRawNames) {
     TempDir t;
-    t.write("a/one.txt", "1");
-    t.write("a/b/two.txt", "22");
-    t.write(".hidden/x", "x");
-    t.write("\xe4\xb8\xad\xe6\x96\x87/\xff\xfe.bin", "raw");
-    t.write("outside/secret", "s");
+    t.writeTree({
+        {"a/one.txt", "1"},
+        {"a/b/two.txt", "22"},
+        {".hidden/x", "x"},
+        {"\xe4\xb8\xad\xe6\x96\x87/\xff\xfe.bin", "raw"},
+        {"outside/secret", "s"},
+    });
     fs::create_symlink(t / "outside", t / "a/link-to-dir");
     fs::create_symlink(t / "gone", t / "a/dangling");
 

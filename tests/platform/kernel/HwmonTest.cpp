@@ -22,23 +22,27 @@ std::vector<std::string> ids(const std::vector<HwmonTemperature>& temps) {
 
 TEST(Hwmon, ChipsAreDiscoveredAgainAfterThePeriod) {
     TempDir d;
-    d.write("sys/class/hwmon/hwmon0/name", "coretemp\n");
-    d.write("sys/class/hwmon/hwmon0/temp1_input", "55000\n");
-    d.write("sys/class/hwmon/hwmon1/name", "thinkpad\n");
-    d.write("sys/class/hwmon/hwmon1/fan1_input", "2400\n");
-    d.write("sys/class/hwmon/hwmon1/fan1_min", "1200\n");
+    d.writeTree({
+        {"sys/class/hwmon/hwmon0/name", "coretemp\n"},
+        {"sys/class/hwmon/hwmon0/temp1_input", "55000\n"},
+        {"sys/class/hwmon/hwmon1/name", "thinkpad\n"},
+        {"sys/class/hwmon/hwmon1/fan1_input", "2400\n"},
+        {"sys/class/hwmon/hwmon1/fan1_min", "1200\n"},
+    });
     Hwmon::Clock::time_point now{std::chrono::seconds(1000)};
     Hwmon h(d.path(), [&now] { return now; });
     EXPECT_EQ(ids(h.temperatures()), (std::vector<std::string>{"coretemp/hwmon0/temp1=55"}));
     EXPECT_EQ(h.firstFanRPM(), 2400.0);
 
     // Values are read each time; a chip that appears waits for the period.
-    d.write("sys/class/hwmon/hwmon0/temp1_input", "61000\n");
-    d.write("sys/class/hwmon/hwmon1/fan1_input", "3100\n");
-    d.write("sys/class/hwmon/hwmon1/fan1_min", "1300\n");
-    d.write("sys/class/hwmon/hwmon2/name", "nvme\n");
-    d.write("sys/class/hwmon/hwmon2/temp1_input", "38000\n");
-    d.write("sys/class/hwmon/hwmon2/fan1_input", "900\n");
+    d.writeTree({
+        {"sys/class/hwmon/hwmon0/temp1_input", "61000\n"},
+        {"sys/class/hwmon/hwmon1/fan1_input", "3100\n"},
+        {"sys/class/hwmon/hwmon1/fan1_min", "1300\n"},
+        {"sys/class/hwmon/hwmon2/name", "nvme\n"},
+        {"sys/class/hwmon/hwmon2/temp1_input", "38000\n"},
+        {"sys/class/hwmon/hwmon2/fan1_input", "900\n"},
+    });
     now += Hwmon::rediscoverPeriod - 1s;
     EXPECT_EQ(ids(h.temperatures()), (std::vector<std::string>{"coretemp/hwmon0/temp1=61"}));
     auto fans = h.fans();

@@ -80,16 +80,18 @@ TEST(ProcFs, DiskTotalsCountWholeDisksOnly) {
 
 TEST(ProcFs, MemoryPagingLoadUptimeAndThermal) {
     TempDir d;
-    d.write("proc/meminfo", "MemTotal:       16000000 kB\nMemAvailable:    8000000 kB\nHugePages_Total:       0\n");
-    // Block I/O in KiB (pgpg*) sits beside the swap page counts (pswp*) and must not be taken for them.
-    d.write("proc/vmstat", "nr_free_pages 1\npgpgin 100\npgpgout 200\npswpin 7\npswpout 9\n");
-    d.write("proc/loadavg", "0.50 1.25 2.00 1/200 12345\n");
-    d.write("proc/uptime", "3600.55 7000.00\n");
-    d.write("sys/class/thermal/thermal_zone0/temp", "96000\n");
-    d.write("sys/class/thermal/thermal_zone0/trip_point_0_type", "passive\n");
-    d.write("sys/class/thermal/thermal_zone0/trip_point_0_temp", "90000\n");
-    d.write("sys/class/thermal/thermal_zone0/trip_point_1_type", "critical\n");
-    d.write("sys/class/thermal/thermal_zone0/trip_point_1_temp", "105000\n");
+    d.writeTree({
+        {"proc/meminfo", "MemTotal:       16000000 kB\nMemAvailable:    8000000 kB\nHugePages_Total:       0\n"},
+        // Block I/O in KiB (pgpg*) sits beside the swap page counts (pswp*) and must not be taken for them.
+        {"proc/vmstat", "nr_free_pages 1\npgpgin 100\npgpgout 200\npswpin 7\npswpout 9\n"},
+        {"proc/loadavg", "0.50 1.25 2.00 1/200 12345\n"},
+        {"proc/uptime", "3600.55 7000.00\n"},
+        {"sys/class/thermal/thermal_zone0/temp", "96000\n"},
+        {"sys/class/thermal/thermal_zone0/trip_point_0_type", "passive\n"},
+        {"sys/class/thermal/thermal_zone0/trip_point_0_temp", "90000\n"},
+        {"sys/class/thermal/thermal_zone0/trip_point_1_type", "critical\n"},
+        {"sys/class/thermal/thermal_zone0/trip_point_1_temp", "105000\n"},
+    });
     ProcFs p(d.path());
     auto mem = p.memInfo();
     ASSERT_TRUE(mem);
@@ -166,10 +168,12 @@ TEST(ProcFs, ThermalStateIsUnknownWithoutATripPointToJudgeBy) {
 
 TEST(ProcFs, ProcessesFromFixtureTree) {
     TempDir d;
-    d.write("proc/42/stat", "42 (a b) S 1 1 1 0 -1 0 0 0 0 0 300 100 0 0 20 0 1 0 0 0 500 0");
-    d.write("proc/42/comm", "a b\n");
-    d.write("proc/7/stat", "7 (x) S 1 1 1 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 0 0 0 0");
-    d.write("proc/8/stat", "8 (cut short");
+    d.writeTree({
+        {"proc/42/stat", "42 (a b) S 1 1 1 0 -1 0 0 0 0 0 300 100 0 0 20 0 1 0 0 0 500 0"},
+        {"proc/42/comm", "a b\n"},
+        {"proc/7/stat", "7 (x) S 1 1 1 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 0 0 0 0"},
+        {"proc/8/stat", "8 (cut short"},
+    });
     d.mkdir("proc/self");
     d.mkdir("proc/sys");
     ProcFs p(d.path());
