@@ -216,7 +216,9 @@ def startup_rows(r):
             r.missing_row(goal, "< 150 ms", why)
             continue
         ms = r.num("startup.%s.ms" % start)
-        r.row(goal, "%s ms" % fmt(ms, "%.0f"), "", "< 150 ms", r.verdict("startup", None if ms is None else ms < 150, True))
+        floor = r.num("startup.floor.ms")
+        peer = "" if floor is None else "the toolkit's empty window (a label and a button): %s ms" % fmt(floor, "%.0f")
+        r.row(goal, "%s ms" % fmt(ms, "%.0f"), peer, "< 150 ms", r.verdict("startup", None if ms is None else ms < 150, True))
 
 
 def disk_rows(r):

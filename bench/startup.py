@@ -12,6 +12,10 @@ this script takes the steady clock just before it runs the program and hands it 
          onboarding already done, so the first screen is the one every later start shows)
   warm   the same home again, after a run that ended normally
 
+  floor  bench/startupfloor's empty window (a label and a button, no app), started the same way
+         between the app's runs: what the machine and the toolkit take before any of the app's
+         own work (FLOOR_BINARY; left out when it is not built)
+
   bench/startup.py                          # 5 runs each (RUNS), release build
   OVRA_BINARY=build/dev/src/app/ovra RUNS=3 bench/startup.py
 
@@ -32,6 +36,8 @@ from bench_summary import summary
 
 BINARY = os.path.realpath(os.environ.get("OVRA_BINARY", "build/release/src/app/ovra"))
 RUNS = int(os.environ.get("RUNS", "5"))
+FLOOR = os.path.realpath(os.environ.get(
+    "FLOOR_BINARY", os.path.join(os.path.dirname(BINARY), "../../bench/startupfloor/empty_window")))
 GOAL_MS = 150
 
 
@@ -81,7 +87,7 @@ def make_home(scratch, name, as_nobody):
     return home
 
 
-def launch(home, display, bus, trace, as_nobody):
+def launch(home, display, bus, trace, as_nobody, binary=BINARY):
     """Milliseconds from exec to the first painted frame and the program's steps."""
     open(trace, "w").close()
     os.chmod(trace, 0o666)
@@ -91,7 +97,7 @@ def launch(home, display, bus, trace, as_nobody):
            "DISPLAY": display, "LANG": "C.UTF-8", "OVRA_STARTUP_TRACE": trace}
     if bus:
         env["DBUS_SESSION_BUS_ADDRESS"] = bus
-    argv = [BINARY]
+    argv = [binary]
     if as_nobody:
         argv = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"] + argv
     env["OVRA_STARTUP_T0"] = str(time.monotonic_ns())
@@ -130,8 +136,13 @@ def main():
     bus, address = start_bus(scratch, as_nobody)
     try:
         load = load_average()
-        fresh, warm, warm_steps = [], [], []
+        fresh, warm, warm_steps, floor = [], [], [], []
+        with_floor = os.access(FLOOR, os.X_OK)
         for n in range(RUNS):
+            if with_floor:
+                ms, _ = launch(make_home(scratch, "floor-%d" % n, as_nobody), display, address,
+                               os.path.join(scratch, "floor-trace-%d" % n), as_nobody, FLOOR)
+                floor.append(ms)
             home = make_home(scratch, "home-%d" % n, as_nobody)
             trace = os.path.join(scratch, "trace-%d" % n)
             ms, _ = launch(home, display, address, trace, as_nobody)
@@ -156,6 +167,10 @@ def main():
     for label, values in (("fresh (new home)", fresh), ("warm (same home again)", warm)):
         print("| %s | %.0f ms | %.0f ms | %.0f ms | < %d ms |" % (label, statistics.median(values), min(values),
                                                                max(values), GOAL_MS))
+    if floor:
+        print("| for comparison: the toolkit's empty window (a label and a button, no app) | %.0f ms | %.0f ms | %.0f ms | |" % (
+            statistics.median(floor), min(floor), max(floor)))
+        summary("startup.floor.ms", "%.1f" % statistics.median(floor))
     summary("startup.fresh.ms", "%.1f" % statistics.median(fresh))
     summary("startup.warm.ms", "%.1f" % statistics.median(warm))
     summary("startup.runs", RUNS)

@@ -126,8 +126,10 @@ QString percentText(double fraction) { return QString::number(truncatedPercent(f
 
 } // namespace
 
-SmartScanDashboard::SmartScanDashboard(std::shared_ptr<OvraEnvironment> env, std::function<void()> start, QWidget* parent)
+SmartScanDashboard::SmartScanDashboard(std::shared_ptr<OvraEnvironment> env, std::function<void()> start, QWidget* parent,
+                                       std::shared_ptr<bool> appeared)
     : QWidget(parent), env_(std::move(env)), start_(std::move(start)) {
+    if (appeared) appeared_ = std::move(appeared);
     setObjectName(QStringLiteral("smartScanDashboard"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 16, 24, 16);
@@ -146,16 +148,28 @@ SmartScanDashboard::SmartScanDashboard(std::shared_ptr<OvraEnvironment> env, std
     connect(shortcut, &QShortcut::activated, this, [this] {
         if (start_) start_();
     });
+    // A dashboard about to spring into view draws nothing in its first frame: its content (labels
+    // measured, fonts loaded, a ring and cards laid out) is built right after that frame, so the
+    // window's first frame, at start-up the app's, does not wait for what it would not show.
+    contentDeferred_ = !*appeared_ && !OMotion::reduceMotion();
     redraw();
     refresh();
+}
+
+void SmartScanDashboard::buildDeferredContent() {
+    if (!std::exchange(contentDeferred_, false)) return;
+    redraw();
 }
 
 void SmartScanDashboard::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     refresh();
-    if (*appeared_) return;
+    if (*appeared_ || OMotion::reduceMotion()) {
+        *appeared_ = true;
+        buildDeferredContent();
+        return;
+    }
     *appeared_ = true;
-    if (OMotion::reduceMotion()) return;
     // The spring starts with the first frame that shows the dashboard's place, so it is seen
     // whole however long the window takes to draw that frame.
     appear_.jump(0);
@@ -163,7 +177,10 @@ void SmartScanDashboard::showEvent(QShowEvent* event) {
     effect_->setEnabled(true);
     effect_->onFirstFrame([this] {
         appear_.setTarget(1, OFrameClock::now());
-        QTimer::singleShot(0, ticker_, &OTicker::kick);
+        QTimer::singleShot(0, this, [this] {
+            buildDeferredContent();
+            ticker_->kick();
+        });
     });
     update();
 }
@@ -238,6 +255,7 @@ void SmartScanDashboard::redraw() {
     const double f = std::max(0.0, 1 - d);
     const double m = metrics_ ? metrics_->memoryUsedFraction() : 0.0;
     score_ = healthScore(d, m);
+    if (contentDeferred_) return; // built with the values of the moment when its time comes
     const ODynColors colors = healthColors(score_);
 
     // The old content may hold the button whose click got here: let it go once the click ends.
@@ -380,14 +398,12 @@ QWidget* makeSmartScanPage(const PageContext& context) {
     auto* page = new SessionScaffold(
         session, oLoc(QStringLiteral("清理")),
         [env, weak = std::weak_ptr(session), appeared = std::make_shared<bool>(false)](QWidget* parent) -> QWidget* {
-            auto* dashboard = new SmartScanDashboard(
+            return new SmartScanDashboard(
                 env,
                 [weak] {
                     if (auto s = weak.lock()) s->start();
                 },
-                parent);
-            dashboard->setAppeared(appeared);
-            return dashboard;
+                parent, appeared);
         },
         actions);
     page->setObjectName(QString::fromLatin1(pageName(PageKind::smartScan)));

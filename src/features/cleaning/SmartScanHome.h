@@ -22,7 +22,11 @@ struct PageContext;
 class SmartScanDashboard : public QWidget {
     Q_OBJECT
 public:
-    SmartScanDashboard(std::shared_ptr<OvraEnvironment> env, std::function<void()> start, QWidget* parent = nullptr);
+    // `appeared` is the page's "has appeared" flag: the first showing within the page springs
+    // the dashboard into view (from 94 % scale, transparent); later showings, and dashboards
+    // rebuilt when the session comes back to idle, appear at once. None: a flag of its own.
+    SmartScanDashboard(std::shared_ptr<OvraEnvironment> env, std::function<void()> start, QWidget* parent = nullptr,
+                       std::shared_ptr<bool> appeared = nullptr);
 
     // Reads the home volume, memory and the last undoable clean again off the GUI thread, and
     // redraws when the reading arrives (the dashboard shows what it has until then).
@@ -32,10 +36,6 @@ public:
     // Puts the offered clean back from the Trash; a second call while one runs does nothing.
     void undoLast();
 
-    // The page's "has appeared" flag: the first showing within the page springs the dashboard
-    // into view (from 94 % scale, transparent); later showings, and dashboards rebuilt when the
-    // session comes back to idle, appear at once.
-    void setAppeared(std::shared_ptr<bool> appeared) { appeared_ = std::move(appeared); }
     // How far the entrance has come: 0 before the first showing, 1 once settled (a spring may
     // overshoot on the way).
     double entrance() const;
@@ -50,6 +50,7 @@ protected:
 private:
     class EntranceEffect;
     void redraw();
+    void buildDeferredContent();
 
     std::shared_ptr<OvraEnvironment> env_;
     std::function<void()> start_;
@@ -62,6 +63,8 @@ private:
     int readings_ = 0;
     int score_ = 100;
     QWidget* content_ = nullptr;
+    // The content waits for the entrance's first frame (which draws none of it).
+    bool contentDeferred_ = false;
     std::shared_ptr<bool> appeared_ = std::make_shared<bool>(false);
     OAnimatedValue appear_{1, OAnimation::spring(0.6, 0.8)};
     EntranceEffect* effect_ = nullptr;

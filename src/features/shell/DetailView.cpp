@@ -19,6 +19,7 @@
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -67,7 +68,7 @@ DetailView::DetailView(AppModel& model, QWidget* parent)
     connect(&model_, &AppModel::hasFullDiskAccessChanged, this, &DetailView::showBanner);
     connect(&model_, &AppModel::permissionBannerDismissedChanged, this, &DetailView::showBanner);
     showBanner();
-    showSelection(true, false);
+    route_ = PageRoute::of(model_.selection(), model_.storageVolumes());
 }
 
 PermissionBanner* DetailView::banner() const { return banner_; }
@@ -103,7 +104,13 @@ QWidget* DetailView::placeholderPage(const PageRoute& route, const PageContext&)
     return page;
 }
 
+void DetailView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (firstPageOwed_) showSelection(true, false);
+}
+
 void DetailView::showSelection(bool force, bool animate) {
+    firstPageOwed_ = false;
     const auto& selection = model_.selection();
     if (!force && identity_ && *identity_ == selection) return;
     identity_ = selection;

@@ -58,6 +58,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -80,6 +81,9 @@ private:
     QPointer<QWidget> page_;
     bool pageDrawn_ = false;                          // the page has been on screen
     std::optional<std::optional<ModuleID>> identity_; // the selection the page was built for
+    // The first page waits for the page factory or the first showing, whichever comes first: a
+    // window whose factory is set before it shows builds only the page it shows.
+    bool firstPageOwed_ = true;
     PageRoute route_;
     AppBackground::Cache background_;
 };
