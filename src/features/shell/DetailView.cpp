@@ -104,6 +104,11 @@ QWidget* DetailView::placeholderPage(const PageRoute& route, const PageContext&)
     return page;
 }
 
+QWidget* DetailView::page() {
+    if (firstPageOwed_) showSelection(true, false);
+    return page_;
+}
+
 void DetailView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (firstPageOwed_) showSelection(true, false);

@@ -40,7 +40,8 @@ public:
     void setPageFactory(PageFactory factory);
 
     const PageRoute& route() const { return route_; }
-    QWidget* page() const { return page_; }
+    // The page of the selection; a view that has not shown one yet builds it first.
+    QWidget* page();
     PermissionBanner* banner() const;
 
     // The page's entrance: 0 when it starts, 1 when it has settled.
