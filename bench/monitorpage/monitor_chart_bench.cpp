@@ -2,6 +2,8 @@
 // series moved on by one value, the chart in its card repainted through the toolkit into the
 // window's (offscreen) backing store, surface, guides and all. Instructions per iteration are
 // the figure to compare (valgrind --tool=callgrind); the time is the shared machine's.
+#include "design/motion/OFrameClock.h"
+#include "features/monitor/ChartFrames.h"
 #include "features/monitor/MonitorCard.h"
 #include "features/monitor/MonitorChart.h"
 
@@ -43,5 +45,58 @@ void BM_HistoryRowNewValue(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HistoryRowNewValue)->Unit(benchmark::kMicrosecond);
+
+// One frame of the overview's four history rows morphing into a minute's series moved on by one
+// value: the frames' timer fired (the clock pinned a frame's interval on) and the window
+// repainted. Every nineteenth iteration starts the next morph, as a new value each second does.
+void BM_HistoryRowsMorphFrame(benchmark::State& state) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(20, 20, 20, 20);
+    QVBoxLayout* body = nullptr;
+    column->addWidget(ovra::plainCard(body, 12));
+    std::vector<ovra::MonitorChart*> charts;
+    for (int i = 0; i < 4; ++i) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(12);
+        auto* chart = new ovra::MonitorChart({}, {.fill = true, .dot = true, .grid = true});
+        chart->setFixedHeight(46);
+        row->addSpacing(84);
+        row->addWidget(chart, 1);
+        row->addSpacing(96);
+        body->addLayout(row);
+        charts.push_back(chart);
+    }
+    window.resize(920, 300);
+    std::vector<double> history(600);
+    for (size_t i = 0; i < history.size(); ++i)
+        history[i] = 0.25 + 0.12 * std::sin(static_cast<double>(i) / 7.0) + 0.05 * std::sin(static_cast<double>(i) * 1.3);
+    double now = 1000;
+    ovra::OFrameClock::pin(now);
+    window.show();
+    QApplication::processEvents();
+    size_t at = 0;
+    int frame = 0;
+    const auto next = [&] {
+        for (size_t c = 0; c < charts.size(); ++c) {
+            const auto from = history.begin() + static_cast<std::ptrdiff_t>((at + 37 * c) % (history.size() - 60));
+            charts[c]->setValues(std::vector<double>(from, from + 60));
+        }
+        at = (at + 1) % (history.size() - 60);
+    };
+    next();
+    for (auto _ : state) {
+        now += ovra::ChartFrames::intervalMs / 1000.0;
+        ovra::OFrameClock::pin(now);
+        ovra::ChartFrames::instance().tick();
+        if (++frame == 19) {
+            frame = 0;
+            next();
+        }
+        QApplication::processEvents();
+    }
+    ovra::OFrameClock::pin(std::nullopt);
+}
+BENCHMARK(BM_HistoryRowsMorphFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace

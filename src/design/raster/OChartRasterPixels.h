@@ -3,6 +3,7 @@
 // premultiplied pixels at a time, each lane rounded as premultiplied::byteMul and over round
 // one pixel: the wide and narrow loops give the same bytes.
 #include "design/paint/WideVectors.h"
+#include "design/raster/PremultipliedPixel.h"
 
 #include <cmath>
 #include <cstdint>
@@ -43,6 +44,20 @@ inline __m128i over4(__m128i src, __m128i dst) {
     return _mm_add_epi32(src, byteMul4(dst, spread(_mm_packs_epi32(rest, rest))));
 }
 #endif
+
+// Each of the n pixels of `row` laid over one colour `under`: row[x] = over(row[x], under), four
+// at a time where the processor has them.
+inline void overColour(std::uint32_t* row, int n, std::uint32_t under) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i dst = _mm_set1_epi32(static_cast<int>(under));
+    for (; x + 4 <= n; x += 4) {
+        auto* const at = reinterpret_cast<__m128i*>(row + x);
+        _mm_storeu_si128(at, over4(_mm_loadu_si128(at), dst));
+    }
+#endif
+    for (; x < n; ++x) row[x] = premultiplied::over(row[x], under);
+}
 
 #if OVRA_WIDE_VECTORS
 // The same on eight pixels, in 256-bit vectors. Each pixel's alpha is given in both 16-bit

@@ -10,6 +10,7 @@
 #include "design/paint/OFinite.h"
 #include "design/paint/OPaint.h"
 #include "design/paint/OText.h"
+#include "design/raster/OChartRasterPixels.h"
 #include "design/raster/PremultipliedPixel.h"
 #include "design/tokens/AppAppearance.h"
 #include "design/tokens/OColor.h"
@@ -291,10 +292,9 @@ int MonitorChart::compose(QImage& layer, int from, bool onSurface, bool layAbove
         for (int r = from; r < ph; ++r) {
             const bool guide = guideRows_[static_cast<std::size_t>(r)];
             if (!guide && (r < dot.top() || r > dot.bottom())) continue;
-            auto* c = reinterpret_cast<std::uint32_t*>(layer.scanLine(r));
-            const std::uint32_t u = under_[static_cast<std::size_t>(r)];
-            for (int x = guide ? 0 : dot.left(), end = guide ? pw : dot.right() + 1; x < end; ++x)
-                c[x] = premultiplied::over(c[x], u);
+            const int x = guide ? 0 : dot.left(), end = guide ? pw : dot.right() + 1;
+            chartPixels::overColour(reinterpret_cast<std::uint32_t*>(layer.scanLine(r)) + x, end - x,
+                                    under_[static_cast<std::size_t>(r)]);
         }
     return inkFrom;
 }
