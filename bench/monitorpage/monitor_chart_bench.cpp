@@ -13,27 +13,44 @@
 
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <vector>
 
 namespace {
 
-void BM_HistoryRowNewValue(benchmark::State& state) {
-    QWidget window;
+// `rows` history rows as the overview lays them out, on one card in `window`.
+std::vector<ovra::MonitorChart*> historyRows(QWidget& window, int rows) {
     auto* column = new QVBoxLayout(&window);
     column->setContentsMargins(20, 20, 20, 20);
     QVBoxLayout* body = nullptr;
     column->addWidget(ovra::plainCard(body, 12));
-    auto* row = new QHBoxLayout;
-    row->setSpacing(12);
-    auto* chart = new ovra::MonitorChart({}, {.fill = true, .dot = true, .grid = true});
-    chart->setFixedHeight(46);
-    row->addSpacing(84);
-    row->addWidget(chart, 1);
-    row->addSpacing(96);
-    body->addLayout(row);
-    window.resize(920, 130);
+    std::vector<ovra::MonitorChart*> charts;
+    for (int i = 0; i < rows; ++i) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(12);
+        auto* chart = new ovra::MonitorChart({}, {.fill = true, .dot = true, .grid = true});
+        chart->setFixedHeight(46);
+        row->addSpacing(84);
+        row->addWidget(chart, 1);
+        row->addSpacing(96);
+        body->addLayout(row);
+        charts.push_back(chart);
+    }
+    return charts;
+}
+
+// Ten minutes of a wavy series: every window of 60 values differs from the one before.
+std::vector<double> wavyHistory() {
     std::vector<double> history(600);
     for (size_t i = 0; i < history.size(); ++i)
         history[i] = 0.25 + 0.12 * std::sin(static_cast<double>(i) / 7.0) + 0.05 * std::sin(static_cast<double>(i) * 1.3);
+    return history;
+}
+
+void BM_HistoryRowNewValue(benchmark::State& state) {
+    QWidget window;
+    auto* chart = historyRows(window, 1).front();
+    window.resize(920, 130);
+    const std::vector<double> history = wavyHistory();
     window.show();
     QApplication::processEvents();
     size_t at = 0;
@@ -51,26 +68,9 @@ BENCHMARK(BM_HistoryRowNewValue)->Unit(benchmark::kMicrosecond);
 // repainted. Every nineteenth iteration starts the next morph, as a new value each second does.
 void BM_HistoryRowsMorphFrame(benchmark::State& state) {
     QWidget window;
-    auto* column = new QVBoxLayout(&window);
-    column->setContentsMargins(20, 20, 20, 20);
-    QVBoxLayout* body = nullptr;
-    column->addWidget(ovra::plainCard(body, 12));
-    std::vector<ovra::MonitorChart*> charts;
-    for (int i = 0; i < 4; ++i) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(12);
-        auto* chart = new ovra::MonitorChart({}, {.fill = true, .dot = true, .grid = true});
-        chart->setFixedHeight(46);
-        row->addSpacing(84);
-        row->addWidget(chart, 1);
-        row->addSpacing(96);
-        body->addLayout(row);
-        charts.push_back(chart);
-    }
+    const std::vector<ovra::MonitorChart*> charts = historyRows(window, 4);
     window.resize(920, 300);
-    std::vector<double> history(600);
-    for (size_t i = 0; i < history.size(); ++i)
-        history[i] = 0.25 + 0.12 * std::sin(static_cast<double>(i) / 7.0) + 0.05 * std::sin(static_cast<double>(i) * 1.3);
+    const std::vector<double> history = wavyHistory();
     double now = 1000;
     ovra::OFrameClock::pin(now);
     window.show();
