@@ -537,3 +537,22 @@ TEST_F(CleaningPagesTest, TheDashboardSpringsIntoViewOnceAPage) {
     OFrameClock::pin(std::nullopt);
     OMotion::setReduceMotion(true);
 }
+
+// A dashboard about to spring into view draws none of its content in its first frame, so it
+// builds that content right after the frame, not before it: the window's first frame at start-up
+// waits for none of it. With reduce motion on it stands whole from the start.
+TEST_F(CleaningPagesTest, TheDashboardBuildsItsContentAfterItsFirstFrame) {
+    auto model = f.makeModel();
+    SmartScanDashboard settled(model->env(), {});
+    EXPECT_TRUE(named<QWidget>(&settled, "dashboardContent"));
+
+    OMotion::setReduceMotion(false);
+    SmartScanDashboard dashboard(model->env(), {});
+    dashboard.resize(1000, 760);
+    EXPECT_FALSE(named<QWidget>(&dashboard, "dashboardContent"));
+    dashboard.show();
+    EXPECT_FALSE(named<QWidget>(&dashboard, "dashboardContent")) << "built before its first frame";
+    EXPECT_TRUE(waitLong([&] { return named<QWidget>(&dashboard, "dashboardContent") != nullptr; }));
+    EXPECT_TRUE(named<OButton>(&dashboard, "startScan"));
+    OMotion::setReduceMotion(true);
+}
