@@ -164,12 +164,11 @@ void SmartScanDashboard::buildDeferredContent() {
 void SmartScanDashboard::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     refresh();
-    if (*appeared_ || OMotion::reduceMotion()) {
-        *appeared_ = true;
+    const bool entrance = !std::exchange(*appeared_, true) && !OMotion::reduceMotion();
+    if (!entrance) {
         buildDeferredContent();
         return;
     }
-    *appeared_ = true;
     // The spring starts with the first frame that shows the dashboard's place, so it is seen
     // whole however long the window takes to draw that frame.
     appear_.jump(0);
