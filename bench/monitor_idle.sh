@@ -24,6 +24,10 @@
 #            installed; the btop process alone is measured, as top is
 #   morph    the monitor page as `monitor` (its charts morph into each new value), measured
 #            under its own name beside btop
+#   floor    for comparison beside the morph: bench/morphfloor's window (FLOOR_BINARY), the
+#            toolkit alone repainting four rectangles of the history charts' size with a fill
+#            on the morph's rhythm (19 frames of 50 ms after each second's value), measured as
+#            btop is: what the machine and the toolkit take for the frames
 #   monitor_reduced
 #            the monitor page as `monitor`, with the desktop's animations off: a private
 #            session bus whose settings portal (bench/portal, PORTAL_BINARY) says so, as a
@@ -48,6 +52,7 @@ cases="${CASES:-home monitor tray memory}"
 dwell="${TOUR_DWELL:-1500}"
 later="${LATER:-10}"
 portal="${PORTAL_BINARY:-$(dirname "$ovra")/../../bench/portal/reduce_motion_portal}"
+floor="${FLOOR_BINARY:-$(dirname "$ovra")/../../bench/morphfloor/morph_floor}"
 load_workers="${LOAD_WORKERS:-4}"
 load_warm="${LOAD_WARM:-60}"
 [ -x "$ovra" ] || make bench JOBS="${JOBS:-4}"
@@ -211,6 +216,15 @@ for c in $cases; do
         start_app morph --open=monitor
         measure "monitor page, overview, the charts morphing" morph
         stop_app
+        ;;
+    floor)
+        if [ -x "$floor" ]; then
+            start_program floor "$floor"
+            measure "for comparison: the toolkit alone, four chart rectangles filled on the morph's frames" floor
+            stop_app
+        else
+            echo "| for comparison: the toolkit's chart frames | not measured: $floor is not built | | | | | |"
+        fi
         ;;
     monitor_reduced)
         if [ ! -x "$portal" ]; then

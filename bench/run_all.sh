@@ -193,12 +193,14 @@ if wanted startup; then
         env OVRA_BINARY="$ovra" RUNS="$runs" BENCH_TMP="$scratch/tmp" OVRA_BENCH_SUMMARY="$summary" \
         python3 bench/startup.py
 fi
-# The monitor page at rest with its charts' morph beside btop and top, and with reduce motion on
-# (bench/portal's settings portal on a private bus says animations are off).
+# The monitor page at rest with its charts' morph beside btop, top and the toolkit's own chart
+# frames (bench/morphfloor), and with reduce motion on (bench/portal's settings portal on a
+# private bus says animations are off).
 if wanted morph; then
-    display_case morph "the monitor page at rest: charts morphing, reduce motion on, btop, top" \
+    display_case morph "the monitor page at rest: charts morphing, the toolkit's frames, reduce motion on, btop, top" \
         env OVRA_BINARY="$ovra" PORTAL_BINARY="$build/bench/portal/reduce_motion_portal" \
-        CASES="morph monitor_reduced btop top" SETTLE="$settle" SECONDS_MEASURED="$measured" \
+        FLOOR_BINARY="$build/bench/morphfloor/morph_floor" \
+        CASES="morph floor monitor_reduced btop top" SETTLE="$settle" SECONDS_MEASURED="$measured" \
         OVRA_BENCH_SUMMARY="$summary" bash bench/monitor_idle.sh
 fi
 # Each page's worst lateness of the GUI thread, at rest and under a load of 4 busy loops.

@@ -254,6 +254,10 @@ def morph_rows(r):
         ours = cpu("morph")
         wakes = r.num("idle.morph.all")
         measured = "%s%% of a core, %s wake-ups/s" % (fmt(ours), fmt(wakes, "%.1f"))
+        floor = cpu("floor")
+        if floor is not None:
+            peers += "; the toolkit's window filling four chart rectangles on the same frames: %s%%, %s wake-ups/s" % (
+                fmt(floor), fmt(r.num("idle.floor.all"), "%.1f"))
         if btop is None:
             r.row(goal, measured, peers, "< btop's", "not measured (btop not installed)")
         else:
@@ -375,7 +379,7 @@ def main():
               "idle": "The app at rest (`monitor_idle.sh`)",
               "startup": "Start-up, exec to the first painted frame (`startup.py`)",
               "disk": "Disk benchmark against fio (`compare_diskbench.sh`)",
-              "morph": "The monitor page at rest: morph, reduce motion, btop, top (`monitor_idle.sh`)",
+              "morph": "The monitor page at rest: morph, the toolkit's frames, reduce motion, btop, top (`monitor_idle.sh`)",
               "lateness": "Each page's worst lateness at rest and under load (`monitor_idle.sh`, CASES=lateness)"}
     for case in cases:
         path = os.path.join(out_dir, case + ".txt")
