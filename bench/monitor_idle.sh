@@ -27,7 +27,8 @@
 #   floor    for comparison beside the morph: bench/morphfloor's window (FLOOR_BINARY), the
 #            toolkit alone repainting four rectangles of the history charts' size with a fill
 #            on the morph's rhythm (19 frames of 50 ms after each second's value), measured as
-#            btop is: what the machine and the toolkit take for the frames
+#            btop is: what the machine and the toolkit take for the frames; FLOOR_FRAME_MS
+#            (50, the app's) sets its frame interval
 #   monitor_reduced
 #            the monitor page as `monitor`, with the desktop's animations off: a private
 #            session bus whose settings portal (bench/portal, PORTAL_BINARY) says so, as a
@@ -219,8 +220,8 @@ for c in $cases; do
         ;;
     floor)
         if [ -x "$floor" ]; then
-            start_program floor "$floor"
-            measure "for comparison: the toolkit alone, four chart rectangles filled on the morph's frames" floor
+            start_program floor "$floor" "${FLOOR_FRAME_MS:-50}"
+            measure "for comparison: the toolkit alone, four chart rectangles filled on the morph's frames (${FLOOR_FRAME_MS:-50} ms)" floor
             stop_app
         else
             echo "| for comparison: the toolkit's chart frames | not measured: $floor is not built | | | | | |"
