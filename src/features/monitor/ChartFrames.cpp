@@ -45,6 +45,7 @@ void ChartFrames::tick() {
 void ChartFrames::schedule() {
     if (charts_.empty()) {
         timer_.stop();
+        emit scheduled();
         return;
     }
     double due = std::numeric_limits<double>::infinity();
@@ -52,6 +53,7 @@ void ChartFrames::schedule() {
     // To the nearest millisecond: a frame due within the slack is painted.
     const double wait = std::clamp((due - OFrameClock::now()) * 1000, 0.0, 1000.0);
     timer_.start(static_cast<int>(std::lround(wait)));
+    emit scheduled();
 }
 
 } // namespace ovra

@@ -31,6 +31,11 @@ public:
     // clock), then the timer set for the next one due.
     void tick();
 
+signals:
+    // The timer was set for the next frame (nextWakeMs from now) or stopped: what else animates
+    // on the page may paint with the charts' frames rather than wake on its own.
+    void scheduled();
+
 private:
     ChartFrames();
     void schedule();

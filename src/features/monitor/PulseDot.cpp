@@ -7,6 +7,7 @@
 #include "design/paint/OPaint.h"
 #include "design/tokens/AppAppearance.h"
 #include "design/tokens/OColor.h"
+#include "features/monitor/ChartFrames.h"
 #include "features/monitor/WindowImage.h"
 
 #include <QBackingStore>
@@ -30,7 +31,12 @@ PulseDot::PulseDot(ODynColor color, double size, QWidget* parent) : QWidget(pare
     timer_->setSingleShot(true);
     timer_->setTimerType(Qt::PreciseTimer);
     connect(timer_, &QTimer::timeout, this, &PulseDot::step);
+    connect(&ChartFrames::instance(), &ChartFrames::scheduled, this, &PulseDot::chartFrame);
 }
+
+const int PulseDot::foldMs = ChartFrames::intervalMs / 2;
+
+bool PulseDot::leftToChartFrames(int dueMs, std::optional<int> chartsMs) { return chartsMs && *chartsMs <= dueMs + foldMs; }
 
 namespace {
 constexpr double fadedEased = 1 - 0.03 / 0.55; // ring opacity 0.03
@@ -103,7 +109,9 @@ QRectF PulseDot::frameRect(int k, QPointF centre, double size) {
     return {centre.x() - r, centre.y() - r, 2 * r, 2 * r};
 }
 
-double PulseDot::phaseNow() const { return std::fmod(std::max(0.0, OFrameClock::now() - start_) / OLiveDot::period, 1.0); }
+double PulseDot::phaseNow(int aheadMs) const {
+    return std::fmod(std::max(0.0, OFrameClock::now() + aheadMs / 1000.0 - start_) / OLiveDot::period, 1.0);
+}
 
 void PulseDot::step() {
     // Covered by other windows or minimised: nothing is drawn, and the timer only looks once a
@@ -122,10 +130,41 @@ void PulseDot::step() {
         // Painted now, on the timer's own wake-up, rather than through a posted update request.
         repaint(dirty.toAlignedRect());
     }
-    timer_->start(nextFrameMs(phase));
+    arm(nextFrameMs(phase));
 }
 
-bool PulseDot::pulsing() const { return timer_->isActive(); }
+void PulseDot::chartFrame() {
+    if (!pulsing()) return; // hidden, or still with reduce motion on
+    if (const QWindow* handle = window()->windowHandle(); handle && !handle->isExposed()) {
+        // Covered: the dot's own timer looks when the window is back.
+        if (riding_) riding_ = false, timer_->start(idleMs);
+        return;
+    }
+    // The frame that begins within half the charts' interval is shown with this one; a later
+    // one with their next.
+    const double phase = phaseNow(foldMs);
+    const int k = frameAt(phase);
+    if (k != shownFrame_) {
+        const QPointF centre = QRectF(rect()).center();
+        QRectF dirty = frameRect(k, centre, size_);
+        if (shownFrame_ >= 0) dirty |= frameRect(shownFrame_, centre, size_);
+        shownFrame_ = k;
+        // Through the update request the charts' frame posted: one repaint for both.
+        update(dirty.toAlignedRect());
+    }
+    arm(nextFrameMs(phase) + foldMs);
+}
+
+void PulseDot::arm(int dueMs) {
+    const ChartFrames& frames = ChartFrames::instance();
+    riding_ = leftToChartFrames(dueMs, frames.running() ? std::optional<int>(frames.nextWakeMs()) : std::nullopt);
+    if (riding_)
+        timer_->stop();
+    else
+        timer_->start(dueMs);
+}
+
+bool PulseDot::pulsing() const { return riding_ || timer_->isActive(); }
 
 void PulseDot::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -139,6 +178,7 @@ void PulseDot::showEvent(QShowEvent* event) {
 void PulseDot::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     timer_->stop();
+    riding_ = false;
 }
 
 const QImage& PulseDot::frame(int k, bool dark, qreal dpr) {
@@ -182,7 +222,7 @@ const QImage& PulseDot::frame(int k, bool dark, qreal dpr) {
 
 void PulseDot::paintEvent(QPaintEvent* event) {
     const bool dark = OAppearance::isDark(this);
-    const int k = timer_->isActive() && shownFrame_ >= 0 ? shownFrame_ : ringFrames;
+    const int k = pulsing() && shownFrame_ >= 0 ? shownFrame_ : ringFrames;
     if (canvas_ && copyIntoWindow(event->region(), k, dark)) return;
     QPainter p(this);
     p.drawImage(QPointF(0, 0), frame(k, dark, OPaint::targetRatio(p)));

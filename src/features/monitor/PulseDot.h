@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace ovra {
@@ -22,7 +23,9 @@ namespace ovra {
 // frame was taken, to the program's two threads). Each frame is a copy of a drawing made
 // once, and only the ring's own square is repainted. Still with reduce motion on. On the app's
 // canvas (nothing painted between) the drawings hold the canvas beneath the dot and the dot is
-// opaque: a frame repaints nothing else.
+// opaque: a frame repaints nothing else. While the history charts morph, their frames (one
+// wake-up and one repaint for them all) bring the ring's frames too, each shown on the charts'
+// frame nearest its start, and the dot's own timer sleeps.
 class PulseDot : public QWidget {
     Q_OBJECT
 public:
@@ -48,6 +51,11 @@ public:
     static int nextFrameMs(double phase);
     // The square the ring of frame k covers, about `centre` (the dot alone for ringFrames).
     static QRectF frameRect(int k, QPointF centre, double size);
+    // A ring frame is shown this much early or late on the charts' frames (ms): half their interval.
+    static const int foldMs;
+    // Whether the frame due in `dueMs` is left to the charts' frames, next due in `chartsMs`
+    // (none while they do not run): they come before it is more than foldMs late.
+    static bool leftToChartFrames(int dueMs, std::optional<int> chartsMs);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -55,8 +63,13 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    double phaseNow() const;
+    // The phase `aheadMs` from now.
+    double phaseNow(int aheadMs = 0) const;
     void step();
+    // On the charts' frames: the ring's frame that begins within foldMs shown with them.
+    void chartFrame();
+    // The next frame, due in `dueMs`: the dot's own timer set for it, or left to the charts' frames.
+    void arm(int dueMs);
     // One drawing per frame, made on first use for the appearance below.
     const QImage& frame(int k, bool dark, qreal dpr);
     // On the canvas: frame k copied straight into the window's image within `region`; false,
@@ -68,6 +81,7 @@ private:
     double start_ = 0;
     int shownFrame_ = -1; // the frame last asked to be painted
     QTimer* timer_;
+    bool riding_ = false;        // the next frame is left to the charts' frames
     std::vector<QImage> frames_; // 0..ringFrames-1 with the ring, ringFrames: the dot alone
     // What the drawings were made for: the appearance, and where the dot lies on the canvas
     // (its offset and the canvas's size; empty without a canvas) with the canvas's glow colours.

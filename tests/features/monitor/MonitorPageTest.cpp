@@ -1,12 +1,15 @@
 // The monitor page as a user sees it, offscreen: the tab it opens on, the engine lease around
 // showing and hiding, the cards of every tab over fixture data, and screenshots of every tab in
 // light and dark written to $OVRA_ARTIFACTS.
+#include "design/charts/ChartMorph.h"
 #include "design/controls/AppBackground.h"
 #include "design/controls/OCheckbox.h"
 #include "design/controls/OSegmented.h"
 #include "design/locale/OLocale.h"
+#include "design/motion/OFrameClock.h"
 #include "design/tokens/AppAppearance.h"
 #include "design/tokens/OColor.h"
+#include "features/monitor/ChartFrames.h"
 #include "features/monitor/MonitorChart.h"
 #include "features/monitor/MonitorPanels.h"
 #include "features/monitor/MonitorTabs.h"
@@ -25,6 +28,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <atomic>
@@ -420,6 +424,76 @@ int largestDifference(const QImage& a, const QImage& b) {
     return most;
 }
 } // namespace
+
+// While the charts' frames run, a ring frame is left to them only when one comes before the
+// frame is more than half their interval late; otherwise the dot's own timer wakes for it.
+TEST(MonitorLiveDot, LeavesAFrameToTheChartsOnlyWhenTheyComeInTime) {
+    ASSERT_EQ(PulseDot::foldMs, ChartFrames::intervalMs / 2);
+    struct Case {
+        int dueMs;
+        std::optional<int> chartsMs;
+        bool left;
+    };
+    for (const auto& c : std::vector<Case>{{100, std::nullopt, false}, // the charts do not run
+                                           {100, 50, true},            // before it: decided again then
+                                           {100, 100, true},
+                                           {100, 125, true}, // half an interval late
+                                           {100, 126, false},
+                                           {0, 25, true},
+                                           {0, 26, false},
+                                           {300, 950, false}}) { // a slow morph's far frame
+        SCOPED_TRACE(testing::Message() << c.dueMs << " " << c.chartsMs.value_or(-1));
+        EXPECT_EQ(PulseDot::leftToChartFrames(c.dueMs, c.chartsMs), c.left);
+    }
+}
+
+// Beside morphing charts the dot's own timer sleeps and the charts' frames bring its ring's
+// frames, each on the charts' frame nearest its start; once the charts stop, its timer wakes
+// for the next frame again.
+TEST(MonitorLiveDot, RidesTheChartsFramesWhileTheyRun) {
+    double now = 1000;
+    OFrameClock::pin(now);
+    TestCanvas canvas(true);
+    auto* chart = new MonitorChart({}, {.fill = true, .dot = true, .grid = true}, &canvas);
+    chart->setGeometry(10, 80, 300, 46);
+    canvas.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    PulseDot& dot = *canvas.dot;
+    auto* own = dot.findChild<QTimer*>();
+    ASSERT_TRUE(own && own->isActive());
+    struct Paints : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    dot.installEventFilter(&paints);
+    chart->setValues(std::vector<double>(60, 0.2));
+    chart->setValues(std::vector<double>(60, 0.8)); // far: a frame every tick
+    ASSERT_TRUE(chart->morphing());
+    EXPECT_TRUE(dot.pulsing());
+    EXPECT_FALSE(own->isActive());
+    QCoreApplication::processEvents(); // the ring's first frame, shown with the morph's start
+    paints.count = 0;
+    const double ringMs = PulseDot::frameStart(1) * OLiveDot::period * 1000; // when frame 1 begins
+    const auto frameAt = [&](double ms) {
+        now = 1000 + ms / 1000;
+        OFrameClock::pin(now);
+        ChartFrames::instance().tick();
+        QCoreApplication::processEvents();
+        return paints.count;
+    };
+    EXPECT_EQ(frameAt(ringMs - PulseDot::foldMs - 5), 0) << "frame 1 begins after the next chart frame's middle";
+    EXPECT_EQ(frameAt(ringMs - PulseDot::foldMs + 5), 1) << "frame 1 shown with this chart frame";
+    EXPECT_FALSE(own->isActive());
+    EXPECT_EQ(frameAt(ringMs + 20), 1) << "frame 1 stands";
+    frameAt(ChartMorph::duration * 1000 + 1); // the morph's end
+    EXPECT_FALSE(ChartFrames::instance().running());
+    EXPECT_TRUE(own->isActive()) << "the dot's own timer for its next frame";
+    EXPECT_TRUE(dot.pulsing());
+    OFrameClock::pin(std::nullopt);
+}
 
 // On the canvas the dot draws the canvas beneath itself and is opaque, with the same pixels as a
 // translucent dot over the canvas, also after the canvas was resized (its glows moved).
