@@ -8,6 +8,7 @@
 #include "design/locale/StringSettings.h"
 #include "infrastructure/OvraEnvironment.h"
 #include "infrastructure/updates/AppBundleInfo.h"
+#include "platform/desktop/FontConfigPreload.h"
 #include "platform/kernel/ProgramFile.h"
 #include "platform/settings/Defaults.h"
 
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 namespace ovra {
 
@@ -38,6 +40,9 @@ int OvraMain::run(int argc, char** argv) {
     const auto mode = LaunchModes::modeOf(arguments);
     // Headless modes never touch the display.
     const bool gui = !mode || !LaunchModes::isHeadless(*mode);
+    // The font configuration is read while the services start and the display connects.
+    std::optional<FontConfigPreload> fontConfig;
+    if (gui) fontConfig.emplace();
 
     // The normal start wires its services on a worker while the application object connects
     // to the display. Its settings store is made here, on the GUI thread its signals belong to.

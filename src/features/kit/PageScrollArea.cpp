@@ -1,5 +1,8 @@
 #include "features/kit/PageScrollArea.h"
 
+#include "design/tokens/OFont.h"
+
+#include <QFontMetrics>
 #include <QScrollBar>
 
 namespace ovra {
@@ -27,6 +30,21 @@ QWidget* PageScrollArea::replaceContent(QWidget* content) {
     setWidget(content);
     if (content) content->setAutoFillBackground(false);
     return old;
+}
+
+QSize PageScrollArea::sizeHint() const {
+    const int frame = 2 * frameWidth();
+    QSize size(frame, frame);
+    // A line of the pages' 13-pixel text. Its weights share one line height; the medium one is
+    // the one the sidebar's rows are drawn in, so the first window loads no font for this.
+    const int line = QFontMetrics(OFont::bodyEmphasis.font()).height();
+    if (const QWidget* content = widget())
+        size += widgetResizable() ? content->sizeHint() : content->size();
+    else
+        size += QSize(12 * line, 8 * line);
+    if (verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn) size.rwidth() += verticalScrollBar()->sizeHint().width();
+    if (horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn) size.rheight() += horizontalScrollBar()->sizeHint().height();
+    return size.boundedTo(QSize(36 * line, 24 * line));
 }
 
 } // namespace ovra

@@ -20,6 +20,11 @@ public:
     // Shows `content` (the previous content is handed back, as takeWidget does) and keeps it
     // clear: QScrollArea::setWidget makes a widget fill its background.
     QWidget* replaceContent(QWidget* content);
+
+    // The content's size, up to 36 by 24 lines of body text, as the toolkit's own answer does in
+    // lines of the default font. The page never draws that font; measuring it would load it (a
+    // font match over every installed font) while the first window is built.
+    QSize sizeHint() const override;
 };
 
 } // namespace ovra
