@@ -137,7 +137,10 @@ void PulseDot::chartFrame() {
     if (!pulsing()) return; // hidden, or still with reduce motion on
     if (const QWindow* handle = window()->windowHandle(); handle && !handle->isExposed()) {
         // Covered: the dot's own timer looks when the window is back.
-        if (riding_) riding_ = false, timer_->start(idleMs);
+        if (riding_) {
+            riding_ = false;
+            timer_->start(idleMs);
+        }
         return;
     }
     // The frame that begins within half the charts' interval is shown with this one; a later
