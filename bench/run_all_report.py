@@ -261,8 +261,14 @@ def morph_rows(r):
         if btop is None:
             r.row(goal, measured, peers, "< btop's", "not measured (btop not installed)")
         else:
-            r.row(goal, measured, peers, "< btop's",
-                  r.verdict("morph", None if ours is None else ours < btop, True))
+            met = None if ours is None else ours < btop
+            # When the toolkit alone, painting nothing of the app's on the same frames, costs as
+            # much as btop, no drawing of the charts can come in under it at this frame rate.
+            limited = None
+            if met is False and floor is not None and floor >= btop:
+                limited = "the toolkit's own frames at this rate cost %s%% of a core, not under btop's %s%%" % (
+                    fmt(floor), fmt(btop))
+            r.row(goal, measured, peers, "< btop's", r.verdict("morph", met, True, limited))
     goal = "8. monitor page at rest, reduce motion on: CPU"
     if why:
         r.missing_row(goal, "< 0.5% of a core", why)
