@@ -121,15 +121,8 @@ void PulseDot::step() {
         return;
     }
     const double phase = phaseNow();
-    const int k = frameAt(phase);
-    if (k != shownFrame_) {
-        const QPointF centre = QRectF(rect()).center();
-        QRectF dirty = frameRect(k, centre, size_);
-        if (shownFrame_ >= 0) dirty |= frameRect(shownFrame_, centre, size_);
-        shownFrame_ = k;
-        // Painted now, on the timer's own wake-up, rather than through a posted update request.
-        repaint(dirty.toAlignedRect());
-    }
+    // Painted now, on the timer's own wake-up, rather than through a posted update request.
+    if (const QRect dirty = showFrame(frameAt(phase)); !dirty.isEmpty()) repaint(dirty);
     arm(nextFrameMs(phase));
 }
 
@@ -146,16 +139,18 @@ void PulseDot::chartFrame() {
     // The frame that begins within half the charts' interval is shown with this one; a later
     // one with their next.
     const double phase = phaseNow(foldMs);
-    const int k = frameAt(phase);
-    if (k != shownFrame_) {
-        const QPointF centre = QRectF(rect()).center();
-        QRectF dirty = frameRect(k, centre, size_);
-        if (shownFrame_ >= 0) dirty |= frameRect(shownFrame_, centre, size_);
-        shownFrame_ = k;
-        // Through the update request the charts' frame posted: one repaint for both.
-        update(dirty.toAlignedRect());
-    }
+    // Through the update request the charts' frame posted: one repaint for both.
+    if (const QRect dirty = showFrame(frameAt(phase)); !dirty.isEmpty()) update(dirty);
     arm(nextFrameMs(phase) + foldMs);
+}
+
+QRect PulseDot::showFrame(int k) {
+    if (k == shownFrame_) return {};
+    const QPointF centre = QRectF(rect()).center();
+    QRectF dirty = frameRect(k, centre, size_);
+    if (shownFrame_ >= 0) dirty |= frameRect(shownFrame_, centre, size_);
+    shownFrame_ = k;
+    return dirty.toAlignedRect();
 }
 
 void PulseDot::arm(int dueMs) {

@@ -70,6 +70,8 @@ private:
     void chartFrame();
     // The next frame, due in `dueMs`: the dot's own timer set for it, or left to the charts' frames.
     void arm(int dueMs);
+    // Frame k made the one shown: the square to paint for the change (empty when it was shown).
+    QRect showFrame(int k);
     // One drawing per frame, made on first use for the appearance below.
     const QImage& frame(int k, bool dark, qreal dpr);
     // On the canvas: frame k copied straight into the window's image within `region`; false,

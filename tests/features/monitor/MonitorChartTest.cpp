@@ -8,6 +8,7 @@
 #include "features/monitor/MonitorCard.h"
 #include "features/monitor/MonitorChart.h"
 #include "testkit/Artifacts.h"
+#include "testkit/PaintCounter.h"
 
 #include <QBackingStore>
 #include <QCoreApplication>
@@ -321,13 +322,7 @@ TEST(MonitorChart, RepaintedRowsLeaveTheWindowAsAWholeRepaint) {
 // does not wake for them. The morph's end paints the new series; a morph that moves further
 // paints a frame each time its points have gone about half a pixel more.
 TEST(MonitorChart, AFrameThatMovesNothingVisiblyIsNotPainted) {
-    struct Paints : QObject {
-        int count = 0;
-        bool eventFilter(QObject*, QEvent* event) override {
-            count += event->type() == QEvent::Paint;
-            return false;
-        }
-    } paints;
+    test::PaintCounter paints;
     PinnedClock clock;
     Row row(false);
     QCoreApplication::processEvents(); // exposed

@@ -19,6 +19,7 @@
 #include "platform/settings/Defaults.h"
 #include "testkit/Artifacts.h"
 #include "testkit/NetworkFixtures.h"
+#include "testkit/PaintCounter.h"
 #include "testkit/SnapshotSources.h"
 #include "testkit/TempDir.h"
 
@@ -461,13 +462,7 @@ TEST(MonitorLiveDot, RidesTheChartsFramesWhileTheyRun) {
     PulseDot& dot = *canvas.dot;
     auto* own = dot.findChild<QTimer*>();
     ASSERT_TRUE(own && own->isActive());
-    struct Paints : QObject {
-        int count = 0;
-        bool eventFilter(QObject*, QEvent* event) override {
-            count += event->type() == QEvent::Paint;
-            return false;
-        }
-    } paints;
+    test::PaintCounter paints;
     dot.installEventFilter(&paints);
     chart->setValues(std::vector<double>(60, 0.2));
     chart->setValues(std::vector<double>(60, 0.8)); // far: a frame every tick
