@@ -55,7 +55,7 @@ int OvraMain::run(int argc, char** argv) {
     else
         app = std::make_unique<QCoreApplication>(argc, argv);
     StartupTrace::mark("application object");
-    // The installed font families are read (the font configuration parsed, its caches mapped)
+    // The installed font families are listed (from the configuration the preload above read)
     // on a worker while this thread goes on; the first text measured waits only for what is
     // left of it. The application object waits for the pool's workers before it ends.
     if (gui) QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });

@@ -33,17 +33,13 @@ QWidget* PageScrollArea::replaceContent(QWidget* content) {
 }
 
 QSize PageScrollArea::sizeHint() const {
-    const int frame = 2 * frameWidth();
-    QSize size(frame, frame);
     // A line of the pages' 13-pixel text. Its weights share one line height; the medium one is
     // the one the sidebar's rows are drawn in, so the first window loads no font for this.
     const int line = QFontMetrics(OFont::bodyEmphasis.font()).height();
-    if (const QWidget* content = widget())
-        size += widgetResizable() ? content->sizeHint() : content->size();
-    else
-        size += QSize(12 * line, 8 * line);
+    const int frame = 2 * frameWidth();
+    // The content always follows the area's size here, and the horizontal bar is always off.
+    QSize size = QSize(frame, frame) + (widget() ? widget()->sizeHint() : QSize(12 * line, 8 * line));
     if (verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn) size.rwidth() += verticalScrollBar()->sizeHint().width();
-    if (horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn) size.rheight() += horizontalScrollBar()->sizeHint().height();
     return size.boundedTo(QSize(36 * line, 24 * line));
 }
 

@@ -25,8 +25,4 @@ void preload() {
 
 FontConfigPreload::FontConfigPreload() : thread_(preload) {}
 
-FontConfigPreload::~FontConfigPreload() {
-    if (thread_.joinable()) thread_.join();
-}
-
 } // namespace ovra

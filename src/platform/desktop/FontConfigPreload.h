@@ -10,13 +10,10 @@ namespace ovra {
 class FontConfigPreload {
 public:
     FontConfigPreload();
-    // Waits for the thread: it only ever reads, and is long done by the time the program ends.
-    ~FontConfigPreload();
-    FontConfigPreload(const FontConfigPreload&) = delete;
-    FontConfigPreload& operator=(const FontConfigPreload&) = delete;
 
 private:
-    std::thread thread_;
+    // Joined when the preload goes: it only ever reads, and is long done by then.
+    std::jthread thread_;
 };
 
 } // namespace ovra
