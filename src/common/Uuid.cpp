@@ -1,19 +1,57 @@
 #include "common/Uuid.h"
 
+#include <atomic>
+#include <cstddef>
+#include <cstring>
+#include <pthread.h>
 #include <random>
+#include <span>
 #include <sys/random.h>
 
 namespace ovra {
 
+namespace {
+
+// The kernel's random bytes, taken a few hundred at a time: a scan names thousands of items,
+// and one call to the kernel for each name was a visible part of its time. Each thread has its
+// own pool; a child process made by fork drops the pool it inherited, so that it never hands
+// out the names its parent hands out.
+std::atomic<unsigned> forks{0};
+[[maybe_unused]] const int forksCounted = pthread_atfork(nullptr, nullptr, [] { forks.fetch_add(1, std::memory_order_relaxed); });
+
+struct Pool {
+    std::array<std::uint8_t, 512> bytes;
+    std::size_t left = 0;
+    unsigned forks = 0;
+};
+
+// Fills `out` from the pool; false when the kernel gives no bytes.
+bool take(std::span<std::uint8_t> out) {
+    thread_local Pool pool;
+    const unsigned now = forks.load(std::memory_order_relaxed);
+    if (pool.forks != now) {
+        pool.left = 0;
+        pool.forks = now;
+    }
+    if (pool.left < out.size()) {
+        std::size_t got = 0;
+        while (got < pool.bytes.size()) {
+            const ssize_t n = getrandom(pool.bytes.data() + got, pool.bytes.size() - got, 0);
+            if (n <= 0) return false;
+            got += static_cast<std::size_t>(n);
+        }
+        pool.left = pool.bytes.size();
+    }
+    pool.left -= out.size();
+    std::memcpy(out.data(), pool.bytes.data() + pool.left, out.size());
+    return true;
+}
+
+} // namespace
+
 Uuid Uuid::random() {
     Uuid u;
-    size_t got = 0;
-    while (got < u.bytes_.size()) {
-        ssize_t n = getrandom(u.bytes_.data() + got, u.bytes_.size() - got, 0);
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
-    if (got < u.bytes_.size()) {
+    if (!take(u.bytes_)) {
         std::random_device rd;
         for (auto& b : u.bytes_) b = static_cast<std::uint8_t>(rd());
     }
@@ -21,7 +59,6 @@ Uuid Uuid::random() {
     u.bytes_[8] = static_cast<std::uint8_t>((u.bytes_[8] & 0x3F) | 0x80);
     return u;
 }
-
 std::optional<Uuid> Uuid::parse(std::string_view t) {
     if (t.size() != 36) return std::nullopt;
     Uuid u;

@@ -8,7 +8,10 @@
 #include <optional>
 #include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <tuple>
+#include <unistd.h>
 
 using namespace ovra;
 
@@ -27,6 +30,32 @@ TEST(Uuid, UpperCaseTextRoundTrips) {
     EXPECT_TRUE(Uuid::parse("e621e1f8-c36c-495a-93fc-0c247a3e6e5f").has_value());
     EXPECT_FALSE(Uuid::parse("e621e1f8c36c495a93fc0c247a3e6e5f").has_value());
     EXPECT_FALSE(Uuid::parse("g621e1f8-c36c-495a-93fc-0c247a3e6e5f").has_value());
+}
+
+// Identifiers come from a pool of random bytes per thread: a child made by fork must not hand
+// out the ones its parent hands out next, nor another thread the ones of this one.
+TEST(Uuid, ChildProcessesAndThreadsNeverRepeatTheCallersNext) {
+    Uuid::random(); // the pool filled
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const Uuid u = Uuid::random();
+        const bool written = ::write(pipe[1], u.bytes().data(), u.bytes().size()) == static_cast<ssize_t>(u.bytes().size());
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    std::array<std::uint8_t, 16> fromChild{};
+    ASSERT_EQ(::read(pipe[0], fromChild.data(), fromChild.size()), static_cast<ssize_t>(fromChild.size()));
+    ::close(pipe[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    Uuid fromThread;
+    std::thread([&] { fromThread = Uuid::random(); }).join();
+    const Uuid next = Uuid::random();
+    EXPECT_NE(fromChild, next.bytes());
+    EXPECT_NE(fromThread, next);
 }
 
 TEST(Dates, ReferenceDateIs2001) {
