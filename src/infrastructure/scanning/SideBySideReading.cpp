@@ -55,7 +55,8 @@ void readSideBySide(std::span<SideBySide*> files, std::int64_t size, std::span<c
 }
 
 void hashLeads(std::span<Lead> leads, Sha256Lanes& lanes, std::span<char> buffer, std::stop_token stop) {
-    constexpr std::size_t width = Sha256Lanes::width, block = Sha256Lanes::blockSize;
+    constexpr std::size_t block = Sha256Lanes::blockSize;
+    const std::size_t width = lanes.used();
     const std::size_t slice = buffer.size() / width / block * block;
     struct Lane {
         Lead* lead = nullptr;
@@ -65,12 +66,12 @@ void hashLeads(std::span<Lead> leads, Sha256Lanes& lanes, std::span<char> buffer
     };
     // Longest first, so that the lanes run out of files at about the same time.
     std::stable_sort(leads.begin(), leads.end(), [](const Lead& a, const Lead& b) { return a.size > b.size; });
-    std::array<Lane, width> lane;
+    std::array<Lane, Sha256Lanes::width> lane;
     std::size_t next = 0;
     for (;;) {
         // Every lane holds a whole block of its file, or has no file left to take.
         std::uint32_t active = 0;
-        std::array<const unsigned char*, width> data{};
+        std::array<const unsigned char*, Sha256Lanes::width> data{};
         std::size_t blocks = std::numeric_limits<std::size_t>::max();
         for (std::size_t l = 0; l < width; ++l) {
             Lane& at = lane[l];

@@ -46,8 +46,8 @@ static_assert(DuplicatesScanner::comparedTogether <= 32, "a lead's members are b
 void readSideBySide(std::span<SideBySide*> files, std::int64_t size, std::span<char> first, std::span<char> next,
                     std::stop_token stop);
 
-// The digests of `leads`, read again from the start, up to Sha256Lanes::width of them at a time
-// side by side, each through its slice of `buffer`; a file that cannot be read to the end at
+// The digests of `leads`, read again from the start, as many at a time as the lanes use side by
+// side, each through its slice of `buffer`; a file that cannot be read to the end at
 // the size it had, or a stop, leaves its digest out.
 void hashLeads(std::span<Lead> leads, Sha256Lanes& lanes, std::span<char> buffer, std::stop_token stop);
 
