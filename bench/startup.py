@@ -87,8 +87,16 @@ def make_home(scratch, name, as_nobody):
     return home
 
 
+# Before each start: the program ended just before (the empty window is killed outright) is
+# still being torn down by the X server and the bus for a moment, and a start in that moment
+# measured it too (fresh starts, which follow the empty window, by 10-20 ms). A desktop's
+# launch comes on a quiet session.
+SETTLE_S = 0.3
+
+
 def launch(home, display, bus, trace, as_nobody, binary=BINARY):
     """Milliseconds from exec to the first painted frame and the program's steps."""
+    time.sleep(SETTLE_S)
     open(trace, "w").close()
     os.chmod(trace, 0o666)
     env = {"PATH": "/usr/bin:/bin", "HOME": home, "XDG_CONFIG_HOME": home + "/.config",

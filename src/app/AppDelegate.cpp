@@ -167,6 +167,7 @@ void AppDelegate::normalStart() {
 
 void AppDelegate::afterFirstPaint() {
     auto& model = AppModel::shared();
+    model.storeRestoredSettings();
     // Title bars, taskbars and switchers show the app's icon for each of its windows; every
     // window shown so far takes it up when it is set.
     QApplication::setWindowIcon(OAppIcon::windowIcon());

@@ -1,4 +1,5 @@
 #include "DesignTestSupport.h"
+#include "design/controls/AppBackground.h"
 #include "design/motion/OFrameClock.h"
 #include "design/paint/OBlur.h"
 #include "design/paint/OPaint.h"
@@ -255,6 +256,38 @@ TEST(PaintKit, PerFrameShadowsMatchTheCachedOnesOfTheSameShape) {
         EXPECT_LT(total / mass, 0.08); // and the same shadow overall
         EXPECT_EQ(qAlpha(perFrame.pixel(2, 2)), 0);
     }
+}
+
+// The canvas painted whole is drawn directly, with no image kept; painted in parts it is copied
+// from an image made once. Both give the same pixels, in light and dark, on an opaque window's
+// store and on one with alpha.
+TEST(PaintKit, CanvasPaintedWholeOrInPartsLooksTheSame) {
+    const QSize size(320, 240);
+    const QRect whole(QPoint(0, 0), size), left(0, 0, 100, 240), rest(100, 0, 220, 240);
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied})
+        for (const bool dark : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "format " << format << (dark ? " dark" : " light"));
+            QImage direct(size, format), parts(size, format);
+            direct.fill(Qt::black);
+            parts.fill(Qt::black);
+            AppBackground::Cache once, twice;
+            {
+                QPainter p(&direct);
+                once.paint(p, size, 1, dark, QRegion(whole));
+            }
+            EXPECT_FALSE(once.valid());
+            {
+                QPainter p(&parts);
+                twice.paint(p, size, 1, dark, QRegion(left));
+                EXPECT_TRUE(twice.valid());
+                twice.paint(p, size, 1, dark, QRegion(rest));
+            }
+            int worst = 0;
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x)
+                    worst = std::max(worst, channelDistance(direct.pixelColor(x, y), parts.pixelColor(x, y)));
+            EXPECT_EQ(worst, 0);
+        }
 }
 
 // A blurred mask tinted (and doubled) in one pass looks as it did when Qt composed the colour

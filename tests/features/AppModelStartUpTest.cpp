@@ -22,6 +22,10 @@ TEST(AppModelStartUp, FirstStartWithEmptySettings) {
     EXPECT_FALSE(model->permissionBannerDismissed());
     EXPECT_TRUE(model->hasFullDiskAccess());
 
+    // Nothing is written before the first frame; then the language and the banner's state are.
+    EXPECT_FALSE(f.has("ovra.fdaDismissed"));
+    EXPECT_FALSE(f.has("ovra.lang"));
+    model->storeRestoredSettings();
     EXPECT_TRUE(f.has("ovra.fdaDismissed"));
     EXPECT_FALSE(f.defaults->boolValue("ovra.fdaDismissed", true));
     EXPECT_EQ(f.stored("ovra.lang"), "system");
@@ -57,6 +61,7 @@ TEST(AppModelStartUp, StoredSettingsAreAdoptedAndInvalidOnesLeftAlone) {
         f.defaults->setValue("ovra.fdaDismissed", true);
         f.defaults->setValue("ovra.onboarded", true);
         auto model = f.makeModel();
+        model->storeRestoredSettings();
         SCOPED_TRACE(c.appearance);
         EXPECT_EQ(model->appearance(), c.wantAppearance);
         EXPECT_EQ(f.stored("ovra.appearance"), QString::fromUtf8(c.appearance)); // invalid text is not rewritten

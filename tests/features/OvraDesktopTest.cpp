@@ -81,6 +81,18 @@ TEST(OvraDesktop, NewUserSeesTheWindowTheMonitorTicksAndQuitLeavesNothing) {
         },
         10000);
     EXPECT_TRUE(hasIcon) << iconOut.left(200).toStdString();
+    // The language and the banner's state, restored as defaults, are stored once the first frame
+    // is painted.
+    QFile settings(homePath + "/.config/Ovra/Ovra.conf");
+    QByteArray stored;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            stored = settings.open(QIODevice::ReadOnly) ? settings.readAll() : QByteArray();
+            settings.close();
+            return stored.contains("ovra.lang=system") && stored.contains("ovra.fdaDismissed=false");
+        },
+        10000))
+        << stored.toStdString();
     QFile entry(QStringLiteral(OVRA_DESKTOP_ENTRY));
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly)) << OVRA_DESKTOP_ENTRY;
     QString startupClass;

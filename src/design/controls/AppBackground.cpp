@@ -48,6 +48,14 @@ void AppBackground::Cache::paint(QPainter& p, const QSize& size, qreal dpr, bool
                                       OColor::ring(2).resolve(dark).rgba(), OColor::ring(0).resolve(dark).rgba()};
     const QSize pixels = (QSizeF(size) * dpr).toSize();
     if (image_.isNull() || image_.size() != pixels || image_.devicePixelRatio() != dpr || colours_ != colours || dark_ != dark) {
+        // A paint of the whole canvas (a window's first frame, a resize, a change of
+        // appearance) draws it directly: a copy kept for it would first have to be filled, page
+        // by page, only to be copied once. The copy is made when a part is repainted.
+        if (QRegion(QRect(QPoint(0, 0), size)).subtracted(region).isEmpty()) {
+            image_ = QImage();
+            AppBackground::paint(p, QRectF(QPointF(0, 0), QSizeF(size)), dark);
+            return;
+        }
         // An opaque canvas is kept without alpha, so drawing it is a plain copy.
         const bool opaque = qAlpha(colours[0]) == 255 && qAlpha(colours[1]) == 255;
         image_ = QImage(pixels, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);

@@ -88,11 +88,14 @@ void AppModel::startUp(const QStringList& arguments) {
     OThemeStore::setCurrent(OTheme::byID(themeID_));
     AppPalette::apply();
 
+    // The language and the banner's state are restored here and stored once the first frame
+    // is painted (storeRestoredSettings): a first start, which stores both, does not wait for
+    // the disk before it.
     OLocale::load();
-    setLanguage(OLocale::current());
+    language_ = OLocale::current();
 
     setAlertRules(env_->alertRuleStore()->load());
-    setPermissionBannerDismissed(defaults.boolValue(fdaDismissedKey, false));
+    permissionBannerDismissed_ = defaults.boolValue(fdaDismissedKey, false);
     setShowOnboarding(!defaults.boolValue(onboardedKey, false));
 
     if (arguments.contains(QStringLiteral("--onboarding"))) setShowOnboarding(true);
@@ -162,6 +165,11 @@ void AppModel::setAlertRules(std::vector<AlertRule> rules) {
 }
 
 void AppModel::refreshPermissions() { setHasFullDiskAccess(fullDiskAccess_()); }
+
+void AppModel::storeRestoredSettings() {
+    OLocale::setCurrent(language_);
+    env_->defaults()->setValue(fdaDismissedKey, permissionBannerDismissed_);
+}
 
 void AppModel::completeOnboarding() {
     env_->defaults()->setValue(onboardedKey, true);

@@ -135,6 +135,9 @@ public:
 
     // Operations the interface calls.
     void refreshPermissions();
+    // Stores the language and the banner's state as start-up restored them ("system" and false
+    // when nothing was stored); once, after the first frame.
+    void storeRestoredSettings();
     void completeOnboarding();
     // Stores the interval (seconds) and restarts the timer when it runs.
     void applyRefreshInterval(double seconds);
