@@ -3,9 +3,8 @@
 #include "platform/crypto/CryptoLibrary.h"
 
 #include <cstring>
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
-#include <immintrin.h>
 #endif
 
 namespace ovra {
@@ -113,75 +112,9 @@ OVRA_WIDEST_VECTORS void compressLanes(std::uint32_t (*state)[width], const unsi
 #undef OVRA_ROTR
 #undef OVRA_WIDEST_VECTORS
 
-#if defined(__x86_64__)
-// `blocks` blocks of each of the `n` lanes lane[k] (one or two) into `state`, from data[k],
-// through the processor's SHA instructions. The two lanes' steps are interleaved: each
-// instruction waits for the one before it in its own lane only. The instructions hold a
-// lane's words as A, B, E, F and C, D, G, H; the words of the message four at a time.
-template <int n>
-__attribute__((target("sha,sse4.1"))) void compressWithInstructions(std::uint32_t (*state)[width], const std::size_t* lane,
-                                                                    const unsigned char* const* data, std::size_t blocks) {
-    const __m128i bigEndian = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
-    __m128i abef[n], cdgh[n];
-    for (int k = 0; k < n; ++k) {
-        const std::size_t l = lane[k];
-        abef[k] = _mm_set_epi32(static_cast<int>(state[0][l]), static_cast<int>(state[1][l]), static_cast<int>(state[4][l]),
-                                static_cast<int>(state[5][l]));
-        cdgh[k] = _mm_set_epi32(static_cast<int>(state[2][l]), static_cast<int>(state[3][l]), static_cast<int>(state[6][l]),
-                                static_cast<int>(state[7][l]));
-    }
-    for (std::size_t b = 0; b < blocks; ++b) {
-        __m128i w[n][4], abefBefore[n], cdghBefore[n];
-        for (int k = 0; k < n; ++k) {
-            abefBefore[k] = abef[k];
-            cdghBefore[k] = cdgh[k];
-        }
-        // Rounds 4i to 4i+3; from the fifth four on, their words from the sixteen before.
-#pragma GCC unroll 16
-        for (int i = 0; i < 16; ++i) {
-#pragma GCC unroll 2
-            for (int k = 0; k < n; ++k) {
-                __m128i& words = w[k][i & 3];
-                if (i < 4) {
-                    words =
-                        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data[k] + b * 64 + 16 * i)), bigEndian);
-                } else {
-                    const __m128i before = w[k][(i + 3) & 3], sevenBack = _mm_alignr_epi8(before, w[k][(i + 2) & 3], 4);
-                    words =
-                        _mm_sha256msg2_epu32(_mm_add_epi32(_mm_sha256msg1_epu32(words, w[k][(i + 1) & 3]), sevenBack), before);
-                }
-                const __m128i withRounds =
-                    _mm_add_epi32(words, _mm_loadu_si128(reinterpret_cast<const __m128i*>(rounds + 4 * i)));
-                cdgh[k] = _mm_sha256rnds2_epu32(cdgh[k], abef[k], withRounds);
-                abef[k] = _mm_sha256rnds2_epu32(abef[k], cdgh[k], _mm_shuffle_epi32(withRounds, 0x0e));
-            }
-        }
-        for (int k = 0; k < n; ++k) {
-            abef[k] = _mm_add_epi32(abef[k], abefBefore[k]);
-            cdgh[k] = _mm_add_epi32(cdgh[k], cdghBefore[k]);
-        }
-    }
-    for (int k = 0; k < n; ++k) {
-        alignas(16) std::uint32_t x[4], y[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(x), abef[k]);
-        _mm_store_si128(reinterpret_cast<__m128i*>(y), cdgh[k]);
-        const std::size_t l = lane[k];
-        state[0][l] = x[3];
-        state[1][l] = x[2];
-        state[4][l] = x[1];
-        state[5][l] = x[0];
-        state[2][l] = y[3];
-        state[3][l] = y[2];
-        state[6][l] = y[1];
-        state[7][l] = y[0];
-    }
-}
-#endif
-
 bool hasShaInstructions() {
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || !((ecx >> 19) & 1)) return false; // SSE4.1
     if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
     return (ebx >> 29) & 1;
 #else
@@ -194,27 +127,28 @@ bool hasShaInstructions() {
 struct Sha256Lanes::State {
     alignas(64) std::uint32_t words[8][width];
     std::uint64_t blocks[width];
-    SHA256_CTX tail; // the last blocks of a message, through the library
+    SHA256_CTX library[width];
     Way way;
     const CryptoLibrary* crypto = &CryptoLibrary::get();
 };
 
 Sha256Lanes::Way Sha256Lanes::fastest() {
-    static const Way way = hasShaInstructions() ? Way::instructions : Way::vectors;
+    static const Way way = hasShaInstructions() ? Way::library : Way::vectors;
     return way;
 }
 
 Sha256Lanes::Sha256Lanes(Way way) : state_(std::make_unique<State>()) {
-    state_->way = way == Way::instructions && !hasShaInstructions() ? Way::vectors : way;
+    state_->way = way;
     for (std::size_t lane = 0; lane < width; ++lane) start(lane);
 }
 
 Sha256Lanes::~Sha256Lanes() = default;
 
-std::size_t Sha256Lanes::used() const { return state_->way == Way::vectors ? width : 2; }
+std::size_t Sha256Lanes::used() const { return state_->way == Way::vectors ? width : 1; }
 
 void Sha256Lanes::start(std::size_t lane) {
     State& s = *state_;
+    s.crypto->sha256Init(&s.library[lane]);
     for (int i = 0; i < 8; ++i) s.words[i][lane] = initial[i];
     s.blocks[lane] = 0;
 }
@@ -222,25 +156,11 @@ void Sha256Lanes::start(std::size_t lane) {
 void Sha256Lanes::update(const std::array<const unsigned char*, width>& data, std::uint32_t active, std::size_t blocks) {
     State& s = *state_;
     if (blocks == 0 || active == 0) return;
-#if defined(__x86_64__)
-    if (s.way == Way::instructions) {
-        std::size_t pair[2];
-        const unsigned char* from[2];
-        int held = 0;
-        for (std::size_t lane = 0; lane < width; ++lane) {
-            if (!((active >> lane) & 1)) continue;
-            s.blocks[lane] += blocks;
-            pair[held] = lane;
-            from[held++] = data[lane];
-            if (held == 2) {
-                compressWithInstructions<2>(s.words, pair, from, blocks);
-                held = 0;
-            }
-        }
-        if (held == 1) compressWithInstructions<1>(s.words, pair, from, blocks);
+    if (s.way == Way::library) {
+        for (std::size_t lane = 0; lane < width; ++lane)
+            if ((active >> lane) & 1) s.crypto->sha256Update(&s.library[lane], data[lane], blocks * blockSize);
         return;
     }
-#endif
     // An idle lane hashes a block of zeros over and over; its state is put back afterwards.
     alignas(64) static constexpr unsigned char zeros[blockSize] = {};
     const unsigned char* from[width];
@@ -261,13 +181,15 @@ void Sha256Lanes::update(const std::array<const unsigned char*, width>& data, st
 
 Sha256::Digest Sha256Lanes::finish(std::size_t lane, const unsigned char* tail, std::size_t length) {
     State& s = *state_;
-    // The blocks so far are in the lane's words; the library takes the rest from there.
-    SHA256_CTX& ctx = s.tail;
-    s.crypto->sha256Init(&ctx);
-    for (int i = 0; i < 8; ++i) ctx.h[i] = s.words[i][lane];
-    const std::uint64_t bits = s.blocks[lane] * blockSize * 8;
-    ctx.Nl = static_cast<SHA_LONG>(bits);
-    ctx.Nh = static_cast<SHA_LONG>(bits >> 32);
+    SHA256_CTX& ctx = s.library[lane];
+    if (s.way == Way::vectors) {
+        // The blocks so far are in the lane's words; the library takes the rest from there.
+        for (int i = 0; i < 8; ++i) ctx.h[i] = s.words[i][lane];
+        const std::uint64_t bits = s.blocks[lane] * blockSize * 8;
+        ctx.Nl = static_cast<SHA_LONG>(bits);
+        ctx.Nh = static_cast<SHA_LONG>(bits >> 32);
+        ctx.num = 0;
+    }
     Sha256::Digest out{};
     if (length > 0) s.crypto->sha256Update(&ctx, tail, length);
     if (s.crypto->sha256Final(out.data(), &ctx) != 1) out.fill(0);

@@ -1,10 +1,9 @@
 #pragma once
-// SHA-256 of up to sixteen messages at once. One message alone costs about ten cycles a byte on
-// a processor without SHA instructions (each round depends on the one before); sixteen side by
-// side in the lanes of the vector registers cost little more than one. On a processor with SHA
-// instructions two lanes at a time go through them, interleaved, for the same reason: each
-// instruction waits for the one before it in its own message only. The digests are those of
-// Sha256.
+// SHA-256 of up to sixteen messages at once, each in its own lane of the vector registers. One
+// message alone costs about ten cycles a byte on a processor without SHA instructions (each
+// round depends on the one before); sixteen side by side cost little more than one. On a
+// processor with SHA instructions each lane goes through OpenSSL's block function instead,
+// which is faster still. The digests are those of Sha256.
 #include "infrastructure/scanning/Sha256.h"
 
 #include <array>
@@ -19,15 +18,16 @@ public:
     static constexpr std::size_t width = 16;
     static constexpr std::size_t blockSize = 64;
 
-    // How the lanes are computed: side by side in vector registers, or two at a time through
-    // the processor's SHA instructions.
-    enum class Way { vectors, instructions };
-    // The faster way on this processor: its SHA instructions where it has them.
+    // How the lanes are computed: side by side in vector registers, or one after another through
+    // OpenSSL's block function.
+    enum class Way { vectors, library };
+    // The faster way on this processor: the library's where it has SHA instructions.
     static Way fastest();
 
     explicit Sha256Lanes(Way way = fastest());
-    // The lanes worth filling: all of them in vectors; two through the SHA instructions, where
-    // more of them would run one pair after another and only cut each message's reads smaller.
+    // The lanes worth filling: all of them in vectors, where they run side by side; one through
+    // the library, where they run one after another and more of them would only cut each
+    // message's reads smaller.
     std::size_t used() const;
     ~Sha256Lanes();
     Sha256Lanes(const Sha256Lanes&) = delete;

@@ -12,12 +12,6 @@ namespace {
 
 using Way = Sha256Lanes::Way;
 
-// The ways this processor offers.
-std::vector<Way> ways() {
-    if (Sha256Lanes::fastest() == Way::instructions) return {Way::vectors, Way::instructions};
-    return {Way::vectors};
-}
-
 Sha256::Digest alone(const std::string& message) {
     Sha256 sha;
     sha.update(message.data(), message.size());
@@ -38,7 +32,7 @@ TEST(Sha256Lanes, EachLaneGivesItsMessagesDigestWhateverTheOthersDo) {
             for (char& c : m) c = static_cast<char>(random());
             messages.push_back(std::move(m));
         }
-    for (const Way way : ways()) {
+    for (const Way way : {Way::vectors, Way::library}) {
         Sha256Lanes lanes(way);
         struct Lane {
             const std::string* message = nullptr;
@@ -88,14 +82,14 @@ TEST(Sha256Lanes, EachLaneGivesItsMessagesDigestWhateverTheOthersDo) {
         }
         for (std::size_t i = 0; i < messages.size(); ++i)
             EXPECT_EQ(Sha256::hex(got[i]), Sha256::hex(alone(messages[i])))
-                << messages[i].size() << " bytes, " << (way == Way::vectors ? "vectors" : "instructions");
+                << messages[i].size() << " bytes, " << (way == Way::vectors ? "vectors" : "library");
     }
 }
 
 // A published vector, a million bytes through one lane while the others stay idle.
 TEST(Sha256Lanes, MatchesThePublishedMillionAs) {
     const std::string text(1000000, 'a');
-    for (const Way way : ways()) {
+    for (const Way way : {Way::vectors, Way::library}) {
         Sha256Lanes lanes(way);
         std::array<const unsigned char*, Sha256Lanes::width> data{};
         data[5] = reinterpret_cast<const unsigned char*>(text.data());
