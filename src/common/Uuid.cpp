@@ -59,6 +59,7 @@ Uuid Uuid::random() {
     u.bytes_[8] = static_cast<std::uint8_t>((u.bytes_[8] & 0x3F) | 0x80);
     return u;
 }
+
 std::optional<Uuid> Uuid::parse(std::string_view t) {
     if (t.size() != 36) return std::nullopt;
     Uuid u;
