@@ -45,14 +45,13 @@ void ChartFrames::tick() {
 void ChartFrames::schedule() {
     if (charts_.empty()) {
         timer_.stop();
-        emit scheduled();
-        return;
+    } else {
+        double due = std::numeric_limits<double>::infinity();
+        for (const MonitorChart* chart : charts_) due = std::min(due, chart->nextFrameAt());
+        // To the nearest millisecond: a frame due within the slack is painted.
+        const double wait = std::clamp((due - OFrameClock::now()) * 1000, 0.0, 1000.0);
+        timer_.start(static_cast<int>(std::lround(wait)));
     }
-    double due = std::numeric_limits<double>::infinity();
-    for (const MonitorChart* chart : charts_) due = std::min(due, chart->nextFrameAt());
-    // To the nearest millisecond: a frame due within the slack is painted.
-    const double wait = std::clamp((due - OFrameClock::now()) * 1000, 0.0, 1000.0);
-    timer_.start(static_cast<int>(std::lround(wait)));
     emit scheduled();
 }
 
