@@ -31,8 +31,9 @@ namespace {
 // reused buffer; progress from this thread only, one report per finished file. The few files of
 // one size and partial hash are read side by side and compared as they are read: the first
 // one's SHA-256 is the digest of every file equal to it, so a set of n copies costs one digest,
-// not n; a file equal to no other costs none. The first files of the sets a thread finds are
-// hashed together, several side by side (Sha256Lanes).
+// not n; a file equal to no other costs none. Where the lanes run in vectors, the first files of
+// the sets a thread finds are hashed together, several side by side (Sha256Lanes); where they run
+// one after another, each is hashed as it is read.
 std::vector<HashedFile> hashUnits(const DuplicateCandidates& c, const fs::path& root, const ProgressCallback& progress,
                                   std::stop_token stop) {
     const WalkedFileTable& table = c.table;
@@ -88,7 +89,7 @@ std::vector<HashedFile> hashUnits(const DuplicateCandidates& c, const fs::path& 
             r.files.push_back({table.open(*r.opener, candidates[c]), at - unit.begin, SideBySide::reading});
             r.probes.push_back(&probes[c]);
         }
-        settleUnit(r.files, r.probes, size, r.first(), r.next(), stop, zeros, out, slot, r.leads);
+        settleUnit(r.files, r.probes, size, r.first(), r.next(), stop, zeros, out, slot, r.leads, r.lanes.used() == 1);
         r.files.clear(); // closes them, but for the leads
         return out;
     };

@@ -12,7 +12,7 @@
 namespace ovra {
 
 void readSideBySide(std::span<SideBySide*> files, std::int64_t size, std::span<char> first, std::span<char> next,
-                    std::stop_token stop) {
+                    std::stop_token stop, Sha256* leadHash) {
     SideBySide& lead = *files.front();
     auto others = files.subspan(1);
     auto leadLost = [&] {
@@ -43,6 +43,7 @@ void readSideBySide(std::span<SideBySide*> files, std::int64_t size, std::span<c
             lead.state = SideBySide::unique;
             return;
         }
+        if (leadHash) leadHash->update(first.data(), static_cast<std::size_t>(n));
         offset += n;
         if (static_cast<std::size_t>(n) < want) {
             if (offset != size) return leadLost(); // shrunk while being read
@@ -114,7 +115,8 @@ void hashLeads(std::span<Lead> leads, Sha256Lanes& lanes, std::span<char> buffer
 
 void settleUnit(std::vector<SideBySide>& files, std::span<const FileProbe* const> probes, std::int64_t size,
                 std::span<char> first, std::span<char> next, std::stop_token stop, ZeroDigests& zeros,
-                std::vector<std::optional<Sha256::Digest>>& out, std::size_t slot, std::vector<Lead>& leads) {
+                std::vector<std::optional<Sha256::Digest>>& out, std::size_t slot, std::vector<Lead>& leads,
+                bool hashWhileReading) {
     std::vector<SideBySide*> pending;
     bool holes = false;
     for (SideBySide& f : files) {
@@ -135,13 +137,21 @@ void settleUnit(std::vector<SideBySide>& files, std::span<const FileProbe* const
     }
     std::vector<SideBySide*> unique;
     while (pending.size() >= 2) {
-        readSideBySide(pending, size, first, next, stop);
+        std::optional<Sha256> leadHash;
+        if (hashWhileReading) leadHash.emplace();
+        readSideBySide(pending, size, first, next, stop, leadHash ? &*leadHash : nullptr);
         std::uint32_t members = 0;
         for (SideBySide* f : pending) {
             if (f->state == SideBySide::unique) unique.push_back(f);
             if (f->state == SideBySide::equal) members |= 1u << f->index;
         }
-        if (members != 0) leads.push_back({std::move(pending.front()->file), size, slot, members, std::nullopt});
+        if (members != 0 && leadHash) {
+            const Sha256::Digest digest = leadHash->digest();
+            for (SideBySide* f : pending)
+                if (f->state == SideBySide::equal) out[f->index] = digest;
+        } else if (members != 0) {
+            leads.push_back({std::move(pending.front()->file), size, slot, members, std::nullopt});
+        }
         std::erase_if(pending, [](const SideBySide* f) { return f->state != SideBySide::differs; });
         for (SideBySide* f : pending) f->state = SideBySide::reading;
     }

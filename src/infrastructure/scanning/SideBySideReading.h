@@ -1,8 +1,9 @@
 #pragma once
 // The full comparison of the duplicates scan: the files of one size and partial hash (a unit)
 // are read side by side and compared as they are read, so a set of equal files needs one digest,
-// their lead's, and a file equal to none of them needs none; the leads' digests are then worked
-// out several side by side (Sha256Lanes).
+// their lead's, and a file equal to none of them needs none. The leads' digests are worked out
+// several side by side (Sha256Lanes) where the lanes run in vectors, and as the leads are read
+// where they run one after another.
 #include "infrastructure/scanning/DuplicatesScanner.h"
 #include "infrastructure/scanning/FileProbe.h"
 #include "infrastructure/scanning/Sha256.h"
@@ -42,9 +43,10 @@ static_assert(DuplicatesScanner::comparedTogether <= 32, "a lead's members are b
 // to the lead to the end is marked equal (as is the lead then), one that differs is marked so,
 // one that cannot be read failed. The lead is read only as far as another file still equals it:
 // when every other file has turned out different, the lead is equal to none of them (unique)
-// and is read no further.
+// and is read no further. With `leadHash`, each piece of the lead that another file still equals
+// is added to it, so that the hash of a lead found equal holds its whole content.
 void readSideBySide(std::span<SideBySide*> files, std::int64_t size, std::span<char> first, std::span<char> next,
-                    std::stop_token stop);
+                    std::stop_token stop, Sha256* leadHash = nullptr);
 
 // The digests of `leads`, read again from the start, as many at a time as the lanes use side by
 // side, each through its slice of `buffer`; a file that cannot be read to the end at
@@ -58,9 +60,12 @@ void hashLeads(std::span<Lead> leads, Sha256Lanes& lanes, std::span<char> buffer
 // opening them again. A file that holds no data at all reads as zeros (its digest is worked out
 // once per size, without reading); beside such a file, every file equal to no other gets a
 // digest of its own, for it may hold stored zeros. `probes[i]` is what probing file `files[i]`
-// told.
+// told. With `hashWhileReading` (for lanes that run one message at a time, which gain nothing by
+// gathering leads) a lead's digest is worked out as it is read and given to its files at once,
+// so that it is not read a second time; no lead is left then.
 void settleUnit(std::vector<SideBySide>& files, std::span<const FileProbe* const> probes, std::int64_t size,
                 std::span<char> first, std::span<char> next, std::stop_token stop, ZeroDigests& zeros,
-                std::vector<std::optional<Sha256::Digest>>& out, std::size_t slot, std::vector<Lead>& leads);
+                std::vector<std::optional<Sha256::Digest>>& out, std::size_t slot, std::vector<Lead>& leads,
+                bool hashWhileReading);
 
 } // namespace ovra
