@@ -11,13 +11,12 @@
 #include "infrastructure/scanning/DuplicatesScanner.h"
 
 #include <cstdio>
-#include <iostream>
 
 using namespace ovra;
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::cerr << "usage: duplicates_tool <folder>\n";
+        std::fputs("usage: duplicates_tool <folder>\n", stderr);
         return 2;
     }
     DuplicatesScanner scanner(std::make_shared<LocalFileSystemService>(), std::make_shared<DefaultSafetyEngine>(homeFolder()),
