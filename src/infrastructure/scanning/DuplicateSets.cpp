@@ -8,7 +8,6 @@
 #include "domain/ByteCount.h"
 #include "domain/SafetyEngine.h"
 #include "infrastructure/scanning/KeptCopyRank.h"
-#include "platform/files/FileStatus.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -138,10 +137,11 @@ std::vector<ScanResultGroup> DuplicateSets::build(DuplicateCandidates c, std::ve
             const FileProbe& probe = c.probes[hashed[i].candidate];
             const std::int64_t size = c.sizeOf(hashed[i].candidate);
             if (size > 0 && probe.allocated < size / 2) clones = true;
-            std::string path = c.table.path(offered[i]);
-            // Read for the sets kept only: the walk keeps no dates.
-            const auto status = fileStatus(path);
-            ordered.push_back(KeptCopyRank::of(std::move(path), status ? status->modificationDate : std::nullopt));
+            // The date the probe read when it opened the file: another name offered for a
+            // refused one is a name of the same file.
+            const std::optional<WallTime> modified =
+                probe.modified == WallTime{} ? std::nullopt : std::optional<WallTime>(probe.modified);
+            ordered.push_back(KeptCopyRank::of(c.table.path(offered[i]), modified));
         }
         std::sort(ordered.begin(), ordered.end());
         outlines.push_back({c.sizeOf(hashed[s.begin].candidate), hashed[s.begin].digest, clones, paths.size(), ordered.size()});

@@ -164,7 +164,7 @@ std::optional<std::string> DuplicatesScanner::partialHash(const fs::path& url, s
 std::optional<std::string> DuplicatesScanner::fullHash(const fs::path& url, std::size_t chunk, std::stop_token stop) {
     ReadOnlyFile file(url);
     if (!file.isOpen()) return std::nullopt;
-    FileProbe probe{file.device(), file.inode(), 0, 0, true};
+    FileProbe probe{.device = file.device(), .inode = file.inode(), .ok = true};
     std::vector<char> buffer(std::max<std::size_t>(1, std::min<std::size_t>(chunk, static_cast<std::size_t>(file.size()) + 1)));
     const auto digest = contentDigest(ReadOnlyFile(url), probe, file.size(), std::span<char>(buffer), stop);
     if (!digest) return std::nullopt;

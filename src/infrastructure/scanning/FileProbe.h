@@ -1,6 +1,8 @@
 #pragma once
-// What opening a file of a shared size tells: its identity, the space it takes and a fast hash
-// of its head, tail and size.
+// What opening a file of a shared size tells: its identity, the space it takes, when it last
+// changed and a fast hash of its head, tail and size.
+#include "common/Dates.h"
+
 #include <cstdint>
 
 namespace ovra {
@@ -12,6 +14,7 @@ struct FileProbe {
     std::uint64_t inode = 0;
     std::uint64_t partial = 0;
     std::int64_t allocated = 0;
+    WallTime modified{}; // the epoch when the file system keeps no such time
     bool ok = false;
 
     // Head, tail (files above `tailFrom`, at least twice the window) and size, through a fast

@@ -24,6 +24,8 @@ ReadOnlyFile::ReadOnlyFile(OwnedFd fd, bool sequential) {
     device_ = static_cast<std::uint64_t>(st.st_dev);
     inode_ = static_cast<std::uint64_t>(st.st_ino);
     allocated_ = static_cast<std::int64_t>(st.st_blocks) * 512;
+    modified_ = WallTime(std::chrono::duration_cast<WallClock::duration>(std::chrono::seconds(st.st_mtim.tv_sec) +
+                                                                         std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
     fd_ = std::move(fd);
 }
 

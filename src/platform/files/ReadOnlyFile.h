@@ -1,6 +1,7 @@
 #pragma once
 // A regular file opened for reading. Never follows a link at the last component and never
 // blocks on a FIFO or device: anything but a regular file fails to open.
+#include "common/Dates.h"
 #include "common/OwnedFd.h"
 
 #include <cstddef>
@@ -27,6 +28,9 @@ public:
     std::uint64_t device() const { return device_; }
     std::uint64_t inode() const { return inode_; }
     std::int64_t allocatedSize() const { return allocated_; }
+    // When its content last changed, as of opening; the epoch when the file system keeps no
+    // such time.
+    WallTime modified() const { return modified_; }
     // Bytes read (0 at the end), or -1 on a failure. Retries interrupted reads.
     long read(void* buffer, std::size_t length);
     long readAt(void* buffer, std::size_t length, std::int64_t offset);
@@ -41,6 +45,7 @@ private:
     std::uint64_t device_ = 0;
     std::uint64_t inode_ = 0;
     std::int64_t allocated_ = 0;
+    WallTime modified_{};
 };
 
 } // namespace ovra

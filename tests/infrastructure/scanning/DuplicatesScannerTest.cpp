@@ -162,15 +162,25 @@ TEST(DuplicatesScanner, HelpersHashWholeContentAndTellHeadsAndTailsApart) {
     EXPECT_FALSE(DuplicatesScanner::fullHash(s.dir / "missing", 4096));
 }
 
-TEST(DuplicatesScanner, EqualPathLengthsBreakOnTheText) {
-    Scan s;
-    for (const char* p : {"b/f", "c/f", "a/f"}) {
-        s.dir.write(p, bytes(4000, 'q'));
-        fs::last_write_time(s.dir / p, fs::file_time_type(std::chrono::hours(400000))); // equal ages
+// Copies as deep and as long as each other: the older first, whatever their names; equal
+// ages fall back to the text. The age is the one read when the file was opened for the scan.
+TEST(DuplicatesScanner, EqualDepthsAndLengthsGoByAgeThenByText) {
+    const std::vector<std::pair<std::vector<int>, std::vector<std::string>>> cases = {
+        {{400000, 400000, 400000}, {"a/f", "b/f", "c/f"}},
+        {{400002, 400001, 400000}, {"c/f", "b/f", "a/f"}},
+        {{400001, 400002, 400001}, {"a/f", "c/f", "b/f"}},
+    };
+    for (const auto& [hours, order] : cases) {
+        Scan s;
+        const char* paths[] = {"a/f", "b/f", "c/f"};
+        for (std::size_t i = 0; i < 3; ++i) {
+            s.dir.write(paths[i], bytes(4000, 'q'));
+            fs::last_write_time(s.dir / paths[i], fs::file_time_type(std::chrono::hours(hours[i])));
+        }
+        const auto result = s.run(1);
+        ASSERT_EQ(result.groups.size(), 1u);
+        EXPECT_EQ(s.names(result.groups[0]), order);
     }
-    const auto result = s.run(1);
-    ASSERT_EQ(result.groups.size(), 1u);
-    EXPECT_EQ(s.names(result.groups[0]), (std::vector<std::string>{"a/f", "b/f", "c/f"}));
 }
 
 TEST(DuplicatesScanner, PathLengthCountsCharactersNotBytes) {

@@ -32,7 +32,7 @@ Digests settle(const test::TempDir& dir, const std::vector<const std::string*>& 
     std::vector<const FileProbe*> probed;
     for (std::size_t i = 0; i < contents.size(); ++i) {
         ReadOnlyFile file(dir.path() / ("f" + std::to_string(i)));
-        probes[i] = {file.device(), file.inode(), 0, file.allocatedSize(), true};
+        probes[i] = {.device = file.device(), .inode = file.inode(), .allocated = file.allocatedSize(), .ok = true};
         files.push_back({std::move(file), i, SideBySide::reading});
     }
     for (const FileProbe& p : probes) probed.push_back(&p);
