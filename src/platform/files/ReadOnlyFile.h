@@ -28,8 +28,7 @@ public:
     std::uint64_t device() const { return device_; }
     std::uint64_t inode() const { return inode_; }
     std::int64_t allocatedSize() const { return allocated_; }
-    // When its content last changed, as of opening; the epoch when the file system keeps no
-    // such time.
+    // When its content last changed, as of opening.
     WallTime modified() const { return modified_; }
     // Bytes read (0 at the end), or -1 on a failure. Retries interrupted reads.
     long read(void* buffer, std::size_t length);

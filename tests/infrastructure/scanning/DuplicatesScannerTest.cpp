@@ -169,13 +169,15 @@ TEST(DuplicatesScanner, EqualDepthsAndLengthsGoByAgeThenByText) {
         {{400000, 400000, 400000}, {"a/f", "b/f", "c/f"}},
         {{400002, 400001, 400000}, {"c/f", "b/f", "a/f"}},
         {{400001, 400002, 400001}, {"a/f", "c/f", "b/f"}},
+        {{400001, 0, 400000}, {"b/f", "c/f", "a/f"}}, // the Unix epoch is a date like any other
     };
     for (const auto& [hours, order] : cases) {
         Scan s;
         const char* paths[] = {"a/f", "b/f", "c/f"};
         for (std::size_t i = 0; i < 3; ++i) {
             s.dir.write(paths[i], bytes(4000, 'q'));
-            fs::last_write_time(s.dir / paths[i], fs::file_time_type(std::chrono::hours(hours[i])));
+            fs::last_write_time(s.dir / paths[i],
+                                fs::file_time_type::clock::from_sys(std::chrono::sys_seconds(std::chrono::hours(hours[i]))));
         }
         const auto result = s.run(1);
         ASSERT_EQ(result.groups.size(), 1u);
