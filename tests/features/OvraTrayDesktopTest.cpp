@@ -290,11 +290,18 @@ protected:
         QColor background;
         std::vector<Cluster> items;
     };
+    // How the drawn runs of a bar's picture make its items: runs at most `gap` pixels apart are
+    // one item (the pieces of one glyph: a network cell's arrows and rates, the faint old bars of
+    // a history), or, on a bar of square cells `cell` pixels wide, the runs of one cell are. A
+    // glyph's pieces (the gauge's dots) would count as items of their own otherwise, and the bar
+    // would pass for complete before its last items are drawn.
+    struct Items {
+        int gap = 0;
+        int cell = 0;
+    };
     // The bar's picture once `count` items are drawn on it and it is of the scheme asked for
-    // (kept as artifacts under `name`), and each drawn item's best contrast against its colour. Drawn runs at most `itemGap`
-    // pixels apart are one item (the pieces of one glyph: a network cell's arrows and rates,
-    // the faint old bars of a history).
-    BarShot barShot(const Geometry& bar, const QString& name, std::size_t count, int itemGap, bool dark) {
+    // (kept as artifacts under `name`), and each drawn item's best contrast against its colour.
+    BarShot barShot(const Geometry& bar, const QString& name, std::size_t count, Items grouping, bool dark) {
         BarShot out;
         QImage shot;
         const QString file = ovra::test::artifactPath(QStringLiteral("menubar-tray-%1.png").arg(name));
@@ -305,8 +312,12 @@ protected:
                 shot = QImage(file).copy(bar.x, bar.y, bar.w, bar.h);
                 out.background = ovra::PanelSchemes::dominantColour(shot).value_or(Qt::gray);
                 out.items.clear();
+                const auto together = [&](const Cluster& last, const Cluster& c) {
+                    return grouping.cell > 0 ? last.from / grouping.cell == c.from / grouping.cell
+                                             : c.from - last.to <= grouping.gap;
+                };
                 for (const auto& c : drawnClusters(shot, out.background))
-                    if (!out.items.empty() && c.from - out.items.back().to <= itemGap) {
+                    if (!out.items.empty() && together(out.items.back(), c)) {
                         out.items.back().to = c.to;
                         out.items.back().contrast = std::max(out.items.back().contrast, c.contrast);
                     } else {
@@ -329,9 +340,9 @@ protected:
     }
     // The bar's picture once its seven items are drawn: the bar is of the scheme asked for and
     // every item reaches 4.5:1 against it.
-    BarShot readableBar(const Geometry& bar, const QString& name, bool dark, int itemGap = 0) {
+    BarShot readableBar(const Geometry& bar, const QString& name, bool dark, Items grouping) {
         constexpr std::size_t count = 7;
-        BarShot shot = barShot(bar, name, count, itemGap, dark);
+        BarShot shot = barShot(bar, name, count, grouping, dark);
         EXPECT_EQ(ovra::PanelSchemes::isDark(shot.background), dark)
             << name.toStdString() << " " << shot.background.name().toStdString();
         EXPECT_GE(shot.items.size(), count) << name.toStdString();
@@ -503,7 +514,7 @@ TEST_F(OvraTrayDesktop, EveryItemHasItsMenuReadsOnDarkAndLightBarsAndTogglesItsP
     }
 
     // The bar's picture, once every item is drawn; each item's best contrast against the bar.
-    readableBar(*bar, QStringLiteral("dark"), true);
+    readableBar(*bar, QStringLiteral("dark"), true, {.cell = bar->h});
 
     // The setting changes in the file while the app runs, and the bar turns light (a user style
     // sheet of the toolkit): the items are drawn again for a light bar and read on it.
@@ -512,7 +523,7 @@ TEST_F(OvraTrayDesktop, EveryItemHasItsMenuReadsOnDarkAndLightBarsAndTogglesItsP
     tray = std::make_unique<Child>();
     bar = startStandaloneTray(*tray, "Adwaita", lightBar);
     ASSERT_TRUE(bar);
-    readableBar(*bar, QStringLiteral("light"), false);
+    readableBar(*bar, QStringLiteral("light"), false, {.cell = bar->h});
 
     // Each item's panel opens below it on a click and closes on the next.
     const auto panelShown = newAppWindow();
@@ -634,12 +645,12 @@ TEST_F(OvraTrayDesktop, UnderXfwmTheXfcePanelsItemsFollowItsColourAndTheirPanels
     // The pieces of one item (the network cell's arrows and rates, a history's faint bars) stand
     // at most 3 pixels apart; cells of neighbouring items further.
     constexpr int itemGap = 3;
-    readableBar(*bar, QStringLiteral("xfce-fresh-light"), false, itemGap);
+    readableBar(*bar, QStringLiteral("xfce-fresh-light"), false, {.gap = itemGap});
     // The panel turns dark, then light again, while the app runs: no click tells the app.
     ASSERT_TRUE(setXfcePanelLevel(0.12, env));
-    readableBar(*bar, QStringLiteral("xfce-dark"), true, itemGap);
+    readableBar(*bar, QStringLiteral("xfce-dark"), true, {.gap = itemGap});
     ASSERT_TRUE(setXfcePanelLevel(0.95, env));
-    const auto lightBar = readableBar(*bar, QStringLiteral("xfce-light"), false, itemGap);
+    const auto lightBar = readableBar(*bar, QStringLiteral("xfce-light"), false, {.gap = itemGap});
     if (HasFailure()) ADD_FAILURE() << "app:\n" << app.output() << "\npanel:\n" << panel.output();
     const auto& items = lightBar.items;
     ASSERT_FALSE(items.empty());
@@ -674,7 +685,7 @@ TEST_F(OvraTrayDesktop, OnTheStandaloneTrayGlyphsReadOnABlackAndALightBarAndPane
     auto bar = startTrayAndApp(watcher, *tray, app, "Adwaita", blackBar);
     ASSERT_TRUE(bar);
     ASSERT_FALSE(HasFailure());
-    readableBar(*bar, QStringLiteral("standalone-black"), true);
+    readableBar(*bar, QStringLiteral("standalone-black"), true, {.cell = bar->h});
 
     const int itemWidth = bar->h; // square cells as tall as the bar
     hideMainWindow();
@@ -685,7 +696,7 @@ TEST_F(OvraTrayDesktop, OnTheStandaloneTrayGlyphsReadOnABlackAndALightBarAndPane
     tray = std::make_unique<Child>();
     bar = startStandaloneTray(*tray, "Adwaita", lightBar);
     ASSERT_TRUE(bar);
-    readableBar(*bar, QStringLiteral("standalone-light"), false);
+    readableBar(*bar, QStringLiteral("standalone-light"), false, {.cell = bar->h});
     quitThroughTheMenu(app);
 }
 
