@@ -139,7 +139,8 @@ std::vector<ScanResultGroup> DuplicateSets::build(DuplicateCandidates c, std::ve
             if (size > 0 && probe.allocated < size / 2) clones = true;
             // The date the probe read when it opened the file: another name offered for a
             // refused one is a name of the same file.
-            ordered.push_back(KeptCopyRank::of(c.table.path(offered[i]), probe.modified));
+            ordered.push_back(KeptCopyRank::of(c.table.path(offered[i]),
+                                               probe.modified == WallTime{} ? std::nullopt : std::optional(probe.modified)));
         }
         std::sort(ordered.begin(), ordered.end());
         outlines.push_back({c.sizeOf(hashed[s.begin].candidate), hashed[s.begin].digest, clones, paths.size(), ordered.size()});

@@ -22,7 +22,7 @@ bool FileProbe::take(ReadOnlyFile file, std::int64_t size, std::int64_t tailFrom
     out.device = file.device();
     out.inode = file.inode();
     out.allocated = file.allocatedSize();
-    out.modified = file.modified();
+    out.modified = file.modified().value_or(WallTime{});
     out.ok = true;
     return true;
 }

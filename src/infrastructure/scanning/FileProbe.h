@@ -14,7 +14,7 @@ struct FileProbe {
     std::uint64_t inode = 0;
     std::uint64_t partial = 0;
     std::int64_t allocated = 0;
-    WallTime modified{};
+    WallTime modified{}; // the epoch when there is none (kept small: one probe a file of a shared size)
     bool ok = false;
 
     // Head, tail (files above `tailFrom`, at least twice the window) and size, through a fast

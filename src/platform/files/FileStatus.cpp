@@ -4,13 +4,11 @@
 
 namespace ovra {
 
-namespace {
 std::optional<WallTime> toWallTime(const struct timespec& ts) {
     if (ts.tv_sec == 0 && ts.tv_nsec == 0) return std::nullopt;
     using namespace std::chrono;
     return WallTime(duration_cast<WallClock::duration>(seconds(ts.tv_sec) + nanoseconds(ts.tv_nsec)));
 }
-} // namespace
 
 FileStatus FileStatus::fromStat(const struct stat& st) {
     FileStatus s;

@@ -25,6 +25,9 @@ struct FileStatus {
     static FileStatus fromStat(const struct stat& st);
 };
 
+// A time stat(2) gave; nothing for the epoch, which stands for a time the file system does not keep.
+std::optional<WallTime> toWallTime(const struct timespec& ts);
+
 // Nothing when the item is missing or cannot be examined. Thread-safe.
 std::optional<FileStatus> fileStatus(const std::filesystem::path& path);
 // fstatat(dirfd, name, AT_SYMLINK_NOFOLLOW).

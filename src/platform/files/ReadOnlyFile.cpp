@@ -1,5 +1,7 @@
 #include "platform/files/ReadOnlyFile.h"
 
+#include "platform/files/FileStatus.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,8 +26,7 @@ ReadOnlyFile::ReadOnlyFile(OwnedFd fd, bool sequential) {
     device_ = static_cast<std::uint64_t>(st.st_dev);
     inode_ = static_cast<std::uint64_t>(st.st_ino);
     allocated_ = static_cast<std::int64_t>(st.st_blocks) * 512;
-    modified_ = WallTime(std::chrono::duration_cast<WallClock::duration>(std::chrono::seconds(st.st_mtim.tv_sec) +
-                                                                         std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+    modified_ = toWallTime(st.st_mtim);
     fd_ = std::move(fd);
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 namespace ovra {
 
@@ -28,8 +29,8 @@ public:
     std::uint64_t device() const { return device_; }
     std::uint64_t inode() const { return inode_; }
     std::int64_t allocatedSize() const { return allocated_; }
-    // When its content last changed, as of opening.
-    WallTime modified() const { return modified_; }
+    // When its content last changed, as of opening (as fileStatus reads it).
+    std::optional<WallTime> modified() const { return modified_; }
     // Bytes read (0 at the end), or -1 on a failure. Retries interrupted reads.
     long read(void* buffer, std::size_t length);
     long readAt(void* buffer, std::size_t length, std::int64_t offset);
@@ -44,7 +45,7 @@ private:
     std::uint64_t device_ = 0;
     std::uint64_t inode_ = 0;
     std::int64_t allocated_ = 0;
-    WallTime modified_{};
+    std::optional<WallTime> modified_;
 };
 
 } // namespace ovra

@@ -169,7 +169,7 @@ TEST(DuplicatesScanner, EqualDepthsAndLengthsGoByAgeThenByText) {
         {{400000, 400000, 400000}, {"a/f", "b/f", "c/f"}},
         {{400002, 400001, 400000}, {"c/f", "b/f", "a/f"}},
         {{400001, 400002, 400001}, {"a/f", "c/f", "b/f"}},
-        {{400001, 0, 400000}, {"b/f", "c/f", "a/f"}}, // the Unix epoch is a date like any other
+        {{400001, 0, 400000}, {"c/f", "a/f", "b/f"}}, // dated at the epoch: no date, as fileStatus reads it
     };
     for (const auto& [hours, order] : cases) {
         Scan s;
