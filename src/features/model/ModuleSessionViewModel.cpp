@@ -244,8 +244,9 @@ ModuleSessionViewModel::GroupCheck ModuleSessionViewModel::groupCheck(const Scan
     const auto selected =
         std::count_if(group.items.begin(), group.items.end(), [](const CleanableItem& i) { return i.isSelected; });
     if (selected == 0) return GroupCheck::none;
-    if (keepsOneCopy_) return GroupCheck::mixed;
-    return groupSelectionState(group) ? GroupCheck::all : GroupCheck::none;
+    // Some but not every item: the box says so, or a group whose card is closed would read as
+    // one that a clean leaves alone.
+    return !keepsOneCopy_ && selected == static_cast<std::ptrdiff_t>(group.items.size()) ? GroupCheck::all : GroupCheck::mixed;
 }
 
 bool ModuleSessionViewModel::groupToggleValue(const ScanResultGroup& group) const {

@@ -108,8 +108,8 @@ public:
     void setGroup(const std::string& groupID, bool selected);
     void ignore(const std::string& groupID, const Uuid& itemID);
     static bool groupSelectionState(const ScanResultGroup& group);
-    // How a group card's box shows its group: all selected, some, or none. A group that keeps
-    // one copy is never all selected: with some copies selected its box is mixed.
+    // How a group card's box shows its group: all selected, some (mixed), or none. A group that
+    // keeps one copy is never all selected: with some copies selected its box is mixed.
     enum class GroupCheck { none, mixed, all };
     GroupCheck groupCheck(const ScanResultGroup& group) const;
     // The value a click on the group's box hands to setGroup: off when nothing more can be

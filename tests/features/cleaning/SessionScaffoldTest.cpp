@@ -678,3 +678,51 @@ TEST_F(ScaffoldTest, TilesNameTheFoldersTheirCopiesLieIn) {
     }
     OLocale::setCurrent(OLang::zhHans);
 }
+
+// One item of a group ticked (the installed app itself among its leftovers): the group's box is
+// mixed, open or closed, in a session of each kind, and the counts take that item in.
+TEST_F(ScaffoldTest, APartlySelectedGroupShowsPartlySelectedOpenOrClosed) {
+    const struct {
+        const char* module;
+        DeleteIntent intent;
+        bool keepsOneCopy;
+        const char* button; // the confirmation's button, where a clean asks first
+    } cases[] = {
+        {"smart scan", DeleteIntent::trash, false, nullptr},
+        {"permanent intent", DeleteIntent::permanent, false, "彻底删除 1 项（不可恢复）"},
+        {"duplicates", DeleteIntent::trash, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        auto app = item("/home/u/Applications/NotesApp-3.1-x86_64.AppImage", 90'000'000, SafetyLevel::caution);
+        auto other = item("/home/u/Downloads/NotesApp-3.0-x86_64.AppImage", 80'000'000);
+        auto third = item("/home/u/Downloads/Tool-1.0.AppImage", 70'000'000);
+        app.isSelected = true;
+        other.isSelected = third.isSelected = false;
+        auto s = rig.session(providerOf({group("installers", {app, other, third})}), c.intent);
+        s->setKeepsOneCopy(c.keepsOneCopy);
+        ASSERT_TRUE(scanned(*s)) << c.module;
+        auto view = scaffold(s);
+        auto* list = view->list();
+        QApplication::processEvents();
+        EXPECT_EQ(s->groupCheck(s->groups()[0]), ModuleSessionViewModel::GroupCheck::mixed) << c.module;
+        EXPECT_EQ(s->selectedCount(), 1) << c.module;
+        EXPECT_EQ(view->actionTitle()->text(), q("已选 1 项")) << c.module;
+        if (c.button) {
+            EXPECT_EQ(SessionScaffold::confirmation(*s).button, q(c.button)) << c.module;
+        }
+        // Drawn as ticked (the brand's fill), not as the empty box, with the card closed and open.
+        for (const bool open : {false, true}) {
+            list->setExpanded("installers", open);
+            QApplication::processEvents();
+            const QRect box = *list->groupCheckboxRect(0);
+            const QImage shot = list->viewport()->grab().toImage();
+            const QColor fill = shot.pixelColor(box.left() + 4, box.top() + box.height() / 2);
+            EXPECT_GT(fill.hsvSaturation(), 100) << c.module << (open ? " open" : " closed");
+        }
+        // A click on the mixed box of a plain session ticks the whole group.
+        if (!c.keepsOneCopy) {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->groupCheckboxRect(0)->center());
+            EXPECT_EQ(s->selectedCount(), 3) << c.module;
+        }
+    }
+}
