@@ -37,8 +37,17 @@ OCheckbox::OCheckbox(bool isOn, ODynColors colors, std::function<void()> toggle,
 
 void OCheckbox::setOn(bool on) {
     on_ = on;
-    OAccessible::setValue(this, on_ ? oUiText("已选中") : oUiText("未选中"));
-    anim_.animateTo(on ? 1 : 0, OFrameClock::now());
+    showState();
+}
+
+void OCheckbox::setMixed(bool mixed) {
+    mixed_ = mixed;
+    showState();
+}
+
+void OCheckbox::showState() {
+    OAccessible::setValue(this, on_ ? oUiText("已选中") : (mixed_ ? oUiText("部分选中") : oUiText("未选中")));
+    anim_.animateTo(on_ || mixed_ ? 1 : 0, OFrameClock::now());
     ticker_->kick();
 }
 
@@ -67,7 +76,8 @@ void OCheckbox::paintEvent(QPaintEvent*) {
     if (fillOpacity > 0) {
         const double mark = 10 * std::max(0.0, h);
         p.setOpacity(fillOpacity);
-        OSymbol::draw(p, QRectF(r.center().x() - mark / 2, r.center().y() - mark / 2, mark, mark), "checkmark", Qt::white);
+        OSymbol::draw(p, QRectF(r.center().x() - mark / 2, r.center().y() - mark / 2, mark, mark),
+                      isMixed() ? "minus" : "checkmark", Qt::white);
     }
 }
 

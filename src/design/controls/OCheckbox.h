@@ -12,8 +12,9 @@ namespace ovra {
 
 class OTicker;
 
-// The two-state selection box. It shows the state its caller passes and reports each click;
-// the caller owns the selection and calls setOn.
+// The selection box: off, on, or mixed (filled with a dash: some of what it stands for is
+// selected). It shows the state its caller passes and reports each click; the caller owns the
+// selection and calls setOn / setMixed.
 class OCheckbox : public QAbstractButton {
     Q_OBJECT
 public:
@@ -21,6 +22,9 @@ public:
 
     void setOn(bool on);
     bool isOn() const { return on_; }
+    // Shown while off: drawn filled with a dash instead of empty.
+    void setMixed(bool mixed);
+    bool isMixed() const { return mixed_ && !on_; }
     // 0 (off) ... 1 (on) at the current frame; jumps with reduce motion on.
     double amount() const;
 
@@ -32,7 +36,10 @@ protected:
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 
 private:
+    void showState();
+
     bool on_;
+    bool mixed_ = false;
     ODynColors colors_;
     std::function<void()> toggle_;
     OAnimatedValue anim_;

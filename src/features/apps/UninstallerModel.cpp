@@ -72,6 +72,14 @@ std::int64_t UninstallerModel::selectedCount() const {
     return std::count_if(targets_.begin(), targets_.end(), [](const CleanableItem& t) { return t.isSelected; });
 }
 
+bool UninstallerModel::appItemSelected() const {
+    if (!selected_ || selected_->isSystem()) return false;
+    return std::any_of(targets_.begin(), targets_.end(),
+                       [&](const CleanableItem& t) { return t.isSelected && t.url == selected_->url; });
+}
+
+std::int64_t UninstallerModel::selectedRelatedCount() const { return selectedCount() - (appItemSelected() ? 1 : 0); }
+
 bool UninstallerModel::canUninstall() const {
     if (working_ || !targetsMatchSelection()) return false;
     return selected_->isSystem() ? !removalAdvice_ : selectedCount() > 0;
@@ -93,6 +101,8 @@ void UninstallerModel::load() {
     };
     runInBackground(this, std::move(list), [this, run](std::vector<InstalledApp> apps) {
         if (run != loadRun_) return; // a newer load is on its way
+        if (unfinished_ && std::none_of(apps.begin(), apps.end(), [&](const InstalledApp& a) { return a.id == unfinished_->id; }))
+            apps.push_back(*unfinished_);
         apps_ = apps;
         emit appsChanged();
         setLoading(false);
@@ -115,8 +125,13 @@ void UninstallerModel::select(const InstalledApp& app) {
     selected_ = app;
     lastFreed_.reset();
     lastFailure_.reset();
+    lastRefused_.clear();
     emit selectedChanged();
     emit stateChanged();
+    lookUp(app);
+}
+
+void UninstallerModel::lookUp(const InstalledApp& app) {
     const std::uint64_t run = ++lookupRun_;
     struct Lookup {
         std::vector<CleanableItem> targets;
@@ -132,6 +147,7 @@ void UninstallerModel::select(const InstalledApp& app) {
         if (run != lookupRun_ || !selected_ || selected_->id != id) return;
         targets_ = std::move(found.targets);
         targetsOf_ = id;
+        if (targets_.empty() && unfinished_ && unfinished_->id == id) unfinished_.reset(); // nothing of it is left
         removalAdvice_ = std::move(found.advice);
         emit targetsChanged();
         emit stateChanged();
@@ -158,6 +174,7 @@ void UninstallerModel::uninstall() {
         if (t.isSelected) items.push_back(t);
     working_ = true;
     lastFailure_.reset();
+    lastRefused_.clear();
     emit stateChanged();
 
     struct Outcome {
@@ -185,7 +202,7 @@ void UninstallerModel::uninstall() {
         if (services.postDidClean) services.postDidClean();
         return {std::move(report), std::nullopt};
     };
-    runInBackground(this, std::move(work), [this](Outcome outcome) {
+    runInBackground(this, std::move(work), [this, app = *selected_](Outcome outcome) {
         working_ = false;
         if (outcome.failure) {
             // The app is still installed and its items are where they were: it stays shown.
@@ -194,6 +211,18 @@ void UninstallerModel::uninstall() {
             return;
         }
         const CleaningReport& report = outcome.report;
+        if (!report.failures.empty()) {
+            // Part of it is still there: the app stays, with what is left and why.
+            lastRefused_ = report.failures;
+            unfinished_ = app;
+            if (selected_ && selected_->id == app.id) {
+                emit stateChanged();
+                lookUp(app);
+            }
+            load();
+            return;
+        }
+        if (unfinished_ && unfinished_->id == app.id) unfinished_.reset();
         lastFreed_ = report.reclaimedBytes;
         lastRemovedCount_ = report.removedCount;
         selected_.reset();

@@ -11,7 +11,8 @@
 //
 // A system app is removed by the service that owns it (which asks the user's consent); only
 // after it succeeded do the checked items go to the Trash. A failed or declined removal moves
-// nothing and says so.
+// nothing and says so. Items the Trash refused stay with the app, which stays shown and listed
+// with what is left of it, saying which did not go and why.
 #include "common/Expected.h"
 #include "common/Uuid.h"
 #include "domain/CleanableItem.h"
@@ -74,6 +75,9 @@ public:
     std::int64_t lastRemovedCount() const { return lastRemovedCount_; }
     // Why the last removal of the app shown did not happen; cleared by the next selection.
     const std::optional<std::string>& lastFailure() const { return lastFailure_; }
+    // The items of the app shown that its last removal could not move, each with the reason;
+    // cleared by the next selection.
+    const std::vector<CleaningFailure>& lastRefused() const { return lastRefused_; }
     // For the app shown, once its items are there: how it can be removed when not from here.
     const std::optional<std::string>& removalAdvice() const { return removalAdvice_; }
     const QString& query() const { return query_; }
@@ -86,6 +90,10 @@ public:
     bool allTargetsSelected() const;
     std::int64_t selectedSize() const;
     std::int64_t selectedCount() const;
+    // Whether the checked targets include the app's own item (its AppImage, folder or entry).
+    bool appItemSelected() const;
+    // The checked targets other than the app's own item.
+    std::int64_t selectedRelatedCount() const;
     // The name the history record and the confirmation use: the picked app's, else "应用".
     std::string displayName() const;
 
@@ -114,6 +122,8 @@ signals:
 
 private:
     void setLoading(bool loading);
+    // Looks up the targets of the app shown again, keeping what is said about it.
+    void lookUp(const InstalledApp& app);
 
     UninstallerServices services_;
     std::vector<InstalledApp> apps_;
@@ -125,6 +135,10 @@ private:
     std::optional<std::int64_t> lastFreed_;
     std::int64_t lastRemovedCount_ = 0;
     std::optional<std::string> lastFailure_;
+    std::vector<CleaningFailure> lastRefused_;
+    // An app whose removal left some of it behind: listed, even where nothing the list reads
+    // names it any more, until nothing of it is left or it is removed whole.
+    std::optional<InstalledApp> unfinished_;
     std::optional<std::string> removalAdvice_;
     QString query_;
     // Every load and every lookup is one generation; results of an older one are dropped.

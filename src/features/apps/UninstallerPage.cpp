@@ -116,13 +116,16 @@ UninstallerPage::Confirmation UninstallerPage::confirmation(const UninstallerMod
                 QStringLiteral(
                     "将请系统删除 %@（可能需要管理员授权），成功后把已勾选的 %d 项关联文件移入废纸篓（%@），可在废纸篓中恢复。"),
                 m.displayName(), m.selectedCount(), formattedBytes(m.selectedSize()))};
-    return {
-        oLocF(QStringLiteral("确认卸载 %@？"), m.displayName()),
-        oLocF(QStringLiteral("卸载并移入废纸篓（%d 项）"), m.selectedCount()),
-        oLocF(
-            QStringLiteral(
-                "将把应用本体与已勾选的 %d 项关联文件移入废纸篓（%@），可在文件管理器的废纸篓中恢复。请确认勾选项中没有你仍需要的数据。"),
-            m.selectedCount(), formattedBytes(m.selectedSize()))};
+    // The app's own item is named as such, not counted among its related files.
+    const QString message =
+        m.appItemSelected()
+            ? QStringLiteral(
+                  "将把应用本体与已勾选的 %d 项关联文件移入废纸篓（%@），可在文件管理器的废纸篓中恢复。请确认勾选项中没有你仍需要的数据。")
+            : QStringLiteral(
+                  "将把已勾选的 %d 项关联文件移入废纸篓（%@），应用本体不会移动，可在文件管理器的废纸篓中恢复。请确认勾选项中没有你仍需要的数据。");
+    return {oLocF(QStringLiteral("确认卸载 %@？"), m.displayName()),
+            oLocF(QStringLiteral("卸载并移入废纸篓（%d 项）"), m.selectedCount()),
+            oLocF(message, m.selectedRelatedCount(), formattedBytes(m.selectedSize()))};
 }
 
 UninstallerPage::UninstallerPage(std::shared_ptr<UninstallerModel> model, QWidget* parent)
@@ -361,15 +364,14 @@ QWidget* UninstallerPage::makeAppDetail() {
     id->setToolTip(qs(app.bundleID));
     names->addWidget(name);
     names->addWidget(id);
-    if (app.isSystem()) {
-        // What it is, and why it cannot be removed from here or did not go.
-        auto* notice = new OLabel(appOriginText(app.origin), OFont::caption.font(), OColor::textSecondary, page);
-        notice->setObjectName(QStringLiteral("removalNotice"));
-        notice->setTextFormat(Qt::PlainText);
-        notice->setWordWrap(true);
-        notice_ = notice;
-        names->addWidget(notice);
-    }
+    // What it is, and why it cannot be removed from here or did not go (whole).
+    auto* notice = new OLabel(noticeText(*model_), OFont::caption.font(), OColor::textSecondary, page);
+    notice->setObjectName(QStringLiteral("removalNotice"));
+    notice->setTextFormat(Qt::PlainText);
+    notice->setWordWrap(true);
+    notice->setVisible(!notice->text().isEmpty());
+    notice_ = notice;
+    names->addWidget(notice);
     head->addLayout(names, 1);
     column->addLayout(head);
 
@@ -427,7 +429,10 @@ void UninstallerPage::refreshChecks() {
             std::find_if(targets.begin(), targets.end(), [&](const CleanableItem& t) { return t.id == row->item().id; });
         if (it != targets.end()) row->setChecked(it->isSelected);
     }
-    if (allCheck_) allCheck_->setOn(model_->allTargetsSelected());
+    if (allCheck_) {
+        allCheck_->setOn(model_->allTargetsSelected());
+        allCheck_->setMixed(model_->selectedCount() > 0);
+    }
     if (auto* summary = qobject_cast<QLabel*>(targetHeaderText_.data()))
         summary->setText(
             oLocF(QStringLiteral("已选 %d 项 · %@"), model_->selectedCount(), formattedBytes(model_->selectedSize())));
@@ -435,7 +440,14 @@ void UninstallerPage::refreshChecks() {
 }
 
 QString UninstallerPage::noticeText(const UninstallerModel& m) {
-    if (!m.selected() || !m.selected()->isSystem()) return {};
+    if (!m.selected()) return {};
+    if (const auto& refused = m.lastRefused(); !refused.empty()) {
+        QStringList named;
+        for (const auto& f : refused) named << oLocF(QStringLiteral("%@（原因：%@）"), f.url.filename().string(), f.reason);
+        return oLocF(QStringLiteral("有 %d 项未能移入废纸篓，仍留在原处：%@"), static_cast<std::int64_t>(refused.size()),
+                     named.join(QStringLiteral("\n")));
+    }
+    if (!m.selected()->isSystem()) return {};
     if (const auto& failure = m.lastFailure()) return oLocF(QStringLiteral("未能卸载：%@。没有移动任何文件。"), *failure);
     if (const auto& advice = m.removalAdvice(); advice && m.targetsMatchSelection())
         return appOriginText(m.selected()->origin) + QStringLiteral(" · ") + qs(*advice);
@@ -445,7 +457,8 @@ QString UninstallerPage::noticeText(const UninstallerModel& m) {
 void UninstallerPage::refreshActionBar() {
     if (auto* notice = qobject_cast<OLabel*>(notice_.data())) {
         notice->setText(noticeText(*model_));
-        notice->setColor(model_->lastFailure() ? OColor::danger : OColor::textSecondary);
+        notice->setVisible(!notice->text().isEmpty());
+        notice->setColor(model_->lastFailure() || !model_->lastRefused().empty() ? OColor::danger : OColor::textSecondary);
     }
     if (!actionHost_) return;
     if (actionBar_) {

@@ -139,6 +139,81 @@ TEST_F(UninstallerPageTest, ConfirmedRemovalShowsTheCompletionWithoutUndo) {
     EXPECT_EQ(page->detail()->objectName(), "appDetail");
 }
 
+// An AppImage with its launcher and data: the header's box shows a partial selection, the
+// confirmation counts the AppImage as the app, not as one of its files; when the Trash refuses
+// one item, the app stays shown and listed with what is left, saying what stayed and why.
+TEST_F(UninstallerPageTest, AnUninstallWithARefusedItemKeepsTheAppWithWhatIsLeftAndWhy) {
+    const std::string image = "/home/u/Applications/NotesApp-3.1-x86_64.AppImage";
+    const InstalledApp notesApp{image, "NotesApp", "notesapp", image, 0, InstalledApp::Origin::user, {}};
+    const auto config = target("/home/u/.config/NotesApp", 4096, SafetyLevel::caution, true);
+    {
+        std::lock_guard g(fake->lock);
+        fake->apps = {mail, notesApp, notes, sketch};
+        fake->sizes[notesApp.id] = 90'000'000;
+        fake->targets[notesApp.id] = {target(image, 90'000'000, SafetyLevel::safe, true),
+                                      target("/home/u/.local/share/applications/notesapp.desktop", 512, SafetyLevel::safe, true),
+                                      config, target("/home/u/.local/share/NotesApp", 8192, SafetyLevel::caution, false)};
+        // The AppImage and its launcher go; its settings folder is refused.
+        fake->engine = [this, config, image](const CleaningPlan& plan) {
+            CleaningReport r;
+            for (const auto& i : plan.items) {
+                if (i.url == config.url) {
+                    r.failures.push_back({i.url, "设备忙"});
+                    continue;
+                }
+                ++r.removedCount;
+                r.reclaimedBytes += i.size;
+                r.restorable.push_back({i.url, std::filesystem::path("/trash/files") / i.url.filename()});
+            }
+            std::lock_guard g(fake->lock);
+            fake->apps = {mail, notes, sketch}; // nothing the list reads names it now
+            fake->targets[image] = {config};
+            return r;
+        };
+    }
+    model().load();
+    ASSERT_TRUE(waitUntil([&] { return row("NotesApp") != nullptr; }));
+    pick("NotesApp");
+    EXPECT_TRUE(page->allCheckbox()->isMixed());
+    EXPECT_FALSE(page->allCheckbox()->isOn());
+    const auto bytes = [](std::int64_t n) { return formattedBytes(n); };
+    const QString withApp = QStringLiteral(
+        "将把应用本体与已勾选的 %d 项关联文件移入废纸篓（%@），可在文件管理器的废纸篓中恢复。请确认勾选项中没有你仍需要的数据。");
+    const QString withoutApp = QStringLiteral(
+        "将把已勾选的 %d 项关联文件移入废纸篓（%@），应用本体不会移动，可在文件管理器的废纸篓中恢复。请确认勾选项中没有你仍需要的数据。");
+    EXPECT_EQ(UninstallerPage::confirmation(model()).message, oLocF(withApp, 2, bytes(90'004'608)));
+    EXPECT_EQ(UninstallerPage::confirmation(model()).button, oLocF(QStringLiteral("卸载并移入废纸篓（%d 项）"), 3));
+    QTest::mouseClick(page->targetRows()[0]->checkbox(), Qt::LeftButton); // the AppImage stays
+    EXPECT_EQ(UninstallerPage::confirmation(model()).message, oLocF(withoutApp, 2, bytes(4608)));
+    QTest::mouseClick(page->targetRows()[3]->checkbox(), Qt::LeftButton);
+    QTest::mouseClick(page->targetRows()[0]->checkbox(), Qt::LeftButton);
+    QTest::mouseClick(page->targetRows()[3]->checkbox(), Qt::LeftButton);
+    EXPECT_TRUE(page->allCheckbox()->isMixed());
+    QTest::mouseClick(page->allCheckbox(), Qt::LeftButton); // partly: checks all
+    EXPECT_TRUE(page->allCheckbox()->isOn());
+    QTest::mouseClick(page->targetRows()[3]->checkbox(), Qt::LeftButton);
+
+    QTest::mouseClick(page->uninstallButton(), Qt::LeftButton);
+    ASSERT_TRUE(page->confirmDialog());
+    page->confirmDialog()->findChild<QAbstractButton*>("confirmButton")->click();
+    ASSERT_TRUE(waitUntil([&] { return !model().working() && model().targetsMatchSelection() && !model().loading(); }));
+    settle();
+    ASSERT_TRUE(model().selected());
+    EXPECT_EQ(model().selected()->id, image);
+    EXPECT_EQ(page->detail()->objectName(), "appDetail");
+    ASSERT_EQ(page->targetRows().size(), 1);
+    EXPECT_EQ(page->targetRows()[0]->item().url, config.url);
+    auto* notice = page->findChild<QLabel*>("removalNotice");
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), oLocF(QStringLiteral("有 %d 项未能移入废纸篓，仍留在原处：%@"), 1,
+                                    oLocF(QStringLiteral("%@（原因：%@）"), std::string("NotesApp"), std::string("设备忙"))));
+    EXPECT_TRUE(row("NotesApp")) << "listed while some of it is left";
+    // What went is recorded; what stayed is not.
+    ASSERT_EQ(fake->records.size(), 1u);
+    EXPECT_EQ(fake->records[0].count, 2);
+}
+
 // System apps beside the user's own: each row says what it is; a system app's head says how it
 // is removed, or how it can be removed when its service is missing (no removal then), or why its
 // removal failed.
