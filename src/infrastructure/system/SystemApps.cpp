@@ -123,12 +123,22 @@ Expected<void> SystemAppRemover::remove(const InstalledApp& app) const {
         (!ownerArch.empty() && !packageArch.empty() && ownerArch != packageArch))
         return DomainError{oLocF("PackageKit 给出的软件包 %@ 不是 dpkg 记录的 %@，未删除任何内容",
                                  {PackageKitClient::packageName(packageID), owner})};
-    if (auto removed = packageKit_->removePackages({packageID}); !removed) return removed;
-    // Success is what the machine shows afterwards, not what the service said.
-    std::error_code ec;
-    if (fs::symlink_status(app.url, ec).type() == fs::file_type::not_found) return {};
-    if (dpkg_->state(owner) == DpkgDatabase::State::gone) return {};
-    return DomainError{oLocF("PackageKit 报告已删除，但 %@ 仍已安装，未移动任何文件", {DpkgDatabase::packageName(owner)})};
+    if (auto removed = packageKit_->removePackages({packageID}); !removed) {
+        if (removed.error().localizedDescription == PackageKitClient::serviceLeft)
+            return DomainError{oLoc("PackageKit 在删除过程中退出，未移动任何文件")};
+        return removed;
+    }
+    // Success is what dpkg's record shows afterwards, not what the service said: a missing
+    // desktop entry proves nothing (the package may still be installed, its entry deleted or
+    // moved by hand).
+    switch (dpkg_->state(owner)) {
+    case DpkgDatabase::State::gone: return {};
+    case DpkgDatabase::State::installed:
+        return DomainError{oLocF("PackageKit 报告已删除，但 %@ 仍已安装，未移动任何文件", {DpkgDatabase::packageName(owner)})};
+    case DpkgDatabase::State::unknown: break;
+    }
+    return DomainError{
+        oLocF("PackageKit 报告已删除，但无法从 dpkg 的记录确认 %@ 已删除，未移动任何文件", {DpkgDatabase::packageName(owner)})};
 }
 
 } // namespace ovra

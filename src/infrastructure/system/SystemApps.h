@@ -60,8 +60,8 @@ private:
 //
 // A package is removed only when PackageKit names exactly one package for the app's desktop
 // entry and that is the package dpkg's record says owns it; after PackageKit reports success,
-// the removal counts only when the entry is gone or dpkg's record says the package is. Any
-// doubt is a failure, so that nothing of the user's goes to the Trash for an app still there.
+// the removal counts only when dpkg's record says the package is gone (whether its desktop
+// entry is there tells nothing). Any doubt is a failure, so that nothing of the user's goes to the Trash for an app still there.
 class SystemAppRemover {
 public:
     SystemAppRemover(std::shared_ptr<PackageKitClient> packageKit, std::shared_ptr<FlatpakSystemHelper> flatpak,

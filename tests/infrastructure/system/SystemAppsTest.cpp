@@ -209,8 +209,9 @@ TEST(SystemApps, DesktopSettingsAreNoAppsAndNamesAreTranslated) {
 }
 
 // PackageKit's word is checked against dpkg's record, before (the package it names must be the
-// one dpkg says owns the entry, and the only one) and after (the entry or the package must be
-// gone): any doubt is a failure, with nothing of the user's moved.
+// one dpkg says owns the entry, and the only one) and after (dpkg's record must say the package
+// is gone, whatever became of its desktop entry): any doubt is a failure, with nothing of the
+// user's moved.
 TEST(SystemApps, RemovalGoesThroughPackageKitAndCountsOnlyWhatDpkgConfirms) {
     test::PrivateSessionBus bus;
     if (bus.address().empty()) GTEST_SKIP() << "no dbus-daemon";
@@ -241,7 +242,9 @@ TEST(SystemApps, RemovalGoesThroughPackageKitAndCountsOnlyWhatDpkgConfirms) {
                                   "Maintainer: x <x@example.org>\nDescription: d\n";
     const std::string configFiles = "Package: gimp\nStatus: deinstall ok config-files\nArchitecture: amd64\n"
                                     "Version: 2.10.34-1\nMaintainer: x <x@example.org>\nDescription: d\n";
-    enum class Does { removeAll, keepEntry, nothing };
+    // Another package stays recorded, so that gimp's missing record says it is gone.
+    const std::string others = "\n" + dpkgRecord("libc6", "install ok installed");
+    enum class Does { removeAll, keepEntry, entryOnly, emptyDatabase, nothing };
     const struct {
         const char* what;
         QStringList named;    // what SearchFiles answers
@@ -253,6 +256,20 @@ TEST(SystemApps, RemovalGoesThroughPackageKitAndCountsOnlyWhatDpkgConfirms) {
     } cases[] = {
         {"removed", {gimpID}, entry + "\n", Does::removeAll, false, {gimpID}, ""},
         {"only configuration files left", {gimpID}, entry + "\n", Does::keepEntry, false, {gimpID}, ""},
+        {"only the desktop entry gone",
+         {gimpID},
+         entry + "\n",
+         Does::entryOnly,
+         false,
+         {gimpID},
+         "PackageKit 报告已删除，但 gimp 仍已安装，未移动任何文件"},
+        {"dpkg's record unreadable afterwards",
+         {gimpID},
+         entry + "\n",
+         Does::emptyDatabase,
+         false,
+         {gimpID},
+         "PackageKit 报告已删除，但无法从 dpkg 的记录确认 gimp 已删除，未移动任何文件"},
         {"success without removing",
          {gimpID},
          entry + "\n",
@@ -286,7 +303,7 @@ TEST(SystemApps, RemovalGoesThroughPackageKitAndCountsOnlyWhatDpkgConfirms) {
     };
     for (const auto& c : cases) {
         sys.root.write("usr/share/applications/gimp.desktop", "[Desktop Entry]\nType=Application\nName=GIMP\nExec=gimp %U\n");
-        sys.root.write("var/lib/dpkg/status", installed);
+        sys.root.write("var/lib/dpkg/status", installed + others);
         sys.root.write("var/lib/dpkg/info/gimp.list", c.dpkgList);
         {
             std::lock_guard lock(fake.mutex);
@@ -295,8 +312,12 @@ TEST(SystemApps, RemovalGoesThroughPackageKitAndCountsOnlyWhatDpkgConfirms) {
             fake.removed.clear();
             fake.onRemove = [&, does = c.does] {
                 if (does == Does::nothing) return;
-                if (does == Does::removeAll) fs::remove(gimp.url);
-                sys.root.write("var/lib/dpkg/status", does == Does::removeAll ? std::string() : configFiles);
+                if (does != Does::keepEntry) fs::remove(gimp.url);
+                if (does == Does::entryOnly) return; // dpkg still records gimp installed
+                const std::string left = does == Does::removeAll       ? others
+                                         : does == Does::emptyDatabase ? std::string()
+                                                                       : configFiles + others;
+                sys.root.write("var/lib/dpkg/status", left);
                 sys.root.write("var/lib/dpkg/info/gimp.list", "");
             };
         }
@@ -305,6 +326,16 @@ TEST(SystemApps, RemovalGoesThroughPackageKitAndCountsOnlyWhatDpkgConfirms) {
         std::lock_guard lock(fake.mutex);
         EXPECT_EQ(fake.removed, c.removed) << c.what;
     }
+    // The service quits during the removal: a failure at once, saying so.
+    sys.root.write("var/lib/dpkg/status", installed + others);
+    sys.root.write("var/lib/dpkg/info/gimp.list", entry + "\n");
+    {
+        std::lock_guard lock(fake.mutex);
+        fake.owners = {gimpID};
+        fake.refuse = false;
+        fake.leaveDuringRemoval = true;
+    }
+    EXPECT_EQ(test::failureText(remover.remove(gimp)), "PackageKit 在删除过程中退出，未移动任何文件");
 }
 
 } // namespace
