@@ -66,7 +66,9 @@ int depthBelow(const fs::path& p, const fs::path& base) {
 UninstallerService::Roots UninstallerService::defaultRoots(const fs::path& home) {
     Roots roots;
     const fs::path data = xdgHome("XDG_DATA_HOME", home / ".local/share");
-    roots.bundleFolders = {"/Applications", "/Applications/Utilities", home / "Applications"};
+    // The user's AppImage folder. The system has no folder of app bundles: its apps are the
+    // packages' and Flatpaks' (`system`), which their services remove.
+    roots.bundleFolders = {home / "Applications"};
     roots.desktopEntries = data / "applications";
     roots.flatpakApps = data / "flatpak/app";
     roots.flatpakExports = data / "flatpak/exports/share/applications";

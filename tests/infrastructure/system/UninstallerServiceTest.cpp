@@ -1,5 +1,6 @@
 #include "FakeSafetyEngine.h"
 #include "HomeAppRoots.h"
+#include "common/Paths.h"
 #include "infrastructure/cleaning/LocalFileSystemService.h"
 #include "infrastructure/system/UninstallerService.h"
 #include "testkit/TempDir.h"
@@ -228,6 +229,26 @@ TEST_F(UninstallerServiceTest, AnAppImageAndItsLauncherAreOneApp) {
     EXPECT_EQ(items[0].url, image);
     EXPECT_EQ(items[1].url, launcher);
     EXPECT_TRUE(items[0].isSelected && items[1].isSelected);
+}
+
+// Apps are looked for in the user's AppImage folder only: a folder at the system's top named
+// like another system's application folder (here below a fixture root standing for "/") is no
+// place this system installs apps in, and what lies there is never offered.
+TEST_F(UninstallerServiceTest, TheDefaultAppFoldersAreTheUsersOnly) {
+    const auto image = home.write("Applications/NotesApp-3.1-x86_64.AppImage", "ELF");
+    system.write("Applications/Intruder-1.0-x86_64.AppImage", "ELF");
+    system.write("Applications/Utilities/Tool-2.0.AppImage", "ELF");
+    auto roots = UninstallerService::defaultRoots(home.path());
+    roots.system.reset();
+    for (auto& folder : roots.bundleFolders) {
+        EXPECT_TRUE(isSameOrInside(folder, home.path())) << folder;
+        if (!isSameOrInside(folder, home.path())) folder = system.path() / folder.relative_path();
+    }
+    const UninstallerService uninstaller(std::make_shared<LocalFileSystemService>(), safety, home.path(), roots);
+    std::vector<fs::path> listed;
+    for (const auto& app : uninstaller.listApps())
+        if (app.url.extension() == ".AppImage") listed.push_back(app.url);
+    EXPECT_EQ(listed, std::vector<fs::path>{image});
 }
 
 // An AppImage's data is named after its launcher, in any case, and autostart entries that start
