@@ -257,15 +257,38 @@ std::vector<RunningAppItem> OptimizationService::runningApps() const {
             byProgram[program].emplace_back(&entry, launchArguments(entry.value("Exec")));
     }
     const auto processes = UserProcesses(sources_.root).list();
-    // The desktop's own shell, and the leader of the session it runs in (its session manager
+    // What the session itself starts as its parts (the system's autostart entries of session
+    // modules): program name and the arguments its Exec passes.
+    std::vector<std::pair<std::string, std::vector<std::string>>> sessionParts;
+    for (const auto& folder : sources_.startupFolders) {
+        if (!folder.isSystem || folder.kind != StartupItemKind::autostart) continue;
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(folder.folder, ec), end; !ec && it != end; it.increment(ec)) {
+            if (it->path().extension() != ".desktop") continue;
+            const auto entry = readDesktopEntry(it->path());
+            if (!entry || !DesktopSession::startsSessionPart(entry->keys)) continue;
+            const std::string program = std::filesystem::path(entry->program()).filename().string();
+            if (!program.empty() && !isGenericProgram(program))
+                sessionParts.emplace_back(program, launchArguments(entry->value("Exec")));
+        }
+    }
+    // The desktop's own shell (by its programs, by a command line that draws the desktop, or as
+    // a part the session starts), and the leader of the session it runs in (its session manager
     // or the script that started it): quitting one ends the panel, the desktop or the login.
+    auto isShellPiece = [&](const UserProcess& process) {
+        if (DesktopSession::isShellProgram(process.executableName) || DesktopSession::isShellProgram(process.commandName) ||
+            DesktopSession::drawsDesktop(process.arguments))
+            return true;
+        return std::any_of(sessionParts.begin(), sessionParts.end(), [&](const auto& part) {
+            return (part.first == process.executableName || part.first == process.commandName) &&
+                   carriesInOrder(process.arguments, part.second);
+        });
+    };
     std::set<int> shellSessions;
     for (const auto& process : processes)
-        if (DesktopSession::isShellProgram(process.executableName) || DesktopSession::isShellProgram(process.commandName))
-            shellSessions.insert(process.sessionId);
+        if (isShellPiece(process)) shellSessions.insert(process.sessionId);
     auto isShell = [&](const UserProcess& process) {
-        return DesktopSession::isShellProgram(process.executableName) || DesktopSession::isShellProgram(process.commandName) ||
-               (process.pid == process.sessionId && shellSessions.count(process.pid));
+        return isShellPiece(process) || (process.pid == process.sessionId && shellSessions.count(process.pid));
     };
     std::map<int, const DesktopEntry*> matched;
     for (const auto& process : processes) {

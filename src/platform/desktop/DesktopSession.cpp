@@ -81,6 +81,23 @@ bool isShellProgram(std::string_view program) {
     return program.starts_with("gsd-") || program.starts_with("csd-");
 }
 
+bool drawsDesktop(const std::vector<std::string>& arguments) {
+    return std::any_of(arguments.begin(), arguments.end(), [](const std::string& a) {
+        return a == "--desktop" || a.starts_with("--desktop=") || a == "--force-desktop";
+    });
+}
+
+bool startsSessionPart(const std::map<std::string, std::string>& keys) {
+    const auto value = [&](const char* key) {
+        const auto it = keys.find(key);
+        return it == keys.end() ? std::string() : it->second;
+    };
+    for (const char* flag : {"X-GNOME-AutoRestart", "X-MATE-AutoRestart", "X-LXQt-Module"})
+        if (value(flag) == "true") return true;
+    const std::string phase = value("X-GNOME-Autostart-Phase");
+    return (!phase.empty() && phase != "Applications") || !value("OnlyShowIn").empty();
+}
+
 DesktopCommand fileManagerRestart(DesktopKind desktop) {
     switch (desktop) {
     case DesktopKind::gnome: return {"nautilus", {"--quit"}};

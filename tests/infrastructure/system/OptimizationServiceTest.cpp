@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/wait.h>
 
 namespace ovra {
@@ -257,6 +258,51 @@ TEST_F(OptimizationServiceTest, RunningAppsLeaveTheDesktopAlone) {
     EXPECT_EQ(names(), (Rows{{950, "Chromium (Incognito)"}, {940, "Chromium Web Browser"}}));
     OLocale::setCurrent(OLang::zhHant); // no zh_TW: zh
     EXPECT_EQ(names().back(), (std::pair<int, std::string>{940, "Chromium 浏览器"}));
+}
+
+// A file manager that draws the desktop, or any program the session starts as its own part,
+// is the desktop: quitting it takes the icons or the panel away. Only the file manager's own
+// windows are offered, whatever the drawer's program is called.
+TEST_F(OptimizationServiceTest, RunningAppsNeverOfferWhatDrawsTheDesktopOrTheSession) {
+    test::EnvGuard desktop("XDG_CURRENT_DESKTOP", "LXQt");
+    system.write("applications/pcmanfm.desktop", "[Desktop Entry]\nType=Application\nName=PCManFM\nExec=pcmanfm %U\n");
+    system.write("applications/pcmanfm-qt.desktop", "[Desktop Entry]\nType=Application\nName=PCManFM-Qt\nExec=pcmanfm-qt %U\n");
+    system.write("applications/caja.desktop", "[Desktop Entry]\nType=Application\nName=Caja\nExec=caja %U\n");
+    system.write("applications/files.desktop", "[Desktop Entry]\nType=Application\nName=Files\nExec=filer %U\n");
+    system.write("applications/notes.desktop", "[Desktop Entry]\nType=Application\nName=Notes\nExec=notes\n");
+    // The session's parts as its autostart entries start them, and an app the user starts at login.
+    system.write("autostart/lxqt-desktop.desktop",
+                 "[Desktop Entry]\nType=Application\nName=Desktop\nExec=filer --profile=lxqt\nOnlyShowIn=LXQt;\n"
+                 "X-LXQt-Module=true\n");
+    system.write("autostart/files-daemon.desktop",
+                 "[Desktop Entry]\nType=Application\nName=Files daemon\nExec=filer --daemon-mode\n"
+                 "X-GNOME-AutoRestart=true\n");
+    system.write("autostart/notes.desktop", "[Desktop Entry]\nType=Application\nName=Notes\nExec=notes\n");
+    const struct {
+        int pid;
+        std::vector<std::string> argv;
+        bool offered;
+    } table[] = {
+        {1010, {"/usr/bin/pcmanfm", "--desktop", "--profile", "LXDE"}, false},
+        {1020, {"pcmanfm-qt", "--desktop", "--profile=lxqt"}, false},
+        {1030, {"caja", "--force-desktop", "--no-default-window"}, false},
+        {1040, {"/opt/other/pcmanfm-qt", "--desktop=lxqt"}, false},
+        {1050, {"filer", "--profile=lxqt"}, false}, // a module of the session
+        {1060, {"filer", "--daemon-mode"}, false},  // restarted by the session
+        {1070, {"pcmanfm-qt", "/home/u/Documents"}, true},
+        {1080, {"filer"}, true},
+        {1090, {"notes"}, true},
+    };
+    for (const auto& row : table) writeCommand(home, row.pid, 1, 1000, row.argv);
+    home.write("proc/self", "");
+    auto sources = OptimizationService::Sources{};
+    sources.startupFolders = {{system / "autostart", true, StartupItemKind::autostart}};
+    sources.applicationFolders = {system / "applications"};
+    sources.root = home.path();
+    sources.run = runner.runner();
+    std::set<int> offered;
+    for (const auto& app : OptimizationService(sources).runningApps()) offered.insert(app.pid);
+    for (const auto& row : table) EXPECT_EQ(offered.count(row.pid), row.offered ? 1u : 0u) << row.argv[0] << " " << row.pid;
 }
 
 TEST(OptimizationServiceQuitTest, QuitChecksStartTimeAndIgnoresVanishedProcesses) {
