@@ -77,6 +77,11 @@ CleaningRecord decode(const json& j) {
         r.permanentCount = std::max<std::int64_t>(0, r.removedCount - static_cast<std::int64_t>(r.restorable.size()));
     if (auto it = j.find("undone"); it != j.end() && it->is_boolean()) r.undone = it->get<bool>();
     if (auto it = j.find("partlyUndone"); it != j.end() && it->is_boolean()) r.partlyUndone = it->get<bool>();
+    // Files of earlier versions marked a run undone whose permanent deletions stayed deleted.
+    if (r.undone && r.permanentCount > 0) {
+        r.undone = false;
+        r.partlyUndone = true;
+    }
     return r;
 }
 
@@ -195,9 +200,10 @@ void HistoryStore::remove(const Uuid& id) {
     std::erase_if(records_, [&](CleaningRecord& r) {
         if (r.id != id) return false;
         if (r.permanentCount <= 0) return true;
-        // Its permanent deletions cannot be undone: the record stays, marked undone.
+        // Its permanent deletions cannot be undone: the record stays, with nothing left to put
+        // back, as a run undone in part.
         r.restorable.clear();
-        r.undone = true;
+        r.partlyUndone = true;
         return false;
     });
     writeLocked();

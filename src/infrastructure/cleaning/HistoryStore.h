@@ -44,7 +44,8 @@ public:
     std::optional<Uuid> record(const std::string& module, std::int64_t reclaimedBytes, std::int64_t removedCount,
                                std::vector<RestorableItem> restorable, WallTime date = WallClock::now());
     // Drops the record after a complete undo; a record that also holds permanent deletions
-    // stays, with nothing left to put back, marked undone.
+    // stays, with nothing left to put back, marked partly undone (what went for good did not
+    // come back).
     void remove(const Uuid& id);
     // After an undo of the record. Everything back (put back now or already back at its place):
     // as remove(id); otherwise the record keeps only the entries still in the Trash that could

@@ -269,31 +269,36 @@ namespace ovra {
 namespace {
 
 // A run that deleted something for good (the Trash's contents, administrator items) keeps its
-// record after the rest is undone, marked undone, so the history still shows that deletion.
+// record after the rest is undone, marked partly undone: 3 of its 11 items did not come back.
 TEST(HistoryStore, UndoKeepsRecordsOfPermanentDeletions) {
     TempDir t;
     Uuid mixed, trashedOnly;
     {
         HistoryStore store(t.path());
-        mixed = *store.record("智能扫描", 300, 3, {item("a")}); // two of three went for good
+        std::vector<RestorableItem> trashed;
+        for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "h"}) trashed.push_back(item(name));
+        mixed = *store.record("智能扫描", 1100, 11, trashed); // three of eleven went for good
         trashedOnly = *store.record("系统垃圾", 100, 1, {item("b")});
         store.remove(trashedOnly);
-        store.remove(mixed);
+        store.recordUndo(mixed, UndoResult{.restored = 8});
         const auto records = store.recent(10);
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0].id, mixed);
-        EXPECT_TRUE(records[0].undone);
-        EXPECT_EQ(records[0].permanentCount, 2);
+        EXPECT_FALSE(records[0].undone);
+        EXPECT_TRUE(records[0].partlyUndone);
+        EXPECT_EQ(records[0].permanentCount, 3);
         EXPECT_FALSE(records[0].canUndo());
         const json doc = fileJson(t);
-        EXPECT_EQ(doc[0]["undone"], true);
-        EXPECT_EQ(doc[0]["permanentCount"], 2);
+        EXPECT_FALSE(doc[0].contains("undone"));
+        EXPECT_EQ(doc[0]["partlyUndone"], true);
+        EXPECT_EQ(doc[0]["permanentCount"], 3);
     }
     // Read back as written; a file of the six original keys still reads, the count then taken
     // from what could not go to the Trash.
     HistoryStore again(t.path());
     ASSERT_EQ(again.recent(10).size(), 1u);
-    EXPECT_TRUE(again.recent(10)[0].undone);
+    EXPECT_TRUE(again.recent(10)[0].partlyUndone);
+    EXPECT_EQ(again.totalReclaimedAllTime(), 0);
     json old =
         json::array({{{"id", Uuid::random().text()},
                       {"date", 1.0},
@@ -308,6 +313,28 @@ TEST(HistoryStore, UndoKeepsRecordsOfPermanentDeletions) {
     EXPECT_FALSE(legacy.recent(1)[0].undone);
     legacy.remove(legacy.recent(1)[0].id);
     EXPECT_EQ(legacy.totalCleanups(), 1u);
+    EXPECT_TRUE(legacy.recent(1)[0].partlyUndone);
+
+    // Earlier files marked such a run undone as a whole: it reads as undone in part; a run
+    // without permanent deletions that a file marks undone stays undone.
+    const auto stored = [&](bool permanent) {
+        return json{{"id", Uuid::random().text()},
+                    {"date", 1.0},
+                    {"module", "m"},
+                    {"reclaimedBytes", 5},
+                    {"removedCount", 11},
+                    {"restorable", json::array()},
+                    {"permanentCount", permanent ? 3 : 0},
+                    {"undone", true}};
+    };
+    ASSERT_TRUE(writeFileAtomically(t / "history.json", json::array({stored(true), stored(false)}).dump(), 0600));
+    HistoryStore earlier(t.path());
+    const auto read = earlier.recent(2);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_TRUE(read[0].partlyUndone);
+    EXPECT_FALSE(read[0].undone);
+    EXPECT_TRUE(read[1].undone);
+    EXPECT_FALSE(read[1].partlyUndone);
 }
 
 // The freed total counts what runs still freed: an undone or partly undone run is left out; a
