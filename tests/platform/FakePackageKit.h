@@ -27,6 +27,9 @@ public:
     qulonglong filter = 0, flags = 99; // of SearchFiles, of RemovePackages
     bool allowDeps = true, autoremove = true, interactive = false;
     bool refuse = false; // the user declined in polkit
+    // The service quits during the removal: it answers the call, then its connection leaves
+    // the bus without finishing the transaction.
+    bool leaveDuringRemoval = false;
     // The GIMP package's desktop file, as SearchFiles finds it.
     QString gimpEntry = QStringLiteral("/usr/share/applications/gimp.desktop");
     QStringList owners{QStringLiteral("gimp;2.10.34-1;amd64;installed:debian")};
@@ -61,7 +64,7 @@ public:
             for (const auto& id : named) emitSignal(connection, "Package", {1u, id, QStringLiteral("GNU Image Manipulation")});
             emitSignal(connection, "Finished", {1u, 12u});
         } else if (message.member() == QStringLiteral("RemovePackages") && args.size() == 4) {
-            bool refused = false;
+            bool refused = false, leaving = false;
             std::function<void()> removal;
             {
                 std::lock_guard lock(mutex);
@@ -72,8 +75,13 @@ public:
                 interactive = message.isInteractiveAuthorizationAllowed();
                 refused = refuse;
                 removal = onRemove;
+                leaving = leaveDuringRemoval;
             }
             connection.send(message.createReply());
+            if (leaving) {
+                QDBusConnection(connection).unregisterService(kPackageKitService);
+                return true;
+            }
             if (refused) {
                 emitSignal(connection, "ErrorCode", {4u, QStringLiteral("Not authorized")});
                 emitSignal(connection, "Finished", {3u, 5u});

@@ -54,6 +54,8 @@ public:
     std::vector<std::string> packages;
     std::string error;
     std::optional<uint> exit;
+    QString owner;     // the unique name of the service's connection that runs the transaction
+    bool left = false; // that connection left the bus: no signal of the transaction will come
 
 public slots:
     void package(uint, const QString& id, const QString&) {
@@ -68,6 +70,14 @@ public slots:
         {
             std::lock_guard lock(mutex);
             exit = code;
+        }
+        changed.notify_all();
+    }
+    void ownerChanged(const QString& name, const QString& oldOwner, const QString&) {
+        {
+            std::lock_guard lock(mutex);
+            if (name != kService || oldOwner != owner) return;
+            left = true;
         }
         changed.notify_all();
     }
@@ -104,6 +114,7 @@ namespace {
 struct Outcome {
     std::vector<std::string> packages;
     bool succeeded = false;
+    bool left = false; // the service left the bus before the transaction finished
     std::string error;
 };
 
@@ -123,15 +134,22 @@ Outcome transact(const std::string& busAddress, int timeoutMs_, const char* meth
         return out;
     }
     const QString path = created.arguments().at(0).value<QDBusObjectPath>().path();
+    const QString owner = created.service(); // the unique name that answered
 
     QThread thread;
     thread.setObjectName(QStringLiteral("ovra-packagekit"));
     auto* receiver = new PackageKitSignals;
     receiver->moveToThread(&thread);
     QObject::connect(&thread, &QThread::finished, receiver, &QObject::deleteLater);
+    receiver->owner = owner;
     thread.start();
-    // Listening starts before the call, so no signal of the transaction can be missed.
+    const QString busService = QStringLiteral("org.freedesktop.DBus");
+    const QString busPath = QStringLiteral("/org/freedesktop/DBus");
+    // Listening starts before the call, so no signal of the transaction can be missed; the
+    // service leaving the bus ends the wait at once, as its transaction ends with it.
     const bool listening =
+        bus.get().connect(busService, busPath, busService, QStringLiteral("NameOwnerChanged"), {kService}, QStringLiteral("sss"),
+                          receiver, SLOT(ownerChanged(QString, QString, QString))) &&
         bus.get().connect(kService, path, kTransaction, QStringLiteral("Package"), receiver,
                           SLOT(package(uint, QString, QString))) &&
         bus.get().connect(kService, path, kTransaction, QStringLiteral("ErrorCode"), receiver, SLOT(errorCode(uint, QString))) &&
@@ -142,15 +160,22 @@ Outcome transact(const std::string& busAddress, int timeoutMs_, const char* meth
         // Allowed to ask the user for consent through polkit.
         call.setInteractiveAuthorizationAllowed(true);
         const auto reply = bus.get().call(call, QDBus::Block, timeoutMs_);
+        // Gone before the watch began: asked now, once the watch is in place.
+        const auto current = bus.get().interface()->serviceOwner(kService);
+        if (!current.isValid() || current.value() != owner) {
+            std::lock_guard lock(receiver->mutex);
+            receiver->left = true;
+        }
         if (reply.type() != QDBusMessage::ReplyMessage) {
             out.error = reply.errorMessage().toStdString();
         } else {
             std::unique_lock lock(receiver->mutex);
             const bool ended = receiver->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs_),
-                                                          [&] { return receiver->exit.has_value(); });
+                                                          [&] { return receiver->exit.has_value() || receiver->left; });
             out.packages = receiver->packages;
-            out.succeeded = ended && *receiver->exit == kExitSuccess;
-            out.error = !ended ? "timeout" : receiver->error;
+            out.succeeded = ended && receiver->exit && *receiver->exit == kExitSuccess;
+            out.left = !receiver->exit && receiver->left;
+            out.error = out.left ? std::string(PackageKitClient::serviceLeft) : !ended ? "timeout" : receiver->error;
         }
     } else {
         out.error = bus.get().lastError().message().toStdString();
@@ -159,6 +184,8 @@ Outcome transact(const std::string& busAddress, int timeoutMs_, const char* meth
                          SLOT(package(uint, QString, QString)));
     bus.get().disconnect(kService, path, kTransaction, QStringLiteral("ErrorCode"), receiver, SLOT(errorCode(uint, QString)));
     bus.get().disconnect(kService, path, kTransaction, QStringLiteral("Finished"), receiver, SLOT(finished(uint, uint)));
+    bus.get().disconnect(busService, busPath, busService, QStringLiteral("NameOwnerChanged"), {kService}, QStringLiteral("sss"),
+                         receiver, SLOT(ownerChanged(QString, QString, QString)));
     thread.quit();
     thread.wait(); // the receiver goes with the thread's end
     return out;

@@ -15,7 +15,8 @@ namespace ovra {
 class PackageKitClient {
 public:
     // An empty address means the system bus; tests pass a private bus. Every call and every
-    // transaction waits at most `timeoutMs` (removals ask the user first: give them time).
+    // transaction waits at most `timeoutMs` (removals ask the user first: give them time), and
+    // no longer than the service stays on the bus.
     explicit PackageKitClient(std::string busAddress = {}, int timeoutMs = 600000);
 
     // Whether the service is running or can be started on the bus.
@@ -26,7 +27,9 @@ public:
     std::optional<std::vector<std::string>> packagesOwning(const std::filesystem::path& file) const;
 
     // Removes the packages; packages that depend on them are not removed with them (the
-    // transaction fails instead). Fails with the service's own description of the error.
+    // transaction fails instead). Fails with the service's own description of the error, or
+    // with `serviceLeft` as soon as the service leaves the bus before the transaction ended.
+    static constexpr const char* serviceLeft = "PackageKit left the bus";
     Expected<void> removePackages(const std::vector<std::string>& packageIDs) const;
 
     // The package name of an id ("gimp;2.10.34-1;amd64;installed:debian" -> "gimp").

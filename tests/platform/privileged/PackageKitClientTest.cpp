@@ -99,6 +99,16 @@ TEST_F(PackageKitClientTest, ARefusalIsAFailureWithTheServiceWords) {
     EXPECT_EQ(test::failureText(client.removePackages({"gimp;2.10.34-1;amd64;installed:debian"})), "Not authorized");
 }
 
+// A service that quits in the middle of a removal never finishes its transaction: the wait
+// ends when its name leaves the bus, not at the time-out (which would say "timeout").
+TEST_F(PackageKitClientTest, AServiceLeavingTheBusDuringARemovalFailsIt) {
+    serve();
+    fake_.leaveDuringRemoval = true;
+    const PackageKitClient client(bus_->address(), 60000);
+    EXPECT_EQ(test::failureText(client.removePackages({"gimp;2.10.34-1;amd64;installed:debian"})), PackageKitClient::serviceLeft);
+    EXPECT_FALSE(client.available());
+}
+
 TEST_F(PackageKitClientTest, FlatpakSystemHelperUninstallsTheRefFromTheSystemInstallation) {
     const FlatpakSystemHelper missing(bus_->address(), 3000);
     EXPECT_FALSE(missing.available());
