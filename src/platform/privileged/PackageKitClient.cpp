@@ -174,8 +174,8 @@ Outcome transact(const std::string& busAddress, int timeoutMs_, const char* meth
                                                           [&] { return receiver->exit.has_value() || receiver->left; });
             out.packages = receiver->packages;
             out.succeeded = ended && receiver->exit && *receiver->exit == kExitSuccess;
-            out.left = !receiver->exit && receiver->left;
-            out.error = out.left ? std::string(PackageKitClient::serviceLeft) : !ended ? "timeout" : receiver->error;
+            out.left = ended && !receiver->exit;
+            out.error = !ended ? "timeout" : out.left ? std::string(PackageKitClient::serviceLeft) : receiver->error;
         }
     } else {
         out.error = bus.get().lastError().message().toStdString();
