@@ -265,19 +265,25 @@ TEST_F(OptimizationServiceTest, RunningAppsLeaveTheDesktopAlone) {
 // windows are offered, whatever the drawer's program is called.
 TEST_F(OptimizationServiceTest, RunningAppsNeverOfferWhatDrawsTheDesktopOrTheSession) {
     test::EnvGuard desktop("XDG_CURRENT_DESKTOP", "LXQt");
-    system.write("applications/pcmanfm.desktop", "[Desktop Entry]\nType=Application\nName=PCManFM\nExec=pcmanfm %U\n");
-    system.write("applications/pcmanfm-qt.desktop", "[Desktop Entry]\nType=Application\nName=PCManFM-Qt\nExec=pcmanfm-qt %U\n");
-    system.write("applications/caja.desktop", "[Desktop Entry]\nType=Application\nName=Caja\nExec=caja %U\n");
-    system.write("applications/files.desktop", "[Desktop Entry]\nType=Application\nName=Files\nExec=filer %U\n");
-    system.write("applications/notes.desktop", "[Desktop Entry]\nType=Application\nName=Notes\nExec=notes\n");
-    // The session's parts as its autostart entries start them, and an app the user starts at login.
-    system.write("autostart/lxqt-desktop.desktop",
-                 "[Desktop Entry]\nType=Application\nName=Desktop\nExec=filer --profile=lxqt\nOnlyShowIn=LXQt;\n"
-                 "X-LXQt-Module=true\n");
-    system.write("autostart/files-daemon.desktop",
-                 "[Desktop Entry]\nType=Application\nName=Files daemon\nExec=filer --daemon-mode\n"
-                 "X-GNOME-AutoRestart=true\n");
-    system.write("autostart/notes.desktop", "[Desktop Entry]\nType=Application\nName=Notes\nExec=notes\n");
+    // Menu entries of file managers and an app; the session's parts as its autostart entries
+    // start them, and an app the user starts at login.
+    const struct {
+        const char* file;
+        const char* exec;
+        const char* more;
+    } entries[] = {
+        {"applications/pcmanfm.desktop", "pcmanfm %U", ""},
+        {"applications/pcmanfm-qt.desktop", "pcmanfm-qt %U", ""},
+        {"applications/caja.desktop", "caja %U", ""},
+        {"applications/files.desktop", "filer %U", ""},
+        {"applications/notes.desktop", "notes", ""},
+        {"autostart/lxqt-desktop.desktop", "filer --profile=lxqt", "OnlyShowIn=LXQt;\nX-LXQt-Module=true\n"},
+        {"autostart/files-daemon.desktop", "filer --daemon-mode", "X-GNOME-AutoRestart=true\n"},
+        {"autostart/notes.desktop", "notes", ""},
+    };
+    for (const auto& e : entries)
+        system.write(e.file, std::string("[Desktop Entry]\nType=Application\nName=") +
+                                 std::filesystem::path(e.file).stem().string() + "\nExec=" + e.exec + "\n" + e.more);
     const struct {
         int pid;
         std::vector<std::string> argv;
