@@ -38,8 +38,9 @@ public:
 
     using Confirmation = ConfirmationTexts;
     static Confirmation confirmation(const UninstallerModel& model);
-    // The line under a system app's identifier: what it is, and how it can be removed when not
-    // from here, or why its removal failed. Empty for the user's own apps.
+    // The line under the app's identifier: which items its last removal left and why; else, for
+    // a system app, what it is, and how it can be removed when not from here, or why its removal
+    // failed. Otherwise empty (and hidden).
     static QString noticeText(const UninstallerModel& model);
 
     explicit UninstallerPage(std::shared_ptr<UninstallerModel> model, QWidget* parent = nullptr);
