@@ -117,11 +117,9 @@ bool DesktopInputWatch::watch() {
         return false;
     }
     // An empty append to a property of the root window changes nothing but is stamped with the
-    // clock's time by the server, and everyone listening to the root hears of it: the toolkit,
-    // and the window manager, which so learns of a moment no earlier than the focus given by
-    // focus() (a window manager that asks for the focus with the last moment it saw would be
-    // refused otherwise, and a new window would not get the keys). The reading comes after
-    // every press made before it: from then on each press is one made while the window showed.
+    // clock's time by the server (the toolkit listens for changes on the root). The reading
+    // comes after every press made before it: from then on each press is one made while the
+    // window showed.
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     xcb_change_property(c, XCB_PROP_MODE_APPEND, root, clockAtom_, XCB_ATOM_STRING, 8, 0, nullptr);
     xcb_flush(c);
@@ -150,6 +148,17 @@ bool DesktopInputWatch::focus(QWindow* window) {
     xcb_generic_error_t* error = xcb_request_check(c, cookie);
     const bool ok = !error;
     std::free(error);
+    // A window manager that asks for the focus with the last moment it saw would be refused
+    // from now on, until it sees a later one: an empty append to a property of the root window
+    // (changing nothing) is such a moment, which everyone listening to the root hears.
+    static constexpr char name[] = "_OVRA_FOCUS_GIVEN";
+    const std::unique_ptr<xcb_intern_atom_reply_t, FreeReply> atom(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr));
+    if (atom) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_change_property(c, XCB_PROP_MODE_APPEND, root, atom->atom, XCB_ATOM_STRING, 8, 0, nullptr);
+        xcb_flush(c);
+    }
     return ok;
 }
 

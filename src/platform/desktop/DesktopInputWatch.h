@@ -32,8 +32,9 @@ public:
     bool watching() const { return watching_; }
 
     // Gives `window` (shown, and out of the window manager's hands) the keyboard focus now,
-    // whatever moment of the input clock the app saw last. False where the app cannot. The
-    // reading that watch() then takes tells the window manager of a moment after it.
+    // whatever moment of the input clock the app saw last, and tells the window manager of a
+    // moment after it (so that it can give the focus to another window later). False where the
+    // app cannot.
     static bool focus(QWindow* window);
 
 signals:
