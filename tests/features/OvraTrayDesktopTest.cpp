@@ -21,15 +21,20 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QProcess>
 #include <QRect>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTest>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -170,6 +175,63 @@ protected:
         EXPECT_TRUE(waitFor([&] { return panelShown().isEmpty(); }, 5000)) << "a click elsewhere closes the panel\n"
                                                                            << app.output();
         grabScreen(display.name(), ovra::test::artifactPath(QStringLiteral("menubar-tray-%1-closed.png").arg(name)), env);
+    }
+    // A child of this test binary on the display, running the disabled test `name`.
+    ovra::test::ProcessRun runChild(const char* name, int ms = 15000) {
+        return ovra::test::runProcess(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=%1").arg(QLatin1String(name)), "--gtest_also_run_disabled_tests"}, env, ms);
+    }
+    bool childStart(Child& child, const char* name) {
+        return child.start(QCoreApplication::applicationFilePath(),
+                           {QStringLiteral("--gtest_filter=%1").arg(QLatin1String(name)), "--gtest_also_run_disabled_tests"},
+                           env);
+    }
+    // The panel opened by a click at `first` holds nothing of the desktop's input: another
+    // client's hold of the keyboard and the pointer on the root window (a screen locker's)
+    // succeeds; a window opened while it shows gets the focus and the keys typed, and the panel
+    // closes.
+    void panelHoldsNothing(QPoint first, Child& app) {
+        const auto panelShown = newAppWindow();
+        const auto open = [&](QPoint at) {
+            runTool("xdotool",
+                    {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1", "mousemove", "1400", "880"},
+                    env);
+            return waitFor([&] { return !panelShown().isEmpty(); }, 8000);
+        };
+        ASSERT_TRUE(open(first)) << app.output();
+        ovra::test::ProcessRun hold;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                hold = runChild("RootHold.DISABLED_KeyboardAndPointer");
+                return hold.status == 0;
+            },
+            10000))
+            << "a locker cannot hold the keyboard and the pointer while the panel shows\n"
+            << hold.out.toStdString();
+
+        if (panelShown().isEmpty()) {
+            ASSERT_TRUE(open(first)) << app.output();
+        }
+        Child typing;
+        ASSERT_TRUE(childStart(typing, "TypingTarget.DISABLED_Window"));
+        QString target, focused;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                target = visibleWindows(env, {"--name", "^ovra-typing-target$"}).value(0);
+                focused = runTool("xdotool", {"getwindowfocus"}, env).out.trimmed();
+                return !target.isEmpty() && focused == target;
+            },
+            10000))
+            << "the new window " << target.toStdString() << " never got the focus (" << focused.toStdString() << " has it)\n"
+            << typing.output();
+        grabScreen(display.name(), ovra::test::artifactPath("menubar-tray-new-window.png"), env);
+        runTool("xdotool", {"type", "typed"}, env);
+        EXPECT_TRUE(typing.process().waitForFinished(10000));
+        EXPECT_NE(typing.output().find("got: typed"), std::string::npos) << "the new window did not get the keys typed\n"
+                                                                         << typing.output();
+        EXPECT_TRUE(waitFor([&] { return panelShown().isEmpty(); }, 5000))
+            << "the panel closes as another window takes the focus";
     }
     // Every question about a single property of the item's menu is answered within a second,
     // for any id and any name (a value, or an error).
@@ -658,6 +720,8 @@ TEST_F(OvraTrayDesktop, UnderXfwmTheXfcePanelsItemsFollowItsColourAndTheirPanels
     // The first item's panel stays until Escape, and until a click on the empty desktop.
     panelStaysUntilEscapeOrAClickElsewhere(bar->x + (items[0].from + items[0].to) / 2, bar->y + bar->h / 2,
                                            QPoint(bar->x + bar->w * 3 / 4, bar->y + 600), app, QStringLiteral("xfwm"));
+    panelHoldsNothing({bar->x + (items[0].from + items[0].to) / 2, bar->y + bar->h / 2}, app);
+    if (HasFatalFailure()) return;
 
     // Each item's panel opens on a click at the item and closes on the next click there.
     const auto panelShown = newAppWindow();
@@ -701,3 +765,34 @@ TEST_F(OvraTrayDesktop, OnTheStandaloneTrayGlyphsReadOnABlackAndALightBarAndPane
 }
 
 } // namespace
+
+// Run by the tray tests in a child on the virtual display: a screen locker's hold of the
+// keyboard and the pointer on the root window; it succeeds only while no other client holds either.
+TEST(RootHold, DISABLED_KeyboardAndPointer) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(c), 0);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const auto keyboard = xcb_grab_keyboard_reply(
+        c, xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+    const auto pointer = xcb_grab_pointer_reply(
+        c, xcb_grab_pointer(c, 0, root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+        nullptr);
+    ASSERT_TRUE(keyboard && pointer);
+    EXPECT_EQ(keyboard->status, XCB_GRAB_STATUS_SUCCESS) << "the keyboard is held by another client";
+    EXPECT_EQ(pointer->status, XCB_GRAB_STATUS_SUCCESS) << "the pointer is held by another client";
+    std::free(keyboard);
+    std::free(pointer);
+    xcb_disconnect(c);
+}
+
+// Run by the tray tests in a child on the virtual display: a window that takes what is typed
+// into it and tells of it once it reads "typed".
+TEST(TypingTarget, DISABLED_Window) {
+    QLineEdit edit;
+    edit.setWindowTitle(QStringLiteral("ovra-typing-target"));
+    edit.resize(300, 40);
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit.text() == QStringLiteral("typed"); }, 12000)) << edit.text().toStdString();
+    std::printf("got: %s\n", qPrintable(edit.text()));
+    std::fflush(stdout);
+}

@@ -7,10 +7,8 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -23,18 +21,17 @@ namespace {
 
 Qt::WindowFlags flagsFor(MenuBarPopover::Dismissal dismissal) {
     const Qt::WindowFlags tool = Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
-    // A window manager that takes the window in (a frame of its own around it) unmaps it for a
-    // moment, and with that the pointer it held is let go: the panel stays out of its hands, as
-    // a menu does.
-    return dismissal == MenuBarPopover::Dismissal::pointerHold ? tool | Qt::X11BypassWindowManagerHint : tool;
+    // Where presses are heard the panel stays out of the window manager's hands, as a menu
+    // does: it stands where it is placed and takes the focus when it shows.
+    return dismissal == MenuBarPopover::Dismissal::screenPresses ? tool | Qt::X11BypassWindowManagerHint : tool;
 }
 
 } // namespace
 
 MenuBarPopover::Dismissal MenuBarPopover::platformDismissal() {
-    // A Wayland client can neither place a window of its own nor hold the pointer.
+    // A Wayland client can neither place a window of its own nor hear another client's presses.
     return QGuiApplication::platformName().startsWith(QStringLiteral("wayland")) ? Dismissal::deactivation
-                                                                                 : Dismissal::pointerHold;
+                                                                                 : Dismissal::screenPresses;
 }
 
 MenuBarPopover::MenuBarPopover(std::function<Clock::time_point()> clock, std::function<QPoint()> pointer,
@@ -44,8 +41,16 @@ MenuBarPopover::MenuBarPopover(std::function<Clock::time_point()> clock, std::fu
       pointer_(pointer ? std::move(pointer) : [] { return QCursor::pos(); }),
       dismissal_(dismissal.value_or(platformDismissal())) {
     setObjectName(QStringLiteral("menuBarPopover"));
+    // The panel itself takes the focus when it shows, so no button of it has it before Tab
+    // gives it one.
+    setFocusPolicy(Qt::StrongFocus);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    connect(&watch_, &DesktopInputWatch::clockRead, this, &MenuBarPopover::inputClockRead);
+    connect(&watch_, &DesktopInputWatch::pressed, this, [this](quint32 time) {
+        lag_.note(time, clock_());
+        screenPressed();
+    });
 }
 
 QSize MenuBarPopover::fittingSize(QSize hint) {
@@ -76,43 +81,25 @@ void MenuBarPopover::showPanel(const QString& id, QWidget* panel, std::optional<
     panel->setParent(this);
     layout()->addWidget(panel);
     relayout();
+    setFocus();
     show();
     raise();
-    // Asked for, not counted on: many window managers never give a tray's panel the activation.
-    activateWindow();
-    if (dismissal_ == Dismissal::deactivation) return;
-    holdAttempts_ = 0;
-    holdGivenUp_ = false;
-    holdPointer();
-}
-
-void MenuBarPopover::holdPointer() {
-    // The tray holds the pointer until the button that clicked its item comes up, and a window
-    // manager may hold it a moment while it maps the window: asking again a little later helps.
-    // About two seconds of attempts.
-    constexpr int attempts = 40;
-    QWindow* window = windowHandle();
-    if (!isVisible() || !window) return;
-    if (!holdingPointer_) holdingPointer_ = window->setMouseGrabEnabled(true);
-    if (!holdingKeys_) holdingKeys_ = window->setKeyboardGrabEnabled(true);
-    if (holdingKeys_ && !filteringKeys_) {
-        // Whichever window of the app the windowing system hands the held keys to, Escape is the panel's.
+    lag_.reset();
+    if (!filteringKeys_) {
         qApp->installEventFilter(this);
         filteringKeys_ = true;
     }
-    if (holdingPointer_ && holdingKeys_) return;
-    if (++holdAttempts_ < attempts)
-        QTimer::singleShot(50, this, &MenuBarPopover::holdPointer);
-    else
-        holdGivenUp_ = !holdingPointer_;
+    activateWindow();
+    if (dismissal_ == Dismissal::deactivation || !windowHandle()) return;
+    // Out of the window manager's hands the window gets the focus only by asking for it, and
+    // at once: the activation asked for above carries the moment of the last event the app saw,
+    // and is refused when any window took the focus since.
+    DesktopInputWatch::focus(windowHandle());
+    watch_.watch();
 }
 
 void MenuBarPopover::release() {
-    if (QWindow* window = windowHandle()) {
-        if (holdingPointer_) window->setMouseGrabEnabled(false);
-        if (holdingKeys_) window->setKeyboardGrabEnabled(false);
-    }
-    holdingPointer_ = holdingKeys_ = false;
+    watch_.stop();
     if (filteringKeys_) qApp->removeEventFilter(this);
     filteringKeys_ = false;
     activated_ = false;
@@ -154,15 +141,23 @@ bool MenuBarPopover::onItem(QPoint at, QPoint item) {
     return std::abs(at.x() - item.x()) <= itemReach && std::abs(at.y() - item.y()) <= itemReach;
 }
 
+void MenuBarPopover::screenPressed() {
+    if (!isVisible() || closing_) return;
+    const QPoint at = pointer_();
+    if (geometry().contains(at)) return; // the panel's own press
+    pressOnItem_ = onItem(at, itemAt_);
+    closePanel();
+}
+
+void MenuBarPopover::inputClockRead(quint32 time) { lag_.note(time, clock_()); }
+
 bool MenuBarPopover::event(QEvent* event) {
-    // A panel that holds the pointer sees a press elsewhere itself (below). One that does not
-    // (Wayland, or while another program kept the pointer through every attempt) learns of it only as the activation
-    // it was given going away: it closes then, as Escape closes it. A window manager that never
-    // gave the activation says nothing by taking it from another window. Only a press on the
-    // shown item is followed by that item's click.
+    // Losing the activation it had closes the panel, as Escape does: a press elsewhere that
+    // took another window to the front, a new window, a switch of windows. Only a press on the
+    // shown item is followed by that item's click. A window manager that never gave the
+    // activation says nothing by taking it from another window.
     if (event->type() == QEvent::WindowActivate) activated_ = true;
-    const bool unheld = dismissal_ == Dismissal::deactivation || holdGivenUp_;
-    if (event->type() == QEvent::WindowDeactivate && activated_ && unheld && isVisible() && !closing_) {
+    if (event->type() == QEvent::WindowDeactivate && activated_ && isVisible() && !closing_) {
         pressOnItem_ = onItem(pointer_(), itemAt_);
         closePanel();
     }
@@ -171,25 +166,28 @@ bool MenuBarPopover::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+bool MenuBarPopover::staleKey(QObject* watched, QEvent* event) {
+    const auto type = event->type();
+    const bool key = type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride;
+    const bool pointer = type == QEvent::MouseMove || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease;
+    if (!key && !pointer) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || (widget != this && !isAncestorOf(widget))) return false;
+    const auto stamp = static_cast<quint32>(static_cast<QInputEvent*>(event)->timestamp());
+    const auto handled = clock_();
+    const bool stale = key && lag_.isStale(stamp, handled);
+    lag_.note(stamp, handled);
+    return stale;
+}
+
 bool MenuBarPopover::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && isVisible() && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        closePanel();
+    if (isVisible() && staleKey(watched, event)) {
+        // Typed while the app stood still, meant for whatever had the focus then: Escape still
+        // closes the panel, nothing else reaches it.
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) closePanel();
         return true;
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void MenuBarPopover::mousePressEvent(QMouseEvent* event) {
-    // While the panel holds the pointer, a press anywhere outside it comes here: it closes the
-    // panel and goes no further. A press on the shown item notes that, so the item's click that
-    // a tray may still see (its button coming up) does not reopen it.
-    if (!rect().contains(event->position().toPoint())) {
-        pressOnItem_ = onItem(event->globalPosition().toPoint(), itemAt_);
-        closePanel();
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
 }
 
 void MenuBarPopover::hideEvent(QHideEvent* event) {

@@ -1,15 +1,20 @@
 #pragma once
 // The drop-down of a tray item: a frameless tool window placed below the click (above it when
-// the screen has no room below), clamped to the screen, closing on a press elsewhere or on Escape.
-// Where a client may hold the pointer (X11) the shown panel holds the pointer and the keyboard,
-// as a menu does: a press anywhere outside it reaches it and closes it, whether or not the window
-// manager ever gave it the activation (many never activate such a window). Elsewhere (Wayland),
-// or when another program kept the pointer through every attempt, it closes when it loses the activation it was given.
+// the screen has no room below), clamped to the screen. It never holds the pointer or the
+// keyboard: a screen locker can always lock, another window gets its keys, and the window
+// manager's shortcuts work while it shows. It takes the keyboard focus when it shows (no button
+// of it has the focus until Tab moves it there) and closes on Escape, on losing the activation
+// (another window taken to the front, a new window) and, where the windowing system lets a
+// client hear presses anywhere (X11), on a press outside it. Keys that waited in the queue while
+// the app stood still reach none of its buttons.
 // When a press on the shown item itself closed it, it notes that close, so the item's click
 // that may follow the press does not reopen the panel; when the item's own click closed it, it
 // notes that too, for the moment in which a tray repeats a click (a double click's second press
 // comes as one more click at once). Any other close (Escape, a press elsewhere, a switch of
 // windows) leaves no such note. GUI thread only.
+#include "features/menubar/InputLag.h"
+#include "platform/desktop/DesktopInputWatch.h"
+
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
@@ -29,16 +34,20 @@ public:
     using Clock = std::chrono::steady_clock;
     // How the shown panel learns of a press elsewhere.
     enum class Dismissal {
-        pointerHold,  // it holds the pointer and the keyboard while shown
-        deactivation, // it closes when it loses the activation
+        screenPresses, // it hears every press on the screen, and loses the activation
+        deactivation,  // it only loses the activation (a client hears no other client's presses)
     };
-    // Holding the pointer wherever the windowing system lets a client do it.
+    // Hearing presses wherever the windowing system lets a client do it.
     static Dismissal platformDismissal();
     static constexpr auto reopenGuard = std::chrono::milliseconds(300);
     static constexpr auto repeatGuard = std::chrono::milliseconds(150);
     static constexpr QSize fallbackSize{280, 360};
-    static constexpr int gap = 14;       // between the click and the panel's edge
-    static constexpr int itemReach = 24; // the pointer within this many pixels of the click is on the item
+    static constexpr int gap = 14; // between the click and the panel's edge
+    // A tray lays the items' square cells (22 pixels at the usual icon size) side by side: a press
+    // less than a cell away from the click, along and across the bar, is on the clicked item. Any
+    // point of the cell is within reach of a click anywhere in it; the middle of the next is not.
+    static constexpr int cellPitch = 22;
+    static constexpr int itemReach = cellPitch - 1;
 
     // `clock` times the reopen guard, `pointer` tells where the pointer is on the screen (both
     // injectable for tests; by default the steady clock and QCursor::pos()).
@@ -60,6 +69,12 @@ public:
     // Whether screen point `at` lies on the item clicked at `item`.
     static bool onItem(QPoint at, QPoint item);
 
+    // A pointer button went down somewhere on the screen: outside the shown panel, that closes
+    // it. (Told by the platform's watch where it hears presses; tests call it.)
+    void screenPressed();
+    // A reading of the windowing system's input clock (its events' timestamps) taken just now.
+    void inputClockRead(quint32 time);
+
     // Top-left of a panel of `size` for a click at `anchor` on a screen of `available` geometry.
     static QPoint placement(QSize size, QPoint anchor, const QRect& available);
     // A hosted panel's size, with a non-positive width or height replaced by the fallback.
@@ -71,25 +86,23 @@ signals:
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void relayout();
-    // Takes the pointer and the keyboard for the shown panel; while another client still holds
-    // them (the tray, until the button comes up) it tries again a moment later, for a while.
-    void holdPointer();
-    // Lets go of what holdPointer() took.
+    // Stops listening to the screen and to the app's keys.
     void release();
+    // Whether `event` for `watched` is a key for the panel that waited while the app stood still.
+    bool staleKey(QObject* watched, QEvent* event);
 
     std::function<Clock::time_point()> clock_;
     std::function<QPoint()> pointer_;
     Dismissal dismissal_;
-    int holdAttempts_ = 0;
-    bool holdingPointer_ = false, holdingKeys_ = false, filteringKeys_ = false;
-    bool holdGivenUp_ = false; // every attempt to hold the pointer failed: the activation tells of a press elsewhere
-    bool activated_ = false;   // the window manager gave the shown panel the activation
+    DesktopInputWatch watch_;
+    InputLag lag_;
+    bool filteringKeys_ = false;
+    bool activated_ = false; // the shown panel has had the activation
     QPointer<QWidget> panel_;
     QString shownId_;
     QString closedId_;

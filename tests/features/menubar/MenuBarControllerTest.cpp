@@ -1,4 +1,5 @@
 #include "AppModelFixture.h"
+#include "features/menubar/InputLag.h"
 #include "features/menubar/MenuBarController.h"
 #include "features/menubar/MenuBarPopover.h"
 #include "features/menubar/MenuBarView.h"
@@ -17,7 +18,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -75,11 +78,10 @@ void deactivateUngiven(QWidget& w) {
     QCoreApplication::sendEvent(&w, &taken);
 }
 
-// A press at screen point `at` as a panel that holds the pointer gets it.
-void pressAt(QWidget& w, QPoint at) {
-    QMouseEvent e(QEvent::MouseButtonPress, QPointF(w.mapFromGlobal(at)), QPointF(at), Qt::LeftButton, Qt::LeftButton,
-                  Qt::NoModifier);
-    QCoreApplication::sendEvent(&w, &e);
+// A press anywhere on the screen, with the pointer at `at`, as a panel that hears presses learns of it.
+void pressAt(MenuBarPopover& pop, QPoint& pointer, QPoint at) {
+    pointer = at;
+    pop.screenPressed();
 }
 
 TEST_F(MenuBarControllerTest, DefaultsShowNetworkMemoryAndCpuAndStartTheTick) {
@@ -576,8 +578,8 @@ TEST_F(MenuBarControllerTest, ClicksOpenCloseAndSwitchPanels) {
     host.click("network", StatusClick::primary, QPoint(300, 12));
     EXPECT_TRUE(pop.isVisible());
     // A press on the item closes the panel before the tray may report its click: that click opens nothing.
-    ASSERT_EQ(pop.dismissal(), MenuBarPopover::Dismissal::pointerHold);
-    pressAt(pop, QPoint(302, 10));
+    ASSERT_EQ(pop.dismissal(), MenuBarPopover::Dismissal::screenPresses);
+    pressAt(pop, pointer, QPoint(302, 10));
     EXPECT_FALSE(pop.isVisible());
     host.click("network", StatusClick::primary, QPoint(300, 12));
     EXPECT_FALSE(pop.isVisible());
@@ -595,8 +597,6 @@ TEST_F(MenuBarControllerTest, ClicksOpenCloseAndSwitchPanels) {
     EXPECT_TRUE(qobject_cast<MenuBarView*>(pop.panel()));
 }
 
-// Only the close made by a press on the shown item guards that item's next click, for 300 ms, and
-// the close by the item's own click its repeat.
 // The panel opens a moment after the click: clicks on several items within it open the last one's.
 TEST_F(MenuBarControllerTest, ThePanelOfTheItemClickedLastOpensAfterTheDelay) {
     showDelay = std::chrono::milliseconds(1);
@@ -612,6 +612,8 @@ TEST_F(MenuBarControllerTest, ThePanelOfTheItemClickedLastOpensAfterTheDelay) {
     EXPECT_EQ(pop.shownId(), QStringLiteral("memory"));
 }
 
+// Only the close made by a press on the shown item guards that item's next click, for 300 ms, and
+// the close by the item's own click its repeat.
 TEST(MenuBarPopoverTest, TheReopenGuardStampsOnlyAPressOnTheItem) {
     using namespace std::chrono_literals;
     using Dismissal = MenuBarPopover::Dismissal;
@@ -628,19 +630,23 @@ TEST(MenuBarPopoverTest, TheReopenGuardStampsOnlyAPressOnTheItem) {
         QKeyEvent e(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QCoreApplication::sendEvent(&p, &e);
     };
-    const auto press = [](MenuBarPopover& p, QPoint at) { pressAt(p, at); };
+    QPoint pointer(400, 12);
+    const auto press = [&](MenuBarPopover& p, QPoint at) { pressAt(p, pointer, at); };
     const auto lose = [](MenuBarPopover& p, QPoint) { deactivate(p); };
     const auto neverGiven = [](MenuBarPopover& p, QPoint) { deactivateUngiven(p); };
     const auto byApp = [](MenuBarPopover& p, QPoint) { p.closePanel(); };
     const auto byItem = [](MenuBarPopover& p, QPoint) { p.closeByItsItem(); };
     const Case cases[] = {
-        {"held: press on the item", Dismissal::pointerHold, {405, 20}, press, false, true},
-        {"held: press elsewhere", Dismissal::pointerHold, {900, 500}, press, false, false},
-        {"held: press inside the panel", Dismissal::pointerHold, {400, 100}, press, true, false},
-        {"held: the activation goes", Dismissal::pointerHold, {405, 20}, lose, true, false},
-        {"held: Escape", Dismissal::pointerHold, {400, 12}, escape, false, false},
-        {"held: closed by the app", Dismissal::pointerHold, {400, 12}, byApp, false, false},
-        {"held: the item's own click", Dismissal::pointerHold, {400, 12}, byItem, false, true, MenuBarPopover::repeatGuard},
+        {"heard: press on the item", Dismissal::screenPresses, {405, 20}, press, false, true},
+        {"heard: press on the next item", Dismissal::screenPresses, {422, 12}, press, false, false},
+        {"heard: press elsewhere", Dismissal::screenPresses, {900, 500}, press, false, false},
+        {"heard: press inside the panel", Dismissal::screenPresses, {400, 100}, press, true, false},
+        {"heard: the activation goes with the pointer on the item", Dismissal::screenPresses, {405, 20}, lose, false, true},
+        {"heard: the activation goes with the pointer elsewhere", Dismissal::screenPresses, {900, 500}, lose, false, false},
+        {"heard: activation never given, so nothing goes", Dismissal::screenPresses, {900, 500}, neverGiven, true, false},
+        {"heard: Escape", Dismissal::screenPresses, {400, 12}, escape, false, false},
+        {"heard: closed by the app", Dismissal::screenPresses, {400, 12}, byApp, false, false},
+        {"heard: the item's own click", Dismissal::screenPresses, {400, 12}, byItem, false, true, MenuBarPopover::repeatGuard},
         {"activation: press on the item", Dismissal::deactivation, {405, 20}, lose, false, true},
         {"activation: press elsewhere", Dismissal::deactivation, {900, 500}, lose, false, false},
         {"activation: never given, so nothing goes", Dismissal::deactivation, {900, 500}, neverGiven, true, false},
@@ -657,7 +663,7 @@ TEST(MenuBarPopoverTest, TheReopenGuardStampsOnlyAPressOnTheItem) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto now = std::chrono::steady_clock::time_point(10s);
-        QPoint pointer(400, 12);
+        pointer = QPoint(400, 12);
         MenuBarPopover pop([&] { return now; }, [&] { return pointer; }, c.dismissal);
         pop.showPanel("cpu", new QWidget, QPoint(400, 12));
         ASSERT_TRUE(pop.isVisible());
@@ -672,6 +678,111 @@ TEST(MenuBarPopoverTest, TheReopenGuardStampsOnlyAPressOnTheItem) {
         now += 1ms;
         EXPECT_FALSE(pop.closedJustNowFor("cpu"));
     }
+}
+
+// A press on the clicked item's cell is on it, wherever in the cell either falls; a press on the
+// next cell's middle (along a bar or down a vertical one) is not.
+TEST(MenuBarPopoverTest, APressIsOnTheItemWithinItsCellAndNotOnTheNext) {
+    constexpr int pitch = MenuBarPopover::cellPitch; // 22: square cells side by side
+    struct Case {
+        const char* name;
+        QPoint click, press;
+        bool onItem;
+    };
+    const Case cases[] = {
+        {"the same point", {411, 15}, {411, 15}, true},
+        {"from the cell's left edge to its right edge", {400, 15}, {400 + pitch - 1, 15}, true},
+        {"from the cell's right edge to its left edge", {421, 15}, {400, 15}, true},
+        {"from corner to corner", {400, 4}, {421, 25}, true},
+        {"the middle of the next cell", {411, 15}, {411 + pitch, 15}, false},
+        {"the middle of the cell before", {411, 15}, {411 - pitch, 15}, false},
+        {"the next cell down a vertical bar", {15, 411}, {15, 411 + pitch}, false},
+        {"the next cell of a wider bar", {415, 15}, {445, 15}, false},
+        {"below the bar", {411, 15}, {411, 60}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MenuBarPopover::onItem(c.press, c.click), c.onItem) << c.name;
+}
+
+// How late a key is handled against the quickest handling seen: a key typed while the app stood
+// still is late by the stall, whatever the two clocks read, across the input clock's wrap.
+TEST(InputLagTest, AKeyHandledAfterAStallIsStale) {
+    using namespace std::chrono_literals;
+    using Clock = InputLag::Clock;
+    const Clock::time_point t0(1000s);
+    struct Note {
+        std::uint32_t stamp;
+        Clock::duration handled; // after t0
+    };
+    struct Case {
+        const char* name;
+        std::vector<Note> notes;
+        std::uint32_t stamp;
+        Clock::duration handled;
+        bool stale;
+    };
+    const Case cases[] = {
+        {"nothing noted yet", {}, 5000, 10s, false},
+        {"handled at once", {{5000, 0ms}}, 5300, 302ms, false},
+        {"handled within the bound", {{5000, 0ms}}, 5300, 700ms, false},
+        {"handled after a ten-second stall", {{5000, 0ms}}, 5300, 10300ms, true},
+        {"the quickest noting counts", {{5000, 600ms}, {5600, 610ms}}, 5700, 1200ms, true},
+        {"across the clock's wrap", {{0xFFFFFF00u, 0ms}}, 0x10u, 300ms, false},
+        {"a stall across the wrap", {{0xFFFFFF00u, 0ms}}, 0x10u, 2s, true},
+    };
+    for (const auto& c : cases) {
+        InputLag lag;
+        for (const auto& n : c.notes) lag.note(n.stamp, t0 + n.handled);
+        EXPECT_EQ(lag.isStale(c.stamp, t0 + c.handled), c.stale) << c.name;
+    }
+}
+
+// A panel with a button: shown, the panel itself has the focus (no button does); a key for the
+// button acts when it is handled at once and not when it waited while the app stood still, and
+// Escape closes the panel either way.
+TEST(MenuBarPopoverTest, KeysThatWaitedWhileTheAppStoodStillReachNoButton) {
+    using namespace std::chrono_literals;
+    auto now = std::chrono::steady_clock::time_point(100s);
+    MenuBarPopover pop([&] { return now; }, [] { return QPoint(0, 0); });
+    auto* panel = new QWidget;
+    auto* layout = new QVBoxLayout(panel);
+    auto* button = new QPushButton(QStringLiteral("open"));
+    layout->addWidget(button);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    pop.showPanel("cpu", panel, QPoint(400, 12));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pop));
+    EXPECT_EQ(QApplication::focusWidget(), &pop) << "no button has the focus when the panel shows";
+
+    const auto type = [&](QWidget* to, Qt::Key key, quint32 stamp) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier), release(QEvent::KeyRelease, key, Qt::NoModifier);
+        press.setTimestamp(stamp);
+        release.setTimestamp(stamp + 20);
+        QCoreApplication::sendEvent(to, &press);
+        QCoreApplication::sendEvent(to, &release);
+    };
+    // The input clock read 5000 as the panel showed, at `now`.
+    pop.inputClockRead(5000);
+    struct Case {
+        const char* name;
+        quint32 stamp;              // of the press
+        std::chrono::seconds stall; // how long the app stood still before handling it
+        int clicks;
+    };
+    const Case cases[] = {
+        {"typed and handled at once", 6000, 0s, 1},
+        {"typed during a ten-second stall", 7000, 10s, 0},
+        {"typed after it", 18000, 0s, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clicks = 0;
+        now = std::chrono::steady_clock::time_point(100s) + std::chrono::milliseconds(c.stamp - 5000) + c.stall;
+        type(button, Qt::Key_Space, c.stamp);
+        EXPECT_EQ(clicks, c.clicks);
+    }
+    now += 10s;
+    type(button, Qt::Key_Escape, 18100);
+    EXPECT_FALSE(pop.isVisible()) << "Escape typed during a stall closes the panel all the same";
 }
 
 TEST(MenuBarPopoverTest, PlacementBelowTheClickClampedToTheScreen) {

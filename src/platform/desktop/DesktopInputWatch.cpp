@@ -1,0 +1,187 @@
+#include "platform/desktop/DesktopInputWatch.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sys/uio.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+
+namespace ovra {
+
+namespace {
+
+// The input extension's wire format (version 2), as far as it is used here.
+xcb_extension_t inputExtension{"XInputExtension", 0};
+constexpr std::uint8_t selectEventsRequest = 46;
+constexpr std::uint8_t queryVersionRequest = 47;
+constexpr std::uint16_t allMasterDevices = 1;
+constexpr std::uint16_t rawButtonPress = 15;
+// Raw events come even while another client holds the pointer from this version on.
+constexpr std::uint16_t neededMinor = 1;
+// The last version the app's toolkit may have announced on the same connection: asking for a
+// lower one than it did is refused.
+constexpr std::uint16_t askedMinor = 4;
+
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+
+xcb_connection_t* x11Connection() {
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!gui || QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+    auto* x11 = gui->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+template <typename T>
+T readAt(const void* data, std::size_t offset) {
+    T value;
+    std::memcpy(&value, static_cast<const char*>(data) + offset, sizeof value);
+    return value;
+}
+
+// The extension's major opcode when the server speaks version 2.1 or later to this client.
+int usableInputOpcode(xcb_connection_t* c) {
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &inputExtension);
+    if (!ext || !ext->present) return -1;
+    std::array<std::uint16_t, 4> request{0, 0, 2, askedMinor}; // opcodes and length filled in below
+    iovec parts[1] = {{request.data(), sizeof request}};
+    const xcb_protocol_request_t info{1, &inputExtension, queryVersionRequest, 0};
+    const unsigned int sequence = xcb_send_request(c, XCB_REQUEST_CHECKED, parts, &info);
+    xcb_generic_error_t* error = nullptr;
+    const std::unique_ptr<void, FreeReply> reply(xcb_wait_for_reply(c, sequence, &error));
+    std::free(error);
+    if (!reply) return -1;
+    const auto major = readAt<std::uint16_t>(reply.get(), 8);
+    const auto minor = readAt<std::uint16_t>(reply.get(), 10);
+    return major > 2 || (major == 2 && minor >= neededMinor) ? ext->major_opcode : -1;
+}
+
+} // namespace
+
+DesktopInputWatch::DesktopInputWatch(QObject* parent) : QObject(parent) {}
+
+DesktopInputWatch::~DesktopInputWatch() { stop(); }
+
+bool DesktopInputWatch::select(bool presses) {
+    xcb_connection_t* c = x11Connection();
+    if (!c || inputOpcode_ < 0) return false;
+    // Header (opcodes and length filled in by the library), the window, one mask; then the
+    // mask for every master device: one word of event bits.
+    struct {
+        std::uint32_t header = 0;
+        std::uint32_t window = 0;
+        std::uint16_t masks = 1, pad = 0;
+        std::uint16_t device = allMasterDevices, words = 1;
+        std::uint32_t bits = 0;
+    } request;
+    request.bits = presses ? 1u << rawButtonPress : 0u;
+    const xcb_protocol_request_t info{1, &inputExtension, selectEventsRequest, 1};
+    bool ok = true;
+    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem; xcb_screen_next(&it)) {
+        request.window = it.data->root;
+        iovec parts[1] = {{&request, sizeof request}};
+        const xcb_void_cookie_t cookie{xcb_send_request(c, XCB_REQUEST_CHECKED, parts, &info)};
+        xcb_generic_error_t* error = xcb_request_check(c, cookie);
+        ok = ok && !error;
+        std::free(error);
+    }
+    return ok;
+}
+
+bool DesktopInputWatch::watch() {
+    stop();
+    xcb_connection_t* c = x11Connection();
+    if (!c) return false;
+    if (inputOpcode_ < 0) inputOpcode_ = usableInputOpcode(c);
+    if (inputOpcode_ < 0) return false;
+    if (!clockAtom_) {
+        static constexpr char name[] = "_OVRA_INPUT_CLOCK";
+        const std::unique_ptr<xcb_intern_atom_reply_t, FreeReply> atom(
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr));
+        if (!atom) return false;
+        clockAtom_ = atom->atom;
+    }
+    if (!filtering_) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        filtering_ = true;
+    }
+    if (!select(true)) {
+        stop();
+        return false;
+    }
+    // An empty append to a property of the root window changes nothing but is stamped with the
+    // clock's time by the server (the toolkit listens for changes on the root). The reading
+    // comes after every press made before it: from then on each press is one made while the
+    // window showed.
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, root, clockAtom_, XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_flush(c);
+    ++readingsDue_;
+    watching_ = true;
+    return true;
+}
+
+void DesktopInputWatch::stop() {
+    if (watching_) select(false);
+    watching_ = false;
+    // The readings asked for still come; they are not taken for the next watch's.
+    if (filtering_ && readingsDue_ == 0) {
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+        filtering_ = false;
+    }
+}
+
+bool DesktopInputWatch::focus(QWindow* window) {
+    xcb_connection_t* c = x11Connection();
+    if (!c || !window) return false;
+    // At the server's present time: the toolkit asks with the time of the last event it saw,
+    // which is refused once any other window took the focus since.
+    const auto cookie =
+        xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(window->winId()), XCB_CURRENT_TIME);
+    xcb_generic_error_t* error = xcb_request_check(c, cookie);
+    const bool ok = !error;
+    std::free(error);
+    // A window manager that asks for the focus with the last moment it saw would be refused
+    // from now on, until it sees a later one: an empty append to a property of the root window
+    // (changing nothing) is such a moment, which everyone listening to the root hears.
+    static constexpr char name[] = "_OVRA_FOCUS_GIVEN";
+    const std::unique_ptr<xcb_intern_atom_reply_t, FreeReply> atom(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr));
+    if (atom) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_change_property(c, XCB_PROP_MODE_APPEND, root, atom->atom, XCB_ATOM_STRING, 8, 0, nullptr);
+        xcb_flush(c);
+    }
+    return ok;
+}
+
+bool DesktopInputWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const int type = event->response_type & 0x7f;
+    if (type == XCB_PROPERTY_NOTIFY) {
+        const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
+        if (change->atom != clockAtom_ || readingsDue_ == 0) return false;
+        const bool current = --readingsDue_ == 0 && watching_;
+        if (current) emit clockRead(change->time);
+        if (readingsDue_ == 0 && !watching_) stop();
+        return true;
+    }
+    if (type != XCB_GE_GENERIC || !watching_ || readingsDue_ > 0) return false;
+    // A generic event: its extension's opcode, then its own type, device, time and detail.
+    if (readAt<std::uint8_t>(message, 1) != inputOpcode_ || readAt<std::uint16_t>(message, 8) != rawButtonPress) return false;
+    const auto time = readAt<std::uint32_t>(message, 12);
+    const auto button = readAt<std::uint32_t>(message, 16);
+    // Buttons 4 to 7 turn a wheel.
+    if (button < 4 || button > 7) emit pressed(time);
+    return false;
+}
+
+} // namespace ovra
