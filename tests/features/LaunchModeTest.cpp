@@ -80,8 +80,7 @@ TEST(HeadlessModes, RatesAreWholeNumbersTruncatedTowardZero) {
 TEST(SingleInstance, SecondClaimActivatesTheFirstWithItsActivationToken) {
     struct Case {
         const char* name;
-        const char* waylandToken;
-        const char* startupId;
+        const char *waylandToken, *startupId; // the two variables the desktop may set
         QByteArray expected;
     };
     const Case cases[] = {

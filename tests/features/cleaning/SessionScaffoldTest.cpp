@@ -688,8 +688,7 @@ TEST(InfoPopoverPlacement, OpensAtItsButtonAndWholeInsideTheRoom) {
     const QSize size(320, 200);
     struct Case {
         const char* name;
-        QRect button;
-        QRect room;
+        QRect button, room; // on the screen
         QPoint expected;
     };
     const Case cases[] = {
