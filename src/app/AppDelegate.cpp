@@ -32,6 +32,7 @@
 #include "infrastructure/monitoring/FigureReport.h"
 #include "infrastructure/monitoring/MetricsHistoryStore.h"
 #include "infrastructure/scanning/DeepScanner.h"
+#include "platform/desktop/ActivationToken.h"
 #include "platform/desktop/DesktopThumbnailSource.h"
 #include "platform/desktop/SystemAppearance.h"
 #include "platform/desktop/TerminationSignals.h"
@@ -151,8 +152,12 @@ void AppDelegate::normalStart() {
     StartupTrace::mark("main window");
     window_->root()->setDetailSetup([](DetailView& detail) { detail.setPageFactory(&buildPage); });
     StartupTrace::mark("first page");
-    connect(instance_.get(), &SingleInstance::activateRequested, this,
-            [this] { applicationShouldHandleReopen(window_->isVisible() && !window_->isMinimized()); });
+    connect(instance_.get(), &SingleInstance::activateRequested, this, [this](const QByteArray& token) {
+        // The second copy's token lets the window come forward where the desktop asks for one
+        // (on another workspace, say): spent by the activation that follows.
+        ActivationToken::spendOnNextActivation(token);
+        applicationShouldHandleReopen(false);
+    });
     window_->show();
     window_->raise();
     window_->activateWindow();

@@ -1,6 +1,7 @@
 #include "app/SingleInstance.h"
 
 #include "common/OvraLog.h"
+#include "platform/desktop/ActivationToken.h"
 #include "platform/desktop/InstanceSocket.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@ namespace ovra {
 namespace {
 constexpr int kTimeoutMs = 2000;
 const QByteArray kActivate = QByteArrayLiteral("activate\n");
+const QByteArray kActivatePrefix = QByteArrayLiteral("activate ");
 } // namespace
 
 QString SingleInstance::defaultSocketPath() {
@@ -28,7 +30,10 @@ SingleInstance::~SingleInstance() = default;
 
 SingleInstance::Role SingleInstance::claim() {
     if (path_.isEmpty()) return Role::unchecked;
-    if (InstanceSocket::send(path_, kActivate, std::chrono::milliseconds(kTimeoutMs))) {
+    // The desktop's token for this start goes along, so the first copy's window may come forward.
+    const QByteArray token = ActivationToken::fromEnvironment();
+    const QByteArray request = token.isEmpty() ? kActivate : kActivatePrefix + token + '\n';
+    if (InstanceSocket::send(path_, request, std::chrono::milliseconds(kTimeoutMs))) {
         OvraLog::app().info("Another copy runs; asked it to show its window", {});
         return Role::secondary;
     }
@@ -39,9 +44,15 @@ SingleInstance::Role SingleInstance::claim() {
         OvraLog::app().error("Single-instance socket unavailable: %{public}s", {error});
         return Role::unchecked;
     }
-    // Only the one fixed request is understood; anything else is dropped.
+    // Only the one request is understood, with or without a well-formed token; anything else is dropped.
     connect(server_.get(), &InstanceSocket::lineReceived, this, [this](const QByteArray& line) {
-        if (line == kActivate) emit activateRequested();
+        if (line == kActivate) {
+            emit activateRequested({});
+            return;
+        }
+        if (!line.startsWith(kActivatePrefix) || !line.endsWith('\n')) return;
+        const QByteArray token = line.mid(kActivatePrefix.size(), line.size() - kActivatePrefix.size() - 1);
+        if (ActivationToken::wellFormed(token)) emit activateRequested(token);
     });
     return Role::primary;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // One running copy per user session: the first copy listens on a local socket in the user's
-// runtime folder; a later copy finds it there, asks it to show its window and ends.
+// runtime folder; a later copy finds it there, asks it to show its window (passing on the
+// desktop's activation token it was started with) and ends.
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -27,8 +29,9 @@ public:
     static QString defaultSocketPath();
 
 signals:
-    // Another copy asked this one to come to the front.
-    void activateRequested();
+    // Another copy asked this one to come to the front, with the desktop's activation token it
+    // was started with (empty: none).
+    void activateRequested(const QByteArray& token);
 
 private:
     QString path_;

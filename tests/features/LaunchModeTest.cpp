@@ -75,20 +75,42 @@ TEST(HeadlessModes, RatesAreWholeNumbersTruncatedTowardZero) {
     EXPECT_EQ(HeadlessModes::wholeRate(std::numeric_limits<double>::infinity()), "0");
 }
 
-TEST(SingleInstance, SecondClaimActivatesTheFirst) {
-    test::TempDir runtime;
-    const QString path = QString::fromStdString((runtime / "instance").string());
-    SingleInstance first(path);
-    ASSERT_EQ(first.claim(), SingleInstance::Role::primary);
-    QSignalSpy activated(&first, &SingleInstance::activateRequested);
+// The second copy asks the first to come forward and passes on the desktop's activation token
+// it was started with, so the first copy's window may come forward on another workspace.
+TEST(SingleInstance, SecondClaimActivatesTheFirstWithItsActivationToken) {
+    struct Case {
+        const char* name;
+        const char *waylandToken, *startupId; // the two variables the desktop may set
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"no token", "", "", {}},
+        {"a Wayland token", "3f1c0c2e-8a55-4e9b-a1f7-0d6f5b2c9e11", "", "3f1c0c2e-8a55-4e9b-a1f7-0d6f5b2c9e11"},
+        {"an X11 startup id", "", "host;1234;5678_TIME1000", "host;1234;5678_TIME1000"},
+        {"the Wayland token first", "wl-token", "x-token", "wl-token"},
+        // A token with a space or a line break would end or forge the request: none goes along.
+        {"a malformed token", "two words", "", {}},
+        {"a token with a line break", "a\nactivate", "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir runtime;
+        const QString path = QString::fromStdString((runtime / "instance").string());
+        SingleInstance first(path);
+        ASSERT_EQ(first.claim(), SingleInstance::Role::primary);
+        QSignalSpy activated(&first, &SingleInstance::activateRequested);
+        test::EnvGuard wayland("XDG_ACTIVATION_TOKEN", c.waylandToken);
+        test::EnvGuard x11("DESKTOP_STARTUP_ID", c.startupId);
 
-    // The second copy blocks while it connects, so it runs on a thread of its own here.
-    std::optional<SingleInstance::Role> secondRole;
-    std::thread second([&] { secondRole = SingleInstance(path).claim(); });
-    ovra::test::waitUntil([&] { return !activated.isEmpty(); }, 5000);
-    second.join();
-    EXPECT_EQ(secondRole, SingleInstance::Role::secondary);
-    EXPECT_EQ(activated.size(), 1);
+        // The second copy blocks while it connects, so it runs on a thread of its own here.
+        std::optional<SingleInstance::Role> secondRole;
+        std::thread second([&] { secondRole = SingleInstance(path).claim(); });
+        ovra::test::waitUntil([&] { return !activated.isEmpty(); }, 5000);
+        second.join();
+        EXPECT_EQ(secondRole, SingleInstance::Role::secondary);
+        ASSERT_EQ(activated.size(), 1);
+        EXPECT_EQ(activated.first().first().toByteArray(), c.expected);
+    }
 }
 
 TEST(SingleInstance, AStaleSocketFileIsTakenOverAndNoRuntimeFolderMeansNoCheck) {

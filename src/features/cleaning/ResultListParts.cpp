@@ -43,4 +43,13 @@ double headerHeightFor(const ScanResultGroup& g, double width) {
 
 QRectF rowCheckbox(const QRectF& r) { return {r.left() + 8, r.center().y() - kCheck / 2, kCheck, kCheck}; }
 
+QRect infoPopover(const QRect& button, QSize size, const QRect& room) {
+    QRect place(QPoint(button.center().x() - size.width() / 2, button.bottom() + 1 + kInfoGap), size);
+    if (place.bottom() > room.bottom() && button.top() - kInfoGap - size.height() >= room.top())
+        place.moveBottom(button.top() - 1 - kInfoGap);
+    place.moveLeft(std::clamp(place.left(), room.left(), std::max(room.left(), room.right() + 1 - size.width())));
+    place.moveTop(std::clamp(place.top(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height())));
+    return place;
+}
+
 } // namespace ovra::ResultListParts

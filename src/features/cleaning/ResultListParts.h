@@ -2,7 +2,9 @@
 // Where the parts of a result card lie inside the rectangles of its layout entries: the boxes,
 // buttons and icon tile of a header, the words beside them, the box of a row. Painting and
 // hit-testing of the result list both read these.
+#include <QRect>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 
 namespace ovra {
@@ -35,6 +37,11 @@ QRectF descriptionInk(const QString& text, double width);
 // The header's height for a row as wide as `width`.
 double headerHeightFor(const ScanResultGroup& g, double width);
 QRectF rowCheckbox(const QRectF& r);
+// Where a group's info popover of `size` opens for its button at `button` (both on the screen):
+// centred below the button, `kInfoGap` away, above it when the room below is short, and moved
+// whole into `room` (the screen's free area, or the window's own where the screen is unknown).
+constexpr int kInfoGap = 4;
+QRect infoPopover(const QRect& button, QSize size, const QRect& room);
 
 } // namespace ResultListParts
 

@@ -11,6 +11,7 @@
 #include "features/cleaning/ResultListParts.h"
 #include "features/model/ModuleSessionViewModel.h"
 #include "infrastructure/BackgroundCall.h"
+#include "platform/desktop/DisplayServer.h"
 
 #include <QContextMenuEvent>
 #include <QFrame>
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -442,7 +444,12 @@ void ResultListView::showInfo(std::size_t group) {
     const auto anchor = infoButtonRect(group).value_or(QRect());
     // A window's own size ignores the height its wrapped lines take at its width: ask the layout.
     pop->setFixedHeight(column->totalHeightForWidth(pop->width()));
-    pop->move(viewport()->mapToGlobal(QPoint(anchor.center().x() - 160, anchor.bottom() + 4)));
+    const QRect button(viewport()->mapToGlobal(anchor.topLeft()), anchor.size());
+    // A Wayland client knows not where its window lies on the screen: its own frame is the room it is sure of.
+    const QScreen* screen = window()->screen();
+    const QRect room = DisplayServer::current() == DisplayServerKind::wayland || !screen ? window()->frameGeometry()
+                                                                                         : screen->availableGeometry();
+    pop->move(ResultListParts::infoPopover(button, pop->size(), room).topLeft());
     info_ = pop;
     pop->show();
 }

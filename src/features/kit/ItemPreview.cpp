@@ -11,6 +11,7 @@
 #include "platform/desktop/FileManagerReveal.h"
 #include "platform/files/RegularFileDevice.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -70,7 +71,9 @@ ItemPreview::Loaded ItemPreview::load(const std::filesystem::path& path, bool ma
     return out;
 }
 
-ItemPreview::ItemPreview(std::filesystem::path path, QWidget* parent) : QWidget(parent, Qt::Window), path_(std::move(path)) {
+// A dialog of the app's window it belongs to: tiling desktops float such a window over its
+// owner instead of giving it a tile of the owner's space.
+ItemPreview::ItemPreview(std::filesystem::path path, QWidget* parent) : QWidget(parent, Qt::Dialog), path_(std::move(path)) {
     setObjectName(QStringLiteral("ItemPreview"));
     const QString file = QString::fromStdString(path_.string());
     const QFileInfo info(file);
@@ -177,10 +180,21 @@ bool ItemPreview::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+QWidget* ItemPreview::ownerFor(QWidget* anchor) {
+    if (anchor) return anchor->window();
+    // The active one of the app's own windows (not another preview or a menu), else one shown.
+    QWidget* active = QApplication::activeWindow();
+    if (active && active->windowType() == Qt::Window) return active;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->windowType() == Qt::Window) return window;
+    return nullptr;
+}
+
 ItemPreview* ItemPreview::show(const std::filesystem::path& path, QWidget* anchor) {
-    auto* window = new ItemPreview(path, anchor ? anchor->window() : nullptr);
+    QWidget* owner = ownerFor(anchor);
+    auto* window = new ItemPreview(path, owner);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setGeometry(placement(window->size(), window->availableArea(), anchor ? anchor->window()->geometry() : QRect()));
+    window->setGeometry(placement(window->size(), window->availableArea(), owner ? owner->geometry() : QRect()));
     window->QWidget::show();
     return window;
 }

@@ -31,7 +31,11 @@ public:
     ~ItemPreview() override;
 
     // Opens a preview window for the item and returns at once; the window deletes itself on close.
+    // It is a dialog of the window `anchor` lies in, else of ownerFor()'s.
     static ItemPreview* show(const std::filesystem::path& path, QWidget* anchor = nullptr);
+    // The app's window a preview of a click in `anchor` belongs to: the window of `anchor`, else
+    // the active main-type window, else any shown one; none while the app shows no window.
+    static QWidget* ownerFor(QWidget* anchor);
 
     Content content() const { return content_; }
     QString text() const { return text_; }

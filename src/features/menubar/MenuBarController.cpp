@@ -8,9 +8,11 @@
 #include "features/menubar/MenuBarView.h"
 #include "features/menubar/MenuMetricPanel.h"
 #include "features/menubar/PanelScheme.h"
+#include "features/menubar/TrayAnchor.h"
 #include "features/model/AppModel.h"
 #include "features/model/SettingsKeys.h"
 #include "infrastructure/monitoring/SystemSnapshot.h"
+#include "platform/desktop/DisplayServer.h"
 #include "platform/settings/Defaults.h"
 
 #include <QCursor>
@@ -216,6 +218,8 @@ void MenuBarController::followPanel() {
 }
 
 std::optional<QColor> MenuBarController::screenPanelColour(std::optional<QPoint> at) {
+    // An X server of a Wayland compositor gives a black picture where its bar is.
+    if (!DisplayServer::screenGrabShowsDesktop()) return std::nullopt;
     QScreen* screen = at ? QGuiApplication::screenAt(*at) : QGuiApplication::primaryScreen();
     if (!screen) return std::nullopt;
     const QRect whole = screen->geometry(), free = screen->availableGeometry();
@@ -276,16 +280,30 @@ GlyphImage MenuBarController::image(const QString& id, const std::optional<Syste
     return r ? MenuBarGlyph::make(*r) : GlyphImage{};
 }
 
-void MenuBarController::handleClick(const QString& id, StatusClick kind, std::optional<QPoint> anchor) {
+QPoint MenuBarController::clickPoint(std::optional<QPoint> reported) const {
+    std::optional<QPoint> pointer;
+    if (options_.knownPointer)
+        pointer = options_.knownPointer();
+    else if (DisplayServer::pointerKnownEverywhere())
+        pointer = QCursor::pos();
+    QScreen* screen = reported ? QGuiApplication::screenAt(*reported) : nullptr;
+    if (!screen && pointer) screen = QGuiApplication::screenAt(*pointer);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect whole = screen ? screen->geometry() : QRect(0, 0, 1920, 1080);
+    return TrayAnchor::of({reported, pointer, whole, screen ? screen->availableGeometry() : whole});
+}
+
+void MenuBarController::handleClick(const QString& id, StatusClick kind, std::optional<QPoint> reported) {
     if (id.isEmpty()) return;
-    if (anchor) measurePanel(anchor);
+    const std::optional<QPoint> anchor = clickPoint(reported);
+    measurePanel(anchor);
     const auto held = options_.keyboardModifiers ? options_.keyboardModifiers() : QGuiApplication::queryKeyboardModifiers();
     if (kind == StatusClick::context || held.testFlag(Qt::ControlModifier)) {
         // A new menu each time, so its titles follow the current language; the panel stays.
         if (menu_) menu_->deleteLater();
         menu_ = contextMenu();
         menu_->setAttribute(Qt::WA_DeleteOnClose);
-        menu_->popup(anchor.value_or(QCursor::pos()));
+        menu_->popup(*anchor);
         return;
     }
     if (popover_->isVisible() && popover_->shownId() == id) {

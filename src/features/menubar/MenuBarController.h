@@ -49,6 +49,10 @@ struct MenuBarOptions {
     // The keys held during a click (a Ctrl-click opens the menu); by default asked of the windowing system.
     std::function<Qt::KeyboardModifiers()> keyboardModifiers{};
     std::chrono::milliseconds showDelay{0}; // between a plain click and its panel
+    // Where the pointer is when a click arrives, none where the windowing system does not tell a
+    // client (Wayland, and Xwayland while the pointer is over the compositor's bar). Empty: the
+    // toolkit's pointer position where it holds everywhere (X11), else none.
+    std::function<std::optional<QPoint>()> knownPointer{};
 };
 
 class MenuBarController : public QObject {
@@ -118,6 +122,8 @@ public:
     static std::optional<QColor> screenPanelColour(std::optional<QPoint> at);
 
     void handleClick(const QString& id, StatusClick kind, std::optional<QPoint> anchor);
+    // The screen point a click with the host's point `reported` took place at (TrayAnchor).
+    QPoint clickPoint(std::optional<QPoint> reported) const;
     // The context menu's lines, titles in the current language: the tray hosts' own menus and
     // contextMenu() are built from them.
     QList<StatusMenuEntry> menuEntries();

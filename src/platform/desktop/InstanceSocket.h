@@ -22,7 +22,7 @@ namespace ovra {
 class InstanceSocket : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kMaxLine = 64;
+    static constexpr int kMaxLine = 256; // "activate" and a desktop's activation token
 
     ~InstanceSocket() override; // stops listening and removes the socket file
 

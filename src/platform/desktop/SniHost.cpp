@@ -7,7 +7,9 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusReply>
 #include <QDBusServiceWatcher>
+#include <QFile>
 
 #include <unistd.h>
 
@@ -36,7 +38,11 @@ SniHost::SniHost(Options options, QObject* parent)
                                                      QDBusServiceWatcher::WatchForRegistration);
     // A watcher that starts (or restarts) after us knows none of our items.
     connect(watcher_.get(), &QDBusServiceWatcher::serviceRegistered, this, [this] {
-        for (const auto& id : order_) registerWithWatcher(id);
+        const bool menu = menuForHost(watcherProgram());
+        for (const auto& id : order_) {
+            items_.value(id)->setMenuExported(menu);
+            registerWithWatcher(id);
+        }
     });
 }
 
@@ -45,6 +51,18 @@ SniHost::~SniHost() {
     const QString name = control_.name();
     control_ = QDBusConnection(QString());
     QDBusConnection::disconnectFromBus(name);
+}
+
+bool SniHost::menuForHost(const QString& program) { return program != u"gnome-shell"; }
+
+QString SniHost::watcherProgram() const {
+    if (options_.watcherProgram) return options_.watcherProgram();
+    if (!control_.isConnected() || !control_.interface()) return {};
+    const QDBusReply<uint> pid = control_.interface()->servicePid(QString::fromLatin1(watcherService));
+    if (!pid.isValid()) return {};
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid.value()));
+    if (!comm.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(comm.readLine(64).trimmed());
 }
 
 bool SniHost::watcherPresent(const QDBusConnection& bus) {
@@ -64,6 +82,7 @@ void SniHost::add(const QString& id) {
     const QString connectionName = QStringLiteral("ovra-sni-%1-%2").arg(reinterpret_cast<quintptr>(this)).arg(n);
     auto* item = new SniItem(options_.idPrefix + id, options_.title, service, connectNamed(options_.busAddress, connectionName),
                              &menu_, this);
+    item->setMenuExported(menuForHost(watcherProgram()));
     if (!item->exported()) trayLog().error("cannot export the status item %{public}s", {id.toStdString()});
     connect(item, &SniItem::activated, this, [this, id](int x, int y) { emit clicked(id, StatusClick::primary, QPoint(x, y)); });
     connect(item, &SniItem::contextMenuRequested, this,

@@ -3,7 +3,8 @@
 // and the name "org.kde.StatusNotifierItem-<pid>-<n>", exposes its icon as ARGB32 pixmaps at 1x
 // and 2x, a tooltip, the Ayatana label and the host's menu as a com.canonical.dbusmenu object
 // (the "Menu" property), and registers its connection's unique name with
-// org.kde.StatusNotifierWatcher (again whenever a watcher appears). Activate(x, y) is a primary
+// org.kde.StatusNotifierWatcher (again whenever a watcher appears). The menu is offered to
+// hosts that open it on a context click only (menuForHost). Activate(x, y) is a primary
 // click and ContextMenu(x, y) a context click, both anchored at that screen point. A new icon
 // whose bytes equal the shown one sends no NewIcon. GUI thread only.
 #include "platform/desktop/StatusItemHost.h"
@@ -11,6 +12,7 @@
 #include <QDBusConnection>
 #include <QHash>
 
+#include <functional>
 #include <memory>
 
 class QDBusServiceWatcher;
@@ -26,6 +28,8 @@ public:
         QString busAddress{};       // empty: the session bus
         QString idPrefix = "ovra-"; // the items' Id is the prefix and the item id
         QString title = "Ovra";
+        // The name of the program that owns the watcher; empty: asked of the bus and the system.
+        std::function<QString()> watcherProgram{};
     };
     static constexpr const char* watcherService = "org.kde.StatusNotifierWatcher";
     static constexpr const char* watcherPath = "/StatusNotifierWatcher";
@@ -34,6 +38,10 @@ public:
     explicit SniHost(Options options, QObject* parent = nullptr);
     ~SniHost() override;
 
+    // Whether the items offer their menu to the host of the watcher `program`. A host that opens
+    // an item's menu on a primary click when it has one (GNOME Shell's) gets none: a click then
+    // activates the item, whose owner pops its own menu on a context click.
+    static bool menuForHost(const QString& program);
     // Whether a watcher owns its name on `bus`.
     static bool watcherPresent(const QDBusConnection& bus);
 
@@ -56,6 +64,8 @@ signals:
 private:
     QDBusConnection bus() const;
     void registerWithWatcher(const QString& id);
+    // The program that owns the watcher now (empty: unknown).
+    QString watcherProgram() const;
 
     Options options_;
     QDBusConnection control_;

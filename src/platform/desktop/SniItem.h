@@ -55,6 +55,9 @@ public:
     void setIcon(const SniPixmaps& pixmaps);
     void setToolTip(const QString& title, const QString& text);
     void setLabel(const QString& label);
+    // Whether the Menu property names the exported menu (else "/NO_DBUSMENU": no menu).
+    void setMenuExported(bool exported) { menuExported_ = exported; }
+    bool menuExported() const { return menuExported_; }
 
     QString id() const { return id_; }
     QString title() const { return title_; }
@@ -73,6 +76,7 @@ private:
     QString id_, title_, service_;
     QDBusConnection connection_;
     bool exported_ = false;
+    bool menuExported_ = true;
     SniPixmaps icon_;
     QString toolTipTitle_, toolTipText_, label_;
 };
@@ -111,7 +115,9 @@ public:
     SniPixmaps noPixmaps() const { return {}; }
     SniToolTip toolTip() const { return item_->toolTip(); }
     bool itemIsMenu() const { return false; }
-    QDBusObjectPath menu() const { return QDBusObjectPath(QStringLiteral("/MenuBar")); }
+    QDBusObjectPath menu() const {
+        return QDBusObjectPath(item_->menuExported() ? QStringLiteral("/MenuBar") : QStringLiteral("/NO_DBUSMENU"));
+    }
     QString label() const { return item_->label(); }
 
 public slots:

@@ -13,6 +13,7 @@
 #include "design/tokens/OFont.h"
 #include "features/cleaning/CompletionView.h"
 #include "features/cleaning/ResultGroupRules.h"
+#include "features/cleaning/ResultListParts.h"
 #include "features/cleaning/ScanningIndicator.h"
 #include "features/cleaning/SessionScaffold.h"
 #include "features/cleaning/SummaryHeader.h"
@@ -724,5 +725,34 @@ TEST_F(ScaffoldTest, APartlySelectedGroupShowsPartlySelectedOpenOrClosed) {
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->groupCheckboxRect(0)->center());
             EXPECT_EQ(s->selectedCount(), 3) << c.module;
         }
+    }
+}
+
+// A group's info popover opens under its button and whole inside the room it may take, wherever
+// the button lies.
+TEST(InfoPopoverPlacement, OpensAtItsButtonAndWholeInsideTheRoom) {
+    constexpr int g = ResultListParts::kInfoGap;
+    const QRect room(0, 28, 1440, 872); // a bar takes the top 28 px
+    const QSize size(320, 200);
+    struct Case {
+        const char* name;
+        QRect button, room; // on the screen
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"centred below its button", {700, 300, 16, 16}, room, {707 - 160, 316 + g}},
+        {"moved left from the right edge", {1420, 300, 16, 16}, room, {1440 - 320, 316 + g}},
+        {"moved right from the left edge", {4, 300, 16, 16}, room, {0, 316 + g}},
+        {"above its button near the bottom", {700, 800, 16, 16}, room, {547, 800 - g - 200}},
+        // No room either way: the bottom of the room.
+        {"a room too short for either side", {700, 150, 16, 16}, QRect(0, 0, 1440, 300), {547, 100}},
+        {"the window's own frame as the room", {900, 100, 16, 16}, QRect(200, 50, 800, 600), {200 + 800 - 320, 116 + g}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect place = ResultListParts::infoPopover(c.button, size, c.room);
+        EXPECT_EQ(place.topLeft(), c.expected);
+        EXPECT_EQ(place.size(), size);
+        EXPECT_TRUE(c.room.contains(place));
     }
 }

@@ -7,10 +7,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -83,4 +85,34 @@ TEST(ItemPreviewPlacement, ATallPictureOpensWholeOnTheScreenInEitherAppearance) 
     }
     OAppearance::setChoice(AppAppearance::system);
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+// A tiling desktop floats a dialog over its owner: the preview opened from a page (no anchor)
+// is a dialog of the app's window, not a window of its own that takes a tile of the screen.
+TEST(ItemPreviewPlacement, OpensAsADialogOfTheAppsWindow) {
+    test::TempDir dir;
+    const auto file = dir / "note.txt";
+    {
+        QFile out(QString::fromStdString(file.string()));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("hello");
+    }
+    QWidget main;
+    main.resize(900, 600);
+    main.show();
+    main.activateWindow();
+    QPointer<ItemPreview> fromPage = ItemPreview::show(file);
+    ASSERT_TRUE(fromPage);
+    EXPECT_EQ(fromPage->windowType(), Qt::Dialog);
+    EXPECT_EQ(fromPage->parentWidget(), &main);
+    ASSERT_TRUE(fromPage->windowHandle());
+    EXPECT_EQ(fromPage->windowHandle()->transientParent(), main.windowHandle());
+    // Another preview opened while the first is the active window still belongs to the app's window.
+    fromPage->activateWindow();
+    QApplication::setActiveWindow(fromPage);
+    QPointer<ItemPreview> second = ItemPreview::show(file);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->parentWidget(), &main);
+    delete second;
+    delete fromPage;
 }

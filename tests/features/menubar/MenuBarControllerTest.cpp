@@ -5,6 +5,7 @@
 #include "features/menubar/MenuBarView.h"
 #include "features/menubar/MenuMetricPanel.h"
 #include "features/menubar/PanelScheme.h"
+#include "features/menubar/TrayAnchor.h"
 #include "features/shell/DetailView.h"
 #include "features/shell/MainWindow.h"
 #include "features/shell/PageRoute.h"
@@ -795,6 +796,43 @@ TEST(MenuBarPopoverTest, PlacementBelowTheClickClampedToTheScreen) {
     EXPECT_EQ(MenuBarPopover::fittingSize({0, 0}), QSize(280, 360));
     EXPECT_EQ(MenuBarPopover::fittingSize({320, -1}), QSize(320, 360));
     EXPECT_EQ(MenuBarPopover::fittingSize({300, 500}), QSize(300, 500));
+}
+
+// The point a tray click's panel and menu open at: the host's point where it can be a screen
+// point, the pointer where the windowing system tells where it is, else the end of the bar's
+// strip; never an icon-relative point taken for a screen point.
+TEST(TrayAnchor, TakesOnlyPointsThatCanLieOnTheScreen) {
+    const QRect screen(0, 0, 1440, 900);
+    const QRect topBar(0, 28, 1440, 872), bottomBar(0, 0, 1440, 868), none = screen;
+    const QRect right(1440, 0, 1280, 1024); // a second screen right of the first
+    struct Case {
+        const char* name;
+        std::optional<QPoint> reported, pointer;
+        QRect screen, available;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"a screen point in the top bar", QPoint(1372, 14), {}, screen, topBar, {1372, 14}},
+        {"a screen point in a bottom bar", QPoint(1300, 884), {}, screen, bottomBar, {1300, 884}},
+        {"a screen point left of the icon cell", QPoint(70, 10), {}, screen, none, {70, 10}},
+        {"a screen point on the second screen", QPoint(2600, 12), {}, right, right, {2600, 12}},
+        // The host's point is relative to its icon: the bar's end, not the screen's corner.
+        {"icon-relative, top bar known", QPoint(10, 14), {}, screen, topBar, {1439, 14}},
+        {"icon-relative, bottom bar known", QPoint(10, 14), {}, screen, bottomBar, {1439, 883}},
+        {"icon-relative, no bar known", QPoint(10, 14), {}, screen, none, {1439, TrayAnchor::usualBar / 2}},
+        {"icon-relative on the second screen", QPoint(10, 14), {}, right, right, {2719, TrayAnchor::usualBar / 2}},
+        {"off the screen", QPoint(-5, 3000), {}, screen, topBar, {1439, 14}},
+        {"no point at all", {}, {}, screen, topBar, {1439, 14}},
+        // Where the pointer's position holds, it decides between the two.
+        {"the pointer confirms a point in the corner cell", QPoint(20, 12), QPoint(22, 10), screen, topBar, {20, 12}},
+        {"the pointer contradicts an icon-relative point", QPoint(10, 14), QPoint(1372, 12), screen, topBar, {1372, 12}},
+        {"the pointer contradicts a far point", QPoint(700, 14), QPoint(1372, 12), screen, topBar, {1372, 12}},
+        {"the pointer alone", {}, QPoint(1372, 12), screen, topBar, {1372, 12}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TrayAnchor::of({c.reported, c.pointer, c.screen, c.available}), c.expected);
+    }
 }
 
 } // namespace

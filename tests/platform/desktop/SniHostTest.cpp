@@ -287,6 +287,27 @@ TEST_F(SniHostTest, ActivateAndContextMenuComeBackAsAnchoredClicks) {
     EXPECT_EQ(clicks[1].anchor, QPoint(300, 4));
 }
 
+// A host that opens an item's menu on a primary click when it has one gets no menu, so one
+// click activates the item (the panel); the others get it for their context click. The program
+// that owns the watcher decides, whenever a watcher appears.
+TEST_F(SniHostTest, TheMenuIsOfferedOnlyToHostsThatOpenItOnAContextClick) {
+    serveWatcher();
+    QString program = QStringLiteral("gnome-shell");
+    SniHost host({.busAddress = address(), .watcherProgram = [&] { return program; }});
+    host.add(QStringLiteral("cpu"));
+    ASSERT_TRUE(waitUntil([&] { return host.registrations() == 1; }));
+    const auto menuOf = [&](const QString& id) {
+        return property(host.serviceName(id), QStringLiteral("Menu")).value<QDBusObjectPath>().path();
+    };
+    EXPECT_EQ(menuOf(QStringLiteral("cpu")), QStringLiteral("/NO_DBUSMENU"));
+    EXPECT_FALSE(property(host.serviceName(QStringLiteral("cpu")), QStringLiteral("ItemIsMenu")).toBool());
+    program = QStringLiteral("waybar");
+    host.add(QStringLiteral("memory"));
+    ASSERT_TRUE(waitUntil([&] { return host.registrations() == 2; }));
+    EXPECT_EQ(menuOf(QStringLiteral("memory")), QString::fromLatin1(DBusMenu::path));
+    EXPECT_EQ(menuOf(QStringLiteral("cpu")), QStringLiteral("/NO_DBUSMENU"));
+}
+
 // Counts the NewIcon signals an item sends.
 class SignalCounter : public QObject {
     Q_OBJECT

@@ -1,0 +1,28 @@
+#pragma once
+// Which windowing system the app's windows live on, and what a client may learn there. An X
+// server of its own (X11) tells any client where the pointer is and shows the whole screen to
+// a screen grab. The X server a Wayland compositor runs for X clients (Xwayland) sees the
+// pointer only over X windows and the screen only where X windows are: over the compositor's
+// bar its pointer position is stale and its root picture black. A native Wayland client sees
+// neither. GUI thread.
+#include <string_view>
+
+namespace ovra {
+
+enum class DisplayServerKind { x11, xwayland, wayland, other };
+
+namespace DisplayServer {
+
+// From the toolkit's platform name ("xcb", "wayland", "wayland-egl", "offscreen"), the name of
+// the first screen (Xwayland names its outputs "XWAYLAND0", ...) and whether WAYLAND_DISPLAY is set.
+DisplayServerKind kindFrom(std::string_view platform, std::string_view firstScreen, bool waylandDisplaySet);
+// This process's windowing system.
+DisplayServerKind current();
+// Whether the pointer's position as the toolkit reports it holds wherever the pointer is.
+bool pointerKnownEverywhere();
+// Whether a grab of the screen shows the other clients' windows (a bar's colour).
+bool screenGrabShowsDesktop();
+
+} // namespace DisplayServer
+
+} // namespace ovra
