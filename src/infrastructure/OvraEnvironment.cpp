@@ -150,7 +150,6 @@ OvraEnvironment::OvraEnvironment(Components components)
     cleaningEngine_ = std::make_shared<CleaningEngine>(safety_, fs_, helper_);
     LiveMetricsSampler::Options sampling;
     sampling.root = systemRoot_;
-    metrics_ = std::make_shared<MetricsSampler>(sampling);
     diskTreeScanner_ =
         std::make_shared<DiskTreeScanner>(fs_, DiskTreeScanner::Limits{.maxChildrenPerNode = 12, .minVisibleFraction = 0.005});
     auto uninstallerRoots = UninstallerService::defaultRoots(home_);

@@ -35,7 +35,6 @@ class LiveMetricsSampler;
 class MaintenanceRunner;
 class LiveMonitor;
 class MetricsHistoryStore;
-class MetricsSampler;
 class NetworkInfoService;
 class OptimizationService;
 class PermissionsManager;
@@ -123,7 +122,6 @@ public:
     const DefinitionsLibrary& definitions() const { return definitions_; }
     const std::shared_ptr<DefinitionsUpdateService>& definitionsUpdater() const { return definitionsUpdater_; }
     const std::shared_ptr<CleaningEngine>& cleaningEngine() const { return cleaningEngine_; }
-    const std::shared_ptr<MetricsSampler>& metrics() const { return metrics_; }
     const std::shared_ptr<PermissionsManager>& permissions() const { return permissions_; }
     const std::shared_ptr<DiskTreeScanner>& diskTreeScanner() const { return diskTreeScanner_; }
     const std::shared_ptr<UninstallerService>& uninstaller() const { return uninstaller_; }
@@ -188,7 +186,6 @@ private:
     std::shared_ptr<DefinitionsUpdateService> definitionsUpdater_;
     std::shared_ptr<HelperProxy> helper_;
     std::shared_ptr<CleaningEngine> cleaningEngine_;
-    std::shared_ptr<MetricsSampler> metrics_;
     std::shared_ptr<DiskTreeScanner> diskTreeScanner_;
     std::shared_ptr<UninstallerService> uninstaller_;
     std::shared_ptr<const SystemApps> systemApps_;

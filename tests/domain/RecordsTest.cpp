@@ -93,7 +93,7 @@ TEST(ScanResult, TotalsCountEverythingSelectedOnlySelected) {
     EXPECT_EQ(g1.reclaimableSize(), g1.totalSize()); // nothing kept by design
 }
 
-TEST(Records, UndoAndVolumeDerivedValues) {
+TEST(Records, UndoDerivedValues) {
     EXPECT_TRUE(UndoResult{}.allSucceeded());
     // An item back at its place before the undo counts as back; one that could not be put back
     // or is gone from the Trash does not.
@@ -101,15 +101,35 @@ TEST(Records, UndoAndVolumeDerivedValues) {
     EXPECT_FALSE((UndoResult{.failed = {RestorableItem{"/a", "/b"}}}).allSucceeded());
     EXPECT_FALSE((UndoResult{.gone = {RestorableItem{"/a", "/b"}}}).allSucceeded());
     EXPECT_EQ((UndoResult{.restored = 2, .alreadyBack = {RestorableItem{"/a", "/b"}}}).backCount(), 3);
+}
 
-    VolumeCapacity over(100, 150);
-    EXPECT_EQ(over.used, 0);
-    EXPECT_DOUBLE_EQ(over.usedFraction(), 0.0);
-    VolumeCapacity none(0, 0);
-    EXPECT_DOUBLE_EQ(none.usedFraction(), 0.0);
-    VolumeCapacity quarter(400, 300);
-    EXPECT_EQ(quarter.used, 100);
-    EXPECT_DOUBLE_EQ(quarter.usedFraction(), 0.25);
+// A volume's figures as df prints them: used is total minus free, the share is used over used
+// plus available, rounded up to a whole percent; root's reserve counts neither way.
+TEST(Records, VolumeFiguresReadAsDfReadsThem) {
+    constexpr std::int64_t GB = 1'000'000'000, MB = 1'000'000;
+    const struct Case {
+        const char* what;
+        VolumeCapacity volume;
+        std::int64_t used;
+        double fraction;
+        int percent;
+    } cases[] = {
+        // 270.55 GB with 167.8 GB held back for root and 65 GB left to users: 37.75 GB used.
+        {"a big root reserve", {270'550 * MB, 232'800 * MB, 65 * GB}, 37'750 * MB, 37.75 / 102.75, 37},
+        {"the usual 5 % reserve", {100 * GB, 45 * GB, 40 * GB}, 55 * GB, 55.0 / 95.0, 58},
+        {"no reserve", {400, 300, 300}, 100, 0.25, 25},
+        {"a whole share stays whole", {200, 100, 100}, 100, 0.5, 50},
+        {"one used block shows 1 %", {1000 * GB, 1000 * GB - 1, 1000 * GB - 1}, 1, 1.0 / (1000.0 * 1e9), 1},
+        {"full to users, the reserve left", {100, 5, 0}, 95, 1.0, 100},
+        {"more free than total", {100, 150, 150}, 0, 0.0, 0},
+        {"unread", {}, 0, 0.0, 0},
+        {"huge figures do not overflow", {INT64_MAX, 0, 0}, INT64_MAX, 1.0, 100},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.volume.used(), c.used) << c.what;
+        EXPECT_DOUBLE_EQ(c.volume.usedFraction(), c.fraction) << c.what;
+        EXPECT_EQ(c.volume.usedPercent(), c.percent) << c.what;
+    }
 }
 
 TEST(Enumerations, RawValuesAreExact) {

@@ -22,7 +22,7 @@ namespace ovra::test {
 class FakeMonitorSources : public MonitorSources {
 public:
     SystemSnapshot next; // what sample() answers
-    std::optional<VolumeCapacity> capacity = VolumeCapacity(1000, 400);
+    std::optional<VolumeCapacity> capacity = VolumeCapacity(1000, 400, 400);
     DetailReading detail;
     std::optional<CpuFrequencyPair> frequency; // what cpuFrequency() answers
     int samples = 0, macInfoCalls = 0, detailReads = 0, flushes = 0, frequencyCalls = 0;

@@ -20,13 +20,13 @@ TEST(MonitorTick, HistoriesHoldTheNewestSixtyValuesInTheirUnits) {
         f.machine->next.diskWriteBytesPerSec = 2.0 * i;
         model->refreshMetrics();
     }
-    for (const auto* h : {&model->cpuHistory(), &model->memHistory(), &model->gpuHistory(), &model->netDownHistory(),
-                          &model->netUpHistory(), &model->diskReadHistory(), &model->diskWriteHistory()})
+    for (const auto* h : {&model->cpuHistory(), &model->memHistory(), &model->netDownHistory(), &model->netUpHistory(),
+                          &model->diskReadHistory(), &model->diskWriteHistory()})
         EXPECT_EQ(h->size(), 60u);
     EXPECT_DOUBLE_EQ(model->cpuHistory().front(), 0.11);
     EXPECT_DOUBLE_EQ(model->cpuHistory().back(), 0.70);
     EXPECT_DOUBLE_EQ(model->memHistory().back(), 0.25);
-    EXPECT_DOUBLE_EQ(model->gpuHistory().back(), 0.0); // no GPU reading
+    EXPECT_TRUE(model->gpuHistory().empty()); // no GPU reading: no GPU history
     EXPECT_DOUBLE_EQ(model->netDownHistory().back(), 70.0);
     EXPECT_DOUBLE_EQ(model->diskWriteHistory().back(), 140.0);
     EXPECT_EQ(f.machine->macInfoCalls, 1); // machine facts on the first tick only

@@ -206,7 +206,7 @@ TEST(OvraEnvironment, LiveWiresEveryServiceOverTheUsersHomeAndTheDeploymentSetti
     EXPECT_EQ(env->definitions().version, DefinitionsLibrary::bundled().version);
     EXPECT_TRUE(env->definitionsUpdater()->status().endpointConfigured);
 
-    EXPECT_TRUE(env->fs() && env->safety() && env->cleaningEngine() && env->metrics() && env->permissions());
+    EXPECT_TRUE(env->fs() && env->safety() && env->cleaningEngine() && env->permissions());
     EXPECT_TRUE(env->diskTreeScanner() && env->uninstaller() && env->optimization() && env->maintenanceRunner());
     EXPECT_TRUE(env->liveMetrics() && env->helper() && env->history() && env->ignoreList() && env->hardware());
     EXPECT_TRUE(env->sensors() && env->network() && env->metricsHistory() && env->alertRuleStore());

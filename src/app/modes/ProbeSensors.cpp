@@ -91,7 +91,7 @@ void ProbeSensors::run(std::ostream& err) {
     for (const auto& v : volumes) {
         const char* trim = !v.trimEnabled ? "?" : (*v.trimEnabled ? "是" : "否");
         put(err, "  " + v.name + ": " + v.model + "  SMART=" + v.smartStatus() + "  TRIM=" + trim + "  " +
-                     formattedBytes(v.totalBytes) + "\n");
+                     formattedBytes(v.space.total) + "\n");
     }
 
     if (const auto n = hardware.nvmeSMART()) {
@@ -118,7 +118,8 @@ void ProbeSensors::run(std::ostream& err) {
     put(err, "  每核: " + cores + " %\n");
     put(err, "  负载: " + cformat("%.2f %.2f %.2f", {s.load1, s.load5, s.load15}) + "\n");
     put(err, "  内存已用: " + gib(s.memoryUsed) + " / " + gib(s.memoryTotal) + "（应用 " + gib(s.memoryApp) + " 联动 " +
-                 gib(s.memoryWired) + " 压缩 " + gib(s.memoryCompressed) + " 缓存 " + gib(s.memoryCached) + "）\n");
+                 gib(s.memoryWired) + " 压缩 " + gib(s.memoryCompressed) + " 其他 " + gib(s.memoryOther) + " 缓存 " +
+                 gib(s.memoryCached) + "）\n");
     put(err, "  交换: " + gib(s.swapUsed) + " / " + gib(s.swapTotal) + "\n");
     put(err, "  网络: ↓" + formattedRate(s.netDownBytesPerSec) + " ↑" + formattedRate(s.netUpBytesPerSec) + "\n");
     put(err, "  GPU: " + (s.gpuUsage ? share(*s.gpuUsage) + "%" : std::string(kDash)) + "\n");
@@ -149,7 +150,7 @@ void ProbeSensors::run(std::ostream& err) {
     std::thread connectivity([&network, &err] {
         const auto latency = network.ping();
         const auto address = network.publicIP();
-        put(err, "=== 连通性 ===\n  公网 IP=" + (address ? *address : std::string(kDash)) + "  Ping " + network.pingHost() + "=" +
+        put(err, "=== 连通性 ===\n  公网 IP=" + (address ? *address : std::string(kDash)) + "  往返 " + network.pingHost() + "=" +
                      (latency ? cformat("%.0f ms", {*latency}) : std::string(kDash)) + "\n");
     });
     connectivity.join();

@@ -17,6 +17,7 @@ public:
     OMetricCard(QString value, QString label, double fraction, ODynColors colors, QWidget* parent = nullptr);
 
     void setValue(const QString& value);
+    const QString& value() const { return value_; }
     void setLabel(const QString& label);
     void setFraction(double fraction);
     const ODynColors& colors() const { return colors_; }

@@ -62,6 +62,7 @@ struct OColor {
     static ODynColor memApp() { return ring(2); }
     static ODynColor netDown() { return ring(3); }
     static ODynColor memCached() { return ring(3); }
+    static ODynColor memOther() { return ring(1); }
     static ODynColors gpuGauge(double) { return {ring(1), ring(2)}; }
     // Danger pair from 0.9, warning pair from 0.78, else the theme's ring list (NaN: ring list).
     static ODynColors gauge(double fraction);

@@ -28,7 +28,6 @@
 #include "infrastructure/BackgroundCall.h"
 #include "infrastructure/OvraEnvironment.h"
 #include "infrastructure/cleaning/HistoryStore.h"
-#include "infrastructure/monitoring/LiveMetricsSampler.h"
 
 #include <QGraphicsEffect>
 #include <QHBoxLayout>
@@ -124,11 +123,37 @@ namespace {
 
 QString percentText(double fraction) { return QString::number(truncatedPercent(fraction)) + QLatin1Char('%'); }
 
+// What the dashboard shows of the home volume and the memory.
+struct Figures {
+    double disk = 0;   // the volume's used share
+    double memory = 0; // used memory over total
+    int score = 100;
+    HeroBytesParts available;
+    QString total; // "共 … · 已用 …%"; empty without a volume
+    QString diskText;
+    QString memoryText;
+};
+
+Figures figuresOf(const std::optional<VolumeCapacity>& capacity, std::optional<double> memory) {
+    Figures f;
+    f.disk = capacity ? capacity->usedFraction() : 0.0;
+    f.memory = memory.value_or(0.0);
+    f.score = healthScore(f.disk, f.memory);
+    f.available = splitHeroBytes(formattedBytes(capacity ? capacity->available : 0));
+    const int diskPercent = capacity ? capacity->usedPercent() : 0;
+    if (capacity)
+        f.total = oLocF(QStringLiteral("共 %@ · 已用 %d%%"), QString::fromStdString(formattedBytes(capacity->total)),
+                        static_cast<long long>(diskPercent));
+    f.diskText = QString::number(diskPercent) + QLatin1Char('%');
+    f.memoryText = percentText(f.memory);
+    return f;
+}
+
 } // namespace
 
-SmartScanDashboard::SmartScanDashboard(std::shared_ptr<OvraEnvironment> env, std::function<void()> start, QWidget* parent,
+SmartScanDashboard::SmartScanDashboard(AppModel& app, std::function<void()> start, QWidget* parent,
                                        std::shared_ptr<bool> appeared)
-    : QWidget(parent), env_(std::move(env)), start_(std::move(start)) {
+    : QWidget(parent), app_(&app), env_(app.env()), start_(std::move(start)) {
     if (appeared) appeared_ = std::move(appeared);
     setObjectName(QStringLiteral("smartScanDashboard"));
     auto* layout = new QVBoxLayout(this);
@@ -152,8 +177,39 @@ SmartScanDashboard::SmartScanDashboard(std::shared_ptr<OvraEnvironment> env, std
     // measured, fonts loaded, a ring and cards laid out) is built right after that frame, so the
     // window's first frame, at start-up the app's, does not wait for what it would not show.
     contentDeferred_ = !*appeared_ && !OMotion::reduceMotion();
+    capacity_ = app.capacity();
+    if (const auto& snapshot = app.liveSnapshot()) memory_ = snapshot->memoryUsedFraction();
     redraw();
+    connect(&app, &AppModel::metricsChanged, this, &SmartScanDashboard::takeFigures);
     refresh();
+}
+
+void SmartScanDashboard::takeFigures() {
+    if (!app_) return;
+    const auto& snapshot = app_->liveSnapshot();
+    const std::optional<double> memory = snapshot ? std::optional<double>(snapshot->memoryUsedFraction()) : std::nullopt;
+    const std::optional<VolumeCapacity>& capacity = app_->capacity();
+    if (capacity == capacity_ && memory == memory_) return;
+    const Figures before = figuresOf(capacity_, memory_);
+    const Figures now = figuresOf(capacity, memory);
+    const bool sameShape = capacity.has_value() == capacity_.has_value() &&
+                           now.available.unit.empty() == before.available.unit.empty() && now.score == before.score &&
+                           OColor::gauge(now.disk) == OColor::gauge(before.disk) &&
+                           OColor::gauge(now.memory) == OColor::gauge(before.memory);
+    capacity_ = capacity;
+    memory_ = memory;
+    if (!sameShape || !content_ || contentDeferred_) {
+        redraw();
+        return;
+    }
+    heroNumber_->setText(QString::fromStdString(now.available.number));
+    if (heroUnit_) heroUnit_->setText(QString::fromStdString(now.available.unit));
+    if (volumeTotal_) volumeTotal_->setText(now.total);
+    ring_->setProgress(std::max(0.0, 1 - now.disk));
+    diskCard_->setValue(now.diskText);
+    diskCard_->setFraction(now.disk);
+    memoryCard_->setValue(now.memoryText);
+    memoryCard_->setFraction(now.memory);
 }
 
 void SmartScanDashboard::buildDeferredContent() {
@@ -194,31 +250,22 @@ void SmartScanDashboard::refresh() {
         return;
     }
     refreshing_ = true;
-    struct Reading {
-        std::optional<VolumeCapacity> capacity;
-        std::optional<SystemMetrics> metrics;
-        std::optional<CleaningRecord> lastUndoable;
-    };
-    // The volume, /proc and every trashed item of the history are looked at on a worker: a
-    // stalled disk or a large Trash never holds the window.
+    // Every trashed item of the history is looked at on a worker: a large Trash never holds
+    // the window.
     runInBackground(
         this,
         [env = env_](std::stop_token) {
-            Reading r;
-            if (env->fs()) r.capacity = env->fs()->volumeCapacity(env->home());
-            if (env->metrics()) r.metrics = env->metrics()->sample();
+            std::optional<CleaningRecord> lastUndoable;
             if (env->history())
-                r.lastUndoable = env->history()->firstUndoable(3, [](const std::filesystem::path& p) {
+                lastUndoable = env->history()->firstUndoable(3, [](const std::filesystem::path& p) {
                     std::error_code ec;
                     return std::filesystem::symlink_status(p, ec).type() != std::filesystem::file_type::not_found && !ec;
                 });
-            return r;
+            return lastUndoable;
         },
-        [this](Reading r) {
+        [this](std::optional<CleaningRecord> lastUndoable) {
             refreshing_ = false;
-            capacity_ = std::move(r.capacity);
-            metrics_ = std::move(r.metrics);
-            lastUndoable_ = std::move(r.lastUndoable);
+            lastUndoable_ = std::move(lastUndoable);
             ++readings_;
             redraw();
             if (std::exchange(refreshAgain_, false)) refresh();
@@ -249,11 +296,11 @@ void SmartScanDashboard::undoLast() {
 }
 
 void SmartScanDashboard::redraw() {
-    const double d =
-        capacity_ && capacity_->total > 0 ? static_cast<double>(capacity_->used) / static_cast<double>(capacity_->total) : 0.0;
+    const Figures figures = figuresOf(capacity_, memory_);
+    const double d = figures.disk;
     const double f = std::max(0.0, 1 - d);
-    const double m = metrics_ ? metrics_->memoryUsedFraction() : 0.0;
-    score_ = healthScore(d, m);
+    const double m = figures.memory;
+    score_ = figures.score;
     if (contentDeferred_) return; // built with the values of the moment when its time comes
     const ODynColors colors = healthColors(score_);
 
@@ -293,12 +340,15 @@ void SmartScanDashboard::redraw() {
     auto* centreColumn = new QVBoxLayout(centre);
     centreColumn->setSpacing(2);
     centreColumn->addStretch(1);
-    const auto parts = splitHeroBytes(formattedBytes(capacity_ ? capacity_->available : 0));
+    const auto& parts = figures.available;
     auto* heroRow = new QHBoxLayout;
     heroRow->setSpacing(5);
     heroRow->addStretch(1);
     auto* number = new OLabel(QString::fromStdString(parts.number), OFont::heroCompact.font(), OColor::textPrimary, centre);
     number->setObjectName(QStringLiteral("heroNumber"));
+    heroNumber_ = number;
+    heroUnit_ = nullptr;
+    volumeTotal_ = nullptr;
     heroRow->addWidget(number, 0, Qt::AlignBaseline);
     if (!parts.unit.empty()) {
         QFont unitFont = OFont::heroCompact.font();
@@ -306,6 +356,7 @@ void SmartScanDashboard::redraw() {
         unitFont.setWeight(QFont::DemiBold);
         auto* unit = new OLabel(QString::fromStdString(parts.unit), unitFont, OColor::textSecondary, centre);
         unit->setObjectName(QStringLiteral("heroUnit"));
+        heroUnit_ = unit;
         heroRow->addWidget(unit, 0, Qt::AlignBaseline);
     }
     heroRow->addStretch(1);
@@ -314,11 +365,9 @@ void SmartScanDashboard::redraw() {
     freeLabel->setAlignment(Qt::AlignCenter);
     centreColumn->addWidget(freeLabel);
     if (capacity_) {
-        auto* total =
-            new OLabel(oLocF(QStringLiteral("共 %@ · 已用 %d%%"), QString::fromStdString(formattedBytes(capacity_->total)),
-                             static_cast<long long>(truncatedPercent(d))),
-                       OFont::caption.font(), OColor::textTertiary, centre);
+        auto* total = new OLabel(figures.total, OFont::caption.font(), OColor::textTertiary, centre);
         total->setObjectName(QStringLiteral("volumeTotal"));
+        volumeTotal_ = total;
         total->setAlignment(Qt::AlignCenter);
         centreColumn->addWidget(total);
     }
@@ -326,6 +375,7 @@ void SmartScanDashboard::redraw() {
     auto* ring = new ORingGauge(f, OColor::ringColors(),
                                 {.size = 296, .lineWidth = 16, .a11yLabel = oLoc(QStringLiteral("可用空间"))}, centre, content_);
     ring->setObjectName(QStringLiteral("freeSpaceRing"));
+    ring_ = ring;
     column->addWidget(ring, 0, Qt::AlignHCenter);
 
     // Three cards 12 apart, at most 600 wide together; laid straight into the column so their
@@ -336,10 +386,12 @@ void SmartScanDashboard::redraw() {
     auto* cardRow = new QHBoxLayout;
     cardRow->setSpacing(cardGap);
     cardRow->addStretch(1);
-    auto* disk = new OMetricCard(percentText(d), oLoc(QStringLiteral("磁盘已用")), d, OColor::gauge(d), cards);
+    auto* disk = new OMetricCard(figures.diskText, oLoc(QStringLiteral("磁盘已用")), d, OColor::gauge(d), cards);
     disk->setObjectName(QStringLiteral("diskCard"));
-    auto* memory = new OMetricCard(percentText(m), oLoc(QStringLiteral("内存占用")), m, OColor::gauge(m), cards);
+    diskCard_ = disk;
+    auto* memory = new OMetricCard(figures.memoryText, oLoc(QStringLiteral("内存占用")), m, OColor::gauge(m), cards);
     memory->setObjectName(QStringLiteral("memoryCard"));
+    memoryCard_ = memory;
     auto* health = new OMetricCard(QString::number(score_), oLoc(QStringLiteral("健康评分")), score_ / 100.0, colors, cards);
     health->setObjectName(QStringLiteral("healthCard"));
     for (auto* card : {disk, memory, health}) {
@@ -393,12 +445,13 @@ QWidget* makeSmartScanPage(const PageContext& context) {
         .preview = [](const std::filesystem::path& p) { ItemPreview::show(p); },
         .reveal = [](const std::filesystem::path& p) { revealItem(p); },
     };
-    auto env = context.app->env();
     auto* page = new SessionScaffold(
         session, oLoc(QStringLiteral("清理")),
-        [env, weak = std::weak_ptr(session), appeared = std::make_shared<bool>(false)](QWidget* parent) -> QWidget* {
+        [app = QPointer<AppModel>(context.app), weak = std::weak_ptr(session),
+         appeared = std::make_shared<bool>(false)](QWidget* parent) -> QWidget* {
+            if (!app) return new QWidget(parent);
             return new SmartScanDashboard(
-                env,
+                *app,
                 [weak] {
                     if (auto s = weak.lock()) s->start();
                 },

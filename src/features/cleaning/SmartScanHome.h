@@ -1,12 +1,13 @@
 #pragma once
 // The smart scan home: the smart-scan session in the session scaffold, with a dashboard of the
 // machine's state (health, free space, disk and memory use, undo of the last clean) as its idle
-// content. GUI thread only.
+// content. The figures are the live monitor's latest tick, as the tray and the monitor page show
+// them. GUI thread only.
 #include "design/motion/OMotion.h"
 #include "domain/VolumeCapacity.h"
 #include "infrastructure/cleaning/CleaningRecord.h"
-#include "infrastructure/monitoring/LiveMetricsSampler.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -15,6 +16,10 @@
 
 namespace ovra {
 
+class AppModel;
+class OLabel;
+class OMetricCard;
+class ORingGauge;
 class OvraEnvironment;
 class OTicker;
 struct PageContext;
@@ -25,11 +30,11 @@ public:
     // `appeared` is the page's "has appeared" flag: the first showing within the page springs
     // the dashboard into view (from 94 % scale, transparent); later showings, and dashboards
     // rebuilt when the session comes back to idle, appear at once. None: a flag of its own.
-    SmartScanDashboard(std::shared_ptr<OvraEnvironment> env, std::function<void()> start, QWidget* parent = nullptr,
+    SmartScanDashboard(AppModel& app, std::function<void()> start, QWidget* parent = nullptr,
                        std::shared_ptr<bool> appeared = nullptr);
 
-    // Reads the home volume, memory and the last undoable clean again off the GUI thread, and
-    // redraws when the reading arrives (the dashboard shows what it has until then).
+    // Reads the last undoable clean again off the GUI thread, and redraws when the reading
+    // arrives (the dashboard shows what it has until then).
     void refresh();
     // Readings that have arrived so far.
     int readings() const { return readings_; }
@@ -51,11 +56,22 @@ private:
     class EntranceEffect;
     void redraw();
     void buildDeferredContent();
+    // Takes the monitor's latest figures: sets the shown texts and fractions in place, or
+    // builds the content anew when the score or a colour changes.
+    void takeFigures();
 
+    QPointer<AppModel> app_;
     std::shared_ptr<OvraEnvironment> env_;
     std::function<void()> start_;
     std::optional<VolumeCapacity> capacity_;
-    std::optional<SystemMetrics> metrics_;
+    std::optional<double> memory_; // used over total
+    // The parts of the content that follow the figures.
+    OLabel* heroNumber_ = nullptr;
+    OLabel* heroUnit_ = nullptr;
+    OLabel* volumeTotal_ = nullptr;
+    ORingGauge* ring_ = nullptr;
+    OMetricCard* diskCard_ = nullptr;
+    OMetricCard* memoryCard_ = nullptr;
     std::optional<CleaningRecord> lastUndoable_;
     bool undoing_ = false;
     bool refreshing_ = false;

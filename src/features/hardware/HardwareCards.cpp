@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <iterator>
 
 namespace ovra::hwcards {
 
@@ -201,9 +202,11 @@ std::vector<QWidget*> memory(const std::optional<SystemSnapshot>& snapshot, cons
         const Part parts[] = {{"应用内存", s.memoryApp, OColor::memApp()},
                               {"联动内存", s.memoryWired, OColor::memWired()},
                               {"已压缩", s.memoryCompressed, OColor::memCompressed},
+                              {"其他", s.memoryOther, OColor::memOther()},
                               {"缓存文件", s.memoryCached, OColor::memCached()}};
         QList<OSegmentBar::Segment> segments;
-        for (int i = 0; i < 4; ++i) segments.push_back({i, static_cast<double>(parts[i].bytes) / total, parts[i].color});
+        for (int i = 0; i < static_cast<int>(std::size(parts)); ++i)
+            segments.push_back({i, static_cast<double>(parts[i].bytes) / total, parts[i].color});
         auto* bar = new OSegmentBar(segments, 10);
         auto* barBox = hwColumn({bar}, 0, QMargins(0, 2, 0, 0));
         rows.push_back(barBox);
@@ -242,10 +245,11 @@ std::vector<QWidget*> storage(const HardwareViewModel& vm) {
             header.push_back(new OBadge(q(smart.text), smart.color));
             if (v.trimEnabled == true) header.push_back(new OBadge(QStringLiteral("TRIM"), OColor::accentTeal));
         }
-        std::vector<QWidget*> block{hwRow(std::move(header), 6), label(q(oLoc(v.model)), OFont::caption, OColor::textSecondary),
-                                    new ODiskBar(v.usedFraction(), QString(), {.height = 8}),
-                                    label(q(oLocF("%@ 可用 / %@", {formattedBytes(v.freeBytes), formattedBytes(v.totalBytes)})),
-                                          OFont::caption, OColor::textTertiary)};
+        std::vector<QWidget*> block{
+            hwRow(std::move(header), 6), label(q(oLoc(v.model)), OFont::caption, OColor::textSecondary),
+            new ODiskBar(v.usedFraction(), QString(), {.height = 8}),
+            label(q(oLocF("%@ 可用 / %@", {formattedBytes(v.space.available), formattedBytes(v.space.total)})), OFont::caption,
+                  OColor::textTertiary)};
         if (v.isInternal) {
             if (const auto& smart = vm.smart()) {
                 block.push_back(new ODivider);

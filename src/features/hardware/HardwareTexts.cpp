@@ -173,7 +173,7 @@ std::optional<double> gpuUtilisation(const std::optional<SystemSnapshot>& snapsh
 std::vector<StorageHealth> listedVolumes(const std::vector<StorageHealth>& storage) {
     std::vector<StorageHealth> out;
     for (const auto& v : storage)
-        if (v.isInternal || v.freeBytes > 0) out.push_back(v);
+        if (v.isInternal || v.space.available > 0) out.push_back(v);
     return out;
 }
 

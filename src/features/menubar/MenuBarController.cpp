@@ -260,8 +260,8 @@ std::optional<GlyphRequest> MenuBarController::request(const QString& id, const 
         r.celsius = s ? s->cpuTemp : std::nullopt;
     } else if (id == u"disk") {
         r.metric = GlyphMetric::disk;
-        r.fraction =
-            s && s->diskTotal > 0 ? static_cast<double>(s->diskTotal - s->diskFree) / static_cast<double>(s->diskTotal) : 0;
+        r.fraction = s ? s->disk.usedFraction() : 0;
+        r.percent = s ? s->disk.usedPercent() : 0;
     } else if (id == u"gpu") {
         r.metric = GlyphMetric::gpu;
         r.available = s && s->gpuUsage;

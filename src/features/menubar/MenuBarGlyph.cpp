@@ -146,7 +146,7 @@ QString MenuBarGlyph::valueText(const GlyphRequest& r) {
         return QStringLiteral("↑ %1  ↓ %2").arg(qs(MenuBarTexts::compactRate(r.up)), qs(MenuBarTexts::compactRate(r.down)));
     case GlyphMetric::temperature: return qs(MenuBarTexts::glyphDegrees(r.celsius));
     case GlyphMetric::combined: return {};
-    default: return qs(MenuBarTexts::roundedPercent(r.fraction));
+    default: return r.percent ? QString::number(*r.percent) + QLatin1Char('%') : qs(MenuBarTexts::roundedPercent(r.fraction));
     }
 }
 

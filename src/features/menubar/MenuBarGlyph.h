@@ -33,6 +33,9 @@ enum class GlyphMetric { cpu, memory, gpu, disk, network, temperature, combined 
 struct GlyphRequest {
     GlyphMetric metric = GlyphMetric::cpu;
     double fraction = 0;
+    // The whole percentage shown, where the figure counts it by a rule of its own (a volume's,
+    // rounded up as df rounds); none: `fraction` rounded.
+    std::optional<int> percent{};
     std::vector<double> history{};
     double down = 0, up = 0;
     std::optional<double> celsius{};

@@ -19,7 +19,7 @@ std::string roundedPercentValue(double percent);
 std::string glyphDegrees(std::optional<double> celsius);
 // printf "%.0f" followed by `suffix` ("°", "°C", "℃"): 64.5 → "64", 65.5 → "66".
 std::string printfWhole(double value, std::string_view suffix);
-// The compact rate of a glyph row ("0K", "12K", "1.2M"); NaN reads "0K", infinities are clamped.
+// The compact rate of a glyph row ("286B", "12K", "1.2M"); NaN reads "0B", infinities are clamped.
 std::string compactRate(double bytesPerSecond);
 
 } // namespace ovra::MenuBarTexts

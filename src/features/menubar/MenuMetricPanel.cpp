@@ -188,6 +188,7 @@ void MenuMetricPanel::memoryRows(QVBoxLayout* col, const SystemSnapshot& s) {
     lg->addWidget(legendRow(loc("应用内存"), s.memoryApp, OColor::ring(2)));
     lg->addWidget(legendRow(loc("联动内存"), s.memoryWired, OColor::ring(0)));
     lg->addWidget(legendRow(loc("已压缩"), s.memoryCompressed, OColor::memCompressed));
+    lg->addWidget(legendRow(loc("其他"), s.memoryOther, OColor::memOther()));
     lg->addWidget(legendRow(loc("缓存文件"), s.memoryCached, OColor::ring(3)));
     lg->addWidget(legendRow(loc("可用"), availableMemory(s), OColor::memFree));
     col->addWidget(legend);

@@ -317,7 +317,7 @@ QWidget* volumeRow(const StorageHealth& v) {
     if (smartBadge(v)) h->addWidget(new SmartBadge);
     h->addStretch();
     h->addWidget(
-        text(oLocF(QStringLiteral("%@ 可用"), {formattedBytes(v.freeBytes)}), tf(OFont::microMono), OColor::textSecondary));
+        text(oLocF(QStringLiteral("%@ 可用"), {formattedBytes(v.space.available)}), tf(OFont::microMono), OColor::textSecondary));
     l->addWidget(head);
     l->addWidget(
         new PanelBar(v.usedFraction(), {.height = 6, .minFill = 4, .track = OColor::surfaceAlt, .fill = OColor::metricDisk()}));

@@ -132,6 +132,7 @@ std::vector<MemorySegment> memorySegments(const SystemSnapshot& s) {
         {0, static_cast<double>(s.memoryApp) / divisor, OColor::ring(2)},
         {1, static_cast<double>(s.memoryWired) / divisor, OColor::ring(0)},
         {2, static_cast<double>(s.memoryCompressed) / divisor, OColor::memCompressed},
+        {4, static_cast<double>(s.memoryOther) / divisor, OColor::memOther()},
         {3, static_cast<double>(s.memoryCached) / divisor, OColor::ring(3)},
     };
 }
@@ -244,7 +245,7 @@ std::string gpuName(const std::optional<GPUInfo>& gpu) {
 std::vector<StorageHealth> shownVolumes(const std::vector<StorageHealth>& volumes) {
     std::vector<StorageHealth> out;
     for (const auto& v : volumes)
-        if (v.isInternal || v.freeBytes > 0) out.push_back(v);
+        if (v.isInternal || v.space.available > 0) out.push_back(v);
     return out;
 }
 
@@ -317,9 +318,9 @@ std::vector<OverviewCard> overviewCards(const SystemSnapshot& s) {
     cards.push_back(
         {oLoc("存储"),
          "internaldrive",
-         pct(s.diskUsedFraction()),
+         std::to_string(s.disk.usedPercent()) + "%",
          OColor::metricDisk().front(),
-         {{K::bar, oLoc("已用"), formattedBytes(s.diskTotal - s.diskFree), s.diskUsedFraction(), OColor::metricDisk().front()}}});
+         {{K::bar, oLoc("已用"), formattedBytes(s.disk.used()), s.disk.usedFraction(), OColor::metricDisk().front()}}});
     cards.push_back({oLoc("网络"),
                      "antenna.radiowaves.left.and.right",
                      "",

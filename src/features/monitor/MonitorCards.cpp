@@ -72,13 +72,12 @@ OverviewData overviewData(const EngineState& e, const std::optional<MachineInfo>
     const double mem = s ? s->memoryUsedFraction() : 0.0;
     const bool hasGPU = s && s->gpuUsage.has_value();
     const double gpu = hasGPU ? *s->gpuUsage : 0.0;
-    double disk = 0;
-    if (s && s->diskTotal > 0)
-        disk = oFinite(static_cast<double>(s->diskTotal - s->diskFree) / static_cast<double>(s->diskTotal));
+    const double disk = s ? s->disk.usedFraction() : 0.0;
+    const QString diskText = QString::number(s ? s->disk.usedPercent() : 0) + QLatin1Char('%');
     d.gauges[0] = {L("处理器"), cpu, percentText(s ? s->cpuUsage : 0.0), OColor::gauge(cpu)};
     d.gauges[1] = {L("内存"), mem, percentText(mem), OColor::gauge(mem)};
     d.gauges[2] = {QStringLiteral("GPU"), oUnit(gpu), hasGPU ? percentText(gpu) : kDash, OColor::gpuGauge(gpu)};
-    d.gauges[3] = {L("磁盘"), disk, percentText(disk), OColor::gauge(disk)};
+    d.gauges[3] = {L("磁盘"), disk, diskText, OColor::gauge(disk)};
     return d;
 }
 
@@ -97,10 +96,12 @@ QString rangeLabel(MetricsHistoryStore::Range r) {
 HistorySeries historySeries(MetricsHistoryStore::Range range, const EngineState& e,
                             const std::vector<MetricsHistoryPoint>& stored, double now) {
     HistorySeries h;
+    // Without a GPU reading now the stored points hold no GPU figure, only the 0 kept in its place.
+    const bool hasGPU = e.snapshot && e.snapshot->gpuUsage;
     if (range == MetricsHistoryStore::Range::minute) {
         h.cpu = e.cpuHistory;
         h.mem = e.memHistory;
-        h.gpu = e.gpuHistory;
+        if (hasGPU) h.gpu = e.gpuHistory;
         h.netRaw = e.netDownHistory;
         h.net = e.netDownNormalized();
         const auto n = static_cast<double>(e.cpuHistory.size());
@@ -112,7 +113,7 @@ HistorySeries historySeries(MetricsHistoryStore::Range range, const EngineState&
     for (const auto& p : stored) {
         h.cpu.push_back(p.cpu);
         h.mem.push_back(p.mem);
-        h.gpu.push_back(p.gpu);
+        if (hasGPU) h.gpu.push_back(p.gpu);
         h.netRaw.push_back(p.netDown);
         up.push_back(p.netUp);
         h.times.push_back(p.t);
@@ -192,6 +193,8 @@ MemoryData memoryData(const EngineState& e) {
     row("应用内存", s ? s->memoryApp : 0, OColor::ring(2));
     row("联动内存", s ? s->memoryWired : 0, OColor::ring(0));
     row("已压缩", s ? s->memoryCompressed : 0, OColor::memCompressed);
+    // The rest of used: the four rows above add up to it.
+    row("其他", s ? s->memoryOther : 0, OColor::memOther());
     row("缓存文件", s ? s->memoryCached : 0, OColor::ring(3));
 
     const auto paged = [](const std::optional<std::int64_t>& bytes) { return bytes ? q(formattedBytes(*bytes)) : kDash; };
@@ -422,7 +425,7 @@ GpuData gpuData(const EngineState& e) {
     d.chip = gpu ? QStringLiteral("GPU") : L("GPU 不可用");
     d.rows.push_back({L("占用率"), d.usageText, OColor::textPrimary});
     if (e.snapshot && e.snapshot->gpuTemp) d.rows.push_back({L("温度"), celsiusText(*e.snapshot->gpuTemp), OColor::textPrimary});
-    d.history = e.gpuHistory;
+    if (gpu) d.history = e.gpuHistory;
     return d;
 }
 

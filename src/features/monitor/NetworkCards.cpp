@@ -51,7 +51,7 @@ std::vector<NetRowData> connectivityRows(const std::optional<std::string>& publi
     std::vector<NetRowData> rows;
     rows.push_back({NetRowData::Kind::text, L("公网 IP"), publicIP ? q(*publicIP) : L(publicIPFailed ? "获取失败" : "获取中…")});
     rows.push_back({NetRowData::Kind::text, L("内网 IP"), lan ? q(*lan) : QStringLiteral("—")});
-    NetRowData p{NetRowData::Kind::latency, oLocF(QStringLiteral("Ping %@"), q(pingHost)), {}};
+    NetRowData p{NetRowData::Kind::latency, oLocF(QStringLiteral("往返 %@"), q(pingHost)), {}};
     if (ping) {
         p.value = q(formatFixed(oFinite(*ping), 0)) + QStringLiteral(" ms");
         p.dot = latencyColor(*ping);

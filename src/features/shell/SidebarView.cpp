@@ -247,9 +247,8 @@ void SidebarView::showCapacity() {
     const auto& capacity = model_.capacity();
     diskBox_->setVisible(capacity.has_value());
     if (!capacity) return;
-    const double used = capacity->total > 0 ? static_cast<double>(capacity->used) / static_cast<double>(capacity->total) : 0.0;
     available_->setText(oLocF(QStringLiteral("%@ 可用"), QString::fromStdString(formattedBytes(capacity->available))));
-    bar_->setUsedFraction(used);
+    bar_->setUsedFraction(capacity->usedFraction());
 }
 
 void SidebarView::paintEvent(QPaintEvent*) {

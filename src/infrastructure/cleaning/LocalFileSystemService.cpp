@@ -109,7 +109,7 @@ Expected<void> LocalFileSystemService::restore(const RestorableItem& item) {
 std::optional<VolumeCapacity> LocalFileSystemService::volumeCapacity(const fs::path& url) {
     const auto space = volumeSpace(url);
     if (!space) return std::nullopt;
-    return VolumeCapacity(space->total, space->available);
+    return VolumeCapacity(space->total, space->free, space->available);
 }
 
 bool LocalFileSystemService::isInTrash(const fs::path& url) { return trash_.isInTrash(url); }

@@ -240,8 +240,7 @@ std::vector<StorageHealth> HardwareProfileService::storageHealth() {
         h.id = v.mountPoint.string();
         h.name = !v.label.empty() ? v.label : v.mountPoint.filename().string();
         if (h.name.empty()) h.name = h.id;
-        h.totalBytes = cap->total;
-        h.freeBytes = cap->available;
+        h.space = VolumeCapacity(cap->total, cap->free, cap->available);
         h.isInternal = v.isInternal;
         if (h.isInternal) {
             // Each volume is described by its own disk: the NVMe figures belong to NVMe disks
@@ -269,7 +268,7 @@ std::vector<StorageHealth> HardwareProfileService::storageHealth() {
     }
     std::stable_sort(out.begin(), out.end(), [](const StorageHealth& a, const StorageHealth& b) {
         if (a.isInternal != b.isInternal) return a.isInternal;
-        return a.totalBytes > b.totalBytes;
+        return a.space.total > b.space.total;
     });
     return out;
 }

@@ -2,6 +2,7 @@
 // The reader of the machine's hardware facts and health: /proc/cpuinfo, DMI, os-release,
 // cpufreq, power_supply, DRM and NVMe below an injectable root. Each instance caches its
 // profile and cluster list for its whole life. Thread-safe; the lock guards only the caches.
+#include "domain/VolumeCapacity.h"
 #include "platform/files/VolumeSpace.h"
 #include "platform/kernel/BlockDisk.h"
 
@@ -94,8 +95,7 @@ struct StorageHealth {
     std::string id; // mount path
     std::string name;
     std::string model;
-    std::int64_t totalBytes = 0;
-    std::int64_t freeBytes = 0;
+    VolumeCapacity space;
     DriveHealth smartHealth = DriveHealth::unread;
     std::optional<bool> trimEnabled;
     bool isInternal = false;
@@ -103,9 +103,7 @@ struct StorageHealth {
 
     std::string smartStatus() const { return driveHealthKey(smartHealth, smartText); }
 
-    double usedFraction() const {
-        return totalBytes < 1 ? 0.0 : static_cast<double>(totalBytes - freeBytes) / static_cast<double>(totalBytes);
-    }
+    double usedFraction() const { return space.usedFraction(); }
 };
 
 struct NVMeSMART {

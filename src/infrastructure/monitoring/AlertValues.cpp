@@ -6,7 +6,7 @@ std::optional<double> alertValue(const SystemSnapshot& s, AlertMetric metric) {
     switch (metric) {
     case AlertMetric::cpu: return s.cpuUsage;
     case AlertMetric::memory: return s.memoryUsedFraction();
-    case AlertMetric::disk: return s.diskUsedFraction();
+    case AlertMetric::disk: return s.disk.usedFraction();
     case AlertMetric::gpu: return s.gpuUsage;
     case AlertMetric::battery:
         if (!s.batteryPercent) return std::nullopt;

@@ -47,10 +47,10 @@ std::vector<FigureLine> figureReport(const FigureReportOptions& options) {
     const SystemSnapshot s = sampler.sample();
     const double page = static_cast<double>(options.pageSize > 0 ? options.pageSize : std::max<long>(::sysconf(_SC_PAGESIZE), 1));
 
-    // free -b: "total", "available"; the swap line's "used".
+    // free -b: "total", "available", "used" (total minus available); the swap line's "used".
     out.push_back({"memory", "total", static_cast<double>(s.memoryTotal), {}});
     out.push_back({"memory", "available", bytes(s.memoryAvailable), {}});
-    out.push_back({"memory", "used", static_cast<double>(s.memoryUsed), {}}); // app + wired + compressed, not free's "used"
+    out.push_back({"memory", "used", static_cast<double>(s.memoryUsed), {}});
     out.push_back({"memory", "cached", static_cast<double>(s.memoryCached), {}});
     out.push_back({"memory", "swap.total", static_cast<double>(s.swapTotal), {}});
     out.push_back({"memory", "swap.used", static_cast<double>(s.swapUsed), {}});

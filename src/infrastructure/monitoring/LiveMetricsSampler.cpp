@@ -39,7 +39,7 @@ LiveMetricsSampler::Options LiveMetricsSampler::Options::withFileSystem(std::sha
         o.volume = [fs](const std::filesystem::path& p) -> std::optional<VolumeSpace> {
             auto c = fs->volumeCapacity(p);
             if (!c) return std::nullopt;
-            return VolumeSpace{c->total, c->available};
+            return VolumeSpace{c->total, c->free, c->available};
         };
     return o;
 }
@@ -120,10 +120,7 @@ SystemSnapshot LiveMetricsSampler::read() {
         s.load5 = load->five;
         s.load15 = load->fifteen;
     }
-    if (auto vol = options_.volume(options_.home)) {
-        s.diskFree = vol->available;
-        s.diskTotal = vol->total;
-    }
+    if (auto vol = options_.volume(options_.home)) s.disk = VolumeCapacity(vol->total, vol->free, vol->available);
     s.gpuUsage = sampleGPU();
     const auto temps = sensors_->summary();
     s.cpuTemp = temps.cpu;
@@ -195,6 +192,7 @@ void LiveMetricsSampler::sampleMemory(SystemSnapshot& s) {
         s.memoryApp = use.app;
         s.memoryWired = use.wired;
         s.memoryCompressed = use.compressed;
+        s.memoryOther = use.other;
         s.memoryCached = use.cached;
         s.memoryUsed = use.used();
         s.swapTotal = key(m, "SwapTotal");
@@ -450,32 +448,6 @@ std::optional<CpuFrequencyPair> LiveMetricsSampler::measureFrequency() {
     CpuFrequencyPair pair{measure(clusters.performance, before), measure(clusters.efficiency, beforeE)};
     if (pair.performance || pair.efficiency) return pair;
     return std::nullopt;
-}
-
-double SystemMetrics::memoryUsedFraction() const { return ovra::memoryUsedFraction(memoryUsedBytes, memoryTotalBytes); }
-
-double SystemMetrics::diskUsedFraction() const {
-    return diskTotalBytes > 0 ? static_cast<double>(diskTotalBytes - diskFreeBytes) / static_cast<double>(diskTotalBytes) : 0.0;
-}
-
-MetricsSampler::MetricsSampler() : MetricsSampler(LiveMetricsSampler::Options{}) {}
-
-MetricsSampler::MetricsSampler(LiveMetricsSampler::Options options) : options_(std::move(options)) {
-    if (!options_.volume) options_.volume = volumeSpace;
-    if (options_.home.empty()) options_.home = homeFolder();
-}
-
-SystemMetrics MetricsSampler::sample() const {
-    ProcFs proc(options_.root);
-    SystemMetrics m;
-    auto mem = proc.memInfo();
-    m.memoryTotalBytes = mem && key(*mem, "MemTotal") > 0 ? key(*mem, "MemTotal") : physicalMemory();
-    if (mem) m.memoryUsedBytes = memoryUse(*mem).used();
-    if (auto vol = options_.volume(options_.home)) {
-        m.diskFreeBytes = vol->available;
-        m.diskTotalBytes = vol->total;
-    }
-    return m;
 }
 
 } // namespace ovra

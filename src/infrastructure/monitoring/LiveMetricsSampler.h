@@ -160,25 +160,4 @@ private:
     std::optional<Clock::time_point> prevDiskTime_;
 };
 
-// The light sampler of used memory and the home volume. Stateless.
-struct SystemMetrics {
-    std::int64_t memoryUsedBytes = 0;
-    std::int64_t memoryTotalBytes = 0;
-    std::int64_t diskFreeBytes = 0;
-    std::int64_t diskTotalBytes = 0;
-
-    double memoryUsedFraction() const;
-    double diskUsedFraction() const;
-};
-
-class MetricsSampler {
-public:
-    MetricsSampler();
-    explicit MetricsSampler(LiveMetricsSampler::Options options);
-    SystemMetrics sample() const;
-
-private:
-    LiveMetricsSampler::Options options_;
-};
-
 } // namespace ovra

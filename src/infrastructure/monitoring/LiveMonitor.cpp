@@ -140,7 +140,8 @@ void LiveMonitor::apply(const TickResult& r) {
     if (!machineInfo_ && r.machineInfo) machineInfo_ = r.machineInfo;
     push(cpuHistory_, s.cpuUsage);
     push(memHistory_, s.memoryUsedFraction());
-    push(gpuHistory_, s.gpuUsage.value_or(0.0));
+    // A machine without a GPU reading has no GPU history, not a line at 0.
+    if (s.gpuUsage) push(gpuHistory_, *s.gpuUsage);
     push(netDownHistory_, s.netDownBytesPerSec);
     push(netUpHistory_, s.netUpBytesPerSec);
     push(diskReadHistory_, s.diskReadBytesPerSec);

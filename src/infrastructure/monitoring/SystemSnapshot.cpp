@@ -30,10 +30,6 @@ std::optional<ThermalLevel> thermalLevelFromRaw(std::string_view raw) {
 
 double SystemSnapshot::memoryUsedFraction() const { return ovra::memoryUsedFraction(memoryUsed, memoryTotal); }
 
-double SystemSnapshot::diskUsedFraction() const {
-    return diskTotal < 1 ? 0.0 : static_cast<double>(diskTotal - diskFree) / static_cast<double>(diskTotal);
-}
-
 double SystemSnapshot::swapUsedFraction() const {
     return swapTotal < 1 ? 0.0 : static_cast<double>(swapUsed) / static_cast<double>(swapTotal);
 }
@@ -81,7 +77,8 @@ std::vector<double> scaledRates(const std::vector<double>& values, const std::ve
 std::string compactRate(double bytesPerSecond) {
     if (bytesPerSecond >= 1'000'000) return cformat("%.1fM", {bytesPerSecond / 1'000'000});
     if (bytesPerSecond >= 1'000) return cformat("%.0fK", {bytesPerSecond / 1'000});
-    return "0K";
+    // Whole bytes below a kilobyte, cut toward zero so that 999.9 never reads "1000B".
+    return std::to_string(bytesPerSecond >= 1 ? static_cast<int>(bytesPerSecond) : 0) + "B";
 }
 
 std::string ovraString(std::span<const std::int8_t> chars) { return ovraStringFromNullTerminated(chars); }

@@ -1,6 +1,8 @@
 #pragma once
 // One complete sample of the machine, the thermal level and the slow-changing machine facts,
 // plus the two texts of a transfer rate and the scale of its chart. Plain values, copied freely between threads.
+#include "domain/VolumeCapacity.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -21,11 +23,13 @@ struct SystemSnapshot {
     double cpuUser = 0;
     double cpuSystem = 0;
     double load1 = 0, load5 = 0, load15 = 0;
+    // Total minus MemAvailable (MemoryUse), made of app, wired, compressed and other.
     std::int64_t memoryUsed = 0;
     std::int64_t memoryTotal = 0;
     std::int64_t memoryApp = 0;
     std::int64_t memoryWired = 0;
     std::int64_t memoryCompressed = 0;
+    std::int64_t memoryOther = 0;
     std::int64_t memoryCached = 0;
     // What can be given to new work without swapping (MemAvailable, as free(1) shows it);
     // none on a kernel that does not report it.
@@ -36,8 +40,8 @@ struct SystemSnapshot {
     // Bytes moved from and to swap since boot (swapped pages × page size); none when unreported.
     std::optional<std::int64_t> pageIns;
     std::optional<std::int64_t> pageOuts;
-    std::int64_t diskFree = 0;
-    std::int64_t diskTotal = 0;
+    // The home volume; all 0 when it could not be read.
+    VolumeCapacity disk;
     double netDownBytesPerSec = 0;
     double netUpBytesPerSec = 0;
     double diskReadBytesPerSec = 0;
@@ -53,7 +57,6 @@ struct SystemSnapshot {
 
     std::int64_t memoryActive() const { return memoryApp; }
     double memoryUsedFraction() const;
-    double diskUsedFraction() const;
     double swapUsedFraction() const;
     double memoryPressureFraction() const;   // 0 when unknown
     std::string memoryPressureLabel() const; // untranslated lookup key; "未知" when unknown
@@ -73,9 +76,8 @@ struct MachineInfo {
 
 // "0 KB/s" below 1 byte per second, else the byte text of the truncated value and "/s".
 std::string formattedRate(double bytesPerSecond);
-// The least full scale of a rate chart, in bytes per second: the kilobyte the rate texts count
-// in (their zero reads "0 KB/s", the compact form "0K"), so a trickle they show as nothing stays
-// a sliver at the foot of the chart instead of filling it.
+// The least full scale of a rate chart, in bytes per second: a kilobyte, so a trickle of a few
+// bytes stays a sliver at the foot of the chart instead of filling it.
 inline constexpr double rateChartScaleFloor = 1000;
 // The one scale of the two directions of a rate drawn in one chart: the larger of `floor` and
 // the peak of both. A value that is not a finite number counts as 0.
@@ -83,7 +85,8 @@ double rateScale(const std::vector<double>& first, const std::vector<double>& se
 // `values` over rateScale(values, peer, floor), in the same order.
 std::vector<double> scaledRates(const std::vector<double>& values, const std::vector<double>& peer,
                                 double floor = rateChartScaleFloor);
-// "%.1fM" from 1,000,000, "%.0fK" from 1,000, else "0K" (decimal units, no "B", no "/s").
+// "%.1fM" from 1,000,000, "%.0fK" from 1,000, else the whole bytes and "B" ("286B", "0B"; NaN
+// and rates below 0 read "0B"); decimal units, no "/s".
 std::string compactRate(double bytesPerSecond);
 // The text of a zero-terminated character buffer from a system call.
 std::string ovraString(std::span<const std::int8_t> chars);

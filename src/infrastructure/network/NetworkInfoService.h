@@ -44,7 +44,7 @@ public:
     // the system bus for a moment.
     std::optional<WiFiInfo> wifi();
 
-    // Milliseconds to open a TCP connection to the ping host, absent on failure or time-out.
+    // The round trip to the ping host (probeTcpLatency), absent when the host did not answer.
     // Blocks; called off the GUI thread.
     std::optional<double> ping() const;
 

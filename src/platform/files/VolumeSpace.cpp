@@ -12,6 +12,7 @@ std::optional<VolumeSpace> volumeSpace(const std::filesystem::path& path) {
     const auto unit = static_cast<std::int64_t>(sv.f_frsize ? sv.f_frsize : sv.f_bsize);
     VolumeSpace v;
     v.total = static_cast<std::int64_t>(sv.f_blocks) * unit;
+    v.free = static_cast<std::int64_t>(sv.f_bfree) * unit;
     v.available = static_cast<std::int64_t>(sv.f_bavail) * unit;
     return v;
 }

@@ -7,9 +7,10 @@
 namespace ovra {
 
 struct VolumeSpace {
-    std::int64_t total = 0;
-    // What an unprivileged user can still write (f_bavail), not the raw free count that
-    // includes the blocks reserved for root.
+    std::int64_t total = 0; // f_blocks
+    // The blocks not in use (f_bfree), root's reserve included.
+    std::int64_t free = 0;
+    // What an unprivileged user can still write (f_bavail): free less the reserve.
     std::int64_t available = 0;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
-// Time to open a plain TCP connection (no data sent).
+// The round trip to a TLS host: a hello sent over a fresh TCP connection and the first byte of
+// its answer.
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -7,9 +8,11 @@
 
 namespace ovra {
 
-// Milliseconds from the start of the connection (name lookup included) until the handshake
-// completes; absent when it fails or does not complete within `timeout`. Blocks the calling
-// thread on a private event loop: call it from a worker thread.
+// Milliseconds from the hello to the first byte of the host's answer, once the connection is
+// open; absent when nothing answers with a TLS record within `timeout` (a connection refused,
+// closed or taken by something on the way that does not speak for the host, such as a proxy
+// that accepts every connection). Blocks the calling thread on a private event loop: call it
+// from a worker thread.
 std::optional<double> probeTcpLatency(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeout);
 
 } // namespace ovra

@@ -238,7 +238,7 @@ TEST_F(CleaningPagesTest, TheHomeCardsUndoReachesTheSessionsAndTheTotals) {
     const auto history = model->env()->history();
     EXPECT_GT(history->totalReclaimedAllTime(), 0);
 
-    SmartScanDashboard dashboard(model->env(), {});
+    SmartScanDashboard dashboard(*model, {});
     dashboard.refresh(); // read off the GUI thread
     ASSERT_TRUE(waitLong([&] { return dashboard.lastUndoable(); }));
     dashboard.undoLast();
@@ -543,11 +543,11 @@ TEST_F(CleaningPagesTest, TheDashboardSpringsIntoViewOnceAPage) {
 // waits for none of it. With reduce motion on it stands whole from the start.
 TEST_F(CleaningPagesTest, TheDashboardBuildsItsContentAfterItsFirstFrame) {
     auto model = f.makeModel();
-    SmartScanDashboard settled(model->env(), {});
+    SmartScanDashboard settled(*model, {});
     EXPECT_TRUE(named<QWidget>(&settled, "dashboardContent"));
 
     OMotion::setReduceMotion(false);
-    SmartScanDashboard dashboard(model->env(), {});
+    SmartScanDashboard dashboard(*model, {});
     dashboard.resize(1000, 760);
     EXPECT_FALSE(named<QWidget>(&dashboard, "dashboardContent"));
     dashboard.show();

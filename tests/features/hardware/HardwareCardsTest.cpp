@@ -90,9 +90,9 @@ TEST(HardwareCards, StorageListsVolumesWithSmartLifeOrSsdTemperature) {
     EXPECT_EQ(findAll<OSkeletonRows>(skeleton.rows).size(), 1u);
 
     HardwareStaticFacts facts;
-    facts.storage = {{"/", "Root", "Fast NVMe", 400, 100, DriveHealth::normal, true, true},
-                     {"/media/a", "Stick", "USB", 10, 0, DriveHealth::external, {}, false},
-                     {"/media/b", "Disk", "USB Disk", 10, 5, DriveHealth::external, true, false}};
+    facts.storage = {{"/", "Root", "Fast NVMe", {400, 100, 100}, DriveHealth::normal, true, true},
+                     {"/media/a", "Stick", "USB", {10, 0, 0}, DriveHealth::external, {}, false},
+                     {"/media/b", "Disk", "USB Disk", {10, 5, 5}, DriveHealth::external, true, false}};
     NVMeSMART smart;
     smart.percentUsed = 81;
     smart.temperature = 41;
@@ -114,7 +114,7 @@ TEST(HardwareCards, StorageListsVolumesWithSmartLifeOrSsdTemperature) {
 
     // No NVMe log: the SSD sensors' mean stands in; neither: the block ends after capacity.
     facts.smart.reset();
-    facts.storage = {{"/", "Root", "SATA SSD", 400, 100, DriveHealth::unread, std::nullopt, true}};
+    facts.storage = {{"/", "Root", "SATA SSD", {400, 100, 100}, DriveHealth::unread, std::nullopt, true}};
     HardwareReadings r;
     r.temps = {{"Composite", "Composite", 54.9, C::ssd}};
     auto fallback = loadedModel(facts, r);

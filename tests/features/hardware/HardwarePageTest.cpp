@@ -59,10 +59,20 @@ std::shared_ptr<FakeHardwareSources> laptop(bool withBattery) {
                                        .efficiencyCores = 8,
                                        .totalCores = 12,
                                        .operatingSystem = "Debian GNU/Linux 12 (bookworm)"};
-    s->facts.storage = {
-        {"/", "Debian", "SAMSUNG MZVL21T0HCLR-00BL7", 1'000'000'000'000, 412'000'000'000, DriveHealth::normal, true, true},
-        {"/media/usb", "BACKUP", "SanDisk Extreme", 500'000'000'000, 120'000'000'000, DriveHealth::external, std::nullopt,
-         false}};
+    s->facts.storage = {{"/",
+                         "Debian",
+                         "SAMSUNG MZVL21T0HCLR-00BL7",
+                         {1'000'000'000'000, 412'000'000'000, 412'000'000'000},
+                         DriveHealth::normal,
+                         true,
+                         true},
+                        {"/media/usb",
+                         "BACKUP",
+                         "SanDisk Extreme",
+                         {500'000'000'000, 120'000'000'000, 120'000'000'000},
+                         DriveHealth::external,
+                         std::nullopt,
+                         false}};
     NVMeSMART smart;
     smart.percentUsed = 6;
     smart.temperature = 43;

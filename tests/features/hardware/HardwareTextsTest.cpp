@@ -228,9 +228,9 @@ TEST(DiskBenchmarkTexts, StoredDiskNamesShowInTheCurrentLanguage) {
 
 TEST(HardwareTexts, StorageListSmartAndLife) {
     const std::vector<StorageHealth> volumes = {
-        {"/", "Root", "NVMe", 400, 100, DriveHealth::normal, true, true},
-        {"/media/a", "Stick", "USB", 10, 0, DriveHealth::external, {}, false},
-        {"/media/b", "Disk", "USB", 10, 5, DriveHealth::external, {}, false},
+        {"/", "Root", "NVMe", {400, 100, 100}, DriveHealth::normal, true, true},
+        {"/media/a", "Stick", "USB", {10, 0, 0}, DriveHealth::external, {}, false},
+        {"/media/b", "Disk", "USB", {10, 5, 5}, DriveHealth::external, {}, false},
     };
     const auto listed = hw::listedVolumes(volumes);
     ASSERT_EQ(listed.size(), 2u);

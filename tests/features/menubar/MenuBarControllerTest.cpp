@@ -1,4 +1,8 @@
+#include "../ReduceMotion.h"
 #include "AppModelFixture.h"
+#include "design/controls/OMetricCard.h"
+#include "domain/ByteCount.h"
+#include "features/cleaning/SmartScanHome.h"
 #include "features/menubar/InputLag.h"
 #include "features/menubar/MenuBarController.h"
 #include "features/menubar/MenuBarPopover.h"
@@ -6,10 +10,12 @@
 #include "features/menubar/MenuMetricPanel.h"
 #include "features/menubar/PanelScheme.h"
 #include "features/menubar/TrayAnchor.h"
+#include "features/monitor/MonitorCards.h"
 #include "features/shell/DetailView.h"
 #include "features/shell/MainWindow.h"
 #include "features/shell/PageRoute.h"
 #include "features/shell/RootView.h"
+#include "infrastructure/monitoring/LiveMetricsSampler.h"
 #include "platform/desktop/RecordingStatusHost.h"
 #include "platform/settings/Defaults.h"
 
@@ -96,7 +102,7 @@ TEST_F(MenuBarControllerTest, DefaultsShowNetworkMemoryAndCpuAndStartTheTick) {
     EXPECT_EQ(c->style("temp"), MenuBarStyle::iconValue);
     // Drawn before the first tick: zeros and the rate placeholders.
     EXPECT_EQ(host.item("cpu")->label, QStringLiteral("0%"));
-    EXPECT_EQ(host.item("network")->label, QStringLiteral("↑ 0K  ↓ 0K"));
+    EXPECT_EQ(host.item("network")->label, QStringLiteral("↑ 0B  ↓ 0B"));
     EXPECT_EQ(host.item("cpu")->icon.small.size(), QSize(22, 22));
     EXPECT_EQ(host.item("cpu")->icon.large.size(), QSize(44, 44));
 }
@@ -252,14 +258,61 @@ TEST_F(MenuBarControllerTest, NetworkHistoryIsScaledByTheBusiestDirection) {
 TEST_F(MenuBarControllerTest, ZeroTotalsReadZeroPercent) {
     auto c = make();
     SystemSnapshot s;
-    s.diskTotal = 0;
     s.memoryTotal = 0;
     s.memoryUsed = 5;
     EXPECT_DOUBLE_EQ(c->request("memory", s)->fraction, 0);
     EXPECT_DOUBLE_EQ(c->request("disk", s)->fraction, 0);
-    s.diskTotal = 100;
-    s.diskFree = 25;
+    s.disk = VolumeCapacity(100, 25, 25);
     EXPECT_DOUBLE_EQ(c->request("disk", s)->fraction, 0.75);
+}
+
+// The tray, the home card and the monitor's memory tab show the figures of the monitor's latest
+// tick, read from a fixture /proc/meminfo and a fixture volume: used memory is total minus
+// MemAvailable, the disk's share is df's.
+TEST_F(MenuBarControllerTest, TrayHomeCardAndMonitorShowTheSameTicksFigures) {
+    test::TempDir machine;
+    const auto meminfo = [&](int availableKiB) {
+        machine.write("proc/meminfo", "MemTotal:       16000000 kB\nMemFree:         1000000 kB\nMemAvailable:   " +
+                                          std::to_string(availableKiB) +
+                                          " kB\nAnonPages:       2000000 kB\nShmem:            300000 kB\n"
+                                          "Cached:          6000000 kB\nSUnreclaim:       100000 kB\n");
+    };
+    // 270.55 GB of which 167.8 GB are held back for root and 65 GB are left to users.
+    VolumeSpace volume{270'550'000'000, 232'800'000'000, 65'000'000'000};
+    LiveMetricsSampler::Options options;
+    options.root = machine.path();
+    options.home = machine.path();
+    options.volume = [&](const std::filesystem::path&) { return std::optional<VolumeSpace>(volume); };
+    LiveMetricsSampler sampler(options);
+    fixture.machine->onSample = [&] { fixture.machine->next = sampler.sample(); };
+    fixture.machine->capacity = VolumeCapacity(volume.total, volume.free, volume.available);
+    set("ovra.mb.disk", true);
+    auto c = make();
+    test::ReduceMotion still; // the home card stands whole at once
+    SmartScanDashboard home(*model, {});
+    const auto card = [&](const char* name) { return home.findChild<OMetricCard*>(QString::fromUtf8(name))->value(); };
+
+    for (const auto& [available, shown] : {std::pair{12'000'000, "25%"}, std::pair{8'000'000, "50%"}}) {
+        meminfo(available);
+        model->refreshMetrics();
+        const auto memory = memoryData(EngineState::of(model->monitor()));
+        EXPECT_EQ(host.item("memory")->label, QString::fromUtf8(shown));
+        EXPECT_EQ(card("memoryCard"), QString::fromUtf8(shown));
+        EXPECT_EQ(memory.usage.centre, QString::fromUtf8(shown));
+        EXPECT_EQ(memory.usage.used, QString::fromStdString(formattedMemory((16'000'000LL - available) * 1024)));
+    }
+
+    // df: 37.75 GB used of the 102.75 GB a user can hold, 36.7 % rounded up; then 36.2 GB used,
+    // 35.2 % rounded up (where rounding to the nearest would read 35 %).
+    for (const auto& [free, shown] : {std::pair{volume.free, "37%"}, std::pair{volume.total - 36'200'000'000, "36%"}}) {
+        volume.free = free;
+        volume.available = free - 167'800'000'000;
+        fixture.machine->capacity = VolumeCapacity(volume.total, volume.free, volume.available);
+        model->refreshMetrics();
+        EXPECT_EQ(card("diskCard"), QString::fromUtf8(shown));
+        EXPECT_EQ(host.item("disk")->label, QString::fromUtf8(shown));
+        EXPECT_EQ(overviewData(EngineState::of(model->monitor()), std::nullopt).gauges[3].valueText, QString::fromUtf8(shown));
+    }
 }
 
 TEST_F(MenuBarControllerTest, GpuCellIsUnavailableWithoutAGpuSource) {

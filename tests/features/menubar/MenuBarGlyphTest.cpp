@@ -74,8 +74,8 @@ TEST(MenuBarTextsTest, DegreeSignsAndMissingTemperatures) {
 
 TEST(MenuBarTextsTest, CompactRatesGuardNonFiniteValues) {
     const std::pair<double, std::string> cases[] = {
-        {0, "0K"},           {999, "0K"},         {1000, "1K"}, {25'400, "25K"}, {999'499, "999K"}, {999'500, "1000K"},
-        {1'000'000, "1.0M"}, {1'500'000, "1.5M"}, {kNaN, "0K"}, {-5, "0K"},      {kInf, "1000.0M"},
+        {0, "0B"},          {286, "286B"},       {999, "999B"},       {1000, "1K"}, {25'400, "25K"}, {999'499, "999K"},
+        {999'500, "1000K"}, {1'000'000, "1.0M"}, {1'500'000, "1.5M"}, {kNaN, "0B"}, {-5, "0B"},      {kInf, "1000.0M"},
     };
     for (const auto& [rate, text] : cases) EXPECT_EQ(MenuBarTexts::compactRate(rate), text) << rate;
 }

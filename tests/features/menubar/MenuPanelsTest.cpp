@@ -105,13 +105,15 @@ TEST(PanelDataTest, MemoryComposition) {
     s.memoryApp = 6 * GB;
     s.memoryWired = 2 * GB;
     s.memoryCompressed = 1 * GB;
+    s.memoryOther = 2 * GB;
     s.memoryCached = 3 * GB;
     const auto segs = memorySegments(s);
-    ASSERT_EQ(segs.size(), 4u);
+    ASSERT_EQ(segs.size(), 5u);
     EXPECT_DOUBLE_EQ(segs[0].fraction, 0.375);
     EXPECT_DOUBLE_EQ(segs[1].fraction, 0.125);
     EXPECT_DOUBLE_EQ(segs[2].fraction, 0.0625);
-    EXPECT_DOUBLE_EQ(segs[3].fraction, 0.1875);
+    EXPECT_DOUBLE_EQ(segs[3].fraction, 0.125); // the rest of used
+    EXPECT_DOUBLE_EQ(segs[4].fraction, 0.1875);
     EXPECT_EQ(segs[2].color, OColor::memCompressed);
     // "可用" is the kernel's MemAvailable, never total minus the counted kinds (4 GB here).
     EXPECT_FALSE(availableMemory(s));
@@ -147,10 +149,10 @@ TEST(PanelDataTest, NetworkAndDisk) {
     EXPECT_EQ(interfaceAddress(i), "10.0.0.2");
 
     std::vector<StorageHealth> vols(4);
-    vols[0] = {"/", "系统", "", 100, 0, DriveHealth::normal, std::nullopt, true};
-    vols[1] = {"/mnt/usb", "USB", "", 100, 0, DriveHealth::external, std::nullopt, false};
-    vols[2] = {"/data", "数据", "", 100, 50, DriveHealth::warning, true, true};
-    vols[3] = {"/mnt/b", "Backup", "", 100, 10, DriveHealth::normal, std::nullopt, false};
+    vols[0] = {"/", "系统", "", {100, 0, 0}, DriveHealth::normal, std::nullopt, true};
+    vols[1] = {"/mnt/usb", "USB", "", {100, 0, 0}, DriveHealth::external, std::nullopt, false};
+    vols[2] = {"/data", "数据", "", {100, 50, 50}, DriveHealth::warning, true, true};
+    vols[3] = {"/mnt/b", "Backup", "", {100, 10, 10}, DriveHealth::normal, std::nullopt, false};
     const auto v = shownVolumes(vols);
     ASSERT_EQ(v.size(), 3u);
     EXPECT_EQ(v[1].id, "/data");
@@ -339,8 +341,7 @@ protected:
         s.swapUsed = 1'000'000'000;
         s.pageIns = 123'456'789;
         s.pageOuts = 9'876'543;
-        s.diskTotal = 500'000'000'000;
-        s.diskFree = 120'000'000'000;
+        s.disk = VolumeCapacity(500'000'000'000, 120'000'000'000, 120'000'000'000);
         s.netDownBytesPerSec = 2'500'000;
         s.netUpBytesPerSec = 48'000;
         s.diskReadBytesPerSec = 12'000'000;
@@ -360,8 +361,14 @@ protected:
         m.detail.interfaces = {iface("wlan0", "Wi-Fi", K::wifi, true, "192.168.1.23", {}, 2'400'000, 45'000),
                                iface("wg0", "WireGuard", K::vpn, true, {}, "fd00::1234:5678", 0, 0)};
         m.detail.storage = {
-            {"/", "系统磁盘", "NVMe", 500'000'000'000, 120'000'000'000, DriveHealth::normal, true, true},
-            {"/media/usb", "U 盘", "", 64'000'000'000, 10'000'000'000, DriveHealth::external, std::nullopt, false}};
+            {"/", "系统磁盘", "NVMe", {500'000'000'000, 120'000'000'000, 120'000'000'000}, DriveHealth::normal, true, true},
+            {"/media/usb",
+             "U 盘",
+             "",
+             {64'000'000'000, 10'000'000'000, 10'000'000'000},
+             DriveHealth::external,
+             std::nullopt,
+             false}};
         m.detail.gpu = GPUInfo{"AMD Radeon RX 6600", 28, 37.5, 2'100'000'000};
         model = fixture.makeModel();
     }

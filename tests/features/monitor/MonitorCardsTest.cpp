@@ -36,9 +36,9 @@ SystemSnapshot snapshot() {
     s.memoryApp = 6LL << 30;
     s.memoryWired = 1LL << 30;
     s.memoryCompressed = 0;
+    s.memoryOther = 1LL << 30;
     s.memoryCached = 4LL << 30;
-    s.diskTotal = 1000;
-    s.diskFree = 250;
+    s.disk = VolumeCapacity(1000, 250, 250);
     s.uptime = 3 * 3600 + 12 * 60 + 5;
     return s;
 }
@@ -149,7 +149,7 @@ TEST_F(MonitorCards, GaugeColoursTurnAtTheirBounds) {
         EXPECT_EQ(d.gauges[2].valueText, QStringLiteral("95%"));
     }
     auto s = snapshot();
-    s.diskTotal = 0; // capacity unreadable
+    s.disk = {}; // capacity unreadable
     EXPECT_EQ(overviewData(withSnapshot(s), std::nullopt).gauges[3].valueText, QStringLiteral("0%"));
 }
 
@@ -169,6 +169,7 @@ TEST_F(MonitorCards, LiveMinuteSeriesAndItsHoverStamps) {
     EXPECT_DOUBLE_EQ(h.times.back(), now);
     EXPECT_DOUBLE_EQ(h.net.back(), 0.25); // scaled by the upload peak as well
     EXPECT_DOUBLE_EQ(h.netRaw.back(), 500'000);
+    EXPECT_TRUE(h.gpu.empty()); // no GPU reading: no line at 0 beside "—"
 
     const auto rows = historyRows(Range::minute, h, e, [now] { return now; });
     EXPECT_EQ(rows[0].hover(59), QStringLiteral("59% · 刚刚"));
@@ -198,6 +199,11 @@ TEST_F(MonitorCards, StoredRangesNeedTwoPointsAndStampLocalTimes) {
     const auto h = historySeries(Range::week, {}, two, t2);
     ASSERT_EQ(h.cpu.size(), 2u);
     EXPECT_DOUBLE_EQ(h.net[1], 0.0004); // all far below a kilobyte per second: a sliver of the floor
+    // The stored points keep 0 where a machine had no GPU reading: drawn only while one reads.
+    EXPECT_TRUE(h.gpu.empty());
+    auto withGPU = snapshot();
+    withGPU.gpuUsage = 0.3;
+    EXPECT_EQ(historySeries(Range::week, withSnapshot(withGPU), two, t2).gpu.size(), 2u);
     const std::vector<MetricsHistoryPoint> trickle{{t1, 0.5, 0.62, 0, 58, 0}, {t2, 0.6, 0.62, 0, 0, 0}};
     EXPECT_DOUBLE_EQ(historySeries(Range::week, {}, trickle, t2).net[0], 0.058);
     // The day in the interface locale's own form and order.
@@ -251,6 +257,11 @@ TEST_F(MonitorCards, MemoryTabPressureUsageBreakdownPagingAndSwap) {
         EXPECT_NE(d.pressure.colors.front(), OColor::success);
         EXPECT_EQ(d.paging[0].value, QStringLiteral("—"));
         EXPECT_EQ(d.paging[1].value, QStringLiteral("—"));
+        // App, wired, compressed and other make up used memory; the cached files come on top.
+        ASSERT_EQ(d.breakdown.size(), 5u);
+        EXPECT_DOUBLE_EQ(d.breakdown[0].fraction + d.breakdown[1].fraction + d.breakdown[2].fraction + d.breakdown[3].fraction,
+                         d.usage.fraction);
+        EXPECT_EQ(d.breakdown[3].value, QStringLiteral("1 GB"));
     }
 
     auto s = snapshot();
@@ -263,9 +274,9 @@ TEST_F(MonitorCards, MemoryTabPressureUsageBreakdownPagingAndSwap) {
     EXPECT_EQ(d.usage.centre, QStringLiteral("99%"));
     EXPECT_EQ(d.usage.colors, (ODynColors{OColor::danger, OColor::accentPink}));
     EXPECT_EQ(d.usage.caption, QStringLiteral("已用 / 16 GB"));
-    ASSERT_EQ(d.breakdown.size(), 4u);
-    const char* kinds[] = {"应用内存", "联动内存", "已压缩", "缓存文件"};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(d.breakdown[i].label, QString::fromUtf8(kinds[i]));
+    ASSERT_EQ(d.breakdown.size(), 5u);
+    const char* kinds[] = {"应用内存", "联动内存", "已压缩", "其他", "缓存文件"};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(d.breakdown[i].label, QString::fromUtf8(kinds[i]));
     EXPECT_DOUBLE_EQ(d.breakdown[0].fraction, 1.0);
     EXPECT_DOUBLE_EQ(d.breakdown[1].fraction, 1.0 / 16);
     EXPECT_EQ(d.breakdown[2].color, OColor::memCompressed);
@@ -476,7 +487,10 @@ TEST_F(MonitorCards, GpuTabShowsDashWhereNoFigureExists) {
 
     auto s = snapshot();
     s.gpuTemp = 45.4;
-    auto d = gpuData(withSnapshot(s));
+    EngineState e = withSnapshot(s);
+    e.gpuHistory = {0.1, 0.2}; // from before the reading went away
+    auto d = gpuData(e);
+    EXPECT_TRUE(d.history.empty());
     EXPECT_EQ(d.usageText, QStringLiteral("—"));
     ASSERT_EQ(d.rows.size(), 2u);
     EXPECT_EQ(d.rows[1].value, QStringLiteral("45°C"));
@@ -486,6 +500,7 @@ TEST_F(MonitorCards, GpuTabShowsDashWhereNoFigureExists) {
         s.gpuUsage = usage;
         d = gpuData(withSnapshot(s));
         EXPECT_EQ(d.chip, QStringLiteral("GPU"));
+        EXPECT_EQ(gpuData(EngineState{.snapshot = s, .gpuHistory = {0.1, 0.2}}).history.size(), 2u);
         EXPECT_EQ(d.usageText, QString::fromUtf8(text));
         EXPECT_EQ(d.rows[0].value, QString::fromUtf8(text));
     }

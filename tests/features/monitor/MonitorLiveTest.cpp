@@ -35,7 +35,7 @@ std::optional<CpuLine> readStat() {
     return CpuLine{busy, busy + idle};
 }
 
-// Used memory as `free` shows it: total less free, buffers, page cache and reclaimable slab.
+// Used memory as `free` shows it: total less what is available.
 std::optional<double> readMemoryUsedFraction() {
     std::ifstream in("/proc/meminfo");
     std::map<std::string, double> kb;
@@ -48,7 +48,8 @@ std::optional<double> readMemoryUsedFraction() {
     }
     const double total = kb["MemTotal:"];
     if (total <= 0) return std::nullopt;
-    const double used = total - kb["MemFree:"] - kb["Buffers:"] - kb["Cached:"] - kb["SReclaimable:"];
+    if (!kb.count("MemAvailable:")) return std::nullopt;
+    const double used = total - kb["MemAvailable:"];
     return used / total;
 }
 

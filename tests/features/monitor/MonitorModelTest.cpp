@@ -370,12 +370,12 @@ TEST(NetworkCards, WifiRowsSignalBarsLatencyAndInterfaces) {
     const auto waiting = connectivityRows({}, {}, {}, "1.1.1.1");
     EXPECT_EQ(waiting[0].value, QStringLiteral("获取中…"));
     EXPECT_EQ(waiting[1].value, QStringLiteral("—"));
-    EXPECT_EQ(waiting[2].label, QStringLiteral("Ping 1.1.1.1"));
+    EXPECT_EQ(waiting[2].label, QStringLiteral("往返 1.1.1.1"));
     EXPECT_TRUE(waiting[2].placeholder);
 
     using K = NetworkInterfaceInfo::Kind;
     const auto active = interfaceEntry(iface("eth0", "eth0", K::ethernet, true, {}, "2001:db8::1", 999, 1'500'000));
-    EXPECT_EQ(active.rates, QStringLiteral("↓0K  ↑1.5M"));
+    EXPECT_EQ(active.rates, QStringLiteral("↓999B  ↑1.5M")); // a trickle shows its bytes
     EXPECT_FALSE(active.ipv4);
     EXPECT_TRUE(active.ipv6);
     const auto idle = interfaceEntry(iface("wlan0", "wlan0", K::wifi, false, {}, {}, 0, 0));

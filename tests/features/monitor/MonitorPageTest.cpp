@@ -73,8 +73,7 @@ public:
         s.pageOuts = 96'500'000;
         s.swapTotal = 8LL << 30;
         s.swapUsed = 1536LL << 20;
-        s.diskTotal = 1'000'000'000'000;
-        s.diskFree = 412'000'000'000;
+        s.disk = VolumeCapacity(1'000'000'000'000, 412'000'000'000, 412'000'000'000);
         s.netDownBytesPerSec = 400'000 + 300'000 * std::sin(i / 4.0);
         s.netUpBytesPerSec = 60'000 + 40'000 * std::cos(i / 5.0);
         if (gpu) s.gpuUsage = 0.3 + 0.2 * wave;

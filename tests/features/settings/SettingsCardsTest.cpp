@@ -134,8 +134,7 @@ TEST_F(SettingsAlertsTest, ThresholdMenusOfferTheirMetricsChoices) {
 
 TEST_F(SettingsAlertsTest, ChangesReachTheModelTheStoreAndTheRunningEvaluation) {
     auto page = makePage();
-    fx.machine->next.diskTotal = 1000; // the disk is 90 % full
-    fx.machine->next.diskFree = 100;
+    fx.machine->next.disk = VolumeCapacity(1000, 100, 100); // the disk is 90 % full
     const std::string diskID = model->alertRules()[2].id;
 
     // Off: the tick stays quiet.

@@ -89,9 +89,9 @@ TEST(PageRoute, MapsEverySelectionToItsPageAndArguments) {
     }
 
     EXPECT_EQ(PageRoute::of(ModuleID::diskSpeed, {}).device, "系统磁盘");
-    StorageHealth external{"/media/usb", "USB", "Stick", 1, 1, DriveHealth::unread, {}, false};
-    StorageHealth unnamed{"/", "Root", "", 1, 1, DriveHealth::unread, {}, true};
-    StorageHealth named{"/home", "Home", "Fast NVMe", 1, 1, DriveHealth::unread, {}, true};
+    StorageHealth external{"/media/usb", "USB", "Stick", {1, 1, 1}, DriveHealth::unread, {}, false};
+    StorageHealth unnamed{"/", "Root", "", {1, 1, 1}, DriveHealth::unread, {}, true};
+    StorageHealth named{"/home", "Home", "Fast NVMe", {1, 1, 1}, DriveHealth::unread, {}, true};
     EXPECT_EQ(PageRoute::internalDiskModel({external}), "系统磁盘");
     EXPECT_EQ(PageRoute::internalDiskModel({external, unnamed, named}), "Root");
     EXPECT_EQ(PageRoute::internalDiskModel({named, unnamed}), "Fast NVMe");
@@ -156,7 +156,7 @@ TEST_F(MainWindowTest, DiskBenchmarkPageTakesTheModelReadAfterItOpened) {
     ASSERT_EQ(std::string(pageName(detail->route().kind)), "DiskBenchmarkView");
     EXPECT_EQ(detail->route().device, "系统磁盘");
 
-    StorageHealth root{"/", "Root", "内置固态硬盘", 1, 1, DriveHealth::unread, {}, true};
+    StorageHealth root{"/", "Root", "内置固态硬盘", {1, 1, 1}, DriveHealth::unread, {}, true};
     f.machine->detail.storage = {root};
     f.runDetailJobs();
     for (int i = 0; i < 3; ++i) m->refreshMetrics(); // the next detail reading
@@ -527,7 +527,13 @@ TEST_F(MainWindowTest, FooterShowsTheHomeVolumeAndTheAppearanceSwitch) {
     EXPECT_EQ(sidebar.availableLabel()->text(), oLocF(QStringLiteral("%@ 可用"), QString::fromStdString(formattedBytes(400))));
     EXPECT_DOUBLE_EQ(sidebar.diskBar()->usedFraction(), 0.6);
 
-    f.machine->capacity = VolumeCapacity(0, 0);
+    // Blocks held back for root count neither as used nor as available, as df counts them.
+    f.machine->capacity = VolumeCapacity(1000, 700, 100);
+    m->refreshMetrics();
+    EXPECT_DOUBLE_EQ(sidebar.diskBar()->usedFraction(), 0.75);
+    EXPECT_EQ(sidebar.availableLabel()->text(), oLocF(QStringLiteral("%@ 可用"), QString::fromStdString(formattedBytes(100))));
+
+    f.machine->capacity = VolumeCapacity(0, 0, 0);
     m->refreshMetrics();
     EXPECT_DOUBLE_EQ(sidebar.diskBar()->usedFraction(), 0.0);
     EXPECT_EQ(sidebar.availableLabel()->text(), oLocF(QStringLiteral("%@ 可用"), QStringLiteral("0 B")));

@@ -216,8 +216,10 @@ TEST(LocalFileSystemService, VolumeCapacityComesFromTheVolume) {
     const auto cap = service.volumeCapacity(t.path());
     ASSERT_TRUE(cap);
     EXPECT_GT(cap->total, 0);
-    EXPECT_LE(cap->available, cap->total);
-    EXPECT_EQ(cap->used, cap->total - cap->available);
+    // statvfs: what users may still write is part of the free blocks, which are part of the total.
+    EXPECT_LE(cap->available, cap->free);
+    EXPECT_LE(cap->free, cap->total);
+    EXPECT_EQ(cap->used(), cap->total - cap->free);
 }
 
 } // namespace

@@ -192,9 +192,10 @@ TEST(HardwareProfile, StorageVolumesInternalFirst) {
     TempDir d;
     writeLaptop(d);
     writeLaptopStorage(d);
-    HardwareProfileService service(d.path(), volumesOf(d, {{"/", {500'000'000'000, 100'000'000'000}},
-                                                           {"/media/user/USB Stick", {1'000'000'000'000, 1}},
-                                                           {"/mnt/big", {2'000'000'000'000, 3'000'000'000'000}}}));
+    HardwareProfileService service(d.path(),
+                                   volumesOf(d, {{"/", {500'000'000'000, 100'000'000'000, 100'000'000'000}},
+                                                 {"/media/user/USB Stick", {1'000'000'000'000, 1, 1}},
+                                                 {"/mnt/big", {2'000'000'000'000, 3'000'000'000'000, 3'000'000'000'000}}}));
     // The big internal disk spins: it is neither the NVMe disk nor a solid-state one.
     d.write("sys/block/sdb/queue/rotational", "1\n");
     const auto volumes = service.storageHealth();
@@ -203,7 +204,8 @@ TEST(HardwareProfile, StorageVolumesInternalFirst) {
     EXPECT_TRUE(volumes[0].isInternal);
     EXPECT_EQ(volumes[0].model, "内置硬盘");
     EXPECT_EQ(volumes[0].trimEnabled, false);
-    EXPECT_LT(volumes[0].usedFraction(), 0.0); // more free than total is passed on
+    EXPECT_EQ(volumes[0].space.free, 3'000'000'000'000); // more free than total is passed on
+    EXPECT_EQ(volumes[0].usedFraction(), 0.0);           // and counts nothing used
     EXPECT_EQ(volumes[1].id, "/");
     EXPECT_EQ(volumes[1].name, "root");
     EXPECT_EQ(volumes[1].model, "Samsung SSD 980 PRO 1TB");
@@ -222,7 +224,7 @@ TEST(HardwareProfile, StorageVolumesInternalFirst) {
 
     TempDir vm;
     writeBareVm(vm);
-    HardwareProfileService bare(vm.path(), volumesOf(vm, {{"/", {10'000'000'000, 5'000'000'000}}}));
+    HardwareProfileService bare(vm.path(), volumesOf(vm, {{"/", {10'000'000'000, 5'000'000'000, 5'000'000'000}}}));
     const auto one = bare.storageHealth();
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(one[0].name, "/");
@@ -461,8 +463,8 @@ TEST(RealMachine, ProbePrintsTheProfile) {
     std::printf("battery %s, nvme smart %s\n", service.battery() ? "present" : "absent",
                 service.nvmeSMART() ? "read" : "unavailable");
     for (const auto& v : service.storageHealth())
-        std::printf("volume %s '%s' %s %lld/%lld %s\n", v.id.c_str(), v.name.c_str(), v.model.c_str(), (long long)v.freeBytes,
-                    (long long)v.totalBytes, v.smartStatus().c_str());
+        std::printf("volume %s '%s' %s %lld/%lld %s\n", v.id.c_str(), v.name.c_str(), v.model.c_str(),
+                    (long long)v.space.available, (long long)v.space.total, v.smartStatus().c_str());
     const auto details = service.profilerDetails();
     std::printf("model number '%s' memory '%s' '%s' '%s' '%s'\n", details.modelNumber.c_str(), details.memoryType.c_str(),
                 details.memorySpeed.c_str(), details.memoryManufacturer.c_str(), details.memorySlots.c_str());

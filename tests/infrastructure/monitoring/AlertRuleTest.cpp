@@ -207,8 +207,7 @@ TEST(AlertValues, UnitsOfEachMetric) {
     in.cpuUsage = 0.5;
     in.memoryUsed = 3;
     in.memoryTotal = 4;
-    in.diskFree = 25;
-    in.diskTotal = 100;
+    in.disk = VolumeCapacity(110, 35, 25); // 10 reserved: 75 used of the 100 a user can hold
     EXPECT_EQ(alertValue(in, AlertMetric::cpu), 0.5);
     EXPECT_EQ(alertValue(in, AlertMetric::memory), 0.75);
     EXPECT_EQ(alertValue(in, AlertMetric::disk), 0.75);
@@ -222,7 +221,7 @@ TEST(AlertValues, UnitsOfEachMetric) {
     EXPECT_EQ(alertValue(in, AlertMetric::battery), 0.29);
     EXPECT_EQ(alertValue(in, AlertMetric::cpuTemp), 71.5);
     in.memoryTotal = 0;
-    in.diskTotal = 0;
+    in.disk = {};
     EXPECT_EQ(alertValue(in, AlertMetric::memory), 0.0);
     EXPECT_EQ(alertValue(in, AlertMetric::disk), 0.0);
 }

@@ -1,5 +1,5 @@
 // Ovra's figures against what the standard tools print for the same kernel files, on fixture
-// trees: free -b (total, available, swap used), vmstat -s (pages swapped in and out), ip -s
+// trees: free -b (total, available, used, swap used), vmstat -s (pages swapped in and out), ip -s
 // link (RX and TX bytes), /sys/class/hwmon (temp*_input) and lsblk (ROTA). The references are
 // computed here by the tools' own rules straight from the fixture text, not through Ovra's
 // readers. Tolerances: byte and page counts exact; temperatures within 0.001 °C (the kernel's
@@ -109,6 +109,7 @@ TEST(FigureReport, MatchesTheStandardToolsOnALaptopTree) {
     const auto mem = meminfoBytes(d);
     expectNear(f.at("memory/total"), mem.at("MemTotal"), kBytesTolerance, "free total");
     expectNear(f.at("memory/available"), mem.at("MemAvailable"), kBytesTolerance, "free available");
+    expectNear(f.at("memory/used"), mem.at("MemTotal") - mem.at("MemAvailable"), kBytesTolerance, "free used");
     expectNear(f.at("memory/swap.total"), mem.at("SwapTotal"), kBytesTolerance, "free swap total");
     expectNear(f.at("memory/swap.used"), mem.at("SwapTotal") - mem.at("SwapFree"), kBytesTolerance, "free swap used");
     // "Available" is not what is left after the counted kinds: the fixture's MemFree differs.

@@ -22,7 +22,7 @@ LiveMetricsSampler::Options optionsFor(const TempDir& d, FakeClock& clock) {
     LiveMetricsSampler::Options o;
     o.root = d.path();
     o.home = d.path();
-    o.volume = [](const std::filesystem::path&) { return std::optional<VolumeSpace>(VolumeSpace{1000, 250}); };
+    o.volume = [](const std::filesystem::path&) { return std::optional<VolumeSpace>(VolumeSpace{1000, 300, 250}); };
     o.clock = [&clock] { return clock.now; };
     o.pageSize = 4096;
     return o;
@@ -43,10 +43,11 @@ TEST(LiveMetricsSampler, FirstSampleHasZeroRatesAndOneZeroPerCore) {
     EXPECT_DOUBLE_EQ(*s.gpuUsage, 0.4); // unsmoothed on the first reading
     // The static figures of the laptop.
     EXPECT_EQ(s.memoryTotal, 16000000LL * 1024);
-    EXPECT_EQ(s.memoryApp, 3500000LL * 1024);
+    EXPECT_EQ(s.memoryUsed, 7000000LL * 1024); // total minus MemAvailable, as free counts it
+    EXPECT_EQ(s.memoryApp, 3000000LL * 1024);
     EXPECT_EQ(s.memoryWired, 270000LL * 1024);
     EXPECT_EQ(s.memoryCompressed, 10000LL * 1024);
-    EXPECT_EQ(s.memoryUsed, s.memoryApp + s.memoryWired + s.memoryCompressed);
+    EXPECT_EQ(s.memoryOther, (7000000LL - 3000000 - 270000 - 10000) * 1024);
     EXPECT_EQ(s.memoryCached, (100000LL + 4000000 - 500000 + 300000) * 1024);
     EXPECT_EQ(s.swapTotal, 2000000LL * 1024);
     EXPECT_EQ(s.swapUsed, 500000LL * 1024);
@@ -56,8 +57,7 @@ TEST(LiveMetricsSampler, FirstSampleHasZeroRatesAndOneZeroPerCore) {
     EXPECT_EQ(s.uptime, 90061.2);
     EXPECT_EQ(s.memoryPressure, 2);
     EXPECT_DOUBLE_EQ(s.load1, 1.5);
-    EXPECT_EQ(s.diskTotal, 1000);
-    EXPECT_EQ(s.diskFree, 250);
+    EXPECT_EQ(s.disk, VolumeCapacity(1000, 300, 250)); // the reserve kept apart
     EXPECT_EQ(s.batteryPercent, 57);
     EXPECT_TRUE(s.batteryCharging);
     ASSERT_TRUE(s.cpuTemp);
@@ -403,7 +403,7 @@ TEST(LiveMetricsSampler, BareVirtualMachineHasNoHardwareFigures) {
     // No PSI and no thermal zones: both unknown, never a normal state.
     EXPECT_EQ(s.memoryPressure, std::nullopt);
     EXPECT_EQ(s.thermal, std::nullopt);
-    EXPECT_EQ(s.diskTotal, 0);
+    EXPECT_EQ(s.disk, VolumeCapacity{});
     EXPECT_EQ(s.perCore.size(), 2u);
     EXPECT_FALSE(sampler.cpuFrequency());
     const auto info = sampler.machineInfo();
@@ -560,23 +560,6 @@ TEST(LiveMetricsSampler, UptimeTextsAndInterfaceRules) {
         EXPECT_FALSE(LiveMetricsSampler::includeInterface(name)) << name;
 }
 
-TEST(MetricsSampler, LightFigures) {
-    TempDir d;
-    writeLaptop(d);
-    LiveMetricsSampler::Options o;
-    o.root = d.path();
-    o.home = d.path();
-    o.volume = [](const std::filesystem::path&) { return std::optional<VolumeSpace>(VolumeSpace{400, 100}); };
-    const auto m = MetricsSampler(o).sample();
-    // Used memory reads as the monitor shows it: app (anon + shmem) + wired + compressed.
-    EXPECT_EQ(m.memoryUsedBytes, (3000000LL + 500000 + 200000 + 20000 + 50000 + 10000) * 1024);
-    FakeClock clock;
-    EXPECT_EQ(m.memoryUsedBytes, LiveMetricsSampler(optionsFor(d, clock)).sample().memoryUsed);
-    EXPECT_EQ(m.memoryTotalBytes, 16000000LL * 1024);
-    EXPECT_DOUBLE_EQ(m.diskUsedFraction(), 0.75);
-    EXPECT_EQ(SystemMetrics{}.memoryUsedFraction(), 0.0);
-}
-
 // Reads the real machine twice, one second apart, and checks the figures are plausible.
 TEST(RealMachine, ProbePrintsTwoSamples) {
     LiveMetricsSampler sampler;
@@ -591,7 +574,7 @@ TEST(RealMachine, ProbePrintsTwoSamples) {
                 s.memoryPressure.value_or(0));
     std::printf("net down %s up %s, disk read %s write %s, home %lld free of %lld\n", formattedRate(s.netDownBytesPerSec).c_str(),
                 formattedRate(s.netUpBytesPerSec).c_str(), formattedRate(s.diskReadBytesPerSec).c_str(),
-                formattedRate(s.diskWriteBytesPerSec).c_str(), (long long)s.diskFree, (long long)s.diskTotal);
+                formattedRate(s.diskWriteBytesPerSec).c_str(), (long long)s.disk.available, (long long)s.disk.total);
     std::printf("gpu %s cpuTemp %s battery %s thermal %s fan %s\n", s.gpuUsage ? "yes" : "absent", s.cpuTemp ? "yes" : "absent",
                 s.batteryPercent ? std::to_string(*s.batteryPercent).c_str() : "absent",
                 s.thermal ? std::string(rawValue(*s.thermal)).c_str() : "unknown",
@@ -603,7 +586,7 @@ TEST(RealMachine, ProbePrintsTwoSamples) {
     EXPECT_GT(s.memoryTotal, 64LL << 20);
     EXPECT_GT(s.memoryUsed, 0);
     EXPECT_LT(s.memoryUsed, s.memoryTotal);
-    EXPECT_GT(s.diskTotal, 0);
+    EXPECT_GT(s.disk.total, 0);
     EXPECT_GE(s.netDownBytesPerSec, 0.0);
     EXPECT_GE(s.diskReadBytesPerSec, 0.0);
     const auto info = sampler.machineInfo();

@@ -181,7 +181,7 @@ TEST(LiveMonitor, HistoriesAreCappedAndFallBackToZero) {
     EXPECT_EQ(engine.cpuHistory().back(), 70.0);
     EXPECT_EQ(engine.perCoreHistory().size(), 60u);
     EXPECT_EQ(engine.perCoreHistory().front(), std::vector<double>{11.0});
-    EXPECT_EQ(engine.gpuHistory().back(), 0.0);
+    EXPECT_TRUE(engine.gpuHistory().empty()); // no GPU: no GPU history
     EXPECT_EQ(engine.memHistory().back(), 0.0);
     EXPECT_EQ(engine.diskWriteHistory().size(), 60u);
     EXPECT_EQ(engine.diskWriteHistory().back(), 140.0);

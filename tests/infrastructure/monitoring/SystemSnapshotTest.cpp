@@ -12,7 +12,7 @@ using namespace ovra;
 TEST(SystemSnapshot, DerivedFractionsAndPressure) {
     SystemSnapshot s;
     EXPECT_EQ(s.memoryUsedFraction(), 0.0);
-    EXPECT_EQ(s.diskUsedFraction(), 0.0);
+    EXPECT_EQ(s.disk.usedFraction(), 0.0);
     EXPECT_EQ(s.swapUsedFraction(), 0.0);
     s.memoryApp = 7;
     EXPECT_EQ(s.memoryActive(), 7);
@@ -41,8 +41,8 @@ TEST(SystemSnapshot, RateTexts) {
         double v;
         const char* text;
     };
-    for (const auto& c :
-         {Case{999.9, "0K"}, Case{1000, "1K"}, Case{999'999, "1000K"}, Case{1'500'000, "1.5M"}, Case{0, "0K"}, Case{-5, "0K"}})
+    for (const auto& c : {Case{286, "286B"}, Case{999.9, "999B"}, Case{0.4, "0B"}, Case{1000, "1K"}, Case{999'999, "1000K"},
+                          Case{1'500'000, "1.5M"}, Case{0, "0B"}, Case{-5, "0B"}, Case{NAN, "0B"}})
         EXPECT_EQ(compactRate(c.v), c.text) << c.v;
 }
 

@@ -5,6 +5,7 @@
 #include "testkit/TempDir.h"
 
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -348,6 +349,14 @@ TEST(NetworkWifi, AssociationAndLabels) {
 TEST(NetworkProbe, LatencyToALoopbackListenerAndAClosedPort) {
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    // A TLS host: whatever comes in is answered with an alert record.
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+        QTcpSocket* peer = server.nextPendingConnection();
+        QObject::connect(peer, &QTcpSocket::readyRead, peer, [peer] {
+            peer->readAll();
+            peer->write(QByteArray("\x15\x03\x03\x00\x02\x02\x28", 7));
+        });
+    });
     NetworkEndpoints endpoints;
     endpoints.pingHost = "127.0.0.1";
     endpoints.pingPort = server.serverPort();
