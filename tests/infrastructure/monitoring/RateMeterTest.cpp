@@ -1,7 +1,6 @@
 #include "infrastructure/monitoring/RateMeter.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 using namespace ovra;
@@ -34,9 +33,7 @@ TEST(RateMeter, OneRuleForEveryCounterAndInterval) {
         {"a normal interval gives bytes per second",
          {{0ms, {{"eth0", {1000, 500}}}}, {2000ms, {{"eth0", {5000, 1500}}}}},
          Rates{{"eth0", {2000, 500}}}},
-        {"half a second doubles the step",
-         {{0ms, {{"sda", {0, 0}}}}, {500ms, {{"sda", {100, 50}}}}},
-         Rates{{"sda", {200, 100}}}},
+        {"half a second doubles the step", {{0ms, {{"sda", {0, 0}}}}, {500ms, {{"sda", {100, 50}}}}}, Rates{{"sda", {200, 100}}}},
         {"a counter that went back counts nothing, the other still counts",
          {{0ms, {{"eth0", {9000, 500}}}}, {1000ms, {{"eth0", {100, 900}}}}},
          Rates{{"eth0", {0, 400}}}},
