@@ -61,15 +61,7 @@ public:
         d.interfaces = {
             iface("wlp2s0", "Wi-Fi (wlp2s0)", K::wifi, true, "192.168.1.23", "fe80::8a4f:3cff:fe1a:2b9c", 1'850'000, 120'000),
             iface("enp0s31f6", "Ethernet (enp0s31f6)", K::ethernet, false, {}, {}, 0, 0)};
-        if (withWifi) {
-            WiFiInfo w;
-            w.ssid = "Atelier-5G";
-            w.rssi = -52;
-            w.channel = 44;
-            w.txRate = 866.7;
-            w.security = "WPA2";
-            d.wifi = w;
-        }
+        if (withWifi) d.wifi = WiFiInfo{.ssid = "Atelier-5G", .rssi = -52, .channel = 44, .txRate = 866.7, .security = "WPA2"};
         return d;
     }
 
