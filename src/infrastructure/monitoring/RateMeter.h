@@ -16,11 +16,6 @@ namespace ovra {
 
 class RateMeter {
 public:
-    using Clock = std::chrono::steady_clock;
-    // The shortest interval a rate is measured over: below it a counter's step of a few
-    // bytes would read as a burst.
-    static constexpr std::chrono::milliseconds shortestInterval{100};
-
     // One name's two counters (received and sent, read and written), bytes.
     struct Counters {
         std::uint64_t in = 0;
@@ -34,6 +29,10 @@ public:
     };
     using Reading = std::map<std::string, Counters>;
     using Rates = std::map<std::string, Rate>;
+    using Clock = std::chrono::steady_clock;
+    // The shortest interval a rate is measured over: below it a counter's step of a few
+    // bytes would read as a burst.
+    static constexpr std::chrono::milliseconds shortestInterval{100};
 
     // The rates of each name in both this and the previous reading; absent when there is no
     // interval to measure (the first reading, one too soon or from before the previous one).
