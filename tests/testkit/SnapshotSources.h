@@ -1,7 +1,12 @@
 #pragma once
 // Monitor sources that answer snapshots only: every other reading is empty, the history and
-// alert calls do nothing. Fakes override what their test looks at.
+// alert calls do nothing. Fakes override what their test looks at. DetailSources answer the
+// detail passes with what the test sets and count them.
+#include "infrastructure/monitoring/LiveMonitor.h"
 #include "infrastructure/monitoring/MonitorSources.h"
+
+#include <atomic>
+#include <mutex>
 
 namespace ovra::test {
 
@@ -17,5 +22,40 @@ public:
     void flushHistory() override {}
     void notifyAlert(const std::string&, const std::string&, const std::string&) override {}
 };
+
+class DetailSources : public SnapshotSources {
+public:
+    void setDetail(DetailReading d) {
+        std::lock_guard g(mutex_);
+        detail_ = std::move(d);
+    }
+    void setSnapshot(SystemSnapshot s) {
+        std::lock_guard g(mutex_);
+        snapshot_ = std::move(s);
+    }
+    int detailReads() const { return detailReads_; }
+
+    SystemSnapshot sample() override {
+        std::lock_guard g(mutex_);
+        return snapshot_;
+    }
+    DetailReading readDetail() override {
+        ++detailReads_;
+        std::lock_guard g(mutex_);
+        return detail_;
+    }
+
+private:
+    std::mutex mutex_;
+    DetailReading detail_;
+    SystemSnapshot snapshot_;
+    std::atomic<int> detailReads_{0};
+};
+
+// Lanes that take a step and publish it at once on the calling thread.
+inline LiveMonitor::Lanes inlineLanes() {
+    const auto now = [](const LiveMonitor::Step& step) { step()(); };
+    return {now, now};
+}
 
 } // namespace ovra::test

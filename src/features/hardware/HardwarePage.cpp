@@ -37,7 +37,7 @@ constexpr int copyConfirmationMs = 1400;
 HardwarePage::HardwarePage(std::shared_ptr<HardwareSources> sources, LiveMonitor* engine, std::shared_ptr<const void> keepAlive,
                            QWidget* parent)
     : QWidget(parent),
-      vm_(std::make_shared<HardwareViewModel>(std::move(sources))),
+      vm_(std::make_shared<HardwareViewModel>(std::move(sources), engine)),
       engine_(engine),
       keepAlive_(std::move(keepAlive)) {
     setObjectName(QStringLiteral("HardwareView"));
@@ -121,14 +121,13 @@ HardwarePage::~HardwarePage() { vm_->stop(); }
 
 void HardwarePage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The model's lease keeps the engine ticking for the page's cards too.
     vm_->start();
-    if (!lease_ && engine_) lease_ = engine_->lease();
 }
 
 void HardwarePage::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     vm_->stop();
-    lease_.reset();
 }
 
 std::vector<HardwareCard*> HardwarePage::shownCards() const {

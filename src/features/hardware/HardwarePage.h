@@ -2,7 +2,6 @@
 // The hardware page: a header with a live badge, the hero card with the machine's name and its
 // facts grid, and the grid of health cards. It owns its view model, starts it and holds
 // the shared metrics engine while shown, and stops both when hidden. GUI thread only.
-#include "infrastructure/monitoring/MetricsLease.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -53,7 +52,6 @@ private:
     std::shared_ptr<HardwareViewModel> vm_;
     QPointer<LiveMonitor> engine_;
     std::shared_ptr<const void> keepAlive_;
-    MetricsLease lease_; // on the engine while shown
     bool copied_ = false;
     int copyGeneration_ = 0;
 

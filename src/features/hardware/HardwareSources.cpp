@@ -2,9 +2,7 @@
 
 #include "infrastructure/OvraEnvironment.h"
 #include "infrastructure/hardware/HardwareProfileService.h"
-#include "infrastructure/monitoring/LiveMetricsSampler.h"
-#include "infrastructure/monitoring/SensorReader.h"
-#include "infrastructure/network/NetworkInfoService.h"
+#include "infrastructure/monitoring/LiveMonitor.h"
 #include "platform/kernel/ProcFs.h"
 
 #include <chrono>
@@ -12,26 +10,14 @@
 
 namespace ovra {
 
-LiveHardwareSources::LiveHardwareSources(std::shared_ptr<HardwareProfileService> hw, std::shared_ptr<SensorReader> sensors,
-                                         std::shared_ptr<LiveMetricsSampler> metrics, std::shared_ptr<NetworkInfoService> network,
-                                         std::filesystem::path root)
-    : hw_(std::move(hw)),
-      sensors_(std::move(sensors)),
-      metrics_(std::move(metrics)),
-      network_(std::move(network)),
-      proc_(std::make_unique<ProcFs>(std::move(root))) {}
+LiveHardwareSources::LiveHardwareSources(std::shared_ptr<HardwareProfileService> hw, std::filesystem::path root)
+    : hw_(std::move(hw)), proc_(std::make_unique<ProcFs>(std::move(root))) {}
 
 LiveHardwareSources::~LiveHardwareSources() = default;
 
 std::shared_ptr<LiveHardwareSources> LiveHardwareSources::of(const OvraEnvironment& env) {
-    // The page's own network service: its rates count from the page's previous reading, not
-    // from the monitor's. It never probes the ping host.
-    auto network = std::make_shared<NetworkInfoService>(NetworkEndpoints{}, env.networkSources());
     auto hw = env.hardware() ? env.hardware() : std::make_shared<HardwareProfileService>(env.systemRoot());
-    auto sensors = env.sensors() ? env.sensors() : std::make_shared<SensorReader>(env.systemRoot());
-    auto metrics = env.liveMetrics() ? env.liveMetrics() : std::make_shared<LiveMetricsSampler>();
-    return std::make_shared<LiveHardwareSources>(std::move(hw), std::move(sensors), std::move(metrics), std::move(network),
-                                                 env.systemRoot());
+    return std::make_shared<LiveHardwareSources>(std::move(hw), env.systemRoot());
 }
 
 HardwareStaticFacts LiveHardwareSources::loadStatic(std::stop_token stop) {
@@ -44,16 +30,18 @@ HardwareStaticFacts LiveHardwareSources::loadStatic(std::stop_token stop) {
     return f;
 }
 
-HardwareReadings LiveHardwareSources::readHealth(std::stop_token) {
+HardwareReadings LiveHardwareSources::readings(const LiveMonitor* monitor) {
     HardwareReadings r;
-    r.battery = hw_->battery();
-    r.gpu = hw_->gpu();
-    r.temps = sensors_->temperatures();
-    r.fans = sensors_->fans();
-    r.interfaces = network_->interfaces();
-    r.wifi = network_->wifi();
-    r.frequencies = metrics_->cpuFrequency();
-    r.thermal = thermalLevel(proc_->thermalState());
+    if (!monitor) return r;
+    const auto& d = monitor->detail();
+    r.battery = d.battery;
+    r.gpu = d.gpu;
+    r.temps = d.temperatures;
+    r.fans = d.fans;
+    r.interfaces = d.interfaces;
+    r.wifi = d.wifi;
+    if (monitor->cpuFreqP() || monitor->cpuFreqE()) r.frequencies = CpuFrequencyPair{monitor->cpuFreqP(), monitor->cpuFreqE()};
+    if (monitor->snapshot()) r.thermal = monitor->snapshot()->thermal;
     return r;
 }
 
@@ -67,17 +55,6 @@ std::optional<WallTime> LiveHardwareSources::bootDate() {
     const auto boot = now - std::chrono::seconds(static_cast<std::int64_t>(std::llround(*up)));
     if (boot.time_since_epoch().count() <= 0) return std::nullopt;
     return std::chrono::time_point_cast<WallClock::duration>(boot);
-}
-
-std::optional<ThermalLevel> LiveHardwareSources::thermalLevel(std::optional<int> state) {
-    if (!state) return std::nullopt;
-    switch (*state) {
-    case 0: return ThermalLevel::nominal;
-    case 1: return ThermalLevel::fair;
-    case 2: return ThermalLevel::serious;
-    case 3: return ThermalLevel::critical;
-    default: return std::nullopt;
-    }
 }
 
 } // namespace ovra

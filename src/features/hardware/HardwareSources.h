@@ -1,7 +1,7 @@
 #pragma once
 // What the hardware page reads of the machine, behind one small interface so the page and its
-// view model run over fakes in tests. The live sources wrap the app's hardware, sensor and
-// sampling services and a network service of their own (its rate baseline is the page's).
+// view model run over fakes in tests. The live sources read the static facts of the app's
+// hardware service; the live readings are the live monitor's, which the page leases.
 #include "common/Dates.h"
 #include "infrastructure/hardware/HardwareProfileService.h"
 #include "infrastructure/monitoring/LiveMetricsSampler.h"
@@ -17,7 +17,7 @@
 
 namespace ovra {
 
-class NetworkInfoService;
+class LiveMonitor;
 class OvraEnvironment;
 class ProcFs;
 
@@ -29,7 +29,7 @@ struct HardwareStaticFacts {
     std::optional<NVMeSMART> smart;
 };
 
-// The readings refreshed while the page is shown. Absent stays absent.
+// The readings that follow the live monitor while the page is shown. Absent stays absent.
 struct HardwareReadings {
     std::optional<BatteryHealth> battery;
     std::optional<GPUInfo> gpu;
@@ -46,7 +46,9 @@ public:
     virtual ~HardwareSources() = default;
     // Blocking; called off the GUI thread (the static load may run a slow child process).
     virtual HardwareStaticFacts loadStatic(std::stop_token stop) = 0;
-    virtual HardwareReadings readHealth(std::stop_token stop) = 0;
+    // The readings of the monitor's last tick and detail pass; none without a monitor. GUI
+    // thread; reads nothing itself.
+    virtual HardwareReadings readings(const LiveMonitor* monitor) = 0;
     // The screens of the running application. GUI thread only.
     virtual std::vector<DisplayInfo> displays() = 0;
     // When the machine booted; absent when the kernel does not say. Any thread.
@@ -55,26 +57,18 @@ public:
 
 class LiveHardwareSources final : public HardwareSources {
 public:
-    LiveHardwareSources(std::shared_ptr<HardwareProfileService> hw, std::shared_ptr<SensorReader> sensors,
-                        std::shared_ptr<LiveMetricsSampler> metrics, std::shared_ptr<NetworkInfoService> network,
-                        std::filesystem::path root = "/");
-    // Over the app's services, with a network service of the page's own.
+    explicit LiveHardwareSources(std::shared_ptr<HardwareProfileService> hw, std::filesystem::path root = "/");
+    // Over the app's hardware service.
     static std::shared_ptr<LiveHardwareSources> of(const OvraEnvironment& env);
     ~LiveHardwareSources() override;
 
     HardwareStaticFacts loadStatic(std::stop_token stop) override;
-    HardwareReadings readHealth(std::stop_token stop) override;
+    HardwareReadings readings(const LiveMonitor* monitor) override;
     std::vector<DisplayInfo> displays() override;
     std::optional<WallTime> bootDate() override;
 
-    // The thermal level of the kernel's 0...3 state; none when absent or out of range.
-    static std::optional<ThermalLevel> thermalLevel(std::optional<int> state);
-
 private:
     std::shared_ptr<HardwareProfileService> hw_;
-    std::shared_ptr<SensorReader> sensors_;
-    std::shared_ptr<LiveMetricsSampler> metrics_;
-    std::shared_ptr<NetworkInfoService> network_;
     std::unique_ptr<ProcFs> proc_;
 };
 

@@ -1,27 +1,34 @@
 #include "features/hardware/HardwareViewModel.h"
 
 #include "infrastructure/BackgroundCall.h"
+#include "infrastructure/monitoring/LiveMonitor.h"
 
 #include <cmath>
 
 namespace ovra {
 
-HardwareViewModel::HardwareViewModel(std::shared_ptr<HardwareSources> sources, QObject* parent)
-    : QObject(parent), sources_(std::move(sources)) {
-    timer_.setInterval(refreshIntervalMs);
-    connect(&timer_, &QTimer::timeout, this, &HardwareViewModel::refresh);
+HardwareViewModel::HardwareViewModel(std::shared_ptr<HardwareSources> sources, LiveMonitor* monitor, QObject* parent)
+    : QObject(parent), sources_(std::move(sources)), monitor_(monitor) {
+    if (monitor)
+        connect(monitor, &LiveMonitor::detailChanged, this, [this] {
+            if (running_) refresh();
+        });
 }
 
 HardwareViewModel::~HardwareViewModel() = default;
 
 void HardwareViewModel::start() {
-    if (timer_.isActive()) return;
+    if (running_) return;
+    running_ = true;
     loadStatic();
+    if (monitor_) lease_ = monitor_->lease(LiveMonitor::pageInterval, true, detailInterval);
     refresh();
-    timer_.start();
 }
 
-void HardwareViewModel::stop() { timer_.stop(); }
+void HardwareViewModel::stop() {
+    running_ = false;
+    lease_.reset();
+}
 
 void HardwareViewModel::loadStatic() {
     // A load still under way brings the facts of this showing too.
@@ -34,12 +41,8 @@ void HardwareViewModel::loadStatic() {
 }
 
 void HardwareViewModel::refresh() {
-    if (healthInFlight_) return;
-    healthInFlight_ = true;
     ++healthReads_;
-    runInBackground(
-        this, [sources = sources_](std::stop_token stop) { return sources->readHealth(stop); },
-        [this](HardwareReadings readings) { publishHealth(std::move(readings)); });
+    publishHealth(sources_->readings(monitor_.data()));
 }
 
 void HardwareViewModel::publishStatic(HardwareStaticFacts facts) {
@@ -54,7 +57,6 @@ void HardwareViewModel::publishStatic(HardwareStaticFacts facts) {
 }
 
 void HardwareViewModel::publishHealth(HardwareReadings r) {
-    healthInFlight_ = false;
     battery_ = std::move(r.battery);
     gpu_ = std::move(r.gpu);
     temps_ = std::move(r.temps);

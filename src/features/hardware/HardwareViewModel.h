@@ -1,12 +1,14 @@
 #pragma once
 // The state behind the hardware page: the static facts loaded once per showing and the health
-// readings refreshed every two seconds while the page is shown, with a short battery power
-// history. Every read runs off the GUI thread through the background-call helper; results are
-// published on the GUI thread and announced with changed(). GUI thread only.
+// readings of the live monitor, which the model leases while the page is shown (a detail pass
+// every two seconds), with a short battery power history. The static load runs off the GUI
+// thread through the background-call helper; results are published on the GUI thread and
+// announced with changed(). GUI thread only.
 #include "features/hardware/HardwareSources.h"
+#include "infrastructure/monitoring/MetricsLease.h"
 
 #include <QObject>
-#include <QTimer>
+#include <QPointer>
 
 #include <memory>
 #include <optional>
@@ -18,18 +20,20 @@ class HardwareViewModel : public QObject {
     Q_OBJECT
 public:
     static constexpr int powerCap = 48;
-    static constexpr int refreshIntervalMs = 2000;
+    // Seconds between the monitor's detail passes while the page is shown.
+    static constexpr double detailInterval = 2.0;
 
-    explicit HardwareViewModel(std::shared_ptr<HardwareSources> sources, QObject* parent = nullptr);
+    // `monitor` (may be none, and may go before the model) gives the live readings.
+    explicit HardwareViewModel(std::shared_ptr<HardwareSources> sources, LiveMonitor* monitor = nullptr,
+                               QObject* parent = nullptr);
     ~HardwareViewModel() override;
 
-    // Loads the static facts, refreshes once and starts the timer; nothing while running.
+    // Loads the static facts, leases the monitor and shows its readings; nothing while running.
     void start();
-    // Stops the timer; a read already under way still publishes.
+    // Gives the lease back; a static load already under way still publishes.
     void stop();
-    bool running() const { return timer_.isActive(); }
-    // One health refresh, as the timer runs it. Skipped while the previous one is still reading,
-    // so a slow machine never piles reads up behind each other.
+    bool running() const { return running_; }
+    // Takes the monitor's current readings, as each detail pass does while running.
     void refresh();
 
     // The mean of the current readings of one category; absent without any.
@@ -53,11 +57,11 @@ public:
     std::optional<double> freqE() const { return freqE_; }
     std::optional<ThermalLevel> thermal() const { return thermal_; }
 
-    // How many static loads and health reads were started (tests and diagnostics).
+    // How many static loads were started and readings taken (tests and diagnostics).
     int staticLoads() const { return staticLoads_; }
     int healthReads() const { return healthReads_; }
-    // Whether a load or a read is still under way.
-    bool busy() const { return staticInFlight_ || healthInFlight_; }
+    // Whether a static load is still under way.
+    bool busy() const { return staticInFlight_; }
 
 signals:
     void changed();
@@ -68,9 +72,10 @@ private:
     void publishHealth(HardwareReadings readings);
 
     std::shared_ptr<HardwareSources> sources_;
-    QTimer timer_;
+    QPointer<LiveMonitor> monitor_;
+    MetricsLease lease_; // on the monitor while running
+    bool running_ = false;
     bool staticInFlight_ = false;
-    bool healthInFlight_ = false;
     int staticLoads_ = 0;
     int healthReads_ = 0;
 

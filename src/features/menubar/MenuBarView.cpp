@@ -29,13 +29,31 @@ MenuBarView::MenuBarView(AppModel& model, PanelActions actions, QWidget* parent)
 QWidget* MenuBarView::content(const SystemSnapshot& snapshot) {
     QWidget* cards = nullptr;
     auto* col = vcol(cards, 8);
-    const double now = OFrameClock::now();
+    std::vector<OverviewCardView*> views;
     for (auto& card : overviewCards(snapshot)) {
-        for (const auto& row : card.rows)
-            if (row.kind == OverviewRow::Kind::bar) motion_->setBar(OverviewCardView::barKey(card, row), row.fraction, now);
-        col->addWidget(new OverviewCardView(std::move(card), motion_.get()));
+        views.push_back(new OverviewCardView(std::move(card), motion_.get()));
+        col->addWidget(views.back());
     }
+    onTick([this, views](const SystemSnapshot& s) {
+        const double now = OFrameClock::now();
+        auto fresh = overviewCards(s);
+        for (std::size_t i = 0; i < views.size() && i < fresh.size(); ++i) {
+            for (const auto& row : fresh[i].rows)
+                if (row.kind == OverviewRow::Kind::bar)
+                    motion_->setBar(OverviewCardView::barKey(fresh[i], row), row.fraction, now);
+            views[i]->setCard(std::move(fresh[i]));
+        }
+    });
     return cards;
+}
+
+std::vector<int> MenuBarView::shape(const SystemSnapshot& snapshot) const {
+    std::vector<int> key;
+    for (const auto& card : overviewCards(snapshot)) {
+        key.push_back(static_cast<int>(card.rows.size()));
+        for (const auto& row : card.rows) key.push_back(static_cast<int>(row.kind));
+    }
+    return key;
 }
 
 } // namespace ovra

@@ -13,6 +13,8 @@ public:
 
 private:
     QWidget* content(const SystemSnapshot& snapshot) override;
+    std::vector<int> shape(const SystemSnapshot& snapshot) const override;
+    std::optional<MenuMetric> subject() const override { return std::nullopt; }
 };
 
 } // namespace ovra

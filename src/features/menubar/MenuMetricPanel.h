@@ -4,6 +4,8 @@
 #include "features/menubar/PanelData.h"
 #include "features/menubar/TrayPanel.h"
 
+#include <functional>
+
 class QVBoxLayout;
 
 namespace ovra {
@@ -17,13 +19,20 @@ public:
 
 private:
     QWidget* content(const SystemSnapshot& s) override;
+    std::vector<int> shape(const SystemSnapshot& s) const override;
+    std::optional<MenuMetric> subject() const override { return metric_; }
+    // Each builds the rows of its metric for the shape of `s`.
     void cpuRows(QVBoxLayout* col, const SystemSnapshot& s);
     void memoryRows(QVBoxLayout* col, const SystemSnapshot& s);
-    void networkRows(QVBoxLayout* col, const SystemSnapshot& s);
+    void networkRows(QVBoxLayout* col);
     void temperatureRows(QVBoxLayout* col, const SystemSnapshot& s);
     void gpuRows(QVBoxLayout* col, const SystemSnapshot& s);
-    void diskRows(QVBoxLayout* col, const SystemSnapshot& s);
-    QWidget* tempHero(const QString& label, double celsius);
+    void diskRows(QVBoxLayout* col);
+    QWidget* tempHero(const QString& label, std::function<double(const SystemSnapshot&)> celsius);
+    QWidget* chip(const QString& label, std::function<QString(const SystemSnapshot&)> value);
+    template <class T>
+    void addRows(QVBoxLayout* col, std::function<std::vector<T>()> items,
+                 QWidget* (*row)(const T&, std::function<void(const T&)>*));
 
     MenuMetric metric_;
 };

@@ -63,16 +63,18 @@ QVBoxLayout* vcol(QWidget*& holder, int spacing) {
     return l;
 }
 
-QWidget* metricChip(const QString& label, const QString& value) {
+QWidget* metricChip(const QString& label, const QString& value, Set<QString>* set) {
     QWidget* w;
     auto* l = vcol(w, 1);
     l->addWidget(text(label, tf(OFont::caption), OColor::textTertiary, {.minScale = 0.85}));
-    l->addWidget(text(value, tf(OFont::captionEmphasis), OColor::textPrimary));
+    auto* shown = text(value, tf(OFont::captionEmphasis), OColor::textPrimary);
+    l->addWidget(shown);
     w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    if (set) *set = [shown](const QString& v) { shown->setText(v); };
     return w;
 }
 
-QWidget* rateColumn(const char* symbol, ODynColor tint, const QString& label, double rate) {
+QWidget* rateColumn(const char* symbol, ODynColor tint, const QString& label, double rate, Set<double>* set) {
     QWidget* w;
     auto* l = vcol(w, 2);
     QWidget* head;
@@ -81,31 +83,51 @@ QWidget* rateColumn(const char* symbol, ODynColor tint, const QString& label, do
     h->addWidget(text(label, tf(OFont::caption), OColor::textSecondary));
     h->addStretch();
     l->addWidget(head);
-    l->addWidget(text(qs(formattedRate(rate)), tf(OFont::monoLarge), OColor::textPrimary));
+    auto* figure = text(qs(formattedRate(rate)), tf(OFont::monoLarge), OColor::textPrimary);
+    l->addWidget(figure);
+    if (set) *set = [figure](double r) { figure->setText(qs(formattedRate(r))); };
     return w;
 }
 
-QWidget* ratePair(const RateFigure& in, const RateFigure& out) {
+QWidget* ratePair(const RateFigure& in, const RateFigure& out, Set<std::pair<double, double>>* set) {
     QWidget* w;
     auto* r = hrow(w, 24);
-    r->addWidget(rateColumn(in.symbol, OColor::ring(3), in.label, in.bytesPerSecond));
-    r->addWidget(rateColumn(out.symbol, OColor::ring(0), out.label, out.bytesPerSecond));
+    Set<double> setIn, setOut;
+    r->addWidget(rateColumn(in.symbol, OColor::ring(3), in.label, in.bytesPerSecond, &setIn));
+    r->addWidget(rateColumn(out.symbol, OColor::ring(0), out.label, out.bytesPerSecond, &setOut));
     r->addStretch();
+    if (set)
+        *set = [setIn, setOut](const std::pair<double, double>& rates) {
+            setIn(rates.first);
+            setOut(rates.second);
+        };
     return w;
 }
 
-void addDownUpLines(QVBoxLayout* column, const std::string& down, const std::string& up, OLabel::Options options) {
-    column->addWidget(text(qs("↓ " + down), tf(OFont::microMono), OColor::ring(3), options));
-    column->addWidget(text(qs("↑ " + up), tf(OFont::microMono), OColor::ring(0), options));
+void addDownUpLines(QVBoxLayout* column, const std::string& down, const std::string& up, OLabel::Options options,
+                    Set<std::pair<std::string, std::string>>* set) {
+    auto* downLine = text(qs("↓ " + down), tf(OFont::microMono), OColor::ring(3), options);
+    auto* upLine = text(qs("↑ " + up), tf(OFont::microMono), OColor::ring(0), options);
+    column->addWidget(downLine);
+    column->addWidget(upLine);
+    if (set)
+        *set = [downLine, upLine](const std::pair<std::string, std::string>& texts) {
+            downLine->setText(qs("↓ " + texts.first));
+            upLine->setText(qs("↑ " + texts.second));
+        };
 }
 
-QWidget* ring(double fraction, ODynColors colors, OMiniRing::Options options, QWidget* centre) {
+OMiniRing* ring(double fraction, ODynColors colors, OMiniRing::Options options, QWidget* centre) {
     auto* r = new OMiniRing(fraction, std::move(colors), options, centre);
     r->setFixedSize(static_cast<int>(options.size), static_cast<int>(options.size));
     return r;
 }
 
-QWidget* ringCenterLabel(double fraction, double size, const std::string& suffix) {
+void moveRing(OMiniRing* ring, double fraction) {
+    if (ring->fraction() != fraction) ring->setFraction(fraction);
+}
+
+OLabel* ringCenterLabel(double fraction, double size, const std::string& suffix) {
     return text(qs(PanelData::ringCenterLabel(fraction, suffix)), sysFont(size, QFont::Bold, true), OColor::textPrimary,
                 {.align = Qt::AlignCenter});
 }
@@ -119,15 +141,23 @@ QWidget* insetRing(QWidget* ring, double stroke) {
     return holder;
 }
 
-QWidget* ringGauge(double fraction, bool known) {
+QWidget* ringGauge(double fraction, bool known, Set<double>* set) {
     constexpr double side = 60, stroke = 7;
-    QWidget* centre =
+    OLabel* centre =
         known ? ringCenterLabel(fraction, 15, "%")
               : text(QStringLiteral("—"), sysFont(15, QFont::Bold, true), OColor::textTertiary, {.align = Qt::AlignCenter});
-    return insetRing(ring(known ? fraction : 0, OColor::ringColors(), {.size = side, .lineWidth = stroke}, centre), stroke);
+    auto* gauge = ring(known ? fraction : 0, OColor::ringColors(), {.size = side, .lineWidth = stroke}, centre);
+    if (set && known)
+        *set = [gauge, centre](double f) {
+            moveRing(gauge, f);
+            centre->setText(qs(PanelData::ringCenterLabel(f, "%")));
+        };
+    else if (set)
+        *set = [](double) {};
+    return insetRing(gauge, stroke);
 }
 
-QWidget* chart(const std::vector<double>& values, ODynColors colors, OLineChart::Options options, int height) {
+OLineChart* chart(const std::vector<double>& values, ODynColors colors, OLineChart::Options options, int height) {
     auto* c = new OLineChart(values, std::move(colors), options);
     c->setFixedHeight(height);
     return c;
@@ -138,6 +168,11 @@ DualChart::DualChart(const RateChart& data) {
     second_ = new OLineChart(data.second, {OColor::ring(0), OColor::ring(1)}, {}, {}, this);
     setFixedHeight(48);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void DualChart::setData(const RateChart& data) {
+    if (first_->values() != data.first) first_->setValues(data.first);
+    if (second_->values() != data.second) second_->setValues(data.second);
 }
 
 void DualChart::resizeEvent(QResizeEvent*) {
@@ -171,14 +206,19 @@ void ThermalChipView::paintEvent(QPaintEvent*) {
     p.drawText(QRectF(24, 0, width() - 24, height()), Qt::AlignLeft | Qt::AlignVCenter, loc(chip_.text));
 }
 
-QWidget* legendRow(const QString& label, std::optional<std::int64_t> bytes, ODynColor colour) {
+QWidget* legendRow(const QString& label, std::optional<std::int64_t> bytes, ODynColor colour,
+                   Set<std::optional<std::int64_t>>* set) {
     QWidget* w;
     auto* l = hrow(w, 8);
     auto* dot = new PanelBar(1, {.height = 7, .minFill = 7, .track = colour, .fill = {colour}, .width = 7});
     l->addWidget(dot);
     l->addWidget(text(label, tf(OFont::caption), OColor::textSecondary));
     l->addStretch();
-    l->addWidget(text(bytes ? qs(formattedMemory(*bytes)) : kDash, tf(OFont::mono), OColor::textPrimary));
+    auto* value = text({}, tf(OFont::mono), OColor::textPrimary);
+    l->addWidget(value);
+    const auto show = [value](const std::optional<std::int64_t>& b) { value->setText(b ? qs(formattedMemory(*b)) : kDash); };
+    show(bytes);
+    if (set) *set = show;
     return w;
 }
 
@@ -202,10 +242,12 @@ QWidget* footer(const PanelActions& actions) {
     return w;
 }
 
-void showChip(OLabel* chip, const AppModel& model) {
-    const auto& machine = model.machineInfo();
-    chip->setText(machine ? qs(machine->chip) : QString());
-    chip->setVisible(machine.has_value());
+void showChip(OLabel* chip, const AppModel& model, std::optional<MenuMetric> metric) {
+    const auto subject =
+        panelSubject(metric, {model.machineInfo(), model.gpuInfo(), model.networkInterfaces(), model.storageVolumes()});
+    const QString text = subject ? qs(*subject) : QString();
+    if (chip->text() != text) chip->setText(text);
+    chip->setVisible(subject.has_value());
 }
 
 QWidget* spinnerRow(int padding) {
@@ -220,60 +262,86 @@ QWidget* spinnerRow(int padding) {
     return w;
 }
 
-QWidget* sensorRow(const TempReading& r) {
+QWidget* sensorRow(const TempReading& r, Set<TempReading>* set) {
     QWidget* w;
     auto* l = hrow(w, 8);
-    auto* name = text(qs(sensorDisplayName(r.name)), tf(OFont::caption), OColor::textSecondary, {.elide = Qt::ElideMiddle});
+    auto* name = text({}, tf(OFont::caption), OColor::textSecondary, {.elide = Qt::ElideMiddle});
     name->setFixedWidth(128);
-    name->setToolTip(qs(r.name));
     l->addWidget(name);
-    l->addWidget(new PanelBar(sensorBarFraction(r.celsius), {.height = 5,
-                                                             .minFill = 4,
-                                                             .track = OColor::surfaceAlt,
-                                                             .fill = {OColor::accentTeal, OColor::warning, OColor::danger}}),
-                 1);
-    auto* value = text(qs(sensorDegrees(r.celsius)), tf(OFont::microMono), temperatureColor(r.celsius),
-                       {.align = Qt::AlignRight | Qt::AlignVCenter});
+    const PanelBar::Options barOptions{
+        .height = 5, .minFill = 4, .track = OColor::surfaceAlt, .fill = {OColor::accentTeal, OColor::warning, OColor::danger}};
+    auto* bar = new PanelBar(0, barOptions);
+    l->addWidget(bar, 1);
+    auto* value = text({}, tf(OFont::microMono), OColor::textPrimary, {.align = Qt::AlignRight | Qt::AlignVCenter});
     value->setFixedWidth(34);
     l->addWidget(value);
+    const auto show = [name, bar, value, barOptions](const TempReading& t) {
+        name->setText(qs(sensorDisplayName(t.name)));
+        name->setToolTip(qs(t.name));
+        bar->setBar(sensorBarFraction(t.celsius), barOptions);
+        value->setText(qs(sensorDegrees(t.celsius)));
+        value->setColor(temperatureColor(t.celsius));
+    };
+    show(r);
+    if (set) *set = show;
     return w;
 }
 
-QWidget* fanRow(const FanInfo& f) {
+QWidget* fanRow(const FanInfo& f, Set<FanInfo>* set) {
     QWidget* w;
     auto* l = hrow(w, 8);
     l->addWidget(new PanelSymbol("fan.fill", OColor::accentTeal, {.size = 10, .frameWidth = 14}));
-    auto* name = text(oLocF(QStringLiteral("风扇 %d"), {f.id + 1}), tf(OFont::caption), OColor::textSecondary);
+    auto* name = text({}, tf(OFont::caption), OColor::textSecondary);
     name->setFixedWidth(60);
     l->addWidget(name);
-    l->addWidget(
-        new PanelBar(
-            f.fraction(),
-            {.height = 5, .minFill = 4, .track = OColor::surfaceAlt, .fill = {OColor::accentTeal}, .marker = f.targetFraction()}),
-        1);
-    auto* rpm = text(oLocF(QStringLiteral("%d 转"), {f.rpm}), tf(OFont::microMono), OColor::textPrimary,
-                     {.align = Qt::AlignRight | Qt::AlignVCenter});
+    auto* bar = new PanelBar(0, {});
+    l->addWidget(bar, 1);
+    auto* rpm = text({}, tf(OFont::microMono), OColor::textPrimary, {.align = Qt::AlignRight | Qt::AlignVCenter});
     rpm->setFixedWidth(58);
     l->addWidget(rpm);
-    w->setToolTip(f.target ? oLocF(QStringLiteral("目标 %d"), {*f.target}) : QString());
+    const auto show = [w, name, bar, rpm](const FanInfo& fan) {
+        name->setText(oLocF(QStringLiteral("风扇 %d"), {fan.id + 1}));
+        bar->setBar(fan.fraction(), {.height = 5,
+                                     .minFill = 4,
+                                     .track = OColor::surfaceAlt,
+                                     .fill = {OColor::accentTeal},
+                                     .marker = fan.targetFraction()});
+        rpm->setText(oLocF(QStringLiteral("%d 转"), {fan.rpm}));
+        w->setToolTip(fan.target ? oLocF(QStringLiteral("目标 %d"), {*fan.target}) : QString());
+    };
+    show(f);
+    if (set) *set = show;
     return w;
 }
 
-QWidget* interfaceRow(const NetworkInterfaceInfo& i) {
+QWidget* interfaceRow(const NetworkInterfaceInfo& i, Set<NetworkInterfaceInfo>* set) {
     QWidget* w;
     auto* l = hrow(w, 8);
-    l->addWidget(new PanelSymbol(interfaceSymbol(i.type), OColor::accentTeal, {.size = 12, .frameWidth = 18}));
+    auto* symbol = new PanelSymbol(interfaceSymbol(i.type), OColor::accentTeal, {.size = 12, .frameWidth = 18});
+    l->addWidget(symbol);
     QWidget* names;
     auto* n = vcol(names, 0);
-    n->addWidget(text(qs(i.displayName), tf(OFont::caption), OColor::textPrimary, {.elide = Qt::ElideRight}));
-    if (const auto address = interfaceAddress(i))
-        n->addWidget(text(qs(*address), tf(OFont::captionMono), OColor::textTertiary, {.elide = Qt::ElideMiddle}));
+    auto* name = text({}, tf(OFont::caption), OColor::textPrimary, {.elide = Qt::ElideRight});
+    n->addWidget(name);
+    OLabel* address = nullptr;
+    if (interfaceAddress(i)) {
+        address = text({}, tf(OFont::captionMono), OColor::textTertiary, {.elide = Qt::ElideMiddle});
+        n->addWidget(address);
+    }
     l->addWidget(names, 1);
     l->addSpacing(8);
     QWidget* rates;
-    addDownUpLines(vcol(rates, 0), compactRate(i.downBytesPerSec), compactRate(i.upBytesPerSec),
-                   {.align = Qt::AlignRight | Qt::AlignVCenter});
+    Set<std::pair<std::string, std::string>> setRates;
+    addDownUpLines(vcol(rates, 0), {}, {}, {.align = Qt::AlignRight | Qt::AlignVCenter}, &setRates);
     l->addWidget(rates);
+    const auto show = [symbol, name, address, setRates](const NetworkInterfaceInfo& link) {
+        symbol->setName(interfaceSymbol(link.type));
+        name->setText(qs(link.displayName));
+        if (address) address->setText(qs(interfaceAddress(link).value_or(std::string())));
+        setRates({compactRate(link.downBytesPerSec), compactRate(link.upBytesPerSec)});
+    };
+    show(i);
+    if (set) *set = show;
     return w;
 }
 
@@ -307,20 +375,31 @@ protected:
 
 } // namespace
 
-QWidget* volumeRow(const StorageHealth& v) {
+QWidget* volumeRow(const StorageHealth& v, Set<StorageHealth>* set) {
     QWidget* w;
     auto* l = vcol(w, 3);
     QWidget* head;
     auto* h = hrow(head, 8);
-    h->addWidget(new PanelSymbol(v.isInternal ? "internaldrive.fill" : "externaldrive.fill", OColor::accentTeal, {.size = 10}));
-    h->addWidget(text(qs(v.name), tf(OFont::captionEmphasis), OColor::textPrimary, {.elide = Qt::ElideMiddle}), 1);
+    auto* symbol = new PanelSymbol({}, OColor::accentTeal, {.size = 10});
+    h->addWidget(symbol);
+    auto* name = text({}, tf(OFont::captionEmphasis), OColor::textPrimary, {.elide = Qt::ElideMiddle});
+    h->addWidget(name, 1);
     if (smartBadge(v)) h->addWidget(new SmartBadge);
     h->addStretch();
-    h->addWidget(
-        text(oLocF(QStringLiteral("%@ 可用"), {formattedBytes(v.space.available)}), tf(OFont::microMono), OColor::textSecondary));
+    auto* free = text({}, tf(OFont::microMono), OColor::textSecondary);
+    h->addWidget(free);
     l->addWidget(head);
-    l->addWidget(
-        new PanelBar(v.usedFraction(), {.height = 6, .minFill = 4, .track = OColor::surfaceAlt, .fill = OColor::metricDisk()}));
+    const PanelBar::Options barOptions{.height = 6, .minFill = 4, .track = OColor::surfaceAlt, .fill = OColor::metricDisk()};
+    auto* bar = new PanelBar(0, barOptions);
+    l->addWidget(bar);
+    const auto show = [symbol, name, free, bar, barOptions](const StorageHealth& volume) {
+        symbol->setName(volume.isInternal ? "internaldrive.fill" : "externaldrive.fill");
+        name->setText(qs(volume.name));
+        free->setText(oLocF(QStringLiteral("%@ 可用"), {formattedBytes(volume.space.available)}));
+        bar->setBar(volume.usedFraction(), barOptions);
+    };
+    show(v);
+    if (set) *set = show;
     return w;
 }
 

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,31 +44,40 @@ OLabel* text(const QString& s, const QFont& f, ODynColor c, OLabel::Options o = 
 QHBoxLayout* hrow(QWidget*& holder, int spacing);
 QVBoxLayout* vcol(QWidget*& holder, int spacing);
 
-QWidget* metricChip(const QString& label, const QString& value);
-QWidget* rateColumn(const char* symbol, ODynColor tint, const QString& label, double rate);
+// Builders that take `set` give back there how the piece takes new values later.
+template <class T>
+using Set = std::function<void(const T&)>;
+
+QWidget* metricChip(const QString& label, const QString& value, Set<QString>* set = nullptr);
+QWidget* rateColumn(const char* symbol, ODynColor tint, const QString& label, double rate, Set<double>* set = nullptr);
 // Incoming and outgoing rates side by side: incoming in the fourth ring colour, outgoing in the first.
 struct RateFigure {
     const char* symbol;
     QString label;
     double bytesPerSecond;
 };
-QWidget* ratePair(const RateFigure& in, const RateFigure& out);
-// A download line over an upload line, each in its direction's colour.
-void addDownUpLines(QVBoxLayout* column, const std::string& down, const std::string& up, OLabel::Options options = {});
+// `set` takes the incoming and the outgoing rate.
+QWidget* ratePair(const RateFigure& in, const RateFigure& out, Set<std::pair<double, double>>* set = nullptr);
+// A download line over an upload line, each in its direction's colour; `set` takes their texts.
+void addDownUpLines(QVBoxLayout* column, const std::string& down, const std::string& up, OLabel::Options options = {},
+                    Set<std::pair<std::string, std::string>>* set = nullptr);
 
-QWidget* ring(double fraction, ODynColors colors, OMiniRing::Options options, QWidget* centre);
-QWidget* ringCenterLabel(double fraction, double size, const std::string& suffix);
+OMiniRing* ring(double fraction, ODynColors colors, OMiniRing::Options options, QWidget* centre);
+// Moves `ring` to `fraction` unless it is there already (a move eases).
+void moveRing(OMiniRing* ring, double fraction);
+OLabel* ringCenterLabel(double fraction, double size, const std::string& suffix);
 // A ring's stroke is centred on its edge, so half of it lies outside the ring's box: the holder
 // keeps that half inside the panel's column instead of cut by its edge.
 QWidget* insetRing(QWidget* ring, double stroke);
 // The panel's main gauge. Without a figure (`known` false) the ring stays empty around "—".
-QWidget* ringGauge(double fraction, bool known = true);
-QWidget* chart(const std::vector<double>& values, ODynColors colors, OLineChart::Options options, int height);
+QWidget* ringGauge(double fraction, bool known = true, Set<double>* set = nullptr);
+OLineChart* chart(const std::vector<double>& values, ODynColors colors, OLineChart::Options options, int height);
 
 // Two rate lines over one scale: the first filled, the second a plain line on top.
 class DualChart : public QWidget {
 public:
     explicit DualChart(const PanelData::RateChart& data);
+    void setData(const PanelData::RateChart& data);
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -93,17 +103,21 @@ private:
 
 inline const QString kDash = QStringLiteral("—");
 
-QWidget* legendRow(const QString& label, std::optional<std::int64_t> bytes, ODynColor colour);
+QWidget* legendRow(const QString& label, std::optional<std::int64_t> bytes, ODynColor colour,
+                   Set<std::optional<std::int64_t>>* set = nullptr);
 // The button that opens the monitor and the one that quits.
 QWidget* footer(const PanelActions& actions);
-// Shows the machine's chip name on `chip` (hidden without one).
-void showChip(OLabel* chip, const AppModel& model);
+// Shows what the panel of `metric` (none: the overview) is about on `chip` (hidden without one;
+// see PanelData::panelSubject).
+void showChip(OLabel* chip, const AppModel& model, std::optional<MenuMetric> metric);
 QWidget* spinnerRow(int padding);
 // Sensor and fan rows: name, bar, value.
-QWidget* sensorRow(const TempReading& r);
-QWidget* fanRow(const FanInfo& f);
-QWidget* interfaceRow(const NetworkInterfaceInfo& i);
-QWidget* volumeRow(const StorageHealth& v);
+QWidget* sensorRow(const TempReading& r, Set<TempReading>* set = nullptr);
+QWidget* fanRow(const FanInfo& f, Set<FanInfo>* set = nullptr);
+// The address line is there when `i` has an address: it is part of the row's shape.
+QWidget* interfaceRow(const NetworkInterfaceInfo& i, Set<NetworkInterfaceInfo>* set = nullptr);
+// The SMART badge is there when `v` earns it: it is part of the row's shape.
+QWidget* volumeRow(const StorageHealth& v, Set<StorageHealth>* set = nullptr);
 // The lead widget and the title in a row; `layout` gets the row for more on its right.
 QWidget* header(QHBoxLayout*& layout, QWidget* lead, const QString& title);
 

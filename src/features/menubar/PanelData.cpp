@@ -242,6 +242,33 @@ std::string gpuName(const std::optional<GPUInfo>& gpu) {
     return "GPU";
 }
 
+std::optional<std::string> panelSubject(std::optional<MenuMetric> metric, const PanelSubjects& subjects) {
+    const auto named = [](const std::string& text) -> std::optional<std::string> {
+        if (text.empty()) return std::nullopt;
+        return text;
+    };
+    const auto& machine = subjects.machine;
+    if (!metric) return machine ? named(machine->model) : std::nullopt;
+    switch (*metric) {
+    case MenuMetric::cpu: return machine ? named(machine->chip) : std::nullopt;
+    case MenuMetric::memory: return machine ? named(machine->memory) : std::nullopt;
+    case MenuMetric::network: {
+        const auto active = activeInterfaces(subjects.interfaces);
+        return active.empty() ? std::nullopt : named(active.front().displayName);
+    }
+    case MenuMetric::disk: {
+        const auto& v = subjects.volumes;
+        auto drive = std::find_if(v.begin(), v.end(), [](const StorageHealth& s) { return s.id == "/"; });
+        if (drive == v.end()) drive = std::find_if(v.begin(), v.end(), [](const StorageHealth& s) { return s.isInternal; });
+        if (drive == v.end()) return std::nullopt;
+        return drive->model.empty() ? named(drive->name) : named(drive->model);
+    }
+    case MenuMetric::gpu: return subjects.gpu ? named(subjects.gpu->name) : std::nullopt;
+    case MenuMetric::temperature: break;
+    }
+    return std::nullopt;
+}
+
 std::vector<StorageHealth> shownVolumes(const std::vector<StorageHealth>& volumes) {
     std::vector<StorageHealth> out;
     for (const auto& v : volumes)

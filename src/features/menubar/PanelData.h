@@ -95,6 +95,19 @@ std::string sensorDegrees(double celsius); // a sensor row: printf "%.0f°", "�
 // The GPU's own name, "GPU" without one (never the processor's name).
 std::string gpuName(const std::optional<GPUInfo>& gpu);
 
+// What a tray panel's header chip names: on the overview (no metric) the machine's model, on
+// the processor's panel the processor, on the memory panel the installed memory, on the network
+// panel the first active link, on the disk panel the drive of the root volume (else of the first
+// internal one), on the GPU panel the graphics; none where the panel has no one subject (the
+// temperatures) or the machine does not say.
+struct PanelSubjects {
+    const std::optional<MachineInfo>& machine;
+    const std::optional<GPUInfo>& gpu;
+    const std::vector<NetworkInterfaceInfo>& interfaces;
+    const std::vector<StorageHealth>& volumes;
+};
+std::optional<std::string> panelSubject(std::optional<MenuMetric> metric, const PanelSubjects& subjects);
+
 std::vector<StorageHealth> shownVolumes(const std::vector<StorageHealth>& volumes);
 bool smartBadge(const StorageHealth& v);
 // The TRIM chip's value key ("已启用"/"未启用"), none when the first internal volume reports none.

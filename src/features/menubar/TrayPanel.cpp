@@ -3,7 +3,6 @@
 #include "design/motion/OFrameClock.h"
 #include "design/tokens/OColor.h"
 #include "design/tokens/OFont.h"
-#include "features/menubar/PanelBody.h"
 #include "features/menubar/PanelBuilders.h"
 #include "features/menubar/PanelMotion.h"
 #include "features/model/AppModel.h"
@@ -40,10 +39,33 @@ void TrayPanel::open(QWidget* mark, const QString& title, int spacing, int spinn
 }
 
 void TrayPanel::refresh() {
-    showChip(chip_, model_);
+    showChip(chip_, model_, subject());
     const auto& snapshot = model_.liveSnapshot();
-    PanelBody::update(column_, body_, snapshot ? content(*snapshot) : spinnerRow(spinnerPadding_), 1);
+    if (!snapshot) {
+        if (!body_ || shape_) {
+            setters_.clear();
+            shape_.reset();
+            replaceBody(spinnerRow(spinnerPadding_));
+        }
+    } else {
+        auto next = shape(*snapshot);
+        if (!body_ || shape_ != next) {
+            setters_.clear();
+            replaceBody(content(*snapshot));
+            shape_ = std::move(next);
+        }
+        for (const auto& set : setters_) set(*snapshot);
+    }
     ticker_->kick();
+}
+
+void TrayPanel::replaceBody(QWidget* next) {
+    if (body_) {
+        column_->removeWidget(body_);
+        body_->deleteLater();
+    }
+    body_ = next;
+    column_->insertWidget(1, body_);
 }
 
 } // namespace ovra

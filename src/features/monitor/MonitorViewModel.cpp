@@ -8,7 +8,6 @@
 #include "infrastructure/monitoring/LiveMetricsSampler.h"
 #include "infrastructure/monitoring/LiveMonitor.h"
 #include "infrastructure/monitoring/MetricsHistoryStore.h"
-#include "infrastructure/monitoring/SensorReader.h"
 #include "infrastructure/network/NetworkInfoService.h"
 #include "platform/settings/Defaults.h"
 
@@ -22,8 +21,6 @@ MonitorServices MonitorServices::of(const PageContext& context) {
     s.settings = context.settings ? context.settings : env->defaults();
     auto live = env->liveMetrics();
     s.machineInfo = [live] { return live ? live->machineInfo() : MachineInfo{}; };
-    auto sensors = env->sensors();
-    s.temperatures = [sensors] { return sensors ? sensors->temperatures() : std::vector<TempReading>{}; };
     auto hardware = env->hardware();
     s.clusterCounts = [hardware]() -> std::pair<int, int> {
         if (!hardware) return {0, 0};
@@ -41,18 +38,17 @@ MonitorServices MonitorServices::of(const PageContext& context) {
 
 MonitorViewModel::MonitorViewModel(MonitorServices services, MonitorTab initialTab, QObject* parent)
     : QObject(parent), services_(std::move(services)), tab_(initialTab) {
-    network_ = std::make_unique<NetworkViewModel>(services_.network, NetworkViewModel::Options{.inline_ = services_.inlineReads});
+    network_ = std::make_unique<NetworkViewModel>(services_.network, services_.engine,
+                                                  NetworkViewModel::Options{.inline_ = services_.inlineReads});
     connect(network_.get(), &NetworkViewModel::changed, this, &MonitorViewModel::networkChanged);
-    if (!services_.inlineReads) sensorLane_ = std::make_unique<BackgroundLane>("app.ovra.sensors");
-    sensorTimer_.setInterval(sensorIntervalMs);
-    // Coarse, like the engine's and the network model's timers: they share their wake-ups.
-    sensorTimer_.setTimerType(Qt::CoarseTimer);
-    connect(&sensorTimer_, &QTimer::timeout, this, &MonitorViewModel::sensorTick);
     if (services_.engine) {
         engine_ = EngineState::of(*services_.engine);
         connect(services_.engine, &LiveMonitor::changed, this, [this] {
             engine_ = EngineState::of(*services_.engine);
             emit engineChanged();
+        });
+        connect(services_.engine, &LiveMonitor::detailChanged, this, [this] {
+            if (shown_) takeTemperatures();
         });
     }
 }
@@ -60,18 +56,20 @@ MonitorViewModel::MonitorViewModel(MonitorServices services, MonitorTab initialT
 MonitorViewModel::~MonitorViewModel() {
     // A page destroyed while on screen gives its lease back.
     disappear();
-    // A sensor read under way (a slow driver) ends on a worker; its result finds no model.
-    endLaneInBackground(std::move(sensorLane_));
+}
+
+double MonitorViewModel::detailInterval(MonitorTab tab) {
+    // The network tab shows each interface's rates, which follow the detail passes.
+    return tab == MonitorTab::network ? 1.0 : 3.0;
 }
 
 void MonitorViewModel::appear() {
     if (shown_) return;
     shown_ = true;
     readMachineFacts();
-    if (services_.engine) lease_ = services_.engine->lease();
+    if (services_.engine) lease_ = services_.engine->lease(LiveMonitor::pageInterval, true, detailInterval(tab_));
     network_->start();
-    readTemperatures();
-    if (!services_.inlineReads) sensorTimer_.start();
+    takeTemperatures();
 }
 
 void MonitorViewModel::disappear() {
@@ -79,7 +77,6 @@ void MonitorViewModel::disappear() {
     shown_ = false;
     lease_.reset();
     network_->stop();
-    sensorTimer_.stop();
 }
 
 void MonitorViewModel::readMachineFacts() {
@@ -112,33 +109,19 @@ void MonitorViewModel::applyMachineFacts(MachineFacts facts) {
     emit infoChanged();
 }
 
-void MonitorViewModel::sensorTick() {
-    if (shown_) readTemperatures();
-}
-
-void MonitorViewModel::readTemperatures() {
-    if (!services_.temperatures) return;
-    if (services_.inlineReads) {
-        allTemps_ = services_.temperatures();
-        emit tempsChanged();
-        return;
-    }
-    // A slow sensor (a drive waking up) delays the next reading rather than queueing more.
-    if (sensorReadPending_) return;
-    sensorReadPending_ = true;
-    runInBackground(
-        this, [read = services_.temperatures](std::stop_token) { return read(); },
-        [this](std::vector<TempReading> temps) {
-            sensorReadPending_ = false;
-            allTemps_ = std::move(temps);
-            emit tempsChanged();
-        },
-        sensorLane_.get());
+void MonitorViewModel::takeTemperatures() {
+    if (!services_.engine) return;
+    allTemps_ = services_.engine->detail().temperatures;
+    emit tempsChanged();
 }
 
 void MonitorViewModel::setTab(MonitorTab tab) {
     if (tab == tab_) return;
+    const bool newPace = detailInterval(tab) != detailInterval(tab_);
     tab_ = tab;
+    // The new lease is taken before the old one ends: the engine keeps ticking throughout.
+    if (shown_ && newPace && services_.engine)
+        lease_ = services_.engine->lease(LiveMonitor::pageInterval, true, detailInterval(tab_));
     emit tabChanged();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The monitor page's state and lifecycle, apart from its widgets: the shared live monitor it
-// leases while shown, the machine facts read off the GUI thread on every showing, the temperature list read every
-// three seconds, its own network model, the selected tab, the history range and the per-core
-// view setting. GUI thread only; changed() announces every change the page draws.
+// leases while shown, the machine facts read off the GUI thread on every showing, the
+// temperature list and the network model of the monitor's detail passes (every three seconds,
+// every second on the network tab), the selected tab, the history range and the per-core view
+// setting. GUI thread only; changed() announces every change the page draws.
 #include "features/monitor/EngineState.h"
 #include "features/monitor/MonitorTab.h"
 #include "features/monitor/NetworkViewModel.h"
@@ -11,7 +12,6 @@
 #include "infrastructure/monitoring/SensorReader.h"
 
 #include <QObject>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -20,7 +20,6 @@
 
 namespace ovra {
 
-class BackgroundLane;
 class Defaults;
 class LiveMonitor;
 struct PageContext;
@@ -29,14 +28,13 @@ struct PageContext;
 struct MonitorServices {
     LiveMonitor* engine = nullptr; // shared; outlives the page
     std::function<MachineInfo()> machineInfo;
-    std::function<std::vector<TempReading>()> temperatures; // blocking; run off the GUI thread
     // Performance and efficiency core counts of the hardware profile.
     std::function<std::pair<int, int>()> clusterCounts;
     std::function<std::vector<MetricsHistoryPoint>(MetricsHistoryStore::Range, double)> history;
     std::function<double()> wallNow; // seconds since 1970
     NetworkReads network;
     std::shared_ptr<Defaults> settings;
-    // Run the temperature reads and the network model on the calling thread (tests).
+    // Read the machine facts and run the network model's probes on the calling thread (tests).
     bool inlineReads = false;
     // Keeps the services above alive as long as the page.
     std::shared_ptr<void> keepAlive;
@@ -47,7 +45,8 @@ struct MonitorServices {
 class MonitorViewModel : public QObject {
     Q_OBJECT
 public:
-    static constexpr int sensorIntervalMs = 3000;
+    // Seconds between the monitor's detail passes while the page is shown on `tab`.
+    static double detailInterval(MonitorTab tab);
 
     MonitorViewModel(MonitorServices services, MonitorTab initialTab, QObject* parent = nullptr);
     ~MonitorViewModel() override;
@@ -57,9 +56,6 @@ public:
     void appear();
     void disappear();
     bool shown() const { return shown_; }
-    // One firing of the three-second sensor timer.
-    void sensorTick();
-    bool sensorTimerActive() const { return sensorTimer_.isActive(); }
 
     MonitorTab tab() const { return tab_; }
     void setTab(MonitorTab tab);
@@ -93,14 +89,12 @@ private:
         std::optional<MachineInfo> info;
         std::optional<std::pair<int, int>> clusterCounts;
     };
-    void readTemperatures();
+    void takeTemperatures();
     void readMachineFacts();
     void applyMachineFacts(MachineFacts facts);
 
     MonitorServices services_;
     std::unique_ptr<NetworkViewModel> network_;
-    std::unique_ptr<BackgroundLane> sensorLane_;
-    QTimer sensorTimer_;
     bool shown_ = false;
     MetricsLease lease_; // on the engine while shown
     MonitorTab tab_;
@@ -108,7 +102,6 @@ private:
     EngineState engine_;
     std::optional<MachineInfo> info_;
     std::vector<TempReading> allTemps_;
-    bool sensorReadPending_ = false;
     bool factsReadPending_ = false;
     std::optional<std::pair<int, int>> clusterCounts_;
 };

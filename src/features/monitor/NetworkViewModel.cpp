@@ -1,47 +1,36 @@
 #include "features/monitor/NetworkViewModel.h"
 
 #include "infrastructure/BackgroundCall.h"
+#include "infrastructure/monitoring/LiveMonitor.h"
 #include "infrastructure/network/NetworkInfoService.h"
-
-#include <QPointer>
 
 namespace ovra {
 
 NetworkReads NetworkReads::of(std::shared_ptr<NetworkInfoService> service) {
     NetworkReads r;
     r.pingHost = service ? service->pingHost() : std::string{};
-    r.interfaces = [service] { return service ? service->interfaces() : std::vector<NetworkInterfaceInfo>{}; };
-    r.wifi = [service] { return service ? service->wifi() : std::nullopt; };
     r.ping = [service] { return service ? service->ping() : std::nullopt; };
     r.publicIP = [service] { return service ? service->publicIP() : std::nullopt; };
     return r;
 }
 
-NetworkViewModel::NetworkViewModel(NetworkReads reads, QObject* parent) : NetworkViewModel(std::move(reads), Options{}, parent) {}
-
-NetworkViewModel::NetworkViewModel(NetworkReads reads, Options options, QObject* parent)
-    : QObject(parent), reads_(std::make_shared<const NetworkReads>(std::move(reads))), options_(options) {
-    if (!options_.inline_) lane_ = std::make_unique<BackgroundLane>("app.ovra.network");
-    timer_.setInterval(1000);
+NetworkViewModel::NetworkViewModel(NetworkReads reads, LiveMonitor* monitor, Options options, QObject* parent)
+    : QObject(parent), reads_(std::make_shared<const NetworkReads>(std::move(reads))), monitor_(monitor), options_(options) {
+    timer_.setInterval(probeIntervalMs);
+    timer_.setTimerType(Qt::CoarseTimer);
     connect(&timer_, &QTimer::timeout, this, &NetworkViewModel::timerFired);
+    if (monitor)
+        connect(monitor, &LiveMonitor::detailChanged, this, [this] {
+            if (running_) takeDetail();
+        });
 }
 
-// The lane finishes what is queued on a worker, not here; its results find no model and are
-// dropped.
-NetworkViewModel::~NetworkViewModel() { endLaneInBackground(std::move(lane_)); }
+NetworkViewModel::~NetworkViewModel() = default;
 
 void NetworkViewModel::start() {
     if (running_) return;
     running_ = true;
-    // The first read only seeds the service's counters, so the next rates cover this moment on.
-    if (options_.inline_) {
-        if (reads_->interfaces) reads_->interfaces();
-    } else {
-        lane_->submit([reads = reads_] {
-            if (reads->interfaces) reads->interfaces();
-        });
-    }
-    refresh();
+    takeDetail();
     if (!options_.inline_) timer_.start();
     refreshSlow();
 }
@@ -53,39 +42,14 @@ void NetworkViewModel::stop() {
 }
 
 void NetworkViewModel::timerFired() {
-    if (running_) refresh();
+    if (running_) refreshSlow();
 }
 
-void NetworkViewModel::publish(std::vector<NetworkInterfaceInfo> list, std::optional<WiFiInfo> wifi) {
-    interfaces_ = std::move(list);
-    wifi_ = std::move(wifi);
+void NetworkViewModel::takeDetail() {
+    if (!monitor_) return;
+    interfaces_ = monitor_->detail().interfaces;
+    wifi_ = monitor_->detail().wifi;
     emit changed();
-}
-
-void NetworkViewModel::refresh() {
-    ++slowTick_;
-    const bool probe = slowTick_ % 10 == 0;
-    const auto read = [reads = reads_] {
-        auto list = reads->interfaces ? reads->interfaces() : std::vector<NetworkInterfaceInfo>{};
-        auto wifi = reads->wifi ? reads->wifi() : std::nullopt;
-        return std::make_pair(std::move(list), std::move(wifi));
-    };
-    if (options_.inline_) {
-        auto [list, wifi] = read();
-        publish(std::move(list), std::move(wifi));
-    } else if (!readPending_) {
-        // A read still under way (a slow driver) is not queued behind: this second is skipped.
-        readPending_ = true;
-        QPointer<NetworkViewModel> guard(this);
-        lane_->submit([read, guard] {
-            auto result = std::make_shared<decltype(read())>(read());
-            postToGui(guard, [guard, result] {
-                guard->readPending_ = false;
-                guard->publish(std::move(result->first), std::move(result->second));
-            });
-        });
-    }
-    if (probe) refreshSlow();
 }
 
 void NetworkViewModel::refreshSlow() {

@@ -1,14 +1,15 @@
 #pragma once
-// The network page's live state: the interfaces with their rates and the Wi-Fi link, read once
-// a second on the serial lane "app.ovra.network", and the latency and public address, probed
-// at start and then every tenth sample off the GUI thread. A read or probe still running is
-// never started again: a slow source skips its turns instead of piling up work, and each
-// probe publishes on its own. Members are used on the GUI thread; changed() announces every
-// publication.
+// The network page's live state: the interfaces with their rates and the Wi-Fi link of the live
+// monitor's detail passes (the page's lease sets their pace), and the latency and public
+// address, probed at start and then every ten seconds off the GUI thread. A probe still
+// running is never started again: a slow service skips its turns instead of piling up work,
+// and each probe publishes on its own. Members are used on the GUI thread; changed() announces
+// every publication.
 #include "infrastructure/network/NetworkInterfaceInfo.h"
 #include "infrastructure/network/WiFiInfo.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -19,13 +20,11 @@
 
 namespace ovra {
 
-class BackgroundLane;
+class LiveMonitor;
 class NetworkInfoService;
 
-// The blocking reads the model makes; any thread. The live set wraps one NetworkInfoService.
+// The blocking probes the model makes; any thread. The live set wraps one NetworkInfoService.
 struct NetworkReads {
-    std::function<std::vector<NetworkInterfaceInfo>()> interfaces;
-    std::function<std::optional<WiFiInfo>()> wifi;
     std::function<std::optional<double>()> ping;
     std::function<std::optional<std::string>()> publicIP;
     std::string pingHost;
@@ -36,22 +35,24 @@ struct NetworkReads {
 class NetworkViewModel : public QObject {
     Q_OBJECT
 public:
+    static constexpr int probeIntervalMs = 10'000;
+
     struct Options {
-        // Run every read on the calling thread (tests); the timer is then driven by hand.
+        // Run every probe on the calling thread (tests); the timer is then driven by hand.
         bool inline_ = false;
     };
 
-    explicit NetworkViewModel(NetworkReads reads, QObject* parent = nullptr);
-    NetworkViewModel(NetworkReads reads, Options options, QObject* parent = nullptr);
+    // `monitor` (may be none, and may go before the model) gives the interfaces and the link.
+    NetworkViewModel(NetworkReads reads, LiveMonitor* monitor, Options options, QObject* parent = nullptr);
     ~NetworkViewModel() override;
 
-    // Begins sampling; nothing when already running.
+    // Shows the monitor's readings and follows them, and probes; nothing when already running.
     void start();
-    // Ends sampling; nothing when not running. Probes under way still publish.
+    // Ends following and probing; nothing when not running. Probes under way still publish.
     void stop();
     bool running() const { return running_; }
 
-    // One firing of the one-second timer.
+    // One firing of the ten-second probe timer.
     void timerFired();
     // Looks the public address up again now (the user asked to after a failure); nothing while
     // a lookup is under way.
@@ -67,7 +68,6 @@ public:
     const std::optional<std::string>& publicIP() const { return publicIP_; }
     const std::optional<double>& ping() const { return ping_; }
     const std::string& pingHost() const { return reads_->pingHost; }
-    long long slowTick() const { return slowTick_; }
     int slowProbesStarted() const { return slowProbes_; }
 
     double totalDown() const;
@@ -78,20 +78,17 @@ signals:
     void changed();
 
 private:
-    void refresh();
+    void takeDetail();
     void refreshSlow();
-    void publish(std::vector<NetworkInterfaceInfo> list, std::optional<WiFiInfo> wifi);
     void takePublicIP(std::optional<std::string> address);
 
     std::shared_ptr<const NetworkReads> reads_;
+    QPointer<LiveMonitor> monitor_;
     Options options_;
-    std::unique_ptr<BackgroundLane> lane_;
     QTimer timer_;
     bool running_ = false;
-    bool readPending_ = false;
     bool pingPending_ = false;
     bool addressPending_ = false;
-    long long slowTick_ = 0;
     int slowProbes_ = 0;
 
     std::vector<NetworkInterfaceInfo> interfaces_;

@@ -228,17 +228,6 @@ bool LiveMetricsSampler::countsTowardRates(const std::filesystem::path& root, co
     return !link.isVirtual && link.kind != NetLinkKind::loopback;
 }
 
-std::pair<double, double> LiveMetricsSampler::rates(const ByName& prev, const ByName& now, double dt) {
-    double a = 0, b = 0;
-    for (const auto& [name, v] : now) {
-        auto it = prev.find(name);
-        if (it == prev.end()) continue;
-        if (v.first >= it->second.first) a += static_cast<double>(v.first - it->second.first);
-        if (v.second >= it->second.second) b += static_cast<double>(v.second - it->second.second);
-    }
-    return {a / dt, b / dt};
-}
-
 std::pair<double, double> LiveMetricsSampler::sampleNetwork() {
     const auto netDev = files_->netDev.read();
     auto ifaces = netDev ? parseNetDev(*netDev) : std::nullopt;
@@ -251,7 +240,7 @@ std::pair<double, double> LiveMetricsSampler::sampleNetwork() {
         known = counted_;
     }
     std::map<std::string, bool> counted;
-    ByName now;
+    RateMeter::Reading now;
     for (const auto& [name, bytes] : *ifaces) {
         const auto it = known.find(name);
         const bool counts = it != known.end() ? it->second : countsTowardRates(options_.root, name);
@@ -261,14 +250,8 @@ std::pair<double, double> LiveMetricsSampler::sampleNetwork() {
     const auto t = options_.clock();
     std::lock_guard g(stateLock_);
     counted_ = std::move(counted);
-    std::pair<double, double> r{0, 0};
-    if (prevNet_ && prevNetTime_) {
-        const double dt = std::chrono::duration<double>(t - *prevNetTime_).count();
-        if (dt > 0) r = rates(*prevNet_, now, dt);
-    }
-    prevNet_ = std::move(now);
-    prevNetTime_ = t;
-    return r;
+    const auto r = netMeter_.takeTotal(now, t);
+    return {r.in, r.out};
 }
 
 std::pair<double, double> LiveMetricsSampler::sampleDiskIO() {
@@ -285,18 +268,12 @@ std::pair<double, double> LiveMetricsSampler::sampleDiskIO() {
     // Names no longer listed are forgotten: a disk that comes back is looked at again.
     known = std::move(listed);
     if (disks.empty()) return {0, 0};
-    ByName now;
+    RateMeter::Reading now;
     for (const auto& d : disks) now[d.name] = {d.read, d.written};
     const auto t = options_.clock();
     std::lock_guard g(stateLock_);
-    std::pair<double, double> r{0, 0};
-    if (prevDisk_ && prevDiskTime_) {
-        const double dt = std::chrono::duration<double>(t - *prevDiskTime_).count();
-        if (dt > 0.1) r = rates(*prevDisk_, now, dt);
-    }
-    prevDisk_ = std::move(now);
-    prevDiskTime_ = t;
-    return r;
+    const auto r = diskMeter_.takeTotal(now, t);
+    return {r.in, r.out};
 }
 
 std::optional<double> LiveMetricsSampler::sampleGPU() {

@@ -6,6 +6,7 @@
 // younger than asked (the rates and shares of that reading) instead of reading the system
 // again; such a call that comes while another one reads waits for that reading.
 #include "infrastructure/hardware/HardwareProfileService.h"
+#include "infrastructure/monitoring/RateMeter.h"
 #include "infrastructure/monitoring/SensorReader.h"
 #include "infrastructure/monitoring/SystemSnapshot.h"
 #include "platform/files/VolumeSpace.h"
@@ -111,8 +112,6 @@ private:
     struct CpuShares {
         double usage = 0, user = 0, system = 0;
     };
-    using ByName = std::map<std::string, std::pair<std::uint64_t, std::uint64_t>>;
-
     SystemSnapshot read();
     std::optional<CpuFrequencyPair> measureFrequency();
     CpuShares sampleCPU(const std::optional<CpuStat>& stat);
@@ -122,9 +121,6 @@ private:
     std::pair<double, double> sampleDiskIO();
     std::optional<double> sampleGPU();
     void batteryStatus(SystemSnapshot& s);
-    // Sum over names present in both samples of the forward differences (a counter that
-    // went back counts 0), so an interface or disk that appears never spikes the total.
-    static std::pair<double, double> rates(const ByName& prev, const ByName& now, double dt);
 
     Options options_;
     ProcFs proc_;
@@ -152,12 +148,12 @@ private:
     std::optional<Clock::time_point> noFrequencyUntil_;
     std::optional<CpuTicks> prevCPU_;
     std::optional<std::vector<CpuTicks>> prevPerCore_;
-    std::optional<ByName> prevNet_;
+    // The counted interfaces' and the whole disks' byte counters; an interface or disk that
+    // appears never spikes the total (see RateMeter).
+    RateMeter netMeter_;
     std::map<std::string, bool> counted_; // countsTowardRates() by interface name, last sample
-    std::optional<Clock::time_point> prevNetTime_;
     std::optional<double> gpuEMA_;
-    std::optional<ByName> prevDisk_;
-    std::optional<Clock::time_point> prevDiskTime_;
+    RateMeter diskMeter_;
 };
 
 } // namespace ovra

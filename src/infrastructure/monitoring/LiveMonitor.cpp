@@ -49,41 +49,56 @@ LiveMonitor::LiveMonitor(std::shared_ptr<MonitorSources> sources, Lanes lanes, Q
 // The queues finish work already submitted; its results find no monitor and are dropped.
 LiveMonitor::~LiveMonitor() = default;
 
-LiveMonitor::Reads LiveMonitor::readsOf(std::int64_t tick, double interval) {
+LiveMonitor::Reads LiveMonitor::readsOf(std::int64_t tick, double interval, std::optional<double> detail) {
+    const bool measurable = std::isfinite(interval) && interval > 0;
     // Ticks per 2 s; a rate of 2 s or slower reads everything on every tick.
-    const std::int64_t stride =
-        std::isfinite(interval) && interval > 0 ? std::max<std::int64_t>(1, std::llround(2.0 / interval)) : 1;
+    const std::int64_t stride = measurable ? std::max<std::int64_t>(1, std::llround(2.0 / interval)) : 1;
+    std::int64_t detailStride = 3 * stride;
+    if (detail && std::isfinite(*detail) && *detail > 0)
+        detailStride = measurable ? std::max<std::int64_t>(1, std::llround(*detail / interval)) : 1;
     Reads r;
     r.processes = tick % stride == 0;
     r.frequency = stride > 1 && tick % stride == 1;
-    r.detail = tick % (3 * stride) == 0;
+    r.detail = tick % detailStride == 0;
     return r;
 }
 
-MetricsLease LiveMonitor::lease(double seconds, bool tickNow) {
+MetricsLease LiveMonitor::lease(double seconds, bool tickNow, std::optional<double> detailSeconds) {
     const int id = ++nextLease_;
-    leases_.emplace(id, std::isfinite(seconds) ? seconds : pageInterval);
+    if (detailSeconds && !(std::isfinite(*detailSeconds) && *detailSeconds > 0)) detailSeconds.reset();
+    leases_.emplace(id, Pace{std::isfinite(seconds) ? seconds : pageInterval, detailSeconds});
     if (leases_.size() == 1) {
-        interval_ = leases_.begin()->second;
+        interval_ = leases_.begin()->second.seconds;
+        detailInterval_ = detailSeconds;
         startTimer();
         if (tickNow) tick();
     } else {
+        const auto before = detailInterval_;
         followLeases();
+        // A page that asks for a faster detail pace gets its readings now, not at the next pass.
+        if (tickNow && detailSeconds && (!before || *detailSeconds < *before)) readDetail();
     }
     return MetricsLease(this, id);
 }
 
 void LiveMonitor::endLease(int id) {
     if (leases_.erase(id) == 0) return;
-    if (leases_.empty())
+    if (leases_.empty()) {
         timer_.stop();
-    else
+        detailInterval_.reset();
+    } else {
         followLeases();
+    }
 }
 
 void LiveMonitor::followLeases() {
-    double shortest = leases_.begin()->second;
-    for (const auto& [id, seconds] : leases_) shortest = std::min(shortest, seconds);
+    double shortest = leases_.begin()->second.seconds;
+    std::optional<double> detail;
+    for (const auto& [id, pace] : leases_) {
+        shortest = std::min(shortest, pace.seconds);
+        if (pace.detail) detail = std::min(detail.value_or(*pace.detail), *pace.detail);
+    }
+    detailInterval_ = detail;
     if (shortest == interval_ && timer_.isActive()) return;
     interval_ = shortest;
     startTimer();
@@ -98,7 +113,7 @@ void LiveMonitor::startTimer() {
 bool LiveMonitor::tick() {
     if (sampling_) return false;
     sampling_ = true;
-    const Reads reads = readsOf(ticks_++, interval_);
+    const Reads reads = readsOf(ticks_++, interval_, detailInterval_);
     const bool wantMachineInfo = !machineInfo_;
     QPointer<LiveMonitor> weak(this);
     lanes_.sample([sources = sources_, weak, reads, wantMachineInfo]() -> std::function<void()> {

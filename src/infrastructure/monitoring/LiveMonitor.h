@@ -3,8 +3,10 @@
 // interval its leases ask for (the tray every 2 s, a page every second), reads the machine on
 // its own sampling lane and publishes on the GUI thread the latest snapshot, the 60-value
 // histories, the home volume, the busiest processes, the CPU cluster frequencies and, about
-// every 6 s, the slow readings of the detail lane (sensors, fans, storage, interfaces). Each
-// tick is announced with changed(), each detail pass with detailChanged().
+// every 6 s, the slow readings of the detail lane (sensors, fans, storage, interfaces, the
+// battery and the Wi-Fi link); a page that shows those readings asks for a faster detail pace
+// through its lease. Each tick is announced with changed(), each detail pass with
+// detailChanged(). The pages read the machine's live figures only here.
 // Everything except the sources runs on the GUI thread, which never reads the system itself.
 // At most one sample is on its way at a time: a tick that comes while one is still being
 // taken or waits to be published is skipped, so a slow machine or a busy GUI thread never
@@ -47,24 +49,30 @@ public:
 
     // What the tick numbered `tick` (from 0) reads besides the snapshot and the home volume, at
     // `interval` seconds: the slow readings about every 2 s (processes) and every 6 s (detail),
-    // whatever the rate; below 2 s the frequencies are measured on the ticks between two
-    // process readings (at slower rates the detail pass measures them).
+    // whatever the rate, or the detail about every `detail` seconds when a lease asks for that
+    // pace (on every tick when it is not longer than the interval); below 2 s the frequencies
+    // are measured on the ticks between two process readings (at slower rates the detail pass
+    // measures them).
     struct Reads {
         bool processes = false;
         bool frequency = false;
         bool detail = false;
         bool operator==(const Reads&) const = default;
     };
-    static Reads readsOf(std::int64_t tick, double interval);
+    static Reads readsOf(std::int64_t tick, double interval, std::optional<double> detail = std::nullopt);
 
-    // A hold on the monitor that asks for a tick every `seconds` (see MetricsLease). The first
-    // lease ticks at once unless `tickNow` is false.
-    [[nodiscard]] MetricsLease lease(double seconds = pageInterval, bool tickNow = true);
+    // A hold on the monitor that asks for a tick every `seconds` and, when given, a detail pass
+    // about every `detailSeconds` (see MetricsLease). The first lease ticks at once unless
+    // `tickNow` is false.
+    [[nodiscard]] MetricsLease lease(double seconds = pageInterval, bool tickNow = true,
+                                     std::optional<double> detailSeconds = std::nullopt);
     int leaseCount() const { return static_cast<int>(leases_.size()); }
     bool isRunning() const { return timer_.isActive(); }
     const QTimer& timer() const { return timer_; }
     // Seconds: the shortest interval a lease asks for (the last one while none lives).
     double interval() const { return interval_; }
+    // Seconds: the shortest detail pace a living lease asks for; none: the monitor's own.
+    std::optional<double> detailInterval() const { return detailInterval_; }
 
     // One tick, as the timer runs it; the result is published asynchronously. Skipped
     // (returns false) while the previous tick has not been published yet.
@@ -128,13 +136,18 @@ private:
     Lanes lanes_;
     std::shared_ptr<void> sampleQueue_, detailQueue_; // own the default lanes
     QTimer timer_;
-    std::map<int, double> leases_; // interval by lease
+    struct Pace {
+        double seconds;
+        std::optional<double> detail;
+    };
+    std::map<int, Pace> leases_; // by lease
     int nextLease_ = 0;
     bool sampling_ = false;
     bool detailInFlight_ = false;
     std::int64_t ticks_ = 0;
     // Before any lease, ticks come only when asked for (after a clean) and read at the tray's pace.
     double interval_ = 2.0;
+    std::optional<double> detailInterval_;
 
     std::optional<SystemSnapshot> snapshot_;
     std::optional<VolumeCapacity> capacity_;

@@ -28,10 +28,12 @@ public:
         // The tick's own measurement of the last 3 s, while a page asks for ticks every second.
         r.frequency = parts_.live->cpuFrequency(LiveMetricsSampler::sharedFrequencyWindow);
         r.interfaces = network_.interfaces();
+        r.wifi = network_.wifi();
         r.temperatures = parts_.sensors->temperatures();
         r.fans = parts_.sensors->fans();
         r.storage = parts_.hardware->storageHealth();
         r.gpu = parts_.hardware->gpu();
+        r.battery = parts_.hardware->battery();
         return r;
     }
 

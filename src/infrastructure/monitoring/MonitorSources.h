@@ -12,6 +12,7 @@
 #include "infrastructure/monitoring/SensorReader.h"
 #include "infrastructure/monitoring/SystemSnapshot.h"
 #include "infrastructure/network/NetworkInfoService.h"
+#include "infrastructure/network/WiFiInfo.h"
 
 #include <memory>
 #include <optional>
@@ -22,14 +23,17 @@ namespace ovra {
 
 class FileSystemService;
 
-// The slow readings, taken about every 6 s off the GUI thread.
+// The slow readings, taken about every 6 s (or at the pace a page asks for) off the GUI thread.
 struct DetailReading {
     std::optional<CpuFrequencyPair> frequency;
+    // With their rates since the previous pass.
     std::vector<NetworkInterfaceInfo> interfaces;
+    std::optional<WiFiInfo> wifi;
     std::vector<TempReading> temperatures;
     std::vector<FanInfo> fans;
     std::vector<StorageHealth> storage;
     std::optional<GPUInfo> gpu;
+    std::optional<BatteryHealth> battery;
 };
 
 class MonitorSources {
@@ -49,8 +53,8 @@ public:
 
     // The machine itself: the machine's one live sampler, process sampler, sensor reader and
     // hardware profile, the home volume's capacity, the metrics history store and the desktop's
-    // notifications, plus a network service of the monitor's own, which shares no state with
-    // the pages' instance.
+    // notifications, plus the network service of the interfaces' rates and the Wi-Fi link,
+    // whose rates count from one detail pass to the next.
     struct Live {
         std::shared_ptr<LiveMetricsSampler> live;
         std::shared_ptr<ProcessSampler> processes;

@@ -2,6 +2,7 @@
 
 #include "common/Text.h"
 #include "design/locale/Localization.h"
+#include "infrastructure/monitoring/RateMeter.h"
 #include "platform/network/HttpFetcher.h"
 #include "platform/network/TcpLatencyProbe.h"
 
@@ -66,8 +67,7 @@ struct NetworkInfoService::Details {
 
 struct NetworkInfoService::State {
     std::mutex lock; // guards everything below; never held across a platform query
-    InterfaceCounterMap prevPerIf;
-    std::optional<std::chrono::steady_clock::time_point> prevTime;
+    RateMeter rates;
     std::shared_ptr<const Details> details;
     std::optional<std::string> cachedPublicIP;
     std::optional<std::chrono::steady_clock::time_point> publicIPFetchedAt;
@@ -101,10 +101,6 @@ bool hiddenUnlessAddressed(const std::string& name, const NetLinkInfo& link) {
     return std::any_of(std::begin(prefixes), std::end(prefixes), [&](auto p) { return startsWith(name, p); });
 }
 
-double rate(std::uint64_t now, std::uint64_t before, double interval) {
-    return now >= before ? static_cast<double>(now - before) / interval : 0.0;
-}
-
 bool isNumericAddress(const std::string& text) {
     unsigned char buf[16];
     return inet_pton(AF_INET, text.c_str(), buf) == 1 || inet_pton(AF_INET6, text.c_str(), buf) == 1;
@@ -124,16 +120,13 @@ std::vector<NetworkInterfaceInfo> NetworkInfoService::interfaces() {
     // A failed read keeps the previous baseline, so the next good sample shows no spike.
     if (!sample) return {};
 
-    InterfaceCounterMap prev;
-    std::optional<std::chrono::steady_clock::time_point> prevTime;
+    RateMeter::Reading reading;
+    for (const auto& [name, c] : *sample) reading[name] = {c.received, c.sent};
+    RateMeter::Rates rates;
     {
         std::lock_guard guard(state_->lock);
-        prev = std::move(state_->prevPerIf);
-        prevTime = state_->prevTime;
-        state_->prevPerIf = *sample;
-        state_->prevTime = now;
+        rates = state_->rates.take(reading, now).value_or(RateMeter::Rates{});
     }
-    const double interval = prevTime ? std::chrono::duration<double>(now - *prevTime).count() : 0.0;
     const std::shared_ptr<const Details> details = interfaceDetails(*sample, now);
     const FoldedAddresses& addresses = details->addresses;
 
@@ -155,10 +148,9 @@ std::vector<NetworkInterfaceInfo> NetworkInfoService::interfaces() {
         info.isActive = info.ipv4 || info.ipv6;
         if (!info.isActive && hiddenUnlessAddressed(name, link)) continue;
 
-        const auto before = prev.find(name);
-        if (interval > 0 && before != prev.end()) {
-            info.downBytesPerSec = rate(counters.received, before->second.received, interval);
-            info.upBytesPerSec = rate(counters.sent, before->second.sent, interval);
+        if (const auto rate = rates.find(name); rate != rates.end()) {
+            info.downBytesPerSec = rate->second.in;
+            info.upBytesPerSec = rate->second.out;
         }
         info.displayName = friendlyName(name, info.type);
         if (auto mac = addresses.mac.find(name); mac != addresses.mac.end()) info.macAddress = mac->second;

@@ -1,7 +1,6 @@
 #pragma once
-// Fakes and helpers of the hardware page tests: sources that answer what the test sets (and can
-// hold a read until released), a way to let background results land, and readers of what a
-// card shows.
+// Fakes and helpers of the hardware page tests: sources that answer what the test sets, a way
+// to let background results land, and readers of what a card shows.
 #include "design/controls/OBadge.h"
 #include "features/hardware/HardwareSources.h"
 #include "features/hardware/HardwareViewModel.h"
@@ -10,7 +9,6 @@
 #include <QApplication>
 #include <QTest>
 
-#include <condition_variable>
 #include <functional>
 #include <mutex>
 
@@ -19,22 +17,9 @@ namespace ovra::test {
 class FakeHardwareSources : public HardwareSources {
 public:
     HardwareStaticFacts facts;
-    HardwareReadings readings;
     std::vector<DisplayInfo> screens;
     std::optional<WallTime> boot;
 
-    // While held, health reads wait until release().
-    void hold() {
-        std::lock_guard lock(mutex_);
-        held_ = true;
-    }
-    void release() {
-        {
-            std::lock_guard lock(mutex_);
-            held_ = false;
-        }
-        cv_.notify_all();
-    }
     int healthCalls() const {
         std::lock_guard lock(mutex_);
         return healthCalls_;
@@ -45,7 +30,7 @@ public:
     }
     void setReadings(HardwareReadings r) {
         std::lock_guard lock(mutex_);
-        readings = std::move(r);
+        health_ = std::move(r);
     }
 
     HardwareStaticFacts loadStatic(std::stop_token) override {
@@ -53,19 +38,17 @@ public:
         ++staticCalls_;
         return facts;
     }
-    HardwareReadings readHealth(std::stop_token) override {
-        std::unique_lock lock(mutex_);
+    HardwareReadings readings(const LiveMonitor*) override {
+        std::lock_guard lock(mutex_);
         ++healthCalls_;
-        cv_.wait(lock, [this] { return !held_; });
-        return readings;
+        return health_;
     }
     std::vector<DisplayInfo> displays() override { return screens; }
     std::optional<WallTime> bootDate() override { return boot; }
 
 private:
     mutable std::mutex mutex_;
-    std::condition_variable cv_;
-    bool held_ = false;
+    HardwareReadings health_;
     int healthCalls_ = 0;
     int staticCalls_ = 0;
 };

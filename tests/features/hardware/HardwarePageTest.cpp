@@ -6,7 +6,6 @@
 #include "design/tokens/OColor.h"
 #include "features/hardware/HardwarePage.h"
 #include "infrastructure/monitoring/LiveMonitor.h"
-#include "infrastructure/network/NetworkInfoService.h"
 #include "testkit/SnapshotSources.h"
 #include "testkit/TempDir.h"
 
@@ -248,14 +247,7 @@ TEST(HardwarePage, RendersAFixtureMachineThroughTheLiveServices) {
     root.write("proc/meminfo", "MemTotal:       25165824 kB\nMemFree:        12000000 kB\nMemAvailable:   18000000 kB\n");
     root.write("proc/uptime", "93784.00 180000.00\n");
     root.write("sys/devices/system/cpu/online", "0-1\n");
-    auto network = NetworkSources::system(root.path());
-    network.addresses = [] { return std::vector<InterfaceAddressEntry>{}; };
-    LiveMetricsSampler::Options sampling;
-    sampling.root = root.path();
-    auto sources = std::make_shared<LiveHardwareSources>(
-        std::make_shared<HardwareProfileService>(root.path()), std::make_shared<SensorReader>(root.path()),
-        std::make_shared<LiveMetricsSampler>(sampling), std::make_shared<NetworkInfoService>(NetworkEndpoints{}, network),
-        root.path());
+    auto sources = std::make_shared<LiveHardwareSources>(std::make_shared<HardwareProfileService>(root.path()), root.path());
     LiveMonitor engine(memoryFigures());
     auto* page = new HardwarePage(sources, &engine);
     page->show();

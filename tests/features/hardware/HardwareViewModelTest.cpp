@@ -1,4 +1,6 @@
 #include "HardwareFixture.h"
+#include "testkit/SnapshotSources.h"
+#include "testkit/TempDir.h"
 
 #include <QSignalSpy>
 
@@ -54,35 +56,55 @@ TEST(HardwareViewModel, StartsOnceLoadsStaticOnceAndRestartsAfterStop) {
     vm.stop();
 }
 
-TEST(HardwareViewModel, RefreshesAreNotQueuedBehindOneStillReading) {
-    auto sources = std::make_shared<FakeHardwareSources>();
-    sources->hold();
-    HardwareViewModel vm(sources);
-    QSignalSpy changed(&vm, &HardwareViewModel::changed);
+// The page's readings are the live monitor's: the model holds a lease asking for a detail pass
+// every two seconds while running, takes each pass as it is published and reads nothing itself.
+TEST(HardwareViewModel, FollowsTheMonitorsDetailPassesThroughItsLease) {
+    TempDir root;
+    auto machine = std::make_shared<DetailSources>();
+    DetailReading d;
+    d.battery = batteryWithPower(-6.5);
+    d.temperatures = {reading("Tctl", 52, TempReading::Category::cpu)};
+    d.wifi = WiFiInfo{.ssid = "studio"};
+    d.interfaces = {NetworkInterfaceInfo{.id = "wlan0", .isActive = true, .downBytesPerSec = 2048}};
+    machine->setDetail(d);
+    SystemSnapshot hot;
+    hot.thermal = ThermalLevel::serious;
+    machine->setSnapshot(hot);
+    LiveMonitor monitor(machine, inlineLanes());
+    HardwareViewModel vm(
+        std::make_shared<LiveHardwareSources>(std::make_shared<HardwareProfileService>(root.path()), root.path()), &monitor);
+    EXPECT_EQ(monitor.leaseCount(), 0);
+
     vm.start();
-    ASSERT_TRUE(settleUntil([&] { return sources->healthCalls() == 1 && vm.loaded(); }));
-    // Three timer ticks while the first read hangs: none starts another read.
-    vm.refresh();
-    vm.refresh();
-    vm.refresh();
-    EXPECT_EQ(vm.healthReads(), 1);
-    EXPECT_TRUE(vm.busy());
-
-    HardwareReadings r;
-    r.thermal = ThermalLevel::serious;
-    sources->setReadings(r);
-    sources->release();
-    ASSERT_TRUE(settleUntil([&] { return !vm.busy(); }));
+    EXPECT_EQ(monitor.leaseCount(), 1);
+    EXPECT_EQ(monitor.detailInterval(), HardwareViewModel::detailInterval);
+    EXPECT_EQ(machine->detailReads(), 1);
+    ASSERT_TRUE(vm.battery());
+    EXPECT_EQ(vm.battery()->powerWatts, -6.5);
+    EXPECT_EQ(vm.temperature(TempReading::Category::cpu), 52.0);
+    ASSERT_TRUE(vm.wifi());
+    EXPECT_EQ(vm.wifi()->ssid, "studio");
+    ASSERT_EQ(vm.interfaces().size(), 1u);
+    EXPECT_EQ(vm.interfaces()[0].downBytesPerSec, 2048);
     EXPECT_EQ(vm.thermal(), ThermalLevel::serious);
-    EXPECT_EQ(sources->healthCalls(), 1);
 
-    // Once the read has landed, the next tick reads again.
-    vm.refresh();
-    EXPECT_EQ(vm.healthReads(), 2);
-    ASSERT_TRUE(settleUntil([&] { return !vm.busy(); }));
-    EXPECT_EQ(sources->healthCalls(), 2);
-    EXPECT_GE(changed.count(), 3);
+    // At a page's pace of one tick a second, every second tick brings a detail pass.
+    d.temperatures = {reading("Tctl", 71, TempReading::Category::cpu)};
+    machine->setDetail(d);
+    monitor.tick();
+    EXPECT_EQ(vm.temperature(TempReading::Category::cpu), 52.0);
+    monitor.tick();
+    EXPECT_EQ(machine->detailReads(), 2);
+    EXPECT_EQ(vm.temperature(TempReading::Category::cpu), 71.0);
+
+    // Stopped: the lease is given back and later passes change nothing.
     vm.stop();
+    EXPECT_EQ(monitor.leaseCount(), 0);
+    d.temperatures.clear();
+    machine->setDetail(d);
+    for (int i = 0; i < 6; ++i) monitor.tick();
+    EXPECT_EQ(vm.temperature(TempReading::Category::cpu), 71.0);
+    ASSERT_TRUE(settled(vm));
 }
 
 TEST(HardwareViewModel, PowerHistoryKeepsTheLast48MagnitudesAndIgnoresTinyOrMissingPower) {
@@ -162,13 +184,4 @@ TEST(HardwareViewModel, TemperatureIsTheMeanOfOneCategory) {
     EXPECT_EQ(vm.temperature(TempReading::Category::gpu), 90.0);
     EXPECT_FALSE(vm.temperature(TempReading::Category::ssd));
     vm.stop();
-}
-
-TEST(HardwareViewModel, LiveSourcesMapTheKernelThermalState) {
-    EXPECT_EQ(LiveHardwareSources::thermalLevel(std::nullopt), std::nullopt);
-    EXPECT_EQ(LiveHardwareSources::thermalLevel(0), ThermalLevel::nominal);
-    EXPECT_EQ(LiveHardwareSources::thermalLevel(1), ThermalLevel::fair);
-    EXPECT_EQ(LiveHardwareSources::thermalLevel(2), ThermalLevel::serious);
-    EXPECT_EQ(LiveHardwareSources::thermalLevel(3), ThermalLevel::critical);
-    EXPECT_EQ(LiveHardwareSources::thermalLevel(7), std::nullopt);
 }

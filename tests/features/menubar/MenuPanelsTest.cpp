@@ -17,6 +17,8 @@
 #include "testkit/Artifacts.h"
 #include "testkit/NetworkFixtures.h"
 
+#include <QChildEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QLayout>
@@ -162,6 +164,46 @@ TEST(PanelDataTest, NetworkAndDisk) {
     EXPECT_FALSE(trimValue(vols)); // the first internal volume reports none
     vols[0].trimEnabled = false;
     EXPECT_STREQ(*trimValue(vols), "未启用");
+}
+
+// Each panel's header chip names the panel's own subject, never the processor on every panel.
+TEST(PanelDataTest, EachPanelsChipNamesItsOwnSubject) {
+    MachineInfo m;
+    m.model = "ThinkPad T14";
+    m.chip = "AMD Ryzen 7 PRO 7840U";
+    m.memory = "32 GB";
+    const std::optional<MachineInfo> machine = m, noMachine;
+    const std::optional<GPUInfo> gpu = GPUInfo{.name = "Radeon 780M"}, noGpu;
+    using K = NetworkInterfaceInfo::Kind;
+    const std::vector<NetworkInterfaceInfo> links = {iface("docker0", "docker0", K::other, false, {}, {}, 0, 0),
+                                                     iface("wlp2s0", "Wi-Fi (wlp2s0)", K::wifi, true, "192.0.2.4", {}, 0, 0)},
+                                            noLinks;
+    const std::vector<StorageHealth> volumes = {{"/mnt/usb", "USB", "SanDisk", 100, 0, DriveHealth::external, std::nullopt,
+                                                 false},
+                                                {"/", "系统", "SAMSUNG MZVL21T0", 100, 0, DriveHealth::normal, true, true}},
+                                     usbOnly = {volumes[0]},
+                                     unnamedRoot = {{"/", "系统", "", 100, 0, DriveHealth::normal, true, true}};
+    struct Case {
+        const char* name;
+        std::optional<MenuMetric> metric;
+        PanelSubjects subjects;
+        std::optional<std::string> chip;
+    };
+    const Case cases[] = {
+        {"overview", std::nullopt, {machine, gpu, links, volumes}, "ThinkPad T14"},
+        {"processor", MenuMetric::cpu, {machine, gpu, links, volumes}, "AMD Ryzen 7 PRO 7840U"},
+        {"memory", MenuMetric::memory, {machine, gpu, links, volumes}, "32 GB"},
+        {"network: the first active link", MenuMetric::network, {machine, gpu, links, volumes}, "Wi-Fi (wlp2s0)"},
+        {"network without a link", MenuMetric::network, {machine, gpu, noLinks, volumes}, std::nullopt},
+        {"disk: the root volume's drive", MenuMetric::disk, {machine, gpu, links, volumes}, "SAMSUNG MZVL21T0"},
+        {"disk: the volume's name without a drive model", MenuMetric::disk, {machine, gpu, links, unnamedRoot}, "系统"},
+        {"disk with only an external volume", MenuMetric::disk, {machine, gpu, links, usbOnly}, std::nullopt},
+        {"gpu", MenuMetric::gpu, {machine, gpu, links, volumes}, "Radeon 780M"},
+        {"gpu unknown", MenuMetric::gpu, {machine, noGpu, links, volumes}, std::nullopt},
+        {"temperatures have no one subject", MenuMetric::temperature, {machine, gpu, links, volumes}, std::nullopt},
+        {"processor before the machine is read", MenuMetric::cpu, {noMachine, gpu, links, volumes}, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(panelSubject(c.metric, c.subjects), c.chip) << c.name;
 }
 
 TEST(PanelDataTest, Temperatures) {
@@ -313,6 +355,24 @@ QStringList labelTexts(QWidget* root) {
     return out;
 }
 
+// Counts the widgets given a parent anywhere in the application while it lives (each one's
+// parent hears of it): a body built and thrown away counts its inner widgets.
+class WidgetsMade : public QObject {
+public:
+    WidgetsMade() { QCoreApplication::instance()->installEventFilter(this); }
+    ~WidgetsMade() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int count() const { return count_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded && static_cast<QChildEvent*>(event)->child()->isWidgetType()) ++count_;
+        return false;
+    }
+
+private:
+    int count_ = 0;
+};
+
 // Panels over a fixture machine; rendered in light and dark as artifacts.
 class MenuPanelsTest : public ::testing::Test {
 protected:
@@ -424,8 +484,8 @@ TEST_F(MenuPanelsTest, BodyFollowsTheTicksAndTheFooterActs) {
 }
 
 // A tick that keeps a panel's shape gives the widgets on screen their new values: the same
-// objects show new figures. A tick that changes the shape (a section comes or goes, a count
-// changes) builds the body anew.
+// objects show new figures, and no widget is made anywhere for it (not even one thrown away).
+// A tick that changes the shape (a section comes or goes, a count changes) builds the body anew.
 TEST_F(MenuPanelsTest, TicksUpdateTheWidgetsInPlaceUntilTheShapeChanges) {
     tick();
     using Change = std::function<void(test::FakeMonitorSources&)>;
@@ -495,7 +555,9 @@ TEST_F(MenuPanelsTest, TicksUpdateTheWidgetsInPlaceUntilTheShapeChanges) {
         QWidget* const first = body();
         const auto widgets = panel->findChildren<QWidget*>();
         EXPECT_FALSE(c.showsValues(first));
+        WidgetsMade made;
         publish(c.values);
+        EXPECT_EQ(made.count(), 0) << "widgets made by ticks of the same shape";
         EXPECT_EQ(body(), first);
         EXPECT_EQ(panel->findChildren<QWidget*>(), widgets) << "the same widgets, in the same order";
         EXPECT_TRUE(c.showsValues(first));

@@ -1,6 +1,7 @@
-// The monitor page's model: the engine lease around showing and hiding, tab switches that
-// start nothing, the sensor and network reads, the stored per-core view; and the network model's
-// sampling cadence and publication rules, all with fake services run inline.
+// The monitor page's model: the engine lease around showing and hiding and the detail pace each
+// tab asks for, the temperatures and interfaces of the engine's detail passes, the stored
+// per-core view; and the network model's probing cadence and publication rules, all with fake
+// services run inline.
 #include "design/locale/OLocale.h"
 #include "design/tokens/OColor.h"
 #include "features/monitor/MonitorViewModel.h"
@@ -25,26 +26,14 @@ using ovra::test::TempDir;
 
 namespace {
 
-using NullSource = test::SnapshotSources;
-
 struct FakeNetwork {
-    int interfaceReads = 0, wifiReads = 0, pings = 0, addressReads = 0;
-    std::vector<NetworkInterfaceInfo> list;
-    std::optional<WiFiInfo> wifi;
+    int pings = 0, addressReads = 0;
     std::vector<std::optional<double>> pingAnswers;
     std::vector<std::optional<std::string>> addressAnswers;
 
     NetworkReads reads() {
         NetworkReads r;
         r.pingHost = "127.0.0.1";
-        r.interfaces = [this] {
-            ++interfaceReads;
-            return list;
-        };
-        r.wifi = [this] {
-            ++wifiReads;
-            return wifi;
-        };
         r.ping = [this]() -> std::optional<double> {
             const auto i = static_cast<std::size_t>(pings++);
             return i < pingAnswers.size() ? pingAnswers[i] : std::nullopt;
@@ -57,14 +46,29 @@ struct FakeNetwork {
     }
 };
 
+// An engine run inline whose every tick brings a detail pass with what the test sets.
+struct DetailEngine {
+    std::shared_ptr<test::DetailSources> machine = std::make_shared<test::DetailSources>();
+    LiveMonitor engine{machine, test::inlineLanes()};
+    MetricsLease lease = engine.lease(1.0, true, 1.0);
+
+    void publish(std::vector<NetworkInterfaceInfo> list, std::optional<WiFiInfo> wifi = std::nullopt) {
+        DetailReading d;
+        d.interfaces = std::move(list);
+        d.wifi = std::move(wifi);
+        machine->setDetail(std::move(d));
+        engine.tick();
+    }
+};
+
 class MonitorModel : public ::testing::Test {
 protected:
     TempDir dir;
     std::shared_ptr<Defaults> settings = std::make_shared<Defaults>(QString::fromStdString((dir / "Ovra.conf").string()));
-    LiveMonitor engine{std::make_shared<NullSource>()};
+    std::shared_ptr<test::DetailSources> machine = std::make_shared<test::DetailSources>();
+    LiveMonitor engine{machine, test::inlineLanes()};
     FakeNetwork net;
-    int macReads = 0, tempReads = 0;
-    std::vector<TempReading> temps;
+    int macReads = 0;
 
     MonitorModel() { OLocale::setCurrent(OLang::zhHans); }
     ~MonitorModel() override {
@@ -81,10 +85,6 @@ protected:
             MachineInfo m;
             m.cores = 8;
             return m;
-        };
-        s.temperatures = [this] {
-            ++tempReads;
-            return temps;
         };
         s.clusterCounts = [] { return std::pair{0, 0}; };
         s.wallNow = [] { return 1'700'000'000.0; };
@@ -104,7 +104,7 @@ TEST_F(MonitorModel, HoldsTheEngineExactlyOnceWhileShown) {
         EXPECT_EQ(vm.tab(), MonitorTab::cpu);
         EXPECT_EQ(engine.leaseCount(), 1); // building starts nothing
         EXPECT_FALSE(vm.info());
-        EXPECT_EQ(net.interfaceReads, 0);
+        EXPECT_FALSE(engine.detailInterval());
 
         vm.appear();
         EXPECT_EQ(engine.leaseCount(), 2);
@@ -113,25 +113,36 @@ TEST_F(MonitorModel, HoldsTheEngineExactlyOnceWhileShown) {
         EXPECT_TRUE(vm.info());
         EXPECT_EQ(macReads, 1);
         EXPECT_TRUE(vm.network().running());
+        EXPECT_EQ(engine.detailInterval(), 3.0);
 
-        // Switching tabs back and forth leases nothing and restarts nothing.
-        const int reads = net.interfaceReads;
-        for (auto t : {MonitorTab::overview, MonitorTab::memory, MonitorTab::network, MonitorTab::gpu, MonitorTab::cpu})
-            vm.setTab(t);
+        // Switching tabs keeps one lease: the network tab asks for a detail pass every second
+        // (its interfaces' rates), the others every three.
+        const int passes = machine->detailReads();
+        vm.setTab(MonitorTab::network);
         EXPECT_EQ(engine.leaseCount(), 2);
-        EXPECT_EQ(net.interfaceReads, reads);
+        EXPECT_EQ(engine.detailInterval(), 1.0);
+        EXPECT_EQ(machine->detailReads(), passes + 1); // the faster pace's readings come at once
+        for (auto t : {MonitorTab::overview, MonitorTab::memory, MonitorTab::gpu, MonitorTab::cpu}) {
+            vm.setTab(t);
+            EXPECT_EQ(engine.leaseCount(), 2);
+            EXPECT_EQ(engine.detailInterval(), 3.0);
+        }
         EXPECT_EQ(macReads, 1);
 
         vm.disappear();
         EXPECT_EQ(engine.leaseCount(), 1);
+        EXPECT_FALSE(engine.detailInterval());
         EXPECT_FALSE(vm.network().running());
         vm.disappear();
+        EXPECT_EQ(engine.leaseCount(), 1);
+        vm.setTab(MonitorTab::network); // hidden: leases nothing
         EXPECT_EQ(engine.leaseCount(), 1);
 
         // Every showing reads the machine facts again.
         vm.appear();
         EXPECT_EQ(macReads, 2);
         EXPECT_EQ(engine.leaseCount(), 2);
+        EXPECT_EQ(engine.detailInterval(), 1.0);
     }
     // A page destroyed while shown gives its lease back.
     EXPECT_EQ(engine.leaseCount(), 1);
@@ -139,24 +150,33 @@ TEST_F(MonitorModel, HoldsTheEngineExactlyOnceWhileShown) {
     EXPECT_FALSE(engine.isRunning());
 }
 
-TEST_F(MonitorModel, TemperaturesAreReadOnShowingAndOnEachSensorTickOnly) {
+TEST_F(MonitorModel, TemperaturesAreTheEnginesDetailPassesWhileShown) {
     MonitorViewModel vm(services(), MonitorTab::overview);
-    vm.sensorTick(); // not shown: nothing
-    EXPECT_EQ(tempReads, 0);
-    vm.appear();
-    EXPECT_EQ(tempReads, 1);
-    EXPECT_TRUE(vm.allTemps().empty()); // no sensor: stays empty
-    temps = {{"t", "Tctl", 50, TempReading::Category::cpu}};
-    vm.sensorTick();
-    EXPECT_EQ(tempReads, 2);
+    const auto temps = [&](std::vector<TempReading> t) {
+        DetailReading d;
+        d.temperatures = std::move(t);
+        machine->setDetail(std::move(d));
+    };
+    temps({{"t", "Tctl", 50, TempReading::Category::cpu}});
+    vm.appear(); // the first lease ticks and reads the detail at once
     ASSERT_EQ(vm.allTemps().size(), 1u);
-    temps.clear();
-    vm.sensorTick();
-    EXPECT_TRUE(vm.allTemps().empty());
+    EXPECT_EQ(vm.allTemps()[0].celsius, 50);
+
+    // At a tick a second and a detail pass every three, the third tick brings the next reading.
+    temps({{"t", "Tctl", 64, TempReading::Category::cpu}});
+    engine.tick();
+    engine.tick();
+    EXPECT_EQ(vm.allTemps()[0].celsius, 50);
+    engine.tick();
+    ASSERT_EQ(vm.allTemps().size(), 1u);
+    EXPECT_EQ(vm.allTemps()[0].celsius, 64);
+
+    // Hidden: the passes of other leases change nothing on the page.
     vm.disappear();
-    vm.sensorTick();
-    EXPECT_EQ(tempReads, 3);
-    EXPECT_EQ(MonitorViewModel::sensorIntervalMs, 3000);
+    temps({});
+    auto other = engine.lease(1.0, true, 1.0);
+    engine.tick();
+    EXPECT_EQ(vm.allTemps().size(), 1u);
 }
 
 TEST_F(MonitorModel, CoreViewChoiceIsStoredAndRangeAndTabKeepTheirValues) {
@@ -177,49 +197,55 @@ TEST_F(MonitorModel, CoreViewChoiceIsStoredAndRangeAndTabKeepTheirValues) {
     EXPECT_EQ(again.coreViz(), CoreViz::bars);
 }
 
-TEST(NetworkModel, SamplesOnStartAndProbesAtStartThenEveryTenthSample) {
+TEST(NetworkModel, FollowsTheEnginesDetailPassesAndProbesAtStartThenOnEachFiring) {
     FakeNetwork net;
-    NetworkViewModel vm(net.reads(), {.inline_ = true});
+    DetailEngine e;
+    using K = NetworkInterfaceInfo::Kind;
+    e.publish({iface("eth0", "eth0", K::ethernet, true, "192.0.2.8", {}, 100, 10)}, WiFiInfo{.ssid = "lab"});
+    NetworkViewModel vm(net.reads(), &e.engine, {.inline_ = true});
     vm.stop(); // never started: nothing
     EXPECT_FALSE(vm.running());
-    EXPECT_EQ(net.interfaceReads, 0);
+    EXPECT_TRUE(vm.interfaces().empty());
+    e.publish({iface("eth0", "eth0", K::ethernet, true, "192.0.2.8", {}, 200, 20)});
+    EXPECT_TRUE(vm.interfaces().empty()); // not started: not followed
 
-    vm.start();
-    EXPECT_EQ(net.interfaceReads, 2); // the seeding read and the first sample
-    EXPECT_EQ(net.wifiReads, 1);
+    vm.start(); // the engine's last pass at once
+    ASSERT_EQ(vm.interfaces().size(), 1u);
+    EXPECT_EQ(vm.totalDown(), 200);
+    EXPECT_FALSE(vm.wifi());
     EXPECT_EQ(vm.slowProbesStarted(), 1);
-    vm.start(); // already running: no timer, no sample, no probe
-    EXPECT_EQ(net.interfaceReads, 2);
+    vm.start(); // already running: no probe
     EXPECT_EQ(vm.slowProbesStarted(), 1);
 
-    std::vector<int> probesAt;
-    for (int firing = 1; firing <= 19; ++firing) {
-        const int before = vm.slowProbesStarted();
+    e.publish({iface("eth0", "eth0", K::ethernet, true, "192.0.2.8", {}, 300, 30)}, WiFiInfo{.ssid = "lab"});
+    EXPECT_EQ(vm.totalDown(), 300);
+    ASSERT_TRUE(vm.wifi());
+    EXPECT_EQ(vm.wifi()->ssid, "lab");
+    for (int firing = 1; firing <= 3; ++firing) {
         vm.timerFired();
-        if (vm.slowProbesStarted() > before) probesAt.push_back(firing);
+        EXPECT_EQ(vm.slowProbesStarted(), 1 + firing);
     }
-    EXPECT_EQ(probesAt, (std::vector<int>{9, 19}));
 
-    // Stopped at a count of 29 and started again: the start's sample makes 30, so two probes run.
-    for (int i = 0; i < 9; ++i) vm.timerFired();
-    EXPECT_EQ(vm.slowTick(), 29);
     vm.stop();
-    vm.timerFired(); // a firing after stop samples nothing
-    EXPECT_EQ(vm.slowTick(), 29);
-    const int before = vm.slowProbesStarted();
+    vm.timerFired(); // a firing after stop probes nothing
+    e.publish({});   // and a pass after stop changes nothing
+    EXPECT_EQ(vm.slowProbesStarted(), 4);
+    EXPECT_EQ(vm.totalDown(), 300);
     vm.start();
-    EXPECT_EQ(vm.slowProbesStarted(), before + 2);
+    EXPECT_EQ(vm.slowProbesStarted(), 5);
+    EXPECT_TRUE(vm.interfaces().empty());
+    EXPECT_EQ(NetworkViewModel::probeIntervalMs, 10'000);
 }
 
 TEST(NetworkModel, ProbeResultsFailedAddressKeepsTheLastFailedLatencyClears) {
     FakeNetwork net;
     net.pingAnswers = {12.5, std::nullopt};
     net.addressAnswers = {std::string("203.0.113.7"), std::nullopt};
-    NetworkViewModel vm(net.reads(), {.inline_ = true});
+    NetworkViewModel vm(net.reads(), nullptr, {.inline_ = true});
     vm.start();
     EXPECT_EQ(vm.ping(), 12.5);
     EXPECT_EQ(vm.publicIP(), "203.0.113.7");
-    for (int i = 0; i < 9; ++i) vm.timerFired();
+    vm.timerFired();
     EXPECT_FALSE(vm.ping());
     EXPECT_EQ(vm.publicIP(), "203.0.113.7");
 }
@@ -229,7 +255,7 @@ TEST(NetworkModel, FailedPublicAddressLookupShowsAndRetriesOnDemand) {
     OLocale::setCurrent(OLang::zhHans);
     FakeNetwork net;
     net.addressAnswers = {std::nullopt, std::string("203.0.113.9")};
-    NetworkViewModel vm(net.reads(), {.inline_ = true});
+    NetworkViewModel vm(net.reads(), nullptr, {.inline_ = true});
     EXPECT_EQ(vm.publicIPState(), NetworkViewModel::PublicIPState::fetching);
     EXPECT_EQ(networkPageData(vm).connectivity[0].value, QStringLiteral("获取中…"));
     vm.start();
@@ -253,25 +279,19 @@ TEST(NetworkModel, FailedPublicAddressLookupShowsAndRetriesOnDemand) {
     OLocale::setCurrent(OLang::system);
 }
 
-// A source that does not answer (a stalled driver, an unanswered ping, a slow address service)
-// holds its own turn only: the one-second reads and the probes are not queued behind it again,
-// and the other sources keep publishing.
-TEST(NetworkModel, SlowSourcesAreNotStartedAgainWhileTheyRun) {
+// A probe that does not answer (an unanswered ping, a slow address service) holds its own turn
+// only: it is not queued behind itself again, and the other probe keeps publishing.
+TEST(NetworkModel, SlowProbesAreNotStartedAgainWhileTheyRun) {
     struct Gate {
         std::promise<void> open;
         std::shared_future<void> opened = open.get_future().share();
     };
     struct Counts {
-        std::atomic<int> interfaces{0}, pings{0}, addresses{0};
+        std::atomic<int> pings{0}, addresses{0};
     };
-    auto interfacesGate = std::make_shared<Gate>();
     auto pingGate = std::make_shared<Gate>();
     auto counts = std::make_shared<Counts>();
     NetworkReads reads;
-    reads.interfaces = [interfacesGate, counts] {
-        if (counts->interfaces++ > 0) interfacesGate->opened.wait(); // the seeding read passes
-        return std::vector<NetworkInterfaceInfo>{};
-    };
     reads.ping = [pingGate, counts]() -> std::optional<double> {
         ++counts->pings;
         pingGate->opened.wait();
@@ -279,23 +299,21 @@ TEST(NetworkModel, SlowSourcesAreNotStartedAgainWhileTheyRun) {
     };
     reads.publicIP = [counts]() -> std::optional<std::string> { return "203.0.113." + std::to_string(++counts->addresses); };
     {
-        NetworkViewModel vm(reads);
+        NetworkViewModel vm(reads, nullptr, {});
         vm.start();
-        // The address does not wait for the ping, nor for the stalled interface read.
+        // The address does not wait for the ping.
         ASSERT_TRUE(QTest::qWaitFor([&] { return vm.publicIP() == "203.0.113.1"; }, 10000));
         for (const char* next : {"203.0.113.2", "203.0.113.3"}) {
-            for (int firing = 0; firing < 10; ++firing) vm.timerFired();
+            vm.timerFired();
             ASSERT_TRUE(QTest::qWaitFor([&] { return vm.publicIP() == next; }, 10000));
         }
-        EXPECT_EQ(counts->interfaces.load(), 2) << "the seeding read and one sample";
         EXPECT_EQ(counts->pings.load(), 1);
         EXPECT_FALSE(vm.ping());
 
-        interfacesGate->open.set_value();
         pingGate->open.set_value();
         ASSERT_TRUE(QTest::qWaitFor([&] { return vm.ping().has_value(); }, 10000));
         EXPECT_EQ(vm.ping(), 3.0);
-        for (int firing = 0; firing < 9; ++firing) vm.timerFired(); // the 30th sample probes again
+        vm.timerFired(); // the next firing probes again
         ASSERT_TRUE(QTest::qWaitFor([&] { return counts->pings.load() == 2; }, 10000));
         vm.stop();
     }
@@ -304,21 +322,20 @@ TEST(NetworkModel, SlowSourcesAreNotStartedAgainWhileTheyRun) {
 
 TEST(NetworkModel, TotalsAndPrimaryAddress) {
     FakeNetwork net;
+    DetailEngine e;
     using K = NetworkInterfaceInfo::Kind;
-    NetworkViewModel vm(net.reads(), {.inline_ = true});
+    NetworkViewModel vm(net.reads(), &e.engine, {.inline_ = true});
     vm.start();
     EXPECT_EQ(vm.totalDown(), 0);
     EXPECT_FALSE(vm.primaryIPv4());
-    net.list = {iface("wg0", "wg0", K::vpn, true, "10.8.0.2", {}, 100, 10),
-                iface("wlp2s0", "wlp2s0", K::wifi, true, "192.0.2.4", {}, 300, 20),
-                iface("eth1", "eth1", K::ethernet, true, {}, "2001:db8::1", 5, 5)};
-    vm.timerFired();
+    e.publish({iface("wg0", "wg0", K::vpn, true, "10.8.0.2", {}, 100, 10),
+               iface("wlp2s0", "wlp2s0", K::wifi, true, "192.0.2.4", {}, 300, 20),
+               iface("eth1", "eth1", K::ethernet, true, {}, "2001:db8::1", 5, 5)});
     EXPECT_EQ(vm.totalDown(), 405);
     EXPECT_EQ(vm.totalUp(), 35);
     EXPECT_EQ(vm.primaryIPv4(), "10.8.0.2"); // the active tunnel listed first
-    net.list = {iface("eth1", "eth1", K::ethernet, true, {}, "2001:db8::1", 5, 5),
-                iface("wlp2s0", "wlp2s0", K::wifi, true, "192.0.2.4", {}, 1, 1)};
-    vm.timerFired();
+    e.publish({iface("eth1", "eth1", K::ethernet, true, {}, "2001:db8::1", 5, 5),
+               iface("wlp2s0", "wlp2s0", K::wifi, true, "192.0.2.4", {}, 1, 1)});
     EXPECT_EQ(vm.primaryIPv4(), "192.0.2.4"); // skips the IPv6-only interface
 }
 

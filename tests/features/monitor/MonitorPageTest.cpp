@@ -50,6 +50,20 @@ class FixtureSource : public test::SnapshotSources {
 public:
     std::atomic<int> n{0};
     bool gpu = true;
+    // The detail passes' readings; set before the page is shown.
+    std::vector<TempReading> temps;
+    bool withWifi = true;
+
+    DetailReading readDetail() override {
+        using K = NetworkInterfaceInfo::Kind;
+        DetailReading d;
+        d.temperatures = temps;
+        d.interfaces = {
+            iface("wlp2s0", "Wi-Fi (wlp2s0)", K::wifi, true, "192.168.1.23", "fe80::8a4f:3cff:fe1a:2b9c", 1'850'000, 120'000),
+            iface("enp0s31f6", "Ethernet (enp0s31f6)", K::ethernet, false, {}, {}, 0, 0)};
+        if (withWifi) d.wifi = WiFiInfo{.ssid = "Atelier-5G", .rssi = -52, .channel = 44, .txRate = 866.7, .security = "WPA2"};
+        return d;
+    }
 
     SystemSnapshot sample() override {
         const int i = n++;
@@ -105,16 +119,16 @@ protected:
     TempDir dir;
     std::shared_ptr<Defaults> settings = std::make_shared<Defaults>(QString::fromStdString((dir / "Ovra.conf").string()));
     std::shared_ptr<FixtureSource> source = std::make_shared<FixtureSource>();
-    LiveMonitor engine{source};
-    std::vector<TempReading> temps;
-    bool withWifi = true;
+    // Detail passes run at once on the GUI thread, within the tick that asks for them.
+    LiveMonitor engine{source, {.detail = [](const LiveMonitor::Step& step) { step()(); }}};
 
     MonitorPage() {
         OLocale::setCurrent(OLang::zhHans);
         using C = TempReading::Category;
-        temps = {{"k1", "Tctl", 61.2, C::cpu},        {"k2", "Tccd1", 57.9, C::cpu},           {"a1", "edge", 52.0, C::gpu},
-                 {"n1", "Composite", 44.9, C::ssd},   {"b1", "BAT0", 33.0, C::battery},        {"z1", "acpitz", 48.0, C::ambient},
-                 {"o1", "iwlwifi_1", 71.0, C::other}, {"o2", "pch_cannonlake", 86.0, C::other}};
+        source->temps = {{"k1", "Tctl", 61.2, C::cpu},        {"k2", "Tccd1", 57.9, C::cpu},
+                         {"a1", "edge", 52.0, C::gpu},        {"n1", "Composite", 44.9, C::ssd},
+                         {"b1", "BAT0", 33.0, C::battery},    {"z1", "acpitz", 48.0, C::ambient},
+                         {"o1", "iwlwifi_1", 71.0, C::other}, {"o2", "pch_cannonlake", 86.0, C::other}};
     }
     ~MonitorPage() override {
         OLocale::setCurrent(OLang::system);
@@ -136,7 +150,6 @@ protected:
             m.uptime = "2 天 5 小时";
             return m;
         };
-        s.temperatures = [this] { return temps; };
         s.clusterCounts = [] { return std::pair{4, 4}; };
         s.wallNow = [] { return 1'700'000'000.0; };
         s.history = [](MetricsHistoryStore::Range, double now) {
@@ -145,23 +158,7 @@ protected:
                 points.push_back({now - 3600 + i * 60.0, 0.3 + 0.2 * std::sin(i / 5.0), 0.55, 0.2, 200'000.0 * i, 10'000});
             return points;
         };
-        using K = NetworkInterfaceInfo::Kind;
         s.network.pingHost = "1.1.1.1";
-        s.network.interfaces = [] {
-            return std::vector<NetworkInterfaceInfo>{
-                iface("wlp2s0", "Wi-Fi (wlp2s0)", K::wifi, true, "192.168.1.23", "fe80::8a4f:3cff:fe1a:2b9c", 1'850'000, 120'000),
-                iface("enp0s31f6", "Ethernet (enp0s31f6)", K::ethernet, false, {}, {}, 0, 0)};
-        };
-        s.network.wifi = [this]() -> std::optional<WiFiInfo> {
-            if (!withWifi) return std::nullopt;
-            WiFiInfo w;
-            w.ssid = "Atelier-5G";
-            w.rssi = -52;
-            w.channel = 44;
-            w.txRate = 866.7;
-            w.security = "WPA2";
-            return w;
-        };
         s.network.ping = [] { return std::optional<double>(23.4); };
         s.network.publicIP = [] { return std::optional<std::string>("203.0.113.7"); };
         s.settings = settings;
@@ -198,6 +195,11 @@ protected:
         s.canvas->resize(size);
         s.canvas->show();
         QApplication::processEvents();
+        // The show's own tick (and its detail pass) lands before the test looks.
+        while (engine.isSampling()) {
+            QSignalSpy landed(&engine, &LiveMonitor::changed);
+            if (!landed.wait(5000)) break;
+        }
         return s;
     }
 
@@ -234,7 +236,7 @@ TEST_F(MonitorPage, OpensOnItsInitialTabAndHoldsTheEngineOnlyWhileShown) {
 }
 
 TEST_F(MonitorPage, CpuTabShowsTheChosenCoreViewAndHidesAnEmptySensorCentre) {
-    temps.clear();
+    source->temps.clear();
     auto shown = show(MonitorTab::cpu);
     publish(3);
     settle();
@@ -284,7 +286,7 @@ TEST_F(MonitorPage, HistoryChartHoverReadsTheSampleUnderThePointer) {
 }
 
 TEST_F(MonitorPage, NetworkTabHidesTheWifiCardWithoutWifi) {
-    withWifi = false;
+    source->withWifi = false;
     auto shown = show(MonitorTab::network);
     settle();
     auto* wifi = shown.view->tabPage()->findChild<QWidget*>(QStringLiteral("wifiCard"));

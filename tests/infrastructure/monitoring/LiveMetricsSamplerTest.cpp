@@ -292,15 +292,19 @@ TEST(LiveMetricsSampler, FailedReadsAndResetsNeverSpike) {
     s = sampler.sample();
     EXPECT_EQ(s.perCore, std::vector<double>(2, 0.0));
 
-    // Disk samples closer than 0.1 s give 0 and move the baseline.
+    // Disk samples closer than 0.1 s give 0 and keep the baseline: the next one measures the
+    // whole interval.
     writeDiskStats(d, 5000, 5000);
+    clock.advance(1s);
+    sampler.sample();
+    writeDiskStats(d, 5001, 5000);
     clock.advance(50ms);
     s = sampler.sample();
     EXPECT_EQ(s.diskReadBytesPerSec, 0);
-    writeDiskStats(d, 5002, 5000);
-    clock.advance(1s);
+    writeDiskStats(d, 5004, 5000);
+    clock.advance(950ms);
     s = sampler.sample();
-    EXPECT_DOUBLE_EQ(s.diskReadBytesPerSec, 1024);
+    EXPECT_DOUBLE_EQ(s.diskReadBytesPerSec, 4 * 512);
 }
 
 // The system files stay open between readings: each one replaced by a new file (renamed

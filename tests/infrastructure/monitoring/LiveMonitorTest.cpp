@@ -284,12 +284,14 @@ TEST(LiveMonitor, TicksWhileASampleIsOnItsWayAreSkippedNotQueued) {
 }
 
 // Whatever the rate, the processes are read about every 2 s and the detail pass runs about
-// every 6 s; below 2 s the frequencies are measured on the ticks between two process readings.
+// every 6 s, or at the pace a lease asks for; below 2 s the frequencies are measured on the
+// ticks between two process readings.
 TEST(LiveMonitor, SlowReadingsKeepTheirPaceAtEveryRate) {
     struct Case {
         double interval;
         std::int64_t tick;
         LiveMonitor::Reads reads;
+        std::optional<double> detail = std::nullopt;
     };
     using R = LiveMonitor::Reads;
     const Case cases[] = {
@@ -310,11 +312,54 @@ TEST(LiveMonitor, SlowReadingsKeepTheirPaceAtEveryRate) {
         {1.5, 1, R{true, false, false}},
         {0.0, 1, R{true, false, false}},
         {std::numeric_limits<double>::quiet_NaN(), 3, R{true, false, true}},
+        // A page's detail pace: every second, every two or three seconds at a tick a second.
+        {1.0, 1, R{false, true, true}, 1.0},
+        {1.0, 2, R{true, false, true}, 2.0},
+        {1.0, 3, R{false, true, false}, 2.0},
+        {1.0, 3, R{false, true, true}, 3.0},
+        {1.0, 4, R{true, false, false}, 3.0},
+        // A pace not longer than the interval: every tick.
+        {2.0, 1, R{true, false, true}, 1.0},
+        {0.5, 3, R{false, false, false}, 2.0},
+        {0.5, 4, R{true, false, true}, 2.0},
     };
     for (const auto& c : cases) {
-        const auto r = LiveMonitor::readsOf(c.tick, c.interval);
+        const auto r = LiveMonitor::readsOf(c.tick, c.interval, c.detail);
         EXPECT_EQ(r, c.reads) << c.interval << " s, tick " << c.tick << ": " << r.processes << r.frequency << r.detail;
     }
+}
+
+// The detail pace is the fastest one a living lease asks for: a page that asks for a faster one
+// gets a pass at once, the end of its lease brings the monitor's own pace back.
+TEST(LiveMonitor, LeasesSetTheDetailPace) {
+    auto source = std::make_shared<FakeSource>();
+    LiveMonitor engine(source, inline_());
+    auto tray = engine.lease(2.0);
+    EXPECT_FALSE(engine.detailInterval());
+    EXPECT_EQ(source->detailReads, 1); // the first tick's
+    {
+        auto page = engine.lease(1.0, true, 3.0);
+        EXPECT_EQ(engine.detailInterval(), 3.0);
+        EXPECT_EQ(source->detailReads, 2);
+        auto faster = engine.lease(1.0, true, 1.0);
+        EXPECT_EQ(engine.detailInterval(), 1.0);
+        EXPECT_EQ(source->detailReads, 3);
+        auto slower = engine.lease(1.0, true, 6.0); // a slower pace asks for nothing now
+        EXPECT_EQ(source->detailReads, 3);
+        for (int i = 0; i < 3; ++i) engine.tick();
+        EXPECT_EQ(source->detailReads, 6);
+        faster.reset();
+        EXPECT_EQ(engine.detailInterval(), 3.0);
+        for (int i = 0; i < 3; ++i) engine.tick(); // ticks 4-6: one pass at tick 6
+        EXPECT_EQ(source->detailReads, 7);
+    }
+    EXPECT_FALSE(engine.detailInterval());
+    EXPECT_EQ(engine.interval(), 2.0);
+    engine.tick(); // tick 7 of 2 s: the monitor's own pace, every third tick
+    engine.tick();
+    EXPECT_EQ(source->detailReads, 7);
+    engine.tick();
+    EXPECT_EQ(source->detailReads, 8);
 }
 
 // One tick in three (at 2 s) hands a detail pass to its lane; its readings publish on their

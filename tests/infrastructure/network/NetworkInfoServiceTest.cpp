@@ -167,7 +167,7 @@ TEST(NetworkInterfaces, RatesSpanTheTimeSinceThePreviousCallOfTheSameInstance) {
     EXPECT_EQ(first[0].downBytesPerSec, 0); // no previous sample
     EXPECT_EQ(first[0].upBytesPerSec, 0);
 
-    // Same instant: no interval, no rate.
+    // Same instant: no interval, no rate, and the first sample stays the baseline.
     m.setCounters({{"enp5s0", 3000, 6000}});
     EXPECT_EQ(service.interfaces()[0].downBytesPerSec, 0);
 
@@ -176,7 +176,7 @@ TEST(NetworkInterfaces, RatesSpanTheTimeSinceThePreviousCallOfTheSameInstance) {
     auto second = service.interfaces();
     const auto* eth = find(second, "enp5s0");
     ASSERT_TRUE(eth);
-    EXPECT_DOUBLE_EQ(eth->downBytesPerSec, 2000);
+    EXPECT_DOUBLE_EQ(eth->downBytesPerSec, 3000);
     EXPECT_EQ(eth->upBytesPerSec, 0);
     const auto* fresh = find(second, "enp6s0"); // appeared since the previous call
     ASSERT_TRUE(fresh);
