@@ -21,14 +21,11 @@ measured="${SECONDS_MEASURED:-30}"
 [ -x "$ovra" ] || { echo "no $ovra (make bench)" >&2; exit 1; }
 command -v sway >/dev/null && command -v Xwayland >/dev/null || { echo "sway and Xwayland are missing" >&2; exit 1; }
 
-user=nobody
-runas=(setpriv --reuid="$user" --regid=nogroup --clear-groups)
-[ "$(id -u)" -eq 0 ] || { user="$(id -un)"; runas=(); }
+# As nobody when run as root, else as the caller.
+if [ "$(id -u)" -eq 0 ]; then user=nobody runas=(setpriv --reuid=nobody --regid=nogroup --clear-groups); else user="$(id -un)" runas=(); fi
+scratch="$(mktemp -d /var/tmp/ovra-wayland.XXXXXX)" && chmod 755 "$scratch"
+home="$scratch/home" run="$scratch/run"
 summary() { [ -z "${OVRA_BENCH_SUMMARY:-}" ] || echo "$1 $2" >>"$OVRA_BENCH_SUMMARY"; }
-scratch="$(mktemp -d /var/tmp/ovra-wayland.XXXXXX)"
-chmod 755 "$scratch"
-home="$scratch/home"
-run="$scratch/run"
 sway_pid=""
 app_pid=""
 cleanup() {

@@ -277,6 +277,18 @@ QStringList rowMisfits(ResultListView& list, std::size_t group, std::size_t rows
     return out;
 }
 
+// The top of a result list in both schemes, as `<name>-<scheme>.png`. The list's viewport paints
+// no backdrop of its own: the shot lays it on the page colour.
+void saveListShots(ResultListView& list, int height, const QString& name) {
+    for (const char* scheme : {"light", "dark"}) {
+        list.setProperty(OAppearance::schemeProperty, QString::fromLatin1(scheme));
+        QPixmap shot(list.width(), height);
+        shot.fill(std::string(scheme) == "dark" ? QColor(0x10121E) : QColor(0xF6F7FC));
+        list.render(&shot, QPoint(), QRegion(0, 0, list.width(), height), QWidget::DrawChildren);
+        shot.save(QDir(artifactsDir()).filePath(name + QLatin1Char('-') + QString::fromLatin1(scheme) + QStringLiteral(".png")));
+    }
+}
+
 struct FitCase {
     OLang::Value lang;
     int width, height;
@@ -383,14 +395,7 @@ TEST_P(TextFitTest, EveryPageKeepsItsTextsWhole) {
         settled();
         const std::size_t rows = session->groups().front().items.size();
         for (const QString& line : rowMisfits(list, 0, rows)) found << QStringLiteral("threat rows · ") + line;
-        for (const char* scheme : {"light", "dark"}) {
-            list.setProperty(OAppearance::schemeProperty, QString::fromLatin1(scheme));
-            QPixmap shot(list.width(), 600);
-            shot.fill(std::string(scheme) == "dark" ? QColor(0x10121E) : QColor(0xF6F7FC));
-            list.render(&shot, QPoint(), QRegion(0, 0, list.width(), 600), QWidget::DrawChildren);
-            shot.save(QDir(artifactsDir())
-                          .filePath(QStringLiteral("text-fit-threat-rows-%1-%2.png").arg(shotName, QString::fromLatin1(scheme))));
-        }
+        saveListShots(list, 600, QStringLiteral("text-fit-threat-rows-") + shotName);
     }
     // The headers of result groups, expanded, in a list as wide as the pages.
     {
@@ -405,15 +410,7 @@ TEST_P(TextFitTest, EveryPageKeepsItsTextsWhole) {
         OFrameClock::pin(now += 10);
         settled();
         for (const QString& line : headerMisfits(list)) found << QStringLiteral("result list · ") + line;
-        for (const char* scheme : {"light", "dark"}) {
-            list.setProperty(OAppearance::schemeProperty, QString::fromLatin1(scheme));
-            // The list's viewport paints no backdrop of its own: the shot lays it on the page colour.
-            QPixmap shot(list.width(), 900);
-            shot.fill(std::string(scheme) == "dark" ? QColor(0x10121E) : QColor(0xF6F7FC));
-            list.render(&shot, QPoint(), QRegion(0, 0, list.width(), 900), QWidget::DrawChildren);
-            shot.save(QDir(artifactsDir())
-                          .filePath(QStringLiteral("text-fit-headers-%1-%2.png").arg(shotName, QString::fromLatin1(scheme))));
-        }
+        saveListShots(list, 900, QStringLiteral("text-fit-headers-") + shotName);
         // The info popovers of the leftover installers and the Trash: their words whole too.
         for (const std::size_t group : {std::size_t{1}, std::size_t{3}}) {
             const auto shown = list.infoButtonRect(group); // the list is tall enough to show them

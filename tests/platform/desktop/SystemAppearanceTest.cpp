@@ -16,11 +16,11 @@ using namespace ovra;
 
 namespace {
 
-const QString kPortal = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString kSettings = QStringLiteral("org.freedesktop.portal.Settings");
-const QString kAppearance = QStringLiteral("org.freedesktop.appearance");
-const QString kColorScheme = QStringLiteral("color-scheme");
+// The portal's names, and the key of its colour scheme.
+const QString kPortal = QStringLiteral("org.freedesktop.portal.Desktop"),
+              kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop"),
+              kSettings = QStringLiteral("org.freedesktop.portal.Settings");
+const QString kAppearance = QStringLiteral("org.freedesktop.appearance"), kColorScheme = QStringLiteral("color-scheme");
 
 // The settings portal as the desktop runs it: Read answers a variant in a variant, changes go out
 // as SettingChanged(ss v). With `holdReads` the answers wait until release() (a portal the session
