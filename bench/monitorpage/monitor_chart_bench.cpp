@@ -86,7 +86,7 @@ void BM_HistoryRowsMorphFrame(benchmark::State& state) {
     };
     next();
     for (auto _ : state) {
-        now += ovra::ChartFrames::intervalMs / 1000.0;
+        now += ovra::ChartFrames::intervalMs() / 1000.0;
         ovra::OFrameClock::pin(now);
         ovra::ChartFrames::instance().tick();
         if (++frame == 19) {

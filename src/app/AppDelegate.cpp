@@ -24,6 +24,7 @@
 #include "domain/ScannerModule.h"
 #include "features/menubar/MenuBarController.h"
 #include "features/model/AppModel.h"
+#include "features/monitor/ChartFrames.h"
 #include "features/shell/DetailView.h"
 #include "features/shell/MainWindow.h"
 #include "features/shell/RootView.h"
@@ -129,6 +130,10 @@ void AppDelegate::followDesktopAppearance() {
 
 void AppDelegate::normalStart() {
     followDesktopAppearance();
+    // A native Wayland window pays about three times X's wake-ups for each frame it shows: the
+    // monitor page's charts morph in fewer, longer steps there.
+    if (QGuiApplication::platformName().startsWith(QStringLiteral("wayland")))
+        ChartFrames::setIntervalMs(ChartFrames::costlyFramesIntervalMs);
     StartupTrace::mark("desktop appearance");
     // The desktop's thumbnails (its cache, then its thumbnail service), else bounded decoding;
     // never decoding anything but a regular file (a pipe would block a worker for good).

@@ -8,6 +8,7 @@
 #include "design/locale/StringSettings.h"
 #include "infrastructure/OvraEnvironment.h"
 #include "infrastructure/updates/AppBundleInfo.h"
+#include "platform/desktop/DisplayPlatform.h"
 #include "platform/desktop/FontConfigPreload.h"
 #include "platform/kernel/ProgramFile.h"
 #include "platform/settings/Defaults.h"
@@ -21,6 +22,8 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace ovra {
 
@@ -49,9 +52,23 @@ int OvraMain::run(int argc, char** argv) {
     if (!mode) OvraEnvironment::startLive({.defaults = Defaults::openUserDefaults(), .program = runningProgramFile()});
     StartupTrace::mark("services started");
 
+    // The normal start picks its window system when the user named none (render modes keep the
+    // one they are given). It goes in as the first argument, so a "-platform" the user typed
+    // still wins, and it is not passed on to the programs the app starts, as a variable would be.
+    std::vector<char*> guiArguments(argv, argv + argc);
+    std::string platform;
+    if (!mode)
+        if (const auto chosen = DisplayPlatform::chosen(DisplayPlatform::processEnvironment())) {
+            platform = *chosen;
+            static char platformOption[] = "-platform";
+            guiArguments.insert(guiArguments.begin() + 1, {platformOption, platform.data()});
+        }
+    int guiArgumentCount = static_cast<int>(guiArguments.size());
+    guiArguments.push_back(nullptr);
+
     std::unique_ptr<QCoreApplication> app;
     if (gui)
-        app = std::make_unique<QApplication>(argc, argv);
+        app = std::make_unique<QApplication>(guiArgumentCount, guiArguments.data());
     else
         app = std::make_unique<QCoreApplication>(argc, argv);
     StartupTrace::mark("application object");

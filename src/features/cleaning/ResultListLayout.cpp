@@ -124,4 +124,12 @@ ResultListLayout::LiftShadow ResultListLayout::liftShadow(double lift) {
     return {0.14 * h, 16, 10 * h};
 }
 
+ResultListLayout::NameAndTag ResultListLayout::nameAndTag(double room, double name, double tag) {
+    room = std::max(0.0, room);
+    name = std::clamp(name, 0.0, room);
+    if (tag <= 0) return {name, 0, false};
+    if (name + tagGap + tag <= room) return {name, tag, false};
+    return {name, std::min(tag, room), true};
+}
+
 } // namespace ovra

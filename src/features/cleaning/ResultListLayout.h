@@ -73,6 +73,18 @@ struct ResultListLayout {
         friend bool operator==(const LiftShadow&, const LiftShadow&) = default;
     };
     static LiftShadow liftShadow(double lift);
+
+    // A row's name and its note tag (the tag's width with its padding) in a row `room` wide:
+    // the tag after the name where both fit whole on the first line; otherwise the name has the
+    // first line and the tag opens the second, before the item's detail, cut short at its end
+    // only when longer than the whole room. Neither ever reaches past the room.
+    struct NameAndTag {
+        double name = 0, tag = 0;
+        bool tagBelow = false;
+        friend bool operator==(const NameAndTag&, const NameAndTag&) = default;
+    };
+    static constexpr double tagGap = 6;
+    static NameAndTag nameAndTag(double room, double name, double tag);
 };
 
 } // namespace ovra

@@ -63,6 +63,14 @@ public:
         QRectF room, ink;
     };
     std::vector<HeaderText> headerTexts(std::size_t group) const;
+    // The words of a list row as they are painted, in list coordinates: the name and the note
+    // tag with the room each is given and the width their whole text would take, the room of
+    // the detail line, and the safety badge they must leave clear (empty without one).
+    struct RowTexts {
+        QString name, tag;
+        QRectF nameRoom, nameInk, tagRoom, tagInk, detailRoom, badge;
+    };
+    std::optional<RowTexts> rowTexts(std::size_t group, std::size_t position) const;
     // What a gallery tile says of its item: the name and, under it, the folder it lies in (the
     // home as "~", shortened in the middle to the tile's width); its tooltip is the full path.
     struct TileTexts {
@@ -107,6 +115,8 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
+    RowTexts rowTextsAt(const CleanableItem& item, const QRectF& rowRect) const;
+    static QFont noteTagFont();
     struct GroupView {
         std::vector<std::size_t> sorted;
         bool visual = false;

@@ -180,6 +180,59 @@ void ResultListView::paintHeader(QPainter& p, const ResultListLayout::Entry& e, 
     }
 }
 
+QFont ResultListView::noteTagFont() {
+    QFont f = OFont::bodyEmphasis.font();
+    f.setPixelSize(10);
+    f.setWeight(QFont::DemiBold);
+    return f;
+}
+
+ResultListView::RowTexts ResultListView::rowTextsAt(const CleanableItem& item, const QRectF& r) const {
+    // The columns of paintRow: checkbox, thumbnail, then from the right the size and the badge.
+    const QRectF thumb(rowCheckbox(r).right() + 12, r.center().y() - kThumb / 2, kThumb, kThumb);
+    double right = r.right() - 8 - kSizeWidth - 12;
+    RowTexts out;
+    if (const char* badge = ResultGroupRules::badge(item.safety); *badge) {
+        const QString text = oLoc(QString::fromUtf8(badge));
+        const QFont f = OFont::captionEmphasis.font();
+        const double w = OText::width(text, f) + 16;
+        const double h = OText::height(f) + 6;
+        out.badge = QRectF(right - w, r.center().y() - h / 2, w, h);
+        right = out.badge.left() - 12;
+    }
+    const double left = thumb.right() + 12;
+    const double nameTop = r.center().y() - 17;
+    out.name = qs(item.displayName);
+    const double nameInk = OText::width(out.name, OFont::bodyEmphasis.font());
+    double tagInk = 0;
+    if (item.note) {
+        out.tag = oLoc(qs(*item.note));
+        tagInk = OText::width(out.tag, noteTagFont()) + 10;
+    }
+    const auto fit = ResultListLayout::nameAndTag(right - left, nameInk, tagInk);
+    const double room = std::max(0.0, right - left);
+    out.nameRoom = QRectF(left, nameTop, fit.tagBelow || !item.note ? room : fit.name, 20);
+    out.nameInk = QRectF(left, nameTop, nameInk, 20);
+    out.detailRoom = QRectF(left, nameTop + 21, room, 15);
+    if (fit.tag > 0) {
+        out.tagRoom = fit.tagBelow ? QRectF(left, nameTop + 20, fit.tag, 16)
+                                   : QRectF(left + fit.name + ResultListLayout::tagGap, nameTop + 2, fit.tag, 16);
+        out.tagInk = QRectF(out.tagRoom.topLeft(), QSizeF(tagInk, 16));
+        // Below, the detail follows the tag.
+        if (fit.tagBelow)
+            out.detailRoom.setLeft(std::min(out.detailRoom.right(), out.tagRoom.right() + ResultListLayout::tagGap));
+    }
+    return out;
+}
+
+std::optional<ResultListView::RowTexts> ResultListView::rowTexts(std::size_t group, std::size_t position) const {
+    const CleanableItem* item = itemAt(group, position);
+    if (!item) return std::nullopt;
+    for (const auto& e : layout_.entries)
+        if (e.kind == ResultListLayout::Kind::row && e.group == group && e.first == position) return rowTextsAt(*item, e.rect);
+    return std::nullopt;
+}
+
 void ResultListView::paintRow(QPainter& p, const ResultListLayout::Entry& e, bool dark) {
     const CleanableItem* item = itemAt(e.group, e.first);
     if (!item) return;
@@ -228,32 +281,21 @@ void ResultListView::paintRow(QPainter& p, const ResultListLayout::Entry& e, boo
         right = b.left() - 12;
     }
 
-    const double left = thumb.right() + 12;
-    const double width = std::max(0.0, right - left);
     const QFont nameFont = OFont::bodyEmphasis.font();
-    const double nameTop = r.center().y() - 17;
-    double nameWidth = width;
-    // The note tag keeps its full size; the name gives way.
-    if (item->note) {
-        QFont tagFont = QFont(nameFont);
-        tagFont.setPixelSize(10);
-        tagFont.setWeight(QFont::DemiBold);
-        const QString tag = oLoc(qs(*item->note));
-        const double tw = OText::width(tag, tagFont) + 10;
-        const double name = std::min(OText::width(qs(item->displayName), nameFont), std::max(0.0, width - tw - 6));
-        nameWidth = name;
-        const QRectF t(left + name + 6, nameTop + 2, tw, 16);
+    const RowTexts texts = rowTextsAt(*item, r);
+    if (!texts.tagRoom.isEmpty()) {
         p.setPen(Qt::NoPen);
         p.setBrush(OColor::warning.opacity(0.15).resolve(dark));
-        p.drawPath(OPaint::capsule(t));
-        OText::line(p, t, tag, tagFont, OColor::warning.resolve(dark), Qt::AlignCenter);
+        p.drawPath(OPaint::capsule(texts.tagRoom));
+        OText::line(p, texts.tagRoom.adjusted(5, 0, -5, 0), texts.tag, noteTagFont(), OColor::warning.resolve(dark),
+                    Qt::AlignCenter);
     }
-    OText::line(p, QRectF(left, nameTop, nameWidth, 20), qs(item->displayName), nameFont, OColor::textPrimary.resolve(dark));
+    OText::line(p, texts.nameRoom, texts.name, nameFont, OColor::textPrimary.resolve(dark));
     const QFont caption = OFont::caption.font();
     p.setFont(caption);
     p.setPen(OColor::textTertiary.resolve(dark));
-    p.drawText(QRectF(left, nameTop + 21, width, 15), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(caption).elidedText(oLoc(qs(item->detail)), Qt::ElideMiddle, width));
+    p.drawText(texts.detailRoom, Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(caption).elidedText(oLoc(qs(item->detail)), Qt::ElideMiddle, texts.detailRoom.width()));
 }
 
 bool ResultListView::isFolder(const std::filesystem::path& path) const {

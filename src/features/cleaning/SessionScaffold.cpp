@@ -265,7 +265,7 @@ QWidget* SessionScaffold::makeEmpty() {
         [this](QVBoxLayout* column, QWidget* page) {
             page->setObjectName(QStringLiteral("emptyView"));
             auto* state = new OEmptyState(symbol("checkmark.seal.fill", "checkmark.circle.fill"),
-                                          oLoc(QStringLiteral("太棒了，这里很干净 ✨")),
+                                          oLoc(QStringLiteral("太棒了，这里很干净")),
                                           oLoc(QStringLiteral("没有发现可清理的项目。")), OEmptyState::Kind::success, page);
             state->setMaximumHeight(340);
             column->addWidget(state);

@@ -1,7 +1,6 @@
 #include "features/kit/ConfirmationDialog.h"
 
 #include "design/controls/OButton.h"
-#include "design/controls/OCard.h"
 #include "design/controls/OLabel.h"
 #include "design/locale/Localization.h"
 #include "design/paint/OPaint.h"
@@ -9,7 +8,7 @@
 #include "design/tokens/AppAppearance.h"
 #include "design/tokens/OColor.h"
 #include "design/tokens/OFont.h"
-#include "platform/desktop/WindowCompositing.h"
+#include "features/kit/DialogSurface.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -53,10 +52,7 @@ ConfirmationDialog::ConfirmationDialog(const ConfirmationTexts& texts, const Nam
     setObjectName(names.dialog);
     setWindowTitle(texts.title);
     setAttribute(Qt::WA_DeleteOnClose);
-    // Rounded corners need the desktop to blend the window with what lies behind it: without
-    // a compositor the clear corners would show black, so the card is square there.
-    rounded_ = WindowCompositing::active();
-    if (rounded_) setAttribute(Qt::WA_TranslucentBackground);
+    rounded_ = DialogSurface::prepare(*this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
@@ -129,14 +125,7 @@ void ConfirmationDialog::keyPressEvent(QKeyEvent* event) {
 
 void ConfirmationDialog::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const bool dark = OAppearance::isDark(this);
-    if (rounded_) {
-        OCard::paintSurface(p, QRectF(rect()), dark);
-        return;
-    }
-    p.fillRect(rect(), OColor::surface.resolve(dark));
-    OPaint::strokeInside(p, QRectF(rect()), 0, OColor::border.resolve(dark), 1);
+    DialogSurface::paint(p, QRectF(rect()), OAppearance::isDark(this), rounded_);
 }
 
 } // namespace ovra

@@ -1,12 +1,12 @@
 #include "features/kit/NoticeDialog.h"
 
 #include "design/controls/OButton.h"
-#include "design/controls/OCard.h"
 #include "design/controls/OLabel.h"
 #include "design/locale/Localization.h"
 #include "design/tokens/AppAppearance.h"
 #include "design/tokens/OColor.h"
 #include "design/tokens/OFont.h"
+#include "features/kit/DialogSurface.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -28,7 +28,7 @@ NoticeDialog::NoticeDialog(const QString& title, const QString& text, const QStr
     setWindowTitle(title);
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
-    setAttribute(Qt::WA_TranslucentBackground); // the card's rounded corners
+    rounded_ = DialogSurface::prepare(*this);
     setFixedWidth(kWidth);
 
     auto* column = new QVBoxLayout(this);
@@ -97,8 +97,7 @@ void NoticeDialog::keyPressEvent(QKeyEvent* event) {
 
 void NoticeDialog::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    OCard::paintSurface(p, QRectF(rect()), OAppearance::isDark(this));
+    DialogSurface::paint(p, QRectF(rect()), OAppearance::isDark(this), rounded_);
 }
 
 } // namespace ovra

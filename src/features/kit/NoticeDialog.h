@@ -34,6 +34,7 @@ private:
     QLabel* text_;
     QHBoxLayout* buttons_;
     QAbstractButton* ok_;
+    bool rounded_ = false; // clear corners, where the desktop composites windows
 };
 
 } // namespace ovra

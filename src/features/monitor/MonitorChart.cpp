@@ -109,14 +109,14 @@ bool MonitorChart::onScreen() const {
 }
 
 double MonitorChart::nextFrameAt() const {
-    return start_ + ChartMorph::nextFrame(framedAt_, travel_, ChartFrames::intervalMs / 1000.0);
+    return start_ + ChartMorph::nextFrame(framedAt_, travel_, ChartFrames::intervalMs() / 1000.0);
 }
 
 bool MonitorChart::frame() {
     if (!morphing_) return false;
     const double now = OFrameClock::now();
     // Painted a moment early, the frame due next is drawn where the morph is now.
-    const double dueAt = ChartMorph::nextFrame(framedAt_, travel_, ChartFrames::intervalMs / 1000.0);
+    const double dueAt = ChartMorph::nextFrame(framedAt_, travel_, ChartFrames::intervalMs() / 1000.0);
     const bool due = now + ChartFrames::slack >= start_ + dueAt;
     // A last frame due within the slack is the end: the rest of the way is no visible move.
     const bool end = ChartMorph::progress(start_, now) >= 1 || (due && dueAt >= ChartMorph::duration);

@@ -34,9 +34,9 @@ PulseDot::PulseDot(ODynColor color, double size, QWidget* parent) : QWidget(pare
     connect(&ChartFrames::instance(), &ChartFrames::scheduled, this, &PulseDot::chartFrame);
 }
 
-const int PulseDot::foldMs = ChartFrames::intervalMs / 2;
+int PulseDot::foldMs() { return ChartFrames::intervalMs() / 2; }
 
-bool PulseDot::leftToChartFrames(int dueMs, std::optional<int> chartsMs) { return chartsMs && *chartsMs <= dueMs + foldMs; }
+bool PulseDot::leftToChartFrames(int dueMs, std::optional<int> chartsMs) { return chartsMs && *chartsMs <= dueMs + foldMs(); }
 
 namespace {
 constexpr double fadedEased = 1 - 0.03 / 0.55; // ring opacity 0.03
@@ -138,10 +138,10 @@ void PulseDot::chartFrame() {
     }
     // The frame that begins within half the charts' interval is shown with this one; a later
     // one with their next.
-    const double phase = phaseNow(foldMs);
+    const double phase = phaseNow(foldMs());
     // Through the update request the charts' frame posted: one repaint for both.
     if (const QRect dirty = showFrame(frameAt(phase)); !dirty.isEmpty()) update(dirty);
-    arm(nextFrameMs(phase) + foldMs);
+    arm(nextFrameMs(phase) + foldMs());
 }
 
 QRect PulseDot::showFrame(int k) {

@@ -52,7 +52,7 @@ public:
     // The square the ring of frame k covers, about `centre` (the dot alone for ringFrames).
     static QRectF frameRect(int k, QPointF centre, double size);
     // A ring frame is shown this much early or late on the charts' frames (ms): half their interval.
-    static const int foldMs;
+    static int foldMs();
     // Whether the frame due in `dueMs` is left to the charts' frames, next due in `chartsMs`
     // (none while they do not run): they come before it is more than foldMs late.
     static bool leftToChartFrames(int dueMs, std::optional<int> chartsMs);

@@ -42,6 +42,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -154,8 +155,10 @@ SettingsPage::SettingsPage(PageContext context, QWidget* parent) : QWidget(paren
     column->addWidget(sectionLabel("权限与系统"));
     column->addWidget(permissionCard_);
     column->addWidget(helperCard_);
-    column->addWidget(settingRow("arrow.counterclockwise", {OColor::textTertiary, OColor::textSecondary}, L("重新显示引导页"),
-                                 L("下次启动时再次展示欢迎引导"), reset, "resetCard"));
+    QWidget* resetCard = settingRow("arrow.counterclockwise", {OColor::textTertiary, OColor::textSecondary}, L("重新显示引导页"),
+                                    L("下次启动时再次展示欢迎引导"), reset, "resetCard");
+    resetNote_ = resetCard->findChild<QLabel*>(QStringLiteral("rowSubtitle"));
+    column->addWidget(resetCard);
     column->addStretch(1);
 
     connect(&AppEvents::shared(), &AppEvents::didClean, this, &SettingsPage::reloadHistory);
@@ -366,6 +369,8 @@ void SettingsPage::installHelper() {
 void SettingsPage::resetOnboarding() {
     defaults_->setValue(QString::fromLatin1("ovra.onboarded"), false);
     defaults_->setValue(QString::fromLatin1("ovra.fdaDismissed"), false);
+    // Said on the row, as the update and rule checks say their outcome on theirs.
+    if (resetNote_) resetNote_->setText(L("已重置：下次启动时将再次展示欢迎引导"));
 }
 
 void SettingsPage::setHelperError(QString message) {

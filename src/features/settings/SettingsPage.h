@@ -18,6 +18,8 @@
 
 class QVBoxLayout;
 
+class QLabel;
+
 namespace ovra {
 
 class OCard;
@@ -129,6 +131,7 @@ private:
     OCard* permissionCard_ = nullptr;
     OCard* helperCard_ = nullptr;
     QWidget* alert_ = nullptr;
+    QLabel* resetNote_ = nullptr; // the onboarding row's subtitle, which tells the reset was done
     std::function<void()> observer_;
 };
 

@@ -134,6 +134,8 @@ OptimizationService::OptimizationService(Sources sources) : sources_(std::move(s
 }
 
 std::vector<StartupItem> OptimizationService::startupItems() const {
+    const auto desktops = DesktopSession::currentNames();
+    const std::string locale = desktopEntryLocale();
     std::vector<StartupItem> items;
     for (const auto& folder : sources_.startupFolders) {
         const std::string enabledTail = extensionOf(folder.kind);
@@ -150,6 +152,13 @@ std::vector<StartupItem> OptimizationService::startupItems() const {
             } else {
                 continue;
             }
+            // An autostart entry goes by its Name in the interface's language, and one meant for
+            // other desktops only (OnlyShowIn, NotShowIn) is not started here, so not listed.
+            if (folder.kind == StartupItemKind::autostart)
+                if (const auto entry = readDesktopEntry(it->path())) {
+                    if (!entry->isShownIn(desktops)) continue;
+                    if (std::string named = entry->localizedValue("Name", locale); !named.empty()) item.label = std::move(named);
+                }
             item.id = it->path().string();
             item.url = it->path();
             item.isSystem = folder.isSystem;

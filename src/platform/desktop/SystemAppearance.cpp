@@ -1,9 +1,12 @@
 #include "platform/desktop/SystemAppearance.h"
 
+#include "common/OvraLog.h"
+
 #include <QDBusArgument>
 #include <QDBusMessage>
-#include <QDBusPendingCall>
-#include <QDBusReply>
+#include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
 
 namespace ovra {
 
@@ -18,15 +21,30 @@ const QString kGnome = QStringLiteral("org.gnome.desktop.interface");
 const QString kEnableAnimations = QStringLiteral("enable-animations");
 const QString kKde = QStringLiteral("org.kde.kdeglobals.KDE");
 const QString kAnimationFactor = QStringLiteral("AnimationDurationFactor");
+// The portal a session starts at first login may take seconds to answer its first call.
+constexpr int kPortalPatienceMs = 30'000;
+
+const Logger& appearanceLog() {
+    static const Logger log{std::string(OvraLog::subsystem), "appearance"};
+    return log;
+}
 
 } // namespace
 
 SystemAppearance::SystemAppearance(const QDBusConnection& bus, QObject* parent) : QObject(parent), bus_(bus) {
     if (!bus_.isConnected()) return;
-    bus_.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                 SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    followsChanges_ = bus_.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), QStringLiteral("ssv"), this,
+                                   SLOT(onSettingChanged(QDBusMessage)));
+    if (!followsChanges_)
+        appearanceLog().error("the bus refused the match for the settings portal's SettingChanged: dark and light "
+                              "are read at start only");
+    // A portal that starts after us (or restarts) is asked again.
+    portalWatcher_ = new QDBusServiceWatcher(kService, bus_, QDBusServiceWatcher::WatchForRegistration, this);
+    connect(portalWatcher_, &QDBusServiceWatcher::serviceRegistered, this, &SystemAppearance::refresh);
     refresh();
 }
+
+SystemAppearance::~SystemAppearance() = default;
 
 QVariant SystemAppearance::unwrap(QVariant value) {
     for (int depth = 0; depth < 4; ++depth) {
@@ -67,48 +85,46 @@ std::optional<bool> SystemAppearance::reduceFromAnimationFactor(const QVariant& 
     return factor <= 0.0;
 }
 
-QDBusPendingCall SystemAppearance::read(const QString& ns, const QString& key) const {
+void SystemAppearance::ask(const QString& ns, const QString& key) {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
     call << ns << key;
-    return bus_.asyncCall(call, 500);
-}
-
-QVariant SystemAppearance::answer(QDBusPendingCall& call) {
-    call.waitForFinished();
-    const QDBusMessage reply = call.reply();
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
-    return reply.arguments().first();
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, kPortalPatienceMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, ns, key](QDBusPendingCallWatcher* answered) {
+        answered->deleteLater();
+        const QDBusMessage reply = answered->reply();
+        // An error (a key this desktop does not keep, no portal) leaves what is known.
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return;
+        settle(ns, key, reply.arguments().first());
+    });
 }
 
 void SystemAppearance::refresh() {
     if (!bus_.isConnected()) return;
-    // The three questions go out together: the answers come in one round trip, not three.
-    QDBusPendingCall scheme = read(kAppearance, kColorScheme);
-    QDBusPendingCall gnome = read(kGnome, kEnableAnimations);
-    QDBusPendingCall kde = read(kKde, kAnimationFactor);
-    apply(kAppearance, kColorScheme, answer(scheme));
-    const QVariant animations = answer(gnome);
-    const QVariant factor = answer(kde);
-    if (animations.isValid())
-        apply(kGnome, kEnableAnimations, animations);
-    else
-        apply(kKde, kAnimationFactor, factor);
+    ask(kAppearance, kColorScheme);
+    ask(kGnome, kEnableAnimations);
+    ask(kKde, kAnimationFactor);
+}
+
+void SystemAppearance::settle(const QString& ns, const QString& key, const QVariant& value) {
+    const auto dark = prefersDark();
+    const auto reduce = reduceMotion();
+    apply(ns, key, value);
+    if (dark != prefersDark() || reduce != reduceMotion()) emit changed();
 }
 
 void SystemAppearance::apply(const QString& ns, const QString& key, const QVariant& value) {
     if (ns == kAppearance && key == kColorScheme)
         prefersDark_ = darkFromColorScheme(value);
     else if (ns == kGnome && key == kEnableAnimations)
-        reduceMotion_ = reduceFromEnableAnimations(value);
+        gnomeReduce_ = reduceFromEnableAnimations(value);
     else if (ns == kKde && key == kAnimationFactor)
-        reduceMotion_ = reduceFromAnimationFactor(value);
+        kdeReduce_ = reduceFromAnimationFactor(value);
 }
 
-void SystemAppearance::onSettingChanged(const QString& ns, const QString& key, const QDBusVariant& value) {
-    const auto dark = prefersDark_;
-    const auto reduce = reduceMotion_;
-    apply(ns, key, value.variant());
-    if (dark != prefersDark_ || reduce != reduceMotion_) emit changed();
+void SystemAppearance::onSettingChanged(const QDBusMessage& message) {
+    const auto args = message.arguments();
+    if (args.size() != 3) return;
+    settle(args[0].toString(), args[1].toString(), args[2]);
 }
 
 } // namespace ovra

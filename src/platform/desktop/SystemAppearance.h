@@ -2,26 +2,33 @@
 // The desktop's colour-scheme and animation preferences, read from the XDG settings portal
 // (org.freedesktop.portal.Settings) and followed through its SettingChanged signal.
 #include <QDBusConnection>
-#include <QDBusPendingCall>
-#include <QDBusVariant>
 #include <QObject>
 #include <QVariant>
 
 #include <optional>
+
+class QDBusMessage;
+class QDBusServiceWatcher;
 
 namespace ovra {
 
 class SystemAppearance : public QObject {
     Q_OBJECT
 public:
-    // Reads once now; without a portal both answers stay unknown. GUI thread.
+    // Asks the portal without waiting for it: each answer, however late (a portal the session
+    // starts at first login takes its time), and each later change emits changed(). Without a
+    // portal both answers stay unknown. GUI thread.
     explicit SystemAppearance(const QDBusConnection& bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
+    ~SystemAppearance() override;
 
     // True for dark, false for light, nothing when the desktop states no preference.
     std::optional<bool> prefersDark() const { return prefersDark_; }
     // True when the desktop turned animations off; nothing when it does not say.
-    std::optional<bool> reduceMotion() const { return reduceMotion_; }
+    std::optional<bool> reduceMotion() const { return gnomeReduce_ ? gnomeReduce_ : kdeReduce_; }
+    // Whether the portal's changes reach this object (the bus took the signal's match rule).
+    bool followsChanges() const { return followsChanges_; }
 
+    // Asks the portal again; the answers arrive as changed().
     void refresh();
 
     // Decoders of the portal's values (nested variants are unwrapped).
@@ -34,18 +41,22 @@ signals:
     void changed();
 
 private slots:
-    void onSettingChanged(const QString& ns, const QString& key, const QDBusVariant& value);
+    // Takes the whole message: a slot naming QDBusVariant is refused by QDBusConnection::connect
+    // where that type is not registered by name, and the signal is then never delivered.
+    void onSettingChanged(const QDBusMessage& message);
 
 private:
-    // The portal's value of `key`, asked without waiting; answer() waits for it (nothing when
-    // the portal does not say).
-    QDBusPendingCall read(const QString& ns, const QString& key) const;
-    static QVariant answer(QDBusPendingCall& call);
+    void ask(const QString& ns, const QString& key);
+    // Applies one value and emits changed() when a preference moved.
+    void settle(const QString& ns, const QString& key, const QVariant& value);
     void apply(const QString& ns, const QString& key, const QVariant& value);
 
     QDBusConnection bus_;
+    QDBusServiceWatcher* portalWatcher_ = nullptr;
+    bool followsChanges_ = false;
     std::optional<bool> prefersDark_;
-    std::optional<bool> reduceMotion_;
+    std::optional<bool> gnomeReduce_;
+    std::optional<bool> kdeReduce_;
 };
 
 } // namespace ovra

@@ -21,7 +21,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <utility>
 
 using namespace ovra;
@@ -135,31 +137,45 @@ TEST_F(ThemedSurfaces, ToolkitDialogsAndScrollBarsFollowTheAppearance) {
 // Rounded corners are clear where the desktop composites windows; elsewhere the dialog is a
 // square card whose corners show its own surface, never a black that nothing blends away.
 TEST_F(ThemedSurfaces, ADialogsCornersAreClearOnlyWhereWindowsAreComposited) {
-    for (const bool composited : {true, false}) {
-        for (const auto appearance : {AppAppearance::dark, AppAppearance::light}) {
-            const bool dark = appearance == AppAppearance::dark;
-            SCOPED_TRACE(std::string(composited ? "composited " : "not composited ") + (dark ? "dark" : "light"));
-            WindowCompositing::setForTesting(composited);
-            OAppearance::setChoice(appearance);
-            ConfirmationDialog dialog({QStringLiteral("确认"), QStringLiteral("删除"), QStringLiteral("说明")},
-                                      {.dialog = QStringLiteral("confirm")}, nullptr);
-            dialog.show();
-            settle();
-            EXPECT_EQ(dialog.testAttribute(Qt::WA_TranslucentBackground), composited);
-            const QImage shot = dialog.grab().toImage();
-            keep(shot, QStringLiteral("confirmation-%1-%2.png")
-                           .arg(composited ? QStringLiteral("rounded") : QStringLiteral("square"),
-                                QString::fromStdString(AppAppearanceInfo::rawValue(appearance))));
-            const QColor corner = shot.pixelColor(0, 0);
-            if (composited) {
-                EXPECT_EQ(corner.alpha(), 0);
-            } else {
-                EXPECT_EQ(corner.alpha(), 255);
-                // The border's colour, or the surface's: the card's own.
-                const QColor inside = shot.pixelColor(shot.width() / 2, 2);
-                EXPECT_EQ(inside, OColor::surface.resolve(dark));
-                EXPECT_LT(std::abs(qGray(corner.rgb()) - qGray(OColor::border.resolve(dark).rgb())), 8);
+    const std::function<std::unique_ptr<QDialog>()> dialogs[] = {
+        [] {
+            return std::make_unique<ConfirmationDialog>(
+                ConfirmationTexts{QStringLiteral("确认"), QStringLiteral("删除"), QStringLiteral("说明")},
+                ConfirmationDialog::Names{.dialog = QStringLiteral("confirm")}, nullptr);
+        },
+        [] {
+            return std::make_unique<NoticeDialog>(QStringLiteral("标题"), QStringLiteral("正文"), QStringLiteral("notice"),
+                                                  nullptr);
+        },
+    };
+    for (const auto& make : dialogs)
+        for (const bool composited : {true, false}) {
+            for (const auto appearance : {AppAppearance::dark, AppAppearance::light}) {
+                const bool dark = appearance == AppAppearance::dark;
+                WindowCompositing::setForTesting(composited);
+                OAppearance::setChoice(appearance);
+                const auto dialog = make();
+                dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+                SCOPED_TRACE(dialog->objectName().toStdString() + (composited ? " composited " : " not composited ") +
+                             (dark ? "dark" : "light"));
+                dialog->show();
+                settle();
+                EXPECT_EQ(dialog->testAttribute(Qt::WA_TranslucentBackground), composited);
+                const QImage shot = dialog->grab().toImage();
+                keep(shot, QStringLiteral("%1-%2-%3.png")
+                               .arg(dialog->objectName(), composited ? QStringLiteral("rounded") : QStringLiteral("square"),
+                                    QString::fromStdString(AppAppearanceInfo::rawValue(appearance))));
+                const QColor corner = shot.pixelColor(0, 0);
+                if (composited) {
+                    EXPECT_EQ(corner.alpha(), 0);
+                } else {
+                    EXPECT_EQ(corner.alpha(), 255);
+                    // The border's colour, or the surface's: the card's own.
+                    const QColor inside = shot.pixelColor(shot.width() / 2, 2);
+                    EXPECT_EQ(inside, OColor::surface.resolve(dark));
+                    EXPECT_LT(std::abs(qGray(corner.rgb()) - qGray(OColor::border.resolve(dark).rgb())), 8);
+                }
+                dialog->hide();
             }
         }
-    }
 }

@@ -430,7 +430,7 @@ int largestDifference(const QImage& a, const QImage& b) {
 // While the charts' frames run, a ring frame is left to them only when one comes before the
 // frame is more than half their interval late; otherwise the dot's own timer wakes for it.
 TEST(MonitorLiveDot, LeavesAFrameToTheChartsOnlyWhenTheyComeInTime) {
-    ASSERT_EQ(PulseDot::foldMs, ChartFrames::intervalMs / 2);
+    ASSERT_EQ(PulseDot::foldMs(), ChartFrames::intervalMs() / 2);
     struct Case {
         int dueMs;
         std::optional<int> chartsMs;
@@ -480,8 +480,8 @@ TEST(MonitorLiveDot, RidesTheChartsFramesWhileTheyRun) {
         QCoreApplication::processEvents();
         return paints.count;
     };
-    EXPECT_EQ(frameAt(ringMs - PulseDot::foldMs - 5), 0) << "frame 1 begins after the next chart frame's middle";
-    EXPECT_EQ(frameAt(ringMs - PulseDot::foldMs + 5), 1) << "frame 1 shown with this chart frame";
+    EXPECT_EQ(frameAt(ringMs - PulseDot::foldMs() - 5), 0) << "frame 1 begins after the next chart frame's middle";
+    EXPECT_EQ(frameAt(ringMs - PulseDot::foldMs() + 5), 1) << "frame 1 shown with this chart frame";
     EXPECT_FALSE(own->isActive());
     EXPECT_EQ(frameAt(ringMs + 20), 1) << "frame 1 stands";
     frameAt(ChartMorph::duration * 1000 + 1); // the morph's end

@@ -339,7 +339,11 @@ TEST_F(SettingsPageTest, ResetWritesFalseUnderBothKeysOnly) {
     fx.defaults->setValue(QStringLiteral("ovra.fdaDismissed"), true);
     auto page = makePage();
     const auto language = model->language();
+    const auto* note = page->findChild<QWidget*>(QStringLiteral("resetCard"))->findChild<QLabel*>(QStringLiteral("rowSubtitle"));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->text(), oLoc(QStringLiteral("下次启动时再次展示欢迎引导")));
     page->findChild<QAbstractButton*>(QStringLiteral("resetButton"))->click();
+    EXPECT_EQ(note->text(), oLoc(QStringLiteral("已重置：下次启动时将再次展示欢迎引导"))) << "the row tells that it was done";
     EXPECT_TRUE(fx.defaults->contains(QStringLiteral("ovra.onboarded")));
     EXPECT_FALSE(fx.defaults->boolValue(QStringLiteral("ovra.onboarded"), true));
     EXPECT_FALSE(fx.defaults->boolValue(QStringLiteral("ovra.fdaDismissed"), true));

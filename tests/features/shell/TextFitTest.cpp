@@ -224,6 +224,71 @@ QStringList headerMisfits(ResultListView& list) {
     return out;
 }
 
+// The threat page's rows: a launcher under a long name with each reason the scan gives as its
+// note tag, one naming the payloads it cannot offer, and the payload's own tag, beside the
+// "high risk" badge.
+ScanResultGroup threatGroup() {
+    const std::vector<std::string> notes{
+        "命中已知广告软件特征 · 请审阅",
+        "伪装成系统组件的启动项 · 高度可疑",
+        "载荷位于一次性目录 · 典型恶意驻留",
+        "载荷不属于任何软件包 · 请确认来源",
+        "登录自启动的载荷不属于任何软件包 · 请确认来源",
+        "关联载荷",
+        oLocF("登录自启动的载荷不属于任何软件包 · 请确认来源 · %@",
+              {std::string("/home/u/.local/share/.cache-updater/bin/updater-helper · /tmp/.x11-session/agent")}),
+    };
+    std::vector<CleanableItem> items;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        auto item =
+            test::item("/home/u/.config/autostart/org.freedesktop.session-helper-daemon-" + std::to_string(i) + ".desktop", 4096,
+                       SafetyLevel::risky);
+        item.note = notes[i];
+        items.push_back(std::move(item));
+    }
+    auto g = test::group("threats", std::move(items));
+    g.title = "可疑启动项";
+    return g;
+}
+
+// What does not fit in a row: a tag over the badge, the name or the detail or past the row, a
+// name cut short by its tag, or a fixed reason cut short (a note naming paths may be cut at its end).
+QStringList rowMisfits(ResultListView& list, std::size_t group, std::size_t rows) {
+    QStringList out;
+    for (std::size_t i = 0; i < rows; ++i) {
+        const auto t = list.rowTexts(group, i);
+        const auto row = list.rowRect(group, i);
+        if (!t || !row) {
+            out << QStringLiteral("row %1 is not laid out").arg(i);
+            continue;
+        }
+        const double end = t->badge.isEmpty() ? row->right() : t->badge.left();
+        if (t->tagRoom.isEmpty()) {
+            out << QStringLiteral("tag is not shown: ") + t->tag;
+            continue;
+        }
+        if (t->tagRoom.right() > end + 0.5) out << QStringLiteral("tag runs over the badge or out of the row: ") + t->tag;
+        if (t->tagRoom.intersects(t->nameRoom)) out << QStringLiteral("tag covers the name: ") + t->tag;
+        if (t->tagRoom.intersects(t->detailRoom)) out << QStringLiteral("tag covers the detail: ") + t->tag;
+        if (t->nameRoom.width() + 1 < std::min(t->nameInk.width(), end - t->nameRoom.left()))
+            out << QStringLiteral("name gives way to its tag: ") + t->name;
+        if (i + 1 < rows && t->tagRoom.width() + 1 < t->tagInk.width()) out << QStringLiteral("tag is cut short: ") + t->tag;
+    }
+    return out;
+}
+
+// The top of a result list in both schemes, as `<name>-<scheme>.png`. The list's viewport paints
+// no backdrop of its own: the shot lays it on the page colour.
+void saveListShots(ResultListView& list, int height, const QString& name) {
+    for (const char* scheme : {"light", "dark"}) {
+        list.setProperty(OAppearance::schemeProperty, QString::fromLatin1(scheme));
+        QPixmap shot(list.width(), height);
+        shot.fill(std::string(scheme) == "dark" ? QColor(0x10121E) : QColor(0xF6F7FC));
+        list.render(&shot, QPoint(), QRegion(0, 0, list.width(), height), QWidget::DrawChildren);
+        shot.save(QDir(artifactsDir()).filePath(name + QLatin1Char('-') + QString::fromLatin1(scheme) + QStringLiteral(".png")));
+    }
+}
+
 struct FitCase {
     OLang::Value lang;
     int width, height;
@@ -316,6 +381,22 @@ TEST_P(TextFitTest, EveryPageKeepsItsTextsWhole) {
         settled();
     }
 
+    // The threat page's rows, in a list as wide as the pages.
+    {
+        auto rig = test::Rig::make();
+        auto session = rig->session(test::providerOf({threatGroup()}));
+        session->start();
+        ASSERT_TRUE(test::waitUntil([&] { return !session->groups().empty(); }));
+        ResultListView list(session, {}, nullptr);
+        list.resize(window.root()->detail()->width(), 900);
+        list.show();
+        list.setExpanded(session->groups().front().id, true);
+        OFrameClock::pin(now += 10);
+        settled();
+        const std::size_t rows = session->groups().front().items.size();
+        for (const QString& line : rowMisfits(list, 0, rows)) found << QStringLiteral("threat rows · ") + line;
+        saveListShots(list, 600, QStringLiteral("text-fit-threat-rows-") + shotName);
+    }
     // The headers of result groups, expanded, in a list as wide as the pages.
     {
         auto rig = test::Rig::make();
@@ -329,15 +410,7 @@ TEST_P(TextFitTest, EveryPageKeepsItsTextsWhole) {
         OFrameClock::pin(now += 10);
         settled();
         for (const QString& line : headerMisfits(list)) found << QStringLiteral("result list · ") + line;
-        for (const char* scheme : {"light", "dark"}) {
-            list.setProperty(OAppearance::schemeProperty, QString::fromLatin1(scheme));
-            // The list's viewport paints no backdrop of its own: the shot lays it on the page colour.
-            QPixmap shot(list.width(), 900);
-            shot.fill(std::string(scheme) == "dark" ? QColor(0x10121E) : QColor(0xF6F7FC));
-            list.render(&shot, QPoint(), QRegion(0, 0, list.width(), 900), QWidget::DrawChildren);
-            shot.save(QDir(artifactsDir())
-                          .filePath(QStringLiteral("text-fit-headers-%1-%2.png").arg(shotName, QString::fromLatin1(scheme))));
-        }
+        saveListShots(list, 900, QStringLiteral("text-fit-headers-") + shotName);
         // The info popovers of the leftover installers and the Trash: their words whole too.
         for (const std::size_t group : {std::size_t{1}, std::size_t{3}}) {
             const auto shown = list.infoButtonRect(group); // the list is tall enough to show them

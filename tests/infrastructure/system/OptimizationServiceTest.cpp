@@ -86,6 +86,25 @@ TEST_F(OptimizationServiceTest, ListsByNameRulesAndOrder) {
     EXPECT_EQ(find(items, "sync").kind, StartupItemKind::systemdUser);
 }
 
+// An autostart entry is listed by its Name in the interface's language (the file name when it
+// has none), and only when it is meant for this desktop.
+TEST_F(OptimizationServiceTest, AutostartEntriesGoByTheirLocalisedNameAndOnlyOnTheirDesktops) {
+    test::EnvGuard desktop("XDG_CURRENT_DESKTOP", "XFCE");
+    home.writeTree({
+        {".config/autostart/notesapp.desktop",
+         "[Desktop Entry]\nType=Application\nName=Notes\nName[zh_CN]=便笺\nExec=notesapp\n"},
+        {".config/autostart/paused.desktop.disabled", "[Desktop Entry]\nType=Application\nName=Paused Sync\nExec=sync\n"},
+        {".config/autostart/unnamed.desktop", "[Desktop Entry]\nType=Application\nExec=unnamed\n"},
+        {".config/autostart/org.gnome.SettingsDaemon.A11ySettings.desktop",
+         "[Desktop Entry]\nType=Application\nName=GNOME Settings Daemon's a11y-settings plugin\nOnlyShowIn=GNOME;\n"},
+        {".config/autostart/elsewhere.desktop", "[Desktop Entry]\nType=Application\nName=Not here\nNotShowIn=XFCE;KDE;\n"},
+        {".config/autostart/xfce-only.desktop", "[Desktop Entry]\nType=Application\nName=Xfce helper\nOnlyShowIn=xfce;\n"},
+    });
+    std::vector<std::string> labels;
+    for (const auto& item : service().startupItems()) labels.push_back(item.label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Paused Sync", "unnamed", "Xfce helper", "便笺"}));
+}
+
 TEST_F(OptimizationServiceTest, TogglesPropertyListBothWaysAndTwice) {
     home.write(
         "Library/LaunchAgents/agent.plist",
