@@ -1,4 +1,4 @@
-# `make run` starts the app; `make test` installs what is missing, builds and runs every test;
+# `make run` builds and starts the app; `make test` installs what is missing, builds and runs every test;
 # `make package` builds the Debian package into $(BUILD)/package.
 # One variable picks the preset; its build folder follows (CMakePresets.json: build/<preset>).
 PRESET ?= dev
@@ -16,7 +16,9 @@ configure: setup
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only what it runs: the app, and the daemon the app installs from the build tree.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target ovra ovra-helper
 	@$(BUILD)/src/app/ovra $(ARGS)
 
 test: build

@@ -20,6 +20,14 @@ struct LaunchModes {
     static std::string_view switchText(LaunchMode mode);
     // Modes that run without a display and without building the window.
     static bool isHeadless(LaunchMode mode);
+    // "--help" or "-h" among the arguments (after the program's name).
+    static bool asksForHelp(const QStringList& arguments);
+    // The first argument that starts with "-" and is none of ours nor one the toolkit takes out
+    // of the command line (with its value); the program's name is skipped.
+    static std::optional<QString> unknownOption(const QStringList& arguments);
+    // What "--help" prints: every option and mode of the manual page, each with the first
+    // sentence the manual gives it.
+    static std::string usage();
 };
 
 } // namespace ovra

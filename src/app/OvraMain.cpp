@@ -37,9 +37,20 @@ int OvraMain::run(int argc, char** argv) {
             return 0;
         }
 
-    StartupTrace::mark("program loaded");
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    // The usage, and a wrong option, answer before anything starts too.
+    if (LaunchModes::asksForHelp(arguments)) {
+        std::cout << LaunchModes::usage();
+        return 0;
+    }
+    if (const auto unknown = LaunchModes::unknownOption(arguments)) {
+        std::cerr << "ovra: unknown option '" << unknown->toLocal8Bit().toStdString() << "'\n"
+                  << "Try 'ovra --help' for the options and modes.\n";
+        return 2;
+    }
+
+    StartupTrace::mark("program loaded");
     const auto mode = LaunchModes::modeOf(arguments);
     // Headless modes never touch the display.
     const bool gui = !mode || !LaunchModes::isHeadless(*mode);

@@ -45,6 +45,32 @@ TEST(LaunchModes, LanguageSwitchIsExactAndTheFirstOneDecides) {
     EXPECT_EQ(LaunchModes::languageOf({"ovra"}), std::nullopt);
 }
 
+TEST(LaunchModes, UnknownOptionIsTheFirstThatIsNoneOfOursNorTheToolkits) {
+    const struct {
+        QStringList arguments;
+        std::optional<QString> want;
+    } cases[] = {
+        {{"ovra"}, std::nullopt},
+        {{"ovra", "--shots", "--lang=ja", "--version", "-h", "--help"}, std::nullopt},
+        {{"ovra", "--open=duplicates", "--appearance=dark", "--onboarding", "--autoscan", "--scanpath=/srv"}, std::nullopt},
+        // The toolkit takes these out of the arguments, a value after the first group.
+        {{"ovra", "-platform", "xcb", "-style", "-bogus", "-reverse"}, std::nullopt},
+        {{"ovra", "notes.txt"}, std::nullopt},
+        {{"-bogus"}, std::nullopt}, // the program's name
+        {{"ovra", "--Shots"}, QStringLiteral("--Shots")},
+        {{"ovra", "--shots=1"}, QStringLiteral("--shots=1")},
+        {{"ovra", "--lang"}, QStringLiteral("--lang")},
+        {{"ovra", "--open"}, QStringLiteral("--open")},
+        {{"ovra", "--help=x"}, QStringLiteral("--help=x")},
+        {{"ovra", "-x", "--y"}, QStringLiteral("-x")},
+        {{"ovra", "-platform", "xcb", "-"}, QStringLiteral("-")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LaunchModes::unknownOption(c.arguments), c.want) << c.arguments.join(' ').toStdString();
+    EXPECT_TRUE(LaunchModes::asksForHelp({"ovra", "--deepscan", "-h"}));
+    EXPECT_FALSE(LaunchModes::asksForHelp({"-h"}));
+    EXPECT_FALSE(LaunchModes::asksForHelp({"ovra", "--helpx", "-H"}));
+}
+
 TEST(HeadlessModes, DeepScanReportListsFiveItemsPerGroupAtMost) {
     ScanResult result;
     ScanResultGroup group;

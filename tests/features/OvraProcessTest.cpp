@@ -62,6 +62,137 @@ TEST(OvraProcess, VersionAnswersWithoutADisplayAndTouchesNothing) {
     EXPECT_TRUE(std::filesystem::is_empty(home.path()));
 }
 
+namespace {
+
+// The environment of a machine with no display at all: the toolkit's default platform fails
+// there, so only an answer given before the application object is made ends with status 0.
+QProcessEnvironment noDisplay(const ovra::test::TempDir& home) {
+    auto env = QProcessEnvironment::systemEnvironment();
+    for (const char* var : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                            "XDG_STATE_HOME"})
+        env.remove(var);
+    env.insert("HOME", QString::fromStdString(home.path().string()));
+    return env;
+}
+
+} // namespace
+
+TEST(OvraProcess, HelpPrintsTheUsageAndUnknownOptionsAreRefusedWithoutADisplay) {
+    const struct {
+        QStringList arguments;
+        int status;
+        QString named; // the option stderr names; empty: the usage on stdout
+    } cases[] = {
+        {{"--help"}, 0, {}},           {{"-h"}, 0, {}},     {{"--deepscan", "--help"}, 0, {}},
+        {{"--bogus"}, 2, "'--bogus'"}, {{"-x"}, 2, "'-x'"}, {{"--lang=en", "--shots=1"}, 2, "'--shots=1'"},
+        {{"-hh"}, 2, "'-hh'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        ovra::test::TempDir home;
+        const auto r = runOvra(c.arguments, noDisplay(home));
+        EXPECT_EQ(r.status, c.status) << r.err.toStdString();
+        if (c.named.isEmpty()) {
+            EXPECT_TRUE(r.out.startsWith("Usage: ovra")) << r.out.toStdString();
+            for (const char* mode : {"--deepscan", "--diskbench", "--probe-sensors", "--figures", "--selftest", "--icon",
+                                     "--menubar", "--glyphs", "--shots", "--layout", "--liveshots", "--version",
+                                     "--lang=", "--open=", "--appearance=", "--onboarding", "--autoscan", "--scanpath="})
+                EXPECT_TRUE(r.out.contains(QStringLiteral("\n  ") + QString::fromLatin1(mode))) << mode;
+            EXPECT_EQ(r.err, QString());
+        } else {
+            EXPECT_EQ(r.out, QString());
+            EXPECT_TRUE(r.err.contains(c.named)) << r.err.toStdString();
+        }
+        // Nothing started: no settings, log or cache were made.
+        EXPECT_TRUE(std::filesystem::is_empty(home.path()));
+    }
+}
+
+namespace {
+
+// The manual page's text of one roff line: macro names dropped, the alternating-font macros'
+// words joined, quotes and escapes removed.
+QString roffText(const QString& line) {
+    QString text = line;
+    if (line.startsWith('.')) {
+        const auto macro = line.section(' ', 0, 0);
+        QStringList words;
+        static const QRegularExpression word(QStringLiteral("\"([^\"]*)\"|(\\S+)"));
+        for (auto it = word.globalMatch(line.section(' ', 1)); it.hasNext();) {
+            const auto m = it.next();
+            words << (m.captured(1).isNull() ? m.captured(2) : m.captured(1));
+        }
+        text = macro.size() == 3 ? words.join(QString()) : words.join(' ');
+    }
+    text.replace(QStringLiteral("\\-"), QStringLiteral("-"));
+    text.remove(QRegularExpression(QStringLiteral("\\f[BIPR]")));
+    return text;
+}
+
+// (option, first sentence) of every entry of the manual's OPTIONS and MODES sections.
+std::vector<std::pair<QString, QString>> manualEntries(const QString& page) {
+    std::vector<std::pair<QString, QString>> entries;
+    QString section;
+    bool header = false;
+    for (const auto& line : page.split('\n')) {
+        if (line.startsWith(QStringLiteral(".SH "))) {
+            section = line.mid(4);
+            continue;
+        }
+        if (section != QStringLiteral("OPTIONS") && section != QStringLiteral("MODES")) continue;
+        if (line == QStringLiteral(".TP")) {
+            header = true;
+            continue;
+        }
+        if (entries.empty() && !header) continue;
+        if (header) {
+            entries.emplace_back(roffText(line), QString());
+            header = false;
+            continue;
+        }
+        auto& text = entries.back().second;
+        if (!text.isEmpty() && !text.endsWith(QStringLiteral("\\c"))) text += ' ';
+        if (text.endsWith(QStringLiteral("\\c"))) text.chop(2);
+        text += roffText(line);
+    }
+    for (auto& [option, text] : entries) {
+        text = text.simplified();
+        const auto end = text.indexOf(QStringLiteral(". "));
+        if (end >= 0) text.truncate(end + 1);
+    }
+    return entries;
+}
+
+// (option, text) of every entry of the usage: a line "  --x", then its text indented further.
+std::vector<std::pair<QString, QString>> usageEntries(const QString& usage) {
+    std::vector<std::pair<QString, QString>> entries;
+    for (const auto& line : usage.split('\n')) {
+        if (line.startsWith(QStringLiteral("      ")) && !entries.empty())
+            entries.back().second = (entries.back().second + ' ' + line).simplified();
+        else if (line.startsWith(QStringLiteral("  -")))
+            entries.emplace_back(line.trimmed(), QString());
+    }
+    return entries;
+}
+
+} // namespace
+
+TEST(OvraProcess, HelpSaysWhatTheManualPageSays) {
+    QFile page(QStringLiteral(OVRA_MAN_PAGE));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const auto manual = manualEntries(QString::fromUtf8(page.readAll()));
+    ovra::test::TempDir home;
+    const auto r = runOvra({"--help"}, noDisplay(home));
+    ASSERT_EQ(r.status, 0);
+    const auto usage = usageEntries(r.out);
+    ASSERT_EQ(manual.size(), 19u); // eight options and eleven modes
+    ASSERT_EQ(usage.size(), manual.size()) << r.out.toStdString();
+    for (std::size_t i = 0; i < manual.size(); ++i) {
+        EXPECT_EQ(usage[i].first.toStdString(), manual[i].first.toStdString());
+        EXPECT_EQ(usage[i].second.toStdString(), manual[i].second.toStdString());
+    }
+}
+
 TEST(OvraProcess, DeepScanReportsLeftoverInstallersAndPartialDownloadsOfTheHome) {
     ovra::test::TempDir home;
     // Outside the content folders, where the scan may choose for the user.

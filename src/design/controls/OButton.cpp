@@ -1,5 +1,6 @@
 #include "design/controls/OButton.h"
 
+#include "design/controls/OFocusRing.h"
 #include "design/motion/OFrameClock.h"
 #include "design/paint/OPaint.h"
 #include "design/paint/OShadowEffect.h"
@@ -58,6 +59,8 @@ OButton::OButton(const QString& text, OButtonStyle style, QWidget* parent)
     setText(text);
     setAccessibleName(text);
     setCursor(Qt::PointingHandCursor);
+    // The keyboard reaches it with Tab; a click leaves no focus ring behind.
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     ticker_ = new OTicker(this, [this] {
@@ -165,6 +168,7 @@ void OButton::paintEvent(QPaintEvent*) {
     }
     OText::line(p, r.adjusted(look.paddingH, look.paddingV, -look.paddingH, -look.paddingV), text(), labelFont(), labelColor,
                 Qt::AlignCenter);
+    OFocusRing::paint(p, *this, r, -1);
 }
 
 } // namespace ovra

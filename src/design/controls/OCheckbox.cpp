@@ -1,5 +1,6 @@
 #include "design/controls/OCheckbox.h"
 
+#include "design/controls/OFocusRing.h"
 #include "design/motion/OFrameClock.h"
 #include "design/paint/OFinite.h"
 #include "design/paint/OPaint.h"
@@ -25,6 +26,8 @@ OCheckbox::OCheckbox(bool isOn, ODynColors colors, std::function<void()> toggle,
       anim_(isOn ? 1 : 0, OAnimation::spring(0.28, 0.6)) {
     setFixedSize(19, 19);
     setCursor(Qt::PointingHandCursor);
+    // The keyboard reaches it with Tab; a click leaves no focus ring behind.
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_TranslucentBackground);
     OAccessible::describe(this, QAccessible::CheckBox);
     setAccessibleName(oUiText("勾选"));
@@ -79,6 +82,7 @@ void OCheckbox::paintEvent(QPaintEvent*) {
         OSymbol::draw(p, QRectF(r.center().x() - mark / 2, r.center().y() - mark / 2, mark, mark),
                       isMixed() ? "minus" : "checkmark", Qt::white);
     }
+    OFocusRing::paint(p, *this, r, 6);
 }
 
 namespace {

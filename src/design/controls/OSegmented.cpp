@@ -1,5 +1,6 @@
 #include "design/controls/OSegmented.h"
 
+#include "design/controls/OFocusRing.h"
 #include "design/motion/OFrameClock.h"
 #include "design/motion/OTransaction.h"
 #include "design/paint/OPaint.h"
@@ -20,18 +21,27 @@ namespace ovra {
 
 namespace {
 
-// A segment's button: it takes focus and clicks; the control paints it.
+// A segment's button: it takes focus and clicks; the control paints it, the button only its
+// focus ring (`ringRadius` < 0: a capsule).
 class SegmentButton : public QAbstractButton {
 public:
-    SegmentButton(const QString& name, QWidget* parent) : QAbstractButton(parent) {
+    SegmentButton(const QString& name, double ringRadius, QWidget* parent) : QAbstractButton(parent), ringRadius_(ringRadius) {
         setCheckable(true);
         setAutoExclusive(true);
         setAccessibleName(name);
         setCursor(Qt::PointingHandCursor);
+        // The keyboard reaches it with Tab; a click leaves no focus ring behind.
+        setFocusPolicy(Qt::TabFocus);
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {}
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        OFocusRing::paint(p, *this, QRectF(rect()), ringRadius_);
+    }
+
+private:
+    double ringRadius_;
 };
 
 std::vector<OSegmented::Segment> textSegments(const QStringList& texts) {
@@ -52,7 +62,7 @@ OSegmented::OSegmented(std::vector<Segment> segments, int selected, Options opti
         const auto& s = segments_[static_cast<std::size_t>(i)];
         const QString name = s.accessibleName.isEmpty() ? s.text : s.accessibleName;
         names << name;
-        auto* button = new SegmentButton(name, this);
+        auto* button = new SegmentButton(name, options_.shape == Shape::capsule ? -1.0 : 8.0, this);
         button->setChecked(i == selected_);
         connect(button, &QAbstractButton::clicked, this, [this, i] { choose(i); });
         buttons_.push_back(button);

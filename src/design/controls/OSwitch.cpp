@@ -1,5 +1,6 @@
 #include "design/controls/OSwitch.h"
 
+#include "design/controls/OFocusRing.h"
 #include "design/tokens/AppAppearance.h"
 #include "design/tokens/OColor.h"
 
@@ -13,6 +14,8 @@ OSwitch::OSwitch(QWidget* parent) : OSwitch(Options{}, parent) {}
 OSwitch::OSwitch(Options options, QWidget* parent) : QAbstractButton(parent), options_(options) {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
+    // The keyboard reaches it with Tab; a click leaves no focus ring behind.
+    setFocusPolicy(Qt::TabFocus);
     setFixedSize(sizeHint());
 }
 
@@ -34,6 +37,7 @@ void OSwitch::paintEvent(QPaintEvent*) {
         const double x = on ? track.right() - 2 - d : track.left() + 2;
         p.setBrush(Qt::white);
         p.drawEllipse(QRectF(x, track.top() + 2, d, d));
+        OFocusRing::paint(p, *this, QRectF(rect()), -1);
         return;
     }
     const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
@@ -51,6 +55,7 @@ void OSwitch::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 255, 255));
     p.drawEllipse(knob);
+    OFocusRing::paint(p, *this, QRectF(rect()), -1);
 }
 
 } // namespace ovra

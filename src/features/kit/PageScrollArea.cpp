@@ -12,6 +12,9 @@ PageScrollArea::PageScrollArea(QWidget* content, QWidget* parent) : PageScrollAr
 PageScrollArea::PageScrollArea(QWidget* content, Options options, QWidget* parent) : QScrollArea(parent) {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
+    // Tab walks the page's controls, the view scrolling to each, rather than stopping at the
+    // page itself, which would draw no focus of its own; a click still gives it the arrow keys.
+    setFocusPolicy(Qt::ClickFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     if (options.slimBar)
         verticalScrollBar()->setStyleSheet(

@@ -1,6 +1,7 @@
 #include "features/shell/PermissionBanner.h"
 
 #include "design/controls/OButton.h"
+#include "design/controls/OFocusRing.h"
 #include "design/controls/OIconTile.h"
 #include "design/controls/OLabel.h"
 #include "design/controls/OSurface.h"
@@ -28,6 +29,8 @@ public:
     explicit CloseButton(QWidget* parent) : QAbstractButton(parent) {
         setFixedSize(24, 24);
         setCursor(Qt::PointingHandCursor);
+        // The keyboard reaches it with Tab; a click leaves no focus ring behind.
+        setFocusPolicy(Qt::TabFocus);
         setAttribute(Qt::WA_Hover);
         setAccessibleName(oLoc(QStringLiteral("关闭")));
     }
@@ -43,6 +46,7 @@ protected:
             p.drawEllipse(QRectF(rect()));
         }
         OSymbol::draw(p, QRectF(6.5, 6.5, 11, 11), "xmark", OColor::textTertiary.resolve(dark));
+        OFocusRing::paint(p, *this, QRectF(rect()), -1);
     }
     void enterEvent(QEnterEvent* e) override {
         update();

@@ -1,5 +1,6 @@
 #include "features/shell/SidebarTile.h"
 
+#include "design/controls/OFocusRing.h"
 #include "design/locale/Localization.h"
 #include "design/motion/OFrameClock.h"
 #include "design/motion/OTransaction.h"
@@ -93,10 +94,7 @@ void SidebarTile::paintEvent(QPaintEvent*) {
     const QColor textColor = selected_ ? OColor::textPrimary.resolve(dark) : OColor::textSecondary.resolve(dark);
     OText::line(p, QRectF(icon.right() + 10, 0, r.width() - icon.right() - 20, r.height()), text(), font, textColor);
 
-    if (hasFocus()) {
-        p.setPen(QPen(OColor::brand().resolve(dark), 2));
-        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 11, 11);
-    }
+    OFocusRing::paint(p, *this, r, 12);
 }
 
 } // namespace ovra

@@ -1,6 +1,7 @@
 #include "features/shell/SidebarView.h"
 
 #include "design/charts/ODiskBar.h"
+#include "design/controls/OFocusRing.h"
 #include "design/controls/OLabel.h"
 #include "design/controls/OSegmented.h"
 #include "design/locale/Localization.h"
@@ -24,6 +25,7 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QResizeEvent>
@@ -43,6 +45,8 @@ public:
     explicit GearButton(QWidget* parent) : QAbstractButton(parent), on_(0) {
         setFixedSize(28, 28);
         setCursor(Qt::PointingHandCursor);
+        // The keyboard reaches it with Tab; a click leaves no focus ring behind.
+        setFocusPolicy(Qt::TabFocus);
         setAccessibleName(oLoc(QStringLiteral("设置")));
         ticker_ = new OTicker(this, on_);
     }
@@ -72,6 +76,7 @@ protected:
             p.setOpacity(1 - on);
             OSymbol::draw(p, glyph, "gearshape.fill", OColor::textSecondary.resolve(dark));
         }
+        OFocusRing::paint(p, *this, QRectF(rect()), -1);
     }
 
 private:
@@ -148,6 +153,7 @@ QWidget* SidebarView::makeList() {
                 clickedRow_ = false;
             });
             section->addWidget(tile);
+            tile->installEventFilter(this);
             tiles_.push_back(tile);
         }
         sections->addLayout(section);
@@ -225,6 +231,17 @@ void SidebarView::revealSelection() {
 }
 
 bool SidebarView::eventFilter(QObject* watched, QEvent* event) {
+    // The arrow keys walk the focus along the rows, across the sections, and keep it in view.
+    if (event->type() == QEvent::KeyPress)
+        if (const auto row = tiles_.indexOf(qobject_cast<SidebarTile*>(watched)); row >= 0) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Up || key == Qt::Key_Down) {
+                const auto next = std::clamp<qsizetype>(row + (key == Qt::Key_Down ? 1 : -1), 0, tiles_.size() - 1);
+                tiles_[next]->setFocus(key == Qt::Key_Down ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                if (scroll_) scroll_->ensureWidgetVisible(tiles_[next], 0, 12);
+                return true;
+            }
+        }
     // A selected row that was in view stays in view when the list gets shorter (the footer
     // grows with the disk row, the window gets lower).
     if (scroll_ && watched == scroll_->viewport() && event->type() == QEvent::Resize && !revealPending_) {

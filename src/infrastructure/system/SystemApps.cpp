@@ -34,9 +34,9 @@ std::vector<InstalledApp> SystemApps::list() const {
     const auto desktops = DesktopSession::currentNames();
     const std::string locale = desktopEntryLocale();
     std::vector<InstalledApp> apps;
-    for (const auto& file : sortedChildren(roots_.applications)) {
-        if (file.extension() != ".desktop") continue;
-        const auto entry = readDesktopEntry(file);
+    for (const auto& found : desktopEntryFiles(roots_.applications)) {
+        const auto& file = found.file;
+        const auto entry = readDesktopEntry(found);
         // A settings dialog of the desktop is part of it, not an app to remove on its own.
         if (!entry || !entry->isUserApplication(desktops)) continue;
         const std::string plain = entry->value("Name").empty() ? entry->id : entry->value("Name");

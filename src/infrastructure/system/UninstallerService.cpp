@@ -149,12 +149,14 @@ std::vector<InstalledApp> UninstallerService::listApps() const {
         }
     }
     const std::vector<InstalledApp> system = roots_.system ? SystemApps(*roots_.system).list() : std::vector<InstalledApp>{};
-    std::set<fs::path> systemEntries;
+    // The user's entry of a system package's id stands in for the package's.
+    std::set<std::string> systemEntries;
     for (const auto& app : system)
-        if (app.origin == InstalledApp::Origin::systemPackage) systemEntries.insert(app.url.filename());
-    for (const auto& entry : fs_->contentsOfDirectory(roots_.desktopEntries)) {
-        if (!hasExtension(entry, ".desktop") || systemEntries.count(entry.filename())) continue;
-        const auto desktop = readDesktopEntry(entry);
+        if (app.origin == InstalledApp::Origin::systemPackage) systemEntries.insert(app.bundleID);
+    for (const auto& found : desktopEntryFiles(roots_.desktopEntries)) {
+        const auto& entry = found.file;
+        if (systemEntries.count(found.id)) continue;
+        const auto desktop = readDesktopEntry(found);
         if (!desktop || !desktop->isUserApplication(desktops)) continue;
         const std::string plain = desktop->value("Name").empty() ? desktop->id : desktop->value("Name");
         const std::string name = desktop->localizedValue("Name", locale);

@@ -15,6 +15,9 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+// The installed desktop entry's id (without ".desktop") and the icon it names in the theme.
+const QString kDesktopEntry = QStringLiteral("com.ovra.app");
+const QString kAppIcon = QStringLiteral("com.ovra.app");
 
 QString escapeMarkup(const QString& text) { return text.toHtmlEscaped(); }
 
@@ -83,13 +86,16 @@ void DBusNotificationCenter::deliver(const NotificationRequest& request) {
     QString body = QString::fromStdString(request.body);
     if (serverShowsMarkup()) body = escapeMarkup(body);
     QVariantMap hints;
+    // Ties the notification to the app's desktop entry, whose name and icon the notification
+    // centre shows beside it.
+    hints.insert(QStringLiteral("desktop-entry"), kDesktopEntry);
     if (request.playsDefaultSound)
         hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
     else
         hints.insert(QStringLiteral("suppress-sound"), true);
 
     auto call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-    call << QStringLiteral("Ovra") << replacesId << QString() << QString::fromStdString(request.title) << body << QStringList()
+    call << QStringLiteral("Ovra") << replacesId << kAppIcon << QString::fromStdString(request.title) << body << QStringList()
          << hints << -1;
     const auto reply = bus.call(call, QDBus::Block, callTimeoutMs_);
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -22,11 +23,59 @@ std::vector<std::filesystem::path> splitDirs(const char* value, const char* fall
     return dirs;
 }
 
+// `raw` with its escapes decoded; in a list item "\;" stands for ";" too. A backslash before
+// any other character, or at the end, stays as written.
+std::string unescaped(std::string_view raw, bool listItem) {
+    std::string out;
+    out.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '\\' || i + 1 == raw.size()) {
+            out += raw[i];
+            continue;
+        }
+        switch (const char next = raw[i + 1]) {
+        case 's': out += ' '; break;
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        case 'r': out += '\r'; break;
+        case '\\': out += '\\'; break;
+        case ';':
+            if (listItem)
+                out += ';';
+            else
+                out += "\\;";
+            break;
+        default: out += '\\'; out += next;
+        }
+        ++i;
+    }
+    return out;
+}
+
 } // namespace
 
 std::string DesktopEntry::value(const std::string& key) const {
     const auto it = keys.find(key);
-    return it == keys.end() ? std::string() : it->second;
+    return it == keys.end() ? std::string() : unescaped(it->second, false);
+}
+
+std::vector<std::string> DesktopEntry::list(const std::string& key) const {
+    const auto it = keys.find(key);
+    std::vector<std::string> items;
+    if (it == keys.end()) return items;
+    const std::string_view raw = it->second;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= raw.size(); ++i) {
+        if (i < raw.size() && raw[i] == '\\') {
+            ++i; // the escaped character never separates
+            continue;
+        }
+        if (i == raw.size() || raw[i] == ';') {
+            if (i > start) items.push_back(unescaped(raw.substr(start, i - start), true));
+            start = i + 1;
+        }
+    }
+    return items;
 }
 
 std::string DesktopEntry::localizedValue(const std::string& key, std::string_view locale) const {
@@ -62,15 +111,6 @@ bool DesktopEntry::isShownApplication() const {
 
 namespace {
 
-// The items of a ";"-separated list value, empty ones dropped.
-std::vector<std::string> listItems(const std::string& value) {
-    std::vector<std::string> items;
-    std::stringstream in(value);
-    for (std::string item; std::getline(in, item, ';');)
-        if (!item.empty()) items.push_back(item);
-    return items;
-}
-
 bool namesAny(const std::vector<std::string>& list, const std::vector<std::string>& desktops) {
     return std::any_of(list.begin(), list.end(), [&](const std::string& item) {
         return std::any_of(desktops.begin(), desktops.end(),
@@ -81,14 +121,14 @@ bool namesAny(const std::vector<std::string>& list, const std::vector<std::strin
 } // namespace
 
 bool DesktopEntry::isShownIn(const std::vector<std::string>& desktops) const {
-    if (namesAny(listItems(value("NotShowIn")), desktops)) return false;
-    const auto only = listItems(value("OnlyShowIn"));
+    if (namesAny(list("NotShowIn"), desktops)) return false;
+    const auto only = list("OnlyShowIn");
     return only.empty() || namesAny(only, desktops);
 }
 
 bool DesktopEntry::isDesktopComponent() const {
     bool settings = false, desktopSettings = false;
-    for (const auto& category : listItems(value("Categories"))) {
+    for (const auto& category : list("Categories")) {
         const std::string c = asciiLower(category);
         settings = settings || c == "settings";
         desktopSettings = desktopSettings || c == "desktopsettings";
@@ -110,6 +150,32 @@ std::string DesktopEntry::program() const {
         if (i < words->size()) return (*words)[i];
     }
     return value("TryExec");
+}
+
+std::string desktopFileId(const std::filesystem::path& relative) {
+    std::string id;
+    for (const auto& part : relative.parent_path()) id += part.string() + "-";
+    return id + relative.stem().string();
+}
+
+std::vector<DesktopEntryFile> desktopEntryFiles(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::vector<std::filesystem::path> found;
+    // Folder links are not followed: a link to a parent would never end.
+    for (std::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == ".desktop" && !it->is_directory(ec)) found.push_back(it->path());
+    std::sort(found.begin(), found.end());
+    std::map<std::string, std::filesystem::path> byId;
+    for (const auto& file : found) byId.emplace(desktopFileId(file.lexically_relative(folder)), file);
+    std::vector<DesktopEntryFile> files;
+    for (auto& [id, file] : byId) files.push_back({id, std::move(file)});
+    return files;
+}
+
+std::optional<DesktopEntry> readDesktopEntry(const DesktopEntryFile& file) {
+    auto entry = readDesktopEntry(file.file);
+    if (entry) entry->id = file.id;
+    return entry;
 }
 
 std::optional<DesktopEntry> readDesktopEntry(const std::filesystem::path& file) {
@@ -141,16 +207,11 @@ std::vector<DesktopEntry> installedDesktopEntries(const std::vector<std::filesys
     std::vector<DesktopEntry> entries;
     std::set<std::string> seen;
     for (const auto& folder : folders) {
-        std::error_code ec;
-        std::vector<std::filesystem::path> files;
-        for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-            if (it->path().extension() == ".desktop") files.push_back(it->path());
-        std::sort(files.begin(), files.end());
-        for (const auto& file : files) {
-            if (seen.count(file.stem().string())) continue;
+        for (const auto& file : desktopEntryFiles(folder)) {
+            if (seen.count(file.id)) continue;
             auto entry = readDesktopEntry(file);
             if (!entry) continue;
-            seen.insert(entry->id); // a hidden entry also hides the same id further down
+            seen.insert(file.id); // a hidden entry also hides the same id further down
             if (entry->isShownApplication()) entries.push_back(std::move(*entry));
         }
     }

@@ -12,10 +12,16 @@ namespace ovra {
 
 struct DesktopEntry {
     std::filesystem::path file;
-    std::string id;                          // the file name without ".desktop"
+    // The file name without ".desktop"; for an entry in a sub-folder of an applications
+    // folder, its path there with "/" turned into "-" ("kde4/kate.desktop": "kde4-kate").
+    std::string id;
     std::map<std::string, std::string> keys; // as written: "Name", "Name[zh_CN]", "Exec", ...
 
+    // The string value, its escapes \s \n \t \r \\ decoded (others are kept as written).
     std::string value(const std::string& key) const;
+    // The items of a list value: split at each ";" that is not written "\;", the last item
+    // ended by ";" or not, empty items dropped, each item's escapes decoded ("\;" too).
+    std::vector<std::string> list(const std::string& key) const;
     // `key` for a POSIX locale ("zh_CN.UTF-8", "sr_RS@latin", "en"), by the freedesktop
     // fallback: key[lang_COUNTRY@MODIFIER], key[lang_COUNTRY], key[lang@MODIFIER], key[lang],
     // then the plain key (an empty localised value falls through too).
@@ -40,12 +46,27 @@ struct DesktopEntry {
 
 std::optional<DesktopEntry> readDesktopEntry(const std::filesystem::path& file);
 
+// The desktop-file id of the entry at `relative`, its path below an applications folder:
+// "kde4/kate.desktop" -> "kde4-kate".
+std::string desktopFileId(const std::filesystem::path& relative);
+
+struct DesktopEntryFile {
+    std::string id;
+    std::filesystem::path file;
+};
+// The ".desktop" files in `folder` and its sub-folders (folder links are not followed), by id;
+// of two files with one id ("a-b.desktop", "a/b.desktop") the first in path order.
+std::vector<DesktopEntryFile> desktopEntryFiles(const std::filesystem::path& folder);
+// The entry of `file`, under the id it has in its applications folder.
+std::optional<DesktopEntry> readDesktopEntry(const DesktopEntryFile& file);
+
 // Application folders in precedence order: $XDG_DATA_HOME/applications, the user's Flatpak
 // exports, then $XDG_DATA_DIRS/applications and the system Flatpak exports, these two below
 // `systemRoot`.
 std::vector<std::filesystem::path> applicationFolders(const std::filesystem::path& systemRoot = "/");
 
-// Every shown application, the first entry of an id winning.
+// Every shown application in the folders and their sub-folders, the first entry of an id
+// winning.
 std::vector<DesktopEntry> installedDesktopEntries(const std::vector<std::filesystem::path>& folders);
 
 } // namespace ovra

@@ -79,6 +79,9 @@ TEST_F(UninstallerServiceTest, ListsBundlesAndDesktopApps) {
     home.write(".local/share/applications/org.example.Editor.desktop",
                "[Desktop Entry]\nType=Application\nName=cherry\nExec=editor\n");
     home.write(".local/share/applications/hidden.desktop", "[Desktop Entry]\nType=Application\nName=H\nExec=h\nNoDisplay=true\n");
+    // In a sub-folder, its id the path with "-"; the name's escape decoded.
+    home.write(".local/share/applications/demo/escaped.desktop",
+               "[Desktop Entry]\nType=Application\nName=Demo\\sEscaped\nExec=demo\n");
     home.mkdir(".local/share/flatpak/app/org.example.Flat");
     home.write(".local/share/flatpak/exports/share/applications/org.example.Flat.desktop",
                "[Desktop Entry]\nType=Application\nName=Flat App\nExec=flatpak run org.example.Flat\n");
@@ -91,10 +94,11 @@ TEST_F(UninstallerServiceTest, ListsBundlesAndDesktopApps) {
         EXPECT_EQ(app.id, app.url.string());
         EXPECT_EQ(app.size, 0);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"apple", "Banana", "Baz", "cherry", "Flat App", "Notes-1.2"}));
-    EXPECT_EQ(ids, (std::vector<std::string>{"com.example.tool", "com.b.tool",
-                                             (system / "Applications/Utilities/Baz.app").string(), "org.example.Editor",
-                                             "org.example.Flat", (home / "Applications/Notes-1.2.AppImage").string()}));
+    EXPECT_EQ(names, (std::vector<std::string>{"apple", "Banana", "Baz", "cherry", "Demo Escaped", "Flat App", "Notes-1.2"}));
+    EXPECT_EQ(ids,
+              (std::vector<std::string>{"com.example.tool", "com.b.tool", (system / "Applications/Utilities/Baz.app").string(),
+                                        "org.example.Editor", "demo-escaped", "org.example.Flat",
+                                        (home / "Applications/Notes-1.2.AppImage").string()}));
 }
 
 TEST_F(UninstallerServiceTest, TokensAndIdentifierMatching) {

@@ -18,6 +18,7 @@ namespace {
 struct Notified {
     QString appName;
     unsigned replacesId;
+    QString appIcon;
     QString summary;
     QString body;
     QVariantMap hints;
@@ -41,8 +42,8 @@ public:
             reply = message.createReply(QVariant(capabilities));
         } else if (message.member() == QStringLiteral("Notify") && args.size() == 8) {
             std::lock_guard lock(mutex);
-            received.push_back(
-                {args[0].toString(), args[1].toUInt(), args[3].toString(), args[4].toString(), qdbus_cast<QVariantMap>(args[6])});
+            received.push_back({args[0].toString(), args[1].toUInt(), args[2].toString(), args[3].toString(), args[4].toString(),
+                                qdbus_cast<QVariantMap>(args[6])});
             reply = message.createReply(QVariant::fromValue(static_cast<uint>(100 + received.size())));
         } else {
             return false;
@@ -115,6 +116,22 @@ TEST_F(DBusNotificationCenterTest, SameIdentifierReplacesTheEarlierNotification)
     EXPECT_FALSE(alert.hints.contains(QStringLiteral("suppress-sound")));
     EXPECT_FALSE(alert.hints.value(QStringLiteral("sound-name")).toString().isEmpty());
     EXPECT_EQ(server_.received[2].replacesId, 101u); // the id the server gave the first
+}
+
+// The server ties each notification to the installed desktop entry (packaging names it
+// com.ovra.app.desktop, its icon com.ovra.app), so it shows the app's name and icon.
+TEST_F(DBusNotificationCenterTest, EveryNotificationNamesTheAppsIconAndDesktopEntry) {
+    serve();
+    DBusNotificationCenter center(bus_->address(), 2000);
+    center.add({"ovra.clean.done", "清理完成", "已释放 1.2 GB", false});
+    center.add({"rule-1", "Ovra 监控告警", "CPU 95%", true});
+    center.drain();
+    std::lock_guard lock(server_.mutex);
+    ASSERT_EQ(server_.received.size(), 2u);
+    for (const auto& n : server_.received) {
+        EXPECT_EQ(n.appIcon, QStringLiteral("com.ovra.app"));
+        EXPECT_EQ(n.hints.value(QStringLiteral("desktop-entry")), QVariant(QStringLiteral("com.ovra.app")));
+    }
 }
 
 TEST_F(DBusNotificationCenterTest, BodyShowsAsPlainTextOnMarkupServers) {

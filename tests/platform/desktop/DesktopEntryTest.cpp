@@ -2,6 +2,7 @@
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <map>
 
 namespace ovra {
 namespace {
@@ -84,6 +85,94 @@ TEST(DesktopEntry, UserApplicationsOfTheRunningDesktop) {
         ASSERT_TRUE(entry);
         EXPECT_EQ(entry->isUserApplication(c.desktops), c.userApp) << c.lines;
     }
+}
+
+// Values as the format writes them: escapes, lists with "\;" inside an item, comments, other
+// groups, and blanks around keys and values.
+TEST(DesktopEntry, ValuesEscapesAndListsAsTheFormatWritesThem) {
+    test::TempDir dir;
+    const auto entry = readDesktopEntry(dir.write("demo.desktop", "# Name=Commented\n"
+                                                                  "[Desktop Action new]\n"
+                                                                  "Name=Other group\n"
+                                                                  "[Desktop Entry]\n"
+                                                                  "Type=Application\n"
+                                                                  "Name=Demo\\sEscaped\n"
+                                                                  "Name[zh_CN]=演示\\s程序\n"
+                                                                  "  Comment  =  Lines\\none\\ttab\\rreturn\\\\slash  \n"
+                                                                  "GenericName=\\sLeading and trailing\\s\n"
+                                                                  "X-Odd=keeps \\q and \\; and a last \\\n"
+                                                                  "Exec=demo --path \"C:\\\\\\\\dir\" %U\n"
+                                                                  "Categories=Utility;Text\\;Editor;;GTK\n"
+                                                                  "Keywords=one\\stwo;back\\\\;three;\n"
+                                                                  "MimeType=\n"
+                                                                  "# Exec=commented\n"
+                                                                  "[Desktop Action old]\n"
+                                                                  "Exec=other\n"));
+    ASSERT_TRUE(entry);
+    const struct {
+        const char* key;
+        const char* value;
+    } values[] = {
+        {"Name", "Demo Escaped"},
+        {"Comment", "Lines\none\ttab\rreturn\\slash"},
+        {"GenericName", " Leading and trailing "},
+        {"X-Odd", "keeps \\q and \\; and a last \\"},
+        {"Exec", "demo --path \"C:\\\\dir\" %U"}, // the string's escapes; the command line's own quoting is the caller's
+        {"MimeType", ""},
+        {"Missing", ""},
+    };
+    for (const auto& v : values) EXPECT_EQ(entry->value(v.key), v.value) << v.key;
+    EXPECT_EQ(entry->localizedValue("Name", "zh_CN.UTF-8"), "演示 程序");
+    EXPECT_EQ(entry->localizedValue("Name", "zh_TW"), "Demo Escaped");
+
+    const struct {
+        const char* key;
+        std::vector<std::string> items;
+    } lists[] = {
+        {"Categories", {"Utility", "Text;Editor", "GTK"}},
+        {"Keywords", {"one two", "back\\", "three"}},
+        {"MimeType", {}},
+        {"Missing", {}},
+        {"Name", {"Demo Escaped"}},
+    };
+    for (const auto& l : lists) EXPECT_EQ(entry->list(l.key), l.items) << l.key;
+}
+
+// An entry's id is its path below the applications folder with "/" turned into "-"; the first
+// folder that has an id hides it further down, also when it is not shown.
+TEST(DesktopEntry, EntriesInSubFoldersAreFoundUnderTheirJoinedIds) {
+    test::TempDir dir;
+    const std::string app = "[Desktop Entry]\nType=Application\nExec=x\nName=";
+    const auto user = dir.path() / "user", system = dir.path() / "system";
+    dir.write("user/top.desktop", app + "user top");
+    dir.write("user/kde4/kate.desktop", app + "user kate");
+    dir.write("user/vendor/sub/deep.desktop", app + "user deep");
+    dir.write("user/hidden/gone.desktop", app + "hidden\nHidden=true");
+    dir.write("user/notes.txt", "not an entry");
+    dir.write("system/kde4-kate.desktop", app + "system kate");
+    dir.write("system/hidden-gone.desktop", app + "system gone");
+    dir.write("system/vendor-sub/deep.desktop", app + "system deep");
+    dir.write("system/top.desktop", app + "system top");
+    dir.write("system/other.desktop", app + "system other");
+
+    std::map<std::string, std::string> found; // id -> name
+    for (const auto& entry : installedDesktopEntries({user, system})) found[entry.id] = entry.value("Name");
+    const std::map<std::string, std::string> want{
+        {"top", "user top"},
+        {"kde4-kate", "user kate"},
+        {"vendor-sub-deep", "user deep"},
+        {"other", "system other"},
+    };
+    EXPECT_EQ(found, want);
+
+    const struct {
+        const char* relative;
+        const char* id;
+    } ids[] = {{"a.desktop", "a"},
+               {"kde4/kate.desktop", "kde4-kate"},
+               {"x/y/z.desktop", "x-y-z"},
+               {"org.app.Name.desktop", "org.app.Name"}};
+    for (const auto& c : ids) EXPECT_EQ(desktopFileId(c.relative), c.id) << c.relative;
 }
 
 } // namespace

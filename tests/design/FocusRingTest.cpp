@@ -1,0 +1,104 @@
+// Every kind of focusable control draws its focus in either appearance: the theme's colour on
+// its outer edge with a line of the surface's colour inside it, and only while it has the focus.
+#include "DesignTestSupport.h"
+#include "design/controls/OButton.h"
+#include "design/controls/OCheckbox.h"
+#include "design/controls/OFocusRing.h"
+#include "design/controls/OSegmented.h"
+#include "design/controls/OSwitch.h"
+#include "design/tokens/OColor.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace ovra {
+namespace {
+
+struct Control {
+    const char* name;
+    QWidget* focus; // what takes the focus and draws it
+};
+
+QImage crop(const QImage& image, const QWidget& host, const QWidget& w) {
+    return image.copy(QRect(w.mapTo(&host, QPoint(0, 0)), w.size()));
+}
+
+TEST(FocusRing, EveryKindOfControlDrawsItsFocusInBothAppearances) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        test::AppearanceGuard scheme(dark ? AppAppearance::dark : AppAppearance::light);
+        QWidget host;
+        auto* row = new QHBoxLayout(&host);
+        row->setSpacing(16);
+        auto* primary = new OButton(QStringLiteral("Start"), OPrimaryButtonStyle{}, &host);
+        auto* secondary = new OButton(QStringLiteral("Cancel"), OSecondaryButtonStyle{}, &host);
+        auto* checkOff = new OCheckbox(false, OColor::brandGradientColors(), {}, &host);
+        auto* checkOn = new OCheckbox(true, OColor::brandGradientColors(), {}, &host);
+        auto* solid = new OSwitch(&host);
+        solid->setChecked(true);
+        auto* gradient = new OSwitch({.look = OSwitch::Look::gradient}, &host);
+        auto* segmented = new OSegmented(QStringList{"Light", "Dark", "System"}, 0, {}, &host);
+        for (QWidget* w : std::initializer_list<QWidget*>{primary, secondary, checkOff, checkOn, solid, gradient, segmented})
+            row->addWidget(w);
+        const Control controls[] = {
+            {"primary button", primary},
+            {"secondary button", secondary},
+            {"checkbox off", checkOff},
+            {"checkbox on", checkOn},
+            {"switch on", solid},
+            {"gradient switch off", gradient},
+            {"segment", segmented->segment(1)},
+        };
+        const QColor fill = OColor::surface.resolve(dark);
+        const QImage plain = test::renderWidget(host, QSize(640, 60), fill);
+        QApplication::setActiveWindow(&host);
+        const QColor brand = OColor::brand().resolve(dark);
+        QImage sheet(240 * 2, 80 * int(std::size(controls)), QImage::Format_ARGB32_Premultiplied);
+        sheet.fill(fill);
+        QPainter sp(&sheet);
+        int n = 0;
+        for (const auto& c : controls) {
+            SCOPED_TRACE(c.name);
+            c.focus->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(c.focus->hasFocus());
+            const QImage focused = test::renderWidget(host, QSize(640, 60), fill);
+            const QImage before = crop(plain, host, *c.focus), after = crop(focused, host, *c.focus);
+            const int mid = after.height() / 2;
+            // The ring: the theme's colour at the outer edge, the surface's just inside it.
+            EXPECT_LT(test::channelDistance(after.pixelColor(1, mid), brand), 40)
+                << after.pixelColor(1, mid).name().toStdString();
+            EXPECT_LT(test::channelDistance(after.pixelColor(2, mid), fill), 60) << after.pixelColor(2, mid).name().toStdString();
+            // Without the focus, not both.
+            EXPECT_FALSE(test::channelDistance(before.pixelColor(1, mid), brand) < 40 &&
+                         test::channelDistance(before.pixelColor(2, mid), fill) < 60);
+            // Nothing else on the row changed (the primary button's glow, drawn from the button,
+            // spreads around it).
+            QImage rest = focused, restPlain = plain;
+            for (QImage* img : {&rest, &restPlain}) {
+                QPainter p(img);
+                p.fillRect(QRect(c.focus->mapTo(&host, QPoint(0, 0)), c.focus->size()).adjusted(-12, -12, 12, 12), Qt::black);
+            }
+            int changed = 0;
+            QPoint at;
+            for (int y = 0; y < rest.height(); ++y)
+                for (int x = 0; x < rest.width(); ++x)
+                    if (rest.pixel(x, y) != restPlain.pixel(x, y)) {
+                        if (!changed) at = {x, y};
+                        ++changed;
+                    }
+            EXPECT_EQ(changed, 0) << "first at " << at.x() << "," << at.y();
+            sp.drawImage(QRectF(0, 80 * n, 2 * before.width(), 2 * before.height()), before);
+            sp.drawImage(QRectF(240, 80 * n, 2 * after.width(), 2 * after.height()), after);
+            ++n;
+        }
+        sp.end();
+        sheet.save(test::artifactPath(QStringLiteral("focus-rings-%1.png").arg(dark ? "dark" : "light")));
+        host.clearFocus();
+    }
+}
+
+} // namespace
+} // namespace ovra
