@@ -102,7 +102,7 @@ TEST_F(KeyboardFocusTest, TabAndTheArrowsWalkTheWindowAndEveryFocusIsDrawn) {
 
         // The home page (which the app's page factory puts in the window): Tab reaches its call
         // to action, which draws its focus.
-        SmartScanDashboard home(m->env(), {});
+        SmartScanDashboard home(*m, {});
         home.resize(1000, 760);
         home.show();
         QApplication::setActiveWindow(&home);
