@@ -211,22 +211,22 @@ TEST_F(OptimizationPageTest, StartupItemsSwitchOnATemporaryConfigHome) {
             if (c->property("label").toString() == label) return c;
         return nullptr;
     };
-    ASSERT_TRUE(card(QStringLiteral("sync")));
-    EXPECT_TRUE(labels(card(QStringLiteral("sync"))).contains(QStringLiteral("用户级 · 已停用")));
-    EXPECT_TRUE(labels(card(QStringLiteral("tray"))).contains(QStringLiteral("用户级 · 已启用")));
-    EXPECT_TRUE(labels(card(QStringLiteral("updater"))).contains(QStringLiteral("系统级")));
-    EXPECT_TRUE(card(QStringLiteral("updater"))->findChildren<OSwitch*>().isEmpty());
-    EXPECT_EQ(card(QStringLiteral("updater"))->findChildren<QAbstractButton*>(QStringLiteral("revealButton")).size(), 1);
+    ASSERT_TRUE(card(QStringLiteral("Sync")));
+    EXPECT_TRUE(labels(card(QStringLiteral("Sync"))).contains(QStringLiteral("用户级 · 已停用")));
+    EXPECT_TRUE(labels(card(QStringLiteral("Tray"))).contains(QStringLiteral("用户级 · 已启用")));
+    EXPECT_TRUE(labels(card(QStringLiteral("Updater"))).contains(QStringLiteral("系统级")));
+    EXPECT_TRUE(card(QStringLiteral("Updater"))->findChildren<OSwitch*>().isEmpty());
+    EXPECT_EQ(card(QStringLiteral("Updater"))->findChildren<QAbstractButton*>(QStringLiteral("revealButton")).size(), 1);
     EXPECT_TRUE(test::clippedShadows(page).isEmpty()) << test::clippedShadows(page).join(QLatin1Char('\n')).toStdString();
     test::shootLightAndDark(&page, {760, 560}, QStringLiteral("optimization-startup"));
 
     auto flip = [&](const QString& label) { card(label)->findChildren<OSwitch*>().front()->click(); };
-    flip(QStringLiteral("sync"));
+    flip(QStringLiteral("Sync"));
     ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(config / "autostart/sync.desktop"); }));
     ASSERT_TRUE(waitUntil([&] {
-        return card(QStringLiteral("sync")) && labels(card(QStringLiteral("sync"))).contains(QStringLiteral("用户级 · 已启用"));
+        return card(QStringLiteral("Sync")) && labels(card(QStringLiteral("Sync"))).contains(QStringLiteral("用户级 · 已启用"));
     }));
-    flip(QStringLiteral("tray"));
+    flip(QStringLiteral("Tray"));
     ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(config / "autostart/tray.desktop.disabled"); }));
     EXPECT_FALSE(page.warningAlert());
     EXPECT_TRUE(toolCalls.empty()); // autostart entries take effect at the next login

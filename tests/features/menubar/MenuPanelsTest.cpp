@@ -178,9 +178,9 @@ TEST(PanelDataTest, EachPanelsChipNamesItsOwnSubject) {
     const std::vector<NetworkInterfaceInfo> links = {iface("docker0", "docker0", K::other, false, {}, {}, 0, 0),
                                                      iface("wlp2s0", "Wi-Fi (wlp2s0)", K::wifi, true, "192.0.2.4", {}, 0, 0)},
                                             noLinks;
-    const std::vector<StorageHealth> volumes = {{"/mnt/usb", "USB", "SanDisk", {100, 0, 0}, DriveHealth::external, std::nullopt,
-                                                 false},
-                                                {"/", "系统", "SAMSUNG MZVL21T0", {100, 0, 0}, DriveHealth::normal, true, true}},
+    const std::vector<StorageHealth> volumes =
+                                         {{"/mnt/usb", "USB", "SanDisk", {100, 0, 0}, DriveHealth::external, std::nullopt, false},
+                                          {"/", "系统", "SAMSUNG MZVL21T0", {100, 0, 0}, DriveHealth::normal, true, true}},
                                      usbOnly = {volumes[0]},
                                      unnamedRoot = {{"/", "系统", "", {100, 0, 0}, DriveHealth::normal, true, true}};
     struct Case {
