@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
@@ -269,6 +270,60 @@ TEST_F(HelperServerTest, ARefusalFloodLeavesTheRemovalRecords) {
         << messages[2];
 }
 
+// 50,000 removal requests of the admitted client that the authority refuses, on one connection,
+// against a log far smaller than a line for each would fill: the removal logged before them is
+// still there, and the flood left two lines (the first refusal in full and the count of the
+// others). The time stands still, so the whole flood falls in one interval.
+TEST_F(HelperServerTest, ARefusedRequestFloodLeavesTheRemovalRecords) {
+    const auto previous = LogStore::file();
+    LogStore::setFile(t / "log/helper.jsonl", 64 * 1024);
+    struct Restore {
+        fs::path file;
+        ~Restore() { LogStore::setFile(file); }
+    } restore{previous};
+    tuning.clock = [] { return std::chrono::steady_clock::time_point(std::chrono::seconds(100)); };
+    tuning.peerExecutable = [this](pid_t) { return std::optional<fs::path>(self); }; // /proc is slow to ask 150,000 times
+    t.write("caches/victim", "v");
+    startServer();
+    EXPECT_TRUE(remove({(caches / "victim").native()}).failed.empty());
+
+    authority->decision = AuthorityDecision::refused;
+    constexpr int flood = 50'000;
+    OwnedFd fd = connectTo(socketPath);
+    ASSERT_TRUE(fd);
+    const std::string body = encoded(HelperRequest::removeProtected({(caches / "other").native()}));
+    // Requests go out while the replies are taken, so the flood is not paced by round trips.
+    std::thread sender([&] {
+        for (int i = 0; i < flood; ++i)
+            if (!HelperFrame::write(fd.get(), body, std::chrono::steady_clock::now() + 10s)) return;
+    });
+    int refused = 0;
+    for (int i = 0; i < flood; ++i) {
+        std::string reply;
+        if (HelperFrame::read(fd.get(), reply, std::chrono::steady_clock::now() + 10s) != HelperFrame::ReadStatus::ok) break;
+        const auto decoded = HelperProtocol::decodeReply(reply, Op::removeProtected);
+        if (decoded && std::holds_alternative<HelperErrorReply>(*decoded) &&
+            std::get<HelperErrorReply>(*decoded).error == HelperServer::refusedError)
+            ++refused;
+    }
+    sender.join();
+    EXPECT_EQ(refused, flood);
+    fd = OwnedFd();
+    stopServer(); // writes the count
+
+    std::vector<std::string> messages;
+    for (const char* generation : {".1", ""}) {
+        std::ifstream in(t.path().native() + "/log/helper.jsonl" + generation);
+        for (std::string line; std::getline(in, line);) messages.push_back(nlohmann::json::parse(line).at("message"));
+    }
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_TRUE(messages[0].starts_with("删除请求: 1 项, 已删除 1 项")) << messages[0];
+    EXPECT_EQ(messages[1], "拒绝请求（未获授权）: pid " + std::to_string(::getpid()) + " uid " + std::to_string(::getuid()) +
+                               " " + self.native());
+    EXPECT_EQ(messages[2], "0 秒内另拒绝 " + std::to_string(flood - 1) + " 次请求: 未获授权: uid " + std::to_string(::getuid()) +
+                               " " + self.native() + " ×" + std::to_string(flood - 1));
+}
+
 TEST_F(HelperServerTest, RunsOnlyTheTasksOfItsTable) {
     startServer();
     const auto big = maintain("flushDNS");
@@ -454,27 +509,53 @@ TEST_F(HelperServerTest, AnotherUserCannotReachTheSocket) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// A call that lasts far longer than the idle time holds the idle exit off; the idle time counts
+// again from its end. The test gives the time, so the machine's load cannot decide.
 TEST_F(HelperServerTest, IdleExitWaitsForCallsInFlight) {
-    table[MaintenanceTask::rebuildSearchIndex] = [] { return shell("sleep 0.6; echo done"); };
+    std::atomic<std::int64_t> ms{100'000};
+    tuning.clock = [&ms] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(ms.load())); };
+    std::promise<void> started, release;
+    std::shared_future<void> released = release.get_future().share();
+    table[MaintenanceTask::rebuildSearchIndex] = [&started, released] {
+        started.set_value();
+        released.wait();
+        return MaintenanceReply{true, "done\n"};
+    };
     startServer(300ms);
-    const auto reply = maintain("rebuildSearchIndex"); // runs 600 ms, longer than the idle time
-    EXPECT_TRUE(reply.ok);
-    EXPECT_EQ(reply.message, "done\n");
+    std::optional<MaintenanceReply> reply;
+    std::thread client([&] { reply = maintain("rebuildSearchIndex"); });
+    started.get_future().wait();
+    ms += 10'000;
+    server->checkIdleExit();
+    EXPECT_FALSE(server->endedByIdleExit()) << "a call in flight holds the idle exit off";
+    release.set_value();
+    client.join();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(*reply, (MaintenanceReply{true, "done\n"}));
+    ms += 299;
+    server->checkIdleExit();
+    EXPECT_FALSE(server->endedByIdleExit()) << "the idle time counts from the call's end";
+    ms += 1;
+    server->checkIdleExit();
     runner.join();
     EXPECT_TRUE(server->endedByIdleExit());
 }
 
+// A stop while a call runs: the call's reply still reaches the client.
 TEST_F(HelperServerTest, AStopDuringACallStillDeliversItsReply) {
-    std::atomic<bool> running{false};
-    table[MaintenanceTask::rebuildSearchIndex] = [&running] {
-        running = true;
-        return shell("sleep 0.3; echo done");
+    std::promise<void> started, release;
+    std::shared_future<void> released = release.get_future().share();
+    table[MaintenanceTask::rebuildSearchIndex] = [&started, released] {
+        started.set_value();
+        released.wait();
+        return MaintenanceReply{true, "done\n"};
     };
     startServer();
     std::optional<MaintenanceReply> reply;
     std::thread client([&] { reply = maintain("rebuildSearchIndex"); });
-    while (!running) std::this_thread::sleep_for(5ms);
+    started.get_future().wait();
     server->stop();
+    release.set_value();
     client.join();
     ASSERT_TRUE(reply);
     EXPECT_EQ(*reply, (MaintenanceReply{true, "done\n"}));
