@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -333,6 +334,11 @@ TEST(DefaultsFileWatcher, APipeSwappedInAndOutAtTheSettingsPathIsNeverRead) {
     std::atomic<bool> stop{false};
     std::atomic<int> swaps{0}, letGo{0};
     std::thread swapper([&] {
+        // A reader gone before the line is written makes the write fail, not end the run.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
         bool pipeAtPath = false;
         const std::string line = "[General]\nread.the.pipe=true\n";
         while (!stop) {
@@ -348,7 +354,7 @@ TEST(DefaultsFileWatcher, APipeSwappedInAndOutAtTheSettingsPathIsNeverRead) {
     });
     int reloads = 0;
     QObject::connect(&watcher, &DefaultsFileWatcher::reloaded, [&] { ++reloads; });
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 1000; ++round) {
         // The next reading follows the one on its way: every check ends in a reload.
         QEventLoop loop;
         QObject::connect(&watcher, &DefaultsFileWatcher::reloaded, &loop, &QEventLoop::quit);
@@ -359,7 +365,7 @@ TEST(DefaultsFileWatcher, APipeSwappedInAndOutAtTheSettingsPathIsNeverRead) {
     stop = true;
     swapper.join();
     ASSERT_GT(swaps, 0) << "the pipe and the file traded places";
-    EXPECT_GE(reloads, 400);
+    EXPECT_GE(reloads, 1000);
     EXPECT_FALSE(d->contains("read.the.pipe")) << letGo << " readers of the pipe let go";
     for (const auto& arguments : announced) EXPECT_NE(arguments.at(0).toString(), "read.the.pipe");
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)));
