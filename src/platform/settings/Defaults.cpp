@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -141,14 +143,47 @@ bool setAsideDamagedSettings(const fs::path& file, Found found, std::int64_t siz
 
 bool isDamaged(Found found) { return found == Found::tooLarge || found == Found::notUtf8; }
 
-// A folder of this process's own for the private copy of the settings file: in the temporary
-// folder, else beside the settings file.
+// The private copies' folders of this process, removed at its end: settings that live as long
+// as the process (the app's own) are never destroyed, and their copies must not outlive it.
+class CopyFolders {
+public:
+    ~CopyFolders() {
+        std::error_code ec;
+        for (const auto& folder : folders_) fs::remove_all(folder, ec);
+    }
+    void add(const std::string& folder) {
+        std::lock_guard lock(mutex_);
+        folders_.insert(folder);
+    }
+    void remove(const std::string& folder) {
+        std::lock_guard lock(mutex_);
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        folders_.erase(folder);
+    }
+
+private:
+    std::mutex mutex_;
+    std::set<std::string> folders_;
+};
+
+CopyFolders& copyFolders() {
+    static CopyFolders folders;
+    return folders;
+}
+
+// A folder of this process's own for the private copy of the settings file: in the user's
+// runtime folder (emptied at logout), else the temporary folder, else beside the settings file.
 std::string makeCopyFolder(const fs::path& file) {
     std::error_code ec;
-    for (const fs::path& where : {fs::temp_directory_path(ec), file.parent_path()}) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    for (const fs::path& where :
+         {runtime && *runtime == '/' ? fs::path(runtime) : fs::path(), fs::temp_directory_path(ec), file.parent_path()}) {
         if (where.empty()) continue;
         std::string pattern = (where / ".ovra-settings-XXXXXX").native();
-        if (::mkdtemp(pattern.data())) return pattern;
+        if (!::mkdtemp(pattern.data())) continue;
+        copyFolders().add(pattern);
+        return pattern;
     }
     OvraLog::app().error("无法为设置文件建立私有副本的文件夹：%{public}s", {file.native()});
     return {};
@@ -203,9 +238,7 @@ Defaults::Defaults(const QString& filePath, QObject* parent)
 
 Defaults::~Defaults() {
     settings_.reset();
-    if (copyFolder_.empty()) return;
-    std::error_code ec;
-    fs::remove_all(copyFolder_, ec);
+    if (!copyFolder_.empty()) copyFolders().remove(copyFolder_);
 }
 
 void Defaults::openCopyLocked() {
