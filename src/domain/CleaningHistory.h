@@ -14,7 +14,10 @@ namespace ovra {
 class CleaningHistory {
 public:
     virtual ~CleaningHistory() = default;
-    // Stores nothing (and answers nothing) when neither bytes nor items were removed.
+    // Whether a run leaves a record: only one that freed bytes or removed items does (a run
+    // where everything failed would be a record with nothing to show or undo).
+    static bool keeps(std::int64_t reclaimedBytes, std::int64_t removedCount) { return reclaimedBytes > 0 || removedCount > 0; }
+    // Stores nothing (and answers nothing) for a run it does not keep.
     virtual std::optional<Uuid> record(const std::string& module, std::int64_t reclaimedBytes, std::int64_t removedCount,
                                        std::vector<RestorableItem> restorable) = 0;
     // After an undo that brought everything back.

@@ -97,7 +97,7 @@ CleaningRun::Outcome CleaningRun::clean(Request request, const ProgressCallback&
     outcome.report = merge(reports);
     outcome.report.failures.insert(outcome.report.failures.end(), skipped.begin(), skipped.end());
     const auto& r = outcome.report;
-    if (ports_.history)
+    if (ports_.history && CleaningHistory::keeps(r.reclaimedBytes, r.removedCount))
         outcome.historyID =
             ports_.history->record(request.module, r.reclaimedBytes, r.removedCount,
                                    request.intent == DeleteIntent::trash ? r.restorable : std::vector<RestorableItem>{});

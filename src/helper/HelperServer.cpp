@@ -29,6 +29,13 @@ HelperServer::HelperServer(OwnedFd listener, const HelperService& service, Helpe
       wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     if (!options_.peerExecutable) options_.peerExecutable = [](pid_t pid) { return executableOfProcess(pid); };
     if (!options_.clientRequirement) options_.clientRequirement = [] { return std::optional<std::filesystem::path>(); };
+    idle_ = std::make_unique<IdleExit>(
+        options_.idleTimeout,
+        [this] {
+            idled_ = true;
+            stop();
+        },
+        options_.clock);
 }
 
 HelperServer::~HelperServer() {
@@ -89,6 +96,8 @@ OwnedFd HelperServer::listenOn(const std::filesystem::path& path, mode_t mode) {
     return fd;
 }
 
+void HelperServer::checkIdleExit() { idle_->poll(); }
+
 void HelperServer::stop() {
     stopping_ = true;
     const std::uint64_t one = 1;
@@ -137,10 +146,11 @@ bool HelperServer::peerStillAllowed(const Connection& connection) const {
 HelperReply HelperServer::answer(const Connection& connection, const HelperRequest& request, bool& hangUp) {
     const PeerProcess& peer = *connection.peer;
     auto refuse = [&](const char* why) -> HelperReply {
+        // Summarised as refused connections are: asking costs the admitted client nothing, and a
+        // line for each would push every removal record out of the capped log.
         const auto exe = options_.peerExecutable(peer.pid());
-        HelperService::log().error("拒绝请求（%{public}s）: pid %d uid %d %{public}s",
-                                   {std::string(why), static_cast<long long>(peer.pid()), static_cast<long long>(peer.uid()),
-                                    exe ? exe->native() : std::string("?")});
+        requestRefusals_.log(LogLevel::error, why,
+                             "uid " + std::to_string(peer.uid()) + " " + (exe ? exe->native() : std::string("?")), peer.pid());
         return HelperErrorReply{std::string(refusedError)};
     };
     if (!peerStillAllowed(connection)) {
@@ -226,20 +236,19 @@ void HelperServer::reapFinished() {
 }
 
 void HelperServer::run() {
-    idle_ = std::make_unique<IdleExit>(options_.idleTimeout, [this] {
-        idled_ = true;
-        stop();
-    });
     int pollTimeout = -1;
     while (!stopping_ && listener_) {
         pollfd fds[2] = {{listener_.get(), POLLIN, 0}, {wake_.get(), POLLIN, 0}};
         // Counted refusals are written when their interval ends, even if no connection comes.
-        const auto summaryDue = refusals_.untilSummary();
+        auto summaryDue = refusals_.untilSummary();
+        if (const auto requestsDue = requestRefusals_.untilSummary(); requestsDue && (!summaryDue || *requestsDue < *summaryDue))
+            summaryDue = requestsDue;
         const int wait = summaryDue ? static_cast<int>(std::min<std::int64_t>(summaryDue->count(), INT_MAX)) : -1;
         // After running out of descriptors the listener stays readable: wait a little
         // instead of spinning until a connection ends.
         const int n = pollTimeout < 0 ? ::poll(fds, 2, wait) : ::poll(&fds[1], 1, pollTimeout);
         refusals_.summarise();
+        requestRefusals_.summarise();
         if (n < 0 && errno != EINTR) break;
         if (stopping_) break;
         if (pollTimeout >= 0) {
@@ -289,6 +298,7 @@ void HelperServer::run() {
     for (auto& c : connections_)
         if (c->thread.joinable()) c->thread.join();
     connections_.clear();
+    requestRefusals_.summarise(true);
 }
 
 } // namespace ovra

@@ -6,8 +6,8 @@
 // every removal or maintenance request is put to the Authority before anything is done.
 // Resources are bounded: at most `maxConnections` connections (one thread each; beyond that
 // a "busy" error and the connection is closed), a deadline for each request to arrive and
-// for each reply to be taken. Refused connections are logged as a summary (RefusalLog), never
-// a line each. Ends when idle (see IdleExit) or on stop().
+// for each reply to be taken. Refused connections and refused requests are logged as summaries
+// (RefusalLog), never a line each. Ends when idle (see IdleExit) or on stop().
 #include "common/OwnedFd.h"
 #include "helper/Authority.h"
 #include "helper/HelperService.h"
@@ -42,6 +42,10 @@ struct HelperServerOptions {
     // peer has to take a reply, before the connection is closed.
     std::chrono::milliseconds readTimeout{15'000};
     std::chrono::milliseconds writeTimeout{15'000};
+    // The time of the idle exit and of the refusal summaries. Empty: the steady clock, the idle
+    // exit counted down on a thread of its own. Given (tests): the idle exit ends the server
+    // only at checkIdleExit().
+    IdleExit::Now clock;
 };
 
 class HelperServer {
@@ -56,6 +60,9 @@ public:
     void run();
     // Any thread.
     void stop();
+    // Ends the server when its idle time is over (the caller gives the time, see
+    // HelperServerOptions::clock). Any thread.
+    void checkIdleExit();
     bool endedByIdleExit() const { return idled_; }
 
     static constexpr std::string_view busyError = HelperProtocol::busyError;
@@ -90,7 +97,9 @@ private:
     OwnedFd wake_; // an eventfd that interrupts the accept loop
     std::atomic<bool> stopping_{false};
     std::atomic<bool> idled_{false};
-    RefusalLog refusals_{HelperService::log()}; // the accept loop's own
+    RefusalLog refusals_{HelperService::log(), RefusalLog::defaultInterval, options_.clock}; // the accept loop's
+    // Requests of the admitted client that were refused (a flood of them costs it nothing either).
+    RefusalLog requestRefusals_{HelperService::log(), RefusalLog::defaultInterval, options_.clock, RefusalLog::Kind::requests};
     std::unique_ptr<IdleExit> idle_;
     std::mutex mutex_;
     std::list<std::unique_ptr<Connection>> connections_;

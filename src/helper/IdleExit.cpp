@@ -2,9 +2,12 @@
 
 namespace ovra {
 
-IdleExit::IdleExit(std::chrono::milliseconds timeout, std::function<void()> action)
-    : timeout_(timeout), action_(std::move(action)), deadline_(Clock::now() + timeout) {
-    thread_ = std::thread([this] { loop(); });
+IdleExit::IdleExit(std::chrono::milliseconds timeout, std::function<void()> action, Now now)
+    : timeout_(timeout), action_(std::move(action)), now_(std::move(now)) {
+    const bool ownThread = !now_;
+    if (ownThread) now_ = [] { return Clock::now(); };
+    deadline_ = now_() + timeout;
+    if (ownThread) thread_ = std::thread([this] { loop(); });
 }
 
 IdleExit::~IdleExit() {
@@ -13,13 +16,13 @@ IdleExit::~IdleExit() {
         stopping_ = true;
     }
     changed_.notify_all();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 void IdleExit::touch() {
     {
         std::lock_guard lock(mutex_);
-        deadline_ = Clock::now() + timeout_;
+        deadline_ = now_() + timeout_;
     }
     changed_.notify_all();
 }
@@ -32,9 +35,18 @@ void IdleExit::callStarted() {
 void IdleExit::callEnded() {
     {
         std::lock_guard lock(mutex_);
-        if (--inFlight_ == 0) deadline_ = Clock::now() + timeout_;
+        if (--inFlight_ == 0) deadline_ = now_() + timeout_;
     }
     changed_.notify_all();
+}
+
+void IdleExit::poll() {
+    {
+        std::lock_guard lock(mutex_);
+        if (fired_ || stopping_ || inFlight_ > 0 || now_() < deadline_) return;
+        fired_ = true;
+    }
+    action_();
 }
 
 void IdleExit::loop() {

@@ -16,15 +16,23 @@ std::string shown(std::string_view text) {
 
 } // namespace
 
-RefusalLog::RefusalLog(const Logger& log, std::chrono::seconds interval, Clock clock)
-    : log_(log), interval_(interval), clock_(clock ? std::move(clock) : [] { return std::chrono::steady_clock::now(); }) {}
+RefusalLog::RefusalLog(const Logger& log, std::chrono::seconds interval, Clock clock, Kind kind)
+    : log_(log),
+      kind_(kind),
+      interval_(interval),
+      clock_(clock ? std::move(clock) : [] { return std::chrono::steady_clock::now(); }) {}
 
 void RefusalLog::log(LogLevel level, const std::string& why, const std::string& peer, std::optional<pid_t> pid) {
-    summarise();
+    std::lock_guard lock(mutex_);
+    summariseLocked(false);
     if (!started_) {
         started_ = clock_();
         const std::string who = (pid ? "pid " + std::to_string(*pid) + " " : std::string()) + shown(peer);
-        log_.log(level, "拒绝连接（%{public}s）: %{public}s", {why, who.empty() ? std::string("?") : who});
+        const std::string shownWho = who.empty() ? std::string("?") : who;
+        if (kind_ == Kind::requests)
+            log_.log(level, "拒绝请求（%{public}s）: %{public}s", {why, shownWho});
+        else
+            log_.log(level, "拒绝连接（%{public}s）: %{public}s", {why, shownWho});
         return;
     }
     const auto key = std::make_pair(why, shown(peer));
@@ -37,12 +45,18 @@ void RefusalLog::log(LogLevel level, const std::string& why, const std::string& 
 }
 
 std::optional<std::chrono::milliseconds> RefusalLog::untilSummary() const {
+    std::lock_guard lock(mutex_);
     if (!started_ || (counted_.empty() && others_ == 0)) return std::nullopt;
     const auto left = *started_ + interval_ - clock_();
     return std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(left));
 }
 
 void RefusalLog::summarise(bool force) {
+    std::lock_guard lock(mutex_);
+    summariseLocked(force);
+}
+
+void RefusalLog::summariseLocked(bool force) {
     if (!started_) return;
     const auto now = clock_();
     if (!force && now < *started_ + interval_) return;
@@ -56,7 +70,10 @@ void RefusalLog::summarise(bool force) {
         }
         if (others_ > 0) list += (list.empty() ? "" : "; ") + std::string("其他客户端 ×") + std::to_string(others_);
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - *started_).count();
-        log_.error("%d 秒内另拒绝 %d 次连接: %{public}s", {static_cast<long long>(seconds), total, list});
+        if (kind_ == Kind::requests)
+            log_.error("%d 秒内另拒绝 %d 次请求: %{public}s", {static_cast<long long>(seconds), total, list});
+        else
+            log_.error("%d 秒内另拒绝 %d 次连接: %{public}s", {static_cast<long long>(seconds), total, list});
     }
     started_.reset();
     counted_.clear();

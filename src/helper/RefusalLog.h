@@ -1,10 +1,10 @@
 #pragma once
-// Logs the connections the daemon turns away without letting a flood of them fill its
-// size-capped log and push the removal records out. The first refusal of an interval is
+// Logs the connections (or the requests) the daemon turns away without letting a flood of them
+// fill its size-capped log and push the removal records out. The first refusal of an interval is
 // logged in full as it comes; the ones after it are counted per peer and reason and written
 // as one summary line once the interval has ended (or at summarise(force)). The summary
 // names at most `peersNamed` peers and counts the rest together, so a flood writes two lines
-// an interval whatever its size or the number of its peers. Used on the accept loop's thread.
+// an interval whatever its size or the number of its peers. Thread-safe.
 #include "common/OvraLog.h"
 
 #include <chrono>
@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -23,9 +24,11 @@ public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
     static constexpr std::chrono::seconds defaultInterval{600};
     static constexpr std::size_t peersNamed = 8;
+    enum class Kind { connections, requests };
 
     // `clock` empty: the steady clock.
-    explicit RefusalLog(const Logger& log, std::chrono::seconds interval = defaultInterval, Clock clock = {});
+    explicit RefusalLog(const Logger& log, std::chrono::seconds interval = defaultInterval, Clock clock = {},
+                        Kind kind = Kind::connections);
 
     // One connection turned away for `why`. `peer` names who asked ("uid 1000 /usr/bin/x",
     // empty when unknown) and is what refusals are counted by; `pid` only goes into the line
@@ -38,7 +41,11 @@ public:
     void summarise(bool force = false);
 
 private:
+    void summariseLocked(bool force);
+
     const Logger& log_;
+    Kind kind_;
+    mutable std::mutex mutex_;
     std::chrono::seconds interval_;
     Clock clock_;
     std::optional<std::chrono::steady_clock::time_point> started_;        // the interval's first refusal

@@ -110,7 +110,7 @@ public:
     }
 };
 
-// Keeps records in memory, as the store does: nothing for a run that removed nothing.
+// Keeps in memory every record it is given.
 class FakeHistory : public CleaningHistory {
 public:
     struct Entry {
@@ -125,7 +125,6 @@ public:
 
     std::optional<Uuid> record(const std::string& module, std::int64_t bytes, std::int64_t count,
                                std::vector<RestorableItem> restorable) override {
-        if (bytes == 0 && count == 0) return std::nullopt;
         entries.push_back({Uuid::random(), module, bytes, count, std::move(restorable)});
         return entries.back().id;
     }

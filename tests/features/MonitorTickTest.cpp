@@ -129,13 +129,27 @@ TEST(MonitorTick, DetailEveryThirdTickAndNeverPiledUp) {
     EXPECT_EQ(model->detailTick(), 13);
 }
 
+// A detail pass that ends after its model is gone still reads the machine, and its readings
+// reach no one: not the gone model, nor the model made after it, which takes only its own.
 TEST(MonitorTick, DetailResultsForAGoneModelAreDropped) {
     AppModelFixture f;
     auto model = f.makeModel();
     ASSERT_EQ(f.detailJobs.size(), 1u);
     model.reset();
-    f.runDetailJobs(); // must not touch the destroyed model
-    SUCCEED();
+    auto next = f.makeModel();
+    ASSERT_EQ(f.detailJobs.size(), 2u);
+    f.machine->detail.fans = {FanInfo{.id = 1, .rpm = 1111}};
+    auto gone = std::move(f.detailJobs.front());
+    f.detailJobs.pop_front();
+    gone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.machine->detailReads, 1);
+    EXPECT_TRUE(next->fans().empty()) << "the gone model's readings reached the next one";
+    f.machine->detail.fans = {FanInfo{.id = 2, .rpm = 2222}};
+    f.runDetailJobs();
+    EXPECT_EQ(f.machine->detailReads, 2);
+    ASSERT_EQ(next->fans().size(), 1u);
+    EXPECT_EQ(next->fans()[0].rpm, 2222);
 }
 
 TEST(MonitorTick, RecordsAPointEveryTickAndFlushesEveryThirtiethCall) {

@@ -233,8 +233,8 @@ protected:
         EXPECT_TRUE(waitFor([&] { return panelShown().isEmpty(); }, 5000))
             << "the panel closes as another window takes the focus";
     }
-    // Every question about a single property of the item's menu is answered within a second,
-    // for any id and any name (a value, or an error).
+    // Every question about a single property of the item's menu is answered, for any id and any
+    // name (a value, or an error): a call left unanswered ends in NoReply when its time is up.
     void menuPropertiesAnswerAtOnce(const QString& registered) {
         const auto [service, path] = itemAddress(registered);
         const std::pair<int, const char*> asked[] = {{1, "label"},  {1, "icon-name"}, {2, "label"},
@@ -243,10 +243,7 @@ protected:
             auto call = QDBusMessage::createMethodCall(service, QString::fromLatin1(ovra::DBusMenu::path),
                                                        "com.canonical.dbusmenu", "GetProperty");
             call << id << QString::fromLatin1(name);
-            QElapsedTimer took;
-            took.start();
             const auto reply = client->call(call, QDBus::Block, 1000);
-            EXPECT_LT(took.elapsed(), 1000) << id << " " << name;
             EXPECT_NE(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.NoReply")) << id << " " << name;
             EXPECT_NE(reply.type(), QDBusMessage::InvalidMessage) << id << " " << name;
         }

@@ -40,26 +40,35 @@ using namespace ovra;
 
 namespace {
 
+constexpr double t0 = 1000;
+
+// Moves the frame time and lets every frame clock of `w` take its step.
+void frameAt(QWidget& w, double t) {
+    OFrameClock::pin(t);
+    for (auto* ticker : w.findChildren<OTicker*>()) ticker->kick();
+    QApplication::processEvents();
+}
+bool clockRunning(QWidget& w) {
+    for (auto* ticker : w.findChildren<OTicker*>())
+        if (ticker->running()) return true;
+    return false;
+}
+void moveTo(QWidget* w, QPoint at) {
+    QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+}
+// Wherever the pointer stood when `w` showed, it is not over it now.
+void pointerLeaves(QWidget& w) {
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&w, &leave);
+}
+
 class ScreenMotion : public ::testing::Test {
 protected:
-    static constexpr double t0 = 1000;
-
     void SetUp() override { OFrameClock::pin(t0); }
     void TearDown() override {
         OFrameClock::pin(std::nullopt);
         OMotion::setReduceMotion(false);
-    }
-
-    // Moves the frame time and lets every frame clock of `w` take its step.
-    static void frameAt(QWidget& w, double t) {
-        OFrameClock::pin(t);
-        for (auto* ticker : w.findChildren<OTicker*>()) ticker->kick();
-        QApplication::processEvents();
-    }
-    static bool clockRunning(QWidget& w) {
-        for (auto* ticker : w.findChildren<OTicker*>())
-            if (ticker->running()) return true;
-        return false;
     }
 };
 
@@ -84,27 +93,235 @@ void shootFrame(QWidget& w, const QString& name) {
     OAppearance::setChoice(AppAppearance::system);
 }
 
-// One animated value of a view: how to set it, and how to read what is drawn.
+// A value at a time after its motion started: strictly between `above` and `below`, or exactly
+// there when the two are the same.
+struct Checkpoint {
+    double t, above, below;
+};
+
+// One animated value of a view: how it is made to move, and how to read what is drawn. Either the
+// row sets the value itself (`set`), or another change starts its motion (`start`, on a shown
+// view at rest, or the first show itself), after which the value runs from `from` to `to`.
 struct ValueMotion {
     const char* what;
     std::function<std::unique_ptr<QWidget>()> make;
     std::function<void(QWidget&, double)> set;
     std::function<double(QWidget&)> shown;
-    double from, to, duration;
+    double from = 0, to = 1, duration = 0; // a share, 0 ... 1, unless the row says otherwise
+    std::function<void(QWidget&)> start = {};
+    bool startsOnShow = false;
+    std::function<void(QWidget&)> back = {}; // undoes `start`: the value runs back in the same time
+    double overshoot = 0;                    // how far past `to` its spring may swing, as a share of the way
+    std::vector<Checkpoint> checkpoints = {};
+    double stillAfter = 0; // the same change moves something else until then
 };
 
 std::vector<ValueMotion> valueMotions() {
+    using namespace ovra::test;
     const auto rings = [](double core1) { return ringClusters({0.5, core1, 0.1}, {}); };
-    return {
-        {"core bar eases out over 0.35 s", [] { return std::make_unique<CoreBarsView>(); },
+    const auto sized = [](auto w, int width, int height) {
+        w->resize(width, height);
+        return w;
+    };
+    const auto root = flatFolder({6'000'000, 3'000'000, 1'000'000});
+    const auto sunburst = [root, sized] {
+        auto v = sized(std::make_unique<SunburstView>(SunburstView::Actions{}, nullptr), 900, 500);
+        v->setNode(root, {});
+        return v;
+    };
+    const auto sunburstOf = [](QWidget& w) -> SunburstView& { return static_cast<SunburstView&>(w); };
+    const double sunburstIn = OAnimation::spring(0.5, 0.85).settleTime();
+
+    const auto swatch = [] { return std::make_unique<ThemeSwatch>(OTheme::all().front(), true); };
+    const auto swatchOf = [](QWidget& w) -> ThemeSwatch& { return static_cast<ThemeSwatch&>(w); };
+
+    const auto pill = [] {
+        auto p = std::make_unique<ScanMessagePill>();
+        p->setText(QStringLiteral("/fixture-home"));
+        return p;
+    };
+    const auto pillOf = [](QWidget& w) -> ScanMessagePill& { return static_cast<ScanMessagePill&>(w); };
+
+    // Three cards, the first open on its two rows; and a card of a hundred rows with show all.
+    const auto rig = Rig::make();
+    const auto cards = rig->session(
+        providerOf({group("a", {item("/fixture-home/a1", 3'000'000), item("/fixture-home/a2", 2'000'000)}),
+                    group("b", {item("/fixture-home/b1", 1'000'000)}), group("c", {item("/fixture-home/c1", 500'000)})}));
+    EXPECT_TRUE(scanned(*cards));
+    std::vector<CleanableItem> hundred;
+    for (int i = 0; i < 100; ++i) hundred.push_back(item("/fixture-home/f" + std::to_string(i), 1'000'000 - i));
+    const auto long_ = rig->session(providerOf({group("a", hundred), group("b", {item("/fixture-home/b1", 5)})}));
+    EXPECT_TRUE(scanned(*long_));
+    const auto list = [rig](std::shared_ptr<ModuleSessionViewModel> s) {
+        return [rig, s] {
+            auto l = std::make_unique<ResultListView>(s, ResultListView::Actions{});
+            l->resize(700, 600);
+            l->setExpanded(s->groups()[0].id, true);
+            return l;
+        };
+    };
+    const auto listOf = [](QWidget& w) -> ResultListView& { return static_cast<ResultListView&>(w); };
+    const auto hoverRow = [listOf](QWidget& w) {
+        const auto row = listOf(w).rowRect(0, 0);
+        EXPECT_TRUE(row);
+        if (row) moveTo(listOf(w).viewport(), row->center());
+    };
+    const double lifted = OAnimation::spring(0.3, 0.7).settleTime();
+
+    std::vector<ValueMotion> rows = {
+        {"core bar eases out over 0.35 s", [sized] { return sized(std::make_unique<CoreBarsView>(), 400, 200); },
          [](QWidget& w, double v) {
              static_cast<CoreBarsView&>(w).setLoads({0.5, v, 0.1});
          },
          [](QWidget& w) { return static_cast<CoreBarsView&>(w).shownLoad(1); }, 0.2, 0.9, 0.35},
-        {"core ring eases out over 0.35 s", [] { return std::make_unique<CoreRingsView>(); },
+        {"core ring eases out over 0.35 s", [sized] { return sized(std::make_unique<CoreRingsView>(), 400, 200); },
          [rings](QWidget& w, double v) { static_cast<CoreRingsView&>(w).setClusters(rings(v)); },
          [](QWidget& w) { return static_cast<CoreRingsView&>(w).shownLoad(1); }, 0.9, 0.3, 0.35},
+        {.what = "sunburst enters on a spring",
+         .make = sunburst,
+         .shown = [sunburstOf](QWidget& w) { return sunburstOf(w).entrance(); },
+         .duration = sunburstIn,
+         .start = [](QWidget& w) { w.show(); },
+         .startsOnShow = true,
+         .overshoot = 0.05,
+         .checkpoints = {{0.2, 0.3, 1}}},
+        {.what = "a lit sunburst segment eases over 0.15 s from the old look",
+         .make = sunburst,
+         .shown = [sunburstOf](QWidget& w) { return sunburstOf(w).hoverFade(); },
+         .duration = 0.15,
+         .start =
+             [sunburstOf, root](QWidget& w) {
+                 moveTo(sunburstOf(w).ring(), sunburstOf(w).ringPoint(0));
+                 EXPECT_EQ(sunburstOf(w).hovered(), root->children[0].get());
+             },
+         .checkpoints = {{0.075, 0.3, 1}},
+         .stillAfter = RollingText::curve.duration}, // the centre's figures roll a little longer
+        {.what = "a swatch grows under the pointer on its spring",
+         .make = swatch,
+         .shown = [swatchOf](QWidget& w) { return swatchOf(w).hoverAmount(); },
+         .duration = ThemeSwatch::hoverSpring.settleTime(),
+         .start = [swatchOf](QWidget& w) { swatchOf(w).setHovered(true); },
+         .back = [swatchOf](QWidget& w) { swatchOf(w).setHovered(false); },
+         .overshoot = 0.1,
+         .checkpoints = {{0.1, 0.3, 1.1}}},
+        {.what = "the scan message crossfades to a new folder, ease-out over 0.2 s",
+         .make = pill,
+         .shown = [pillOf](QWidget& w) { return pillOf(w).fade(); },
+         .duration = ScanMessagePill::fadeCurve.duration,
+         .start = [pillOf](QWidget& w) { pillOf(w).setText(QStringLiteral("/fixture-home/Documents")); },
+         .checkpoints = {{0.1, 0.5, 1}}}, // ease-out: past half way at half time
+        {.what = "a result row fades its fill in under the pointer over 0.15 s, and out again",
+         .make = list(cards),
+         .shown = [listOf](QWidget& w) { return listOf(w).rowHover(0, 0); },
+         .duration = 0.15,
+         .start = hoverRow,
+         .back = pointerLeaves,
+         .checkpoints = {{0.075, 0.3, 1}},
+         .stillAfter = lifted},
+        {.what = "a result card lifts under the pointer on its spring",
+         .make = list(cards),
+         .shown = [listOf](QWidget& w) { return listOf(w).cardLift(0); },
+         .from = 0,
+         .to = ResultListView::hoverLiftAmount,
+         .duration = lifted,
+         .start = hoverRow,
+         .back = pointerLeaves,
+         .overshoot = 0.1},
+        {.what = "show all opens the card in a fifth of a second, ease-out",
+         .make = list(long_),
+         .shown = [listOf](QWidget& w) { return listOf(w).showAllReveal(0); },
+         .duration = 0.2,
+         .start =
+             [listOf](QWidget& w) {
+                 const auto showAll = listOf(w).showAllRect(0);
+                 EXPECT_TRUE(showAll);
+                 if (showAll) QTest::mouseClick(listOf(w).viewport(), Qt::LeftButton, {}, showAll->center());
+             },
+         .checkpoints = {{0.1, 0.5, 1}}}, // past half way at half time
     };
+    // The result cards fade in and rise 16 pt one after another, 0.05 s apart, on a spring that
+    // barely overshoots (less than 2 pt); the frame clock runs until the last is in place. At
+    // 0.05 s the first card is under way and the second has not started.
+    using Entrance = ResultListLayout::Entrance;
+    struct CardPart {
+        double Entrance::*value;
+        double from, to;
+    };
+    static const char* const cardNames[3][2] = {
+        {"the first result card fades in", "the first result card rises"},
+        {"the second card fades in after it", "the second card rises after it"},
+        {"the third card fades in last", "the third card rises last"},
+    };
+    const CardPart cardParts[] = {{&Entrance::opacity, 0, 1}, {&Entrance::offset, 16, 0}};
+    for (std::size_t c = 0; c < 3; ++c)
+        for (std::size_t part = 0; part < 2; ++part) {
+            const auto& p = cardParts[part];
+            const Checkpoint early =
+                c == 0 ? Checkpoint{0.05, std::min(p.from, p.to), std::max(p.from, p.to)} : Checkpoint{0.05, p.from, p.from};
+            rows.push_back({.what = cardNames[c][part],
+                            .make = list(cards),
+                            .shown = [listOf, c, value = p.value](QWidget& w) { return listOf(w).cardEntrance(c).*value; },
+                            .from = p.from,
+                            .to = p.to,
+                            // A hair past its end: the frame time less the start may fall just short of it.
+                            .duration = ResultListLayout::entranceEnd(c + 1) + 1e-9,
+                            .start = [](QWidget& w) { w.show(); },
+                            .startsOnShow = true,
+                            .overshoot = 0.125,
+                            .checkpoints = {early},
+                            .stillAfter = ResultListLayout::entranceEnd(3)});
+        }
+    return rows;
+}
+
+// From a change made at `start`: the value leaves `from` for `to`, passes each checkpoint, is not
+// there before the end of its time (a spring may swing past by its overshoot), and stands at `to`
+// from then on, when the frame clock stops.
+void runsItsCourse(QWidget& w, const ValueMotion& m, double start, double from, double to,
+                   const std::vector<Checkpoint>& checkpoints) {
+    EXPECT_DOUBLE_EQ(m.shown(w), from) << "the motion starts from where the value stood";
+    EXPECT_TRUE(clockRunning(w));
+    struct Step {
+        double t;
+        const Checkpoint* checkpoint;
+    };
+    std::vector<Step> steps;
+    for (const double f : {0.25, 0.5, 0.75}) steps.push_back({f * m.duration, nullptr});
+    for (const auto& c : checkpoints) steps.push_back({c.t, &c});
+    std::stable_sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) { return a.t < b.t; });
+    const double way = to - from;
+    double last = from;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(testing::Message() << "at " << s.t << " s");
+        frameAt(w, start + s.t);
+        const double v = m.shown(w);
+        if (const auto* c = s.checkpoint) {
+            if (c->above == c->below) {
+                EXPECT_DOUBLE_EQ(v, c->above);
+            } else {
+                EXPECT_GT(v, c->above);
+                EXPECT_LT(v, c->below);
+            }
+            continue;
+        }
+        const double progress = (v - from) / way;
+        EXPECT_GT(progress, 0) << "under way";
+        if (m.overshoot == 0) {
+            EXPECT_LT(progress, 1) << "not there yet";
+            EXPECT_GT((v - last) * way, 0) << "moves towards the end";
+            last = v;
+        } else {
+            EXPECT_LE(progress, 1 + m.overshoot) << "swings no further than its spring";
+        }
+    }
+    EXPECT_TRUE(clockRunning(w));
+    frameAt(w, start + m.duration);
+    EXPECT_DOUBLE_EQ(m.shown(w), to);
+    if (m.stillAfter > m.duration) {
+        frameAt(w, start + m.stillAfter);
+        frameAt(w, start + m.stillAfter);
+    }
+    EXPECT_FALSE(clockRunning(w)) << "settled: the frame clock stops";
 }
 
 } // namespace
@@ -112,41 +329,63 @@ std::vector<ValueMotion> valueMotions() {
 TEST_F(ScreenMotion, ValuesMoveFromStartToEndInTheirDuration) {
     for (const auto& m : valueMotions()) {
         SCOPED_TRACE(m.what);
+        OFrameClock::pin(t0);
         auto w = m.make();
-        w->resize(400, 200);
-        w->show();
-        m.set(*w, m.from);
-        EXPECT_DOUBLE_EQ(m.shown(*w), m.from) << "the first value is drawn at once";
-        frameAt(*w, t0 + 1);
-        EXPECT_FALSE(clockRunning(*w)) << "nothing moves: no frame clock";
-
-        const double start = t0 + 1;
-        m.set(*w, m.to);
-        EXPECT_TRUE(clockRunning(*w));
-        EXPECT_DOUBLE_EQ(m.shown(*w), m.from);
-        double last = m.from;
-        for (double f : {0.25, 0.5, 0.75}) {
-            frameAt(*w, start + f * m.duration);
-            const double v = m.shown(*w);
-            EXPECT_LT((v - m.from) * (m.to - m.from), (m.to - m.from) * (m.to - m.from)) << "not there yet at " << f;
-            EXPECT_GT((v - last) * (m.to - m.from), 0) << "moves towards the end at " << f;
-            last = v;
+        const double start = t0 + 10;
+        if (m.set) {
+            w->show();
+            m.set(*w, m.from);
+            EXPECT_DOUBLE_EQ(m.shown(*w), m.from) << "the first value is drawn at once";
+            frameAt(*w, t0 + 1);
+            EXPECT_FALSE(clockRunning(*w)) << "nothing moves: no frame clock";
+            frameAt(*w, start);
+            m.set(*w, m.to);
+        } else if (m.startsOnShow) {
+            EXPECT_DOUBLE_EQ(m.shown(*w), m.to) << "never shown: renders see the final state";
+            frameAt(*w, start);
+            m.start(*w);
+        } else {
+            w->show();
+            frameAt(*w, t0 + 1);
+            pointerLeaves(*w);
+            frameAt(*w, t0 + 2);
+            frameAt(*w, t0 + 5);
+            EXPECT_FALSE(clockRunning(*w)) << "at rest before the change";
+            frameAt(*w, start);
+            m.start(*w);
         }
-        EXPECT_TRUE(clockRunning(*w));
-        frameAt(*w, start + m.duration);
-        EXPECT_DOUBLE_EQ(m.shown(*w), m.to);
-        EXPECT_FALSE(clockRunning(*w)) << "settled: the frame clock stops";
+        runsItsCourse(*w, m, start, m.from, m.to, m.checkpoints);
+        const double end = start + std::max(m.duration, m.stillAfter);
+        if (m.back) {
+            frameAt(*w, end + 1);
+            m.back(*w);
+            runsItsCourse(*w, m, end + 1, m.to, m.from, {});
+        }
 
-        // Hidden, a change ticks nothing; reduce motion sets the value at once.
-        w->hide();
-        m.set(*w, m.from);
-        EXPECT_FALSE(clockRunning(*w));
-        w->show();
-        frameAt(*w, start + m.duration + 1);
-        EXPECT_DOUBLE_EQ(m.shown(*w), m.from);
+        const double later = end + 10;
+        if (m.set) {
+            // Hidden, a change ticks nothing.
+            w->hide();
+            m.set(*w, m.from);
+            EXPECT_FALSE(clockRunning(*w));
+            w->show();
+            frameAt(*w, later);
+            EXPECT_DOUBLE_EQ(m.shown(*w), m.from);
+        }
+        // Reduce motion sets the value at once.
         OMotion::setReduceMotion(true);
-        m.set(*w, m.to);
-        EXPECT_DOUBLE_EQ(m.shown(*w), m.to);
+        if (!m.set) {
+            w = m.make();
+            if (!m.startsOnShow) {
+                w->show();
+                frameAt(*w, later);
+                pointerLeaves(*w);
+            }
+            m.start(*w);
+        } else {
+            m.set(*w, m.to);
+        }
+        EXPECT_DOUBLE_EQ(m.shown(*w), m.to) << "reduce motion: at once";
         EXPECT_FALSE(clockRunning(*w));
         OMotion::setReduceMotion(false);
     }
@@ -231,114 +470,29 @@ TEST(ResultCardEntrance, CardsFadeInAndRiseOneAfterAnother) {
     EXPECT_DOUBLE_EQ(L::entranceEnd(0), settle);
 }
 
-TEST_F(ScreenMotion, ResultListEntersLiftsCardsAndFadesRowHover) {
+// Only the card under the pointer lifts and casts the lift's shadow.
+TEST_F(ScreenMotion, OnlyTheCardUnderThePointerLiftsAndCastsItsShadow) {
     using namespace ovra::test;
     auto rig = Rig::make();
-    auto s = rig->session(
-        providerOf({group("a", {item("/fixture-home/a1", 3'000'000), item("/fixture-home/a2", 2'000'000)}),
-                    group("b", {item("/fixture-home/b1", 1'000'000)}), group("c", {item("/fixture-home/c1", 500'000)})}));
+    auto s =
+        rig->session(providerOf({group("a", {item("/fixture-home/a1", 3'000'000)}), group("b", {item("/fixture-home/b1", 5)})}));
     ASSERT_TRUE(scanned(*s));
-    auto list = std::make_unique<ResultListView>(s, ResultListView::Actions{});
-    list->resize(700, 600);
-    list->setExpanded(s->groups()[0].id, true);
-    list->show();
-    QApplication::processEvents();
-
-    // Entrance: the cards rise in turn, and the frame clock stops once the last is in place.
-    EXPECT_EQ(list->cardEntrance(0), (ResultListLayout::Entrance{0, 16}));
-    frameAt(*list, t0 + 0.05);
-    EXPECT_GT(list->cardEntrance(0).opacity, 0);
-    EXPECT_EQ(list->cardEntrance(1), (ResultListLayout::Entrance{0, 16}));
-    EXPECT_TRUE(clockRunning(*list));
-    const double end = t0 + ResultListLayout::entranceEnd(3) + 0.01;
-    frameAt(*list, end);
-    for (std::size_t c = 0; c < 3; ++c) EXPECT_EQ(list->cardEntrance(c), (ResultListLayout::Entrance{1, 0})) << c;
-    EXPECT_FALSE(clockRunning(*list));
-
-    // The row under the pointer fades its fill in over 0.15 s, the card lifts 2 pt, and leaving
-    // fades the fill out again.
-    const auto row = list->rowRect(0, 0);
-    ASSERT_TRUE(row);
-    const auto moveTo = [&](QPoint at) {
-        QMouseEvent move(QEvent::MouseMove, at, list->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(list->viewport(), &move);
-    };
-    const double h0 = end + 1;
-    frameAt(*list, h0);
-    moveTo(row->center());
-    EXPECT_DOUBLE_EQ(list->rowHover(0, 0), 0);
-    frameAt(*list, h0 + 0.075);
-    EXPECT_GT(list->rowHover(0, 0), 0.3);
-    EXPECT_LT(list->rowHover(0, 0), 1);
-    frameAt(*list, h0 + 0.15);
-    EXPECT_DOUBLE_EQ(list->rowHover(0, 0), 1);
-    frameAt(*list, h0 + 2);
-    EXPECT_DOUBLE_EQ(list->cardLift(0), ResultListView::hoverLiftAmount);
-    EXPECT_DOUBLE_EQ(list->cardLift(1), 0);
-    EXPECT_FALSE(clockRunning(*list));
-    QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(list.get(), &leave);
-    EXPECT_DOUBLE_EQ(list->rowHover(0, 0), 1);
-    frameAt(*list, h0 + 2.15);
-    EXPECT_DOUBLE_EQ(list->rowHover(0, 0), 0);
-
-    // Reduce motion: a new list is in place at once and hover lands at once.
-    OMotion::setReduceMotion(true);
-    auto still = std::make_unique<ResultListView>(s, ResultListView::Actions{});
-    still->resize(700, 600);
-    still->show();
-    EXPECT_EQ(still->cardEntrance(2), (ResultListLayout::Entrance{1, 0}));
-    EXPECT_FALSE(clockRunning(*still));
-}
-
-TEST_F(ScreenMotion, SunburstEntersOnASpringAndEasesEachHoverChange) {
-    const auto root = ovra::test::flatFolder({6'000'000, 3'000'000, 1'000'000});
-    const auto moveTo = [](QWidget* w, QPoint at) {
-        QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(w, &move);
-    };
-    SunburstView view({}, nullptr);
-    view.setNode(root, {});
-    view.resize(900, 500);
-    EXPECT_DOUBLE_EQ(view.entrance(), 1) << "never shown: renders see the final state";
-    view.show();
-    EXPECT_DOUBLE_EQ(view.entrance(), 0);
-    EXPECT_TRUE(clockRunning(view));
-    frameAt(view, t0 + 0.2);
-    EXPECT_GT(view.entrance(), 0.3);
-    EXPECT_LT(view.entrance(), 1);
-    const double settled = t0 + OAnimation::spring(0.5, 0.85).settleTime();
-    frameAt(view, settled);
-    EXPECT_DOUBLE_EQ(view.entrance(), 1);
-    EXPECT_FALSE(clockRunning(view));
-
-    // Lighting a segment eases over 0.15 s from the old look, then the clock stops.
-    const double h0 = settled + 1;
-    frameAt(view, h0);
-    moveTo(view.ring(), view.ringPoint(0));
-    ASSERT_EQ(view.hovered(), root->children[0].get());
-    EXPECT_DOUBLE_EQ(view.hoverFade(), 0);
-    frameAt(view, h0 + 0.075);
-    EXPECT_GT(view.hoverFade(), 0.3);
-    EXPECT_LT(view.hoverFade(), 1);
-    frameAt(view, h0 + 0.16);
-    frameAt(view, h0 + 0.16);
-    EXPECT_DOUBLE_EQ(view.hoverFade(), 1);
-    frameAt(view, h0 + RollingText::curve.duration); // the centre's figures roll a little longer
-    frameAt(view, h0 + RollingText::curve.duration);
-    EXPECT_FALSE(clockRunning(view));
-
-    // Reduce motion: a new chart shows at full size at once, and hover lands at once.
-    OMotion::setReduceMotion(true);
-    SunburstView still({}, nullptr);
-    still.setNode(root, {});
-    still.resize(900, 500);
-    still.show();
-    QApplication::processEvents();
-    EXPECT_DOUBLE_EQ(still.entrance(), 1);
-    moveTo(still.ring(), still.ringPoint(0));
-    EXPECT_DOUBLE_EQ(still.hoverFade(), 1);
-    EXPECT_FALSE(clockRunning(still));
+    ResultListView list(s, ResultListView::Actions{});
+    list.resize(700, 600);
+    list.show();
+    const double h0 = t0 + 5;
+    frameAt(list, h0);
+    ASSERT_FALSE(clockRunning(list));
+    moveTo(list.viewport(), QPoint(350, 40));
+    EXPECT_EQ(list.cardShadow(0), ResultListLayout::LiftShadow{});
+    frameAt(list, h0 + 0.1);
+    EXPECT_GT(list.cardShadow(0).opacity, 0);
+    frameAt(list, h0 + OAnimation::spring(0.3, 0.7).settleTime());
+    EXPECT_DOUBLE_EQ(list.cardLift(0), ResultListView::hoverLiftAmount);
+    EXPECT_EQ(list.cardShadow(0), (ResultListLayout::LiftShadow{0.14, 16, 10}));
+    shootFrame(list, QStringLiteral("motion-card-lifted"));
+    EXPECT_DOUBLE_EQ(list.cardLift(1), 0);
+    EXPECT_EQ(list.cardShadow(1), ResultListLayout::LiftShadow{});
 }
 
 // Hovering the centre of a chart that can go up eases its back mode in over 0.15 s: at the
@@ -346,10 +500,6 @@ TEST_F(ScreenMotion, SunburstEntersOnASpringAndEasesEachHoverChange) {
 // half way it is partly there, at the end the whole back mode; with reduce motion at once.
 TEST_F(ScreenMotion, SunburstCentreEasesItsBackModeIn) {
     const auto root = ovra::test::flatFolder({6'000'000, 3'000'000, 1'000'000});
-    const auto moveTo = [](QWidget* w, QPoint at) {
-        QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(w, &move);
-    };
     // Pixels of the centre disc that differ by more than a rounding step.
     const auto changed = [](const QImage& a, const QImage& b, QPoint c, int r) {
         int n = 0;
@@ -399,10 +549,6 @@ TEST_F(ScreenMotion, SunburstCentreEasesItsBackModeIn) {
 TEST_F(ScreenMotion, SunburstCentreRollsItsFiguresWhenTheyChange) {
     const auto root = ovra::test::flatFolder({6'000'000, 3'000'000, 1'000'000});
     const auto bytes = [](std::int64_t n) { return QString::fromStdString(formattedBytes(n)); };
-    const auto moveTo = [](QWidget* w, QPoint at) {
-        QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(w, &move);
-    };
     const QString whole = bytes(root->size), first = bytes(root->children[0]->size), second = bytes(root->children[1]->size);
     ASSERT_NE(whole, first);
     const auto& roll = RollingText::curve;
@@ -520,7 +666,9 @@ TEST(ResultCardLift, TheShadowFollowsTheLift) {
     }
 }
 
-TEST_F(ScreenMotion, ShowAllOpensTheCardInAFifthOfASecondAndTheLiftCastsItsShadow) {
+// The card grows with its show-all reveal, and the next card moves along; with reduce motion it
+// stands open at once.
+TEST_F(ScreenMotion, ShowAllGrowsTheCardWithItsReveal) {
     using namespace ovra::test;
     std::vector<CleanableItem> items;
     for (int i = 0; i < 100; ++i) items.push_back(item("/fixture-home/f" + std::to_string(i), 1'000'000 - i));
@@ -547,12 +695,8 @@ TEST_F(ScreenMotion, ShowAllOpensTheCardInAFifthOfASecondAndTheLiftCastsItsShado
     ASSERT_TRUE(showAll);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, showAll->center());
     EXPECT_TRUE(list->showsAll(s->groups()[0].id));
-    EXPECT_DOUBLE_EQ(list->showAllReveal(0), 0);
     EXPECT_DOUBLE_EQ(list->layout().cards[0].bottom(), closed) << "the show-all row gives way, the rows start to come";
-    EXPECT_TRUE(clockRunning(*list));
     frameAt(*list, t1 + 0.1);
-    EXPECT_GT(list->showAllReveal(0), 0.5) << "ease-out: past half way at half time";
-    EXPECT_LT(list->showAllReveal(0), 1);
     EXPECT_GT(list->layout().cards[0].bottom(), closed);
     EXPECT_LT(list->layout().cards[0].bottom(), open);
     EXPECT_DOUBLE_EQ(list->layout().cards[1].top(), list->layout().cards[0].bottom() + L::spacing) << "the next card moves along";
@@ -560,33 +704,12 @@ TEST_F(ScreenMotion, ShowAllOpensTheCardInAFifthOfASecondAndTheLiftCastsItsShado
     shootFrame(*list, QStringLiteral("motion-show-all-opening"));
     list->verticalScrollBar()->setValue(0);
     frameAt(*list, t1 + 0.2);
-    EXPECT_DOUBLE_EQ(list->showAllReveal(0), 1);
     EXPECT_DOUBLE_EQ(list->layout().cards[0].bottom(), open);
-    frameAt(*list, t1 + 0.3);
-    EXPECT_FALSE(clockRunning(*list)) << "open: the frame clock stops";
 
-    // The lift's shadow rises with it on the hover spring and goes with it.
-    const double h0 = t1 + 1;
-    frameAt(*list, h0);
-    QMouseEvent move(QEvent::MouseMove, QPointF(350, 40), list->viewport()->mapToGlobal(QPointF(350, 40)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(list->viewport(), &move);
-    EXPECT_EQ(list->cardShadow(0), L::LiftShadow{});
-    frameAt(*list, h0 + 0.1);
-    EXPECT_GT(list->cardShadow(0).opacity, 0);
-    frameAt(*list, h0 + OAnimation::spring(0.3, 0.7).settleTime());
-    EXPECT_EQ(list->cardShadow(0), (L::LiftShadow{0.14, 16, 10}));
-    shootFrame(*list, QStringLiteral("motion-card-lifted"));
-    EXPECT_EQ(list->cardShadow(1), L::LiftShadow{});
-    EXPECT_FALSE(clockRunning(*list));
-
-    // Reduce motion: the list opens at once.
     OMotion::setReduceMotion(true);
     auto still = make();
     still->setShowAll(s->groups()[0].id);
-    EXPECT_DOUBLE_EQ(still->showAllReveal(0), 1);
     EXPECT_DOUBLE_EQ(still->layout().cards[0].bottom(), open);
-    EXPECT_FALSE(clockRunning(*still));
 }
 
 TEST_F(ScreenMotion, TheCompletionMarkIsFilledWithTheSuccessGradient) {
@@ -699,61 +822,38 @@ TEST_F(ScreenMotion, ChoicesSpringBetweenTheirLooks) {
     }
 }
 
-TEST_F(ScreenMotion, ASwatchGrowsUnderThePointerOnItsSpring) {
+TEST_F(ScreenMotion, AHoveredSelectedSwatchSettlesOnTheLookOfBoth) {
     ThemeSwatch swatch(OTheme::all().front(), true);
     swatch.show();
     const double h0 = t0 + 1;
     frameAt(swatch, h0);
     swatch.setHovered(true);
-    EXPECT_DOUBLE_EQ(swatch.hoverAmount(), 0);
-    EXPECT_TRUE(clockRunning(swatch));
-    frameAt(swatch, h0 + 0.1);
-    EXPECT_GT(swatch.hoverAmount(), 0.3);
-    const double settled = h0 + ThemeSwatch::hoverSpring.settleTime();
-    frameAt(swatch, settled);
-    EXPECT_DOUBLE_EQ(swatch.hoverAmount(), 1);
+    frameAt(swatch, h0 + ThemeSwatch::hoverSpring.settleTime());
     EXPECT_EQ(ThemeSwatch::look(swatch.selectionAmount(), swatch.hoverAmount()), ThemeSwatch::look(1, 1));
     shootFrame(swatch, QStringLiteral("motion-swatch-hovered"));
-    frameAt(swatch, settled + 0.02);
-    EXPECT_FALSE(clockRunning(swatch));
-    swatch.setHovered(false);
-    frameAt(swatch, settled + 1 + ThemeSwatch::hoverSpring.settleTime());
-    frameAt(swatch, settled + 1 + ThemeSwatch::hoverSpring.settleTime());
-    EXPECT_DOUBLE_EQ(swatch.hoverAmount(), 0);
-
-    OMotion::setReduceMotion(true);
-    swatch.setHovered(true);
-    EXPECT_DOUBLE_EQ(swatch.hoverAmount(), 1);
-    EXPECT_FALSE(clockRunning(swatch));
 }
 
-TEST_F(ScreenMotion, TheScanMessageCrossfadesToEachNewFolder) {
+// The scan message keeps the folder it fades from until the fade ends; the first message, and
+// any while hidden, show at once.
+TEST_F(ScreenMotion, TheScanMessageCrossfadesFromTheFolderBefore) {
     ScanMessagePill pill;
     pill.setText(QStringLiteral("/fixture-home"));
     pill.show();
     EXPECT_DOUBLE_EQ(pill.fade(), 1) << "the first message shows at once";
+    EXPECT_TRUE(pill.previousText().isEmpty());
     const double start = t0 + 1;
     frameAt(pill, start);
     pill.setText(QStringLiteral("/fixture-home/Documents"));
     EXPECT_EQ(pill.previousText(), QStringLiteral("/fixture-home"));
-    EXPECT_DOUBLE_EQ(pill.fade(), 0);
-    EXPECT_TRUE(clockRunning(pill));
     frameAt(pill, start + 0.1);
-    EXPECT_GT(pill.fade(), 0.5) << "ease-out: past half way at half time";
+    EXPECT_EQ(pill.previousText(), QStringLiteral("/fixture-home"));
     shootFrame(pill, QStringLiteral("motion-scan-message-fading"));
-    EXPECT_LT(pill.fade(), 1);
     frameAt(pill, start + ScanMessagePill::fadeCurve.duration);
     frameAt(pill, start + ScanMessagePill::fadeCurve.duration);
-    EXPECT_DOUBLE_EQ(pill.fade(), 1);
     EXPECT_TRUE(pill.previousText().isEmpty());
-    EXPECT_FALSE(clockRunning(pill));
 
-    OMotion::setReduceMotion(true);
-    pill.setText(QStringLiteral("/fixture-home/Music"));
-    EXPECT_DOUBLE_EQ(pill.fade(), 1);
-    EXPECT_FALSE(clockRunning(pill));
-    OMotion::setReduceMotion(false);
     pill.hide();
     pill.setText(QStringLiteral("/fixture-home/Pictures"));
     EXPECT_DOUBLE_EQ(pill.fade(), 1) << "hidden: replaced at once";
+    EXPECT_FALSE(clockRunning(pill));
 }

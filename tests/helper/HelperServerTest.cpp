@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
@@ -67,7 +68,11 @@ MaintenanceReply shell(const std::string& script, std::chrono::milliseconds time
     return MaintenanceCommands::run({"/bin/sh", {"-c", script}, timeout});
 }
 
+class HeldCall;
+
 class HelperServerTest : public ::testing::Test {
+    friend class HeldCall;
+
 protected:
     void SetUp() override {
         caches = t.mkdir("caches");
@@ -81,7 +86,36 @@ protected:
         table[MaintenanceTask::freeMemory] = [] { return shell("echo failing >&2; exit 3"); };
         table[MaintenanceTask::rebuildSearchIndex] = [] { return shell("sleep 0.3; echo done"); };
     }
-    void TearDown() override { stopServer(); }
+    void TearDown() override {
+        stopServer();
+        if (!previousLog.empty()) LogStore::setFile(previousLog);
+    }
+
+    // The search-index task says when it runs, then waits until the test lets it go.
+    void holdSearchIndex() {
+        table[MaintenanceTask::rebuildSearchIndex] = [this, released = heldRelease.get_future().share()] {
+            heldStarted.set_value();
+            released.wait();
+            return MaintenanceReply{true, "done\n"};
+        };
+    }
+    std::promise<void> heldStarted, heldRelease;
+
+    // The daemon's log goes to a file of the test's own, capped far below what a line for each
+    // refusal of a flood would fill.
+    void captureLog() {
+        previousLog = LogStore::file();
+        LogStore::setFile(t / "log/helper.jsonl", 64 * 1024);
+    }
+    // Every message of that log, the rotated generation first.
+    std::vector<std::string> loggedMessages() const {
+        std::vector<std::string> messages;
+        for (const char* generation : {".1", ""}) {
+            std::ifstream in(t.path().native() + "/log/helper.jsonl" + generation);
+            for (std::string line; std::getline(in, line);) messages.push_back(nlohmann::json::parse(line).at("message"));
+        }
+        return messages;
+    }
 
     void startServer(std::chrono::milliseconds idle = 60s, mode_t mode = 0660) {
         service = std::make_unique<HelperService>(std::vector<std::string>{caches.native(), logs.native()}, table);
@@ -126,6 +160,7 @@ protected:
     std::unique_ptr<HelperServer> server;
     std::thread runner;
     std::atomic<bool> ended{false};
+    fs::path previousLog;
 };
 
 TEST_F(HelperServerTest, AnswersItsVersion) {
@@ -233,12 +268,7 @@ TEST_F(HelperServerTest, AnEmptyRemovalRequestLeavesTheLogUntouched) {
 // a line for each would fill: the removal logged before them is still there, and the flood
 // left two lines (the first refusal in full and the count of the others).
 TEST_F(HelperServerTest, ARefusalFloodLeavesTheRemovalRecords) {
-    const auto previous = LogStore::file();
-    LogStore::setFile(t / "log/helper.jsonl", 64 * 1024);
-    struct Restore {
-        fs::path file;
-        ~Restore() { LogStore::setFile(file); }
-    } restore{previous};
+    captureLog();
     t.write("caches/victim", "v");
     startServer();
     EXPECT_TRUE(remove({(caches / "victim").native()}).failed.empty());
@@ -255,11 +285,7 @@ TEST_F(HelperServerTest, ARefusalFloodLeavesTheRemovalRecords) {
     }
     stopServer(); // writes the count
 
-    std::vector<std::string> messages;
-    for (const char* generation : {".1", ""}) {
-        std::ifstream in(t.path().native() + "/log/helper.jsonl" + generation);
-        for (std::string line; std::getline(in, line);) messages.push_back(nlohmann::json::parse(line).at("message"));
-    }
+    const auto messages = loggedMessages();
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_TRUE(messages[0].starts_with("删除请求: 1 项, 已删除 1 项")) << messages[0];
     EXPECT_TRUE(messages[1].starts_with("拒绝连接（未授权的客户端）: pid " + std::to_string(::getpid()))) << messages[1];
@@ -267,6 +293,51 @@ TEST_F(HelperServerTest, ARefusalFloodLeavesTheRemovalRecords) {
                                std::to_string(::getuid()) + " " + self.native() + " ×" + std::to_string(flood - 1)),
               std::string::npos)
         << messages[2];
+}
+
+// 50,000 removal requests of the admitted client that the authority refuses, on one connection,
+// against a log far smaller than a line for each would fill: the removal logged before them is
+// still there, and the flood left two lines (the first refusal in full and the count of the
+// others). The time stands still, so the whole flood falls in one interval.
+TEST_F(HelperServerTest, ARefusedRequestFloodLeavesTheRemovalRecords) {
+    captureLog();
+    tuning.clock = [] { return std::chrono::steady_clock::time_point(std::chrono::seconds(100)); };
+    tuning.peerExecutable = [this](pid_t) { return std::optional<fs::path>(self); }; // /proc is slow to ask 150,000 times
+    t.write("caches/victim", "v");
+    startServer();
+    EXPECT_TRUE(remove({(caches / "victim").native()}).failed.empty());
+
+    authority->decision = AuthorityDecision::refused;
+    constexpr int flood = 50'000;
+    OwnedFd fd = connectTo(socketPath);
+    ASSERT_TRUE(fd);
+    const std::string body = encoded(HelperRequest::removeProtected({(caches / "other").native()}));
+    // Requests go out while the replies are taken, so the flood is not paced by round trips.
+    std::thread sender([&] {
+        for (int i = 0; i < flood; ++i)
+            if (!HelperFrame::write(fd.get(), body, std::chrono::steady_clock::now() + 10s)) return;
+    });
+    int refused = 0;
+    for (int i = 0; i < flood; ++i) {
+        std::string reply;
+        if (HelperFrame::read(fd.get(), reply, std::chrono::steady_clock::now() + 10s) != HelperFrame::ReadStatus::ok) break;
+        const auto decoded = HelperProtocol::decodeReply(reply, Op::removeProtected);
+        if (decoded && std::holds_alternative<HelperErrorReply>(*decoded) &&
+            std::get<HelperErrorReply>(*decoded).error == HelperServer::refusedError)
+            ++refused;
+    }
+    sender.join();
+    EXPECT_EQ(refused, flood);
+    fd = OwnedFd();
+    stopServer(); // writes the count
+
+    const auto messages = loggedMessages();
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_TRUE(messages[0].starts_with("删除请求: 1 项, 已删除 1 项")) << messages[0];
+    EXPECT_EQ(messages[1], "拒绝请求（未获授权）: pid " + std::to_string(::getpid()) + " uid " + std::to_string(::getuid()) +
+                               " " + self.native());
+    EXPECT_EQ(messages[2], "0 秒内另拒绝 " + std::to_string(flood - 1) + " 次请求: 未获授权: uid " + std::to_string(::getuid()) +
+                               " " + self.native() + " ×" + std::to_string(flood - 1));
 }
 
 TEST_F(HelperServerTest, RunsOnlyTheTasksOfItsTable) {
@@ -454,30 +525,57 @@ TEST_F(HelperServerTest, AnotherUserCannotReachTheSocket) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// A search-index call the test holds (holdSearchIndex() before the server starts): made on a
+// thread of its own, it waits inside the daemon until finish() lets it go, then gives its reply.
+class HeldCall {
+public:
+    explicit HeldCall(HelperServerTest& test) : test_(test) {
+        client_ = std::thread([this] { reply_ = test_.maintain("rebuildSearchIndex"); });
+        test_.heldStarted.get_future().wait();
+    }
+    ~HeldCall() {
+        if (client_.joinable()) finish();
+    }
+    std::optional<MaintenanceReply> finish() {
+        test_.heldRelease.set_value();
+        client_.join();
+        return reply_;
+    }
+
+private:
+    HelperServerTest& test_;
+    std::thread client_;
+    std::optional<MaintenanceReply> reply_;
+};
+
+// A call that lasts far longer than the idle time holds the idle exit off; the idle time counts
+// again from its end. The test gives the time, so the machine's load cannot decide.
 TEST_F(HelperServerTest, IdleExitWaitsForCallsInFlight) {
-    table[MaintenanceTask::rebuildSearchIndex] = [] { return shell("sleep 0.6; echo done"); };
+    std::atomic<std::int64_t> ms{100'000};
+    tuning.clock = [&ms] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(ms.load())); };
+    holdSearchIndex();
     startServer(300ms);
-    const auto reply = maintain("rebuildSearchIndex"); // runs 600 ms, longer than the idle time
-    EXPECT_TRUE(reply.ok);
-    EXPECT_EQ(reply.message, "done\n");
+    HeldCall call(*this);
+    ms += 10'000;
+    server->checkIdleExit();
+    EXPECT_FALSE(server->endedByIdleExit()) << "a call in flight holds the idle exit off";
+    EXPECT_EQ(call.finish(), (MaintenanceReply{true, "done\n"}));
+    ms += 299;
+    server->checkIdleExit();
+    EXPECT_FALSE(server->endedByIdleExit()) << "the idle time counts from the call's end";
+    ms += 1;
+    server->checkIdleExit();
     runner.join();
     EXPECT_TRUE(server->endedByIdleExit());
 }
 
+// A stop while a call runs: the call's reply still reaches the client.
 TEST_F(HelperServerTest, AStopDuringACallStillDeliversItsReply) {
-    std::atomic<bool> running{false};
-    table[MaintenanceTask::rebuildSearchIndex] = [&running] {
-        running = true;
-        return shell("sleep 0.3; echo done");
-    };
+    holdSearchIndex();
     startServer();
-    std::optional<MaintenanceReply> reply;
-    std::thread client([&] { reply = maintain("rebuildSearchIndex"); });
-    while (!running) std::this_thread::sleep_for(5ms);
+    HeldCall call(*this);
     server->stop();
-    client.join();
-    ASSERT_TRUE(reply);
-    EXPECT_EQ(*reply, (MaintenanceReply{true, "done\n"}));
+    EXPECT_EQ(call.finish(), (MaintenanceReply{true, "done\n"}));
 }
 
 TEST_F(HelperServerTest, IdleExitEndsAQuietServer) {

@@ -15,7 +15,8 @@ class MenuMetricPanel : public TrayPanel {
 public:
     static constexpr int panelWidth = 320;
     MenuMetricPanel(AppModel& model, MenuMetric metric, PanelActions actions, QWidget* parent = nullptr);
-    MenuMetric metric() const { return metric_; }
+    // Named apart from QWidget::metric(PaintDeviceMetric), which a plain metric() would hide.
+    MenuMetric shownMetric() const { return metric_; }
 
 private:
     QWidget* content(const SystemSnapshot& s) override;

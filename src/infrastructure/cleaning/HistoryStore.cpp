@@ -5,6 +5,7 @@
 #include "common/Format.h"
 #include "common/OvraLog.h"
 #include "common/StoredDate.h"
+#include "domain/CleaningHistory.h"
 #include "platform/files/FileStatus.h"
 #include "platform/settings/AppPaths.h"
 
@@ -183,7 +184,7 @@ void HistoryStore::writeLocked() {
 
 std::optional<Uuid> HistoryStore::record(const std::string& module, std::int64_t reclaimedBytes, std::int64_t removedCount,
                                          std::vector<RestorableItem> restorable, WallTime date) {
-    if (reclaimedBytes <= 0 && removedCount <= 0) return std::nullopt;
+    if (!CleaningHistory::keeps(reclaimedBytes, removedCount)) return std::nullopt;
     CleaningRecord r{Uuid::random(), date, module, reclaimedBytes, removedCount, std::move(restorable)};
     // What was removed but did not go to the Trash went for good.
     r.permanentCount = std::max<std::int64_t>(0, removedCount - static_cast<std::int64_t>(r.restorable.size()));

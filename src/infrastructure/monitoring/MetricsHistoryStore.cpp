@@ -8,6 +8,7 @@
 #include "platform/settings/AppPaths.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -97,15 +98,71 @@ std::unique_lock<std::mutex> MetricsHistoryStore::lockLoaded() const {
     return g;
 }
 
-void MetricsHistoryStore::setAside(const char* why) {
+bool MetricsHistoryStore::setAside(const std::filesystem::path& file, const char* why) {
     // Keep the file for inspection instead of overwriting it with the next write.
-    if (const auto aside = setAsideDamaged(file_); !aside)
-        OvraLog::history().error("指标历史文件无法移开（%{public}s）: %{public}s", {std::string(why), file_.string()});
+    const auto aside = setAsideDamaged(file);
+    const bool gone = aside.has_value() || errno == ENOENT;
+    if (!aside)
+        OvraLog::history().error("指标历史文件无法移开（%{public}s）: %{public}s", {std::string(why), file.string()});
     else
         OvraLog::history().error("指标历史文件已移至别处（%{public}s）: %{public}s", {std::string(why), aside->string()});
+    return gone;
 }
 
 MetricsHistoryStore::~MetricsHistoryStore() { io_.reset(); }
+
+namespace {
+
+// What the history file holds, judged as the store reads it.
+struct Examined {
+    std::vector<MetricsHistoryPoint> points;
+    std::size_t unreadable = 0, ahead = 0;
+    const char* damage = nullptr; // why the file is to be kept aside before it is written over
+};
+
+Examined examine(const std::filesystem::path& path, double now) {
+    Examined out;
+    const StoreFile file = readStoreFile(path, MetricsHistoryStore::bounds.fileBytes);
+    if (file.state == StoreFile::State::missing) return out;
+    if (file.state == StoreFile::State::tooLarge) {
+        out.damage = "too large, not read";
+        return out;
+    }
+    const auto elements =
+        file.state == StoreFile::State::read ? splitStoreRecords(file.text, MetricsHistoryStore::bounds) : std::nullopt;
+    if (!elements) {
+        out.damage = "damaged";
+        return out;
+    }
+    out.points.reserve(elements->size());
+    std::size_t refused = 0;
+    for (const StoreRecord& element : *elements) {
+        if (element.refusal != StoreRecord::Refusal::none) {
+            ++refused;
+            continue;
+        }
+        const auto item = nlohmann::json::parse(element.text, nullptr, false);
+        auto p = decodePoint(item);
+        if (!p) {
+            ++out.unreadable;
+            continue;
+        }
+        if (p->t > now + kFutureTolerance) {
+            ++out.ahead;
+            continue;
+        }
+        out.points.push_back(*p);
+    }
+    // A point beyond the bounds or one that could not be read was not written here: the next
+    // write would lose it, so the file keeps it, set aside.
+    if (refused)
+        out.damage = "holds records beyond the bounds";
+    else if (out.unreadable)
+        out.damage = "holds records that cannot be read";
+    return out;
+}
+
+} // namespace
 
 void MetricsHistoryStore::load(double now) {
     std::vector<MetricsHistoryPoint> loaded;
@@ -124,40 +181,11 @@ void MetricsHistoryStore::load(double now) {
         }
     } publish{*this, loaded};
 
-    const StoreFile file = readStoreFile(file_, bounds.fileBytes);
-    if (file.state == StoreFile::State::missing) return;
-    if (file.state == StoreFile::State::tooLarge) return setAside("too large, not read");
-    const auto elements = file.state == StoreFile::State::read ? splitStoreRecords(file.text, bounds) : std::nullopt;
-    if (!elements) return setAside("damaged");
-    loaded.reserve(elements->size());
-    std::size_t unreadable = 0;
-    std::size_t ahead = 0;
-    std::size_t refused = 0;
-    for (const StoreRecord& element : *elements) {
-        if (element.refusal != StoreRecord::Refusal::none) {
-            ++refused;
-            continue;
-        }
-        const auto item = nlohmann::json::parse(element.text, nullptr, false);
-        auto p = decodePoint(item);
-        if (!p) {
-            ++unreadable;
-            continue;
-        }
-        if (p->t > now + kFutureTolerance) {
-            ++ahead;
-            continue;
-        }
-        loaded.push_back(*p);
-    }
-    if (unreadable || ahead)
-        OvraLog::history().error("指标历史跳过 %d 条无效记录", {static_cast<std::int64_t>(unreadable + ahead)});
-    // A point beyond the bounds or one that could not be read was not written here: the next
-    // write would lose it, so the file keeps it, set aside.
-    if (refused)
-        setAside("holds records beyond the bounds");
-    else if (unreadable)
-        setAside("holds records that cannot be read");
+    Examined found = examine(file_, now);
+    loaded = std::move(found.points);
+    if (found.unreadable || found.ahead)
+        OvraLog::history().error("指标历史跳过 %d 条无效记录", {static_cast<std::int64_t>(found.unreadable + found.ahead)});
+    if (found.damage) setAside(file_, found.damage);
 }
 
 void MetricsHistoryStore::record(const MetricsHistoryPoint& point, double now) {
@@ -208,6 +236,9 @@ void MetricsHistoryStore::flush() {
         dirty_ = false;
     }
     io_->submit([file = file_, copy = std::move(copy)] {
+        // Another program may have left something else at the path since it was read: damage
+        // is kept aside before the write, and nothing is written over damage that cannot be moved.
+        if (const Examined found = examine(file, wallNow()); found.damage && !setAside(file, found.damage)) return;
         nlohmann::json doc = nlohmann::json::array();
         for (const auto& p : copy)
             doc.push_back({{"t", finiteOrZero(p.t)},

@@ -2,7 +2,8 @@
 // The per-minute history of the machine's load ("metrics-history.json"): at most one point a
 // minute, 10208 points at most. Read once, on its own I/O thread, as soon as the store is made
 // (every other call waits for that read); written on flush() on the same thread with an atomic
-// replace. Thread-safe.
+// replace, after a look at what the file holds then: damage left there is kept aside first.
+// Thread-safe.
 #include "common/SerialQueue.h"
 #include "common/StoreFile.h"
 
@@ -68,7 +69,8 @@ public:
 
 private:
     void load(double now);
-    void setAside(const char* why);
+    // Moves a damaged file aside; false when it is still in the way.
+    static bool setAside(const std::filesystem::path& file, const char* why);
     std::unique_lock<std::mutex> lockLoaded() const;
 
     std::filesystem::path file_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <set>
 #include <string_view>
 
@@ -163,8 +164,15 @@ std::optional<std::map<std::string, std::int64_t>> DpkgDatabase::installedSizes(
         const std::string_view digits = std::string_view(line).substr(second + 1);
         std::int64_t kib = 0;
         const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), kib);
-        if (digits.empty() || ec != std::errc() || ptr != digits.data() + digits.size() || kib < 0) continue;
-        out[line.substr(0, first)] = kib * 1024;
+        if (digits.empty() || ptr != digits.data() + digits.size() || kib < 0) continue;
+        // A size beyond what bytes can count in 64 bits (a damaged or hostile record) counts as
+        // the largest, never as a wrapped-around one.
+        constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+        if (ec == std::errc::result_out_of_range)
+            kib = largest;
+        else if (ec != std::errc())
+            continue;
+        out[line.substr(0, first)] = kib > largest / 1024 ? largest : kib * 1024;
     }
     return out;
 }

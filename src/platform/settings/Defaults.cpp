@@ -13,9 +13,13 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ovra {
 
@@ -72,47 +76,45 @@ bool makeSafeToWrite(const fs::path& file) {
 // file is set aside unread, with the reason logged, and a fresh one used.
 constexpr off_t kMaxSettingsBytes = 8 << 20;
 
+using Found = Defaults::Reading::Found;
+
 // What the settings path holds, judged without blocking: something that is not a regular file
 // (or a link to one) is never opened, and the file is opened non-blocking and checked again
 // once open, so a pipe put there in between cannot hold the thread either.
-enum class Found {
-    missing,
-    regular,    // a regular file of valid UTF-8, within the bound
-    notRegular, // a pipe, a device, a folder... or a link to one
-    tooLarge,   // not read
-    notUtf8,    // bytes the INI reader would replace with U+FFFD, losing them at the next save
-    unreadable,
-};
-
-Found examine(const fs::path& file, off_t* size = nullptr) {
+Defaults::Reading examine(const fs::path& file) {
+    Defaults::Reading r;
+    auto found = [&r](Found f) {
+        r.found = f;
+        if (f != Found::regular) r.bytes.clear();
+        return r;
+    };
     struct stat st {};
-    if (::lstat(file.c_str(), &st) != 0) return errno == ENOENT ? Found::missing : Found::unreadable;
+    if (::lstat(file.c_str(), &st) != 0) return found(errno == ENOENT ? Found::missing : Found::unreadable);
     const bool link = S_ISLNK(st.st_mode);
-    if (link && ::stat(file.c_str(), &st) != 0) return errno == ENOENT ? Found::notRegular : Found::unreadable;
-    if (!S_ISREG(st.st_mode)) return Found::notRegular;
+    if (link && ::stat(file.c_str(), &st) != 0) return found(errno == ENOENT ? Found::notRegular : Found::unreadable);
+    if (!S_ISREG(st.st_mode)) return found(Found::notRegular);
     // A link to a regular file is read through (it is replaced by a regular copy at the first write).
     OwnedFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (link ? 0 : O_NOFOLLOW)));
-    if (!fd) return errno == ELOOP ? Found::notRegular : Found::unreadable;
-    if (::fstat(fd.get(), &st) != 0) return Found::unreadable;
-    if (!S_ISREG(st.st_mode)) return Found::notRegular;
-    if (size) *size = st.st_size;
-    if (st.st_size > kMaxSettingsBytes) return Found::tooLarge;
-    std::string bytes;
+    if (!fd) return found(errno == ELOOP ? Found::notRegular : Found::unreadable);
+    if (::fstat(fd.get(), &st) != 0) return found(Found::unreadable);
+    if (!S_ISREG(st.st_mode)) return found(Found::notRegular);
+    r.size = st.st_size;
+    if (st.st_size > kMaxSettingsBytes) return found(Found::tooLarge);
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return Found::unreadable;
+        if (n < 0) return found(Found::unreadable);
         if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-        if (bytes.size() > static_cast<std::size_t>(kMaxSettingsBytes)) return Found::tooLarge;
+        r.bytes.append(buffer, static_cast<std::size_t>(n));
+        if (r.bytes.size() > static_cast<std::size_t>(kMaxSettingsBytes)) return found(Found::tooLarge);
     }
-    return isValidUtf8(bytes) ? Found::regular : Found::notUtf8;
+    return found(isValidUtf8(r.bytes) ? Found::regular : Found::notUtf8);
 }
 
 // Moves a file that is too large, not UTF-8 or unreadable aside, so its bytes survive the
 // fresh file written after it. False when it is still in the way.
-bool setAsideDamagedSettings(const fs::path& file, Found found, off_t size) {
+bool setAsideDamagedSettings(const fs::path& file, Found found, std::int64_t size) {
     const auto aside = setAsideDamaged(file);
     const std::string where = aside ? aside->native() : file.native();
     switch (found) {
@@ -141,25 +143,65 @@ bool setAsideDamagedSettings(const fs::path& file, Found found, off_t size) {
 
 bool isDamaged(Found found) { return found == Found::tooLarge || found == Found::notUtf8; }
 
-// Opens the settings: a file that is not a regular file (or a link to one) is made safe
-// first, so it is never read either; a file that is too large, not UTF-8 or that QSettings
-// cannot read is set aside and a fresh one used, so the next setting does not overwrite what
-// it held.
-std::unique_ptr<QSettings> openSettings(const QString& filePath) {
-    const fs::path file = filePath.toStdString();
-    off_t size = 0;
-    Found found = examine(file, &size);
-    if (found == Found::notRegular) {
-        makeSafeToWrite(file);
-        found = examine(file, &size);
+// The private copies' folders of this process, removed at its end: settings that live as long
+// as the process (the app's own) are never destroyed, and their copies must not outlive it.
+class CopyFolders {
+public:
+    ~CopyFolders() {
+        std::error_code ec;
+        for (const auto& folder : folders_) fs::remove_all(folder, ec);
     }
-    if (isDamaged(found)) setAsideDamagedSettings(file, found, size);
-    auto settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
-    struct stat st {};
-    if (settings->status() == QSettings::NoError || ::lstat(file.c_str(), &st) != 0) return settings;
-    settings.reset();
-    setAsideDamagedSettings(file, Found::unreadable, 0);
-    return std::make_unique<QSettings>(filePath, QSettings::IniFormat);
+    void add(const std::string& folder) {
+        std::lock_guard lock(mutex_);
+        folders_.insert(folder);
+    }
+    void remove(const std::string& folder) {
+        std::lock_guard lock(mutex_);
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        folders_.erase(folder);
+    }
+
+private:
+    std::mutex mutex_;
+    std::set<std::string> folders_;
+};
+
+CopyFolders& copyFolders() {
+    static CopyFolders folders;
+    return folders;
+}
+
+// A folder of this process's own for the private copy of the settings file: in the user's
+// runtime folder (emptied at logout), else the temporary folder, else beside the settings file.
+std::string makeCopyFolder(const fs::path& file) {
+    std::error_code ec;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    for (const fs::path& where :
+         {runtime && *runtime == '/' ? fs::path(runtime) : fs::path(), fs::temp_directory_path(ec), file.parent_path()}) {
+        if (where.empty()) continue;
+        std::string pattern = (where / ".ovra-settings-XXXXXX").native();
+        if (!::mkdtemp(pattern.data())) continue;
+        copyFolders().add(pattern);
+        return pattern;
+    }
+    OvraLog::app().error("无法为设置文件建立私有副本的文件夹：%{public}s", {file.native()});
+    return {};
+}
+
+// Writes the private copy and dates it `stamp` seconds after 1970: each copy written gets a date
+// of its own, so the INI reader, which skips a file whose size and date it has seen, reads it.
+void writeCopy(const std::string& copy, const std::string& bytes, std::int64_t stamp) {
+    OwnedFd fd(::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd) return;
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<std::size_t>(n);
+    }
+    const struct timespec dates[2] = {{stamp, 0}, {stamp, 0}};
+    ::futimens(fd.get(), dates);
 }
 
 QHash<QString, QVariant> valuesOf(const QSettings& settings) {
@@ -172,8 +214,63 @@ QHash<QString, QVariant> valuesOf(const QSettings& settings) {
 
 // A file that cannot be read is set aside ("Ovra.conf.damaged-<date>") before a fresh one is
 // written; the file is never written through a link, nor when it is not a regular file.
-Defaults::Defaults(const QString& filePath, QObject* parent) : QObject(parent), settings_(openSettings(filePath)) {
+Defaults::Defaults(const QString& filePath, QObject* parent)
+    : QObject(parent), file_(filePath), copyFolder_(makeCopyFolder(filePath.toStdString())) {
+    QMutexLocker lock(&mutex_);
+    const fs::path file = file_.toStdString();
+    Reading found = examine(file);
+    if (found.found == Found::notRegular) {
+        makeSafeToWrite(file);
+        found = examine(file);
+    }
+    if (isDamaged(found.found) || found.found == Found::unreadable) {
+        setAsideDamagedSettings(file, found.found, found.size);
+        found = examine(file);
+    }
+    openCopyLocked();
+    takeLocked(found);
+    settings_->sync();
+    if (settings_->status() != QSettings::FormatError) return;
+    // Bytes the INI reader cannot take: kept aside, and a fresh file used.
+    setAsideDamagedSettings(file, Found::unreadable, found.size);
+    openCopyLocked();
+}
+
+Defaults::~Defaults() {
+    settings_.reset();
+    if (!copyFolder_.empty()) copyFolders().remove(copyFolder_);
+}
+
+void Defaults::openCopyLocked() {
+    settings_.reset();
+    if (!copy_.empty()) ::unlink(copy_.c_str());
+    // A name of its own for each INI object: the reader keeps what it read of a name for the
+    // next object opened on it.
+    copy_ = copyFolder_.empty() ? std::string() : copyFolder_ + "/settings-" + std::to_string(++copies_) + ".conf";
+    copied_.clear();
+    if (!copy_.empty()) writeCopy(copy_, copied_, ++copyStamp_);
+    settings_ = std::make_unique<QSettings>(QString::fromStdString(copy_), QSettings::IniFormat);
     settings_->installEventFilter(this);
+}
+
+void Defaults::takeLocked(const Reading& reading) {
+    const std::string& bytes = reading.found == Found::regular ? reading.bytes : std::string();
+    if (bytes == copied_ || copy_.empty()) return;
+    writeCopy(copy_, bytes, ++copyStamp_);
+    copied_ = bytes;
+}
+
+void Defaults::giveLocked(const Reading& reading) {
+    if (copy_.empty()) return;
+    const std::string written = readFile(copy_, static_cast<std::size_t>(kMaxSettingsBytes) * 2).value_or(copied_);
+    copied_ = written;
+    const bool present = reading.found == Found::regular;
+    if (present ? written == reading.bytes : written.empty()) return;
+    const fs::path file = file_.toStdString();
+    if (!makeSafeToWrite(file)) return;
+    ++writes_;
+    if (auto done = writeFileAtomically(file, written, 0600); !done)
+        OvraLog::app().error("设置文件写入失败：%{public}s：%{public}s", {file.native(), done.error().localizedDescription});
 }
 
 std::shared_ptr<Defaults> Defaults::openUserDefaults() {
@@ -268,27 +365,39 @@ void Defaults::sync() {
     saveLocked();
 }
 
-QStringList Defaults::reload() {
+Defaults::Reading Defaults::read() const {
+    std::uint64_t writes = 0;
+    {
+        QMutexLocker lock(&mutex_);
+        writes = writes_;
+    }
+    Reading reading = examine(file_.toStdString());
+    reading.writes = writes;
+    return reading;
+}
+
+QStringList Defaults::reload(Reading reading) {
     QStringList differing;
     {
         QMutexLocker lock(&mutex_);
-        const fs::path file = settings_->fileName().toStdString();
-        off_t size = 0;
-        const Found found = examine(file, &size);
-        if (found == Found::notRegular || found == Found::unreadable) {
+        const fs::path file = file_.toStdString();
+        // Read before this object's last write: what it read is gone already.
+        if (reading.writes != writes_) reading = examine(file);
+        if (reading.found == Found::notRegular || reading.found == Found::unreadable) {
             // Never opened: the settings stay as they are, and the next write moves it aside.
             OvraLog::app().error("设置文件不是可读的普通文件，未重新读取：%{public}s", {file.native()});
             return {};
         }
         const auto before = valuesOf(*settings_);
-        if (isDamaged(found)) {
+        if (isDamaged(reading.found)) {
             // Damaged while the app runs: kept aside, and the settings as they were written anew.
-            if (setAsideDamagedSettings(file, found, size)) rewriteLocked(before);
+            if (setAsideDamagedSettings(file, reading.found, reading.size)) rewriteLocked(before);
             return {};
         }
+        takeLocked(reading);
         settings_->sync();
         if (settings_->status() == QSettings::FormatError) {
-            if (setAsideDamagedSettings(file, Found::unreadable, size)) rewriteLocked(before);
+            if (setAsideDamagedSettings(file, Found::unreadable, reading.size)) rewriteLocked(before);
             return {};
         }
         const auto after = valuesOf(*settings_);
@@ -303,10 +412,9 @@ QStringList Defaults::reload() {
 }
 
 void Defaults::saveLocked() {
-    const fs::path file = settings_->fileName().toStdString();
-    off_t size = 0;
-    const Found found = examine(file, &size);
-    if (found == Found::notRegular) {
+    const fs::path file = file_.toStdString();
+    const Reading reading = examine(file);
+    if (reading.found == Found::notRegular) {
         // Put there since the last read: moved aside (a link replaced), and the settings
         // written to a fresh file, as the write would otherwise keep only what changed.
         if (makeSafeToWrite(file)) rewriteLocked(valuesOf(*settings_));
@@ -315,19 +423,22 @@ void Defaults::saveLocked() {
     // The write reads the file first: damage put there since the last read would be read back
     // and saved over, so it is set aside and the settings written to a fresh file (or, when it
     // cannot be moved, nothing is written over it).
-    if (isDamaged(found)) {
-        if (setAsideDamagedSettings(file, found, size)) rewriteLocked(valuesOf(*settings_));
+    if (isDamaged(reading.found)) {
+        if (setAsideDamagedSettings(file, reading.found, reading.size)) rewriteLocked(valuesOf(*settings_));
         return;
     }
-    if (makeSafeToWrite(file)) settings_->sync();
+    // Unreadable for now: nothing is written over it; the changes wait for the next write.
+    if (reading.found == Found::unreadable) return;
+    takeLocked(reading);
+    settings_->sync();
+    giveLocked(reading);
 }
 
 void Defaults::rewriteLocked(const QHash<QString, QVariant>& values) {
-    const QString name = settings_->fileName();
-    settings_ = std::make_unique<QSettings>(name, QSettings::IniFormat);
-    settings_->installEventFilter(this);
+    openCopyLocked();
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) settings_->setValue(it.key(), it.value());
-    if (makeSafeToWrite(name.toStdString())) settings_->sync();
+    settings_->sync();
+    giveLocked(examine(file_.toStdString()));
 }
 
 bool Defaults::eventFilter(QObject* watched, QEvent* event) {
@@ -343,9 +454,6 @@ QStringList Defaults::allKeys() const {
     return settings_->allKeys();
 }
 
-QString Defaults::fileName() const {
-    QMutexLocker lock(&mutex_);
-    return settings_->fileName();
-}
+QString Defaults::fileName() const { return file_; }
 
 } // namespace ovra

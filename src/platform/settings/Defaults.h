@@ -10,8 +10,10 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace ovra {
 
@@ -20,6 +22,7 @@ class Defaults : public QObject {
 public:
     // Opens (or creates on first write) the settings file at `filePath`.
     explicit Defaults(const QString& filePath, QObject* parent = nullptr);
+    ~Defaults() override;
     // The user's own settings file (AppPaths::configFile).
     static std::shared_ptr<Defaults> openUserDefaults();
 
@@ -39,12 +42,34 @@ public:
     void setData(const QString& key, const QByteArray& bytes);
     void remove(const QString& key);
     void sync();
-    // Reads the file again, which another process or an editor may have changed, and emits
+
+    // The settings file as it stood at one moment. Reading it never blocks on what stands at
+    // the path: it is opened non-blocking, never through a final link to something that is not
+    // a regular file, and checked once open, so a pipe or a device put there is never read.
+    struct Reading {
+        enum class Found {
+            missing,
+            regular,    // a regular file of valid UTF-8, within the bound: `bytes` holds it
+            notRegular, // a pipe, a device, a folder... or a link to one
+            tooLarge,   // not read
+            notUtf8,    // bytes the INI reader would replace with U+FFFD, losing them at the next save
+            unreadable,
+        };
+        Found found = Found::missing;
+        std::string bytes;
+        std::int64_t size = 0;
+        std::uint64_t writes = 0; // the settings' own writes when it was read: one since makes it stale
+    };
+    // Any thread (the file watcher reads off the GUI thread and hands the reading to reload()).
+    Reading read() const;
+    // Takes the file again, which another process or an editor may have changed, and emits
     // changed(key) for every key added, removed or given another value there. Returns those keys.
-    // Never blocks on what stands at the path: something that is not a regular file is not
-    // opened (the settings stay as they are); a file that is damaged (too large, not UTF-8,
-    // unreadable to the INI reader) is set aside and the settings as they were written anew.
-    QStringList reload();
+    // Something that is not a regular file is not read (the settings stay as they are); a file
+    // that is damaged (too large, not UTF-8, unreadable to the INI reader) is set aside and the
+    // settings as they were written anew. A reading older than the settings' last write is
+    // taken again first.
+    QStringList reload(Reading reading);
+    QStringList reload() { return reload(read()); }
 
     QString fileName() const;
 
@@ -60,8 +85,21 @@ private:
     void saveLocked();
     // A fresh settings file holding `values`, after the damaged one was moved aside.
     void rewriteLocked(const QHash<QString, QVariant>& values);
+    // The INI reader and writer only ever see a private copy of the file (it opens what it
+    // reads by name, blocking): the copy takes what `reading` found, and what the writer
+    // left in it goes to the settings file.
+    void takeLocked(const Reading& reading);
+    void giveLocked(const Reading& reading);
+    void openCopyLocked();
 
     mutable QMutex mutex_;
+    QString file_;
+    std::string copyFolder_;     // private, made for this object
+    std::string copy_;           // the copy the INI reader and writer use
+    int copies_ = 0;             // each INI object gets a copy of its own name
+    std::string copied_;         // what the copy holds
+    std::int64_t copyStamp_ = 0; // each copy written gets a date of its own, so it is read again
+    std::uint64_t writes_ = 0;   // writes of the settings file by this object
     std::unique_ptr<QSettings> settings_;
 };
 

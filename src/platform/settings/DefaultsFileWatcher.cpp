@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <utility>
+
 namespace ovra {
 
 DefaultsFileWatcher::DefaultsFileWatcher(std::shared_ptr<Defaults> defaults, QObject* parent)
@@ -24,10 +26,31 @@ void DefaultsFileWatcher::watchFile() {
     if (!watcher_.files().contains(file_) && QFileInfo::exists(file_)) watcher_.addPath(file_);
 }
 
+DefaultsFileWatcher::~DefaultsFileWatcher() { reader_.reset(); }
+
 void DefaultsFileWatcher::check() {
     if (!defaults_) return;
     watchFile();
-    defaults_->reload();
+    if (reading_) {
+        again_ = true;
+        return;
+    }
+    reading_ = true;
+    if (!reader_) reader_ = std::make_unique<SerialQueue>("settings-reader");
+    // The queue is drained before the watcher goes, and a reading posted to a watcher that is
+    // gone by then is dropped with its event.
+    reader_->submit([this, defaults = defaults_] {
+        auto reading = std::make_shared<Defaults::Reading>(defaults->read());
+        QMetaObject::invokeMethod(
+            this,
+            [this, reading] {
+                reading_ = false;
+                defaults_->reload(std::move(*reading));
+                emit reloaded();
+                if (std::exchange(again_, false)) check();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 } // namespace ovra

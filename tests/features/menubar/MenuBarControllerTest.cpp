@@ -617,7 +617,7 @@ TEST_F(MenuBarControllerTest, ClicksOpenCloseAndSwitchPanels) {
     ASSERT_TRUE(pop.isVisible());
     EXPECT_EQ(pop.shownId(), QStringLiteral("cpu"));
     ASSERT_TRUE(qobject_cast<MenuMetricPanel*>(pop.panel()));
-    EXPECT_EQ(qobject_cast<MenuMetricPanel*>(pop.panel())->metric(), MenuMetric::cpu);
+    EXPECT_EQ(qobject_cast<MenuMetricPanel*>(pop.panel())->shownMetric(), MenuMetric::cpu);
     host.click("network", StatusClick::primary, QPoint(300, 12));
     EXPECT_TRUE(pop.isVisible());
     EXPECT_EQ(pop.shownId(), QStringLiteral("network"));
@@ -644,7 +644,7 @@ TEST_F(MenuBarControllerTest, ClicksOpenCloseAndSwitchPanels) {
     pop.closePanel();
     host.click("memory", StatusClick::primary, QPoint(200, 12));
     EXPECT_EQ(pop.shownId(), QStringLiteral("memory"));
-    EXPECT_EQ(qobject_cast<MenuMetricPanel*>(pop.panel())->metric(), MenuMetric::memory);
+    EXPECT_EQ(qobject_cast<MenuMetricPanel*>(pop.panel())->shownMetric(), MenuMetric::memory);
     pop.closePanel();
     now += std::chrono::seconds(1);
     host.click("combined", StatusClick::primary, QPoint(200, 12));

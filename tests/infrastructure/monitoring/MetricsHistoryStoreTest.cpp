@@ -124,7 +124,8 @@ TEST(MetricsHistoryStore, RecordingGoesOnAfterTheClockIsSetBack) {
 
 // A damaged file, one beyond the store's bounds, one with a point nested or sized beyond them
 // or one with a point that cannot be read is set aside byte for byte (the oversized one
-// unread); the points within the bounds stay.
+// unread), whether the store finds it at the start or before a write (left there by another
+// program while the app runs); the points within the bounds stay.
 TEST(MetricsHistoryStore, CorruptAndOversizedFilesAreKeptAside) {
     const std::string good = R"({"t":1699999940,"cpu":0.5,"mem":0.4,"gpu":0.1,"netDown":1,"netUp":2})";
     struct Case {
@@ -144,27 +145,41 @@ TEST(MetricsHistoryStore, CorruptAndOversizedFilesAreKeptAside) {
          "[" + good + ",{\"t\":1699999000,\"cpu\":0.5,\"mem\":0.4,\"gpu\":0.1,\"netDown\":1,\"netUp\":2,\"n\":\"\xff\xfe\"}]", 0,
          1},
     };
-    for (const auto& c : cases) {
-        TempDir d;
-        const auto file = d.write("h.json", c.content);
-        if (c.grownTo) std::filesystem::resize_file(file, c.grownTo); // sparse: costs no disk
-        const auto size = std::filesystem::file_size(file);
-        MetricsHistoryStore store(file, [] { return kNow; });
-        EXPECT_EQ(store.count(), c.points) << c.name;
-        EXPECT_FALSE(std::filesystem::exists(file)) << c.name;
-        std::vector<std::filesystem::path> aside;
-        for (const auto& e : std::filesystem::directory_iterator(d.path()))
-            if (e.path().filename().native().starts_with("h.json.damaged-")) aside.push_back(e.path());
-        ASSERT_EQ(aside.size(), 1u) << c.name;
-        EXPECT_EQ(std::filesystem::file_size(aside[0]), size) << c.name;
-        if (!c.grownTo) {
-            EXPECT_EQ(*readFile(aside[0]), c.content) << c.name;
+    for (const bool duringTheRun : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (duringTheRun ? ", left during the run" : ", found at the start"));
+            TempDir d;
+            auto damage = [&] {
+                const auto file = d.write("h.json", c.content);
+                if (c.grownTo) std::filesystem::resize_file(file, c.grownTo); // sparse: costs no disk
+                return std::filesystem::file_size(file);
+            };
+            const auto file = d / "h.json";
+            std::uintmax_t size = 0;
+            if (duringTheRun)
+                d.write("h.json", "[" + good + "]");
+            else
+                size = damage();
+            MetricsHistoryStore store(file, [] { return kNow; });
+            const std::size_t kept = duringTheRun ? 1 : c.points;
+            EXPECT_EQ(store.count(), kept);
+            store.record(at(kNow), kNow);
+            if (duringTheRun)
+                size = damage();
+            else
+                EXPECT_FALSE(std::filesystem::exists(file));
+            store.flush();
+            store.waitForWrites();
+            std::vector<std::filesystem::path> aside;
+            for (const auto& e : std::filesystem::directory_iterator(d.path()))
+                if (e.path().filename().native().starts_with("h.json.damaged-")) aside.push_back(e.path());
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(std::filesystem::file_size(aside[0]), size);
+            if (!c.grownTo) {
+                EXPECT_EQ(*readFile(aside[0]), c.content);
+            }
+            EXPECT_EQ(nlohmann::json::parse(*readFile(file)).size(), kept + 1);
         }
-        store.record(at(kNow), kNow);
-        store.flush();
-        store.waitForWrites();
-        EXPECT_EQ(nlohmann::json::parse(*readFile(file)).size(), c.points + 1) << c.name;
-    }
 }
 
 TEST(MetricsHistoryStore, DefaultFileAndRanges) {

@@ -10,7 +10,6 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusVirtualObject>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 #include <mutex>
@@ -233,10 +232,7 @@ TEST_F(SniHostTest, EveryItemExportsTheMenuThatHostsOpen) {
             SCOPED_TRACE(std::to_string(c.id) + " " + c.name);
             auto m = QDBusMessage::createMethodCall(service, menuPath, iface, QStringLiteral("GetProperty"));
             m << c.id << QString::fromLatin1(c.name);
-            QElapsedTimer took;
-            took.start();
             const auto reply = client_->call(m, QDBus::BlockWithGui, 1000);
-            EXPECT_LT(took.elapsed(), 1000);
             ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
             EXPECT_EQ(reply.arguments().value(0).value<QDBusVariant>().variant(), c.value);
         }

@@ -1,6 +1,7 @@
 #include "common/AtomicFile.h"
 #include "platform/files/PropertyList.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -100,11 +101,39 @@ TEST(PropertyList, RefusesHostileInput) {
     EXPECT_FALSE(readPropertyList(kFixtures / "agent.xml.plist", small));
 }
 
-// Random bytes and random damage to valid files never crash the reader.
+// The depth, the number of values and the longest text or data of a value.
+struct Shape {
+    int depth = 0;
+    std::size_t values = 0;
+    std::size_t longest = 0;
+};
+
+void measure(const PlistValue& v, int depth, Shape& shape) {
+    shape.depth = std::max(shape.depth, depth);
+    ++shape.values;
+    if (const auto* text = v.string()) shape.longest = std::max(shape.longest, text->size());
+    if (const auto* data = std::get_if<PlistData>(&v.storage())) shape.longest = std::max(shape.longest, data->bytes.size());
+    if (const auto* array = v.array())
+        for (const auto& item : *array) measure(item, depth + 1, shape);
+    if (const auto* dictionary = v.dictionary())
+        for (const auto& [key, item] : *dictionary) {
+            shape.longest = std::max(shape.longest, key.size());
+            measure(item, depth + 1, shape);
+        }
+}
+
+// Random bytes and random damage to valid files: the reader refuses or answers, and what it
+// answers stays within its limits and within the bytes it was given (a text longer than twice
+// the input, the most UTF-16 can grow to as UTF-8, could only come from beyond them). Both
+// answers occur, so the damage reaches the reader's work and not only its first check.
 TEST(PropertyList, SurvivesRandomInput) {
     std::mt19937 rng(12345);
     std::vector<std::string> seeds;
     for (const char* name : {"agent.xml.plist", "agent.binary.plist"}) seeds.push_back(*readFile(kFixtures / name));
+    PlistLimits limits;
+    limits.maxDepth = 3;
+    limits.maxObjects = 24;
+    int accepted = 0, refused = 0;
     for (int round = 0; round < 4000; ++round) {
         std::string bytes;
         if (round % 4 == 0) {
@@ -117,9 +146,22 @@ TEST(PropertyList, SurvivesRandomInput) {
             for (int e = 0; e < edits; ++e) bytes[rng() % bytes.size()] = static_cast<char>(rng());
             if (round % 3 == 0) bytes.resize(rng() % bytes.size());
         }
-        (void)parsePropertyList(bytes);
+        for (const PlistLimits& within : {PlistLimits{}, limits}) {
+            const auto value = parsePropertyList(bytes, within);
+            if (!value) {
+                ++refused;
+                continue;
+            }
+            ++accepted;
+            Shape shape;
+            measure(*value, 0, shape); // the top value is at depth 0, as the reader counts
+            EXPECT_LE(shape.depth, within.maxDepth) << round;
+            EXPECT_LE(shape.values, within.maxObjects) << round;
+            EXPECT_LE(shape.longest, 2 * bytes.size()) << round;
+        }
     }
-    SUCCEED();
+    EXPECT_GT(accepted, 0);
+    EXPECT_GT(refused, 0);
 }
 
 } // namespace

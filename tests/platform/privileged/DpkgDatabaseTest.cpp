@@ -5,6 +5,7 @@
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace ovra {
 namespace {
@@ -22,7 +23,10 @@ void writeFixture(test::TempDir& dir, const std::string& admin) {
                                      record("gimp-data", "install ok installed", "Installed-Size: 7\n") +
                                      record("libfoo", "install ok installed", "Multi-Arch: same\nInstalled-Size: 12\n") +
                                      record("oldapp", "deinstall ok config-files", "Installed-Size: 99\n") +
-                                     record("broken", "install reinstreq half-installed", "Installed-Size: 5\n"));
+                                     record("broken", "install reinstreq half-installed", "Installed-Size: 5\n") +
+                                     // Sizes whose bytes a 64-bit count cannot hold.
+                                     record("huge", "install ok installed", "Installed-Size: 9007199254740993\n") +
+                                     record("huger", "install ok installed", "Installed-Size: 99999999999999999999\n"));
     dir.write(admin + "/info/gimp.list",
               "/.\n/usr/share/applications/gimp.desktop\n/usr/share/shared.txt\n/usr/share/a[1]*.txt\n");
     dir.write(admin + "/info/gimp-data.list", "/usr/share/shared.txt\n");
@@ -91,6 +95,9 @@ TEST(DpkgDatabase, SizesAndChecksumsAndASystemBelowARoot) {
         EXPECT_EQ(dpkg.installedSizes({"gimp", "libfoo:amd64", "oldapp", "broken", "purged", "gimp*", "-Sgimp"}),
                   (std::map<std::string, std::int64_t>{{"gimp", 20480 * 1024}, {"libfoo:amd64", 12 * 1024}}));
         EXPECT_EQ(dpkg.installedSizes({}), (std::map<std::string, std::int64_t>{}));
+        constexpr auto largest = std::numeric_limits<std::int64_t>::max();
+        EXPECT_EQ(dpkg.installedSizes({"huge", "huger", "gimp-data"}),
+                  (std::map<std::string, std::int64_t>{{"huge", largest}, {"huger", largest}, {"gimp-data", 7 * 1024}}));
         EXPECT_EQ(dpkg.checksums("gimp"),
                   (std::map<std::filesystem::path, std::string>{{"/usr/share/shared.txt", "b1946ac92492d2347c6235b4d2611184"},
                                                                 {"/usr/share/a[1]*.txt", "9dd4e461268c8034f5c8564e155c67a6"}}));

@@ -6,14 +6,19 @@
 #include "platform/settings/DefaultsFileWatcher.h"
 #include "testkit/TempDir.h"
 
+#include <QEventLoop>
 #include <QSignalSpy>
 
+#include <atomic>
+#include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace ovra;
 
@@ -310,4 +315,59 @@ TEST(DefaultsFileWatcher, AnOutsideSaveByRenameIsReadAgain) {
     writeFile(file, "[General]\novra.mb.temp=false\n");
     ASSERT_TRUE(spy.wait(5000) || spy.count() > 0);
     EXPECT_FALSE(d->boolValue("ovra.mb.temp", true));
+}
+
+// A pipe and the settings file trade places again and again while the settings are read again
+// through the watcher: whatever stands at the path when it is read, the pipe is never read and
+// the GUI thread goes on. Each time a reader has the pipe open, a writer lets it go with a key
+// the settings file never holds, so a read of the pipe shows as that key instead of a stuck run.
+TEST(DefaultsFileWatcher, APipeSwappedInAndOutAtTheSettingsPathIsNeverRead) {
+    test::TempDir t;
+    const auto file = t / "Ovra.conf";
+    const auto side = t / "side";
+    auto d = std::make_shared<Defaults>(QString::fromStdString(file.string()));
+    d->setValue("ovra.lang", "en");
+    ASSERT_EQ(::mkfifo(side.c_str(), 0600), 0);
+    DefaultsFileWatcher watcher(d);
+    QSignalSpy announced(d.get(), &Defaults::changed);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> swaps{0}, letGo{0};
+    std::thread swapper([&] {
+        // A reader gone before the line is written makes the write fail, not end the run.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+        bool pipeAtPath = false;
+        const std::string line = "[General]\nread.the.pipe=true\n";
+        while (!stop) {
+            if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, side.c_str(), RENAME_EXCHANGE) != 0) break;
+            pipeAtPath = !pipeAtPath;
+            ++swaps;
+            OwnedFd writer(::open((pipeAtPath ? file : side).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+            if (!writer) continue; // nobody has the pipe open
+            ++letGo;
+            [[maybe_unused]] const auto n = ::write(writer.get(), line.data(), line.size());
+        }
+        if (pipeAtPath) ::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, side.c_str(), RENAME_EXCHANGE);
+    });
+    int reloads = 0;
+    QObject::connect(&watcher, &DefaultsFileWatcher::reloaded, [&] { ++reloads; });
+    for (int round = 0; round < 1000; ++round) {
+        // The next reading follows the one on its way: every check ends in a reload.
+        QEventLoop loop;
+        QObject::connect(&watcher, &DefaultsFileWatcher::reloaded, &loop, &QEventLoop::quit);
+        watcher.check();
+        loop.exec();
+        EXPECT_EQ(d->stringValue("ovra.lang"), "en");
+    }
+    stop = true;
+    swapper.join();
+    ASSERT_GT(swaps, 0) << "the pipe and the file traded places";
+    EXPECT_GE(reloads, 1000);
+    EXPECT_FALSE(d->contains("read.the.pipe")) << letGo << " readers of the pipe let go";
+    for (const auto& arguments : announced) EXPECT_NE(arguments.at(0).toString(), "read.the.pipe");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)));
+    EXPECT_TRUE(std::filesystem::is_fifo(side));
 }
