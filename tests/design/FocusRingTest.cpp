@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,32 @@ TEST(FocusRing, EveryKindOfControlDrawsItsFocusInBothAppearances) {
         sheet.save(test::artifactPath(QStringLiteral("focus-rings-%1.png").arg(dark ? "dark" : "light")));
         host.clearFocus();
     }
+}
+
+// A click leaves no ring behind on the control that keeps the focus (a Tab-only control clicked
+// does not take it); the keyboard brings the ring back.
+TEST(FocusRing, AClickHidesTheRingAndTheKeyboardBringsItBack) {
+    test::AppearanceGuard scheme(AppAppearance::light);
+    QWidget host;
+    auto* row = new QHBoxLayout(&host);
+    auto* first = new OButton(QStringLiteral("Start"), OSecondaryButtonStyle{}, &host);
+    auto* second = new OButton(QStringLiteral("Cancel"), OSecondaryButtonStyle{}, &host);
+    row->addWidget(first);
+    row->addWidget(second);
+    const QColor fill = OColor::surface.resolve(false), brand = OColor::brand().resolve(false);
+    QApplication::setActiveWindow(&host);
+    const auto ringOn = [&](QWidget& w) {
+        const QImage shot = crop(test::renderWidget(host, QSize(400, 60), fill), host, w);
+        return test::channelDistance(shot.pixelColor(1, shot.height() / 2), brand) < 40;
+    };
+    first->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(ringOn(*first)) << "the keyboard's focus shows";
+    QTest::mouseClick(second, Qt::LeftButton);
+    ASSERT_TRUE(first->hasFocus()) << "a Tab-only control takes no focus from a click";
+    EXPECT_FALSE(ringOn(*first)) << "a click hides the ring";
+    QTest::keyClick(first, Qt::Key_Tab);
+    ASSERT_TRUE(second->hasFocus());
+    EXPECT_TRUE(ringOn(*second)) << "Tab brings it back";
 }
 
 } // namespace

@@ -4,15 +4,61 @@
 #include "design/tokens/AppAppearance.h"
 #include "design/tokens/OColor.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
 
 namespace ovra {
 
+namespace {
+
+// Whether the ring shows: a press of a mouse button hides it (a focus that stays behind a click
+// draws no ring), a key or a focus moved by the keyboard shows it again.
+class FocusVisibility : public QObject {
+public:
+    explicit FocusVisibility(QObject* parent) : QObject(parent) {}
+    static bool visible;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::FocusIn: {
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason) set(true);
+            break;
+        }
+        case QEvent::KeyPress: set(true); break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: set(false); break;
+        default: break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static void set(bool on) {
+        if (visible == on) return;
+        visible = on;
+        if (auto* focused = QApplication::focusWidget()) focused->update();
+    }
+};
+
+bool FocusVisibility::visible = true;
+
+void watchFocusVisibility() {
+    if (auto* app = QCoreApplication::instance()) app->installEventFilter(new FocusVisibility(app));
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(watchFocusVisibility)
+
 void OFocusRing::paint(QPainter& p, const QWidget& widget, const QRectF& rect, double radius) {
-    if (!widget.hasFocus()) return;
+    if (!widget.hasFocus() || !FocusVisibility::visible) return;
     const bool dark = OAppearance::isDark(&widget);
     const bool capsule = radius < 0;
     p.save();
