@@ -38,9 +38,10 @@ SniHost::SniHost(Options options, QObject* parent)
                                                      QDBusServiceWatcher::WatchForRegistration);
     // A watcher that starts (or restarts) after us knows none of our items.
     connect(watcher_.get(), &QDBusServiceWatcher::serviceRegistered, this, [this] {
-        const bool menu = menuForHost(watcherProgram());
+        const QString program = watcherProgram();
         for (const auto& id : order_) {
-            items_.value(id)->setMenuExported(menu);
+            items_.value(id)->setMenuExported(menuForHost(program));
+            items_.value(id)->setActivationAnswered(activationAnswered(program));
             registerWithWatcher(id);
         }
     });
@@ -54,6 +55,8 @@ SniHost::~SniHost() {
 }
 
 bool SniHost::menuForHost(const QString& program) { return program != u"gnome-shell"; }
+
+bool SniHost::activationAnswered(const QString& program) { return program != u"gnome-shell"; }
 
 QString SniHost::watcherProgram() const {
     if (options_.watcherProgram) return options_.watcherProgram();
@@ -82,7 +85,9 @@ void SniHost::add(const QString& id) {
     const QString connectionName = QStringLiteral("ovra-sni-%1-%2").arg(reinterpret_cast<quintptr>(this)).arg(n);
     auto* item = new SniItem(options_.idPrefix + id, options_.title, service, connectNamed(options_.busAddress, connectionName),
                              &menu_, this);
-    item->setMenuExported(menuForHost(watcherProgram()));
+    const QString program = watcherProgram();
+    item->setMenuExported(menuForHost(program));
+    item->setActivationAnswered(activationAnswered(program));
     if (!item->exported()) trayLog().error("cannot export the status item %{public}s", {id.toStdString()});
     connect(item, &SniItem::activated, this, [this, id](int x, int y) { emit clicked(id, StatusClick::primary, QPoint(x, y)); });
     connect(item, &SniItem::contextMenuRequested, this,

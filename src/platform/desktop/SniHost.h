@@ -5,7 +5,9 @@
 // (the "Menu" property), and registers its connection's unique name with
 // org.kde.StatusNotifierWatcher (again whenever a watcher appears). The menu is offered to
 // hosts that open it on a context click only (menuForHost). Activate(x, y) is a primary
-// click and ContextMenu(x, y) a context click, both anchored at that screen point. A new icon
+// click and ContextMenu(x, y) a context click, both anchored at that screen point; a host that
+// stops calling Activate on a single click once a call succeeded has its calls answered as
+// cancelled (activationAnswered). A new icon
 // whose bytes equal the shown one sends no NewIcon. GUI thread only.
 #include "platform/desktop/StatusItemHost.h"
 
@@ -42,6 +44,12 @@ public:
     // an item's menu on a primary click when it has one (GNOME Shell's) gets none: a click then
     // activates the item, whose owner pops its own menu on a context click.
     static bool menuForHost(const QString& program);
+    // Whether an Activate call of the host of the watcher `program` is answered as done. GNOME
+    // Shell's host calls Activate for a single click only while it does not know that the item
+    // activates (it counts a click's press and release as two clicks until then); once a call
+    // succeeded it calls it for a double click only. Its calls are answered as cancelled, which
+    // it takes for neither a success nor a fault, so each click calls it.
+    static bool activationAnswered(const QString& program);
     // Whether a watcher owns its name on `bus`.
     static bool watcherPresent(const QDBusConnection& bus);
 

@@ -79,6 +79,17 @@ SniItem::SniItem(QString id, QString title, QString service, QDBusConnection con
                 connection_.registerService(service_);
 }
 
+void SniItem::activate(int x, int y, const QDBusMessage& call) {
+    if (!activationAnswered_) {
+        // The name under which GLib carries its "operation was cancelled" error (G_IO_ERROR,
+        // code 19) across the bus, so that a GLib caller gets that very error back.
+        static const QString cancelled = QStringLiteral("org.gtk.GDBus.UnmappedGError.Quark._g_2dio_2derror_2dquark.Code19");
+        call.setDelayedReply(true);
+        connection_.send(call.createErrorReply(cancelled, QStringLiteral("the item shows its panel")));
+    }
+    emit activated(x, y);
+}
+
 SniItem::~SniItem() {
     if (!connection_.isConnected()) return;
     connection_.unregisterService(service_);

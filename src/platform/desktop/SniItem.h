@@ -6,6 +6,7 @@
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QImage>
 #include <QList>
@@ -58,6 +59,10 @@ public:
     // Whether the Menu property names the exported menu (else "/NO_DBUSMENU": no menu).
     void setMenuExported(bool exported) { menuExported_ = exported; }
     bool menuExported() const { return menuExported_; }
+    // Whether the host's Activate call is answered as done (else as cancelled, see SniHost).
+    void setActivationAnswered(bool answered) { activationAnswered_ = answered; }
+    // A host's Activate call: tells of the click and answers the caller.
+    void activate(int x, int y, const QDBusMessage& call);
 
     QString id() const { return id_; }
     QString title() const { return title_; }
@@ -77,6 +82,7 @@ private:
     QDBusConnection connection_;
     bool exported_ = false;
     bool menuExported_ = true;
+    bool activationAnswered_ = true;
     SniPixmaps icon_;
     QString toolTipTitle_, toolTipText_, label_;
 };
@@ -121,7 +127,7 @@ public:
     QString label() const { return item_->label(); }
 
 public slots:
-    void Activate(int x, int y) { emit item_->activated(x, y); }
+    void Activate(int x, int y, const QDBusMessage& call) { item_->activate(x, y, call); }
     void SecondaryActivate(int, int) {}
     void ContextMenu(int x, int y) { emit item_->contextMenuRequested(x, y); }
     void Scroll(int, const QString&) {}

@@ -304,6 +304,39 @@ TEST_F(SniHostTest, TheMenuIsOfferedOnlyToHostsThatOpenItOnAContextClick) {
     EXPECT_EQ(menuOf(QStringLiteral("cpu")), QStringLiteral("/NO_DBUSMENU"));
 }
 
+// GNOME Shell's host calls Activate for a single click only until a call succeeds (a double click
+// from then on): its calls are answered with the error GLib reads as "cancelled", which it takes
+// for neither a success nor a fault. Every other host gets a plain answer. Each call is a click.
+TEST_F(SniHostTest, GnomeShellsActivateCallsAreAnsweredAsCancelledAndStillClick) {
+    serveWatcher();
+    struct Case {
+        const char* program;
+        QDBusMessage::MessageType answer;
+        QString error;
+    };
+    const Case cases[] = {
+        {"gnome-shell", QDBusMessage::ErrorMessage,
+         QStringLiteral("org.gtk.GDBus.UnmappedGError.Quark._g_2dio_2derror_2dquark.Code19")},
+        {"waybar", QDBusMessage::ReplyMessage, QString()},
+        {"xfce4-panel", QDBusMessage::ReplyMessage, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        SniHost host({.busAddress = address(), .watcherProgram = [&] { return QString::fromLatin1(c.program); }});
+        host.add(QStringLiteral("cpu"));
+        ASSERT_TRUE(waitUntil([&] { return host.registrations() == 1; }));
+        int clicks = 0;
+        QObject::connect(&host, &StatusItemHost::clicked, &host, [&] { ++clicks; });
+        for (int call = 1; call <= 2; ++call) {
+            const auto answer = callItem(host.serviceName(QStringLiteral("cpu")), QStringLiteral("org.kde.StatusNotifierItem"),
+                                         QStringLiteral("Activate"), {10, 20});
+            EXPECT_EQ(answer.type(), c.answer);
+            EXPECT_EQ(answer.errorName(), c.error);
+            EXPECT_EQ(clicks, call);
+        }
+    }
+}
+
 // Counts the NewIcon signals an item sends.
 class SignalCounter : public QObject {
     Q_OBJECT
