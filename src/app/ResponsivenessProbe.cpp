@@ -68,9 +68,10 @@ void ResponsivenessProbe::nextPage() {
     pageTurn_ = -1;
     const std::int64_t before = currentThreadTimes().runNs;
     model_.setSelection(pages_[next_++]);
+    // A frame that comes only after the next change of page measures nothing: the page stays at -1.
     if (window_)
-        FirstPaint::then(window_, [probe = QPointer<ResponsivenessProbe>(this), before] {
-            if (probe) probe->pageTurn_ = (currentThreadTimes().runNs - before) / 1000000;
+        FirstPaint::then(window_, [probe = QPointer<ResponsivenessProbe>(this), before, page = next_] {
+            if (probe && probe->next_ == page) probe->pageTurn_ = (currentThreadTimes().runNs - before) / 1000000;
         });
 }
 

@@ -8,8 +8,8 @@
 // the time the thread stood ready while the machine ran other work, so it is what the program
 // itself spent (working or blocked) however busy the machine is; "turn" is the processor time
 // the thread ran from the change of page to the end of the window's next frame (the page built,
-// laid out and painted for the first time; the leaving page's snapshot included). Nothing of it
-// exists without the variable. GUI thread.
+// laid out and painted for the first time; the leaving page's snapshot included; -1 when no
+// frame came within the page's time). Nothing of it exists without the variable. GUI thread.
 #include "domain/ModuleID.h"
 #include "platform/kernel/ThreadTimes.h"
 
