@@ -35,8 +35,9 @@
 #            desktop's portal does; the app then shows the charts' new values at once
 #   lateness the page tour of `memory` twice, OVRA_RESPONSIVENESS_LOG: each page's worst
 #            lateness of the GUI thread (a 20 ms timer; "own" leaves out the time it stood
-#            ready while other work ran) with the machine as it is, then under a load of
-#            LOAD_WORKERS (4) busy loops started LOAD_WARM (60) s before the tour
+#            ready while other work ran) and the processor time of its first turn (from the
+#            change of page to the end of its first frame), with the machine as it is, then
+#            under a load of LOAD_WORKERS (4) busy loops started LOAD_WARM (60) s before the tour
 # CPU is utime+stime of every thread (/proc/<pid>/stat) over the measured stretch; wake-ups are
 # the voluntary context switches (the thread slept and was woken) of the GUI thread and of all
 # threads together (/proc/<pid>/task/*/status); involuntary switches are given beside them.
@@ -293,18 +294,22 @@ for c in $cases; do
         echo "at rest: load average $(paste -sd' ' "$scratch/lateness-rest.load" | sed 's/ / to /');" \
             "under $load_workers busy loops (started $load_warm s before): $(paste -sd' ' "$scratch/lateness-load.load" | sed 's/ / to /')"
         echo
-        echo "| page | worst at rest | own at rest | worst under load | own under load |"
-        echo "|---|---|---|---|---|"
+        echo "(turn: the GUI thread's processor time from the change of page to the end of its first frame)"
+        echo
+        echo "| page | worst at rest | own at rest | turn at rest | worst under load | own under load | turn under load |"
+        echo "|---|---|---|---|---|---|---|"
         awk -v out="${OVRA_BENCH_SUMMARY:-}" '
             $1 == "page" { k = FILENAME ~ /lateness-rest[.]log$/ ? "rest" : "load"; w[k, $2] = $4; o[k, $2] = $6
+                           t[k, $2] = $7 == "turn" ? $8 : "?"
                            if (!($2 in seen)) { seen[$2] = 1; order[++n] = $2 } }
             END {
                 for (i = 1; i <= n; i++) {
                     p = order[i]
-                    printf "| %s | %s | %s | %s | %s |\n", p, w["rest", p], o["rest", p], w["load", p], o["load", p]
+                    printf "| %s | %s | %s | %s | %s | %s | %s |\n", p, w["rest", p], o["rest", p], t["rest", p],
+                        w["load", p], o["load", p], t["load", p]
                     if (out != "")
-                        printf "lateness.rest.%s %s %s\nlateness.load.%s %s %s\n", p, w["rest", p], o["rest", p],
-                            p, w["load", p], o["load", p] >>out
+                        printf "lateness.rest.%s %s %s %s\nlateness.load.%s %s %s %s\n", p, w["rest", p], o["rest", p],
+                            t["rest", p], p, w["load", p], o["load", p], t["load", p] >>out
                 }
                 if (out != "") {
                     printf "lateness.pages" >>out

@@ -12,6 +12,8 @@ import os
 import sys
 
 QUIET_LOAD = 1.0
+STARTUP_RATIO = 1.5  # start-up against the toolkit's empty window
+FIRST_TURN_MS = 100  # the settings page's first turn, the GUI thread's processor time
 
 
 def read_summary(path):
@@ -219,6 +221,23 @@ def startup_rows(r):
         floor = r.num("startup.floor.ms")
         peer = "" if floor is None else "the toolkit's empty window (a label and a button): %s ms" % fmt(floor, "%.0f")
         r.row(goal, "%s ms" % fmt(ms, "%.0f"), peer, "< 150 ms", r.verdict("startup", None if ms is None else ms < 150, True))
+    # The same starts against the toolkit's empty window started between them: what the app's own
+    # work adds, however fast the machine runs that day.
+    for start in ("fresh", "warm"):
+        goal = "7. start-up (%s): time / the toolkit's empty window's" % start
+        target = "<= %.1f x" % STARTUP_RATIO
+        why = r.unavailable("startup")
+        if why:
+            r.missing_row(goal, target, why)
+            continue
+        ms, floor = r.num("startup.%s.ms" % start), r.num("startup.floor.ms")
+        if floor is None:
+            r.missing_row(goal, target, "not measured (the empty window is not built)")
+            continue
+        ratio = None if ms is None else ms / floor
+        r.row(goal, "%s x (%s ms)" % (fmt(ratio), fmt(ms, "%.0f")),
+              "the toolkit's empty window (a label and a button): %s ms" % fmt(floor, "%.0f"), target,
+              r.verdict("startup", None if ratio is None else ratio <= STARTUP_RATIO, True))
 
 
 def disk_rows(r):
@@ -314,6 +333,30 @@ def lateness_rows(r):
               target, r.verdict("lateness", met, False, limited))
 
 
+def first_turn_rows(r):
+    """The settings page's first turn (built, laid out, painted once): the GUI thread's processor
+    time, so a busy machine does not stretch it; at rest and under the busy loops alike."""
+    goal = "10. settings page's first turn: GUI thread's processor time"
+    target = "< %d ms at rest and under a load of about 4" % FIRST_TURN_MS
+    why = r.unavailable("lateness")
+    if why:
+        return r.missing_row(goal, target, why)
+
+    def turn(kind):
+        parts = r.v.get("lateness.%s.settings" % kind, "").split()
+        try:
+            return float(parts[2])
+        except (IndexError, ValueError):
+            return None
+    rest, load = turn("rest"), turn("load")
+    if rest is None or load is None or rest < 0 or load < 0:
+        return r.missing_row(goal, target, "not measured (no figure)")
+    loads = [float(x) for x in r.v.get("lateness.load.loadavg", "").split()]
+    r.row(goal, "%s ms at rest; %s ms under load" % (fmt(rest, "%.0f"), fmt(load, "%.0f")),
+          "load average %s under load" % (" to ".join("%.1f" % x for x in loads) or "?"), target,
+          r.verdict("lateness", rest < FIRST_TURN_MS and load < FIRST_TURN_MS, False))
+
+
 def main():
     summary, out_dir, cases = sys.argv[1], sys.argv[2], sys.argv[3].split()
     v = read_summary(summary)
@@ -327,6 +370,7 @@ def main():
     disk_rows(r)
     morph_rows(r)
     lateness_rows(r)
+    first_turn_rows(r)
 
     quick = v.get("fact.quick") == "1"
     print("# Benchmark run%s" % (" (QUICK: small sizes, a smoke run; the figures say nothing)" if quick else ""))

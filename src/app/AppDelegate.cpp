@@ -167,7 +167,7 @@ void AppDelegate::normalStart() {
     window_->raise();
     window_->activateWindow();
     StartupTrace::mark("window shown");
-    probe_ = ResponsivenessProbe::fromEnvironment(model);
+    probe_ = ResponsivenessProbe::fromEnvironment(model, window_.get());
     // What the first screen does not show waits until it is painted.
     FirstPaint::then(window_.get(), [this] {
         StartupTrace::firstPaint();

@@ -1,5 +1,6 @@
 #include "app/ResponsivenessProbe.h"
 
+#include "app/FirstPaint.h"
 #include "features/model/AppModel.h"
 #include "infrastructure/ModuleCatalog.h"
 
@@ -9,16 +10,16 @@
 
 namespace ovra {
 
-std::unique_ptr<ResponsivenessProbe> ResponsivenessProbe::fromEnvironment(AppModel& model) {
+std::unique_ptr<ResponsivenessProbe> ResponsivenessProbe::fromEnvironment(AppModel& model, QWidget* window) {
     const QString file = qEnvironmentVariable("OVRA_RESPONSIVENESS_LOG");
     if (file.isEmpty()) return nullptr;
     bool ok = false;
     const int dwell = qEnvironmentVariableIntValue("OVRA_RESPONSIVENESS_DWELL", &ok);
-    return std::make_unique<ResponsivenessProbe>(model, file, ok && dwell > 0 ? dwell : 1200);
+    return std::make_unique<ResponsivenessProbe>(model, window, file, ok && dwell > 0 ? dwell : 1200);
 }
 
-ResponsivenessProbe::ResponsivenessProbe(AppModel& model, QString logFile, int dwellMs)
-    : model_(model), logFile_(std::move(logFile)) {
+ResponsivenessProbe::ResponsivenessProbe(AppModel& model, QWidget* window, QString logFile, int dwellMs)
+    : model_(model), window_(window), logFile_(std::move(logFile)) {
     for (const auto& m : ModuleCatalog::all()) pages_.push_back(m.id);
     pages_.push_back(ModuleID::settings);
     clock_.start();
@@ -47,10 +48,11 @@ void ResponsivenessProbe::tick() {
 void ResponsivenessProbe::nextPage() {
     tick();
     if (next_ > 0) {
-        append(QStringLiteral("page %1 worst %2 own %3")
+        append(QStringLiteral("page %1 worst %2 own %3 turn %4")
                    .arg(QString::fromStdString(pages_[next_ - 1].rawValue))
                    .arg(pageWorst_)
-                   .arg(pageOwn_));
+                   .arg(pageOwn_)
+                   .arg(pageTurn_));
         worst_ = std::max(worst_, pageWorst_);
         own_ = std::max(own_, pageOwn_);
     }
@@ -63,7 +65,14 @@ void ResponsivenessProbe::nextPage() {
         return;
     }
     if (next_ > pages_.size()) return;
+    pageTurn_ = -1;
+    const std::int64_t before = currentThreadTimes().runNs;
     model_.setSelection(pages_[next_++]);
+    // A frame that comes only after the next change of page measures nothing: the page stays at -1.
+    if (window_)
+        FirstPaint::then(window_, [probe = QPointer<ResponsivenessProbe>(this), before, page = next_] {
+            if (probe && probe->next_ == page) probe->pageTurn_ = (currentThreadTimes().runNs - before) / 1000000;
+        });
 }
 
 void ResponsivenessProbe::append(const QString& line) {

@@ -163,6 +163,9 @@ SettingsPage::SettingsPage(PageContext context, QWidget* parent) : QWidget(paren
 
     connect(&AppEvents::shared(), &AppEvents::didClean, this, &SettingsPage::reloadHistory);
     if (app) connect(app, &AppModel::hasFullDiskAccessChanged, this, &SettingsPage::refreshCards);
+    // The cards show the stored state from the start; the show that follows finds it unchanged
+    // and keeps them, rather than building all of them again in the same turn.
+    readState();
     refreshCards();
 }
 
@@ -209,24 +212,45 @@ void SettingsPage::load() {
             this,
             [helper = env->helper()](std::stop_token) { return std::make_pair(helper->status(), helper->installBlocker()); },
             [this](const std::pair<HelperProxy::Status, std::optional<std::string>>& s) {
+                if (s.first == helperStatus_ && s.second == helperBlocker_) return; // the cards show it already
                 helperStatus_ = s.first;
                 helperBlocker_ = s.second;
                 refreshCards();
             });
-    } else {
-        helperStatus_ = HelperProxy::Status::unavailable; // nothing to install with
     }
-    if (env->definitionsUpdater()) definitionsStatus_ = env->definitionsUpdater()->status();
-    ignored_.clear();
-    for (const auto& path : env->ignoreList()->all()) ignored_ << q(path);
-    reloadHistory();
+    // The cards are drawn from the page's state alone: the same state, the same cards.
+    if (readState()) refreshCards();
+}
+
+bool SettingsPage::readState() {
+    const auto& env = context_.env;
+    const HelperProxy::Status helper =
+        env->helper() ? helperStatus_ : HelperProxy::Status::unavailable; // nothing to install with
+    const std::optional<DefinitionsUpdateStatus> definitions =
+        env->definitionsUpdater() ? std::optional(env->definitionsUpdater()->status()) : definitionsStatus_;
+    QStringList ignored;
+    for (const auto& path : env->ignoreList()->all()) ignored << q(path);
+    const bool changed = helper != helperStatus_ || definitions != definitionsStatus_ || ignored != ignored_;
+    helperStatus_ = helper;
+    definitionsStatus_ = definitions;
+    ignored_ = std::move(ignored);
+    return readHistory() || changed;
+}
+
+bool SettingsPage::readHistory() {
+    const auto& store = context_.env->history();
+    std::vector<CleaningRecord> history = store->recent(8);
+    const std::int64_t reclaimed = store->totalReclaimedAllTime();
+    const auto cleanups = static_cast<std::int64_t>(store->totalCleanups());
+    const bool changed = history != history_ || reclaimed != totalReclaimed_ || cleanups != totalCleanups_;
+    history_ = std::move(history);
+    totalReclaimed_ = reclaimed;
+    totalCleanups_ = cleanups;
+    return changed;
 }
 
 void SettingsPage::reloadHistory() {
-    const auto& store = context_.env->history();
-    history_ = store->recent(8);
-    totalReclaimed_ = store->totalReclaimedAllTime();
-    totalCleanups_ = static_cast<std::int64_t>(store->totalCleanups());
+    readHistory();
     refreshCards();
 }
 

@@ -70,7 +70,8 @@ public:
     bool definitionsUpdating() const { return definitionsUpdating_; }
     QString definitionsSubtitle() const;
 
-    // What the page loads each time it comes on screen.
+    // What the page loads each time it comes on screen; the cards are built again only when
+    // it differs from what they show.
     void load();
     void reloadHistory();
     void undoRecord(const CleaningRecord& record);
@@ -95,6 +96,10 @@ protected:
 private:
     QWidget* sectionLabel(const char* key);
     void refreshCards();
+    // Reads the stored state the cards show (all of it, or the cleaning history); true when
+    // it differs from what the page held.
+    bool readState();
+    bool readHistory();
     void setHelperError(QString message);
     QWidget* buildAboutContent();
     QWidget* buildDefinitionsContent();

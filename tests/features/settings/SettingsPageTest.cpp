@@ -1,6 +1,7 @@
 #include "../AppModelFixture.h"
 #include "SettingsPageFixture.h"
 #include "app/TrayStylePreviews.h"
+#include "design/controls/OCard.h"
 #include "design/controls/OSwitch.h"
 #include "design/locale/Localization.h"
 #include "design/locale/OLang.h"
@@ -32,6 +33,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace ovra {
@@ -352,6 +354,41 @@ TEST_F(SettingsPageTest, ResetWritesFalseUnderBothKeysOnly) {
 
 // An ignored name that is not UTF-8 shows with a replacement character; its remove button
 // still takes the entry, whose bytes differ from the text shown.
+// The cards are drawn from the page's state: a page shows the stored state from its start, and
+// a load (each time the page comes on screen) builds the cards again only when what they show changed.
+TEST_F(SettingsPageTest, ALoadBuildsTheCardsAgainOnlyWhenTheirStateChanged) {
+    const auto& history = model->env()->history(); // the test binary's one store: left empty as found
+    history->clear();
+    history->record("系统垃圾", 3'400'000'000, 1240, {});
+    auto page = makePage();
+    EXPECT_EQ(page->history().size(), 1u) << "the stored history is on the page before it is shown";
+    const auto content = [&](const char* card) { return page->findChild<OCard*>(QString::fromLatin1(card))->content(); };
+    const std::vector<const char*> cards{"aboutCard",      "definitionsCard", "historyCard",
+                                         "ignoreListCard", "permissionCard",  "helperCard"};
+    struct Case {
+        const char* what;
+        std::function<void()> change; // empty: nothing changes
+    };
+    const std::vector<Case> cases{
+        {"nothing changed", {}},
+        {"a cleaning recorded", [&] { history->record("重复文件", 120'000'000, 32, {}); }},
+        {"a folder ignored", [&] { model->env()->ignoreList()->add(fx.dir / "Projects"); }},
+        {"nothing changed again", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<QWidget*> before;
+        for (const char* card : cards) before.push_back(content(card));
+        if (c.change) c.change();
+        page->load();
+        for (std::size_t i = 0; i < cards.size(); ++i) EXPECT_EQ(content(cards[i]) != before[i], bool(c.change)) << cards[i];
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(page->history().size(), 2u);
+    EXPECT_EQ(page->ignored(), (QStringList{QString::fromStdString((fx.dir / "Projects").native())}));
+    history->clear();
+}
+
 TEST_F(SettingsPageTest, AnIgnoredNameThatIsNotUtf8CanBeRemoved) {
     const auto store = model->env()->ignoreList();
     store->add(fx.dir / "\xd6\xd0\xce\xc4");
