@@ -86,7 +86,7 @@ TEST(AccessibleCharts, EachChartNamesItsElements) {
         QWidget* widget;
         std::vector<Element> expected;
     } cases[] = {
-        {"per-core rings: one element, children ignored", &rings, {{chart, "每核心占用", "平均 45%"}}},
+        {"per-core rings: one element, children ignored", &rings, {{chart, "每核心占用", "平均 46%"}}},
         {"per-core rings without cores", &idleRings, {{chart, "每核心占用", "平均 0%"}}},
         {"heat map: one element", &heat, {{chart, "每核心负载历史热力图", {}}}},
         {"sunburst at the top: the centre names the folder", top.ring(), {{chart, {}, {}}, {button, "root", {}}}},

@@ -1,10 +1,11 @@
 // Every whole-number figure on screen, each through the function that makes its text, against
-// the rounding rule the design gives it: half away from zero (glyph percent and degrees, ring
-// centres, the temperature hero, the GPU panel), truncation of the decimal value toward zero
-// (overview, shares, per-core average, hardware GPU and memory, link rates, monitor percent),
-// or printf "%.0f" with its exact halves to even (sensor rows, "°C" rows, the "℃" chip, MHz).
-// Truncation takes the decimal reading: 0.58 is 58 %, although 0.58 × 100 is a hair below 58
-// in binary.
+// its rounding rule: one rule for every usage percentage of a tick (glyphs, ring centres,
+// overview, shares, per-core average, monitor, hardware GPU and memory): the nearest whole
+// percent, halves away from zero, so one tick reads one figure everywhere; half away from zero
+// for the glyph degrees and the temperature hero; truncation of the decimal value toward zero
+// for the link rates; printf "%.0f" with its exact halves to even (sensor rows, "°C" rows, the
+// "℃" chip, MHz). Both the usage rule and truncation take the decimal reading: 0.58 is 58 %,
+// although 0.58 × 100 is a hair below 58 in binary.
 #include "design/locale/Localization.h"
 #include "design/locale/OLocale.h"
 #include "features/hardware/HardwareTexts.h"
@@ -24,7 +25,7 @@ using namespace ovra;
 
 namespace {
 
-enum class Rule { halfAway, truncate, printfEven };
+enum class Rule { usage, halfAway, truncate, printfEven };
 
 struct Figure {
     const char* name;
@@ -50,6 +51,10 @@ std::string perCoreAverage(double f) {
     const auto text = PanelData::coreGrid({f, f}, std::nullopt).accessibilityValue;
     return text.substr(text.find(' ') + 1); // "平均 58%" -> "58%"
 }
+std::string monitorCoreAverage(double f) {
+    const auto text = s(coreAverageText({f, f}));
+    return text.substr(text.find(' ') + 1);
+}
 std::string wifiRate(double mbps) {
     WiFiInfo w;
     w.txRate = mbps;
@@ -60,17 +65,18 @@ std::string wifiRate(double mbps) {
 
 const std::vector<Figure>& figures() {
     static const std::vector<Figure> all{
-        {"glyph percent", Rule::halfAway,
+        {"glyph percent", Rule::usage,
          [](double f) { return s(MenuBarGlyph::valueText({.metric = GlyphMetric::cpu, .fraction = f})); }, "%"},
         {"glyph degrees", Rule::halfAway, [](double c) { return MenuBarTexts::glyphDegrees(c); }, "°"},
-        {"ring centre", Rule::halfAway, [](double f) { return PanelData::ringCenterLabel(f, "%"); }, "%"},
+        {"ring centre", Rule::usage, [](double f) { return PanelData::ringCenterLabel(f, "%"); }, "%"},
         {"temperature hero", Rule::halfAway, [](double c) { return PanelData::heroDegrees(c); }, "°"},
-        {"overview percent", Rule::truncate, overviewPercent, "%"},
-        {"overview GPU percent", Rule::truncate, overviewGpuPercent, "%"},
-        {"CPU share chip", Rule::truncate, [](double f) { return PanelData::sharePercent(f); }, "%"},
-        {"per-core average", Rule::truncate, perCoreAverage, "%"},
-        {"monitor percent", Rule::truncate, [](double f) { return s(percentText(f)); }, "%"},
-        {"hardware GPU and memory percent", Rule::truncate, [](double f) { return hw::truncatedPercent(f); }, "%"},
+        {"overview percent", Rule::usage, overviewPercent, "%"},
+        {"overview GPU percent", Rule::usage, overviewGpuPercent, "%"},
+        {"CPU share chip", Rule::usage, [](double f) { return PanelData::sharePercent(f); }, "%"},
+        {"per-core average", Rule::usage, perCoreAverage, "%"},
+        {"monitor percent", Rule::usage, [](double f) { return s(percentText(f)); }, "%"},
+        {"monitor per-core average", Rule::usage, monitorCoreAverage, "%"},
+        {"monitor core ring", Rule::usage, [](double f) { return s(ringCentre(f)) + "%"; }, "%"},
         {"hardware link rate", Rule::truncate, [](double f) { return hw::linkRateText(f * 100); }, " Mbps"},
         {"monitor Wi-Fi rate", Rule::truncate, [](double f) { return wifiRate(f * 100); }, " Mbps"},
         {"sensor row", Rule::printfEven, [](double c) { return PanelData::sensorDegrees(c); }, "°"},
@@ -108,7 +114,7 @@ TEST(FigureRounding, EachFigureFollowsItsRule) {
         }
         const bool degrees = f.suffix == "°";
         for (const auto& c : percents) {
-            const int want = f.rule == Rule::halfAway ? c.halfAway : c.truncate;
+            const int want = f.rule == Rule::truncate ? c.truncate : c.halfAway;
             // Degree figures take their value directly; skip the zero a glyph shows as "—°".
             if (degrees) {
                 if (c.fraction == 0) continue;

@@ -123,6 +123,7 @@ void IconRender::showSampleFigures(AppModel& model) {
     wifi.ipv4 = "192.168.1.24";
     wifi.downBytesPerSec = 512'000;
     wifi.upBytesPerSec = 96'000;
+    wifi.counted = true;
     s.networkInterfaces = std::vector<NetworkInterfaceInfo>{wifi};
     model.showFigures(s);
 }

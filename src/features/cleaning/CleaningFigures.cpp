@@ -56,11 +56,6 @@ HeroBytesParts splitHeroBytes(const std::string& formatted) {
     return {parts[0], parts.size() > 1 ? parts[1] : std::string{}};
 }
 
-int truncatedPercent(double fraction) {
-    if (!std::isfinite(fraction) || fraction <= 0) return 0;
-    return static_cast<int>(truncatedWhole(std::min(fraction, 1e6) * 100));
-}
-
 std::vector<IdleFact> idleFacts(DeleteIntent intent, const std::optional<std::string>& moduleTitle,
                                 const std::vector<CleaningRecord>& recentNewestFirst) {
     std::vector<IdleFact> facts;

@@ -35,9 +35,6 @@ struct HeroBytesParts {
 };
 HeroBytesParts splitHeroBytes(const std::string& formatted);
 
-// d × 100 truncated, for the "N%" texts (0 for NaN or negatives).
-int truncatedPercent(double fraction);
-
 enum class IdleFactKind { trashIntent, permanentIntent, lastClean };
 struct IdleFact {
     IdleFactKind kind = IdleFactKind::trashIntent;

@@ -121,8 +121,6 @@ private:
 
 namespace {
 
-QString percentText(double fraction) { return QString::number(truncatedPercent(fraction)) + QLatin1Char('%'); }
-
 // What the dashboard shows of the home volume and the memory.
 struct Figures {
     double disk = 0;   // the volume's used share
@@ -145,7 +143,7 @@ Figures figuresOf(const std::optional<VolumeCapacity>& capacity, std::optional<d
         f.total = oLocF(QStringLiteral("共 %@ · 已用 %d%%"), QString::fromStdString(formattedBytes(capacity->total)),
                         static_cast<long long>(diskPercent));
     f.diskText = QString::number(diskPercent) + QLatin1Char('%');
-    f.memoryText = percentText(f.memory);
+    f.memoryText = QString::fromStdString(usagePercentText(f.memory));
     return f;
 }
 

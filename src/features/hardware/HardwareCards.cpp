@@ -188,8 +188,7 @@ std::vector<QWidget*> memory(const std::optional<SystemSnapshot>& snapshot, cons
                             OLabel::Options{.oneLine = true, .elide = Qt::ElideRight});
     line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     rows.push_back(leadRow(
-        line, snapshot ? label(q(hw::truncatedPercent(snapshot->memoryUsedFraction())), OFont::mono, OColor::memApp()) : nullptr,
-        8));
+        line, snapshot ? label(q(usagePercentText(snapshot->memoryUsedFraction())), OFont::mono, OColor::memApp()) : nullptr, 8));
 
     if (snapshot) {
         const auto& s = *snapshot;
@@ -310,7 +309,7 @@ std::vector<QWidget*> gpu(const std::optional<SystemSnapshot>& snapshot, const H
     }
     const auto util = hw::gpuUtilisation(snapshot, vm.gpu());
     const double progress = util && std::isfinite(*util) ? *util : 0.0;
-    const QString center = util ? q(hw::truncatedPercent(*util)) : QStringLiteral("—");
+    const QString center = util ? q(usagePercentText(*util)) : QStringLiteral("—");
     auto* ring = new ORingGauge(progress, OColor::gpuGauge(progress), {.size = 96, .lineWidth = 10},
                                 ringCenter(center, oHeadline(), QString()));
     ring->setFixedSize(96, 96);

@@ -143,11 +143,6 @@ Badge pressureBadge(std::optional<int> level) {
     return {oLoc("正常"), OColor::success};
 }
 
-std::string truncatedPercent(double fraction) {
-    const double v = std::isfinite(fraction) ? std::clamp(fraction * 100, -1e9, 1e9) : 0.0;
-    return formatInt(truncatedWhole(v)) + "%";
-}
-
 std::optional<std::size_t> wifiOwner(const std::vector<NetworkInterfaceInfo>& interfaces, const std::optional<WiFiInfo>& wifi) {
     if (!wifi) return std::nullopt;
     for (std::size_t i = 0; i < interfaces.size(); ++i) {

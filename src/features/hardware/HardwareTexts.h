@@ -88,8 +88,6 @@ ThermalWord thermalWord(int rawState);                      // values outside 0.
 
 // The memory pressure badge: 4 danger, 2 warning, anything else normal.
 Badge pressureBadge(std::optional<int> level); // "未知" when none
-// A fraction as a whole percentage cut towards zero, "37%"; NaN reads 0.
-std::string truncatedPercent(double fraction);
 // The index in `interfaces` of the adapter a Wi-Fi record belongs to: the active wireless one
 // it names, else (a record that names none) the first active wireless adapter; none when no
 // adapter matches. Only that one shows the record.

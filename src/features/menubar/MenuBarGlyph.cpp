@@ -4,6 +4,7 @@
 #include "design/tokens/OColor.h"
 #include "features/menubar/MenuBarTexts.h"
 #include "features/menubar/MiniGraphs.h"
+#include "infrastructure/monitoring/SystemSnapshot.h"
 
 #include <QPainter>
 
@@ -146,7 +147,7 @@ QString MenuBarGlyph::valueText(const GlyphRequest& r) {
         return QStringLiteral("↑ %1  ↓ %2").arg(qs(MenuBarTexts::compactRate(r.up)), qs(MenuBarTexts::compactRate(r.down)));
     case GlyphMetric::temperature: return qs(MenuBarTexts::glyphDegrees(r.celsius));
     case GlyphMetric::combined: return {};
-    default: return r.percent ? QString::number(*r.percent) + QLatin1Char('%') : qs(MenuBarTexts::roundedPercent(r.fraction));
+    default: return r.percent ? QString::number(*r.percent) + QLatin1Char('%') : qs(usagePercentText(r.fraction));
     }
 }
 

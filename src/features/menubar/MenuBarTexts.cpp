@@ -8,14 +8,6 @@
 
 namespace ovra::MenuBarTexts {
 
-std::string roundedPercentValue(double percent) {
-    return formatInt(static_cast<std::int64_t>(std::lround(oFinite(percent)))) + "%";
-}
-
-std::string roundedPercent(double fraction) { return roundedPercentValue(oFinite(fraction) * 100); }
-
-std::string truncatedPercent(double fraction) { return formatInt(truncatedWhole(oFinite(oFinite(fraction) * 100))) + "%"; }
-
 std::string glyphDegrees(std::optional<double> celsius) {
     if (!celsius || !std::isfinite(*celsius) || *celsius <= 0) return "—°";
     return formatInt(static_cast<std::int64_t>(std::lround(oFinite(*celsius)))) + "°";

@@ -82,8 +82,7 @@ std::vector<ProcessRow> processRows(const std::vector<ProcessUsage>& processes, 
 }
 
 std::string ringCenterLabel(double fraction, const std::string& suffix) {
-    const auto text = MenuBarTexts::roundedPercent(fraction);
-    return text.substr(0, text.size() - 1) + suffix;
+    return std::to_string(usagePercent(fraction)) + suffix;
 }
 
 std::string freqText(double mhz) {
@@ -108,12 +107,12 @@ CoreGrid coreGrid(const std::vector<double>& perCore, const std::optional<Machin
     g.caption = coreCaption(machine, n);
     double sum = 0;
     for (double v : perCore) sum += oFinite(v);
-    const auto avg = n ? truncatedWhole(oFinite(sum / n * 100)) : 0;
+    const int avg = n ? usagePercent(sum / n) : 0;
     g.accessibilityValue = oLocF("平均 %d%%", {avg});
     return g;
 }
 
-std::string sharePercent(double fraction) { return MenuBarTexts::truncatedPercent(fraction); }
+std::string sharePercent(double fraction) { return usagePercentText(fraction); }
 
 std::string loadAverages(const SystemSnapshot& s) {
     return cformat("%.2f  %.2f  %.2f", {oFinite(s.load1), oFinite(s.load5), oFinite(s.load15)});
@@ -155,7 +154,7 @@ RateChart rateChart(const std::vector<double>& first, const std::vector<double>&
 std::vector<NetworkInterfaceInfo> activeInterfaces(const std::vector<NetworkInterfaceInfo>& all) {
     std::vector<NetworkInterfaceInfo> out;
     for (const auto& i : all)
-        if (i.isActive && out.size() < 3) out.push_back(i);
+        if (i.isActive && i.counted && out.size() < 3) out.push_back(i);
     return out;
 }
 
@@ -313,7 +312,7 @@ double overviewBarWidth(double fraction) { return std::max(3.0, 108 * std::clamp
 
 std::vector<OverviewCard> overviewCards(const SystemSnapshot& s) {
     using K = OverviewRow::Kind;
-    const auto pct = [](double f) { return MenuBarTexts::truncatedPercent(f); };
+    const auto pct = [](double f) { return usagePercentText(f); };
     const auto degrees = [](double c) { return MenuBarTexts::printfWhole(c, "°C"); };
     std::vector<OverviewCard> cards;
     const auto cpu = OColor::metricCPU();

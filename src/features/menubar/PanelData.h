@@ -38,7 +38,7 @@ struct ProcessRow {
 // The first four processes, CPU share "%.1f%%" or memory text, with their fill.
 std::vector<ProcessRow> processRows(const std::vector<ProcessUsage>& processes, ProcKind kind);
 
-// fraction × 100 half away from zero, then `suffix`.
+// The share's whole percent (usagePercent), then `suffix`.
 std::string ringCenterLabel(double fraction, const std::string& suffix);
 // "%.2f GHz" from 1000 MHz, else "%.0f MHz".
 std::string freqText(double mhz);
@@ -54,7 +54,7 @@ CoreGrid coreGrid(const std::vector<double>& perCore, const std::optional<Machin
 // rings shown (`shownCores`), and nothing where neither is known.
 std::string coreCaption(const std::optional<MachineInfo>& machine, int shownCores = 0);
 
-// The user/system share chips: truncated percentages.
+// The user/system share chips: usagePercentText.
 std::string sharePercent(double fraction);
 std::string loadAverages(const SystemSnapshot& s);
 
@@ -74,6 +74,9 @@ struct RateChart {
     double scale = 1;
 };
 RateChart rateChart(const std::vector<double>& first, const std::vector<double>& second);
+// The rows of the network panel: the first three active links whose traffic the panel's total
+// counts (NetworkInterfaceInfo::counted), so the rows add up to it; a tunnel, bridge or container
+// link carries traffic that its physical link already shows.
 std::vector<NetworkInterfaceInfo> activeInterfaces(const std::vector<NetworkInterfaceInfo>& all);
 const char* interfaceSymbol(NetworkInterfaceInfo::Kind kind);
 std::optional<std::string> interfaceAddress(const NetworkInterfaceInfo& i);

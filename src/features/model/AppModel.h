@@ -116,7 +116,8 @@ public:
     double netUpPeak() const { return netUpPeak_; }
     std::int64_t sessionDownBytes() const { return sessionDownBytes_; }
     std::int64_t sessionUpBytes() const { return sessionUpBytes_; }
-    const std::vector<NetworkInterfaceInfo>& networkInterfaces() const { return monitor_->detail().interfaces; }
+    // With the rates of the latest tick (LiveMonitor::interfaces).
+    const std::vector<NetworkInterfaceInfo>& networkInterfaces() const { return monitor_->interfaces(); }
     const std::vector<TempReading>& sensorTemps() const { return monitor_->detail().temperatures; }
     const std::vector<FanInfo>& fans() const { return monitor_->detail().fans; }
     const std::vector<StorageHealth>& storageVolumes() const { return monitor_->detail().storage; }

@@ -26,9 +26,7 @@ const QString kDash = QStringLiteral("—");
 
 // ---- Shared ----------------------------------------------------------------------------------
 
-long long percentCut(double fraction) { return truncatedWhole(oFinite(oFinite(fraction) * 100.0, 1e15)); }
-
-QString percentText(double fraction) { return QString::number(percentCut(fraction)) + QLatin1Char('%'); }
+QString percentText(double fraction) { return QString::fromStdString(usagePercentText(fraction)); }
 
 QString freqText(double mhz) {
     const double v = oFinite(mhz);
@@ -253,10 +251,10 @@ QString coreAverageText(const std::vector<double>& perCore) {
     double sum = 0;
     for (const double v : perCore) sum += oFinite(v);
     const double mean = perCore.empty() ? 0 : sum / static_cast<double>(perCore.size());
-    return oLocF(QStringLiteral("平均 %d%%"), percentCut(mean));
+    return oLocF(QStringLiteral("平均 %d%%"), usagePercent(mean));
 }
 
-QString ringCentre(double load) { return QString::number(std::llround(oFinite(load, 1e12) * 100.0)); }
+QString ringCentre(double load) { return QString::number(usagePercent(load)); }
 
 double coreBarHeight(double value, double track) {
     const double t = std::max(0.0, oFinite(track));
@@ -322,7 +320,7 @@ CpuCardData cpuCardData(const EngineState& e, const std::optional<MachineInfo>& 
     d.viz = viz;
     if (e.snapshot) {
         d.userSystem =
-            oLocF(QStringLiteral("用户 %d%%  系统 %d%%"), percentCut(e.snapshot->cpuUser), percentCut(e.snapshot->cpuSystem));
+            oLocF(QStringLiteral("用户 %d%%  系统 %d%%"), usagePercent(e.snapshot->cpuUser), usagePercent(e.snapshot->cpuSystem));
         d.perCore = e.snapshot->perCore;
     }
     const std::vector<bool> flags = info ? info->coreClusters : std::vector<bool>{};

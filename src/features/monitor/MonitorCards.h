@@ -19,10 +19,8 @@ namespace ovra {
 
 // ---- Shared texts and colour rules ---------------------------------------------------------
 
-// A fraction as a whole percentage cut toward zero, then "%" (0.999 gives "99%"); NaN counts 0.
+// A share as the whole percent every surface shows of it (usagePercentText), then "%".
 QString percentText(double fraction);
-// The whole percentage of a fraction cut toward zero (NaN 0, infinities clamped).
-long long percentCut(double fraction);
 // "%.2f GHz" of MHz / 1000 from 1000 MHz, else "%.0f MHz".
 QString freqText(double mhz);
 // "%.0f°C" of a reading.
@@ -153,10 +151,10 @@ struct RingCluster {
 std::vector<RingCluster> ringClusters(const std::vector<double>& perCore, const std::vector<bool>& flags);
 // min(max(count, 1), 8).
 int ringColumns(int count);
-// The ring's centre: load × 100 rounded half away from zero.
+// The ring's centre: the load's whole percent (usagePercent), without "%".
 QString ringCentre(double load);
-// The per-core view's accessibility value: "平均 %d%%" of the mean load cut toward zero (0
-// for no cores).
+// The per-core view's accessibility value: "平均 %d%%" of the mean load's whole percent
+// (usagePercent; 0 for no cores).
 QString coreAverageText(const std::vector<double>& perCore);
 // max(track × value, 3) within the track.
 double coreBarHeight(double value, double track);

@@ -59,7 +59,8 @@ MonitorViewModel::~MonitorViewModel() {
 }
 
 double MonitorViewModel::detailInterval(MonitorTab tab) {
-    // The network tab shows each interface's rates, which follow the detail passes.
+    // The network tab shows the interfaces' addresses and the Wi-Fi link, which follow the detail
+    // passes (their rates follow the ticks).
     return tab == MonitorTab::network ? 1.0 : 3.0;
 }
 

@@ -37,6 +37,9 @@ void NetworkViewModel::start() {
 
 void NetworkViewModel::stop() {
     if (!running_) return;
+    interfaces_ = interfaces();
+    totalDown_ = totalDown();
+    totalUp_ = totalUp();
     running_ = false;
     timer_.stop();
 }
@@ -47,7 +50,6 @@ void NetworkViewModel::timerFired() {
 
 void NetworkViewModel::takeDetail() {
     if (!monitor_) return;
-    interfaces_ = monitor_->detail().interfaces;
     wifi_ = monitor_->detail().wifi;
     emit changed();
 }
@@ -113,20 +115,22 @@ void NetworkViewModel::retryPublicIP() {
         this, [reads = reads_](std::stop_token) { return reads->publicIP ? reads->publicIP() : std::nullopt; }, done);
 }
 
+const std::vector<NetworkInterfaceInfo>& NetworkViewModel::interfaces() const {
+    return running_ && monitor_ ? monitor_->interfaces() : interfaces_;
+}
+
 double NetworkViewModel::totalDown() const {
-    double sum = 0;
-    for (const auto& i : interfaces_) sum += i.downBytesPerSec;
-    return sum;
+    if (!running_ || !monitor_) return totalDown_;
+    return monitor_->snapshot() ? monitor_->snapshot()->netDownBytesPerSec : 0;
 }
 
 double NetworkViewModel::totalUp() const {
-    double sum = 0;
-    for (const auto& i : interfaces_) sum += i.upBytesPerSec;
-    return sum;
+    if (!running_ || !monitor_) return totalUp_;
+    return monitor_->snapshot() ? monitor_->snapshot()->netUpBytesPerSec : 0;
 }
 
 std::optional<std::string> NetworkViewModel::primaryIPv4() const {
-    for (const auto& i : interfaces_)
+    for (const auto& i : interfaces())
         if (i.isActive && i.ipv4) return i.ipv4;
     return std::nullopt;
 }

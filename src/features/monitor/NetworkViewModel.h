@@ -1,7 +1,8 @@
 #pragma once
-// The network page's live state: the interfaces with their rates and the Wi-Fi link of the live
-// monitor's detail passes (the page's lease sets their pace), and the latency and public
-// address, probed at start and then every ten seconds off the GUI thread. A probe still
+// The network page's live state: the interfaces and the Wi-Fi link of the live monitor's detail
+// passes (the page's lease sets their pace), the rates of its latest tick (each interface's and
+// the machine's, from one reading), and the latency and public address, probed at start and then
+// every ten seconds off the GUI thread. A probe still
 // running is never started again: a slow service skips its turns instead of piling up work,
 // and each probe publishes on its own. Members are used on the GUI thread; changed() announces
 // every publication.
@@ -63,13 +64,15 @@ public:
     enum class PublicIPState { fetching, found, failed };
     PublicIPState publicIPState() const { return publicIPState_; }
 
-    const std::vector<NetworkInterfaceInfo>& interfaces() const { return interfaces_; }
+    // While running, the monitor's latest (LiveMonitor::interfaces); after stop(), those of then.
+    const std::vector<NetworkInterfaceInfo>& interfaces() const;
     const std::optional<WiFiInfo>& wifi() const { return wifi_; }
     const std::optional<std::string>& publicIP() const { return publicIP_; }
     const std::optional<double>& ping() const { return ping_; }
     const std::string& pingHost() const { return reads_->pingHost; }
     int slowProbesStarted() const { return slowProbes_; }
 
+    // The machine's rates of the same tick as the interfaces' (SystemSnapshot::netDownBytesPerSec).
     double totalDown() const;
     double totalUp() const;
     std::optional<std::string> primaryIPv4() const;
@@ -91,7 +94,9 @@ private:
     bool addressPending_ = false;
     int slowProbes_ = 0;
 
+    // What the model showed when it stopped.
     std::vector<NetworkInterfaceInfo> interfaces_;
+    double totalDown_ = 0, totalUp_ = 0;
     std::optional<WiFiInfo> wifi_;
     std::optional<std::string> publicIP_;
     PublicIPState publicIPState_ = PublicIPState::fetching;

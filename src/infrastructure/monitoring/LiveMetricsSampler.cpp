@@ -112,7 +112,7 @@ SystemSnapshot LiveMetricsSampler::read() {
     s.cpuSystem = shares.system;
     s.perCore = samplePerCore(stat);
     sampleMemory(s);
-    std::tie(s.netDownBytesPerSec, s.netUpBytesPerSec) = sampleNetwork();
+    sampleNetwork(s);
     std::tie(s.diskReadBytesPerSec, s.diskWriteBytesPerSec) = sampleDiskIO();
     const auto loadText = files_->loadavg.read();
     if (auto load = loadText ? ProcFs::parseLoadAverage(*loadText) : std::nullopt) {
@@ -228,11 +228,11 @@ bool LiveMetricsSampler::countsTowardRates(const std::filesystem::path& root, co
     return !link.isVirtual && link.kind != NetLinkKind::loopback;
 }
 
-std::pair<double, double> LiveMetricsSampler::sampleNetwork() {
+void LiveMetricsSampler::sampleNetwork(SystemSnapshot& s) {
     const auto netDev = files_->netDev.read();
     auto ifaces = netDev ? parseNetDev(*netDev) : std::nullopt;
     // A failed read keeps the baseline, so the next good read measures the whole interval.
-    if (!ifaces) return {0, 0};
+    if (!ifaces) return;
     // The kind of a link does not change while its name stays: sysfs is read once per name.
     std::map<std::string, bool> known;
     {
@@ -243,15 +243,29 @@ std::pair<double, double> LiveMetricsSampler::sampleNetwork() {
     RateMeter::Reading now;
     for (const auto& [name, bytes] : *ifaces) {
         const auto it = known.find(name);
-        const bool counts = it != known.end() ? it->second : countsTowardRates(options_.root, name);
-        counted[name] = counts;
-        if (counts) now[name] = {bytes.received, bytes.sent};
+        counted[name] = it != known.end() ? it->second : countsTowardRates(options_.root, name);
+        now[name] = {bytes.received, bytes.sent};
     }
     const auto t = options_.clock();
-    std::lock_guard g(stateLock_);
-    counted_ = std::move(counted);
-    const auto r = netMeter_.takeTotal(now, t);
-    return {r.in, r.out};
+    std::optional<RateMeter::Rates> rates;
+    {
+        std::lock_guard g(stateLock_);
+        counted_ = counted;
+        rates = netMeter_.take(now, t);
+    }
+    // Each interface's rates and the machine's, which are the counted ones' sums: one reading.
+    for (const auto& [name, counts] : counted) {
+        InterfaceRates& r = s.netInterfaces[name];
+        r.counted = counts;
+        if (!rates) continue;
+        const auto rate = rates->find(name);
+        if (rate == rates->end()) continue;
+        r.down = rate->second.in;
+        r.up = rate->second.out;
+        if (!counts) continue;
+        s.netDownBytesPerSec += r.down;
+        s.netUpBytesPerSec += r.up;
+    }
 }
 
 std::pair<double, double> LiveMetricsSampler::sampleDiskIO() {

@@ -117,7 +117,7 @@ private:
     CpuShares sampleCPU(const std::optional<CpuStat>& stat);
     std::vector<double> samplePerCore(const std::optional<CpuStat>& stat);
     void sampleMemory(SystemSnapshot& s);
-    std::pair<double, double> sampleNetwork();
+    void sampleNetwork(SystemSnapshot& s);
     std::pair<double, double> sampleDiskIO();
     std::optional<double> sampleGPU();
     void batteryStatus(SystemSnapshot& s);
@@ -148,8 +148,8 @@ private:
     std::optional<Clock::time_point> noFrequencyUntil_;
     std::optional<CpuTicks> prevCPU_;
     std::optional<std::vector<CpuTicks>> prevPerCore_;
-    // The counted interfaces' and the whole disks' byte counters; an interface or disk that
-    // appears never spikes the total (see RateMeter).
+    // Every interface's and the whole disks' byte counters; an interface or disk that appears
+    // never spikes the total (see RateMeter).
     RateMeter netMeter_;
     std::map<std::string, bool> counted_; // countsTowardRates() by interface name, last sample
     std::optional<double> gpuEMA_;

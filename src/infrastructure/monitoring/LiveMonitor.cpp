@@ -151,6 +151,7 @@ void LiveMonitor::apply(const TickResult& r) {
     if (r.failed) return;
     const auto& s = r.snapshot;
     snapshot_ = s;
+    if (!fixedInterfaces_) interfaces_ = withRates(std::move(interfaces_), snapshot_);
     capacity_ = r.capacity;
     if (!machineInfo_ && r.machineInfo) machineInfo_ = r.machineInfo;
     push(cpuHistory_, s.cpuUsage);
@@ -190,6 +191,7 @@ void LiveMonitor::applyDetail(DetailReading reading) {
     detailInFlight_ = false;
     if (reading.frequency) takeFrequency(*reading.frequency);
     detail_ = std::move(reading);
+    if (!fixedInterfaces_) interfaces_ = withRates(detail_.interfaces, snapshot_);
     emit detailChanged();
 }
 
@@ -201,7 +203,24 @@ void LiveMonitor::showFigures(const Figures& f) {
     if (f.netUpHistory) netUpHistory_ = *f.netUpHistory;
     if (f.cpuFreqP) cpuFreqP_ = f.cpuFreqP;
     if (f.cpuFreqE) cpuFreqE_ = f.cpuFreqE;
-    if (f.networkInterfaces) detail_.interfaces = *f.networkInterfaces;
+    if (f.networkInterfaces) {
+        detail_.interfaces = *f.networkInterfaces;
+        interfaces_ = *f.networkInterfaces;
+        fixedInterfaces_ = true;
+    }
+}
+
+std::vector<NetworkInterfaceInfo> LiveMonitor::withRates(std::vector<NetworkInterfaceInfo> list,
+                                                         const std::optional<SystemSnapshot>& snapshot) {
+    for (auto& i : list) {
+        InterfaceRates rates;
+        if (snapshot)
+            if (const auto it = snapshot->netInterfaces.find(i.id); it != snapshot->netInterfaces.end()) rates = it->second;
+        i.downBytesPerSec = rates.down;
+        i.upBytesPerSec = rates.up;
+        i.counted = rates.counted;
+    }
+    return list;
 }
 
 } // namespace ovra

@@ -101,6 +101,12 @@ public:
     MonitorSources& sources() const { return *sources_; }
     // The last detail pass.
     const DetailReading& detail() const { return detail_; }
+    // The last detail pass's interfaces with the rates of the latest tick, so each row moves with
+    // the machine's rates and the counted rows add up to them (see SystemSnapshot::netInterfaces).
+    const std::vector<NetworkInterfaceInfo>& interfaces() const { return interfaces_; }
+    // `list` with the rates of `snapshot`'s reading: an interface it has no reading of shows none.
+    static std::vector<NetworkInterfaceInfo> withRates(std::vector<NetworkInterfaceInfo> list,
+                                                       const std::optional<SystemSnapshot>& snapshot);
 
     // Fixed figures shown in place of the machine's (renders with sample data); a field left
     // empty keeps what the ticks read. Not announced: the caller tells its readers.
@@ -158,6 +164,8 @@ private:
     std::vector<ProcessUsage> topByCPU_, topByMemory_;
     std::optional<double> cpuFreqP_, cpuFreqE_;
     DetailReading detail_;
+    std::vector<NetworkInterfaceInfo> interfaces_;
+    bool fixedInterfaces_ = false; // shown figures: the ticks leave their rates alone
 };
 
 } // namespace ovra

@@ -27,7 +27,7 @@ public:
         DetailReading r;
         // The tick's own measurement of the last 3 s, while a page asks for ticks every second.
         r.frequency = parts_.live->cpuFrequency(LiveMetricsSampler::sharedFrequencyWindow);
-        r.interfaces = network_.interfaces();
+        r.interfaces = network_.links();
         r.wifi = network_.wifi();
         r.temperatures = parts_.sensors->temperatures();
         r.fans = parts_.sensors->fans();

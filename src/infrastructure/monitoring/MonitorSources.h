@@ -26,7 +26,7 @@ class FileSystemService;
 // The slow readings, taken about every 6 s (or at the pace a page asks for) off the GUI thread.
 struct DetailReading {
     std::optional<CpuFrequencyPair> frequency;
-    // With their rates since the previous pass.
+    // Without rates: the monitor gives them each tick's (LiveMonitor::interfaces).
     std::vector<NetworkInterfaceInfo> interfaces;
     std::optional<WiFiInfo> wifi;
     std::vector<TempReading> temperatures;
@@ -53,8 +53,7 @@ public:
 
     // The machine itself: the machine's one live sampler, process sampler, sensor reader and
     // hardware profile, the home volume's capacity, the metrics history store and the desktop's
-    // notifications, plus the network service of the interfaces' rates and the Wi-Fi link,
-    // whose rates count from one detail pass to the next.
+    // notifications, plus the network service of the interfaces and the Wi-Fi link.
     struct Live {
         std::shared_ptr<LiveMetricsSampler> live;
         std::shared_ptr<ProcessSampler> processes;

@@ -48,6 +48,16 @@ std::string SystemSnapshot::memoryPressureLabel() const {
     return "正常";
 }
 
+int usagePercent(double share) {
+    if (!(share > 0)) return 0; // NaN included
+    if (share >= 1) return 100;
+    // Millionths of a percent are far below any figure shown and far above the error of one product.
+    const double percent = std::round(share * 100 * 1e6) / 1e6;
+    return static_cast<int>(std::lround(percent));
+}
+
+std::string usagePercentText(double share) { return std::to_string(usagePercent(share)) + "%"; }
+
 std::string formattedRate(double bytesPerSecond) {
     if (!(bytesPerSecond >= 1)) return "0 KB/s"; // NaN included
     const double capped = std::min(bytesPerSecond, 9.2e18);

@@ -1,9 +1,11 @@
 #pragma once
 // One complete sample of the machine, the thermal level and the slow-changing machine facts,
-// plus the two texts of a transfer rate and the scale of its chart. Plain values, copied freely between threads.
+// plus the text of a usage share, the two texts of a transfer rate and the scale of its chart.
+// Plain values, copied freely between threads.
 #include "domain/VolumeCapacity.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +18,15 @@ enum class ThermalLevel { nominal, fair, serious, critical };
 
 std::string_view rawValue(ThermalLevel level); // "正常", "一般", "偏热", "过热"
 std::optional<ThermalLevel> thermalLevelFromRaw(std::string_view raw);
+
+// One network interface's byte rates over a reading's interval, and whether they count toward
+// the machine's rates (LiveMetricsSampler::countsTowardRates: a physical link).
+struct InterfaceRates {
+    double down = 0;
+    double up = 0;
+    bool counted = false;
+    friend bool operator==(const InterfaceRates&, const InterfaceRates&) = default;
+};
 
 struct SystemSnapshot {
     double cpuUsage = 0;
@@ -42,8 +53,12 @@ struct SystemSnapshot {
     std::optional<std::int64_t> pageOuts;
     // The home volume; all 0 when it could not be read.
     VolumeCapacity disk;
+    // The sums of the counted interfaces' rates in netInterfaces: the rows of the interfaces and
+    // the machine's rates come from one reading of the counters, over one interval.
     double netDownBytesPerSec = 0;
     double netUpBytesPerSec = 0;
+    // Every interface of /proc/net/dev by name; 0 rates for one that has no interval yet.
+    std::map<std::string, InterfaceRates> netInterfaces;
     double diskReadBytesPerSec = 0;
     double diskWriteBytesPerSec = 0;
     std::optional<double> gpuUsage;
@@ -74,6 +89,16 @@ struct MachineInfo {
     std::string uptime;
 };
 
+// The whole percent every surface shows of a share of the machine in use (processor, memory,
+// GPU): the share × 100 as its decimal reading has it (0.285 × 100 counts as 28.5), rounded to
+// the nearest whole number, halves away from zero: 0.084 reads 8, 0.085 and 0.0899 read 9,
+// 0.002 reads 0, 0.996 reads 100. A share that is not a number or below 0 reads 0, one above 1
+// reads 100. The tray's glyphs and panels, the home card, the monitor and the hardware page all
+// write a tick's shares through it, so one tick reads one figure everywhere. (A volume's share
+// follows df's rule instead: VolumeCapacity::usedPercent.)
+int usagePercent(double share);
+// usagePercent(share) followed by "%": "9%".
+std::string usagePercentText(double share);
 // "0 KB/s" below 1 byte per second, else the byte text of the truncated value and "/s".
 std::string formattedRate(double bytesPerSecond);
 // The least full scale of a rate chart, in bytes per second: a kilobyte, so a trickle of a few

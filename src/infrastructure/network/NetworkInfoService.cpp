@@ -114,16 +114,20 @@ NetworkInfoService::NetworkInfoService(NetworkEndpoints endpoints, NetworkSource
       clock_(std::move(clock)),
       state_(std::make_shared<State>()) {}
 
-std::vector<NetworkInterfaceInfo> NetworkInfoService::interfaces() {
+std::vector<NetworkInterfaceInfo> NetworkInfoService::interfaces() { return listed(true); }
+
+std::vector<NetworkInterfaceInfo> NetworkInfoService::links() { return listed(false); }
+
+std::vector<NetworkInterfaceInfo> NetworkInfoService::listed(bool withRates) {
     auto sample = sources_.counters ? sources_.counters() : std::nullopt;
     const auto now = clock_();
     // A failed read keeps the previous baseline, so the next good sample shows no spike.
     if (!sample) return {};
 
-    RateMeter::Reading reading;
-    for (const auto& [name, c] : *sample) reading[name] = {c.received, c.sent};
     RateMeter::Rates rates;
-    {
+    if (withRates) {
+        RateMeter::Reading reading;
+        for (const auto& [name, c] : *sample) reading[name] = {c.received, c.sent};
         std::lock_guard guard(state_->lock);
         rates = state_->rates.take(reading, now).value_or(RateMeter::Rates{});
     }

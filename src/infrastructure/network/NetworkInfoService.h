@@ -34,11 +34,14 @@ public:
 
     const std::string& pingHost() const { return endpoints_.pingHost; }
 
-    // Listed interfaces with the byte rates since the previous call on this instance, active
-    // first, then by kind and name. The addresses and link kinds are read again once they are
-    // `detailLifetime` old, and at once when an interface comes or goes. Any thread; never fails
-    // (a failed read gives a shorter list).
+    // Listed interfaces with the byte rates since the previous call of interfaces() on this
+    // instance, active first, then by kind and name. The addresses and link kinds are read again
+    // once they are `detailLifetime` old, and at once when an interface comes or goes. Any
+    // thread; never fails (a failed read gives a shorter list).
     std::vector<NetworkInterfaceInfo> interfaces();
+    // As interfaces(), without rates and leaving their baseline alone: the live monitor gives
+    // the interfaces the rates of its own ticks.
+    std::vector<NetworkInterfaceInfo> links();
 
     // The Wi-Fi association, absent without Wi-Fi or when not joined. Any thread; may block on
     // the system bus for a moment.
@@ -60,6 +63,7 @@ public:
 private:
     struct State;
     struct Details;
+    std::vector<NetworkInterfaceInfo> listed(bool withRates);
     std::shared_ptr<const Details> interfaceDetails(const InterfaceCounterMap& sample, std::chrono::steady_clock::time_point now);
     NetworkEndpoints endpoints_;
     NetworkSources sources_;

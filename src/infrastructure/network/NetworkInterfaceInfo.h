@@ -17,8 +17,12 @@ struct NetworkInterfaceInfo {
     std::optional<std::string> ipv4;
     std::optional<std::string> ipv6;
     std::optional<std::string> macAddress;
+    // The rates of the live monitor's latest tick (SystemSnapshot::netInterfaces).
     double downBytesPerSec = 0;
     double upBytesPerSec = 0;
+    // Whether these rates count toward the machine's network rates (a physical link); those of a
+    // tunnel, bridge or container link are also counted on the link beneath it.
+    bool counted = false;
 
     static std::string_view rawValue(Kind kind);
     static std::optional<Kind> kindFromRawValue(std::string_view raw);

@@ -50,9 +50,6 @@ TEST(HeroBytesTest, SplitsNumberFromUnit) {
         {"1.2 GB", {"1.2", "GB"}}, {"0 B", {"0", "B"}}, {"512", {"512", ""}}, {"", {"", ""}}, {"   ", {"   ", ""}},
     };
     for (const auto& c : cases) EXPECT_EQ(splitHeroBytes(c.text), c.parts) << c.text;
-    EXPECT_EQ(truncatedPercent(0.999), 99);
-    EXPECT_EQ(truncatedPercent(NAN), 0);
-    EXPECT_EQ(truncatedPercent(-0.2), 0);
 }
 
 namespace {

@@ -189,7 +189,7 @@ TEST(HardwareCards, GpuAndMemory) {
     auto vm = loadedModel({}, r);
     SystemSnapshot s;
     Rows gpu(hwcards::gpu(s, *vm));
-    EXPECT_TRUE(gpu.texts().contains(u8("42%")));
+    EXPECT_TRUE(gpu.texts().contains(u8("43%")));
     EXPECT_TRUE(gpu.texts().contains(u8("Radeon 780M")));
     EXPECT_TRUE(gpu.texts().contains(u8("12")));
     EXPECT_TRUE(gpu.texts().contains(u8("显存占用")));

@@ -165,10 +165,6 @@ TEST(HardwareTexts, TemperatureThermalPressureAndPercentThresholds) {
     EXPECT_EQ(hw::pressureBadge(3), (hw::Badge{"正常", OColor::success}));
     EXPECT_EQ(hw::pressureBadge(4), (hw::Badge{"危险", OColor::danger}));
 
-    EXPECT_EQ(hw::truncatedPercent(0.999), "99%");
-    EXPECT_EQ(hw::truncatedPercent(0.427), "42%");
-    EXPECT_EQ(hw::truncatedPercent(std::nan("")), "0%");
-
     SystemSnapshot s;
     GPUInfo g{.name = "Radeon", .utilizationPercent = 42.7};
     EXPECT_FALSE(hw::gpuUtilisation(std::nullopt, std::nullopt));

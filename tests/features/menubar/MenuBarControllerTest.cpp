@@ -1,20 +1,25 @@
 #include "../ReduceMotion.h"
 #include "AppModelFixture.h"
+#include "design/controls/OLabel.h"
 #include "design/controls/OMetricCard.h"
 #include "domain/ByteCount.h"
 #include "features/cleaning/SmartScanHome.h"
+#include "features/hardware/HardwareCards.h"
 #include "features/menubar/InputLag.h"
 #include "features/menubar/MenuBarController.h"
 #include "features/menubar/MenuBarPopover.h"
 #include "features/menubar/MenuBarView.h"
 #include "features/menubar/MenuMetricPanel.h"
+#include "features/menubar/PanelData.h"
 #include "features/menubar/PanelScheme.h"
+#include "features/menubar/PanelWidgets.h"
 #include "features/menubar/TrayAnchor.h"
 #include "features/monitor/MonitorCards.h"
 #include "features/shell/DetailView.h"
 #include "features/shell/MainWindow.h"
 #include "features/shell/PageRoute.h"
 #include "features/shell/RootView.h"
+#include "hardware/HardwareFixture.h"
 #include "infrastructure/monitoring/LiveMetricsSampler.h"
 #include "platform/desktop/RecordingStatusHost.h"
 #include "platform/settings/Defaults.h"
@@ -312,6 +317,77 @@ TEST_F(MenuBarControllerTest, TrayHomeCardAndMonitorShowTheSameTicksFigures) {
         EXPECT_EQ(card("diskCard"), QString::fromUtf8(shown));
         EXPECT_EQ(host.item("disk")->label, QString::fromUtf8(shown));
         EXPECT_EQ(overviewData(EngineState::of(model->monitor()), std::nullopt).gauges[3].valueText, QString::fromUtf8(shown));
+    }
+}
+
+// One tick's processor, memory and GPU shares read as one whole percent on every surface that
+// shows them: the tray's glyphs, its panels' rings and chips and its overview, the home card,
+// the monitor's overview, memory, processor and GPU figures, and the hardware page's memory and
+// GPU. The shares sit at the edges of the rounding: just below and at a half, a hair below a
+// whole number, near 0 and near 100 %.
+TEST_F(MenuBarControllerTest, EverySurfaceReadsATicksSharesAsOneFigure) {
+    set("ovra.mb.gpu", true);
+    auto c = make();
+    test::ReduceMotion still;
+    // The panels' shape (two cores, a GPU) stays: the ticks below give the same widgets new values.
+    fixture.machine->next.perCore = {0, 0};
+    fixture.machine->next.gpuUsage = 0;
+    model->refreshMetrics();
+    SmartScanDashboard home(*model, {});
+    MenuMetricPanel memoryPanel(*model, MenuMetric::memory, {});
+    MenuMetricPanel cpuPanel(*model, MenuMetric::cpu, {});
+    MenuMetricPanel gpuPanel(*model, MenuMetric::gpu, {});
+    HardwareViewModel hardware(std::make_shared<test::FakeHardwareSources>());
+    // Every whole percent a panel shows (its rings, chips and figures of the share; the process
+    // rows show each process's own share, "%.1f%%").
+    const auto percents = [](QWidget* panel) {
+        QStringList all, out;
+        for (auto* l : panel->findChildren<OLabel*>()) all << l->text();
+        for (auto* f : panel->findChildren<RollingFigure*>()) all << f->text();
+        for (const auto& t : all)
+            if (t.endsWith(QLatin1Char('%')) && !t.contains(QLatin1Char('.'))) out << t;
+        return out;
+    };
+    const auto hardwareTexts = [](std::vector<QWidget*> rows) {
+        const auto texts = test::shownTexts(rows);
+        qDeleteAll(rows);
+        return texts;
+    };
+    const std::pair<double, const char*> shares[] = {{0.084, "8%"},   {0.085, "9%"},  {0.0899, "9%"}, {0.002, "0%"},
+                                                     {0.996, "100%"}, {0.285, "29%"}, {0.29, "29%"},  {0.5, "50%"}};
+    for (const auto& [share, text] : shares) {
+        SCOPED_TRACE(share);
+        const QString want = QString::fromUtf8(text);
+        auto& next = fixture.machine->next;
+        next.memoryTotal = 100'000'000'000;
+        next.memoryUsed = std::llround(share * 1e11);
+        next.cpuUsage = next.cpuUser = next.cpuSystem = share;
+        next.perCore = {share, share};
+        next.gpuUsage = share;
+        model->refreshMetrics();
+        const SystemSnapshot& s = *model->liveSnapshot();
+
+        for (const char* item : {"cpu", "memory", "gpu"}) EXPECT_EQ(host.item(item)->label, want) << item;
+        for (auto* panel : {&memoryPanel, &cpuPanel, &gpuPanel}) {
+            const auto shown = percents(panel);
+            EXPECT_FALSE(shown.isEmpty());
+            for (const auto& t : shown) EXPECT_EQ(t, want) << shown.join('|').toStdString();
+        }
+        const auto cards = PanelData::overviewCards(s);
+        for (std::size_t i : {0u, 1u, 2u}) EXPECT_EQ(QString::fromStdString(cards[i].trailing), want) << cards[i].title;
+        EXPECT_EQ(QString::fromStdString(cards[0].rows[0].value), want);
+        EXPECT_EQ(home.findChild<OMetricCard*>(QStringLiteral("memoryCard"))->value(), want);
+
+        const auto engine = EngineState::of(model->monitor());
+        const auto overview = overviewData(engine, std::nullopt);
+        for (std::size_t i : {0u, 1u, 2u}) EXPECT_EQ(overview.gauges[i].valueText, want) << i;
+        EXPECT_EQ(memoryData(engine).usage.centre, want);
+        const auto cpuRows = cpuStatRows(engine);
+        for (std::size_t i : {0u, 1u, 2u}) EXPECT_EQ(cpuRows[i].value, want) << cpuRows[i].label.toStdString();
+        EXPECT_EQ(gpuData(engine).usageText, want);
+
+        EXPECT_TRUE(hardwareTexts(hwcards::memory(s, hardware)).contains(want));
+        EXPECT_TRUE(hardwareTexts(hwcards::gpu(s, hardware)).contains(want));
     }
 }
 

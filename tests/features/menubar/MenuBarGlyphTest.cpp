@@ -40,29 +40,15 @@ TEST(MenuBarStyleTest, RawValuesAreExactAndOrdered) {
     EXPECT_EQ(MenuBarStyleInfo::shortTitle(MenuBarStyle::valueOnly), "数值");
 }
 
-TEST(MenuBarTextsTest, ThreeRoundingRulesStaySeparate) {
-    struct Case {
-        double value;
-        std::string rounded, truncated, printf;
-    };
-    // fraction → glyph percent (half away), panel share (truncate); value → printf "%.0f"
-    const Case cases[] = {
-        {0.125, "13%", "12%", "0"}, {0.124, "12%", "12%", "0"}, {0.999, "100%", "99%", "1"},
-        {1.5, "150%", "150%", "2"}, {0.0, "0%", "0%", "0"},     {-0.125, "-13%", "-12%", "-0"},
-        {0.005, "1%", "0%", "0"},   {0.004, "0%", "0%", "0"},   {kNaN, "0%", "0%", "0"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.value);
-        EXPECT_EQ(MenuBarTexts::roundedPercent(c.value), c.rounded);
-        EXPECT_EQ(MenuBarTexts::truncatedPercent(c.value), c.truncated);
-        EXPECT_EQ(MenuBarTexts::printfWhole(c.value, ""), c.printf);
-    }
+TEST(MenuBarTextsTest, DegreeRoundingRulesStaySeparate) {
+    const std::pair<double, std::string> cases[] = {{0.125, "0"},   {0.999, "1"}, {1.5, "2"}, {0.0, "0"},
+                                                    {-0.125, "-0"}, {0.5, "0"},   {kNaN, "0"}};
+    for (const auto& [value, text] : cases) EXPECT_EQ(MenuBarTexts::printfWhole(value, ""), text) << value;
     // printf rounds an exact half to even, the glyph rounds it away from zero.
     EXPECT_EQ(MenuBarTexts::printfWhole(64.5, "°"), "64°");
     EXPECT_EQ(MenuBarTexts::printfWhole(65.5, "°C"), "66°C");
     EXPECT_EQ(MenuBarTexts::printfWhole(45.9, "℃"), "46℃");
     EXPECT_EQ(MenuBarTexts::glyphDegrees(64.5), "65°");
-    EXPECT_EQ(MenuBarTexts::roundedPercent(kInf), "1000000000%"); // clamped, never undefined
 }
 
 TEST(MenuBarTextsTest, DegreeSignsAndMissingTemperatures) {

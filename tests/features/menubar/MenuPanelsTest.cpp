@@ -57,14 +57,14 @@ TEST(PanelDataTest, ProcessListRows) {
 TEST(PanelDataTest, CpuTexts) {
     EXPECT_EQ(ringCenterLabel(0.374, "%"), "37%");
     EXPECT_EQ(ringCenterLabel(0.375, "%"), "38%");
-    EXPECT_EQ(ringCenterLabel(1.2, "%"), "120%");
+    EXPECT_EQ(ringCenterLabel(1.2, "%"), "100%"); // a share never reads above the whole
     EXPECT_EQ(ringCenterLabel(0.375, ""), "38");
     EXPECT_EQ(ringCenterLabel(std::numeric_limits<double>::quiet_NaN(), "%"), "0%");
     const std::pair<double, std::string> freqs[] = {
         {1000, "1.00 GHz"}, {3504, "3.50 GHz"}, {972, "972 MHz"}, {999.5, "1000 MHz"}};
     for (const auto& [mhz, t] : freqs) EXPECT_EQ(freqText(mhz), t);
-    EXPECT_EQ(sharePercent(0.999), "99%");
-    EXPECT_EQ(sharePercent(0.129), "12%");
+    EXPECT_EQ(sharePercent(0.999), "100%");
+    EXPECT_EQ(sharePercent(0.129), "13%");
     SystemSnapshot s;
     s.load1 = 1.234;
     s.load5 = 0.5;
@@ -77,7 +77,7 @@ TEST(PanelDataTest, CoreGrid) {
     machine.cores = 2;
     auto g = coreGrid({0.25, 0.5}, machine);
     EXPECT_EQ(g.columns, 2);
-    EXPECT_EQ(g.accessibilityValue, "平均 37%");
+    EXPECT_EQ(g.accessibilityValue, "平均 38%");
     EXPECT_EQ(g.caption, "2 逻辑核心 · 每核实时");
     // Machine facts without a core count: the rings shown are counted, and nothing reads "0".
     EXPECT_EQ(coreGrid({0.25, 0.5, 0.1}, MachineInfo{}).caption, "3 逻辑核心 · 每核实时");
@@ -140,10 +140,12 @@ TEST(PanelDataTest, NetworkAndDisk) {
     for (int i = 0; i < 6; ++i) {
         all[i].id = "if" + std::to_string(i);
         all[i].isActive = i != 0;
+        all[i].counted = i != 2; // a tunnel: its traffic shows on the link beneath it
     }
     const auto shown = activeInterfaces(all);
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0].id, "if1");
+    EXPECT_EQ(shown[1].id, "if3");
     NetworkInterfaceInfo i;
     i.ipv6 = "fe80::1";
     EXPECT_EQ(interfaceAddress(i), "fe80::1");
@@ -242,7 +244,7 @@ TEST(PanelDataTest, Temperatures) {
 
 TEST(PanelDataTest, OverviewCards) {
     SystemSnapshot s;
-    s.cpuUsage = 0.999;
+    s.cpuUsage = 0.994;
     s.memoryPressure = 4;
     s.memoryTotal = 0;
     const auto cards = overviewCards(s);
@@ -419,7 +421,8 @@ protected:
         m.detail.fans = {{0, 2500, 2000, 1000, 4000}, {1, 1800, std::nullopt, std::nullopt, std::nullopt}};
         using K = NetworkInterfaceInfo::Kind;
         m.detail.interfaces = {iface("wlan0", "Wi-Fi", K::wifi, true, "192.168.1.23", {}, 2'400'000, 45'000),
-                               iface("wg0", "WireGuard", K::vpn, true, {}, "fd00::1234:5678", 0, 0)};
+                               iface("enp3s0", "Ethernet (enp3s0)", K::ethernet, true, {}, "fd00::1234:5678", 0, 0)};
+        test::readRates(s, m.detail.interfaces);
         m.detail.storage = {
             {"/", "系统磁盘", "NVMe", {500'000'000'000, 120'000'000'000, 120'000'000'000}, DriveHealth::normal, true, true},
             {"/media/usb",
@@ -516,7 +519,7 @@ TEST_F(MenuPanelsTest, TicksUpdateTheWidgetsInPlaceUntilTheShapeChanges) {
          Check([](QWidget* w) { return labelTexts(w).contains(QString::fromStdString(formattedMemory(12'500'000'000))); }),
          [](auto& m) { m.next.swapTotal = 0; }, named("swapBar", false)},
         {"network", MenuMetric::network, [](auto& m) { m.detail.interfaces[0].ipv4 = "192.168.1.77"; }, shows("192.168.1.77"),
-         [](auto& m) { m.detail.interfaces.pop_back(); }, showsNot("WireGuard")},
+         [](auto& m) { m.detail.interfaces.pop_back(); }, showsNot("Ethernet (enp3s0)")},
         {"temperature", MenuMetric::temperature, [](auto& m) { m.next.cpuTemp = 71.2; }, shows("71°"),
          [](auto& m) { m.detail.fans.clear(); }, showsNot("风扇")},
         {"gpu", MenuMetric::gpu, [](auto& m) { m.next.gpuUsage = 0.5; }, shows("50%"), [](auto& m) { m.next.gpuUsage.reset(); },
@@ -622,6 +625,50 @@ TEST_F(MenuPanelsTest, RowsComeAndGoWithTheirData) {
     EXPECT_FALSE(findNamed<QWidget>(&disk, "diskChips"));
     MenuBarView overview(*model, actions());
     EXPECT_EQ(overview.findChildren<OverviewCardView*>().size(), 6); // no GPU card; the battery stays
+}
+
+// The network panel's rows and its total come from one reading of the counters: every tick
+// moves both, also between the detail passes that list the links (held back here), and the
+// rows of the links the total counts add up to it. A tunnel, whose traffic its physical link
+// carries as well, has no row.
+TEST_F(MenuPanelsTest, NetworkRowsMoveWithTheTotalOnEveryTick) {
+    using K = NetworkInterfaceInfo::Kind;
+    auto& m = *fixture.machine;
+    m.detail.interfaces = {iface("eth0", "Ethernet (eth0)", K::ethernet, true, "10.0.0.2", {}, 0, 0),
+                           iface("wg0", "WireGuard", K::vpn, true, "10.8.0.2", {}, 0, 0),
+                           iface("wlan0", "Wi-Fi (wlan0)", K::wifi, true, "192.168.1.23", {}, 0, 0)};
+    test::readRates(m.next, m.detail.interfaces);
+    model->refreshMetrics();
+    fixture.runDetailJobs();
+    MenuMetricPanel panel(*model, MenuMetric::network, actions());
+    // The texts of the row that shows `name`: its name, address and rate lines.
+    const auto row = [&](const char* name) {
+        for (auto* l : panel.findChildren<OLabel*>())
+            if (l->text() == QString::fromUtf8(name)) return labelTexts(l->parentWidget()->parentWidget());
+        return QStringList();
+    };
+    const auto down = [](double rate) { return QString::fromStdString("↓ " + compactRate(rate)); };
+    const struct {
+        double eth, tunnel, wlan;
+    } ticks[] = {{12'000, 0, 0}, {12'000, 3'000, 4'400}, {0, 0, 999}, {1'500'000, 900, 250'000}, {0, 0, 0}};
+    const int detailReads = m.detailReads;
+    for (const auto& t : ticks) {
+        SCOPED_TRACE(t.eth);
+        auto links = m.detail.interfaces;
+        links[0].downBytesPerSec = t.eth;
+        links[1].downBytesPerSec = t.tunnel;
+        links[2].downBytesPerSec = t.wlan;
+        test::readRates(m.next, links);
+        model->refreshMetrics(); // a detail pass may be asked for; none publishes
+        EXPECT_TRUE(row("Ethernet (eth0)").contains(down(t.eth))) << row("Ethernet (eth0)").join('|').toStdString();
+        EXPECT_TRUE(row("Wi-Fi (wlan0)").contains(down(t.wlan)));
+        EXPECT_TRUE(row("WireGuard").isEmpty());
+        double rows = 0;
+        for (const auto& link : activeInterfaces(model->networkInterfaces())) rows += link.downBytesPerSec;
+        EXPECT_EQ(rows, model->liveSnapshot()->netDownBytesPerSec);
+        EXPECT_TRUE(labelTexts(&panel).contains(QString::fromStdString(formattedRate(t.eth + t.wlan))));
+    }
+    EXPECT_EQ(m.detailReads, detailReads);
 }
 
 TEST_F(MenuPanelsTest, MemoryPanelShowsAvailableAndSwappedBytes) {

@@ -60,16 +60,6 @@ MachineInfo machine() {
 
 } // namespace
 
-TEST_F(MonitorCards, PercentagesAreCutTowardZeroAndSafeWithOddInput) {
-    const struct {
-        double fraction;
-        const char* text;
-    } cases[] = {{0.457, "45%"}, {0.999, "99%"},       {1.0, "100%"},  {0.0, "0%"},
-                 {0.376, "37%"}, {std::nan(""), "0%"}, {-0.004, "0%"}, {-0.5, "-50%"}};
-    for (const auto& c : cases) EXPECT_EQ(percentText(c.fraction), QString::fromUtf8(c.text)) << c.fraction;
-    EXPECT_GT(percentCut(std::numeric_limits<double>::infinity()), 0); // clamped, no overflow
-}
-
 TEST_F(MonitorCards, FrequencyTemperatureAndLoadTexts) {
     const struct {
         double mhz;
@@ -115,7 +105,7 @@ TEST_F(MonitorCards, OverviewBeforeTheFirstSampleAndWithData) {
         EXPECT_EQ(d.columns[i].label, QString::fromUtf8(labels[i]));
         EXPECT_EQ(d.columns[i].value, QString::fromUtf8(values[i]));
     }
-    EXPECT_EQ(d.gauges[0].valueText, QStringLiteral("45%"));
+    EXPECT_EQ(d.gauges[0].valueText, QStringLiteral("46%"));
     EXPECT_EQ(d.gauges[1].valueText, QStringLiteral("50%"));
     EXPECT_EQ(d.gauges[2].valueText, QStringLiteral("—")); // no GPU figure: absent, ring empty
     EXPECT_EQ(d.gauges[2].fraction, 0.0);
@@ -175,7 +165,7 @@ TEST_F(MonitorCards, LiveMinuteSeriesAndItsHoverStamps) {
     EXPECT_EQ(rows[0].hover(59), QStringLiteral("59% · 刚刚"));
     EXPECT_EQ(rows[0].hover(47), QStringLiteral("47% · 12 秒前"));
     EXPECT_EQ(rows[0].hover(60), QString()); // outside the series
-    EXPECT_EQ(rows[0].current, QStringLiteral("45%"));
+    EXPECT_EQ(rows[0].current, QStringLiteral("46%"));
     EXPECT_EQ(rows[2].current, QStringLiteral("—"));
     EXPECT_EQ(rows[3].current, QStringLiteral("↓0 KB/s"));
     // A sample whose rounded age is 0 or negative reads "just now" too.
@@ -271,7 +261,7 @@ TEST_F(MonitorCards, MemoryTabPressureUsageBreakdownPagingAndSwap) {
     s.swapTotal = 2LL << 30;
     s.swapUsed = 0;
     const auto d = memoryData(withSnapshot(s));
-    EXPECT_EQ(d.usage.centre, QStringLiteral("99%"));
+    EXPECT_EQ(d.usage.centre, QStringLiteral("100%"));
     EXPECT_EQ(d.usage.colors, (ODynColors{OColor::danger, OColor::accentPink}));
     EXPECT_EQ(d.usage.caption, QStringLiteral("已用 / 16 GB"));
     ASSERT_EQ(d.breakdown.size(), 5u);
@@ -330,7 +320,7 @@ TEST_F(MonitorCards, CpuCardHeaderFooterAndSummary) {
     EXPECT_EQ(none.loadText, QStringLiteral("平均负载 —"));
 
     const auto d = cpuCardData(withSnapshot(), machine(), CoreViz::rings, 0, 0);
-    EXPECT_EQ(d.userSystem, QStringLiteral("用户 12%  系统 5%"));
+    EXPECT_EQ(d.userSystem, QStringLiteral("用户 13%  系统 5%"));
     EXPECT_EQ(d.summary, QStringLiteral("8 逻辑核心"));
     EXPECT_EQ(d.loadText, QStringLiteral("平均负载 1.23  0.50  0.25"));
     EXPECT_EQ(coreSummary(machine(), 4, 4), QStringLiteral("8 核 · 4 性能 + 4 能效"));
@@ -382,7 +372,7 @@ TEST_F(MonitorCards, HeatMapFallsBackGroupsAndDrawsCells) {
     EXPECT_EQ(heatCells({0.1, 0.2}, 100)[1].x, 50);
 
     HeatRowData last = heatMapData({0.999}, {{0.5}, {0.999}}, {}).groups[0].rows[0];
-    EXPECT_EQ(last.current, QStringLiteral("99%"));
+    EXPECT_EQ(last.current, QStringLiteral("100%"));
 }
 
 TEST_F(MonitorCards, StatisticsThermalAndProcessCards) {
@@ -390,8 +380,8 @@ TEST_F(MonitorCards, StatisticsThermalAndProcessCards) {
     auto e = withSnapshot();
     const auto four = cpuStatRows(e);
     ASSERT_EQ(four.size(), 4u); // no frequencies, no temperature
-    EXPECT_EQ(four[0].value, QStringLiteral("45%"));
-    EXPECT_EQ(four[1].value, QStringLiteral("12%"));
+    EXPECT_EQ(four[0].value, QStringLiteral("46%"));
+    EXPECT_EQ(four[1].value, QStringLiteral("13%"));
     EXPECT_EQ(four[3].label, QStringLiteral("平均负载"));
     e.cpuFreqP = 3500;
     e.cpuFreqE = 999.6;
@@ -496,7 +486,8 @@ TEST_F(MonitorCards, GpuTabShowsDashWhereNoFigureExists) {
     EXPECT_EQ(d.rows[1].value, QStringLiteral("45°C"));
     // Never the processor's name under the GPU ring.
     EXPECT_EQ(d.chip, QStringLiteral("GPU 不可用"));
-    for (const auto& [usage, text] : {std::pair{0.5, "50%"}, std::pair{0.999, "99%"}, std::pair{1.0, "100%"}}) {
+    for (const auto& [usage, text] :
+         {std::pair{0.5, "50%"}, std::pair{0.994, "99%"}, std::pair{0.999, "100%"}, std::pair{1.0, "100%"}}) {
         s.gpuUsage = usage;
         d = gpuData(withSnapshot(s));
         EXPECT_EQ(d.chip, QStringLiteral("GPU"));

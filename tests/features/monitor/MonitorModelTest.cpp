@@ -54,6 +54,9 @@ struct DetailEngine {
 
     void publish(std::vector<NetworkInterfaceInfo> list, std::optional<WiFiInfo> wifi = std::nullopt) {
         DetailReading d;
+        SystemSnapshot s;
+        test::readRates(s, list);
+        machine->setSnapshot(std::move(s));
         d.interfaces = std::move(list);
         d.wifi = std::move(wifi);
         machine->setDetail(std::move(d));
@@ -331,8 +334,9 @@ TEST(NetworkModel, TotalsAndPrimaryAddress) {
     e.publish({iface("wg0", "wg0", K::vpn, true, "10.8.0.2", {}, 100, 10),
                iface("wlp2s0", "wlp2s0", K::wifi, true, "192.0.2.4", {}, 300, 20),
                iface("eth1", "eth1", K::ethernet, true, {}, "2001:db8::1", 5, 5)});
-    EXPECT_EQ(vm.totalDown(), 405);
-    EXPECT_EQ(vm.totalUp(), 35);
+    // The machine's rates: the tunnel's traffic is the Wi-Fi link's too, and counts once.
+    EXPECT_EQ(vm.totalDown(), 305);
+    EXPECT_EQ(vm.totalUp(), 25);
     EXPECT_EQ(vm.primaryIPv4(), "10.8.0.2"); // the active tunnel listed first
     e.publish({iface("eth1", "eth1", K::ethernet, true, {}, "2001:db8::1", 5, 5),
                iface("wlp2s0", "wlp2s0", K::wifi, true, "192.0.2.4", {}, 1, 1)});

@@ -58,9 +58,8 @@ public:
         using K = NetworkInterfaceInfo::Kind;
         DetailReading d;
         d.temperatures = temps;
-        d.interfaces = {
-            iface("wlp2s0", "Wi-Fi (wlp2s0)", K::wifi, true, "192.168.1.23", "fe80::8a4f:3cff:fe1a:2b9c", 1'850'000, 120'000),
-            iface("enp0s31f6", "Ethernet (enp0s31f6)", K::ethernet, false, {}, {}, 0, 0)};
+        d.interfaces = {iface("wlp2s0", "Wi-Fi (wlp2s0)", K::wifi, true, "192.168.1.23", "fe80::8a4f:3cff:fe1a:2b9c", 0, 0),
+                        iface("enp0s31f6", "Ethernet (enp0s31f6)", K::ethernet, false, {}, {}, 0, 0)};
         if (withWifi) d.wifi = WiFiInfo{.ssid = "Atelier-5G", .rssi = -52, .channel = 44, .txRate = 866.7, .security = "WPA2"};
         return d;
     }
@@ -90,6 +89,7 @@ public:
         s.disk = VolumeCapacity(1'000'000'000'000, 412'000'000'000, 412'000'000'000);
         s.netDownBytesPerSec = 400'000 + 300'000 * std::sin(i / 4.0);
         s.netUpBytesPerSec = 60'000 + 40'000 * std::cos(i / 5.0);
+        s.netInterfaces = {{"wlp2s0", {s.netDownBytesPerSec, s.netUpBytesPerSec, true}}, {"enp0s31f6", {0, 0, true}}};
         if (gpu) s.gpuUsage = 0.3 + 0.2 * wave;
         s.cpuTemp = 58.4;
         s.gpuTemp = 51.2;

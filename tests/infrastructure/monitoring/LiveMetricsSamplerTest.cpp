@@ -249,6 +249,14 @@ TEST(LiveMetricsSampler, OnlyPhysicalLinksCountTowardTheRates) {
     const auto s = sampler.sample();
     EXPECT_DOUBLE_EQ(s.netDownBytesPerSec, (50 + 10 + 7) * 1000.0);
     EXPECT_DOUBLE_EQ(s.netUpBytesPerSec, (5 + 1) * 1000.0);
+    // Every link has its own rates of the same reading; the counted ones make the machine's.
+    const std::map<std::string, InterfaceRates> each{
+        {"lo", {900'000, 900'000, false}},   {"enp3s0", {50'000, 5'000, true}}, {"br0", {50'000, 5'000, false}},
+        {"lxdbr0", {50'000, 5'000, false}},  {"bond0", {50'000, 5'000, false}}, {"tailscale0", {10'000, 1'000, false}},
+        {"wlp2s0", {10'000, 1'000, true}},   {"eno9", {7'000, 0, true}},        {"tun7", {7'000, 0, false}},
+        {"vethab12", {3'000, 3'000, false}},
+    };
+    EXPECT_EQ(s.netInterfaces, each);
 
     using L = LiveMetricsSampler;
     for (auto name : {"enp3s0", "wlp2s0", "eno9"}) EXPECT_TRUE(L::countsTowardRates(d.path(), name)) << name;

@@ -1,4 +1,7 @@
+#include "MachineFixture.h"
 #include "infrastructure/monitoring/LiveMonitor.h"
+#include "infrastructure/network/NetworkInfoService.h"
+#include "testkit/SnapshotSources.h"
 #include "testkit/Wait.h"
 
 #include <QCoreApplication>
@@ -382,4 +385,90 @@ TEST(LiveMonitor, DetailPassesPublishTheirReadings) {
     EXPECT_EQ(source->detailReads, 1);
     engine.tick(); // tick 6
     EXPECT_EQ(held.size(), 1u);
+}
+
+// The rows of the interfaces and the machine's rates come from one reading of /proc/net/dev:
+// each tick gives the links of the last detail pass (every third tick at the tray's pace) that
+// tick's rates, so a row moves with the total between the passes, and the rows of the counted
+// links add up to it. A bridge's traffic, which its physical link carries too, has a row of its
+// own but no share in the total.
+TEST(LiveMonitor, InterfaceRowsTakeEveryTicksRatesAndAddUpToTheTotal) {
+    test::TempDir d;
+    test::writeLaptop(d);
+    d.write("sys/class/net/eth0/type", "1\n");
+    d.write("sys/class/net/eth0/uevent", "INTERFACE=eth0\n");
+    d.mkdir("sys/class/net/eth0/device");
+    d.write("sys/class/net/docker0/type", "1\n");
+    d.write("sys/class/net/docker0/uevent", "DEVTYPE=bridge\n");
+    d.mkdir("sys/class/net/docker0/bridge");
+    const auto counters = [&](std::uint64_t eth, std::uint64_t bridge) {
+        test::writeNetDev(d, test::netRow("lo", 7 * eth, 7 * eth) + test::netRow("eth0", eth, eth / 4) +
+                                 test::netRow("docker0", bridge, bridge));
+    };
+    auto now = LiveMetricsSampler::Clock::time_point{std::chrono::seconds(1000)};
+    LiveMetricsSampler::Options options;
+    options.root = d.path();
+    options.home = d.path();
+    options.volume = [](const std::filesystem::path&) { return std::optional<VolumeSpace>(VolumeSpace{1000, 300, 250}); };
+    options.clock = [&now] { return now; };
+    auto sampler = std::make_shared<LiveMetricsSampler>(options);
+    NetworkSources net;
+    net.counters = [&d] { return readNetDevCounters(d.path()); };
+    net.addresses = [] {
+        using F = InterfaceAddressEntry::Family;
+        return std::vector<InterfaceAddressEntry>{{"eth0", F::ipv4, "10.0.0.2", {}}, {"docker0", F::ipv4, "172.17.0.1", {}}};
+    };
+    net.linkInfo = [&d](const std::string& name) { return readNetLinkInfo(d.path(), name); };
+    struct Sources : test::SnapshotSources {
+        std::shared_ptr<LiveMetricsSampler> sampler;
+        std::unique_ptr<NetworkInfoService> network;
+        int detailReads = 0;
+        SystemSnapshot sample() override { return sampler->sample(); }
+        DetailReading readDetail() override {
+            ++detailReads;
+            DetailReading r;
+            r.interfaces = network->links();
+            return r;
+        }
+    };
+    auto sources = std::make_shared<Sources>();
+    sources->sampler = sampler;
+    sources->network = std::make_unique<NetworkInfoService>(NetworkEndpoints{}, net, [&now] { return now; });
+    LiveMonitor engine(sources, inline_());
+
+    std::uint64_t eth = 1'000'000, bridge = 50'000;
+    counters(eth, bridge);
+    auto lease = engine.lease(2.0); // the tray's pace; the first tick reads the links
+    ASSERT_EQ(sources->detailReads, 1);
+    // Bytes over each 2 s: the wire's, then the bridge's.
+    const std::pair<std::uint64_t, std::uint64_t> steps[] = {{24'000, 0}, {24'000, 6'000}, {0, 2'000},    {3'000'000, 1'000'000},
+                                                             {1'998, 0},  {0, 0},          {8'000, 8'000}};
+    int tick = 0;
+    for (const auto& [wire, relayed] : steps) {
+        SCOPED_TRACE(++tick);
+        eth += wire;
+        bridge += relayed;
+        counters(eth, bridge);
+        now += std::chrono::seconds(2);
+        engine.tick();
+        const auto& rows = engine.interfaces();
+        ASSERT_EQ(rows.size(), 2u);
+        const auto row = [&](const char* id) {
+            return *std::find_if(rows.begin(), rows.end(), [&](const NetworkInterfaceInfo& i) { return i.id == id; });
+        };
+        EXPECT_DOUBLE_EQ(row("eth0").downBytesPerSec, wire / 2.0);
+        EXPECT_DOUBLE_EQ(row("eth0").upBytesPerSec, static_cast<double>(eth / 4 - (eth - wire) / 4) / 2);
+        EXPECT_TRUE(row("eth0").counted);
+        EXPECT_DOUBLE_EQ(row("docker0").downBytesPerSec, relayed / 2.0);
+        EXPECT_FALSE(row("docker0").counted);
+        double down = 0, up = 0;
+        for (const auto& r : rows)
+            if (r.counted) {
+                down += r.downBytesPerSec;
+                up += r.upBytesPerSec;
+            }
+        EXPECT_EQ(down, engine.snapshot()->netDownBytesPerSec);
+        EXPECT_EQ(up, engine.snapshot()->netUpBytesPerSec);
+    }
+    EXPECT_EQ(sources->detailReads, 3); // the links were read on ticks 0, 3 and 6 only
 }

@@ -31,6 +31,19 @@ TEST(SystemSnapshot, DerivedFractionsAndPressure) {
     }
 }
 
+// The one rule of every usage percentage: the nearest whole percent of the decimal reading,
+// halves away from zero, within 0...100.
+TEST(SystemSnapshot, UsagePercentIsTheNearestWholePercent) {
+    const std::pair<double, int> cases[] = {{0.084, 8},   {0.085, 9},  {0.0899, 9},     {0.002, 0},    {0.005, 1},
+                                            {0.996, 100}, {0.994, 99}, {0.285, 29},     {0.29, 29},    {0.58, 58},
+                                            {0.125, 13},  {0.0, 0},    {1.0, 100},      {-0.004, 0},   {-0.5, 0},
+                                            {1.5, 100},   {NAN, 0},    {INFINITY, 100}, {-INFINITY, 0}};
+    for (const auto& [share, percent] : cases) {
+        EXPECT_EQ(usagePercent(share), percent) << share;
+        EXPECT_EQ(usagePercentText(share), std::to_string(percent) + "%") << share;
+    }
+}
+
 TEST(SystemSnapshot, RateTexts) {
     EXPECT_EQ(formattedRate(0.5), "0 KB/s");
     EXPECT_EQ(formattedRate(-3), "0 KB/s");

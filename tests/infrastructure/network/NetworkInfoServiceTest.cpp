@@ -185,13 +185,19 @@ TEST(NetworkInterfaces, RatesSpanTheTimeSinceThePreviousCallOfTheSameInstance) {
     // Another instance keeps its own previous sample.
     EXPECT_EQ(other.interfaces()[0].downBytesPerSec, 0);
 
-    // A failed read gives nothing and keeps the baseline: no spike afterwards.
+    // The links without rates (the live monitor gives them its ticks') leave the baseline alone.
     clock.advance(1);
+    m.setCounters({{"enp5s0", 8000, 2000}, {"enp6s0", 900, 900}});
+    const auto links = service.links();
+    ASSERT_EQ(links.size(), 2u);
+    for (const auto& l : links) EXPECT_EQ(l.downBytesPerSec, 0) << l.id;
+
+    // A failed read gives nothing and keeps the baseline: no spike afterwards.
     m.breakCounters();
     EXPECT_TRUE(service.interfaces().empty());
     clock.advance(1);
     m.setCounters({{"enp5s0", 9000, 2000}, {"enp6s0", 900, 900}});
-    EXPECT_DOUBLE_EQ(find(service.interfaces(), "enp5s0")->downBytesPerSec, 1000);
+    EXPECT_DOUBLE_EQ(find(service.interfaces(), "enp5s0")->downBytesPerSec, 1000); // 2000 bytes over 2 s
 
     // The counters file kept open between calls: a file replaced meanwhile is read afresh.
     clock.advance(1);
