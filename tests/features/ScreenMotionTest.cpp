@@ -34,6 +34,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <string>
 
 using namespace ovra;
@@ -496,11 +497,14 @@ TEST_F(ScreenMotion, OnlyTheCardUnderThePointerLiftsAndCastsItsShadow) {
 }
 
 // Hovering the centre of a chart that can go up eases its back mode in over 0.15 s: at the
-// start of the ease the disc still shows the old look (the back arrow does not show through),
-// half way it is partly there, at the end the whole back mode; with reduce motion at once.
+// start of the ease the disc still shows the old look (its figures too, and the back arrow does
+// not show through), half way it is partly there, at the end the whole back mode; with reduce
+// motion at once. What both looks share stays as it is all the way (a ring does not pale half
+// way). The pointer comes from outside the ring, or from a segment as it does on the way in:
+// one move then leaves the segment and reaches the disc, two hover changes in one event.
 TEST_F(ScreenMotion, SunburstCentreEasesItsBackModeIn) {
     const auto root = ovra::test::flatFolder({6'000'000, 3'000'000, 1'000'000});
-    // Pixels of the centre disc that differ by more than a rounding step.
+    // Pixels of the square of half side r around c that differ by more than a rounding step.
     const auto changed = [](const QImage& a, const QImage& b, QPoint c, int r) {
         int n = 0;
         for (int y = c.y() - r; y <= c.y() + r; ++y)
@@ -513,35 +517,50 @@ TEST_F(ScreenMotion, SunburstCentreEasesItsBackModeIn) {
             }
         return n;
     };
-    for (const bool reduce : {false, true}) {
-        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
-        OMotion::setReduceMotion(reduce);
-        SunburstView view({}, nullptr);
-        view.setNode(root, [] {});
-        view.resize(900, 500);
-        view.show();
-        const double settled = t0 + 10;
-        frameAt(view, settled);
-        const QPoint c = view.ringPoint(-1);
-        const int r = 20;
-        const QImage before = view.ring()->grab().toImage();
-        moveTo(view.ring(), c);
-        ASSERT_TRUE(view.backMode());
-        const QImage start = view.ring()->grab().toImage();
-        frameAt(view, settled + 0.075);
-        const QImage half = view.ring()->grab().toImage();
-        frameAt(view, settled + 0.2);
-        frameAt(view, settled + 0.2);
-        const QImage end = view.ring()->grab().toImage();
-        EXPECT_GT(changed(before, end, c, r), 20) << "the back mode shows";
-        if (reduce) {
-            EXPECT_EQ(changed(start, end, c, r), 0) << "at once";
-        } else {
-            EXPECT_EQ(changed(before, start, c, r), 0) << "nothing of the new look at the start";
-            EXPECT_GT(changed(before, half, c, r), 0);
-            EXPECT_GT(changed(half, end, c, r), 0);
+    struct Approach {
+        const char* from;
+        std::optional<int> segment; // the arc the pointer rests on before the disc, which it lights
+    } const approaches[] = {{"from outside the ring", std::nullopt}, {"from a segment", 0}};
+    for (const bool reduce : {false, true})
+        for (const auto& approach : approaches) {
+            SCOPED_TRACE(testing::Message() << (reduce ? "reduce motion, " : "motion, ") << approach.from);
+            OMotion::setReduceMotion(reduce);
+            OFrameClock::pin(t0); // the entrance starts here
+            SunburstView view({}, nullptr);
+            view.setNode(root, [] {});
+            view.resize(900, 500);
+            view.show();
+            frameAt(view, t0 + 10);
+            if (approach.segment) {
+                moveTo(view.ring(), view.ringPoint(*approach.segment));
+                ASSERT_NE(view.hovered(), nullptr);
+            }
+            const double at = t0 + 20; // every motion of the approach long settled
+            frameAt(view, at);
+            frameAt(view, at);
+            const QPoint c = view.ringPoint(-1);
+            const int r = 20;
+            const QImage before = view.ring()->grab().toImage();
+            moveTo(view.ring(), c);
+            ASSERT_TRUE(view.backMode());
+            const QImage start = view.ring()->grab().toImage();
+            frameAt(view, at + 0.075);
+            const QImage half = view.ring()->grab().toImage();
+            frameAt(view, at + 0.2);
+            frameAt(view, at + 0.2);
+            const QImage end = view.ring()->grab().toImage();
+            EXPECT_GT(changed(before, end, c, r), 20) << "the back mode shows";
+            if (reduce) {
+                EXPECT_EQ(changed(start, end, c, r), 0) << "at once";
+            } else {
+                EXPECT_EQ(changed(before, start, c, r), 0) << "nothing of the new look at the start";
+                EXPECT_GT(changed(before, half, c, r), 0);
+                EXPECT_GT(changed(half, end, c, r), 0);
+                if (!approach.segment) {
+                    EXPECT_EQ(changed(before, half, view.ringPoint(1), 3), 0) << "the unchanged ring half way";
+                }
+            }
         }
-    }
 }
 
 // The centre's size and share roll their changed digits (0.35 s, ease-in-out) on a drill, a

@@ -51,35 +51,47 @@ SunburstHit SunburstRing::hitAt(const QPointF& pos) const {
 
 void SunburstRing::invalidate(bool fade) {
     const double now = OFrameClock::now();
-    const SunburstPaintState next = state(cacheDark_);
-    const SunburstCentreFigures coming = sunburstCentreFigures(square().center(), geometry().hole(), next);
     if (fade && !OMotion::reduceMotion() && isVisible() && !dirty_ && !cache_.isNull()) {
+        // The look on screen, with its figures, gives way to the new one. What the new look drops
+        // or gains is settled when it is painted: one event may change the hover in steps (the
+        // pointer leaving a segment for the disc), and only its last state is drawn.
         previous_ = cache_;
-        // Figures the new look no longer has leave with the old look; figures it gains
-        // come in with the new one.
-        const bool dropsAll = figures_.shown && !coming.shown;
-        const bool dropsShare = !figures_.share.isEmpty() && coming.share.isEmpty();
-        if (dropsAll || dropsShare) {
-            QPainter pp(&previous_);
-            SunburstCentreFigures leaving = figures_;
-            if (!dropsAll) leaving.size.clear();
-            drawSunburstCentreFigures(pp, leaving, leaving.size.isEmpty() ? std::vector<RolledGlyph>{} : sizeRoll_.glyphs(now),
-                                      shareRoll_.glyphs(now), cacheDark_);
-        }
-        figuresFadeIn_ = !figures_.shown && coming.shown;
+        leaving_ = figures_;
+        leavingSize_ = sizeRoll_.glyphs(now);
+        leavingShare_ = shareRoll_.glyphs(now);
+        leavingPending_ = true;
+        figuresFadeIn_ = false;
         fade_.jump(0);
         fade_.setTarget(1, now);
     } else if (!fade) {
         previous_ = QImage();
+        leavingPending_ = false;
         figuresFadeIn_ = false;
         fade_.jump(1);
     }
+    const SunburstCentreFigures coming = sunburstCentreFigures(square().center(), geometry().hole(), state(cacheDark_));
     if (coming.shown) {
         sizeRoll_.set(coming.size, now);
         shareRoll_.set(coming.share, now);
     }
     dirty_ = true;
     ticker_->kick();
+}
+
+void SunburstRing::settleLeavingFigures() {
+    leavingPending_ = false;
+    // Figures the new look no longer has leave with the old look; figures it gains come in
+    // with the new one.
+    const bool dropsAll = leaving_.shown && !figures_.shown;
+    const bool dropsShare = !leaving_.share.isEmpty() && figures_.share.isEmpty();
+    if (!previous_.isNull() && (dropsAll || dropsShare)) {
+        QPainter pp(&previous_);
+        SunburstCentreFigures gone = leaving_;
+        if (!dropsAll) gone.size.clear();
+        drawSunburstCentreFigures(pp, gone, gone.size.isEmpty() ? std::vector<RolledGlyph>{} : leavingSize_, leavingShare_,
+                                  cacheDark_);
+    }
+    figuresFadeIn_ = !leaving_.shown && figures_.shown;
 }
 
 std::vector<RolledGlyph> SunburstRing::sizeFigure() const { return sizeRoll_.glyphs(OFrameClock::now()); }
@@ -102,6 +114,7 @@ void SunburstRing::paintEvent(QPaintEvent*) {
         const SunburstPaintState now = state(dark);
         if (view_->node_) paintSunburst(ip, square(), view_->arcs_, now);
         figures_ = view_->node_ ? sunburstCentreFigures(square().center(), geometry().hole(), now) : SunburstCentreFigures{};
+        if (leavingPending_) settleLeavingFigures();
         cacheDark_ = dark;
         dirty_ = false;
     }
@@ -119,14 +132,12 @@ void SunburstRing::paintEvent(QPaintEvent*) {
     p.setOpacity(opacity);
     if (const double f = fade(); f < 1 && previous_.size() == cache_.size()) {
         // A true crossfade: the old look gives way as the new one comes in, so nothing of
-        // the new look (the back mode's arrow in a half-clear disc) shows before its time.
-        QImage blend(cache_.size(), QImage::Format_ARGB32_Premultiplied);
-        blend.setDevicePixelRatio(cache_.devicePixelRatio());
-        blend.fill(Qt::transparent);
+        // the new look (the back mode's arrow in a half-clear disc) shows before its time, and
+        // what both share stays as it is. Source at an opacity mixes each pixel linearly, alpha
+        // included; drawing the two at 1 - f and f over each other would thin what they share.
+        QImage blend = previous_.copy();
         QPainter bp(&blend);
-        bp.setOpacity(1 - f);
-        bp.drawImage(QPointF(0, 0), previous_);
-        bp.setCompositionMode(QPainter::CompositionMode_Plus);
+        bp.setCompositionMode(QPainter::CompositionMode_Source);
         bp.setOpacity(f);
         bp.drawImage(QPointF(0, 0), cache_);
         bp.end();

@@ -55,10 +55,17 @@ private:
     void track(const QPointF& pos);
     // Leaving a segment clears the hover only when it still belongs to that segment.
     void leaveArc();
+    // Once the new look is painted: the figures it dropped join the old look as it fades out,
+    // and figures it gained fade in with it.
+    void settleLeavingFigures();
 
     SunburstView* view_;
     QImage cache_;
     QImage previous_; // the look before the last hover change, while it fades
+    // The figures shown with previous_ and their glyphs then, until the new look is painted.
+    SunburstCentreFigures leaving_;
+    std::vector<RolledGlyph> leavingSize_, leavingShare_;
+    bool leavingPending_ = false;
     OAnimatedValue fade_{1, hoverFade};
     OAnimatedValue entrance_{0, entranceSpring};
     bool entered_ = false;
