@@ -29,11 +29,14 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <xcb/xcb.h>
 
 namespace {
@@ -72,6 +75,70 @@ public:
 private:
     QProcess p_;
     QByteArray log_;
+};
+
+// The display as the window manager and the keyboard focus have it, seen on a connection of
+// the test's own.
+class DisplayProbe {
+public:
+    explicit DisplayProbe(const QString& display) : c_(xcb_connect(display.toLocal8Bit().constData(), nullptr)) {
+        if (xcb_connection_has_error(c_)) return;
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        extents_ = atom("_NET_FRAME_EXTENTS");
+        request_ = atom("_NET_REQUEST_FRAME_EXTENTS");
+        window_ = xcb_generate_id(c_);
+        const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, root_, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+        xcb_flush(c_);
+    }
+    ~DisplayProbe() { xcb_disconnect(c_); }
+    DisplayProbe(const DisplayProbe&) = delete;
+    DisplayProbe& operator=(const DisplayProbe&) = delete;
+
+    // Returns once the window manager has handled all it heard before: it answers a request for
+    // the frame extents of a window (one of the probe's, never shown) in turn with everything else.
+    bool windowManagerCaughtUp(int ms) {
+        if (!window_) return false;
+        xcb_delete_property(c_, window_, extents_);
+        xcb_client_message_event_t ask{};
+        ask.response_type = XCB_CLIENT_MESSAGE;
+        ask.format = 32;
+        ask.window = window_;
+        ask.type = request_;
+        xcb_send_event(c_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&ask));
+        xcb_flush(c_);
+        return waitFor(
+            [&] {
+                while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+                    const auto* change = reinterpret_cast<xcb_property_notify_event_t*>(event);
+                    const bool answered = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && change->atom == extents_ &&
+                                          change->state == XCB_PROPERTY_NEW_VALUE;
+                    std::free(event);
+                    if (answered) return true;
+                }
+                return false;
+            },
+            ms);
+    }
+    // The window that has the keyboard focus (none: 0).
+    xcb_window_t focus() {
+        const std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> reply(
+            xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr), &std::free);
+        return reply ? reply->focus : 0;
+    }
+
+private:
+    xcb_atom_t atom(const char* name) {
+        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, std::strlen(name), name), nullptr), &std::free);
+        return reply ? reply->atom : 0;
+    }
+
+    xcb_connection_t* c_;
+    xcb_window_t root_ = 0, window_ = 0;
+    xcb_atom_t extents_ = 0, request_ = 0;
 };
 
 // The item's bus name and object path from the watcher's list ("name" or "name/path").
@@ -232,6 +299,66 @@ protected:
                                                                          << typing.output();
         EXPECT_TRUE(waitFor([&] { return panelShown().isEmpty(); }, 5000))
             << "the panel closes as another window takes the focus";
+    }
+    // With the panel of the item at `first` open, one click on its neighbour at `next` opens the
+    // neighbour's panel below it, which keeps the keyboard focus once the window manager has
+    // handled all that the click did; a click at `elsewhere` closes it. With `lateManager` the
+    // window manager gets its turn only after the new panel showed, as on a busy machine: the
+    // app stands still while the tray handles the click and tells the app of it, then the
+    // window manager stands still until the new panel shows.
+    void neighbourOpensItsPanel(QPoint first, QPoint next, QPoint elsewhere, bool lateManager, Child& wm, Child& app) {
+        const auto panelShown = newAppWindow();
+        // The panel shown, centred nearer to the item at `at` than to the one at `other`.
+        QString panel;
+        const auto panelUnder = [&](QPoint at, QPoint other) {
+            panel = panelShown();
+            const auto g = panel.isEmpty() ? std::nullopt : ovra::test::windowGeometry(panel, env);
+            return g && std::abs(g->x + g->w / 2 - at.x()) < std::abs(g->x + g->w / 2 - other.x());
+        };
+        const auto click = [&](QPoint at) {
+            runTool("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"}, env);
+        };
+        click(first);
+        ASSERT_TRUE(waitFor([&] { return panelUnder(first, next); }, 8000)) << app.output();
+        bool opened = false;
+        if (!lateManager) {
+            click(next);
+            opened = waitFor([&] { return panelUnder(next, first); }, 8000);
+        } else {
+            Child monitor;
+            // Each line as it comes (the monitor's output is a pipe here).
+            ASSERT_TRUE(monitor.start(
+                "stdbuf", {"-oL", "dbus-monitor", "type='method_call',interface='org.kde.StatusNotifierItem',member='Activate'"},
+                env));
+            const auto monitorSaw = [&](const char* text) {
+                monitor.process().waitForReadyRead(100);
+                return monitor.output().find(text) != std::string::npos;
+            };
+            // Listening once the bus took it for a monitor.
+            ASSERT_TRUE(waitFor([&] { return monitorSaw("NameLost"); }, 10000)) << monitor.output();
+            const auto appId = static_cast<pid_t>(app.process().processId());
+            const auto wmId = static_cast<pid_t>(wm.process().processId());
+            ::kill(appId, SIGSTOP);
+            click(next);
+            const bool told = waitFor([&] { return monitorSaw("member=Activate"); }, 10000);
+            ::kill(wmId, SIGSTOP);
+            ::kill(appId, SIGCONT);
+            opened = waitFor([&] { return panelUnder(next, first); }, 8000);
+            ::kill(wmId, SIGCONT);
+            EXPECT_TRUE(told) << "the tray never told the app of the click\n" << monitor.output();
+        }
+        ASSERT_TRUE(opened) << "one click on the neighbouring glyph does not open its panel\n" << app.output();
+        DisplayProbe probe(display.name());
+        ASSERT_TRUE(probe.windowManagerCaughtUp(10000)) << wm.output();
+        EXPECT_EQ(probe.focus(), panel.toULong(nullptr, 0)) << "the neighbour's panel lost the keyboard focus";
+        EXPECT_TRUE(panelUnder(next, first)) << "the neighbour's panel closed\n" << app.output();
+        grabScreen(
+            display.name(),
+            ovra::test::artifactPath(QStringLiteral("menubar-tray-neighbour%1.png").arg(lateManager ? "-late-manager" : "")),
+            env);
+        click(elsewhere);
+        EXPECT_TRUE(waitFor([&] { return panelShown().isEmpty(); }, 5000)) << "a click elsewhere closes the panel\n"
+                                                                           << app.output();
     }
     // Every question about a single property of the item's menu is answered, for any id and any
     // name (a value, or an error): a call left unanswered ends in NoReply when its time is up.
@@ -607,8 +734,19 @@ QString xfconfDaemon() {
     return {};
 }
 
-// One panel along the top of the screen holding the notification area, in a solid colour of
-// grey level `level` (0...1).
+// A plugin of the Xfce panel that takes the room left over and draws nothing.
+std::string spacer(int id) {
+    const std::string name = "plugin-" + std::to_string(id);
+    return "  <property name=\"" + name +
+           "\" type=\"string\" value=\"separator\">\n"
+           "   <property name=\"expand\" type=\"bool\" value=\"true\"/>\n"
+           "   <property name=\"style\" type=\"uint\" value=\"0\"/>\n"
+           "  </property>\n";
+}
+
+// One panel along the top of the screen holding the notification area in its middle (where a
+// panel opens centred under the item clicked, not pushed against the screen's edge), in a solid
+// colour of grey level `level` (0...1).
 std::string xfcePanelChannel(double level) {
     const std::string v = std::to_string(level);
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -630,11 +768,14 @@ std::string xfcePanelChannel(double level) {
            v +
            "\"/><value type=\"double\" value=\"1\"/>\n"
            "   </property>\n"
-           "   <property name=\"plugin-ids\" type=\"array\"><value type=\"int\" value=\"1\"/></property>\n"
+           "   <property name=\"plugin-ids\" type=\"array\">\n"
+           "    <value type=\"int\" value=\"2\"/><value type=\"int\" value=\"1\"/><value type=\"int\" value=\"3\"/>\n"
+           "   </property>\n"
            "  </property>\n"
            " </property>\n"
            " <property name=\"plugins\" type=\"empty\">\n"
-           "  <property name=\"plugin-1\" type=\"string\" value=\"systray\"/>\n"
+           "  <property name=\"plugin-1\" type=\"string\" value=\"systray\"/>\n" +
+           spacer(2) + spacer(3) +
            " </property>\n"
            "</channel>\n";
 }
@@ -660,7 +801,7 @@ TEST_F(OvraTrayDesktop, UnderXfwmTheXfcePanelsItemsFollowItsColourAndTheirPanels
     const QString daemon = xfconfDaemon();
     if (QStandardPaths::findExecutable(QStringLiteral("xfce4-panel")).isEmpty() || daemon.isEmpty())
         GTEST_SKIP() << "the Xfce panel (Debian package xfce4-panel, which scripts/setup installs) is not installed";
-    if (const auto missing = ovra::test::missingTool({"xfwm4", "xprop"}); !missing.isEmpty())
+    if (const auto missing = ovra::test::missingTool({"xfwm4", "xprop", "dbus-monitor", "stdbuf"}); !missing.isEmpty())
         GTEST_SKIP() << missing.toStdString() << " is not installed (scripts/setup installs it)";
     writeSettings("auto");
     home.write(".config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml", xfcePanelChannel(0.95));
@@ -719,6 +860,14 @@ TEST_F(OvraTrayDesktop, UnderXfwmTheXfcePanelsItemsFollowItsColourAndTheirPanels
                                            QPoint(bar->x + bar->w * 3 / 4, bar->y + 600), app, QStringLiteral("xfwm"));
     panelHoldsNothing({bar->x + (items[0].from + items[0].to) / 2, bar->y + bar->h / 2}, app);
     if (HasFatalFailure()) return;
+    // A neighbouring glyph opens its own panel on one click, whenever the window manager gets its turn.
+    const auto itemAt = [&](std::size_t i) { return QPoint(bar->x + (items[i].from + items[i].to) / 2, bar->y + bar->h / 2); };
+    const QPoint elsewhere(bar->x + bar->w * 3 / 4, bar->y + 600);
+    for (const bool lateManager : {false, true}) {
+        SCOPED_TRACE(lateManager ? "the window manager late" : "the window manager in time");
+        neighbourOpensItsPanel(itemAt(lateManager ? 2 : 1), itemAt(lateManager ? 3 : 2), elsewhere, lateManager, wm, app);
+        if (HasFatalFailure()) return;
+    }
 
     // Each item's panel opens on a click at the item and closes on the next click there.
     const auto panelShown = newAppWindow();
