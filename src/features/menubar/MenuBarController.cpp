@@ -21,6 +21,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -293,19 +294,31 @@ QPoint MenuBarController::clickPoint(std::optional<QPoint> reported) const {
     return TrayAnchor::of({reported, pointer, whole, screen ? screen->availableGeometry() : whole});
 }
 
+std::optional<QPoint> MenuBarController::menuPlace(DisplayServerKind kind, QPoint click, std::optional<QRect> focused) {
+    if (kind != DisplayServerKind::wayland) return click;
+    if (!focused) return std::nullopt;
+    return focused->topLeft() + QPoint(menuInset, menuInset);
+}
+
 void MenuBarController::handleClick(const QString& id, StatusClick kind, std::optional<QPoint> reported) {
     if (id.isEmpty()) return;
     const std::optional<QPoint> anchor = clickPoint(reported);
     measurePanel(anchor);
     const auto held = options_.keyboardModifiers ? options_.keyboardModifiers() : QGuiApplication::queryKeyboardModifiers();
-    if (kind == StatusClick::context || held.testFlag(Qt::ControlModifier)) {
-        // A new menu each time, so its titles follow the current language; the panel stays.
-        if (menu_) menu_->deleteLater();
-        menu_ = contextMenu();
-        menu_->setAttribute(Qt::WA_DeleteOnClose);
-        menu_->popup(*anchor);
-        return;
-    }
+    const auto menuAt = [&]() -> std::optional<QPoint> {
+        if (options_.menuAt) return options_.menuAt(*anchor);
+        const QWindow* focused = QGuiApplication::focusWindow();
+        return menuPlace(DisplayServer::current(), *anchor, focused ? std::optional(focused->geometry()) : std::nullopt);
+    };
+    if (kind == StatusClick::context || held.testFlag(Qt::ControlModifier))
+        if (const auto at = menuAt()) {
+            // A new menu each time, so its titles follow the current language; the panel stays.
+            if (menu_) menu_->deleteLater();
+            menu_ = contextMenu();
+            menu_->setAttribute(Qt::WA_DeleteOnClose);
+            menu_->popup(*at);
+            return;
+        }
     if (popover_->isVisible() && popover_->shownId() == id) {
         popover_->closeByItsItem();
         return;

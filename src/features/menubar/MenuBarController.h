@@ -6,12 +6,15 @@
 // Creating it starts the app model's monitor timer. GUI thread only.
 #include "features/menubar/MenuBarGlyph.h"
 #include "features/menubar/MenuBarStyle.h"
+#include "platform/desktop/DisplayServer.h"
 #include "platform/desktop/StatusItemHost.h"
 
 #include <QColor>
 #include <QHash>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QTimer>
 
@@ -53,6 +56,11 @@ struct MenuBarOptions {
     // client (Wayland, and Xwayland while the pointer is over the compositor's bar). Empty: the
     // toolkit's pointer position where it holds everywhere (X11), else none.
     std::function<std::optional<QPoint>()> knownPointer{};
+    // Where the item's menu pops up for a click at a screen point; none where the app has no window
+    // a menu of its own could stand on, and the click opens the panel instead (the tray's own
+    // menu has the same lines). Empty: MenuBarController::menuPlace for this windowing system and
+    // the app's focused window.
+    std::function<std::optional<QPoint>(QPoint)> menuAt{};
 };
 
 class MenuBarController : public QObject {
@@ -120,6 +128,12 @@ public:
     // the primary screen's edge that its available geometry leaves to a panel; none when the
     // windowing system gives no picture (Wayland) or no panel strip exists.
     static std::optional<QColor> screenPanelColour(std::optional<QPoint> at);
+
+    // Where a menu of the app's own pops up for a click at `click`. A native Wayland client places
+    // no window of its own: its menu is a popup of a window of the app's, at that window's corner
+    // (`focused`, the window that has the keyboard focus; none: the menu has nowhere to stand).
+    static constexpr int menuInset = 8;
+    static std::optional<QPoint> menuPlace(DisplayServerKind kind, QPoint click, std::optional<QRect> focused);
 
     void handleClick(const QString& id, StatusClick kind, std::optional<QPoint> anchor);
     // The screen point a click with the host's point `reported` took place at (TrayAnchor).

@@ -2,6 +2,7 @@
 
 #include "design/tokens/AppAppearance.h"
 #include "design/tokens/OColor.h"
+#include "platform/desktop/DisplayServer.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -78,6 +79,9 @@ void MenuBarPopover::showPanel(const QString& id, QWidget* panel, std::optional<
     anchor_ = anchor;
     itemAt_ = anchor.value_or(pointer_());
     pressOnItem_ = false;
+    // Through Xwayland a focus taken from another client's window goes straight back to it, and
+    // the panel would close as it opened: it takes the focus only from a window of the app's.
+    const bool takeFocus = DisplayServer::mayTakeFocus(DisplayServer::current(), QGuiApplication::focusWindow() != nullptr);
     panel->setParent(this);
     layout()->addWidget(panel);
     relayout();
@@ -89,12 +93,12 @@ void MenuBarPopover::showPanel(const QString& id, QWidget* panel, std::optional<
         qApp->installEventFilter(this);
         filteringKeys_ = true;
     }
-    activateWindow();
+    if (takeFocus) activateWindow();
     if (dismissal_ == Dismissal::deactivation || !windowHandle()) return;
     // Out of the window manager's hands the window gets the focus only by asking for it, and
     // at once: the activation asked for above carries the moment of the last event the app saw,
     // and is refused when any window took the focus since.
-    DesktopInputWatch::focus(windowHandle());
+    if (takeFocus) DesktopInputWatch::focus(windowHandle());
     watch_.watch();
 }
 

@@ -25,4 +25,8 @@ bool DisplayServer::pointerKnownEverywhere() { return current() == DisplayServer
 
 bool DisplayServer::screenGrabShowsDesktop() { return current() == DisplayServerKind::x11; }
 
+bool DisplayServer::mayTakeFocus(DisplayServerKind kind, bool appHoldsFocus) {
+    return kind != DisplayServerKind::xwayland || appHoldsFocus;
+}
+
 } // namespace ovra

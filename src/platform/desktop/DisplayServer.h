@@ -22,6 +22,11 @@ DisplayServerKind current();
 bool pointerKnownEverywhere();
 // Whether a grab of the screen shows the other clients' windows (a bar's colour).
 bool screenGrabShowsDesktop();
+// Whether a window of the app that stands out of the window manager's hands may take the
+// keyboard focus for itself, `appHoldsFocus` telling whether a window of the app has it now. The
+// window manager of Xwayland gives a focus an X client took straight back to the window the
+// compositor focused unless that was the client's own: the window would lose it again at once.
+bool mayTakeFocus(DisplayServerKind kind, bool appHoldsFocus);
 
 } // namespace DisplayServer
 

@@ -60,6 +60,7 @@ protected:
             .measurePanel = [this](std::optional<QPoint> at) { return at ? seenPanel : std::optional<QColor>(); },
             .keyboardModifiers = [this] { return held; },
             .showDelay = showDelay,
+            .menuAt = menuAt,
         };
         return std::make_unique<MenuBarController>(*model, fixture.defaults, host, std::move(actions), std::move(options));
     }
@@ -74,6 +75,7 @@ protected:
     std::optional<QColor> seenPanel;
     Qt::KeyboardModifiers held = Qt::NoModifier;
     std::chrono::milliseconds showDelay{0};
+    std::function<std::optional<QPoint>(QPoint)> menuAt; // empty: the platform's place
 };
 
 // What a press elsewhere does to a panel that does not hold the pointer: the activation the
@@ -461,6 +463,49 @@ TEST_F(MenuBarControllerTest, TheHostsMenuAndTheCtrlClick) {
     EXPECT_TRUE(c->popover().isVisible());
     c.reset();
     EXPECT_TRUE(host.menuEntries().isEmpty()) << "no menu outlives the controller";
+}
+
+// Where the app has no window a menu of its own could stand on (a native Wayland client with no
+// window focused), a Ctrl-click opens the panel rather than a menu in a window of its own.
+TEST_F(MenuBarControllerTest, ACtrlClickWithNowhereForAMenuOpensThePanel) {
+    menuAt = [](QPoint) { return std::optional<QPoint>(); };
+    auto c = make();
+    const auto menus = [] {
+        QList<QWidget*> shown;
+        for (auto* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QMenu*>(w) && w->isVisible()) shown << w;
+        return shown;
+    };
+    const auto before = menus();
+    held = Qt::ControlModifier;
+    host.click("cpu", StatusClick::primary, QPoint(100, 10));
+    EXPECT_TRUE(c->popover().isVisible());
+    EXPECT_EQ(c->popover().shownId(), QStringLiteral("cpu"));
+    EXPECT_EQ(menus(), before) << "a menu popped up";
+    c->popover().closePanel();
+}
+
+// The menu pops up at the click where the app places its windows itself; a native Wayland
+// client's menu is a popup of its focused window, at that window's corner, and has no place
+// while no window of the app's is focused.
+TEST(MenuBarControllerPlaces, TheItemsMenuAtTheClickOrOnTheFocusedWindow) {
+    const QPoint click(1300, 14);
+    const QRect focused(500, 200, 320, 480);
+    const QPoint corner = focused.topLeft() + QPoint(MenuBarController::menuInset, MenuBarController::menuInset);
+    struct Case {
+        DisplayServerKind kind;
+        std::optional<QRect> focused;
+        std::optional<QPoint> expected;
+    } cases[] = {
+        {DisplayServerKind::x11, std::nullopt, click},      {DisplayServerKind::x11, focused, click},
+        {DisplayServerKind::xwayland, std::nullopt, click}, {DisplayServerKind::xwayland, focused, click},
+        {DisplayServerKind::wayland, focused, corner},      {DisplayServerKind::wayland, std::nullopt, std::nullopt},
+        {DisplayServerKind::other, std::nullopt, click},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        EXPECT_EQ(MenuBarController::menuPlace(c.kind, click, c.focused), c.expected);
+    }
 }
 
 // "打开监视器" in a panel selects the monitor page and brings the window forward.

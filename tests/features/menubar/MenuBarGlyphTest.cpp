@@ -17,11 +17,11 @@
 namespace ovra {
 namespace {
 
-using Kind = GlyphPart::Kind;
+using PartKind = GlyphPart::Kind;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-const GlyphPart* find(const GlyphLayout& l, Kind kind) {
+const GlyphPart* find(const GlyphLayout& l, PartKind kind) {
     for (const auto& p : l.parts)
         if (p.kind == kind) return &p;
     return nullptr;
@@ -135,18 +135,18 @@ TEST(GlyphViewsTest, LeadingItemsAndChips) {
     struct Case {
         const char* name;
         GlyphLayout layout;
-        Kind lead;
+        PartKind lead;
         QSizeF leadSize; // the chip when there is one
     };
     const std::vector<double> history{0.1, 0.5, 0.9};
     const Case cases[] = {
-        {"graph+border", MetricGlyph{"cpu", "13%", history, MenuBarStyle::graph, true}.layout(), Kind::chip, {42, 16.5}},
-        {"graph bare", MetricGlyph{"cpu", "13%", history, MenuBarStyle::graph, false}.layout(), Kind::sparkline, {40, 15}},
-        {"graph one value", MetricGlyph{"cpu", "13%", {0.2}, MenuBarStyle::graph, true}.layout(), Kind::symbol, {15, 15}},
-        {"rich histogram", RichGlyph{RichGlyph::Histogram{}, "13%", true}.layout(), Kind::chip, {40, 16.5}},
-        {"pie", RichGlyph{RichGlyph::Pie{0.4}, "40%", true}.layout(), Kind::pie, {14, 15}},
-        {"ring", RichGlyph{RichGlyph::RingViz{0.4}, "40%", true}.layout(), Kind::ring, {15, 15}},
-        {"net graph", NetGlyph{"1K", "2K", history, MenuBarStyle::graph, true}.layout(), Kind::chip, {42, 16.5}},
+        {"graph+border", MetricGlyph{"cpu", "13%", history, MenuBarStyle::graph, true}.layout(), PartKind::chip, {42, 16.5}},
+        {"graph bare", MetricGlyph{"cpu", "13%", history, MenuBarStyle::graph, false}.layout(), PartKind::sparkline, {40, 15}},
+        {"graph one value", MetricGlyph{"cpu", "13%", {0.2}, MenuBarStyle::graph, true}.layout(), PartKind::symbol, {15, 15}},
+        {"rich histogram", RichGlyph{RichGlyph::Histogram{}, "13%", true}.layout(), PartKind::chip, {40, 16.5}},
+        {"pie", RichGlyph{RichGlyph::Pie{0.4}, "40%", true}.layout(), PartKind::pie, {14, 15}},
+        {"ring", RichGlyph{RichGlyph::RingViz{0.4}, "40%", true}.layout(), PartKind::ring, {15, 15}},
+        {"net graph", NetGlyph{"1K", "2K", history, MenuBarStyle::graph, true}.layout(), PartKind::chip, {42, 16.5}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,12 +160,12 @@ TEST(GlyphViewsTest, LeadingItemsAndChips) {
     }
     // The graph inside a chip: 1 in from the left, 1.5 down, standing on the chip's bottom.
     const auto chipped = MetricGlyph{"cpu", "13%", history, MenuBarStyle::graph, true}.layout();
-    const auto* spark = find(chipped, Kind::sparkline);
+    const auto* spark = find(chipped, PartKind::sparkline);
     ASSERT_TRUE(spark);
     EXPECT_NEAR(spark->rect.left(), 1, 1e-9);
     EXPECT_NEAR(spark->rect.bottom(), chipped.parts.front().rect.bottom(), 1e-9);
     // 3 points between the leading item and the text.
-    const auto* text = find(chipped, Kind::text);
+    const auto* text = find(chipped, PartKind::text);
     EXPECT_NEAR(text->rect.left(), 45, 1e-9);
     EXPECT_NEAR(chipped.size.width(), 45 + text->rect.width(), 1e-9);
 }
@@ -173,27 +173,27 @@ TEST(GlyphViewsTest, LeadingItemsAndChips) {
 TEST(GlyphViewsTest, StylesWithoutLeadingItems) {
     const auto valueOnly = MetricGlyph{"cpu", "13%", {0.1, 0.2}, MenuBarStyle::valueOnly, true}.layout();
     ASSERT_EQ(valueOnly.parts.size(), 1u);
-    EXPECT_EQ(valueOnly.parts[0].kind, Kind::text);
+    EXPECT_EQ(valueOnly.parts[0].kind, PartKind::text);
     EXPECT_DOUBLE_EQ(valueOnly.parts[0].rect.left(), 0);
     EXPECT_DOUBLE_EQ(valueOnly.size.height(), 18);
     for (auto style : {MenuBarStyle::iconValue, MenuBarStyle::valueOnly, MenuBarStyle::rich, MenuBarStyle::ring}) {
         const auto net = NetGlyph{"1K", "2K", {0.1, 0.2}, style, true}.layout();
-        EXPECT_FALSE(find(net, Kind::sparkline));
+        EXPECT_FALSE(find(net, PartKind::sparkline));
         int arrows = 0, texts = 0;
         for (const auto& p : net.parts) {
-            arrows += p.kind == Kind::symbol;
-            texts += p.kind == Kind::text;
+            arrows += p.kind == PartKind::symbol;
+            texts += p.kind == PartKind::text;
         }
         EXPECT_EQ(arrows, 2);
         EXPECT_EQ(texts, 2);
     }
     const auto richOrRing = MetricGlyph{"cpu", "13%", {}, MenuBarStyle::ring, true}.layout();
-    EXPECT_EQ(richOrRing.parts.front().kind, Kind::symbol);
+    EXPECT_EQ(richOrRing.parts.front().kind, PartKind::symbol);
     // The two rate rows are right-aligned to each other.
     const auto net = NetGlyph{"1.2M", "0K", {}, MenuBarStyle::graph, true}.layout();
     std::vector<double> rights;
     for (const auto& p : net.parts)
-        if (p.kind == Kind::text) rights.push_back(p.rect.right());
+        if (p.kind == PartKind::text) rights.push_back(p.rect.right());
     ASSERT_EQ(rights.size(), 2u);
     EXPECT_NEAR(rights[0], rights[1], 1e-9);
 }
@@ -201,17 +201,18 @@ TEST(GlyphViewsTest, StylesWithoutLeadingItems) {
 TEST(MenuBarGlyphTest, FactoriesPickTheirView) {
     const std::vector<double> h{0.2, 0.4, 0.6};
     const auto lead = [](const GlyphRequest& r) { return MenuBarGlyph::view(r).parts.front().kind; };
-    EXPECT_EQ(lead({.metric = GlyphMetric::cpu, .history = h, .style = MenuBarStyle::rich}), Kind::chip); // histogram chip
-    EXPECT_EQ(lead({.metric = GlyphMetric::cpu, .history = h, .style = MenuBarStyle::rich, .border = false}), Kind::histogram);
-    EXPECT_EQ(lead({.metric = GlyphMetric::memory, .style = MenuBarStyle::rich}), Kind::pie);
-    EXPECT_EQ(lead({.metric = GlyphMetric::memory, .style = MenuBarStyle::ring}), Kind::ring);
-    EXPECT_EQ(lead({.metric = GlyphMetric::gpu, .style = MenuBarStyle::ring}), Kind::symbol);
-    EXPECT_EQ(lead({.metric = GlyphMetric::disk, .style = MenuBarStyle::ring}), Kind::symbol);
-    EXPECT_EQ(lead({.metric = GlyphMetric::disk, .history = h, .style = MenuBarStyle::graph}), Kind::symbol);
-    EXPECT_EQ(lead({.metric = GlyphMetric::gpu, .history = h, .style = MenuBarStyle::graph}), Kind::chip);
-    EXPECT_EQ(lead({.metric = GlyphMetric::temperature, .celsius = 50, .style = MenuBarStyle::graph}), Kind::symbol);
-    EXPECT_EQ(lead({.metric = GlyphMetric::temperature, .celsius = 50, .style = MenuBarStyle::valueOnly}), Kind::text);
-    EXPECT_EQ(lead({.metric = GlyphMetric::combined}), Kind::symbol);
+    EXPECT_EQ(lead({.metric = GlyphMetric::cpu, .history = h, .style = MenuBarStyle::rich}), PartKind::chip); // histogram chip
+    EXPECT_EQ(lead({.metric = GlyphMetric::cpu, .history = h, .style = MenuBarStyle::rich, .border = false}),
+              PartKind::histogram);
+    EXPECT_EQ(lead({.metric = GlyphMetric::memory, .style = MenuBarStyle::rich}), PartKind::pie);
+    EXPECT_EQ(lead({.metric = GlyphMetric::memory, .style = MenuBarStyle::ring}), PartKind::ring);
+    EXPECT_EQ(lead({.metric = GlyphMetric::gpu, .style = MenuBarStyle::ring}), PartKind::symbol);
+    EXPECT_EQ(lead({.metric = GlyphMetric::disk, .style = MenuBarStyle::ring}), PartKind::symbol);
+    EXPECT_EQ(lead({.metric = GlyphMetric::disk, .history = h, .style = MenuBarStyle::graph}), PartKind::symbol);
+    EXPECT_EQ(lead({.metric = GlyphMetric::gpu, .history = h, .style = MenuBarStyle::graph}), PartKind::chip);
+    EXPECT_EQ(lead({.metric = GlyphMetric::temperature, .celsius = 50, .style = MenuBarStyle::graph}), PartKind::symbol);
+    EXPECT_EQ(lead({.metric = GlyphMetric::temperature, .celsius = 50, .style = MenuBarStyle::valueOnly}), PartKind::text);
+    EXPECT_EQ(lead({.metric = GlyphMetric::combined}), PartKind::symbol);
     EXPECT_EQ(MenuBarGlyph::valueText({.metric = GlyphMetric::cpu, .fraction = 0.125}), QStringLiteral("13%"));
     EXPECT_EQ(MenuBarGlyph::valueText({.metric = GlyphMetric::temperature}), QStringLiteral("—°"));
 }
@@ -306,7 +307,7 @@ TEST(MenuBarGlyphTest, SquareCellsKeepTheirValuesApartAndTheArrows) {
             const GlyphRequest r{
                 .metric = m, .fraction = 1.0, .history = {0.2, 0.9}, .down = 999e3, .up = 98e3, .celsius = 100, .style = style};
             for (const auto& part : MenuBarGlyph::squareView(r).parts)
-                if (part.kind == Kind::text) {
+                if (part.kind == PartKind::text) {
                     EXPECT_GE(part.rect.left(), inset - 0.01) << part.text.toStdString();
                     EXPECT_LE(part.rect.right(), s - inset + 0.01) << part.text.toStdString();
                 }
@@ -315,8 +316,8 @@ TEST(MenuBarGlyphTest, SquareCellsKeepTheirValuesApartAndTheArrows) {
     std::vector<std::string> symbols;
     QStringList texts;
     for (const auto& part : net.parts) {
-        if (part.kind == Kind::symbol) symbols.push_back(part.symbol);
-        if (part.kind == Kind::text) texts << part.text;
+        if (part.kind == PartKind::symbol) symbols.push_back(part.symbol);
+        if (part.kind == PartKind::text) texts << part.text;
     }
     EXPECT_EQ(symbols, (std::vector<std::string>{"tray.arrow.up", "tray.arrow.down"}));
     EXPECT_EQ(texts, (QStringList{"2K", "1.5M"}));

@@ -1,0 +1,385 @@
+// Starts a headless sway (with Xwayland) and waybar, whose tray is the StatusNotifierWatcher, on a
+// private session bus, and the built program in it, natively on Wayland and then through Xwayland.
+// Clicks come from a virtual pointer of the compositor's. One click on a glyph opens its panel and
+// the panel stays; through Xwayland it opens next to its glyph; a click on the empty desktop closes
+// it natively; the glyph's next click closes it. Screenshots go to $OVRA_ARTIFACTS.
+// Sway refuses to run as root: run as root, the test starts every program of the session as the
+// unprivileged user "nobody" on a fixture home handed to that user.
+#include "DesktopSession.h"
+#include "features/menubar/PanelScheme.h"
+#include "testkit/TempDir.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLibraryInfo>
+#include <QProcess>
+#include <QRect>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace ovra::test::sway {
+
+constexpr int screenWidth = 1440, screenHeight = 900, barHeight = 28;
+constexpr uid_t sessionUser = 65534; // nobody, when the test runs as root
+
+// A program of the session: as `nobody` when the test runs as root.
+std::pair<QString, QStringList> asSessionUser(const QString& program, const QStringList& args) {
+    if (geteuid() != 0) return {program, args};
+    QStringList all{QStringLiteral("--reuid=%1").arg(sessionUser), QStringLiteral("--regid=%1").arg(sessionUser),
+                    "--clear-groups", "--", program};
+    return {QStringLiteral("setpriv"), all + args};
+}
+
+// A program of the session that runs until the object goes.
+class SessionProcess {
+public:
+    bool start(const QString& program, const QStringList& args, const QProcessEnvironment& env) {
+        const auto [p, a] = asSessionUser(program, args);
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(p, a);
+        return process_.waitForStarted(10000);
+    }
+    QProcess& process() { return process_; }
+    // What it wrote so far (what is on its way is waited for a moment).
+    std::string output() {
+        if (process_.state() == QProcess::Running) process_.waitForReadyRead(20);
+        return (log_ += process_.readAll()).toStdString();
+    }
+    ~SessionProcess() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+
+private:
+    QProcess process_;
+    QByteArray log_;
+};
+
+// The files below `root` (and it) handed to the session's user.
+void handOver(const std::filesystem::path& root) {
+    if (geteuid() != 0) return;
+    std::error_code ec;
+    (void)lchown(root.c_str(), sessionUser, sessionUser);
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ec); !ec && it != std::filesystem::end(it);
+         it.increment(ec))
+        (void)lchown(it->path().c_str(), sessionUser, sessionUser);
+}
+
+// A view of sway's tree: a window's container.
+struct View {
+    qint64 id = 0;
+    QString app; // the Wayland app_id, or the X11 class
+    QRect rect;
+    bool floating = false;
+};
+
+void collectViews(const QJsonObject& node, bool floating, std::vector<View>& out) {
+    if (node.contains("pid") && node.value("type").toString() != "workspace") {
+        const QString app = node.value("app_id").isString()
+                                ? node.value("app_id").toString()
+                                : node.value("window_properties").toObject().value("class").toString();
+        const auto r = node.value("rect").toObject();
+        out.push_back({node.value("id").toInteger(), app,
+                       QRect(r.value("x").toInt(), r.value("y").toInt(), r.value("width").toInt(), r.value("height").toInt()),
+                       floating || node.value("type").toString() == "floating_con"});
+    }
+    for (const auto& child : node.value("nodes").toArray()) collectViews(child.toObject(), floating, out);
+    for (const auto& child : node.value("floating_nodes").toArray()) collectViews(child.toObject(), true, out);
+}
+
+// The distance from `p` to the nearest point of `r` (0 inside it).
+int distance(QPoint p, const QRect& r) {
+    const int dx = std::max({r.left() - p.x(), 0, p.x() - r.right()});
+    const int dy = std::max({r.top() - p.y(), 0, p.y() - r.bottom()});
+    return std::max(dx, dy);
+}
+
+// The middles of the runs of columns of the bar strip of `shot` that differ from the bar's colour.
+std::vector<int> drawnItems(const QImage& shot) {
+    const QImage bar = shot.copy(0, 0, shot.width(), barHeight);
+    const QColor background = PanelSchemes::dominantColour(bar).value_or(Qt::black);
+    std::vector<int> out;
+    int from = -1;
+    for (int x = 0; x <= bar.width(); ++x) {
+        bool drawn = false;
+        for (int y = 0; x < bar.width() && y < bar.height() && !drawn; ++y)
+            drawn = PanelSchemes::contrast(QColor(bar.pixel(x, y)), background) > 1.15;
+        if (drawn && from < 0) from = x;
+        // The pieces of one glyph lie at most 3 columns apart.
+        if (!drawn && from >= 0) {
+            bool gap = true;
+            for (int ahead = x; ahead < std::min(x + 4, bar.width()) && gap; ++ahead)
+                for (int y = 0; y < bar.height() && gap; ++y)
+                    gap = PanelSchemes::contrast(QColor(bar.pixel(ahead, y)), background) <= 1.15;
+            if (gap) {
+                out.push_back((from + x - 1) / 2);
+                from = -1;
+            }
+        }
+    }
+    return out;
+}
+
+class OvraSwayDesktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+#ifndef OVRA_WAYLAND_POINTER
+        GTEST_SKIP() << "the Wayland client library or wayland-scanner was missing at build time (Debian: libwayland-dev)";
+#else
+        if (const auto missing = missingTool(
+                {"sway", "swaymsg", "waybar", "Xwayland", "grim", "xdotool", "xwininfo", "dbus-daemon", "dbus-send", "setpriv"});
+            !missing.isEmpty())
+            GTEST_SKIP() << missing.toStdString() << " is not installed (scripts/setup installs it)";
+        if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms/libqwayland-generic.so"))
+            GTEST_SKIP() << "Qt's Wayland plugin is not installed (Debian: qt6-wayland)";
+        home.write(".config/Ovra/Ovra.conf", "[General]\novra.onboarded=true\novra.mb.interval=0.5\n"
+                                             "ovra.mb.panelScheme=dark\novra.spacemap.viz=blocks\n");
+        home.write("scan/notes.txt", std::string(2 << 20, 'a'));
+        home.write(".config/sway/config",
+                   "output HEADLESS-1 resolution 1440x900 position 0 0\nxwayland enable\nswaynag_command -\n"
+                   "swaybg_command -\ndefault_border normal 2\n"
+                   "exec sh -c 'echo \"$WAYLAND_DISPLAY $DISPLAY $SWAYSOCK\" >\"$XDG_RUNTIME_DIR/sway.tmp\"; "
+                   "mv \"$XDG_RUNTIME_DIR/sway.tmp\" \"$XDG_RUNTIME_DIR/sway.env\"'\n");
+        home.write(".config/waybar/config", R"({ "layer": "top", "position": "top", "height": 28, "modules-left": [],
+  "modules-right": ["tray"], "tray": { "icon-size": 22, "spacing": 8 } })");
+        home.write(".config/waybar/style.css", "* { font-size: 13px; min-height: 0; }\n"
+                                               "window#waybar { background: #1f1f21; color: #eeeeee; }\n");
+        home.write("bus.conf", "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                               "<busconfig><type>session</type><listen>unix:path=" +
+                                   (home.path() / "bus").string() +
+                                   "</listen><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/><allow user=\"*\"/></policy></busconfig>\n");
+        homePath = QString::fromStdString(home.path().string());
+        env = fixtureEnvironment(QString(), homePath);
+        handOver(home.path());
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("SWAYSOCK");
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("OVRA_TRAY");
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + homePath + "/bus");
+        env.insert("XDG_CURRENT_DESKTOP", "sway");
+        env.insert("XDG_SESSION_TYPE", "wayland");
+        env.insert("NO_AT_BRIDGE", "1");
+        ASSERT_TRUE(bus.start("dbus-daemon", {"--nofork", "--config-file=" + homePath + "/bus.conf"}, env));
+        ASSERT_TRUE(waitFor([&] { return QFile::exists(homePath + "/bus"); }, 10000)) << bus.output();
+
+        auto swayEnv = env;
+        swayEnv.insert("WLR_BACKENDS", "headless");
+        swayEnv.insert("WLR_RENDERER", "pixman");
+        swayEnv.insert("WLR_LIBINPUT_NO_DEVICES", "1");
+        ASSERT_TRUE(compositor.start("sway", {"-c", homePath + "/.config/sway/config"}, swayEnv));
+        const QString sessionFile = env.value("XDG_RUNTIME_DIR") + "/sway.env";
+        ASSERT_TRUE(
+            waitFor([&] { return QFile::exists(sessionFile) || compositor.process().state() != QProcess::Running; }, 20000));
+        QFile file(sessionFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << compositor.output();
+        const QStringList session = QString::fromUtf8(file.readAll()).trimmed().split(' ');
+        ASSERT_EQ(session.size(), 3) << compositor.output();
+        env.insert("WAYLAND_DISPLAY", session[0]);
+        env.insert("DISPLAY", session[1]);
+        env.insert("SWAYSOCK", session[2]);
+
+        // The pointer comes before the clients, which bind to it as the seat offers it.
+        ASSERT_TRUE(pointer.start(QStringLiteral(OVRA_WAYLAND_POINTER),
+                                  {QString::number(screenWidth), QString::number(screenHeight)}, env));
+        ASSERT_TRUE(waitFor([&] { return pointer.output().find("ready") != std::string::npos; }, 10000)) << pointer.output();
+
+        auto barEnv = env;
+        barEnv.insert("GDK_BACKEND", "wayland");
+        ASSERT_TRUE(bar.start("waybar", {}, barEnv));
+        ASSERT_TRUE(waitFor([&] { return nameOwned("org.kde.StatusNotifierWatcher"); }, 20000)) << bar.output();
+#endif
+    }
+
+    bool nameOwned(const char* name) {
+        return sessionTool("dbus-send", {"--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                         "org.freedesktop.DBus.NameHasOwner", QStringLiteral("string:") + name})
+            .out.contains("boolean true");
+    }
+    ProcessRun sessionTool(const QString& program, const QStringList& args) {
+        const auto [p, a] = asSessionUser(program, args);
+        return runTool(p, a, env);
+    }
+
+    // A click of `button` (a Linux button code: 272 left, 273 right) at (x, y), once the
+    // compositor has taken it.
+    void click(QPoint at, int button = 272) {
+        const std::string done = QStringLiteral("done %1 %2 %3").arg(at.x()).arg(at.y()).arg(button).toStdString();
+        const std::size_t before = pointer.output().size();
+        pointer.process().write(QStringLiteral("%1 %2 %3\n").arg(at.x()).arg(at.y()).arg(button).toUtf8());
+        EXPECT_TRUE(waitFor([&] { return pointer.output().find(done, before) != std::string::npos; }, 10000)) << pointer.output();
+    }
+    QImage shot(const QString& keep = {}) {
+        const auto [p, a] = asSessionUser("grim", {"-"});
+        QProcess grim;
+        grim.setProcessEnvironment(env);
+        grim.start(p, a);
+        grim.waitForFinished(10000);
+        QImage image;
+        image.loadFromData(grim.readAllStandardOutput(), "PNG");
+        if (!keep.isEmpty()) image.save(artifactPath(keep));
+        return image;
+    }
+    std::vector<View> views() {
+        std::vector<View> out;
+        collectViews(QJsonDocument::fromJson(sessionTool("swaymsg", {"-r", "-t", "get_tree"}).out.toUtf8()).object(), false, out);
+        return out;
+    }
+    std::optional<View> view(qint64 id) {
+        for (const auto& v : views())
+            if (v.id == id) return v;
+        return std::nullopt;
+    }
+    bool sway(const QString& command) { return sessionTool("swaymsg", {command}).status == 0; }
+
+    // The app's windows that sway manages, and (through Xwayland) the X windows it places itself.
+    struct Window {
+        QString id; // sway's container id, or the X window id
+        QRect rect;
+        bool floating = true;
+    };
+    std::vector<Window> appWindows(bool x11) {
+        std::vector<Window> out;
+        for (const auto& v : views())
+            if (v.app == (x11 ? "Ovra" : "com.ovra.app")) out.push_back({QString::number(v.id), v.rect, v.floating});
+        // The X server lets only the session's user in.
+        if (x11)
+            for (const auto& w :
+                 sessionTool("xdotool", {"search", "--onlyvisible", "--class", "ovra"}).out.split('\n', Qt::SkipEmptyParts)) {
+                const QString info = sessionTool("xwininfo", {"-id", w}).out;
+                if (!info.contains("IsViewable") || !info.contains("Override Redirect State: yes")) continue;
+                const auto value = [&](const char* key) {
+                    const int at = info.indexOf(QLatin1String(key));
+                    return at < 0 ? 0 : info.mid(at).section(':', 1, 1).section('\n', 0, 0).trimmed().toInt();
+                };
+                out.push_back(
+                    {w, QRect(value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height")),
+                     true});
+            }
+        return out;
+    }
+
+    TempDir home;
+    QString homePath;
+    QProcessEnvironment env;
+    SessionProcess bus, compositor, pointer, bar;
+};
+
+TEST_F(OvraSwayDesktop, PanelsOpenOnOneClickAndCloseNativelyAndThroughXwayland) {
+    for (const char* platform : {"wayland", "xcb"}) {
+        SCOPED_TRACE(platform);
+        const bool x11 = std::string_view(platform) == "xcb";
+        const QString name = x11 ? QStringLiteral("xwayland") : QStringLiteral("native");
+        SessionProcess app;
+        auto appEnv = env;
+        appEnv.insert("QT_QPA_PLATFORM", QString::fromLatin1(platform));
+        ASSERT_TRUE(app.start(QStringLiteral(OVRA_BINARY), {"--open=space-map", "--autoscan", "--scanpath=" + homePath + "/scan"},
+                              appEnv));
+
+        // The main window takes the workspace's tile.
+        std::optional<Window> main;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const auto windows = appWindows(x11);
+                if (!windows.empty() && !windows.front().floating) main = windows.front();
+                return main.has_value() || app.process().state() != QProcess::Running;
+            },
+            30000))
+            << app.output();
+        ASSERT_TRUE(main) << app.output();
+
+        // The main window goes to another workspace: the desktop is empty but for the bar.
+        ASSERT_TRUE(sway(QStringLiteral("[con_id=%1] move to workspace 2").arg(main->id)));
+        std::vector<int> items;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                items = drawnItems(shot());
+                return items.size() >= 3;
+            },
+            30000))
+            << "the bar shows " << items.size() << " items\n"
+            << app.output() << bar.output();
+        const QPoint glyph(items[items.size() - 2], barHeight / 2);
+
+        // One click on a glyph opens its panel, which stays.
+        const auto panelOf = [&] {
+            std::optional<Window> panel;
+            for (const auto& w : appWindows(x11))
+                if (w.id != main->id) panel = w;
+            return panel;
+        };
+        const auto opened = [&](const char* what) {
+            click(glyph);
+            std::optional<Window> panel;
+            EXPECT_TRUE(waitFor([&] { return (panel = panelOf()).has_value(); }, 10000)) << what << "\n" << app.output();
+            if (!panel) return panel;
+            QElapsedTimer shown;
+            shown.start();
+            bool kept = true;
+            waitFor(
+                [&] {
+                    kept = panelOf().has_value();
+                    return !kept || shown.elapsed() >= 2000;
+                },
+                5000);
+            EXPECT_TRUE(kept) << what << ": the panel closed by itself after " << shown.elapsed() << " ms\n" << app.output();
+            return kept ? panel : std::nullopt;
+        };
+        auto panel = opened("the first click");
+        shot(QStringLiteral("sway-%1-panel.png").arg(name));
+        ASSERT_TRUE(panel);
+        const int away = distance(glyph, panel->rect);
+        std::printf("%s: the glyph at %d,%d, its panel at %d,%d %dx%d (%s), %d px away\n", qPrintable(name), glyph.x(), glyph.y(),
+                    panel->rect.x(), panel->rect.y(), panel->rect.width(), panel->rect.height(),
+                    panel->floating ? "floating" : "tiled", away);
+        EXPECT_TRUE(panel->floating) << "the panel takes a tile";
+        // Sway leaves no client a place of its own choosing: natively the panel floats where sway puts it.
+        if (x11) {
+            EXPECT_LE(away, 100) << "the panel opened far from its glyph";
+        }
+
+        // A click on the empty desktop closes it natively.
+        click({screenWidth / 4, screenHeight * 2 / 3});
+        const bool closedByDesktop = waitFor([&] { return !panelOf(); }, 3000);
+        shot(QStringLiteral("sway-%1-desktop-click.png").arg(name));
+        if (!x11) {
+            EXPECT_TRUE(closedByDesktop) << "a click on the empty desktop leaves the panel open";
+        }
+        std::printf("%s: a click on the empty desktop %s the panel\n", qPrintable(name), closedByDesktop ? "closes" : "keeps");
+
+        // A click on the bar beside the glyphs.
+        if (closedByDesktop) panel = opened("the click after the desktop's");
+        click({screenWidth / 3, barHeight / 2});
+        const bool closedByBar = waitFor([&] { return !panelOf(); }, 3000);
+        shot(QStringLiteral("sway-%1-bar-click.png").arg(name));
+        std::printf("%s: a click on the bar %s the panel\n", qPrintable(name), closedByBar ? "closes" : "keeps");
+
+        // The glyph's next click closes its panel.
+        if (closedByBar) panel = opened("the click after the bar's");
+        click(glyph);
+        EXPECT_TRUE(waitFor([&] { return !panelOf(); }, 5000)) << "the glyph's second click leaves its panel open";
+        std::fflush(stdout);
+    }
+}
+
+} // namespace ovra::test::sway
