@@ -33,6 +33,10 @@
 #            the monitor page as `monitor`, with the desktop's animations off: a private
 #            session bus whose settings portal (bench/portal, PORTAL_BINARY) says so, as a
 #            desktop's portal does; the app then shows the charts' new values at once
+#   monitor_reduced_load
+#            monitor_reduced with LOAD_WORKERS (4) busy loops running beside it from its start
+#            (where this script may run: `taskset -c N bench/monitor_idle.sh` puts them on the
+#            app's core); what a wake-up costs on a busy machine
 #   lateness the page tour of `memory` twice, OVRA_RESPONSIVENESS_LOG: each page's worst
 #            lateness of the GUI thread (a 20 ms timer; "own" leaves out the time it stood
 #            ready while other work ran) with the machine as it is, then under a load of
@@ -167,6 +171,29 @@ measure() {
     fi
 }
 
+# A private session bus whose settings portal says the desktop's animations are off; sets
+# $address.
+start_portal() {
+    local bus="$scratch/bus"
+    mkdir -p "$bus"
+    chown "$user" "$bus"
+    address="unix:path=$bus/socket"
+    "${runas[@]}" dbus-daemon --session --nofork --address="$address" >/dev/null 2>&1 &
+    helper_pids+=($!)
+    for _ in $(seq 1 50); do [ -S "$bus/socket" ] && break; sleep 0.1; done
+    env -i PATH=/usr/bin:/bin DBUS_SESSION_BUS_ADDRESS="$address" "${runas[@]}" "$portal" >"$bus/portal.out" 2>&1 &
+    helper_pids+=($!)
+    for _ in $(seq 1 50); do grep -q ready "$bus/portal.out" 2>/dev/null && break; sleep 0.1; done
+    grep -q ready "$bus/portal.out" || { echo "the settings portal did not start: $(cat "$bus/portal.out")" >&2; exit 1; }
+}
+# LOAD_WORKERS busy loops beside the measured program (ended with the helpers).
+start_load() {
+    for _ in $(seq 1 "$load_workers"); do
+        "${runas[@]}" sh -c 'while :; do :; done' &
+        helper_pids+=($!)
+    done
+}
+
 echo "ovra $ovra, display $display, load average $(cut -d' ' -f1-3 /proc/loadavg), $measured s measured after $settle s"
 echo
 echo "| case | CPU of one core | wake-ups/s GUI thread | wake-ups/s all threads | involuntary/s | threads | RSS |"
@@ -227,24 +254,21 @@ for c in $cases; do
             echo "| for comparison: the toolkit's chart frames | not measured: $floor is not built | | | | | |"
         fi
         ;;
-    monitor_reduced)
+    monitor_reduced | monitor_reduced_load)
         if [ ! -x "$portal" ]; then
             echo "| monitor page, reduce motion on | not measured: $portal is not built | | | | | |"
             continue
         fi
-        bus="$scratch/bus"
-        mkdir -p "$bus"
-        chown "$user" "$bus"
-        address="unix:path=$bus/socket"
-        "${runas[@]}" dbus-daemon --session --nofork --address="$address" >/dev/null 2>&1 &
-        helper_pids+=($!)
-        for _ in $(seq 1 50); do [ -S "$bus/socket" ] && break; sleep 0.1; done
-        env -i PATH=/usr/bin:/bin DBUS_SESSION_BUS_ADDRESS="$address" "${runas[@]}" "$portal" >"$bus/portal.out" 2>&1 &
-        helper_pids+=($!)
-        for _ in $(seq 1 50); do grep -q ready "$bus/portal.out" 2>/dev/null && break; sleep 0.1; done
-        grep -q ready "$bus/portal.out" || { echo "the settings portal did not start: $(cat "$bus/portal.out")" >&2; exit 1; }
+        start_portal
+        label="monitor page, overview, reduce motion on"
+        if [ "$c" = monitor_reduced_load ]; then
+            # The busy loops run where this script may run (taskset on it pins them beside the app).
+            start_load
+            label="$label, under $load_workers busy loops"
+            summary reduced_load.workers "$load_workers"
+        fi
         EXTRA_ENV="DBUS_SESSION_BUS_ADDRESS=$address" start_app reduced --open=monitor
-        measure "monitor page, overview, reduce motion on" monitor_reduced
+        measure "$label" "$c"
         stop_app
         stop_helpers
         ;;
@@ -281,10 +305,7 @@ for c in $cases; do
             stop_app
         }
         tour rest
-        for _ in $(seq 1 "$load_workers"); do
-            "${runas[@]}" sh -c 'while :; do :; done' &
-            helper_pids+=($!)
-        done
+        start_load
         sleep "$load_warm"
         tour load
         stop_helpers
