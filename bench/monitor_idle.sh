@@ -33,12 +33,18 @@
 #            the monitor page as `monitor`, with the desktop's animations off: a private
 #            session bus whose settings portal (bench/portal, PORTAL_BINARY) says so, as a
 #            desktop's portal does; the app then shows the charts' new values at once
+#   monitor_reduced_load
+#            monitor_reduced with LOAD_WORKERS (4) busy loops running beside it from its start
+#            (where this script may run: `taskset -c N bench/monitor_idle.sh` puts them on the
+#            app's core); what a wake-up costs on a busy machine
 #   lateness the page tour of `memory` twice, OVRA_RESPONSIVENESS_LOG: each page's worst
 #            lateness of the GUI thread (a 20 ms timer; "own" leaves out the time it stood
 #            ready while other work ran) and the processor time of its first turn (from the
 #            change of page to the end of its first frame), with the machine as it is, then
 #            under a load of LOAD_WORKERS (4) busy loops started LOAD_WARM (60) s before the tour
-# CPU is utime+stime of every thread (/proc/<pid>/stat) over the measured stretch; wake-ups are
+# CPU is utime+stime of every thread (/proc/<pid>/stat, clock ticks) over the measured stretch,
+# and beside it the time the threads ran by the scheduler's own count (schedstat, nanoseconds;
+# a thread that ended within the stretch is left out); wake-ups are
 # the voluntary context switches (the thread slept and was woken) of the GUI thread and of all
 # threads together (/proc/<pid>/task/*/status); involuntary switches are given beside them.
 # Targets: monitor under 0.5% of a core and 20 wake-ups a second, home and tray under 5;
@@ -144,14 +150,15 @@ measure() {
     c1=$(cpu); m1=$(switches "/proc/$app_pid" voluntary_ctxt_switches); tasks >"$scratch/tasks1"; t1=$(date +%s.%N)
     awk -v c="$((c1 - c0))" -v hz="$ticks" -v m="$((m1 - m0))" -v t0="$t0" -v t1="$t1" -v label="$label" \
         -v n="$(ls "/proc/$app_pid/task" | wc -l)" -v rss="$(rss_mib)" -v key="$key" -v out="${OVRA_BENCH_SUMMARY:-}" '
-        NR == FNR { v[$1] = $2; i[$1] = $3; next }
-        { a += $2 - ($1 in v ? v[$1] : 0); b += $3 - ($1 in i ? i[$1] : 0) }
+        NR == FNR { v[$1] = $2; i[$1] = $3; ns[$1] = $5; next }
+        { a += $2 - ($1 in v ? v[$1] : 0); b += $3 - ($1 in i ? i[$1] : 0); run += $5 - ($1 in ns ? ns[$1] : 0) }
         END {
             dt = t1 - t0
-            printf "| %s | %.2f%% | %.1f | %.1f | %.1f | %d | %s MiB |\n", label, 100 * c / hz / dt, m / dt, a / dt, b / dt, n, rss
+            printf "| %s | %.2f%% | %.2f%% | %.1f | %.1f | %.1f | %d | %s MiB |\n", label, 100 * c / hz / dt, 100 * run / 1e9 / dt,
+                m / dt, a / dt, b / dt, n, rss
             if (out != "")
-                printf "idle.%s.cpu %.3f\nidle.%s.gui %.2f\nidle.%s.all %.2f\nidle.%s.involuntary %.2f\nidle.%s.threads %d\nidle.%s.rss %s\n",
-                    key, 100 * c / hz / dt, key, m / dt, key, a / dt, key, b / dt, key, n, key, rss >>out
+                printf "idle.%s.cpu %.3f\nidle.%s.cpu_run %.3f\nidle.%s.gui %.2f\nidle.%s.all %.2f\nidle.%s.involuntary %.2f\nidle.%s.threads %d\nidle.%s.rss %s\n",
+                    key, 100 * c / hz / dt, key, 100 * run / 1e9 / dt, key, m / dt, key, a / dt, key, b / dt, key, n, key, rss >>out
         }' "$scratch/tasks0" "$scratch/tasks1"
     if [ -n "${THREADS:-}" ]; then
         for t in /proc/"$app_pid"/task/*; do echo "${t##*/} $(cat "$t/comm" 2>/dev/null | tr ' ' '_')"; done >"$scratch/names"
@@ -168,10 +175,33 @@ measure() {
     fi
 }
 
+# A private session bus whose settings portal says the desktop's animations are off; sets
+# $address.
+start_portal() {
+    local bus="$scratch/bus"
+    mkdir -p "$bus"
+    chown "$user" "$bus"
+    address="unix:path=$bus/socket"
+    "${runas[@]}" dbus-daemon --session --nofork --address="$address" >/dev/null 2>&1 &
+    helper_pids+=($!)
+    for _ in $(seq 1 50); do [ -S "$bus/socket" ] && break; sleep 0.1; done
+    env -i PATH=/usr/bin:/bin DBUS_SESSION_BUS_ADDRESS="$address" "${runas[@]}" "$portal" >"$bus/portal.out" 2>&1 &
+    helper_pids+=($!)
+    for _ in $(seq 1 50); do grep -q ready "$bus/portal.out" 2>/dev/null && break; sleep 0.1; done
+    grep -q ready "$bus/portal.out" || { echo "the settings portal did not start: $(cat "$bus/portal.out")" >&2; exit 1; }
+}
+# LOAD_WORKERS busy loops beside the measured program (ended with the helpers).
+start_load() {
+    for _ in $(seq 1 "$load_workers"); do
+        "${runas[@]}" sh -c 'while :; do :; done' &
+        helper_pids+=($!)
+    done
+}
+
 echo "ovra $ovra, display $display, load average $(cut -d' ' -f1-3 /proc/loadavg), $measured s measured after $settle s"
 echo
-echo "| case | CPU of one core | wake-ups/s GUI thread | wake-ups/s all threads | involuntary/s | threads | RSS |"
-echo "|---|---|---|---|---|---|---|"
+echo "| case | CPU of one core | CPU ran (schedstat) | wake-ups/s GUI thread | wake-ups/s all threads | involuntary/s | threads | RSS |"
+echo "|---|---|---|---|---|---|---|---|"
 for c in $cases; do
     case "$c" in
     home)
@@ -225,27 +255,24 @@ for c in $cases; do
             measure "for comparison: the toolkit alone, four chart rectangles filled on the morph's frames (${FLOOR_FRAME_MS:-50} ms)" floor
             stop_app
         else
-            echo "| for comparison: the toolkit's chart frames | not measured: $floor is not built | | | | | |"
+            echo "| for comparison: the toolkit's chart frames | not measured: $floor is not built | | | | | | |"
         fi
         ;;
-    monitor_reduced)
+    monitor_reduced | monitor_reduced_load)
         if [ ! -x "$portal" ]; then
-            echo "| monitor page, reduce motion on | not measured: $portal is not built | | | | | |"
+            echo "| monitor page, reduce motion on | not measured: $portal is not built | | | | | | |"
             continue
         fi
-        bus="$scratch/bus"
-        mkdir -p "$bus"
-        chown "$user" "$bus"
-        address="unix:path=$bus/socket"
-        "${runas[@]}" dbus-daemon --session --nofork --address="$address" >/dev/null 2>&1 &
-        helper_pids+=($!)
-        for _ in $(seq 1 50); do [ -S "$bus/socket" ] && break; sleep 0.1; done
-        env -i PATH=/usr/bin:/bin DBUS_SESSION_BUS_ADDRESS="$address" "${runas[@]}" "$portal" >"$bus/portal.out" 2>&1 &
-        helper_pids+=($!)
-        for _ in $(seq 1 50); do grep -q ready "$bus/portal.out" 2>/dev/null && break; sleep 0.1; done
-        grep -q ready "$bus/portal.out" || { echo "the settings portal did not start: $(cat "$bus/portal.out")" >&2; exit 1; }
+        start_portal
+        label="monitor page, overview, reduce motion on"
+        if [ "$c" = monitor_reduced_load ]; then
+            # The busy loops run where this script may run (taskset on it pins them beside the app).
+            start_load
+            label="$label, under $load_workers busy loops"
+            summary reduced_load.workers "$load_workers"
+        fi
         EXTRA_ENV="DBUS_SESSION_BUS_ADDRESS=$address" start_app reduced --open=monitor
-        measure "monitor page, overview, reduce motion on" monitor_reduced
+        measure "$label" "$c"
         stop_app
         stop_helpers
         ;;
@@ -265,7 +292,7 @@ for c in $cases; do
             stop_app
             stop_helpers
         else
-            echo "| for comparison: btop | not installed | | | | | |"
+            echo "| for comparison: btop | not installed | | | | | | |"
         fi
         ;;
     lateness)
@@ -282,10 +309,7 @@ for c in $cases; do
             stop_app
         }
         tour rest
-        for _ in $(seq 1 "$load_workers"); do
-            "${runas[@]}" sh -c 'while :; do :; done' &
-            helper_pids+=($!)
-        done
+        start_load
         sleep "$load_warm"
         tour load
         stop_helpers
@@ -328,7 +352,7 @@ for c in $cases; do
             measure "for comparison: top -b -d 2" top
             stop_app
         else
-            echo "| for comparison: top | not installed | | | | | |"
+            echo "| for comparison: top | not installed | | | | | | |"
         fi
         ;;
     *) echo "unknown case $c" >&2; exit 2 ;;

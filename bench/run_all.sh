@@ -195,12 +195,12 @@ if wanted startup; then
 fi
 # The monitor page at rest with its charts' morph beside btop, top and the toolkit's own chart
 # frames (bench/morphfloor), and with reduce motion on (bench/portal's settings portal on a
-# private bus says animations are off).
+# private bus says animations are off), at rest and beside 4 busy loops.
 if wanted morph; then
-    display_case morph "the monitor page at rest: charts morphing, the toolkit's frames, reduce motion on, btop, top" \
+    display_case morph "the monitor page at rest: charts morphing, the toolkit's frames, reduce motion on (also under load), btop, top" \
         env OVRA_BINARY="$ovra" PORTAL_BINARY="$build/bench/portal/reduce_motion_portal" \
         FLOOR_BINARY="$build/bench/morphfloor/morph_floor" \
-        CASES="morph floor monitor_reduced btop top" SETTLE="$settle" SECONDS_MEASURED="$measured" \
+        CASES="morph floor monitor_reduced monitor_reduced_load btop top" SETTLE="$settle" SECONDS_MEASURED="$measured" \
         OVRA_BENCH_SUMMARY="$summary" bash bench/monitor_idle.sh
 fi
 # Each page's worst lateness of the GUI thread, at rest and under a load of 4 busy loops.

@@ -288,6 +288,16 @@ def morph_rows(r):
                 limited = "the toolkit's own frames at this rate cost %s%% of a core, not under btop's %s%%" % (
                     fmt(floor), fmt(btop))
             r.row(goal, measured, peers, "< btop's", r.verdict("morph", met, True, limited))
+    goal = "8. monitor page at rest, charts morphing: CPU / the toolkit's floor at the same frame rate"
+    floor = cpu("floor")
+    if why or floor is None:
+        r.missing_row(goal, "<= 1.5 x", why or "not measured (no figure of the floor)")
+    else:
+        ours = cpu("morph")
+        ratio = ours / floor if ours is not None and floor > 0 else None
+        r.row(goal, "%s x (%s%% against %s%%)" % (fmt(ratio), fmt(ours), fmt(floor)),
+              "the toolkit's window filling four chart rectangles on the morph's frames: %s%%" % fmt(floor), "<= 1.5 x",
+              r.verdict("morph", None if ratio is None else ratio <= 1.5, True))
     goal = "8. monitor page at rest, reduce motion on: CPU"
     if why:
         r.missing_row(goal, "< 0.5% of a core", why)
@@ -296,6 +306,16 @@ def morph_rows(r):
         r.row(goal, "%s%% of a core, %s wake-ups/s" % (fmt(ours), fmt(r.num("idle.monitor_reduced.all"), "%.1f"))
               if ours is not None else "", peers, "< 0.5% of a core",
               r.verdict("morph", None if ours is None else ours < 0.5, True))
+    workers = r.num("reduced_load.workers") or 4
+    goal = "8. monitor page at rest, reduce motion on, %d busy loops beside it: CPU" % workers
+    ours = cpu("monitor_reduced_load")
+    if why or ours is None:
+        r.missing_row(goal, "< 0.5% of a core", why or "not measured (no figure)")
+    else:
+        # The load is the case's own: judged by the figure alone, as the lateness under load is.
+        r.row(goal, "%s%% of a core, %s wake-ups/s" % (fmt(ours), fmt(r.num("idle.monitor_reduced_load.all"), "%.1f")),
+              "the same at rest: %s%%" % fmt(cpu("monitor_reduced")), "< 0.5% of a core",
+              r.verdict("morph", ours < 0.5, False))
 
 
 def lateness_rows(r):

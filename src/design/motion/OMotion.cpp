@@ -1,5 +1,7 @@
 #include "design/motion/OMotion.h"
 
+#include "design/motion/OMotionChanges.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -59,7 +61,9 @@ double OAnimation::settleTime() const {
 }
 
 bool OMotion::reduceMotion() { return gReduceMotion.load(); }
-void OMotion::setReduceMotion(bool on) { gReduceMotion.store(on); }
+void OMotion::setReduceMotion(bool on) {
+    if (gReduceMotion.exchange(on) != on) emit OMotionChanges::instance().reduceMotionChanged(on);
+}
 
 void OAnimatedValue::setTarget(double target, double now) {
     if (target == to_) return;

@@ -4,6 +4,7 @@
 #include "design/controls/OCheckbox.h"
 #include "design/motion/OFrameClock.h"
 #include "design/motion/OMotion.h"
+#include "design/motion/OMotionChanges.h"
 #include "design/paint/OPaint.h"
 #include "design/tokens/AppAppearance.h"
 #include "design/tokens/OColor.h"
@@ -32,6 +33,7 @@ PulseDot::PulseDot(ODynColor color, double size, QWidget* parent) : QWidget(pare
     timer_->setTimerType(Qt::PreciseTimer);
     connect(timer_, &QTimer::timeout, this, &PulseDot::step);
     connect(&ChartFrames::instance(), &ChartFrames::scheduled, this, &PulseDot::chartFrame);
+    connect(&OMotionChanges::instance(), &OMotionChanges::reduceMotionChanged, this, &PulseDot::followMotion);
 }
 
 int PulseDot::foldMs() { return ChartFrames::intervalMs() / 2; }
@@ -171,6 +173,20 @@ void PulseDot::showEvent(QShowEvent* event) {
     start_ = OFrameClock::now();
     shownFrame_ = -1;
     if (!OMotion::reduceMotion()) timer_->start(0);
+}
+
+void PulseDot::followMotion(bool reduce) {
+    if (!isVisible()) return; // shown again, it looks at the preference then
+    if (reduce) {
+        // The dot alone, still, from now: no more frames of the ring.
+        timer_->stop();
+        riding_ = false;
+        if (const QRect dirty = showFrame(ringFrames); !dirty.isEmpty()) update(dirty);
+    } else if (!pulsing()) {
+        start_ = OFrameClock::now();
+        shownFrame_ = -1;
+        timer_->start(0);
+    }
 }
 
 void PulseDot::hideEvent(QHideEvent* event) {

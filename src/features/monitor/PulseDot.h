@@ -21,7 +21,8 @@ namespace ovra {
 // (about the last fifth) or while the window is covered. Four repaints a pulse: on X each
 // costs the program three wake-ups (the timer, and the display server's answer that the last
 // frame was taken, to the program's two threads). Each frame is a copy of a drawing made
-// once, and only the ring's own square is repainted. Still with reduce motion on. On the app's
+// once, and only the ring's own square is repainted. Still with reduce motion on, also when it
+// is turned on while the dot pulses (the desktop's answer comes after the window shows). On the app's
 // canvas (nothing painted between) the drawings hold the canvas beneath the dot and the dot is
 // opaque: a frame repaints nothing else. While the history charts morph, their frames (one
 // wake-up and one repaint for them all) bring the ring's frames too, each shown on the charts'
@@ -68,6 +69,9 @@ private:
     void step();
     // On the charts' frames: the ring's frame that begins within foldMs shown with them.
     void chartFrame();
+    // Reduce motion turned on (the pulse stops, the dot stays) or off (the pulse starts again)
+    // while the dot is shown.
+    void followMotion(bool reduce);
     // The next frame, due in `dueMs`: the dot's own timer set for it, or left to the charts' frames.
     void arm(int dueMs);
     // Frame k made the one shown: the square to paint for the change (empty when it was shown).

@@ -7,6 +7,7 @@
 #include "design/controls/OSegmented.h"
 #include "design/locale/OLocale.h"
 #include "design/motion/OFrameClock.h"
+#include "design/motion/OMotion.h"
 #include "design/tokens/AppAppearance.h"
 #include "design/tokens/OColor.h"
 #include "features/monitor/ChartFrames.h"
@@ -488,6 +489,36 @@ TEST(MonitorLiveDot, RidesTheChartsFramesWhileTheyRun) {
     EXPECT_FALSE(ChartFrames::instance().running());
     EXPECT_TRUE(own->isActive()) << "the dot's own timer for its next frame";
     EXPECT_TRUE(dot.pulsing());
+    OFrameClock::pin(std::nullopt);
+}
+
+// Reduce motion turned on while the dot pulses (the desktop's answer comes after the window
+// shows) stops the pulse: no timer, no frame of the charts', and the window shows the dot alone
+// as a dot shown with reduce motion on does. Turned off again, the pulse starts again.
+TEST(MonitorLiveDot, StopsWhenReduceMotionTurnsOnWhileItPulses) {
+    OFrameClock::pin(1000);
+    TestCanvas pulsing(true), still(true);
+    pulsing.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pulsing));
+    PulseDot& dot = *pulsing.dot;
+    auto* own = dot.findChild<QTimer*>();
+    QCoreApplication::processEvents(); // the first frame: the ring at its start
+    ASSERT_TRUE(dot.pulsing());
+    OMotion::setReduceMotion(true);
+    EXPECT_FALSE(dot.pulsing());
+    EXPECT_FALSE(own->isActive());
+    QCoreApplication::processEvents();
+    still.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&still));
+    EXPECT_FALSE(still.dot->pulsing());
+    still.repaint();
+    const auto window = [](QWidget& w) {
+        return static_cast<QImage*>(w.backingStore()->paintDevice())->convertToFormat(QImage::Format_RGB32);
+    };
+    EXPECT_EQ(largestDifference(window(pulsing), window(still)), 0) << "the ring's last frame left on screen";
+    OMotion::setReduceMotion(false);
+    EXPECT_TRUE(dot.pulsing());
+    EXPECT_TRUE(own->isActive());
     OFrameClock::pin(std::nullopt);
 }
 
