@@ -93,7 +93,7 @@ public:
     std::optional<VolumeCapacity> homeCapacity() override {
         const auto space = volumeSpace(tree().root / "home");
         if (!space) return std::nullopt;
-        return VolumeCapacity(space->total, space->available);
+        return VolumeCapacity(space->total, space->free, space->available);
     }
     TopProcesses topProcesses(int top) override { return processes_.sample(top); }
     std::optional<CpuFrequencyPair> cpuFrequency() override { return std::nullopt; }
