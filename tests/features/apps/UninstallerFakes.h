@@ -94,11 +94,6 @@ struct FakeUninstaller : std::enable_shared_from_this<FakeUninstaller> {
     }
 };
 
-// Delivers what finished workers posted to the GUI thread (they post right after finishing).
-inline void settle() {
-    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-}
-
 inline InstalledApp app(const std::string& name, const std::string& bundleID) {
     const std::string path = "/home/u/.local/share/applications/" + bundleID + ".desktop";
     return {path, name, bundleID, path, 0, InstalledApp::Origin::user, {}};

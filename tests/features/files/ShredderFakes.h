@@ -12,11 +12,6 @@
 
 namespace ovra::test {
 
-// Delivers what finished workers posted to the GUI thread (they post right after finishing).
-inline void settle() {
-    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-}
-
 struct FakeShredder : std::enable_shared_from_this<FakeShredder> {
     using Record = HistoryEntry;
     std::mutex lock;

@@ -15,6 +15,11 @@
 
 namespace ovra::test {
 
+// Delivers what finished workers posted to the GUI thread (they post right after finishing).
+inline void settle() {
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+}
+
 inline CleanableItem item(const std::string& path, std::int64_t size, SafetyLevel safety = SafetyLevel::safe,
                           bool requiresHelper = false) {
     return CleanableItem(Uuid::random(), path, std::filesystem::path(path).filename().string(), "", size, safety, std::nullopt,
