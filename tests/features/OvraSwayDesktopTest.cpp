@@ -221,8 +221,8 @@ protected:
         return runTool(p, a, env);
     }
 
-    // A click of `button` (a Linux button code: 272 left, 273 right) at (x, y), once the
-    // compositor has taken it.
+    // A click of `button` (a Linux button code: 272 left, 273 right; 0 moves the pointer only) at
+    // (x, y), once the compositor has taken it.
     void click(QPoint at, int button = 272) {
         const std::string done = QStringLiteral("done %1 %2 %3").arg(at.x()).arg(at.y()).arg(button).toStdString();
         const std::size_t before = pointer.output().size();
@@ -330,22 +330,25 @@ TEST_F(OvraSwayDesktop, PanelsOpenOnOneClickAndCloseNativelyAndThroughXwayland) 
             // Two entries: "在文件管理器中显示", then "快速查看".
             const auto before = view(main->id.toLongLong());
             ASSERT_TRUE(before);
-            click({menu.center().x(), menu.top() + menu.height() * 3 / 4});
+            // The pointer moves onto the entry, then clicks it, as a hand on a mouse does. A pointer
+            // that jumps from the block into the menu and presses at once meets Xwayland's pointer
+            // off by that jump: the compositor reports the step with its leaving the window below,
+            // and Xwayland adds it again to where the menu says the pointer entered, so the press
+            // lands outside the menu and only closes it.
+            const QPoint entry(menu.center().x(), menu.top() + menu.height() * 3 / 4);
+            click(entry - QPoint(0, 1), 0);
+            click(entry);
             std::optional<View> preview;
-            const bool opened = waitFor(
+            EXPECT_TRUE(waitFor(
                 [&] {
                     for (const auto& v : views())
                         if (v.app == (x11 ? "Ovra" : "com.ovra.app") && QString::number(v.id) != main->id) preview = v;
                     return preview.has_value();
                 },
-                x11 ? 3000 : 10000);
-            // Through Xwayland the lit entry's click opens nothing yet: said, not asserted.
-            if (!x11) {
-                EXPECT_TRUE(opened) << "the entry opened no preview (menu at " << menu.x() << "," << menu.y() << " "
-                                    << menu.width() << "x" << menu.height() << ")\n"
-                                    << app.output();
-            }
-            std::printf("%s: the menu entry %s the preview\n", qPrintable(name), opened ? "opens" : "does not open");
+                10000))
+                << "the entry opened no preview (menu at " << menu.x() << "," << menu.y() << " " << menu.width() << "x"
+                << menu.height() << ")\n"
+                << app.output();
             shot(QStringLiteral("sway-%1-preview.png").arg(name));
             if (preview) {
                 EXPECT_TRUE(preview->floating) << "the preview takes a tile";
