@@ -6,6 +6,7 @@
 // which floats and leaves the main window its size. Screenshots go to $OVRA_ARTIFACTS.
 // Sway refuses to run as root: run as root, the test starts every program of the session as the
 // unprivileged user "nobody" on a fixture home handed to that user.
+#include "ChildProgram.h"
 #include "DesktopSession.h"
 #include "features/menubar/PanelScheme.h"
 #include "testkit/TempDir.h"
@@ -44,35 +45,11 @@ std::pair<QString, QStringList> asSessionUser(const QString& program, const QStr
     return {QStringLiteral("setpriv"), all + args};
 }
 
-// A program of the session that runs until the object goes.
-class SessionProcess {
-public:
-    bool start(const QString& program, const QStringList& args, const QProcessEnvironment& env) {
-        const auto [p, a] = asSessionUser(program, args);
-        process_.setProcessEnvironment(env);
-        process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start(p, a);
-        return process_.waitForStarted(10000);
-    }
-    QProcess& process() { return process_; }
-    // What it wrote so far (what is on its way is waited for a moment).
-    std::string output() {
-        if (process_.state() == QProcess::Running) process_.waitForReadyRead(20);
-        return (log_ += process_.readAll()).toStdString();
-    }
-    ~SessionProcess() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.terminate();
-        if (!process_.waitForFinished(5000)) {
-            process_.kill();
-            process_.waitForFinished();
-        }
-    }
-
-private:
-    QProcess process_;
-    QByteArray log_;
-};
+// Starts `program` in `child` as the session's user.
+bool startInSession(ChildProgram& child, const QString& program, const QStringList& args, const QProcessEnvironment& env) {
+    const auto [p, a] = asSessionUser(program, args);
+    return child.start(p, a, env);
+}
 
 // The files below `root` (and it) handed to the session's user.
 void handOver(const std::filesystem::path& root) {
@@ -203,14 +180,14 @@ protected:
         env.insert("XDG_CURRENT_DESKTOP", "sway");
         env.insert("XDG_SESSION_TYPE", "wayland");
         env.insert("NO_AT_BRIDGE", "1");
-        ASSERT_TRUE(bus.start("dbus-daemon", {"--nofork", "--config-file=" + homePath + "/bus.conf"}, env));
+        ASSERT_TRUE(startInSession(bus, "dbus-daemon", {"--nofork", "--config-file=" + homePath + "/bus.conf"}, env));
         ASSERT_TRUE(waitFor([&] { return QFile::exists(homePath + "/bus"); }, 10000)) << bus.output();
 
         auto swayEnv = env;
         swayEnv.insert("WLR_BACKENDS", "headless");
         swayEnv.insert("WLR_RENDERER", "pixman");
         swayEnv.insert("WLR_LIBINPUT_NO_DEVICES", "1");
-        ASSERT_TRUE(compositor.start("sway", {"-c", homePath + "/.config/sway/config"}, swayEnv));
+        ASSERT_TRUE(startInSession(compositor, "sway", {"-c", homePath + "/.config/sway/config"}, swayEnv));
         const QString sessionFile = env.value("XDG_RUNTIME_DIR") + "/sway.env";
         ASSERT_TRUE(
             waitFor([&] { return QFile::exists(sessionFile) || compositor.process().state() != QProcess::Running; }, 20000));
@@ -223,13 +200,13 @@ protected:
         env.insert("SWAYSOCK", session[2]);
 
         // The pointer comes before the clients, which bind to it as the seat offers it.
-        ASSERT_TRUE(pointer.start(QStringLiteral(OVRA_WAYLAND_POINTER),
-                                  {QString::number(screenWidth), QString::number(screenHeight)}, env));
+        ASSERT_TRUE(startInSession(pointer, QStringLiteral(OVRA_WAYLAND_POINTER),
+                                   {QString::number(screenWidth), QString::number(screenHeight)}, env));
         ASSERT_TRUE(waitFor([&] { return pointer.output().find("ready") != std::string::npos; }, 10000)) << pointer.output();
 
         auto barEnv = env;
         barEnv.insert("GDK_BACKEND", "wayland");
-        ASSERT_TRUE(bar.start("waybar", {}, barEnv));
+        ASSERT_TRUE(startInSession(bar, "waybar", {}, barEnv));
         ASSERT_TRUE(waitFor([&] { return nameOwned("org.kde.StatusNotifierWatcher"); }, 20000)) << bar.output();
 #endif
     }
@@ -244,8 +221,8 @@ protected:
         return runTool(p, a, env);
     }
 
-    // A click of `button` (a Linux button code: 272 left, 273 right) at (x, y), once the
-    // compositor has taken it.
+    // A click of `button` (a Linux button code: 272 left, 273 right; 0 moves the pointer only) at
+    // (x, y), once the compositor has taken it.
     void click(QPoint at, int button = 272) {
         const std::string done = QStringLiteral("done %1 %2 %3").arg(at.x()).arg(at.y()).arg(button).toStdString();
         const std::size_t before = pointer.output().size();
@@ -305,7 +282,7 @@ protected:
     TempDir home;
     QString homePath;
     QProcessEnvironment env;
-    SessionProcess bus, compositor, pointer, bar;
+    ChildProgram bus, compositor, pointer, bar;
 };
 
 TEST_F(OvraSwayDesktop, PanelsOpenOnOneClickAndCloseNativelyAndThroughXwayland) {
@@ -313,11 +290,11 @@ TEST_F(OvraSwayDesktop, PanelsOpenOnOneClickAndCloseNativelyAndThroughXwayland) 
         SCOPED_TRACE(platform);
         const bool x11 = std::string_view(platform) == "xcb";
         const QString name = x11 ? QStringLiteral("xwayland") : QStringLiteral("native");
-        SessionProcess app;
+        ChildProgram app;
         auto appEnv = env;
         appEnv.insert("QT_QPA_PLATFORM", QString::fromLatin1(platform));
-        ASSERT_TRUE(app.start(QStringLiteral(OVRA_BINARY), {"--open=space-map", "--autoscan", "--scanpath=" + homePath + "/scan"},
-                              appEnv));
+        ASSERT_TRUE(startInSession(app, QStringLiteral(OVRA_BINARY),
+                                   {"--open=space-map", "--autoscan", "--scanpath=" + homePath + "/scan"}, appEnv));
 
         // The main window takes the workspace's tile.
         std::optional<Window> main;
@@ -353,22 +330,25 @@ TEST_F(OvraSwayDesktop, PanelsOpenOnOneClickAndCloseNativelyAndThroughXwayland) 
             // Two entries: "在文件管理器中显示", then "快速查看".
             const auto before = view(main->id.toLongLong());
             ASSERT_TRUE(before);
-            click({menu.center().x(), menu.top() + menu.height() * 3 / 4});
+            // The pointer moves onto the entry, then clicks it, as a hand on a mouse does. A pointer
+            // that jumps from the block into the menu and presses at once meets Xwayland's pointer
+            // off by that jump: the compositor reports the step with its leaving the window below,
+            // and Xwayland adds it again to where the menu says the pointer entered, so the press
+            // lands outside the menu and only closes it.
+            const QPoint entry(menu.center().x(), menu.top() + menu.height() * 3 / 4);
+            click(entry - QPoint(0, 1), 0);
+            click(entry);
             std::optional<View> preview;
-            const bool opened = waitFor(
+            EXPECT_TRUE(waitFor(
                 [&] {
                     for (const auto& v : views())
                         if (v.app == (x11 ? "Ovra" : "com.ovra.app") && QString::number(v.id) != main->id) preview = v;
                     return preview.has_value();
                 },
-                x11 ? 3000 : 10000);
-            // Through Xwayland the lit entry's click opens nothing yet: said, not asserted.
-            if (!x11) {
-                EXPECT_TRUE(opened) << "the entry opened no preview (menu at " << menu.x() << "," << menu.y() << " "
-                                    << menu.width() << "x" << menu.height() << ")\n"
-                                    << app.output();
-            }
-            std::printf("%s: the menu entry %s the preview\n", qPrintable(name), opened ? "opens" : "does not open");
+                10000))
+                << "the entry opened no preview (menu at " << menu.x() << "," << menu.y() << " " << menu.width() << "x"
+                << menu.height() << ")\n"
+                << app.output();
             shot(QStringLiteral("sway-%1-preview.png").arg(name));
             if (preview) {
                 EXPECT_TRUE(preview->floating) << "the preview takes a tile";

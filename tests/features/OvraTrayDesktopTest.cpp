@@ -3,6 +3,7 @@
 // the bar, a click on one opens its panel below it, and the panel's quit button ends every
 // process. Without a watcher the main window is the app's presence. Every enabled item exports
 // its D-Bus menu, and the plain glyphs stand out on a dark and on a light bar.
+#include "ChildProgram.h"
 #include "DesktopSession.h"
 #include "features/menubar/PanelScheme.h"
 #include "platform/PrivateSessionBus.h"
@@ -41,6 +42,7 @@
 
 namespace {
 
+using ovra::test::ChildProgram;
 using ovra::test::waitFor;
 
 using ovra::test::grabScreen;
@@ -51,31 +53,6 @@ using Geometry = ovra::test::WindowGeometry;
 // User style sheets of the toolkit that paint the standalone tray's bar flat black or light.
 constexpr const char* blackBar = "* { background-color: #000000; background-image: none; }\n";
 constexpr const char* lightBar = "* { background-color: #f2f2f2; background-image: none; }\n";
-
-// A process of the test's own that is stopped with the object.
-class Child {
-public:
-    bool start(const QString& program, const QStringList& args, const QProcessEnvironment& env) {
-        p_.setProcessEnvironment(env);
-        p_.setProcessChannelMode(QProcess::MergedChannels);
-        p_.start(program, args);
-        return p_.waitForStarted(10000);
-    }
-    QProcess& process() { return p_; }
-    std::string output() { return (log_ += p_.readAll()).toStdString(); }
-    ~Child() {
-        if (p_.state() == QProcess::NotRunning) return;
-        p_.terminate();
-        if (!p_.waitForFinished(5000)) {
-            p_.kill();
-            p_.waitForFinished();
-        }
-    }
-
-private:
-    QProcess p_;
-    QByteArray log_;
-};
 
 // The display as the window manager and the keyboard focus have it, seen on a connection of
 // the test's own.
@@ -195,7 +172,8 @@ protected:
         QDBusConnection::disconnectFromBus(QStringLiteral("tray-desktop-test"));
     }
     // A click at (x, y) opens a panel and the next one closes it; the first panel opened is kept as `shot`.
-    void clickOpensAndClosesAPanel(int x, int y, const std::function<QString()>& panelShown, Child& app, const char* shot) {
+    void clickOpensAndClosesAPanel(int x, int y, const std::function<QString()>& panelShown, ChildProgram& app,
+                                   const char* shot) {
         const auto click = [&] { runTool("xdotool", {"mousemove", QString::number(x), QString::number(y), "click", "1"}, env); };
         click();
         ASSERT_TRUE(waitFor([&] { return !panelShown().isEmpty(); }, 8000)) << app.output();
@@ -206,7 +184,7 @@ protected:
     }
     // A click at (x, y) opens a panel that is still shown 3 s later, whatever the window manager
     // does about its activation (a picture of it kept as `shot`); the panel's window id.
-    QString panelOpensAndStays(int x, int y, const std::function<QString()>& panelShown, Child& app, const QString& shot) {
+    QString panelOpensAndStays(int x, int y, const std::function<QString()>& panelShown, ChildProgram& app, const QString& shot) {
         runTool("xdotool", {"mousemove", QString::number(x), QString::number(y), "click", "1"}, env);
         QString panel;
         EXPECT_TRUE(waitFor([&] { return !(panel = panelShown()).isEmpty(); }, 8000)) << app.output();
@@ -228,7 +206,7 @@ protected:
     }
     // The panel opened at (x, y) stays, then closes on Escape; opened again, on a click at
     // `elsewhere` (a point of the screen outside the panel and the bar).
-    void panelStaysUntilEscapeOrAClickElsewhere(int x, int y, QPoint elsewhere, Child& app, const QString& name) {
+    void panelStaysUntilEscapeOrAClickElsewhere(int x, int y, QPoint elsewhere, ChildProgram& app, const QString& name) {
         const auto panelShown = newAppWindow();
         if (panelOpensAndStays(x, y, panelShown, app, QStringLiteral("menubar-tray-%1-kept.png").arg(name)).isEmpty()) return;
         runTool("xdotool", {"key", "Escape"}, env);
@@ -249,7 +227,7 @@ protected:
             QCoreApplication::applicationFilePath(),
             {QStringLiteral("--gtest_filter=%1").arg(QLatin1String(name)), "--gtest_also_run_disabled_tests"}, env, ms);
     }
-    bool childStart(Child& child, const char* name) {
+    bool childStart(ChildProgram& child, const char* name) {
         return child.start(QCoreApplication::applicationFilePath(),
                            {QStringLiteral("--gtest_filter=%1").arg(QLatin1String(name)), "--gtest_also_run_disabled_tests"},
                            env);
@@ -258,7 +236,7 @@ protected:
     // client's hold of the keyboard and the pointer on the root window (a screen locker's)
     // succeeds; a window opened while it shows gets the focus and the keys typed, and the panel
     // closes.
-    void panelHoldsNothing(QPoint first, Child& app) {
+    void panelHoldsNothing(QPoint first, ChildProgram& app) {
         const auto panelShown = newAppWindow();
         const auto open = [&](QPoint at) {
             runTool("xdotool",
@@ -280,7 +258,7 @@ protected:
         if (panelShown().isEmpty()) {
             ASSERT_TRUE(open(first)) << app.output();
         }
-        Child typing;
+        ChildProgram typing;
         ASSERT_TRUE(childStart(typing, "TypingTarget.DISABLED_Window"));
         QString target, focused;
         EXPECT_TRUE(waitFor(
@@ -306,7 +284,8 @@ protected:
     // window manager gets its turn only after the new panel showed, as on a busy machine: the
     // app stands still while the tray handles the click and tells the app of it, then the
     // window manager stands still until the new panel shows.
-    void neighbourOpensItsPanel(QPoint first, QPoint next, QPoint elsewhere, bool lateManager, Child& wm, Child& app) {
+    void neighbourOpensItsPanel(QPoint first, QPoint next, QPoint elsewhere, bool lateManager, ChildProgram& wm,
+                                ChildProgram& app) {
         const auto panelShown = newAppWindow();
         // The panel shown, centred nearer to the item at `at` than to the one at `other`.
         QString panel;
@@ -325,7 +304,7 @@ protected:
             click(next);
             opened = waitFor([&] { return panelUnder(next, first); }, 8000);
         } else {
-            Child monitor;
+            ChildProgram monitor;
             // Each line as it comes (the monitor's output is a pipe here).
             ASSERT_TRUE(monitor.start(
                 "stdbuf", {"-oL", "dbus-monitor", "type='method_call',interface='org.kde.StatusNotifierItem',member='Activate'"},
@@ -377,7 +356,7 @@ protected:
     }
     // The standalone tray bar along the top of the screen, in the toolkit theme `theme` with the
     // user style sheet `css` (none: the theme's own colours); its place once it is shown.
-    std::optional<Geometry> startStandaloneTray(Child& tray, const char* theme, const char* css = nullptr) {
+    std::optional<Geometry> startStandaloneTray(ChildProgram& tray, const char* theme, const char* css = nullptr) {
         if (css)
             home.write(".config/gtk-3.0/gtk.css", css);
         else
@@ -399,7 +378,7 @@ protected:
 
     // A watcher, the standalone tray bar (see startStandaloneTray) and the app, once its seven
     // items registered, with its main window out of the way; the bar's place.
-    std::optional<Geometry> startTrayAndApp(Child& watcher, Child& tray, Child& app, const char* theme,
+    std::optional<Geometry> startTrayAndApp(ChildProgram& watcher, ChildProgram& tray, ChildProgram& app, const char* theme,
                                             const char* css = nullptr) {
         EXPECT_TRUE(watcher.start("status-notifier-watcher", {}, env));
         EXPECT_TRUE(waitFor([&] { return nameOwned("org.kde.StatusNotifierWatcher"); }, 20000)) << watcher.output();
@@ -414,7 +393,7 @@ protected:
     }
 
     // The menu's quit entry of the first registered item ends the app.
-    void quitThroughTheMenu(Child& app) {
+    void quitThroughTheMenu(ChildProgram& app) {
         const auto [service, path] = itemAddress(registeredItems().value(0));
         auto quit =
             QDBusMessage::createMethodCall(service, QString::fromLatin1(ovra::DBusMenu::path), "com.canonical.dbusmenu", "Event");
@@ -567,7 +546,7 @@ protected:
 TEST_F(OvraTrayDesktop, ItemsInARealTrayOpenTheirPanelBelowTheClickAndQuit) {
     if (const auto missing = ovra::test::missingTool({"status-notifier-watcher", "gtk-sni-tray-standalone"}); !missing.isEmpty())
         GTEST_SKIP() << missing.toStdString() << " is not installed";
-    Child watcher, tray, app;
+    ChildProgram watcher, tray, app;
     ASSERT_TRUE(watcher.start("status-notifier-watcher", {}, env));
     ASSERT_TRUE(waitFor([&] { return nameOwned("org.kde.StatusNotifierWatcher"); }, 20000)) << watcher.output();
     ASSERT_TRUE(tray.start("gtk-sni-tray-standalone", {"--top", "--beginning", "--size", "30"}, env));
@@ -650,7 +629,7 @@ TEST_F(OvraTrayDesktop, ItemsInARealTrayOpenTheirPanelBelowTheClickAndQuit) {
 }
 
 TEST_F(OvraTrayDesktop, WithoutAWatcherTheMainWindowShowsAtStart) {
-    Child app;
+    ChildProgram app;
     ASSERT_TRUE(app.start(QStringLiteral(OVRA_BINARY), {}, env));
     QString window;
     ASSERT_TRUE(waitFor(
@@ -678,8 +657,8 @@ TEST_F(OvraTrayDesktop, EveryItemHasItsMenuReadsOnDarkAndLightBarsAndTogglesItsP
     if (const auto missing = ovra::test::missingTool({"status-notifier-watcher", "gtk-sni-tray-standalone"}); !missing.isEmpty())
         GTEST_SKIP() << missing.toStdString() << " is not installed";
     writeSettings("dark");
-    Child watcher, app;
-    auto tray = std::make_unique<Child>();
+    ChildProgram watcher, app;
+    auto tray = std::make_unique<ChildProgram>();
     const QStringList trayQuery{"--class", "gtk-sni-tray"};
     auto bar = startTrayAndApp(watcher, *tray, app, "Adwaita:dark");
     ASSERT_TRUE(bar);
@@ -706,7 +685,7 @@ TEST_F(OvraTrayDesktop, EveryItemHasItsMenuReadsOnDarkAndLightBarsAndTogglesItsP
     // sheet of the toolkit): the items are drawn again for a light bar and read on it.
     writeSettings("light");
     tray.reset();
-    tray = std::make_unique<Child>();
+    tray = std::make_unique<ChildProgram>();
     bar = startStandaloneTray(*tray, "Adwaita", lightBar);
     ASSERT_TRUE(bar);
     readableBar(*bar, QStringLiteral("light"), false, {.cell = bar->h});
@@ -805,7 +784,7 @@ TEST_F(OvraTrayDesktop, UnderXfwmTheXfcePanelsItemsFollowItsColourAndTheirPanels
         GTEST_SKIP() << missing.toStdString() << " is not installed (scripts/setup installs it)";
     writeSettings("auto");
     home.write(".config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml", xfcePanelChannel(0.95));
-    Child settingsDaemon, wm, panel, app;
+    ChildProgram settingsDaemon, wm, panel, app;
     // The private bus starts no service: the settings daemon runs as the test's own child.
     ASSERT_TRUE(settingsDaemon.start(daemon, {}, env));
     ASSERT_TRUE(waitFor([&] { return nameOwned("org.xfce.Xfconf"); }, 20000)) << settingsDaemon.output();
@@ -890,8 +869,8 @@ TEST_F(OvraTrayDesktop, OnTheStandaloneTrayGlyphsReadOnABlackAndALightBarAndPane
     if (const auto missing = ovra::test::missingTool({"status-notifier-watcher", "gtk-sni-tray-standalone"}); !missing.isEmpty())
         GTEST_SKIP() << missing.toStdString() << " is not installed";
     writeSettings("auto");
-    Child watcher, app;
-    auto tray = std::make_unique<Child>();
+    ChildProgram watcher, app;
+    auto tray = std::make_unique<ChildProgram>();
     auto bar = startTrayAndApp(watcher, *tray, app, "Adwaita", blackBar);
     ASSERT_TRUE(bar);
     ASSERT_FALSE(HasFailure());
@@ -903,7 +882,7 @@ TEST_F(OvraTrayDesktop, OnTheStandaloneTrayGlyphsReadOnABlackAndALightBarAndPane
                                            QStringLiteral("standalone"));
 
     tray.reset();
-    tray = std::make_unique<Child>();
+    tray = std::make_unique<ChildProgram>();
     bar = startStandaloneTray(*tray, "Adwaita", lightBar);
     ASSERT_TRUE(bar);
     readableBar(*bar, QStringLiteral("standalone-light"), false, {.cell = bar->h});
