@@ -164,6 +164,7 @@ bool DesktopInputWatch::cover(const QRegion& reach) {
         uncover();
         return false;
     }
+    if (covering_ && reach == covered_) return true;
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     if (!catcher_) {
         const xcb_visualid_t visual = alphaVisual(screen);
@@ -211,6 +212,7 @@ bool DesktopInputWatch::cover(const QRegion& reach) {
     if (!covering_) xcb_map_window(c, catcher_);
     xcb_flush(c);
     covering_ = true;
+    covered_ = reach;
     return true;
 }
 

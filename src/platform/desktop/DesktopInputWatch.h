@@ -61,6 +61,7 @@ private:
     std::uint32_t catcher_ = 0; // the see-through window of cover(), once made
     std::uint32_t catcherColours_ = 0;
     bool covering_ = false;
+    QRegion covered_;      // what it covers while covering_
     int inputOpcode_ = -1; // the input extension's major opcode once it was found usable
     int readingsDue_ = 0;  // clock readings asked for and not yet come
     bool watching_ = false;
