@@ -2,7 +2,7 @@
 // private session bus, and the built program in it, natively on Wayland and then through Xwayland.
 // Clicks come from a virtual pointer of the compositor's. One click on a glyph opens its panel and
 // the panel stays; through Xwayland it opens next to its glyph; a click on the empty desktop closes
-// it natively; the glyph's next click closes it. A block's menu entry opens the item's preview,
+// it, natively and through Xwayland; the glyph's next click closes it. A block's menu entry opens the item's preview,
 // which floats and leaves the main window its size. Screenshots go to $OVRA_ARTIFACTS.
 // Sway refuses to run as root: run as root, the test starts every program of the session as the
 // unprivileged user "nobody" on a fixture home handed to that user.
@@ -410,12 +410,23 @@ TEST_F(OvraSwayDesktop, PanelsOpenOnOneClickAndCloseNativelyAndThroughXwayland) 
             EXPECT_LE(away, 100) << "the panel opened far from its glyph";
         }
 
-        // A click on the empty desktop closes it natively.
+        // A click on the empty desktop closes it.
         click({screenWidth / 4, screenHeight * 2 / 3});
-        const bool closedByDesktop = waitFor([&] { return !panelOf(); }, 3000);
+        const bool closedByDesktop = waitFor([&] { return !panelOf(); }, 5000);
         shot(QStringLiteral("sway-%1-desktop-click.png").arg(name));
-        if (!x11) {
-            EXPECT_TRUE(closedByDesktop) << "a click on the empty desktop leaves the panel open";
+        EXPECT_TRUE(closedByDesktop) << "a click on the empty desktop leaves the panel open\n" << app.output();
+        // Through Xwayland nothing of the app's is left over the desktop once the panel closed.
+        if (x11 && closedByDesktop) {
+            QStringList shown;
+            const QString tree = sessionTool("xwininfo", {"-root", "-children"}).out;
+            for (const auto& line : tree.split('\n')) {
+                const QString w = line.trimmed().section(' ', 0, 0);
+                if (!w.startsWith("0x")) continue;
+                const QString info = sessionTool("xwininfo", {"-id", w}).out;
+                if (info.contains("IsViewable") && info.contains("Override Redirect State: yes")) shown << w;
+            }
+            EXPECT_TRUE(shown.isEmpty()) << "windows out of sway's hands still show: " << shown.join(' ').toStdString() << "\n"
+                                         << tree.toStdString();
         }
         std::printf("%s: a click on the empty desktop %s the panel\n", qPrintable(name), closedByDesktop ? "closes" : "keeps");
 

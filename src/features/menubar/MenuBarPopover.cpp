@@ -69,6 +69,15 @@ QPoint MenuBarPopover::placement(QSize size, QPoint anchor, const QRect& availab
     return {x, y};
 }
 
+QRegion MenuBarPopover::pressReach(const QRect& desktop, const QRect& screen, QPoint anchor, const QRect& panel) {
+    QRect bar;
+    if (anchor.y() < panel.top())
+        bar = QRect(QPoint(screen.left(), screen.top()), QPoint(screen.right(), panel.top() - 1));
+    else if (anchor.y() > panel.bottom())
+        bar = QRect(QPoint(screen.left(), panel.bottom() + 1), QPoint(screen.right(), screen.bottom()));
+    return QRegion(desktop).subtracted(QRegion(bar)).subtracted(QRegion(panel));
+}
+
 void MenuBarPopover::showPanel(const QString& id, QWidget* panel, std::optional<QPoint> anchor) {
     if (panel_) {
         layout()->removeWidget(panel_);
@@ -99,7 +108,15 @@ void MenuBarPopover::showPanel(const QString& id, QWidget* panel, std::optional<
     // at once: the activation asked for above carries the moment of the last event the app saw,
     // and is refused when any window took the focus since.
     if (takeFocus) DesktopInputWatch::focus(windowHandle());
-    watch_.watch();
+    if (watch_.watch()) coverDesktop();
+}
+
+void MenuBarPopover::coverDesktop() {
+    const QPoint at = anchor_.value_or(itemAt_);
+    const QScreen* screen = QGuiApplication::screenAt(at);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    watch_.cover(pressReach(screen->virtualGeometry(), screen->geometry(), at, geometry()));
 }
 
 void MenuBarPopover::release() {
@@ -166,7 +183,10 @@ bool MenuBarPopover::event(QEvent* event) {
         closePanel();
     }
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) closePanel();
-    if (event->type() == QEvent::LayoutRequest && isVisible()) relayout();
+    if (event->type() == QEvent::LayoutRequest && isVisible()) {
+        relayout();
+        if (watch_.watching()) coverDesktop();
+    }
     return QWidget::event(event);
 }
 

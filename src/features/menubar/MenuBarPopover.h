@@ -5,7 +5,8 @@
 // manager's shortcuts work while it shows. It takes the keyboard focus when it shows (no button
 // of it has the focus until Tab moves it there) and closes on Escape, on losing the activation
 // (another window taken to the front, a new window) and, where the windowing system lets a
-// client hear presses anywhere (X11), on a press outside it. Keys that waited in the queue while
+// client hear presses anywhere (X11; through Xwayland outside the bar it was opened from), on a
+// press outside it. Keys that waited in the queue while
 // the app stood still reach none of its buttons.
 // When a press on the shown item itself closed it, it notes that close, so the item's click
 // that may follow the press does not reopen the panel; when the item's own click closed it, it
@@ -18,6 +19,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -77,6 +79,12 @@ public:
 
     // Top-left of a panel of `size` for a click at `anchor` on a screen of `available` geometry.
     static QPoint placement(QSize size, QPoint anchor, const QRect& available);
+    // Where a press closes a panel at `panel` opened for a click at `anchor` on `screen`, where
+    // the app has to ask to hear presses (through Xwayland): all of `desktop` (every screen) but
+    // the panel and the bar the click came on, the strip of `screen` between its edge on the
+    // click's side and the panel. The bar's other items keep their clicks: a neighbouring glyph
+    // opens its own panel.
+    static QRegion pressReach(const QRect& desktop, const QRect& screen, QPoint anchor, const QRect& panel);
     // A hosted panel's size, with a non-positive width or height replaced by the fallback.
     static QSize fittingSize(QSize hint);
 
@@ -91,6 +99,8 @@ protected:
 
 private:
     void relayout();
+    // Asks to hear the presses in pressReach() around the shown panel.
+    void coverDesktop();
     // Stops listening to the screen and to the app's keys.
     void release();
     // Whether `event` for `watched` is a key for the panel that waited while the app stood still.

@@ -1,5 +1,7 @@
 #include "platform/desktop/DesktopInputWatch.h"
 
+#include "platform/desktop/DisplayServer.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -8,7 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <sys/uio.h>
+#include <vector>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
@@ -28,6 +32,12 @@ constexpr std::uint16_t neededMinor = 1;
 // lower one than it did is refused.
 constexpr std::uint16_t askedMinor = 4;
 
+// The shape extension's request that sets a window's input region.
+xcb_extension_t shapeExtension{"SHAPE", 0};
+constexpr std::uint8_t shapeRectanglesRequest = 1;
+constexpr std::uint8_t shapeSet = 0;
+constexpr std::uint8_t shapeInput = 2;
+
 struct FreeReply {
     void operator()(void* reply) const { std::free(reply); }
 };
@@ -37,6 +47,22 @@ xcb_connection_t* x11Connection() {
     if (!gui || QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
     auto* x11 = gui->nativeInterface<QNativeInterface::QX11Application>();
     return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t internAtom(xcb_connection_t* c, std::string_view name) {
+    const std::unique_ptr<xcb_intern_atom_reply_t, FreeReply> atom(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr));
+    return atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+// A visual with an alpha channel, whose windows the compositor shows see-through.
+xcb_visualid_t alphaVisual(const xcb_screen_t* screen) {
+    for (auto depth = xcb_screen_allowed_depths_iterator(screen); depth.rem; xcb_depth_next(&depth)) {
+        if (depth.data->depth != 32) continue;
+        for (auto visual = xcb_depth_visuals_iterator(depth.data); visual.rem; xcb_visualtype_next(&visual))
+            if (visual.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR) return visual.data->visual_id;
+    }
+    return 0;
 }
 
 template <typename T>
@@ -67,7 +93,14 @@ int usableInputOpcode(xcb_connection_t* c) {
 
 DesktopInputWatch::DesktopInputWatch(QObject* parent) : QObject(parent) {}
 
-DesktopInputWatch::~DesktopInputWatch() { stop(); }
+DesktopInputWatch::~DesktopInputWatch() {
+    stop();
+    xcb_connection_t* c = x11Connection();
+    if (!c || !catcher_) return;
+    xcb_destroy_window(c, catcher_);
+    xcb_free_colormap(c, catcherColours_);
+    xcb_flush(c);
+}
 
 bool DesktopInputWatch::select(bool presses) {
     xcb_connection_t* c = x11Connection();
@@ -101,13 +134,8 @@ bool DesktopInputWatch::watch() {
     if (!c) return false;
     if (inputOpcode_ < 0) inputOpcode_ = usableInputOpcode(c);
     if (inputOpcode_ < 0) return false;
-    if (!clockAtom_) {
-        static constexpr char name[] = "_OVRA_INPUT_CLOCK";
-        const std::unique_ptr<xcb_intern_atom_reply_t, FreeReply> atom(
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr));
-        if (!atom) return false;
-        clockAtom_ = atom->atom;
-    }
+    if (!clockAtom_) clockAtom_ = internAtom(c, "_OVRA_INPUT_CLOCK");
+    if (!clockAtom_) return false;
     if (!filtering_) {
         QCoreApplication::instance()->installNativeEventFilter(this);
         filtering_ = true;
@@ -128,7 +156,76 @@ bool DesktopInputWatch::watch() {
     return true;
 }
 
+bool DesktopInputWatch::cover(const QRegion& reach) {
+    xcb_connection_t* c = x11Connection();
+    if (!c || !watching_ || DisplayServer::current() != DisplayServerKind::xwayland) return false;
+    const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c, &shapeExtension);
+    if (reach.isEmpty() || !shape || !shape->present) {
+        uncover();
+        return false;
+    }
+    if (covering_ && reach == covered_) return true;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (!catcher_) {
+        const xcb_visualid_t visual = alphaVisual(screen);
+        if (!visual) return false;
+        catcherColours_ = xcb_generate_id(c);
+        xcb_create_colormap(c, XCB_COLORMAP_ALLOC_NONE, catcherColours_, screen->root, visual);
+        // Wholly see-through, out of the window manager's hands; it listens to nothing itself
+        // (the input extension hears its presses on the root).
+        catcher_ = xcb_generate_id(c);
+        const std::uint32_t values[] = {0, 0, 1, catcherColours_};
+        xcb_create_window(c, 32, catcher_, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_COLORMAP, values);
+        // A kind of window no compositor hands the keyboard to (nor decorates or animates).
+        const xcb_atom_t type = internAtom(c, "_NET_WM_WINDOW_TYPE");
+        const xcb_atom_t dragged = internAtom(c, "_NET_WM_WINDOW_TYPE_DND");
+        if (type && dragged) xcb_change_property(c, XCB_PROP_MODE_REPLACE, catcher_, type, XCB_ATOM_ATOM, 32, 1, &dragged);
+    }
+    const QRect bounds = reach.boundingRect();
+    const std::uint32_t place[] = {static_cast<std::uint32_t>(bounds.x()), static_cast<std::uint32_t>(bounds.y()),
+                                   static_cast<std::uint32_t>(bounds.width()), static_cast<std::uint32_t>(bounds.height())};
+    xcb_configure_window(c, catcher_,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, place);
+    // It takes the pointer only over `reach`: the compositor hands a press elsewhere to what is under it.
+    struct {
+        std::uint32_t header = 0;
+        std::uint8_t operation = shapeSet, kind = shapeInput, ordering = 0, pad = 0;
+        std::uint32_t window = 0;
+        std::int16_t x = 0, y = 0;
+    } request;
+    request.window = catcher_;
+    std::vector<xcb_rectangle_t> rectangles;
+    for (const QRect& r : reach)
+        rectangles.push_back({static_cast<std::int16_t>(r.x() - bounds.x()), static_cast<std::int16_t>(r.y() - bounds.y()),
+                              static_cast<std::uint16_t>(r.width()), static_cast<std::uint16_t>(r.height())});
+    iovec parts[2] = {{&request, sizeof request}, {rectangles.data(), rectangles.size() * sizeof(xcb_rectangle_t)}};
+    const xcb_protocol_request_t info{2, &shapeExtension, shapeRectanglesRequest, 1};
+    const xcb_void_cookie_t cookie{xcb_send_request(c, XCB_REQUEST_CHECKED, parts, &info)};
+    xcb_generic_error_t* error = xcb_request_check(c, cookie);
+    const bool shaped = !error;
+    std::free(error);
+    if (!shaped) {
+        uncover();
+        return false;
+    }
+    if (!covering_) xcb_map_window(c, catcher_);
+    xcb_flush(c);
+    covering_ = true;
+    covered_ = reach;
+    return true;
+}
+
+void DesktopInputWatch::uncover() {
+    xcb_connection_t* c = x11Connection();
+    if (!c || !covering_) return;
+    xcb_unmap_window(c, catcher_);
+    xcb_flush(c);
+    covering_ = false;
+}
+
 void DesktopInputWatch::stop() {
+    uncover();
     if (watching_) select(false);
     watching_ = false;
     // The readings asked for still come; they are not taken for the next watch's.
@@ -151,12 +248,9 @@ bool DesktopInputWatch::focus(QWindow* window) {
     // A window manager that asks for the focus with the last moment it saw would be refused
     // from now on, until it sees a later one: an empty append to a property of the root window
     // (changing nothing) is such a moment, which everyone listening to the root hears.
-    static constexpr char name[] = "_OVRA_FOCUS_GIVEN";
-    const std::unique_ptr<xcb_intern_atom_reply_t, FreeReply> atom(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr));
-    if (atom) {
+    if (const xcb_atom_t given = internAtom(c, "_OVRA_FOCUS_GIVEN")) {
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-        xcb_change_property(c, XCB_PROP_MODE_APPEND, root, atom->atom, XCB_ATOM_STRING, 8, 0, nullptr);
+        xcb_change_property(c, XCB_PROP_MODE_APPEND, root, given, XCB_ATOM_STRING, 8, 0, nullptr);
         xcb_flush(c);
     }
     return ok;

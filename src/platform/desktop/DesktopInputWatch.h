@@ -5,10 +5,13 @@
 // stamped with). It also hands such a window the keyboard focus at once.
 // On X11 the presses are the raw button events of the input extension, which any client may
 // hear and which come even while another client holds the pointer; the clock is read as the
-// time of a property change on the root window. Wayland tells a client of neither: nothing is heard
-// there (watch() returns false). GUI thread.
+// time of a property change on the root window. The X server a Wayland compositor runs for X
+// clients (Xwayland) hears the pointer only while it is over an X window: there a window that
+// cannot be seen covers what the app asks to be heard while it listens (see cover()). Wayland
+// tells a client of neither: nothing is heard there (watch() returns false). GUI thread.
 #include <QAbstractNativeEventFilter>
 #include <QObject>
+#include <QRegion>
 #include <QWindow>
 
 #include <cstdint>
@@ -27,6 +30,12 @@ public:
     // press made before the reading (one already on its way when a window showed) is never
     // told. False when presses cannot be heard here.
     bool watch();
+    // While listening through Xwayland, a see-through window covers `reach` (screen
+    // rectangles, left clear of the app's own windows) until stop() or the next cover(): a press
+    // there is heard, and goes to nothing under it (it is the press that closes a passing
+    // window). It never takes the keyboard. Elsewhere every press is heard without it, and this
+    // does nothing. False when nothing covers `reach`.
+    bool cover(const QRegion& reach);
     // Stops listening; a reading still on its way is dropped.
     void stop();
     bool watching() const { return watching_; }
@@ -46,8 +55,13 @@ signals:
 private:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
     bool select(bool presses);
+    void uncover();
 
     std::uint32_t clockAtom_ = 0;
+    std::uint32_t catcher_ = 0; // the see-through window of cover(), once made
+    std::uint32_t catcherColours_ = 0;
+    bool covering_ = false;
+    QRegion covered_;      // what it covers while covering_
     int inputOpcode_ = -1; // the input extension's major opcode once it was found usable
     int readingsDue_ = 0;  // clock readings asked for and not yet come
     bool watching_ = false;

@@ -972,6 +972,47 @@ TEST(MenuBarPopoverTest, PlacementBelowTheClickClampedToTheScreen) {
     EXPECT_EQ(MenuBarPopover::fittingSize({300, 500}), QSize(300, 500));
 }
 
+// Where a press closes the panel when the app has to ask to hear presses: everywhere but on the
+// panel and on the bar the click came on (the strip between the screen's edge and the panel).
+TEST(MenuBarPopoverTest, APressClosesThePanelAnywhereButOnItAndOnTheBarOfItsClick) {
+    const QRect screen(0, 0, 1440, 900), right(1440, 0, 1280, 1024);
+    const QRect both = screen.united(right);
+    const QRect below(1100, 28, 300, 400), above(1100, 472, 300, 400);
+    struct Case {
+        const char* name;
+        QRect desktop;
+        QPoint anchor;
+        QRect panel;
+        std::vector<QPoint> heard, passed;
+    };
+    const Case cases[] = {
+        {"a bar at the top",
+         screen,
+         {1386, 14},
+         below,
+         {{300, 600}, {1200, 500}, {1439, 28}, {0, 899}, {1099, 100}},
+         {{300, 14}, {1386, 14}, {1200, 27}, {1200, 100}, {1100, 28}, {1399, 427}}},
+        {"a bar at the bottom",
+         screen,
+         {1386, 886},
+         above,
+         {{300, 14}, {300, 871}, {1099, 500}},
+         {{300, 872}, {1386, 886}, {1200, 500}}},
+        {"a second screen beside it, its bar covered",
+         both,
+         {1386, 14},
+         below,
+         {{1500, 14}, {2000, 900}, {300, 600}},
+         {{1386, 14}, {1200, 100}, {2800, 14}}},
+        {"a panel over its click", screen, {1200, 100}, below, {{300, 14}, {1386, 14}}, {{1200, 100}}},
+    };
+    for (const auto& c : cases) {
+        const QRegion reach = MenuBarPopover::pressReach(c.desktop, screen, c.anchor, c.panel);
+        for (const QPoint p : c.heard) EXPECT_TRUE(reach.contains(p)) << c.name << ": " << p.x() << "," << p.y();
+        for (const QPoint p : c.passed) EXPECT_FALSE(reach.contains(p)) << c.name << ": " << p.x() << "," << p.y();
+    }
+}
+
 // The point a tray click's panel and menu open at: the host's point where it can be a screen
 // point, the pointer where the windowing system tells where it is, else the end of the bar's
 // strip; never an icon-relative point taken for a screen point.
