@@ -5,6 +5,7 @@
 #include "design/paint/OPaint.h"
 #include "design/paint/WideVectors.h"
 #include "design/raster/OChartRaster.h"
+#include "design/raster/OChartRasterPixels.h"
 #include "design/raster/OStrokeRaster.h"
 #include "design/tokens/OColor.h"
 
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <thread>
 
 using namespace ovra;
 
@@ -365,6 +367,44 @@ TEST(ChartRaster, ComposedOntoAnImageMatchesTheLayerDrawnThere) {
     }
 }
 
+// A morphing chart's layer changes size at every frame, and the raster keeps its buffers at the
+// largest size drawn: each layer, drawn after taller, shorter, wider and narrower ones, is the
+// layer a thread that never drew before makes (whose buffers are fresh).
+TEST(ChartRaster, ALayerIsTheSameWhateverSizesWereDrawnBefore) {
+    const QList<QColor> colours = oResolve(OColor::brandGradientColors(), false);
+    for (const Shape& s : shapes())
+        for (const double sigma : {1.0, 2.0 * s.dpr}) {
+            const QPolygonF line = devicePolygon(s);
+            const QSize px = pixels(s);
+            const auto layer = [&](QSize size) {
+                OChartRaster::Style style;
+                style.lineWidth = 2 * s.dpr;
+                const QRect rect(QPoint(0, 0), size);
+                style.lineColumns = OPaint::brushColours(QBrush(OPaint::linear(QPointF(0, 0), QPointF(size.width(), 0), colours)),
+                                                         {}, rect, true);
+                QLinearGradient area(0, 0, 0, size.height());
+                area.setColorAt(0, OPaint::withAlpha(colours.back(), 0.3));
+                area.setColorAt(1, OPaint::withAlpha(colours.back(), 0.02));
+                style.areaRows = OPaint::brushColours(QBrush(area), {}, rect, false);
+                style.shadow = OPaint::withAlpha(colours.back(), 0.5).rgba();
+                style.shadowSigma = sigma;
+                style.shadowDy = static_cast<int>(std::lround(s.dpr));
+                return OChartRaster::render(size, line, size.height() - 2.0, style).copy();
+            };
+            // Taller, shorter, wider, narrower, and back.
+            const std::vector<QSize> sizes = {px + QSize(8, 20), px + QSize(8, 3), px + QSize(2, 12), px + QSize(8, 20),
+                                              px + QSize(0, 1)};
+            for (const QSize size : sizes) {
+                SCOPED_TRACE(testing::Message() << s.name << ", sigma " << sigma << ", " << size.width() << "x" << size.height());
+                const QImage got = layer(size);
+                QImage fresh;
+                std::thread([&] { fresh = layer(size); }).join();
+                ASSERT_EQ(got.size(), fresh.size());
+                EXPECT_EQ(ovra::test::compareImages(got, fresh).worst, 0);
+            }
+        }
+}
+
 // The shadow holds its rule to the bit, for random lines' coverage and random noise, at even
 // and odd sizes, narrow and wide blurs, moved up, not at all and down.
 TEST(ChartRaster, ShadowHoldsItsRuleExactly) {
@@ -601,6 +641,12 @@ TEST(ChartRaster, WideLoopsGiveTheNarrowLoopsBytes) {
                 OChartRaster::renderOnto(target, QPoint(under == 1 ? 0 : 3, under == 1 ? 0 : -2), c.size, line, base, style));
             out.push_back(target);
         }
+        // The layer over one colour, as a chart on its card's surface lays its guide rows.
+        QImage overColour = OChartRaster::render(c.size, line, base, style).copy();
+        for (int y = 0; y < overColour.height(); ++y)
+            chartPixels::overColour(reinterpret_cast<std::uint32_t*>(overColour.scanLine(y)), overColour.width(),
+                                    qPremultiply(qRgba(250, 250, 252, 255 - 9 * (y % 20))));
+        out.push_back(overColour);
         return out;
     };
     for (const Case& c : cases) {
@@ -611,7 +657,7 @@ TEST(ChartRaster, WideLoopsGiveTheNarrowLoopsBytes) {
         wideVectors::allow(true);
         ASSERT_TRUE(wideVectors::inUse());
         const std::vector<QImage> wide = draw(c);
-        const char* const parts[] = {"line", "shadow", "area", "layer", "over guides", "over a gradient"};
+        const char* const parts[] = {"line", "shadow", "area", "layer", "over guides", "over a gradient", "over a colour"};
         for (std::size_t i = 0; i < narrow.size(); ++i) {
             SCOPED_TRACE(parts[i]);
             ASSERT_EQ(wide[i].size(), narrow[i].size());

@@ -262,8 +262,10 @@ void OPaint::drawShadow(QPainter& p, const QPainterPath& path, const OShadowLaye
     if (bounds.isEmpty() || bounds.width() > 8192 || bounds.height() > 8192) return;
     const QPointF origin(std::floor(bounds.left()), std::floor(bounds.top()));
     const QPainterPath local = device.translated(-origin);
-    QImage mask(static_cast<int>(std::ceil(bounds.width())) + 2, static_cast<int>(std::ceil(bounds.height())) + 2,
-                QImage::Format_ARGB32_Premultiplied);
+    // The mask is made only when the blurred shadow is not kept already (a chart's dot looks
+    // its shadow up at every frame of a morph).
+    const int maskWidth = static_cast<int>(std::ceil(bounds.width())) + 2;
+    const int maskHeight = static_cast<int>(std::ceil(bounds.height())) + 2;
     const double radius = layer.radius * scale;
     // The key describes the shape in device pixels to a tenth of a pixel, so equal shapes share
     // one blurred mask: the mask's size and each point's tenths, as raw characters (a chart's
@@ -276,14 +278,15 @@ void OPaint::drawShadow(QPainter& p, const QPainterPath& path, const OShadowLaye
         key += QChar(static_cast<char16_t>(u & 0xffffu));
         key += QChar(static_cast<char16_t>(u >> 16));
     };
-    put(mask.width());
-    put(mask.height());
+    put(maskWidth);
+    put(maskHeight);
     for (int i = 0; i < local.elementCount(); ++i) {
         const auto e = local.elementAt(i);
         put(std::lround(e.x * 10));
         put(std::lround(e.y * 10));
     }
     const QImage tinted = OBlur::cachedTinted(key, radius, layer.color, [&] {
+        QImage mask(maskWidth, maskHeight, QImage::Format_ARGB32_Premultiplied);
         mask.fill(Qt::transparent);
         QPainter mp(&mask);
         mp.setRenderHint(QPainter::Antialiasing);

@@ -2,6 +2,7 @@
 
 #include "design/paint/OPaint.h"
 #include "design/paint/WideVectors.h"
+#include "design/raster/KeptAlpha8.h"
 #include "design/raster/OChartRasterArea.h"
 #include "design/raster/OChartRasterPixels.h"
 #include "design/raster/OStrokeRaster.h"
@@ -25,12 +26,14 @@ namespace {
 
 // Buffers kept between drawings, a set per thread: a chart is drawn again every second at the
 // same size, and fresh memory for each drawing costs more in page faults than the drawing.
-enum Slot { maskSlot, layerSlot, slotCount };
+enum Slot { layerSlot, slotCount };
 struct Scratch {
     std::array<QImage, slotCount> images;
+    KeptAlpha8 mask; // the line's coverage: never leaves a drawing
     std::vector<std::uint8_t> areaRow, edgeValue, noShade;
     std::vector<std::uint32_t> lineRow;
     std::vector<std::int32_t> from, to, edgeStart, edgeColumn;
+    std::vector<int> top, bottom, lineTop, lineBottom, padded, head, tail;
     OChartRasterArea area;
 };
 thread_local Scratch scratch;
@@ -78,13 +81,17 @@ const std::array<std::uint32_t, 256>& tintOf(QRgb c) {
 // The least of v over each window [x - reach, x + reach] (the greatest with a picker of the
 // greater), the ends padded with `neutral`: in two passes over blocks of the window's length,
 // as a window meets at most two blocks, the end of one and the start of the next.
+// Into `out`, through the scratch buffers.
 template <typename Pick>
-std::vector<int> windowed(const std::vector<int>& v, int reach, int neutral, Pick pick) {
+void windowed(const std::vector<int>& v, int reach, int neutral, Pick pick, std::vector<int>& out) {
     const std::size_t n = v.size(), r = static_cast<std::size_t>(std::max(reach, 0)), len = 2 * r + 1;
-    std::vector<int> padded(n + 2 * r, neutral);
+    std::vector<int>& padded = scratch.padded;
+    padded.assign(n + 2 * r, neutral);
     std::copy(v.begin(), v.end(), padded.begin() + static_cast<std::ptrdiff_t>(r));
     const std::size_t m = padded.size();
-    std::vector<int> head(m), tail(m), out(n);
+    std::vector<int>& head = scratch.head;
+    std::vector<int>& tail = scratch.tail;
+    head.resize(m), tail.resize(m), out.resize(n);
     // Block by block, without a division per value.
     for (std::size_t start = 0; start < m; start += len) {
         const std::size_t end = std::min(start + len, m);
@@ -94,7 +101,6 @@ std::vector<int> windowed(const std::vector<int>& v, int reach, int neutral, Pic
         for (std::size_t i = end - 1; i-- > start;) tail[i] = pick(tail[i + 1], padded[i]);
     }
     for (std::size_t x = 0; x < n; ++x) out[x] = pick(tail[x], head[x + len - 1]);
-    return out;
 }
 
 #if OVRA_WIDE_VECTORS
@@ -225,7 +231,7 @@ void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, 
     OPaint::afterQtPainting();
     [[maybe_unused]] const bool wide = wideVectors::inUse();
     const int w = size.width(), h = size.height();
-    QImage& mask = reused(maskSlot, size, QImage::Format_Alpha8);
+    QImage& mask = scratch.mask.at(size);
     if (mask.isNull()) return;
     clear(mask);
     if (!style.lineColumns.empty()) OStrokeRaster::stroke(mask, line, style.lineWidth);
@@ -239,7 +245,9 @@ void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, 
     const std::array<std::uint32_t, 256>& tint = shadow ? tintOf(style.shadow) : noTint;
     // Each column composed only where the line or its shadow may reach; above that it stays
     // clear, below it holds the area alone.
-    std::vector<int> top(static_cast<std::size_t>(w), h), bottom(static_cast<std::size_t>(w), 0);
+    std::vector<int>& top = scratch.top;
+    std::vector<int>& bottom = scratch.bottom;
+    top.assign(static_cast<std::size_t>(w), h), bottom.assign(static_cast<std::size_t>(w), 0);
     const double lineReach = style.lineWidth / 2 + 1;
     for (qsizetype i = 0; i < line.size(); ++i) {
         const QPointF a = line[i], b = line[std::min(i + 1, line.size() - 1)];
@@ -260,8 +268,12 @@ void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, 
         const double sigma = style.shadowSigma >= 2 ? style.shadowSigma / 2 : style.shadowSigma;
         const int r = static_cast<int>(std::lround(std::sqrt(4.0 * sigma * sigma + 1.0) / 2.0 - 0.5));
         const int spread = style.shadowSigma >= 2 ? 6 * r + 3 : 3 * r + 1;
-        const std::vector<int> lineTop = windowed(top, spread, h, [](int a, int b) { return std::min(a, b); });
-        const std::vector<int> lineBottom = windowed(bottom, spread, 0, [](int a, int b) { return std::max(a, b); });
+        std::vector<int>& lineTop = scratch.lineTop;
+        std::vector<int>& lineBottom = scratch.lineBottom;
+        windowed(
+            top, spread, h, [](int a, int b) { return std::min(a, b); }, lineTop);
+        windowed(
+            bottom, spread, 0, [](int a, int b) { return std::max(a, b); }, lineBottom);
         for (std::size_t x = 0; x < top.size(); ++x) {
             // Without a branch: where no line is near, the column keeps its own rows.
             const int t = lineTop[x], b = lineBottom[x];

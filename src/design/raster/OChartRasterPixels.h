@@ -45,20 +45,6 @@ inline __m128i over4(__m128i src, __m128i dst) {
 }
 #endif
 
-// Each of the n pixels of `row` laid over one colour `under`: row[x] = over(row[x], under), four
-// at a time where the processor has them.
-inline void overColour(std::uint32_t* row, int n, std::uint32_t under) {
-    int x = 0;
-#if defined(__SSE2__)
-    const __m128i dst = _mm_set1_epi32(static_cast<int>(under));
-    for (; x + 4 <= n; x += 4) {
-        auto* const at = reinterpret_cast<__m128i*>(row + x);
-        _mm_storeu_si128(at, over4(_mm_loadu_si128(at), dst));
-    }
-#endif
-    for (; x < n; ++x) row[x] = premultiplied::over(row[x], under);
-}
-
 #if OVRA_WIDE_VECTORS
 // The same on eight pixels, in 256-bit vectors. Each pixel's alpha is given in both 16-bit
 // halves of its lane; the channels are taken two to a lane (blue and red, green and alpha),
@@ -85,6 +71,34 @@ OVRA_WIDE_TARGET inline __m256i over8(__m256i src, __m256i dst) {
     const __m256i rest = _mm256_sub_epi16(_mm256_set1_epi16(255), _mm256_shuffle_epi8(src, alphas));
     return _mm256_add_epi32(src, byteMul8(dst, rest));
 }
+
+// overColour's loop eight pixels at a time while eight are left; returns the first pixel not done.
+OVRA_WIDE_TARGET inline int overColourWide(std::uint32_t* row, int n, std::uint32_t under) {
+    const __m256i dst = _mm256_set1_epi32(static_cast<int>(under));
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        auto* const at = reinterpret_cast<__m256i*>(row + x);
+        _mm256_storeu_si256(at, over8(_mm256_loadu_si256(at), dst));
+    }
+    return x;
+}
 #endif
+
+// Each of the n pixels of `row` laid over one colour `under`: row[x] = over(row[x], under), eight
+// or four at a time where the processor has them.
+inline void overColour(std::uint32_t* row, int n, std::uint32_t under) {
+    int x = 0;
+#if OVRA_WIDE_VECTORS
+    if (wideVectors::inUse()) x = overColourWide(row, n, under);
+#endif
+#if defined(__SSE2__)
+    const __m128i dst = _mm_set1_epi32(static_cast<int>(under));
+    for (; x + 4 <= n; x += 4) {
+        auto* const at = reinterpret_cast<__m128i*>(row + x);
+        _mm_storeu_si128(at, over4(_mm_loadu_si128(at), dst));
+    }
+#endif
+    for (; x < n; ++x) row[x] = premultiplied::over(row[x], under);
+}
 
 } // namespace ovra::chartPixels

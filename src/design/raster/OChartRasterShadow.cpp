@@ -1,6 +1,7 @@
 #include "design/paint/OBlur.h"
 #include "design/paint/OPaint.h"
 #include "design/paint/WideVectors.h"
+#include "design/raster/KeptAlpha8.h"
 #include "design/raster/OChartRaster.h"
 
 #include <algorithm>
@@ -17,7 +18,8 @@ namespace {
 // Buffers kept between drawings, a set per thread: a chart is drawn again every second at the
 // same size, and fresh memory for each drawing costs more in page faults than the drawing.
 struct Kept {
-    QImage half, shade;
+    KeptAlpha8 half; // never leaves shadowOf
+    QImage shade;
     std::vector<std::uint8_t> zeros, wide;
     std::vector<std::uint16_t> down;
 };
@@ -87,7 +89,7 @@ QImage OChartRaster::shadowOf(const QImage& mask, double sigma, int dy) {
     }
     const int w = mask.width(), h = mask.height();
     const int hw = (w + 1) / 2, hh = (h + 1) / 2, pairs = w / 2;
-    QImage& half = reused(kept.half, QSize(hw, hh));
+    QImage& half = kept.half.at(QSize(hw, hh));
     if (half.isNull()) return {};
     // Each half-size pixel the mean of its four; at a ragged edge the missing ones count as
     // zeros. Noted: the rows that hold anything.

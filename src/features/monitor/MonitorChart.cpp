@@ -84,6 +84,21 @@ double MonitorChart::inkBottom(const QList<QPointF>* pts) const {
     return pts ? OLineChart::pointsInkBottom(*pts, options, dpr) : OLineChart::inkBottom(size(), values_, options, dpr);
 }
 
+MonitorChart::Drawing MonitorChart::drawing(qreal dpr) const {
+    const OLineChart::Options options{.fill = options_.fill, .dot = options_.dot, .lineWidth = options_.lineWidth};
+    Drawing d;
+    if (morphing_) d.pts = shownPoints();
+    if (d.pts.size() >= 2) {
+        d.top = OLineChart::pointsInkTop(size(), d.pts, options, dpr);
+        d.bottom = OLineChart::pointsInkBottom(d.pts, options, dpr);
+    } else {
+        d.pts.clear();
+        d.top = OLineChart::inkTop(size(), values_, options, dpr);
+        d.bottom = OLineChart::inkBottom(size(), values_, options, dpr);
+    }
+    return d;
+}
+
 void MonitorChart::updateRows(double top, double bottom) {
     // The read-out follows the values wherever it stands.
     if (hoverFraction_ && hover_ && values_.size() >= 2) return update();
@@ -222,20 +237,19 @@ void MonitorChart::prepareUnder(OCard& card, QImage::Format format) {
     drawnFrom_ = 0;
 }
 
-int MonitorChart::compose(QImage& layer, int from, bool onSurface, bool layAbove, const QList<QColor>& colors, bool dark) {
+int MonitorChart::compose(QImage& layer, const Drawing& drawing, int from, bool onSurface, bool layAbove,
+                          const QList<QColor>& colors, bool dark) {
     const qreal dpr = layer.devicePixelRatio();
     const int pw = layer.width(), ph = layer.height();
     // Only the rows the last drawing reached differ from what lies under it, the guides
     // or nothing: those are laid again, the guides copied rather than blended.
     const OLineChart::Options options{.fill = options_.fill, .dot = options_.dot, .lineWidth = options_.lineWidth};
     // Mid-morph the points on their way; settled, the series itself (drawn dense where it is).
-    const QList<QPointF> pts = morphing_ ? shownPoints() : QList<QPointF>{};
+    const QList<QPointF>& pts = drawing.pts;
     const bool morph = pts.size() >= 2;
-    const double ink =
-        morph ? OLineChart::pointsInkTop(size(), pts, options, dpr) : OLineChart::inkTop(size(), values_, options, dpr);
+    const double ink = drawing.top;
     paintedTop_ = ink;
-    paintedBottom_ =
-        morph ? OLineChart::pointsInkBottom(pts, options, dpr) : OLineChart::inkBottom(size(), values_, options, dpr);
+    paintedBottom_ = drawing.bottom;
     const int inkFrom = static_cast<int>(std::clamp(std::floor(ink * dpr), 0.0, static_cast<double>(ph)));
     // Over the surface the guides' rows above that were blended already: the new drawing
     // must find them unblended where it reaches.
@@ -333,30 +347,29 @@ bool MonitorChart::paintIntoWindow(const QRegion& region, const QList<QColor>& c
     uchar* const first = target->scanLine(at.top()) + 4 * at.left();
     if (window_.constBits() != first || window_.size() != at.size() || window_.bytesPerLine() != target->bytesPerLine())
         window_ = QImage(first, at.width(), at.height(), target->bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
+    const Drawing now = drawing(1);
     if (whole) {
-        compose(window_, ph, true, true, colors, dark);
+        compose(window_, now, ph, true, true, colors, dark);
         return true;
     }
     // The rows from `rows.top()` to `rows.bottom()`: above them the window holds the last
     // drawing's surface and guides, which this drawing does not reach either; below them the
     // area (or nothing) under the line of either drawing, the same for both.
-    const QList<QPointF> pts = morphing_ ? shownPoints() : QList<QPointF>{};
-    const QList<QPointF>* drawn = pts.size() >= 2 ? &pts : nullptr;
     const bool toBottom = rows.bottom() == ph - 1;
-    if (std::max(0.0, std::floor(inkTop(drawn))) < rows.top() ||
-        (!toBottom && std::ceil(std::max(paintedBottom_, inkBottom(drawn))) > rows.bottom() + 1)) {
+    if (std::max(0.0, std::floor(now.top)) < rows.top() ||
+        (!toBottom && std::ceil(std::max(paintedBottom_, now.bottom)) > rows.bottom() + 1)) {
         update(); // a drawing beyond the rows asked for: all of it again
         return false;
     }
     if (toBottom) {
-        compose(window_, rows.top(), true, false, colors, dark);
+        compose(window_, now, rows.top(), true, false, colors, dark);
         return true;
     }
     const int end = rows.bottom() + 1;
     if (windowRows_.constBits() != first || windowRows_.height() != end || windowRows_.width() != at.width() ||
         windowRows_.bytesPerLine() != target->bytesPerLine())
         windowRows_ = QImage(first, at.width(), end, target->bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
-    compose(windowRows_, rows.top(), true, false, colors, dark);
+    compose(windowRows_, now, rows.top(), true, false, colors, dark);
     return true;
 }
 
@@ -387,7 +400,7 @@ void MonitorChart::paintEvent(QPaintEvent* event) {
         if (cache_.size() != pixels || cache_.devicePixelRatio() != dpr || cacheDark_ != dark) drawnFrom_ = 0;
         if (cache_.size() != pixels) cache_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         cache_.setDevicePixelRatio(dpr);
-        drawnFrom_ = compose(cache_, drawnFrom_, onSurface, false, colors, dark);
+        drawnFrom_ = compose(cache_, drawing(dpr), drawnFrom_, onSurface, false, colors, dark);
         cacheDark_ = dark;
         cacheValid_ = true;
     }

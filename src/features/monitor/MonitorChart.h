@@ -61,6 +61,15 @@ private:
     // The lowest row the line, its shadow or the dot reach: below it every drawing shows the
     // area alone (or nothing), the same whatever the line does above.
     double inkBottom(const QList<QPointF>* pts) const;
+    // What a paint draws: mid-morph the points on their way (empty when settled: the series
+    // itself), and the highest and lowest rows its ink reaches at pixel ratio `dpr` (inkTop,
+    // inkBottom). Worked out once a paint.
+    struct Drawing {
+        QList<QPointF> pts;
+        double top = 0;
+        double bottom = 0;
+    };
+    Drawing drawing(qreal dpr) const;
     // Asks for a repaint of the rows from the higher of the last drawing's top and `top` down
     // to the lower of its bottom and `bottom`.
     void updateRows(double top, double bottom);
@@ -68,11 +77,13 @@ private:
     void prepareGuides(const QList<QColor>& colors, bool dark, qreal dpr);
     // `under_`, `guideRows_` and `base_` from the card's surface rows in `format`, at pixel ratio 1.
     void prepareUnder(OCard& card, QImage::Format format);
-    // The chart drawn into `layer` (the chart's pixels, premultiplied) from row `from` down, or
+    // The chart's `drawing` (at the layer's pixel ratio) drawn into `layer` (the chart's pixels,
+    // premultiplied) from row `from` down, or
     // from the first row the drawing reaches where that is higher; returns that first row. The
     // rows above must hold what lies under the drawing (over the surface, or not) already; with
     // `layAbove` (over the surface) they are laid here.
-    int compose(QImage& layer, int from, bool onSurface, bool layAbove, const QList<QColor>& colors, bool dark);
+    int compose(QImage& layer, const Drawing& drawing, int from, bool onSurface, bool layAbove, const QList<QColor>& colors,
+                bool dark);
     // On its card, the chart written into the window's image at the chart's place, when
     // `region` is the whole chart or its rows from one down (above them the window holds the
     // surface and guides the last drawing left) and the window is painted at one pixel a device
