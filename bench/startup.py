@@ -2,7 +2,8 @@
 """Start-up: from exec to the main window's first painted frame, as a desktop's launch feedback
 sees it, fresh and warm, with what the time before it holds.
 
-The real program on a private Xvfb display and session bus, as nobody (as the calling user when
+The real program on a private Xvfb display and session bus (which starts no service on demand:
+BUS_SERVICES=1 lets it start the system's session services), as nobody (as the calling user when
 not root) with a home of its own below a scratch folder, never the real one. The program writes the moment its
 first frame is painted and the steps before it (OVRA_STARTUP_TRACE, src/app/StartupTrace.h);
 this script takes the steady clock just before it runs the program and hands it over
@@ -60,6 +61,17 @@ def start_display():
     return xvfb, ":" + number.decode().strip()
 
 
+# The session bus starts no service on demand. A desktop session's own services (the settings
+# portal, its document portal and backends) are either running there already, and answer at
+# once, or missing; on this bare bus, a call to one started it, and backends that find no
+# desktop session kept failing and were started again, for seconds after each start of the
+# program, each of them taking the measured core for tens of milliseconds. BUS_SERVICES=1 keeps
+# the system's session services startable, as before.
+BUS_CONFIG = """<busconfig><type>session</type><listen>unix:dir=%s</listen><auth>EXTERNAL</auth>
+<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
+</busconfig>"""
+
+
 def start_bus(scratch, as_nobody):
     """A session bus for the run, as a desktop session has one (without it the program's bus
     client tries to launch one of its own on every start). None when dbus-daemon is missing."""
@@ -67,7 +79,14 @@ def start_bus(scratch, as_nobody):
         return None, None
     folder = os.path.join(scratch, "bus")
     os.makedirs(folder, mode=0o700)
-    argv = ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1", "--address=unix:dir=" + folder]
+    if os.environ.get("BUS_SERVICES") == "1":
+        argv = ["dbus-daemon", "--session"]
+    else:
+        config = os.path.join(scratch, "bus.conf")
+        with open(config, "w") as f:
+            f.write(BUS_CONFIG % folder)
+        argv = ["dbus-daemon", "--config-file=" + config]
+    argv += ["--nofork", "--nopidfile", "--print-address=1", "--address=unix:dir=" + folder]
     if as_nobody:
         subprocess.run(["chown", "nobody", folder], check=True)
         argv = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"] + argv
@@ -168,7 +187,9 @@ def main():
         shutil.rmtree(scratch, ignore_errors=True)
 
     print("ovra %s, %d runs each (median), load average %.1f, %s" % (
-        BINARY, RUNS, load, "a session bus of its own" if address else "no session bus (dbus-daemon is missing or did not start)"))
+        BINARY, RUNS, load, ("a session bus of its own" + (", the system's session services startable" if os.environ.get("BUS_SERVICES") == "1"
+                                                             else ", no service started on demand"))
+        if address else "no session bus (dbus-daemon is missing or did not start)"))
     print()
     print("| start | exec to first painted frame (median) | fastest | slowest | goal |")
     print("|---|---|---|---|---|")
