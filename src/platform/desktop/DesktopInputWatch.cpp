@@ -1,12 +1,15 @@
 #include "platform/desktop/DesktopInputWatch.h"
 
+#include "platform/desktop/CoverGuard.h"
 #include "platform/desktop/DisplayServer.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMetaObject>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -31,6 +34,12 @@ constexpr std::uint16_t neededMinor = 1;
 // The last version the app's toolkit may have announced on the same connection: asking for a
 // lower one than it did is refused.
 constexpr std::uint16_t askedMinor = 4;
+
+// How long the GUI thread may stand still before a cover comes down without it: longer than any
+// step of its own work while a panel shows (a layout, a paint, a reading of the monitors), short
+// enough that a click made during a stall is lost rarely and for less time than a user waits
+// before clicking again.
+constexpr auto stallBound = std::chrono::milliseconds(250);
 
 // The shape extension's request that sets a window's input region.
 xcb_extension_t shapeExtension{"SHAPE", 0};
@@ -95,6 +104,7 @@ DesktopInputWatch::DesktopInputWatch(QObject* parent) : QObject(parent) {}
 
 DesktopInputWatch::~DesktopInputWatch() {
     stop();
+    guard_.reset();
     xcb_connection_t* c = x11Connection();
     if (!c || !catcher_) return;
     xcb_destroy_window(c, catcher_);
@@ -209,11 +219,27 @@ bool DesktopInputWatch::cover(const QRegion& reach) {
         uncover();
         return false;
     }
-    if (!covering_) xcb_map_window(c, catcher_);
+    const bool mapping = !covering_;
+    if (mapping) xcb_map_window(c, catcher_);
     xcb_flush(c);
     covering_ = true;
     covered_ = reach;
+    if (mapping) {
+        if (!guard_)
+            guard_ = std::make_unique<CoverGuard>(
+                qEnvironmentVariable("DISPLAY").toStdString(), [] { return CoverGuard::Clock::now(); },
+                [this] { QMetaObject::invokeMethod(this, &DesktopInputWatch::answer, Qt::QueuedConnection); }, stallBound);
+        guard_->covered(catcher_);
+    }
     return true;
+}
+
+void DesktopInputWatch::answer() {
+    if (!guard_ || !guard_->answered() || !covering_) return;
+    // The cover came down while this thread stood still: up again over the same reach.
+    covering_ = false;
+    const QRegion reach = covered_;
+    cover(reach);
 }
 
 void DesktopInputWatch::uncover() {
@@ -222,6 +248,7 @@ void DesktopInputWatch::uncover() {
     xcb_unmap_window(c, catcher_);
     xcb_flush(c);
     covering_ = false;
+    if (guard_) guard_->uncovered();
 }
 
 void DesktopInputWatch::stop() {

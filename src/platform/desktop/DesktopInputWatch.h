@@ -15,8 +15,11 @@
 #include <QWindow>
 
 #include <cstdint>
+#include <memory>
 
 namespace ovra {
+
+class CoverGuard;
 
 class DesktopInputWatch : public QObject, private QAbstractNativeEventFilter {
     Q_OBJECT
@@ -34,7 +37,9 @@ public:
     // rectangles, left clear of the app's own windows) until stop() or the next cover(): a press
     // there is heard, and goes to nothing under it (it is the press that closes a passing
     // window). It never takes the keyboard. Elsewhere every press is heard without it, and this
-    // does nothing. False when nothing covers `reach`.
+    // does nothing. False when nothing covers `reach`. Should the GUI thread stand still for
+    // a quarter of a second, the cover comes down by itself (CoverGuard), and goes up again
+    // once the thread runs.
     bool cover(const QRegion& reach);
     // Stops listening; a reading still on its way is dropped.
     void stop();
@@ -56,14 +61,16 @@ private:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
     bool select(bool presses);
     void uncover();
+    void answer();
 
     std::uint32_t clockAtom_ = 0;
     std::uint32_t catcher_ = 0; // the see-through window of cover(), once made
     std::uint32_t catcherColours_ = 0;
     bool covering_ = false;
-    QRegion covered_;      // what it covers while covering_
-    int inputOpcode_ = -1; // the input extension's major opcode once it was found usable
-    int readingsDue_ = 0;  // clock readings asked for and not yet come
+    QRegion covered_;                   // what it covers while covering_
+    std::unique_ptr<CoverGuard> guard_; // once a cover went up
+    int inputOpcode_ = -1;              // the input extension's major opcode once it was found usable
+    int readingsDue_ = 0;               // clock readings asked for and not yet come
     bool watching_ = false;
     bool filtering_ = false;
 };
