@@ -144,6 +144,7 @@ void BM_AppModelTick(benchmark::State& state) {
     deps.monitor = std::make_shared<TreeSources>();
     deps.fullDiskAccess = [] { return true; };
     AppModel model(environment(), std::move(deps));
+    const auto processes = model.watchProcesses(); // as while a view lists them
     QEventLoop settle;
     while (model.isSampling()) settle.processEvents(QEventLoop::WaitForMoreEvents);
     runTicks(state, model);
@@ -156,13 +157,16 @@ void BM_AppModelTickInline(benchmark::State& state) {
     deps.fullDiskAccess = [] { return true; };
     deps.runSample = [](const LiveMonitor::Step& step) { step()(); };
     AppModel model(environment(), std::move(deps));
+    const auto processes = model.watchProcesses();
     runTicks(state, model);
 }
 BENCHMARK(BM_AppModelTickInline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 
 void BM_EngineTick(benchmark::State& state) {
     LiveMonitor engine(std::make_shared<TreeSources>());
-    // No lease: the timer stays off, the ticks are driven below.
+    // No lease: the timer stays off, the ticks are driven below. The processes are read on
+    // every tick, as while a view lists them.
+    const auto processes = engine.watchProcesses();
     double wall = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();

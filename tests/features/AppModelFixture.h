@@ -25,7 +25,7 @@ public:
     std::optional<VolumeCapacity> capacity = VolumeCapacity(1000, 400, 400);
     DetailReading detail;
     std::optional<CpuFrequencyPair> frequency; // what cpuFrequency() answers
-    int samples = 0, macInfoCalls = 0, detailReads = 0, flushes = 0, frequencyCalls = 0;
+    int samples = 0, macInfoCalls = 0, detailReads = 0, flushes = 0, frequencyCalls = 0, processReads = 0;
     std::thread::id sampledOn;      // the thread of the latest sample()
     std::function<void()> onSample; // runs inside sample(), on the sampling thread
     std::vector<MetricsHistoryPoint> recorded;
@@ -45,8 +45,10 @@ public:
     }
     std::optional<VolumeCapacity> homeCapacity() override { return capacity; }
     TopProcesses topProcesses(int top) override {
+        // Each process is named after the reading that listed it: "p<i> #<reading>".
+        const std::string reading = " #" + std::to_string(++processReads);
         TopProcesses t;
-        for (int i = 0; i < top + 2; ++i) t.byCPU.push_back({i, "p" + std::to_string(i), 10.0 - i, 100});
+        for (int i = 0; i < top + 2; ++i) t.byCPU.push_back({i, "p" + std::to_string(i) + reading, 10.0 - i, 100});
         t.byCPU.resize(static_cast<std::size_t>(top));
         t.byMemory = t.byCPU;
         return t;

@@ -1,12 +1,14 @@
 #pragma once
 // Monitor sources that answer snapshots only: every other reading is empty, the history and
 // alert calls do nothing. Fakes override what their test looks at. DetailSources answer the
-// detail passes with what the test sets and count them.
+// detail passes with what the test sets and count them, and count the process readings, each
+// listing one process named after it ("reading <n>").
 #include "infrastructure/monitoring/LiveMonitor.h"
 #include "infrastructure/monitoring/MonitorSources.h"
 
 #include <atomic>
 #include <mutex>
+#include <string>
 
 namespace ovra::test {
 
@@ -34,6 +36,7 @@ public:
         snapshot_ = std::move(s);
     }
     int detailReads() const { return detailReads_; }
+    int processReads() const { return processReads_; }
 
     SystemSnapshot sample() override {
         std::lock_guard g(mutex_);
@@ -44,12 +47,18 @@ public:
         std::lock_guard g(mutex_);
         return detail_;
     }
+    TopProcesses topProcesses(int) override {
+        const int n = ++processReads_;
+        const ProcessUsage listed{n, "reading " + std::to_string(n), 1.0, 1};
+        return {{listed}, {listed}};
+    }
 
 private:
     std::mutex mutex_;
     DetailReading detail_;
     SystemSnapshot snapshot_;
     std::atomic<int> detailReads_{0};
+    std::atomic<int> processReads_{0};
 };
 
 // Lanes that take a step and publish it at once on the calling thread.

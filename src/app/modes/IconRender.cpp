@@ -141,6 +141,8 @@ int IconRender::renderMenuBar(std::ostream& err) {
     const StillFrames still;
     {
         AppModel model(env);
+        // The panels below list processes: read with the two readings, as while one is shown.
+        const auto processes = model.watchProcesses();
         takeTwoReadings(model);
         showSampleFigures(model);
         const auto write = [&](QWidget* view, int width, const char* file) {

@@ -70,6 +70,9 @@ int LiveShotRenderer::renderLiveShots(std::ostream& err, const Options& options)
     RenderOutput out(RenderOutput::shotsFolder);
     {
         AppModel model(env);
+        // The processes are read throughout, as while a view lists them: each shot that lists
+        // them shows shares measured over a tick, not the first reading's.
+        const auto processes = model.watchProcesses();
         model.refreshMetrics();
         model.startMetricsTimer();
         const PageContext context{.env = env, .settings = env->defaults(), .app = &model};

@@ -33,6 +33,19 @@ MenuMetricPanel::MenuMetricPanel(AppModel& model, MenuMetric metric, PanelAction
     setObjectName(QStringLiteral("menuMetricPanel"));
     open(new PanelTile(MenuMetricInfo::symbol(metric), MenuMetricInfo::colors(metric), 28), loc(MenuMetricInfo::title(metric)),
          12, 0, {panelDivider(2), footer(actions_)});
+    if (listsProcesses(metric_)) connect(&model_, &AppModel::processesChanged, this, &TrayPanel::refresh);
+}
+
+bool MenuMetricPanel::listsProcesses(MenuMetric metric) { return metric == MenuMetric::cpu || metric == MenuMetric::memory; }
+
+void MenuMetricPanel::showEvent(QShowEvent* event) {
+    TrayPanel::showEvent(event);
+    if (listsProcesses(metric_) && !processWatch_) processWatch_ = model_.watchProcesses();
+}
+
+void MenuMetricPanel::hideEvent(QHideEvent* event) {
+    TrayPanel::hideEvent(event);
+    processWatch_.reset();
 }
 
 // A large temperature: its label over the rounded figure, which rolls its digits to a new value

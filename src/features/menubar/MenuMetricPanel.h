@@ -1,8 +1,10 @@
 #pragma once
 // The drop-down panel of one tray metric, 320 points wide; its large temperature figures roll in
-// the panel's motion state (see TrayPanel). GUI thread only.
+// the panel's motion state (see TrayPanel). The processor and memory panels list the busiest
+// processes: while shown, they hold the monitor's process watch. GUI thread only.
 #include "features/menubar/PanelData.h"
 #include "features/menubar/TrayPanel.h"
+#include "infrastructure/monitoring/MetricsLease.h"
 
 #include <functional>
 
@@ -17,6 +19,12 @@ public:
     MenuMetricPanel(AppModel& model, MenuMetric metric, PanelActions actions, QWidget* parent = nullptr);
     // Named apart from QWidget::metric(PaintDeviceMetric), which a plain metric() would hide.
     MenuMetric shownMetric() const { return metric_; }
+    // Whether the panel of `metric` lists the busiest processes.
+    static bool listsProcesses(MenuMetric metric);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QWidget* content(const SystemSnapshot& s) override;
@@ -36,6 +44,7 @@ private:
                  QWidget* (*row)(const T&, std::function<void(const T&)>*));
 
     MenuMetric metric_;
+    MetricsLease processWatch_; // while shown, when it lists processes
 };
 
 } // namespace ovra

@@ -63,6 +63,10 @@ AppModel::AppModel(std::shared_ptr<OvraEnvironment> env, Dependencies deps, QObj
     }
     connect(monitor_, &LiveMonitor::changed, this, &AppModel::publishTick);
     connect(monitor_, &LiveMonitor::detailChanged, this, &AppModel::detailChanged);
+    connect(monitor_, &LiveMonitor::processesChanged, this, [this] {
+        takeProcesses();
+        emit processesChanged();
+    });
     if (!clock_) clock_ = [] { return Clock::now(); };
     if (!wallClock_)
         wallClock_ = [] {

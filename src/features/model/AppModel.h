@@ -108,8 +108,11 @@ public:
     const std::vector<double>& netUpHistory() const { return monitor_->netUpHistory(); }
     const std::vector<double>& diskReadHistory() const { return monitor_->diskReadHistory(); }
     const std::vector<double>& diskWriteHistory() const { return monitor_->diskWriteHistory(); }
+    // The busiest processes: read only while a view that lists them holds a watch (see
+    // LiveMonitor::watchProcesses); the tray's share of the monitor's lists.
     const std::vector<ProcessUsage>& topByCPU() const { return topByCPU_; }
     const std::vector<ProcessUsage>& topByMemory() const { return topByMemory_; }
+    [[nodiscard]] MetricsLease watchProcesses() { return monitor_->watchProcesses(); }
     std::optional<double> cpuFreqP() const { return monitor_->cpuFreqP(); }
     std::optional<double> cpuFreqE() const { return monitor_->cpuFreqE(); }
     double netDownPeak() const { return netDownPeak_; }
@@ -178,8 +181,12 @@ signals:
     void metricsChanged();
     // A detail refresh published its readings.
     void detailChanged();
+    // The process lists took a reading made apart from the ticks (a first watch began).
+    void processesChanged();
 
 private:
+    // Takes the tray's share of the monitor's process lists.
+    void takeProcesses();
     void startUp(const QStringList& arguments);
     void publishTick();
 

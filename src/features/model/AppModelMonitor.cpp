@@ -62,12 +62,7 @@ void AppModel::publishTick() {
     }
     lastMetricsAt_ = tickTime;
 
-    const auto first = [](const std::vector<ProcessUsage>& all) {
-        return std::vector<ProcessUsage>(all.begin(),
-                                         all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), trayProcessCount)));
-    };
-    topByCPU_ = first(monitor_->topByCPU());
-    topByMemory_ = first(monitor_->topByMemory());
+    takeProcesses();
 
     auto& sources = monitor_->sources();
     const double pointTime = wallClock_();
@@ -77,6 +72,15 @@ void AppModel::publishTick() {
 
     alertEvaluator_.evaluate(alertRules_, tickTime, [&snapshot](AlertMetric metric) { return alertValue(snapshot, metric); });
     emit metricsChanged();
+}
+
+void AppModel::takeProcesses() {
+    const auto first = [](const std::vector<ProcessUsage>& all) {
+        return std::vector<ProcessUsage>(all.begin(),
+                                         all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), trayProcessCount)));
+    };
+    topByCPU_ = first(monitor_->topByCPU());
+    topByMemory_ = first(monitor_->topByMemory());
 }
 
 void AppModel::showFigures(const FigureSample& sample) {

@@ -84,6 +84,8 @@ MonitorView::MonitorView(MonitorServices services, MonitorTab initialTab, QWidge
         rebuildTab();
     });
     connect(vm_.get(), &MonitorViewModel::engineChanged, this, [this] { refreshIf(true); });
+    connect(vm_.get(), &MonitorViewModel::processesChanged, this,
+            [this] { refreshIf(MonitorViewModel::listsProcesses(vm_->tab())); });
     connect(vm_.get(), &MonitorViewModel::infoChanged, this, [this] { refreshIf(true); });
     connect(vm_.get(), &MonitorViewModel::tempsChanged, this, [this] { refreshIf(vm_->tab() == MonitorTab::cpu); });
     connect(vm_.get(), &MonitorViewModel::coreVizChanged, this, [this] { refreshIf(vm_->tab() == MonitorTab::cpu); });

@@ -47,6 +47,11 @@ MonitorViewModel::MonitorViewModel(MonitorServices services, MonitorTab initialT
             engine_ = EngineState::of(*services_.engine);
             emit engineChanged();
         });
+        connect(services_.engine, &LiveMonitor::processesChanged, this, [this] {
+            engine_.topByCPU = services_.engine->topByCPU();
+            engine_.topByMemory = services_.engine->topByMemory();
+            emit processesChanged();
+        });
         connect(services_.engine, &LiveMonitor::detailChanged, this, [this] {
             if (shown_) takeTemperatures();
         });
@@ -64,10 +69,21 @@ double MonitorViewModel::detailInterval(MonitorTab tab) {
     return tab == MonitorTab::network ? 1.0 : 3.0;
 }
 
+bool MonitorViewModel::listsProcesses(MonitorTab tab) { return tab == MonitorTab::cpu || tab == MonitorTab::memory; }
+
+void MonitorViewModel::followProcesses() {
+    if (shown_ && services_.engine && listsProcesses(tab_)) {
+        if (!processWatch_) processWatch_ = services_.engine->watchProcesses();
+    } else {
+        processWatch_.reset();
+    }
+}
+
 void MonitorViewModel::appear() {
     if (shown_) return;
     shown_ = true;
     readMachineFacts();
+    followProcesses();
     if (services_.engine) lease_ = services_.engine->lease(LiveMonitor::pageInterval, true, detailInterval(tab_));
     network_->start();
     takeTemperatures();
@@ -77,6 +93,7 @@ void MonitorViewModel::disappear() {
     if (!shown_) return;
     shown_ = false;
     lease_.reset();
+    followProcesses();
     network_->stop();
 }
 
@@ -124,6 +141,8 @@ void MonitorViewModel::setTab(MonitorTab tab) {
     if (shown_ && newPace && services_.engine)
         lease_ = services_.engine->lease(LiveMonitor::pageInterval, true, detailInterval(tab_));
     emit tabChanged();
+    // After the tab's widgets were built: the reading a new watch takes finds them.
+    followProcesses();
 }
 
 void MonitorViewModel::setHistoryRange(MetricsHistoryStore::Range range) {

@@ -1,6 +1,7 @@
 #pragma once
 // The monitor page's state and lifecycle, apart from its widgets: the shared live monitor it
-// leases while shown, the machine facts read off the GUI thread on every showing, the
+// leases while shown (and whose process readings it watches while a tab that lists processes
+// shows), the machine facts read off the GUI thread on every showing, the
 // temperature list and the network model of the monitor's detail passes (every three seconds,
 // every second on the network tab), the selected tab, the history range and the per-core view
 // setting. GUI thread only; changed() announces every change the page draws.
@@ -47,6 +48,8 @@ class MonitorViewModel : public QObject {
 public:
     // Seconds between the monitor's detail passes while the page is shown on `tab`.
     static double detailInterval(MonitorTab tab);
+    // Whether `tab` lists the busiest processes (its processes card).
+    static bool listsProcesses(MonitorTab tab);
 
     MonitorViewModel(MonitorServices services, MonitorTab initialTab, QObject* parent = nullptr);
     ~MonitorViewModel() override;
@@ -77,6 +80,8 @@ public:
 
 signals:
     void engineChanged();
+    // The engine's copy took a reading of the processes made apart from the ticks.
+    void processesChanged();
     void networkChanged();
     void tempsChanged();
     void infoChanged();
@@ -90,6 +95,8 @@ private:
         std::optional<std::pair<int, int>> clusterCounts;
     };
     void takeTemperatures();
+    // Holds the process watch while the page is shown on a tab that lists processes.
+    void followProcesses();
     void readMachineFacts();
     void applyMachineFacts(MachineFacts facts);
 
@@ -97,6 +104,7 @@ private:
     std::unique_ptr<NetworkViewModel> network_;
     bool shown_ = false;
     MetricsLease lease_; // on the engine while shown
+    MetricsLease processWatch_;
     MonitorTab tab_;
     MetricsHistoryStore::Range historyRange_ = MetricsHistoryStore::Range::minute;
     EngineState engine_;

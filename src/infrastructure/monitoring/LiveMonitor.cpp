@@ -81,7 +81,38 @@ MetricsLease LiveMonitor::lease(double seconds, bool tickNow, std::optional<doub
     return MetricsLease(this, id);
 }
 
+MetricsLease LiveMonitor::watchProcesses() {
+    const int id = ++nextLease_;
+    processWatches_.insert(id);
+    if (processWatches_.size() == 1) readProcesses();
+    return MetricsLease(this, id);
+}
+
+void LiveMonitor::readProcesses() {
+    // A reading on its way is as fresh as a new one would be.
+    if (processesInFlight_) return;
+    processesInFlight_ = true;
+    QPointer<LiveMonitor> weak(this);
+    lanes_.sample([sources = sources_, weak]() -> std::function<void()> {
+        auto top = std::make_shared<std::optional<TopProcesses>>();
+        try {
+            *top = sources->topProcesses(processCount);
+        } catch (...) {
+            // Nothing to publish: the ticks read them again.
+        }
+        return [weak, top] {
+            if (!weak) return;
+            weak->processesInFlight_ = false;
+            if (!*top) return;
+            weak->topByCPU_ = std::move((*top)->byCPU);
+            weak->topByMemory_ = std::move((*top)->byMemory);
+            emit weak->processesChanged();
+        };
+    });
+}
+
 void LiveMonitor::endLease(int id) {
+    if (processWatches_.erase(id) != 0) return;
     if (leases_.erase(id) == 0) return;
     if (leases_.empty()) {
         timer_.stop();
@@ -113,7 +144,12 @@ void LiveMonitor::startTimer() {
 bool LiveMonitor::tick() {
     if (sampling_) return false;
     sampling_ = true;
-    const Reads reads = readsOf(ticks_++, interval_, detailInterval_);
+    const std::int64_t number = ticks_++;
+    Reads reads = readsOf(number, interval_, detailInterval_);
+    // Nothing on screen lists processes: the most costly reading of a tick is left out. The
+    // first tick reads them all the same, so a view that comes later finds lists with their
+    // rows (it keeps its shape) while the reading its watch asked for is on its way.
+    reads.processes = reads.processes && (!processWatches_.empty() || number == 0);
     const bool wantMachineInfo = !machineInfo_;
     QPointer<LiveMonitor> weak(this);
     lanes_.sample([sources = sources_, weak, reads, wantMachineInfo]() -> std::function<void()> {

@@ -2,11 +2,12 @@
 // The app's one live monitor. Leased: while at least one lease lives, it ticks at the shortest
 // interval its leases ask for (the tray every 2 s, a page every second), reads the machine on
 // its own sampling lane and publishes on the GUI thread the latest snapshot, the 60-value
-// histories, the home volume, the busiest processes, the CPU cluster frequencies and, about
-// every 6 s, the slow readings of the detail lane (sensors, fans, storage, interfaces, the
-// battery and the Wi-Fi link); a page that shows those readings asks for a faster detail pace
-// through its lease. Each tick is announced with changed(), each detail pass with
-// detailChanged(). The pages read the machine's live figures only here.
+// histories, the home volume, the CPU cluster frequencies and, about every 6 s, the slow
+// readings of the detail lane (sensors, fans, storage, interfaces, the battery and the Wi-Fi
+// link); a page that shows those readings asks for a faster detail pace through its lease. The
+// busiest processes are read only while a view that lists them holds a process watch. Each tick
+// is announced with changed(), each detail pass with detailChanged(). The pages read the
+// machine's live figures only here.
 // Everything except the sources runs on the GUI thread, which never reads the system itself.
 // At most one sample is on its way at a time: a tick that comes while one is still being
 // taken or waits to be published is skipped, so a slow machine or a busy GUI thread never
@@ -22,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace ovra {
@@ -48,7 +50,8 @@ public:
     ~LiveMonitor() override;
 
     // What the tick numbered `tick` (from 0) reads besides the snapshot and the home volume, at
-    // `interval` seconds: the slow readings about every 2 s (processes) and every 6 s (detail),
+    // `interval` seconds: the slow readings about every 2 s (processes, while watched) and every
+    // 6 s (detail),
     // whatever the rate, or the detail about every `detail` seconds when a lease asks for that
     // pace (on every tick when it is not longer than the interval); below 2 s the frequencies
     // are measured on the ticks between two process readings (at slower rates the detail pass
@@ -67,6 +70,15 @@ public:
     [[nodiscard]] MetricsLease lease(double seconds = pageInterval, bool tickNow = true,
                                      std::optional<double> detailSeconds = std::nullopt);
     int leaseCount() const { return static_cast<int>(leases_.size()); }
+    // A hold that asks for the busiest processes: the ticks read them (about every 2 s, see
+    // readsOf) only while at least one such hold lives, and on the monitor's first tick, as
+    // reading every process costs more than the rest of a tick. The first hold has them read at
+    // once, apart from the ticks, and published with processesChanged(): a view that comes on
+    // screen lists processes as they are then, not as they were when the last one left (until
+    // that reading comes, the lists are the last ones read). It does not make the monitor tick;
+    // see MetricsLease.
+    [[nodiscard]] MetricsLease watchProcesses();
+    int processWatchCount() const { return static_cast<int>(processWatches_.size()); }
     bool isRunning() const { return timer_.isActive(); }
     const QTimer& timer() const { return timer_; }
     // Seconds: the shortest interval a lease asks for (the last one while none lives).
@@ -122,6 +134,9 @@ signals:
     void changed();
     // A detail pass published its readings.
     void detailChanged();
+    // A reading of the processes taken apart from the ticks (a first watch began) was
+    // published; the ticks' own readings come with changed().
+    void processesChanged();
 
 private:
     struct TickResult;
@@ -133,6 +148,7 @@ private:
     void apply(const TickResult& r);
     void readDetail();
     void applyDetail(DetailReading reading);
+    void readProcesses();
     // Merges a frequency measurement: a cluster without a value keeps its last one; one the
     // machine lacks stays absent.
     void takeFrequency(const CpuFrequencyPair& f);
@@ -147,9 +163,11 @@ private:
         std::optional<double> detail;
     };
     std::map<int, Pace> leases_; // by lease
-    int nextLease_ = 0;
+    std::set<int> processWatches_;
+    int nextLease_ = 0; // the last identifier given to a lease or a watch
     bool sampling_ = false;
     bool detailInFlight_ = false;
+    bool processesInFlight_ = false;
     std::int64_t ticks_ = 0;
     // Before any lease, ticks come only when asked for (after a clean) and read at the tray's pace.
     double interval_ = 2.0;

@@ -10,7 +10,8 @@ class LiveMonitor;
 // starts the timer and, unless it asks otherwise, takes a sample at once; a lease that asks for a shorter interval, or
 // the end of the one that did, restarts the timer at the shortest interval still asked for
 // (no immediate sample); the end of the last one stops it. Movable; an empty lease holds
-// nothing. It may outlive the monitor. GUI thread only.
+// nothing. It may outlive the monitor. The same hold stands for a process watch
+// (LiveMonitor::watchProcesses), which asks for the process readings and no tick. GUI thread only.
 class MetricsLease {
 public:
     MetricsLease() = default;

@@ -572,6 +572,7 @@ TEST_F(MenuPanelsTest, TicksUpdateTheWidgetsInPlaceUntilTheShapeChanges) {
 }
 
 TEST_F(MenuPanelsTest, EveryMetricPanelShowsItsFigures) {
+    const auto processes = model->watchProcesses(); // as while a panel that lists them shows
     tick(4);
     struct Case {
         MenuMetric metric;
@@ -600,6 +601,47 @@ TEST_F(MenuPanelsTest, EveryMetricPanelShowsItsFigures) {
             EXPECT_TRUE(texts.contains(t)) << t.toStdString() << " in " << texts.join('|').toStdString();
         render(panel, QString::fromUtf8(c.name));
         EXPECT_EQ(panel.width(), 320);
+    }
+}
+
+// The processor and memory panels list the busiest processes: the process table is read while
+// one of them shows, at once as it opens, and not while it is closed or only other panels show.
+// (The monitor's first tick, as the model starts, reads them whatever shows.)
+TEST_F(MenuPanelsTest, TheProcessPanelsHaveTheProcessesReadWhileShown) {
+    tick(2);
+    EXPECT_EQ(fixture.machine->processReads, 1);
+    const auto& monitor = model->monitor();
+    // The first row's process of the panel's list ("p0 #<reading>"); none without a list.
+    const auto firstRow = [](MenuMetricPanel& panel) {
+        const auto lists = panel.body()->findChildren<ProcessList*>();
+        return lists.size() == 1 && !lists[0]->rows().empty() ? lists[0]->rows()[0].name : std::string("none");
+    };
+    struct Case {
+        MenuMetric metric;
+        bool lists;
+    };
+    const Case cases[] = {{MenuMetric::cpu, true},          {MenuMetric::memory, true}, {MenuMetric::network, false},
+                          {MenuMetric::temperature, false}, {MenuMetric::gpu, false},   {MenuMetric::disk, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.metric));
+        const int reads = fixture.machine->processReads;
+        const int per = c.lists ? 1 : 0;
+        const auto row = [&](int reading) { return c.lists ? "p0 #" + std::to_string(reading) : std::string("none"); };
+        MenuMetricPanel panel(*model, c.metric, actions());
+        panel.setAttribute(Qt::WA_DontShowOnScreen);
+        EXPECT_EQ(monitor.processWatchCount(), 0) << "built, not shown";
+        EXPECT_EQ(firstRow(panel), row(reads)) << "the last reading's rows";
+        panel.show();
+        EXPECT_EQ(monitor.processWatchCount(), per);
+        EXPECT_EQ(fixture.machine->processReads, reads + per) << "read as it opens";
+        EXPECT_EQ(firstRow(panel), row(reads + per));
+        tick(2); // the tray's ticks every 2 s: each reads them while shown
+        EXPECT_EQ(fixture.machine->processReads, reads + 3 * per);
+        EXPECT_EQ(firstRow(panel), row(reads + 3 * per));
+        panel.hide();
+        EXPECT_EQ(monitor.processWatchCount(), 0);
+        tick(2);
+        EXPECT_EQ(fixture.machine->processReads, reads + 3 * per);
     }
 }
 

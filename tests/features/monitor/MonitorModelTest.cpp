@@ -153,6 +153,61 @@ TEST_F(MonitorModel, HoldsTheEngineExactlyOnceWhileShown) {
     EXPECT_FALSE(engine.isRunning());
 }
 
+// The process table is read only while the page shows a tab with a processes card (CPU,
+// memory); a tab that comes on screen lists a reading taken as it appears.
+TEST_F(MonitorModel, ReadsTheProcessesOnlyWhileATabListsThem) {
+    auto tray = engine.lease(2.0); // the tray's hold: ticks with nothing shown
+    MonitorViewModel vm(services(), MonitorTab::overview);
+    int readings = 0;
+    QObject::connect(&vm, &MonitorViewModel::processesChanged, &vm, [&] { ++readings; });
+    const auto listed = [&] {
+        const auto& e = vm.engine();
+        if (e.topByCPU.size() != 1 || e.topByMemory.size() != 1 || e.topByCPU[0].name != e.topByMemory[0].name)
+            return std::string("?");
+        return e.topByCPU[0].name;
+    };
+    const auto ticks = [&](int n) {
+        for (int i = 0; i < n; ++i) engine.tick();
+    };
+
+    vm.appear();
+    ticks(4);
+    EXPECT_EQ(machine->processReads(), 1); // the monitor's first tick only
+    EXPECT_EQ(engine.processWatchCount(), 0);
+
+    struct Step {
+        const char* what;
+        std::optional<MonitorTab> tab; // none: hidden
+        int reads;                     // the readings so far, right after the step
+        const char* listed;
+        int watches;
+    };
+    // Between two steps two ticks pass: one of them reads the processes while watched.
+    const Step steps[] = {
+        {"to the CPU tab", MonitorTab::cpu, 2, "reading 2", 1},
+        {"to the memory tab: still watched, nothing read at once", MonitorTab::memory, 3, "reading 3", 1},
+        {"to the network tab: the last lists stay", MonitorTab::network, 4, "reading 4", 0},
+        {"back to the memory tab", MonitorTab::memory, 5, "reading 5", 1},
+        {"hidden", std::nullopt, 6, "reading 6", 0},
+        {"shown again on it", MonitorTab::memory, 7, "reading 7", 1},
+    };
+    for (const auto& s : steps) {
+        if (s.tab) {
+            vm.setTab(*s.tab);
+            vm.appear();
+        } else {
+            vm.disappear();
+        }
+        EXPECT_EQ(machine->processReads(), s.reads) << s.what;
+        EXPECT_EQ(listed(), s.listed) << s.what;
+        EXPECT_EQ(engine.processWatchCount(), s.watches) << s.what;
+        ticks(2);
+        EXPECT_EQ(machine->processReads(), s.reads + s.watches) << s.what;
+    }
+    EXPECT_EQ(readings, 3);
+    vm.disappear();
+}
+
 TEST_F(MonitorModel, TemperaturesAreTheEnginesDetailPassesWhileShown) {
     MonitorViewModel vm(services(), MonitorTab::overview);
     const auto temps = [&](std::vector<TempReading> t) {

@@ -75,6 +75,7 @@ TEST(LiveMonitor, LeaseTicksAtOnceAndAlternatesProcessesAndFrequencies) {
     LiveMonitor engine(source, inline_());
     int changes = 0;
     QObject::connect(&engine, &LiveMonitor::changed, &engine, [&] { ++changes; });
+    const auto watch = engine.watchProcesses();           // a view that lists processes; read at once
     auto lease = engine.lease(LiveMonitor::pageInterval); // ticks are driven by hand below
     EXPECT_TRUE(engine.isRunning());
     ASSERT_EQ(changes, 1);
@@ -87,7 +88,7 @@ TEST(LiveMonitor, LeaseTicksAtOnceAndAlternatesProcessesAndFrequencies) {
     ASSERT_EQ(changes, 2);
     EXPECT_EQ(engine.cpuFreqP(), 3000.0);
     EXPECT_EQ(engine.cpuFreqE(), 1000.0);
-    EXPECT_EQ(source->processCalls, 1);
+    EXPECT_EQ(source->processCalls, 2); // the watch's own reading, then the first tick's
 
     // A failed measurement keeps the previous frequencies; an empty process list replaces.
     {
@@ -131,6 +132,7 @@ TEST(LiveMonitor, LeasesAndParityAcrossRestarts) {
     LiveMonitor engine(source, inline_());
     int changes = 0;
     QObject::connect(&engine, &LiveMonitor::changed, &engine, [&] { ++changes; });
+    const auto watch = engine.watchProcesses(); // one reading at once
     auto first = engine.lease(LiveMonitor::pageInterval);
     {
         auto second = engine.lease(LiveMonitor::pageInterval);
@@ -153,12 +155,82 @@ TEST(LiveMonitor, LeasesAndParityAcrossRestarts) {
     moved.reset();
     EXPECT_EQ(engine.leaseCount(), 0);
     ASSERT_EQ(changes, 3);
-    EXPECT_EQ(source->processCalls, 2);
+    EXPECT_EQ(source->processCalls, 3);
     EXPECT_EQ(source->frequencyCalls, 1);
     auto again = engine.lease(LiveMonitor::pageInterval); // the fourth tick: a frequency tick
     ASSERT_EQ(changes, 4);
     EXPECT_EQ(source->frequencyCalls, 2);
+    EXPECT_EQ(source->processCalls, 3);
+}
+
+// Reading every process costs more than the rest of a tick: the ticks read them only while a
+// view that lists them holds a watch (and on the first tick, so that a view finds lists with
+// their rows), and a view that comes on screen gets a reading at once, apart from the ticks (no
+// history point more), even between two of the ticks' readings.
+TEST(LiveMonitor, ProcessesAreReadOnlyWhileAViewWatchesThem) {
+    auto source = std::make_shared<FakeSource>();
+    LiveMonitor engine(source, inline_());
+    int changes = 0, readings = 0;
+    QObject::connect(&engine, &LiveMonitor::changed, &engine, [&] { ++changes; });
+    QObject::connect(&engine, &LiveMonitor::processesChanged, &engine, [&] { ++readings; });
+    auto lease = engine.lease(LiveMonitor::pageInterval); // tick 0
+    EXPECT_EQ(source->processCalls, 1);
+    EXPECT_EQ(engine.topByCPU().size(), 6u);
+    for (int i = 0; i < 5; ++i) engine.tick(); // 1-5, two of them process ticks
+    EXPECT_EQ(source->processCalls, 1);
+
+    // Tick 6 would read them; the watch begun before it reads at once, tick 6 again.
+    auto cpuTab = engine.watchProcesses();
     EXPECT_EQ(source->processCalls, 2);
+    EXPECT_EQ(readings, 1);
+    EXPECT_EQ(engine.topByCPU().size(), 6u);
+    EXPECT_EQ(engine.topByMemory().size(), 6u);
+    EXPECT_EQ(changes, 6);
+    EXPECT_EQ(engine.cpuHistory().size(), 6u);
+    engine.tick(); // 6
+    engine.tick(); // 7: a frequency tick
+    EXPECT_EQ(source->processCalls, 3);
+    EXPECT_EQ(readings, 1); // the ticks' readings come with changed()
+
+    // A second view finds the lists read; the end of one of two watches keeps the readings.
+    {
+        auto trayPanel = engine.watchProcesses();
+        EXPECT_EQ(engine.processWatchCount(), 2);
+        EXPECT_EQ(source->processCalls, 3);
+    }
+    engine.tick(); // 8
+    EXPECT_EQ(source->processCalls, 4);
+
+    // None left: the ticks leave them out, and the lists stay as last read.
+    cpuTab.reset();
+    EXPECT_EQ(engine.processWatchCount(), 0);
+    EXPECT_EQ(engine.leaseCount(), 1);         // a watch is no lease
+    for (int i = 0; i < 4; ++i) engine.tick(); // 9-12
+    EXPECT_EQ(source->processCalls, 4);
+    EXPECT_EQ(engine.topByCPU().size(), 6u);
+
+    // The next view to come reads them at once again, on an odd tick too.
+    engine.tick(); // 13
+    auto memoryTab = engine.watchProcesses();
+    EXPECT_EQ(source->processCalls, 5);
+    EXPECT_EQ(readings, 2);
+
+    // A reading that fails publishes nothing and holds back no later one.
+    struct Unreadable : FakeSource {
+        TopProcesses topProcesses(int) override {
+            ++processCalls;
+            throw std::runtime_error("unreadable");
+        }
+    };
+    auto unreadable = std::make_shared<Unreadable>();
+    LiveMonitor failing(unreadable, inline_());
+    int failed = 0;
+    QObject::connect(&failing, &LiveMonitor::processesChanged, &failing, [&] { ++failed; });
+    failing.watchProcesses().reset();
+    const auto again = failing.watchProcesses();
+    EXPECT_EQ(unreadable->processCalls, 2);
+    EXPECT_EQ(failed, 0);
+    EXPECT_TRUE(failing.topByCPU().empty());
 }
 
 TEST(LiveMonitor, HistoriesAreCappedAndFallBackToZero) {
