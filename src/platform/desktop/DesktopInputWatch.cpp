@@ -9,6 +9,7 @@
 #include <QMetaObject>
 
 #include <array>
+#include <cmath>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -166,6 +167,19 @@ bool DesktopInputWatch::watch() {
     return true;
 }
 
+QRegion DesktopInputWatch::nativeReach(const QRegion& reach, qreal ratio) {
+    if (ratio == 1.0) return reach;
+    QRegion native;
+    for (const QRect& r : reach) {
+        const int left = static_cast<int>(std::floor(r.x() * ratio));
+        const int top = static_cast<int>(std::floor(r.y() * ratio));
+        const int right = static_cast<int>(std::ceil((r.x() + r.width()) * ratio));
+        const int bottom = static_cast<int>(std::ceil((r.y() + r.height()) * ratio));
+        native += QRect(left, top, right - left, bottom - top);
+    }
+    return native;
+}
+
 bool DesktopInputWatch::cover(const QRegion& reach) {
     xcb_connection_t* c = x11Connection();
     if (!c || !watching_ || DisplayServer::current() != DisplayServerKind::xwayland) return false;
@@ -192,7 +206,9 @@ bool DesktopInputWatch::cover(const QRegion& reach) {
         const xcb_atom_t dragged = internAtom(c, "_NET_WM_WINDOW_TYPE_DND");
         if (type && dragged) xcb_change_property(c, XCB_PROP_MODE_REPLACE, catcher_, type, XCB_ATOM_ATOM, 32, 1, &dragged);
     }
-    const QRect bounds = reach.boundingRect();
+    // The app's windows are placed in its own pixels; the X server counts its own.
+    const QRegion native = nativeReach(reach, qGuiApp->devicePixelRatio());
+    const QRect bounds = native.boundingRect();
     const std::uint32_t place[] = {static_cast<std::uint32_t>(bounds.x()), static_cast<std::uint32_t>(bounds.y()),
                                    static_cast<std::uint32_t>(bounds.width()), static_cast<std::uint32_t>(bounds.height())};
     xcb_configure_window(c, catcher_,
@@ -206,7 +222,7 @@ bool DesktopInputWatch::cover(const QRegion& reach) {
     } request;
     request.window = catcher_;
     std::vector<xcb_rectangle_t> rectangles;
-    for (const QRect& r : reach)
+    for (const QRect& r : native)
         rectangles.push_back({static_cast<std::int16_t>(r.x() - bounds.x()), static_cast<std::int16_t>(r.y() - bounds.y()),
                               static_cast<std::uint16_t>(r.width()), static_cast<std::uint16_t>(r.height())});
     iovec parts[2] = {{&request, sizeof request}, {rectangles.data(), rectangles.size() * sizeof(xcb_rectangle_t)}};

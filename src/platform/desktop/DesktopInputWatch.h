@@ -41,6 +41,9 @@ public:
     // a quarter of a second, the cover comes down by itself (CoverGuard), and goes up again
     // once the thread runs.
     bool cover(const QRegion& reach);
+    // The X server's pixels of `reach`, given in the app's pixels at a device pixel ratio of
+    // `ratio`: each rectangle scaled and grown outward to whole pixels.
+    static QRegion nativeReach(const QRegion& reach, qreal ratio);
     // Stops listening; a reading still on its way is dropped.
     void stop();
     bool watching() const { return watching_; }
