@@ -31,6 +31,7 @@
 #include "infrastructure/OvraEnvironment.h"
 #include "infrastructure/cleaning/LocalFileSystemService.h"
 #include "infrastructure/monitoring/FigureReport.h"
+#include "infrastructure/monitoring/LiveMonitor.h"
 #include "infrastructure/monitoring/MetricsHistoryStore.h"
 #include "infrastructure/scanning/DeepScanner.h"
 #include "platform/desktop/ActivationToken.h"
@@ -177,6 +178,8 @@ void AppDelegate::normalStart() {
 
 void AppDelegate::afterFirstPaint() {
     auto& model = AppModel::shared();
+    // The process lists, machine facts and detail pass the first window did not ask for (OvraMain).
+    model.env()->liveMonitor().releaseUnaskedReadings();
     model.storeRestoredSettings();
     // Title bars, taskbars and switchers show the app's icon for each of its windows; every
     // window shown so far takes it up when it is set.

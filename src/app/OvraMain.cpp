@@ -18,6 +18,7 @@
 #include <QFontDatabase>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -60,7 +61,14 @@ int OvraMain::run(int argc, char** argv) {
 
     // The normal start wires its services on a worker while the application object connects
     // to the display. Its settings store is made here, on the GUI thread its signals belong to.
-    if (!mode) OvraEnvironment::startLive({.defaults = Defaults::openUserDefaults(), .program = runningProgramFile()});
+    // The first window's usual page shows the monitor's first tick but not the process lists,
+    // the machine's facts or the detail pass: those wait until the window is painted
+    // (AppDelegate). A page opened by name may show them, and has them read at once.
+    const bool usualFirstPage = !std::any_of(arguments.begin(), arguments.end(),
+                                             [](const QString& a) { return a.startsWith(QStringLiteral("--open=")); });
+    if (!mode)
+        OvraEnvironment::startLive(
+            {.defaults = Defaults::openUserDefaults(), .program = runningProgramFile(), .holdUnaskedReadings = usualFirstPage});
     StartupTrace::mark("services started");
 
     // The normal start picks its window system when the user named none (render modes keep the

@@ -123,7 +123,9 @@ std::shared_ptr<OvraEnvironment> OvraEnvironment::live(const LiveOptions& option
                                               ? std::filesystem::path(QCoreApplication::applicationFilePath().toStdString())
                                               : std::filesystem::path();
     if (!program.empty()) components.helper = HelperProxy::makeSystem(program);
-    return std::make_shared<OvraEnvironment>(std::move(components));
+    auto environment = std::make_shared<OvraEnvironment>(std::move(components));
+    environment->holdUnaskedReadings_ = options.holdUnaskedReadings;
+    return environment;
 }
 
 OvraEnvironment::OvraEnvironment(Components components)
@@ -202,6 +204,7 @@ LiveMonitor& OvraEnvironment::liveMonitor() const {
                                                                 .home = home_,
                                                                 .endpoints = NetworkEndpoints::fromDefaults(*defaults_),
                                                                 .network = networkSources_}));
+    if (holdUnaskedReadings_) liveMonitor_->holdUnaskedReadings();
     return *liveMonitor_;
 }
 

@@ -94,6 +94,9 @@ public:
         std::shared_ptr<Defaults> defaults;
         // The installed program the privileged daemon admits; empty: the application object's.
         std::filesystem::path program;
+        // The live monitor holds back the readings no view asked for until the app releases
+        // them (LiveMonitor::holdUnaskedReadings): the normal start, once its window is painted.
+        bool holdUnaskedReadings = false;
     };
 
     // The user's settings, home folder and active definitions, every service wired. Takes what
@@ -203,6 +206,7 @@ private:
     std::shared_ptr<MetricsHistoryStore> metricsHistory_;
     std::shared_ptr<AlertRuleStore> alertRuleStore_;
     mutable std::unique_ptr<LiveMonitor> liveMonitor_;
+    bool holdUnaskedReadings_ = false; // given to the live monitor when it is made
     // The shared scanners (large files, Trash).
     std::unordered_map<ModuleID, std::shared_ptr<ScannerModule>> scanners_;
     PlistValue bundleInfo_;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace ovra {
 
@@ -23,6 +24,23 @@ LiveMonitor::Lane queueLane(QObject* guard, const char* name, std::shared_ptr<vo
     return [q = queue.get(), weak = QPointer<QObject>(guard)](LiveMonitor::Step step) {
         q->submit([weak, step = std::move(step)] { postToGui(weak, step()); });
     };
+}
+
+// Runs `read` on `lane` and hands its result (none when it threw) to `take` on the GUI thread,
+// unless the monitor is gone by then.
+template <typename T, typename Read, typename Take>
+void readOnLane(const LiveMonitor::Lane& lane, LiveMonitor* monitor, Read read, Take take) {
+    lane([read = std::move(read), take = std::move(take), weak = QPointer<LiveMonitor>(monitor)]() -> std::function<void()> {
+        auto result = std::make_shared<std::optional<T>>();
+        try {
+            *result = read();
+        } catch (...) {
+            // Nothing to hand over.
+        }
+        return [weak, take, result] {
+            if (weak) take(*weak, std::move(*result));
+        };
+    });
 }
 
 } // namespace
@@ -89,26 +107,33 @@ MetricsLease LiveMonitor::watchProcesses() {
 }
 
 void LiveMonitor::readProcesses() {
+    processesHeld_ = false; // this reading is the one held back
     // A reading on its way is as fresh as a new one would be.
     if (processesInFlight_) return;
     processesInFlight_ = true;
-    QPointer<LiveMonitor> weak(this);
-    lanes_.sample([sources = sources_, weak]() -> std::function<void()> {
-        auto top = std::make_shared<std::optional<TopProcesses>>();
-        try {
-            *top = sources->topProcesses(processCount);
-        } catch (...) {
-            // Nothing to publish: the ticks read them again.
-        }
-        return [weak, top] {
-            if (!weak) return;
-            weak->processesInFlight_ = false;
-            if (!*top) return;
-            weak->topByCPU_ = std::move((*top)->byCPU);
-            weak->topByMemory_ = std::move((*top)->byMemory);
-            emit weak->processesChanged();
-        };
-    });
+    // A reading that fails publishes nothing: the ticks read them again.
+    readOnLane<TopProcesses>(
+        lanes_.sample, this, [sources = sources_] { return sources->topProcesses(processCount); },
+        [](LiveMonitor& monitor, std::optional<TopProcesses> top) {
+            monitor.processesInFlight_ = false;
+            if (!top) return;
+            monitor.topByCPU_ = std::move(top->byCPU);
+            monitor.topByMemory_ = std::move(top->byMemory);
+            emit monitor.processesChanged();
+        });
+}
+
+void LiveMonitor::releaseUnaskedReadings() {
+    if (!std::exchange(holding_, false)) return;
+    if (std::exchange(processesHeld_, false)) readProcesses();
+    if (std::exchange(detailHeld_, false)) readDetail();
+    if (machineInfo_) return;
+    // Facts that fail to read are read by the next tick.
+    readOnLane<MachineInfo>(
+        lanes_.sample, this, [sources = sources_] { return sources->machineInfo(); },
+        [](LiveMonitor& monitor, std::optional<MachineInfo> info) {
+            if (!monitor.machineInfo_) monitor.machineInfo_ = std::move(info);
+        });
 }
 
 void LiveMonitor::endLease(int id) {
@@ -149,8 +174,17 @@ bool LiveMonitor::tick() {
     // Nothing on screen lists processes: the most costly reading of a tick is left out. The
     // first tick reads them all the same, so a view that comes later finds lists with their
     // rows (it keeps its shape) while the reading its watch asked for is on its way.
-    reads.processes = reads.processes && (!processWatches_.empty() || number == 0);
-    const bool wantMachineInfo = !machineInfo_;
+    const bool watched = !processWatches_.empty();
+    reads.processes = reads.processes && (watched || number == 0);
+    if (holding_ && reads.processes && !watched) {
+        reads.processes = false;
+        processesHeld_ = true;
+    }
+    if (holding_ && reads.detail && !detailInterval_) {
+        reads.detail = false;
+        detailHeld_ = true;
+    }
+    const bool wantMachineInfo = !machineInfo_ && !holding_;
     QPointer<LiveMonitor> weak(this);
     lanes_.sample([sources = sources_, weak, reads, wantMachineInfo]() -> std::function<void()> {
         auto result = std::make_shared<TickResult>();
@@ -211,6 +245,7 @@ void LiveMonitor::apply(const TickResult& r) {
 }
 
 void LiveMonitor::readDetail() {
+    detailHeld_ = false;
     // A detail pass that is still running is not queued again: slow readers never pile up.
     if (detailInFlight_) return;
     detailInFlight_ = true;

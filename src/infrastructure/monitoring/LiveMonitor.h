@@ -79,6 +79,14 @@ public:
     // see MetricsLease.
     [[nodiscard]] MetricsLease watchProcesses();
     int processWatchCount() const { return static_cast<int>(processWatches_.size()); }
+    // Holds back the slow readings no view asked for (the first tick's processes and machine
+    // facts, a detail pass no lease asked a pace for) until release, which takes the ones held
+    // back at once: the app's first window shows none of them, and a start-up that reads them
+    // beside it waits for them on a busy or single processor. A watch, and a lease that asks
+    // for a detail pace, take theirs as before. The machine facts read on release are not
+    // announced: the next tick's changed() is.
+    void holdUnaskedReadings() { holding_ = true; }
+    void releaseUnaskedReadings();
     bool isRunning() const { return timer_.isActive(); }
     const QTimer& timer() const { return timer_; }
     // Seconds: the shortest interval a lease asks for (the last one while none lives).
@@ -168,6 +176,8 @@ private:
     bool sampling_ = false;
     bool detailInFlight_ = false;
     bool processesInFlight_ = false;
+    bool holding_ = false;
+    bool processesHeld_ = false, detailHeld_ = false; // left out while held, read on release
     std::int64_t ticks_ = 0;
     // Before any lease, ticks come only when asked for (after a clean) and read at the tray's pace.
     double interval_ = 2.0;

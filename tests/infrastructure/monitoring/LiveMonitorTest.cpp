@@ -19,7 +19,7 @@ using namespace ovra;
 namespace {
 class FakeSource : public MonitorSources {
 public:
-    std::atomic<int> samples{0}, processCalls{0}, frequencyCalls{0}, detailReads{0};
+    std::atomic<int> samples{0}, processCalls{0}, frequencyCalls{0}, detailReads{0}, machineReads{0};
     std::mutex mutex;
     std::function<SystemSnapshot(int)> makeSnapshot = [](int n) {
         SystemSnapshot s;
@@ -34,7 +34,10 @@ public:
     std::optional<CpuFrequencyPair> frequency = CpuFrequencyPair{3000.0, 1000.0};
 
     SystemSnapshot sample() override { return makeSnapshot(++samples); }
-    MachineInfo machineInfo() override { return {}; }
+    MachineInfo machineInfo() override {
+        ++machineReads;
+        return {};
+    }
     std::optional<VolumeCapacity> homeCapacity() override { return std::nullopt; }
     TopProcesses topProcesses(int top) override {
         ++processCalls;
@@ -435,6 +438,72 @@ TEST(LiveMonitor, LeasesSetTheDetailPace) {
     EXPECT_EQ(source->detailReads, 7);
     engine.tick();
     EXPECT_EQ(source->detailReads, 8);
+}
+
+// While the app builds and paints its first window the slow readings no view asked for wait:
+// the first tick leaves out the processes, the machine facts and the detail pass, and the
+// release reads what was held back, once; what a view or a page asked for is read at once, and
+// not again.
+TEST(LiveMonitor, HeldReadingsWaitForTheReleaseUnlessAViewAsks) {
+    struct Case {
+        const char* name;
+        std::function<std::vector<MetricsLease>(LiveMonitor&)> whileHeld;
+        int processes, details;           // read while held
+        int processesAfter, detailsAfter; // read once released
+        int processReadings;              // processesChanged() in all
+    };
+    const Case cases[] = {
+        {"the first tick",
+         [](LiveMonitor& m) {
+             std::vector<MetricsLease> held;
+             held.push_back(m.lease(2.0));
+             return held;
+         },
+         0, 0, 1, 1, 1},
+        {"a view that lists processes",
+         [](LiveMonitor& m) {
+             std::vector<MetricsLease> held;
+             held.push_back(m.lease(2.0));
+             held.push_back(m.watchProcesses());
+             return held;
+         },
+         1, 0, 1, 1, 1},
+        {"a page that asks for a detail pace",
+         [](LiveMonitor& m) {
+             std::vector<MetricsLease> held;
+             held.push_back(m.lease(1.0, true, 3.0));
+             return held;
+         },
+         0, 1, 1, 1, 1},
+        {"no tick yet", [](LiveMonitor&) { return std::vector<MetricsLease>(); }, 0, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto source = std::make_shared<FakeSource>();
+        LiveMonitor engine(source, inline_());
+        int readings = 0;
+        QObject::connect(&engine, &LiveMonitor::processesChanged, &engine, [&] { ++readings; });
+        engine.holdUnaskedReadings();
+        const auto leases = c.whileHeld(engine);
+        EXPECT_EQ(source->processCalls, c.processes);
+        EXPECT_EQ(source->detailReads, c.details);
+        EXPECT_EQ(source->machineReads, 0);
+        EXPECT_FALSE(engine.machineInfo());
+        engine.releaseUnaskedReadings();
+        EXPECT_EQ(source->processCalls, c.processesAfter);
+        EXPECT_EQ(source->detailReads, c.detailsAfter);
+        EXPECT_EQ(source->machineReads, 1);
+        EXPECT_TRUE(engine.machineInfo());
+        EXPECT_EQ(readings, c.processReadings);
+        EXPECT_EQ(engine.topByCPU().size(), c.processesAfter ? 6u : 0u);
+        // Released: nothing more to read, and the ticks read as they always do.
+        engine.releaseUnaskedReadings();
+        EXPECT_EQ(source->processCalls, c.processesAfter);
+        EXPECT_EQ(source->detailReads, c.detailsAfter);
+        EXPECT_EQ(source->machineReads, 1);
+        engine.tick();
+        EXPECT_EQ(source->machineReads, 1);
+    }
 }
 
 // One tick in three (at 2 s) hands a detail pass to its lane; its readings publish on their
