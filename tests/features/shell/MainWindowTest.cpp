@@ -538,11 +538,14 @@ TEST_F(MainWindowTest, FooterShowsTheHomeVolumeAndTheAppearanceSwitch) {
         double usedFraction; // of the bar, when shown
         std::int64_t available;
     } steps[] = {
-        {VolumeCapacity(1000, 700, 100), 0.75, 100}, {VolumeCapacity(1000, 700, 100), 0.75, 100}, // unchanged
-        {VolumeCapacity(1000, 600, 100), 0.8, 100}, // only what root holds back moved
-        {VolumeCapacity(2000, 1100, 100), 0.9, 100}, {VolumeCapacity(0, 0, 0), 0.0, 0},           {std::nullopt, 0, 0},
-        {VolumeCapacity(0, 0, 0), 0.0, 0}, // back as it was before it went
-        {VolumeCapacity(1000, 400, 400), 0.6, 400},
+        {VolumeCapacity(1000, 700, 100), 0.75, 100}, // root holds 200 back
+        {VolumeCapacity(1000, 700, 100), 0.75, 100}, // unchanged
+        {VolumeCapacity(1000, 600, 100), 0.8, 100},  // only what root holds back moved
+        {VolumeCapacity(2000, 1100, 100), 0.9, 100}, // a larger volume, as much available
+        {VolumeCapacity(0, 0, 0), 0.0, 0},           // an unread volume
+        {std::nullopt, 0, 0},                        // gone
+        {VolumeCapacity(0, 0, 0), 0.0, 0},           // back as it was before it went
+        {VolumeCapacity(1000, 400, 400), 0.6, 400},  // as at the start
     };
     for (std::size_t i = 0; i < std::size(steps); ++i) {
         SCOPED_TRACE(i);
