@@ -263,7 +263,11 @@ bool SidebarView::eventFilter(QObject* watched, QEvent* event) {
 void SidebarView::showCapacity() {
     const auto& capacity = model_.capacity();
     diskBox_->setVisible(capacity.has_value());
-    if (!capacity) return;
+    // Read with every tick of the monitor; the volume's figures move far less often, and the
+    // text is formatted and looked up only when they do. (A change of language builds the
+    // column anew.)
+    if (!capacity || capacity == shownCapacity_) return;
+    shownCapacity_ = capacity;
     available_->setText(oLocF(QStringLiteral("%@ 可用"), QString::fromStdString(formattedBytes(capacity->available))));
     bar_->setUsedFraction(capacity->usedFraction());
 }

@@ -4,6 +4,7 @@
 // Reads and writes the app model's selection and appearance. GUI thread only.
 #include "design/motion/OMotion.h"
 #include "domain/ModuleID.h"
+#include "domain/VolumeCapacity.h"
 
 #include <QWidget>
 
@@ -62,6 +63,7 @@ private:
     QWidget* diskBox_ = nullptr;
     QLabel* available_ = nullptr;
     ODiskBar* bar_ = nullptr;
+    std::optional<VolumeCapacity> shownCapacity_; // what the disk row and bar show
     bool revealPending_ = false;
     bool clickedRow_ = false; // the selection comes from a click on its row
 };

@@ -527,20 +527,35 @@ TEST_F(MainWindowTest, FooterShowsTheHomeVolumeAndTheAppearanceSwitch) {
     EXPECT_EQ(sidebar.availableLabel()->text(), oLocF(QStringLiteral("%@ 可用"), QString::fromStdString(formattedBytes(400))));
     EXPECT_DOUBLE_EQ(sidebar.diskBar()->usedFraction(), 0.6);
 
-    // Blocks held back for root count neither as used nor as available, as df counts them.
-    f.machine->capacity = VolumeCapacity(1000, 700, 100);
-    m->refreshMetrics();
-    EXPECT_DOUBLE_EQ(sidebar.diskBar()->usedFraction(), 0.75);
-    EXPECT_EQ(sidebar.availableLabel()->text(), oLocF(QStringLiteral("%@ 可用"), QString::fromStdString(formattedBytes(100))));
-
-    f.machine->capacity = VolumeCapacity(0, 0, 0);
-    m->refreshMetrics();
-    EXPECT_DOUBLE_EQ(sidebar.diskBar()->usedFraction(), 0.0);
-    EXPECT_EQ(sidebar.availableLabel()->text(), oLocF(QStringLiteral("%@ 可用"), QStringLiteral("0 B")));
-
-    f.machine->capacity.reset();
-    m->refreshMetrics();
-    EXPECT_TRUE(sidebar.diskBox()->isHidden());
+    // Each tick reads the volume again; the row follows every figure that moved (blocks held
+    // back for root count neither as used nor as available, as df counts them), also after
+    // ticks that changed nothing and after the volume was gone for a while.
+    const auto availableText = [](std::int64_t bytes) {
+        return oLocF(QStringLiteral("%@ 可用"), QString::fromStdString(formattedBytes(bytes)));
+    };
+    const struct {
+        std::optional<VolumeCapacity> capacity;
+        double usedFraction; // of the bar, when shown
+        std::int64_t available;
+    } steps[] = {
+        {VolumeCapacity(1000, 700, 100), 0.75, 100}, // root holds 200 back
+        {VolumeCapacity(1000, 700, 100), 0.75, 100}, // unchanged
+        {VolumeCapacity(1000, 600, 100), 0.8, 100},  // only what root holds back moved
+        {VolumeCapacity(2000, 1100, 100), 0.9, 100}, // a larger volume, as much available
+        {VolumeCapacity(0, 0, 0), 0.0, 0},           // an unread volume
+        {std::nullopt, 0, 0},                        // gone
+        {VolumeCapacity(0, 0, 0), 0.0, 0},           // back as it was before it went
+        {VolumeCapacity(1000, 400, 400), 0.6, 400},  // as at the start
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        f.machine->capacity = steps[i].capacity;
+        m->refreshMetrics();
+        ASSERT_EQ(sidebar.diskBox()->isHidden(), !steps[i].capacity.has_value());
+        if (!steps[i].capacity) continue;
+        EXPECT_DOUBLE_EQ(sidebar.diskBar()->usedFraction(), steps[i].usedFraction);
+        EXPECT_EQ(sidebar.availableLabel()->text(), availableText(steps[i].available));
+    }
 
     QTest::mouseClick(sidebar.appearanceToggle()->segment(AppearanceToggle::index(AppAppearance::dark)), Qt::LeftButton);
     EXPECT_EQ(m->appearance(), AppAppearance::dark);
