@@ -39,10 +39,12 @@ std::vector<ovra::MonitorChart*> historyRows(QWidget& window, int rows) {
 }
 
 // Ten minutes of a wavy series: every window of 60 values differs from the one before.
-std::vector<double> wavyHistory() {
+// Around `level` (a quarter by default: the lines in the charts' lower half, where a CPU's or a
+// network's mostly lie).
+std::vector<double> wavyHistory(double level = 0.25) {
     std::vector<double> history(600);
     for (size_t i = 0; i < history.size(); ++i)
-        history[i] = 0.25 + 0.12 * std::sin(static_cast<double>(i) / 7.0) + 0.05 * std::sin(static_cast<double>(i) * 1.3);
+        history[i] = level + 0.12 * std::sin(static_cast<double>(i) / 7.0) + 0.05 * std::sin(static_cast<double>(i) * 1.3);
     return history;
 }
 
@@ -70,7 +72,8 @@ void BM_HistoryRowsMorphFrame(benchmark::State& state) {
     QWidget window;
     const std::vector<ovra::MonitorChart*> charts = historyRows(window, 4);
     window.resize(920, 300);
-    const std::vector<double> history = wavyHistory();
+    // The benchmark's argument: the series' level in hundredths.
+    const std::vector<double> history = wavyHistory(static_cast<double>(state.range(0)) / 100);
     double now = 1000;
     ovra::OFrameClock::pin(now);
     window.show();
@@ -97,6 +100,6 @@ void BM_HistoryRowsMorphFrame(benchmark::State& state) {
     }
     ovra::OFrameClock::pin(std::nullopt);
 }
-BENCHMARK(BM_HistoryRowsMorphFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HistoryRowsMorphFrame)->Arg(25)->Arg(70)->Unit(benchmark::kMicrosecond);
 
 } // namespace

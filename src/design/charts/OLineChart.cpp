@@ -66,7 +66,22 @@ bool paintComposed(QPainter& p, const QSizeF& size, const QPainterPath& line, co
     OChartRaster::Style style;
     style.lineWidth = width;
     style.lineColumns = OPaint::brushColours(pen, d, px, true);
-    if (o.fill) style.areaRows = OPaint::brushColours(areaBrush(last, size.height()), d, px, false);
+    if (o.fill) {
+        // The area's colour in each row read from one strip of rows fixed to the chart (from
+        // above the highest any line of it reaches down to the layer's bottom, which is the
+        // chart's bottom and the reach): each row takes the same colour whatever the line does,
+        // as rows a repaint leaves as they are must. A strip that starts at the layer's top
+        // (the line's) reads the gradient's table a little differently for each.
+        const int stripTop = static_cast<int>(std::floor(chart.top() - chart.height() / 6 - reach)) - 1;
+        if (stripTop <= px.top()) {
+            const QRect strip(px.left(), stripTop, px.width(), px.bottom() + 1 - stripTop);
+            const std::vector<QRgb> rows = OPaint::brushColours(areaBrush(last, size.height()), d, strip, false);
+            const auto skip = static_cast<std::ptrdiff_t>(px.top() - stripTop);
+            if (static_cast<std::ptrdiff_t>(rows.size()) >= skip + px.height())
+                style.areaRows.assign(rows.begin() + skip, rows.begin() + skip + px.height());
+        }
+        if (style.areaRows.empty()) style.areaRows = OPaint::brushColours(areaBrush(last, size.height()), d, px, false);
+    }
     style.shadow = OPaint::withAlpha(last, kShadowAlpha).rgba();
     style.shadowSigma = radius / 2;
     style.shadowDy = dy;
@@ -219,7 +234,8 @@ double OLineChart::inkBottom(const QSizeF& size, const std::vector<double>& valu
 }
 
 double OLineChart::pointsInkBottom(const QList<QPointF>& pts, const Options& o, qreal dpr) {
-    if (pts.size() < 2) return 0;
+    // Without a line there is no area either: below any other drawing's line it differs.
+    if (pts.size() < 2) return o.fill ? 1e9 : 0;
     // As pointsInkTop, downwards: the shadows' offset is within the blur's spare pixels.
     const double ratio = std::max(dpr, 0.01);
     const double blur = (OBlur::reach(kShadowRadius * ratio) + 2) / ratio;

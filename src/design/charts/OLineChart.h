@@ -56,8 +56,9 @@ public:
     // The same for paintPoints' drawing of `pts`.
     static double pointsInkTop(const QSizeF& size, const QList<QPointF>& pts, const Options& o, qreal dpr);
     // The lowest y the line, its shadow and the dot can reach, a pixel to spare: below it the
-    // drawing is the area alone (or nothing), the same for any line above. 0 with nothing to
-    // draw; the size's height for a dense series, which may reach anywhere.
+    // drawing is the area alone (or nothing), the same for any line above. With nothing to
+    // draw 0, or with a fill 1e9 (no area: no row is the same as under a line); the size's
+    // height for a dense series, which may reach anywhere.
     static double inkBottom(const QSizeF& size, const std::vector<double>& values, const Options& o, qreal dpr);
     static double pointsInkBottom(const QList<QPointF>& pts, const Options& o, qreal dpr);
 

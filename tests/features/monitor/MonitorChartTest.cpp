@@ -233,33 +233,56 @@ TEST(MonitorChart, PaintedByItsWindowItShowsTheChartBlendedOverTheCard) {
         }
 }
 
-// A new value or a morph's frame asks for a repaint of the chart's rows from the highest the
-// last or the new drawing reaches down to the lowest their lines reach; above them the window
-// keeps the surface and guides the last drawing left there, below them the area alone. The window must hold what a whole repaint
-// draws: through new values that reach higher and lower than the last (a spike to the top, a drop to the bottom, flat, a single
-// value, a dense series, a grown and a shrunk series), halfway through each morph and at its end, and with reduce motion on.
-TEST(MonitorChart, RepaintedRowsLeaveTheWindowAsAWholeRepaint) {
-    std::vector<double> low, mid, spike(60, 0.1), bottom(60, 0.6);
+// The series a chart's repaints of some rows go through: new values that reach higher and lower
+// than the last (a spike to the top at either end, where the shadow's reach meets the chart's
+// side; a drop to the bottom; a line along the bottom), flat, a single value, a dense series, a
+// grown and a shrunk series, a steep fall and a steep rise.
+std::vector<std::pair<std::string, std::vector<double>>> repaintedSeries() {
+    std::vector<double> low, mid, spike(60, 0.1), leftSpike(60, 0.1), bottom(60, 0.6), floor, falling, rising;
     for (int i = 0; i < 60; ++i) {
         low.push_back(0.03 + 0.02 * std::sin(i * 0.9));
         mid.push_back(0.45 + 0.2 * std::sin(i / 5.0));
+        floor.push_back(0.01 * (i % 2));
+        falling.push_back(i < 30 ? 0.9 : 0.05);
+        rising.push_back(i < 30 ? 0.05 : 0.95);
     }
     spike[59] = 1;
+    leftSpike[0] = 1;
     bottom[30] = 0;
-    std::vector<double> week(2000);
+    std::vector<double> week(2000), grown(90), shrunk(25);
     for (std::size_t i = 0; i < week.size(); ++i) week[i] = 0.5 + 0.4 * std::sin(static_cast<double>(i) / 40.0);
-    const std::vector<std::pair<std::string, std::vector<double>>> steps{{"mid", mid},
-                                                                         {"spike", spike},
-                                                                         {"low", low},
-                                                                         {"a drop to the bottom", bottom},
-                                                                         {"flat", std::vector<double>(60, 0.5)},
-                                                                         {"one value", {0.5}},
-                                                                         {"mid again", mid},
-                                                                         {"dense", week},
-                                                                         {"low again", low},
-                                                                         {"grown", std::vector<double>(61, 0.3)},
-                                                                         {"shrunk", std::vector<double>(40, 0.7)},
-                                                                         {"spike again", spike}};
+    for (std::size_t i = 0; i < grown.size(); ++i) grown[i] = 0.2 + 0.15 * std::sin(static_cast<double>(i) / 3.0);
+    for (std::size_t i = 0; i < shrunk.size(); ++i) shrunk[i] = 0.7 - 0.02 * static_cast<double>(i);
+    return {{"mid", mid},
+            {"spike", spike},
+            {"low", low},
+            {"a drop to the bottom", bottom},
+            {"flat", std::vector<double>(60, 0.5)},
+            {"one value", {0.5}},
+            {"mid again", mid},
+            {"dense", week},
+            {"low again", low},
+            {"grown", std::vector<double>(61, 0.3)},
+            {"shrunk", std::vector<double>(40, 0.7)},
+            {"high", std::vector<double>(60, 0.85)},
+            {"spike again", spike},
+            {"along the bottom", floor},
+            {"a spike at the left end", leftSpike},
+            {"along the bottom again", floor},
+            {"grown more", grown},
+            {"shrunk more", shrunk},
+            {"a steep fall", falling},
+            {"a steep rise", rising},
+            {"dense again", week},
+            {"mid at last", mid}};
+}
+
+// A new value or a morph's frame asks for a repaint of the chart's rows from the highest the
+// last or the new drawing reaches down to the lowest their lines reach; above them the window
+// keeps the surface and guides the last drawing left there, below them the area alone. The window must hold what a whole repaint
+// draws: through the series above, halfway through each morph and at its end, and with reduce motion on.
+TEST(MonitorChart, RepaintedRowsLeaveTheWindowAsAWholeRepaint) {
+    const std::vector<std::pair<std::string, std::vector<double>>> steps = repaintedSeries();
     // Counts the chart's paints that covered less than the whole chart, and of those the ones
     // that stopped above its bottom row.
     struct Partial : QObject {
@@ -314,6 +337,67 @@ TEST(MonitorChart, RepaintedRowsLeaveTheWindowAsAWholeRepaint) {
         EXPECT_GT(partial.bands, bandsBefore) << "some of them above the area alone";
         EXPECT_GT(rows.chart->directPaints(), directBefore) << "and went straight into the window";
         rows.chart->removeEventFilter(&partial);
+    }
+}
+
+// At other pixel ratios the chart repaints the rows it asks for from its cache (the window's
+// image is of other pixels than the chart's layer): an image into which only those rows are
+// rendered must hold what a whole rendering holds, through the same series, halfway through
+// each morph and at its end, at pixel ratios 1.25 and 2 (and 1 through the same path).
+TEST(MonitorChart, RepaintedRowsAtAnyPixelRatioLeaveTheImageAsAWholeRepaint) {
+    const std::vector<std::pair<std::string, std::vector<double>>> steps = repaintedSeries();
+    // The rows the chart asks for, taken from its window's paints (which are left out: the
+    // chart is rendered into the image below instead).
+    struct Asked : QObject {
+        QRegion rows;
+        bool rendering = false;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() != QEvent::Paint || rendering) return false;
+            rows += static_cast<QPaintEvent*>(event)->region();
+            return true;
+        }
+    } asked;
+    PinnedClock clock;
+    for (const qreal dpr : {1.0, 1.25, 2.0}) {
+        Row rows(false), whole(false);
+        QCoreApplication::processEvents(); // exposed
+        QImage image((QSizeF(rows.chart->size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::red);
+        rows.chart->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        rows.chart->installEventFilter(&asked);
+        int bands = 0;
+        for (const auto& [name, values] : steps) {
+            rows.chart->setValues(values);
+            whole.chart->setValues(values);
+            for (const bool halfway : {true, false}) {
+                SCOPED_TRACE(testing::Message() << name << (halfway ? " halfway" : "") << " at " << dpr);
+                asked.rows = {};
+                if (halfway) {
+                    clock.toHalfway();
+                    ChartFrames::instance().tick();
+                } else {
+                    clock.toEnd();
+                }
+                QCoreApplication::processEvents(); // the rows asked for
+                asked.rendering = true;
+                rows.chart->render(&image, asked.rows.boundingRect().topLeft(), asked.rows, QWidget::RenderFlags());
+                asked.rendering = false;
+                bands += !asked.rows.isEmpty() && asked.rows.boundingRect().height() < rows.chart->height();
+                QImage want(image.size(), image.format());
+                want.setDevicePixelRatio(dpr);
+                want.fill(Qt::red);
+                whole.chart->render(&want, QPoint(), QRegion(), QWidget::RenderFlags());
+                ASSERT_EQ(image.size(), want.size());
+                int differ = 0;
+                for (int y = 0; y < image.height(); ++y)
+                    differ += std::memcmp(image.constScanLine(y), want.constScanLine(y),
+                                          4 * static_cast<std::size_t>(image.width())) != 0;
+                EXPECT_EQ(differ, 0) << "rows";
+            }
+        }
+        EXPECT_GT(bands, 0) << "some repaints asked for only some rows";
+        rows.chart->removeEventFilter(&asked);
     }
 }
 
