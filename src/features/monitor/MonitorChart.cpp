@@ -72,30 +72,29 @@ void MonitorChart::setValues(std::vector<double> values, std::function<QString(i
     ChartFrames::instance().add(this);
 }
 
-double MonitorChart::inkTop(const QList<QPointF>* pts) const {
-    const OLineChart::Options options{.fill = options_.fill, .dot = options_.dot, .lineWidth = options_.lineWidth};
-    const qreal dpr = devicePixelRatioF();
-    return pts ? OLineChart::pointsInkTop(size(), *pts, options, dpr) : OLineChart::inkTop(size(), values_, options, dpr);
+OLineChart::Options MonitorChart::lineOptions() const {
+    return {.fill = options_.fill, .dot = options_.dot, .lineWidth = options_.lineWidth};
 }
 
-double MonitorChart::inkBottom(const QList<QPointF>* pts) const {
-    const OLineChart::Options options{.fill = options_.fill, .dot = options_.dot, .lineWidth = options_.lineWidth};
-    const qreal dpr = devicePixelRatioF();
-    return pts ? OLineChart::pointsInkBottom(*pts, options, dpr) : OLineChart::inkBottom(size(), values_, options, dpr);
+double MonitorChart::inkTop(const QList<QPointF>* pts, std::optional<qreal> ratio) const {
+    const qreal dpr = ratio.value_or(devicePixelRatioF());
+    return pts ? OLineChart::pointsInkTop(size(), *pts, lineOptions(), dpr)
+               : OLineChart::inkTop(size(), values_, lineOptions(), dpr);
+}
+
+double MonitorChart::inkBottom(const QList<QPointF>* pts, std::optional<qreal> ratio) const {
+    const qreal dpr = ratio.value_or(devicePixelRatioF());
+    return pts ? OLineChart::pointsInkBottom(*pts, lineOptions(), dpr)
+               : OLineChart::inkBottom(size(), values_, lineOptions(), dpr);
 }
 
 MonitorChart::Drawing MonitorChart::drawing(qreal dpr) const {
-    const OLineChart::Options options{.fill = options_.fill, .dot = options_.dot, .lineWidth = options_.lineWidth};
     Drawing d;
     if (morphing_) d.pts = shownPoints();
-    if (d.pts.size() >= 2) {
-        d.top = OLineChart::pointsInkTop(size(), d.pts, options, dpr);
-        d.bottom = OLineChart::pointsInkBottom(d.pts, options, dpr);
-    } else {
-        d.pts.clear();
-        d.top = OLineChart::inkTop(size(), values_, options, dpr);
-        d.bottom = OLineChart::inkBottom(size(), values_, options, dpr);
-    }
+    if (d.pts.size() < 2) d.pts.clear();
+    const QList<QPointF>* drawn = d.pts.isEmpty() ? nullptr : &d.pts;
+    d.top = inkTop(drawn, dpr);
+    d.bottom = inkBottom(drawn, dpr);
     return d;
 }
 
@@ -243,7 +242,7 @@ int MonitorChart::compose(QImage& layer, const Drawing& drawing, int from, bool 
     const int pw = layer.width(), ph = layer.height();
     // Only the rows the last drawing reached differ from what lies under it, the guides
     // or nothing: those are laid again, the guides copied rather than blended.
-    const OLineChart::Options options{.fill = options_.fill, .dot = options_.dot, .lineWidth = options_.lineWidth};
+    const OLineChart::Options options = lineOptions();
     // Mid-morph the points on their way; settled, the series itself (drawn dense where it is).
     const QList<QPointF>& pts = drawing.pts;
     const bool morph = pts.size() >= 2;

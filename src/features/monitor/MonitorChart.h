@@ -57,10 +57,13 @@ private:
     void endMorph();
     // The highest row (points) the drawing of `pts` (mid-morph) or of values() reaches: above it
     // every drawing shows the surface and guides alone.
-    double inkTop(const QList<QPointF>* pts) const;
+    // At pixel ratio `ratio`, or the widget's.
+    double inkTop(const QList<QPointF>* pts, std::optional<qreal> ratio = std::nullopt) const;
     // The lowest row the line, its shadow or the dot reach: below it every drawing shows the
     // area alone (or nothing), the same whatever the line does above.
-    double inkBottom(const QList<QPointF>* pts) const;
+    double inkBottom(const QList<QPointF>* pts, std::optional<qreal> ratio = std::nullopt) const;
+    // The line's options of this chart, as OLineChart takes them.
+    OLineChart::Options lineOptions() const;
     // What a paint draws: mid-morph the points on their way (empty when settled: the series
     // itself), and the highest and lowest rows its ink reaches at pixel ratio `dpr` (inkTop,
     // inkBottom). Worked out once a paint.
