@@ -12,7 +12,9 @@
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -68,6 +70,11 @@ BENCHMARK(BM_HistoryRowNewValue)->Unit(benchmark::kMicrosecond);
 // One frame of the overview's four history rows morphing into a minute's series moved on by one
 // value: the frames' timer fired (the clock pinned a frame's interval on) and the window
 // repainted. Every nineteenth iteration starts the next morph, as a new value each second does.
+// The arguments: the series' level in hundredths, and whether the thread sleeps a frame's
+// interval between frames (untimed), as the running page does. A frame then starts with the
+// processor's caches, address translations and branch history cold (on this virtual machine a
+// sleeping thread's core runs others), which is what a frame costs in the live window: about
+// 1.8-2.3 times the frame drawn back to back. Spinning instead of sleeping does not bring it back.
 void BM_HistoryRowsMorphFrame(benchmark::State& state) {
     QWidget window;
     const std::vector<ovra::MonitorChart*> charts = historyRows(window, 4);
@@ -97,9 +104,15 @@ void BM_HistoryRowsMorphFrame(benchmark::State& state) {
             next();
         }
         QApplication::processEvents();
+        if (state.range(1)) {
+            state.PauseTiming();
+            std::this_thread::sleep_for(std::chrono::milliseconds(ovra::ChartFrames::intervalMs()));
+            state.ResumeTiming();
+        }
     }
     ovra::OFrameClock::pin(std::nullopt);
 }
-BENCHMARK(BM_HistoryRowsMorphFrame)->Arg(25)->Arg(70)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HistoryRowsMorphFrame)->Args({25, 0})->Args({70, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HistoryRowsMorphFrame)->Args({25, 1})->Iterations(400)->Unit(benchmark::kMicrosecond);
 
 } // namespace
