@@ -55,13 +55,15 @@ void MonitorChart::setValues(std::vector<double> values, std::function<QString(i
     from_ = shown;
     framedAt_ = 0;
     fromSize_ = size();
+    morphWindow_ = window();
     start_ = OFrameClock::now();
     morphing_ = true;
     // Each point moves in a straight line, and so does each control point of the curve: no
     // drawing on the way reaches above the higher of the first and the last. Of two lengths,
     // the shorter drawing's newest point stands for the points it lacks, as they move
     // (ChartMorph::between).
-    QList<QPointF> first = from_, last = ChartMorph::points(values_, size());
+    to_ = ChartMorph::points(values_, size());
+    QList<QPointF> first = from_, last = to_;
     while (first.size() < last.size()) first.push_back(first.back());
     while (last.size() < first.size()) last.push_back(last.back());
     morphTop_ = std::min(inkTop(&first), inkTop(&last));
@@ -108,16 +110,17 @@ void MonitorChart::updateRows(double top, double bottom) {
 }
 
 QList<QPointF> MonitorChart::shownPoints() const {
-    const QList<QPointF> to = ChartMorph::points(values_, size());
-    if (!morphing_ || fromSize_ != size()) return to;
-    return ChartMorph::between(from_, to, ChartMorph::progress(start_, OFrameClock::now()));
+    // Mid-morph the series and the size are those the morph began with (either changed: a new
+    // morph, or its end): its end points are the ones laid out then.
+    if (!morphing_ || fromSize_ != size()) return ChartMorph::points(values_, size());
+    return ChartMorph::between(from_, to_, ChartMorph::progress(start_, OFrameClock::now()));
 }
 
 bool MonitorChart::framesScheduled() const { return ChartFrames::instance().has(this) && ChartFrames::instance().running(); }
 
-bool MonitorChart::onScreen() const {
+bool MonitorChart::onScreen(const QWidget* top) const {
     if (!isVisible()) return false;
-    const QWidget* top = window();
+    if (!top) top = window();
     const QWindow* handle = top->windowHandle();
     return handle && handle->isExposed() && !(top->windowState() & Qt::WindowMinimized);
 }
@@ -134,7 +137,7 @@ bool MonitorChart::frame() {
     const bool due = now + ChartFrames::slack >= start_ + dueAt;
     // A last frame due within the slack is the end: the rest of the way is no visible move.
     const bool end = ChartMorph::progress(start_, now) >= 1 || (due && dueAt >= ChartMorph::duration);
-    if (!onScreen() || fromSize_ != size() || end) {
+    if (!onScreen(morphWindow_) || fromSize_ != size() || end) {
         // Ended, or out of sight: the new series as it stands, drawn when the chart is seen.
         morphing_ = false;
         cacheValid_ = false;

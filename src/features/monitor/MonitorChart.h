@@ -3,6 +3,7 @@
 #include "design/tokens/ODynColor.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -47,8 +48,8 @@ protected:
 private:
     friend class ChartFrames;
     // Whether the chart can be seen: shown, in a window the display shows (not minimised or
-    // covered where the display says so).
-    bool onScreen() const;
+    // covered where the display says so). `top`: the chart's window where it is known already.
+    bool onScreen(const QWidget* top = nullptr) const;
     // One frame of the morph: the chart drawn again where the morph has it now; false once the
     // morph has ended (or cannot be seen).
     bool frame();
@@ -96,7 +97,12 @@ private:
     std::vector<double> values_;
     // The morph: the points drawn when the new series came, for the size they were laid out in.
     QList<QPointF> from_;
+    QList<QPointF> to_; // and the new series' points, laid out in that size
     QSize fromSize_;
+    // The window the chart was in when the morph began. The chart stays in it while it morphs:
+    // to move into another window the chart or one of its parents is given a new parent,
+    // which hides the chart and so ends the morph (hideEvent).
+    QPointer<QWidget> morphWindow_;
     double travel_ = 0;          // how far the furthest point moves in the morph (device pixels)
     double framedAt_ = 0;        // when the last frame was asked for (seconds into the morph)
     double morphTop_ = 0;        // the highest row any drawing of the morph reaches

@@ -606,4 +606,22 @@ TEST(MonitorChart, MorphsIntoANewSeriesOnlyOnScreenAndNotWithReduceMotion) {
     ChartFrames::instance().tick();
     EXPECT_FALSE(chart.morphing());
     EXPECT_FALSE(ChartFrames::instance().running());
+    // Its card moved mid-morph into another window, a minimised one: the frames stop there too
+    // (the window a morph began in is not the chart's any more).
+    row.host.showNormal();
+    QCoreApplication::processEvents();
+    chart.setValues(shifted);
+    ASSERT_TRUE(chart.framesScheduled());
+    QWidget other;
+    other.resize(row.host.size());
+    other.showMinimized();
+    QCoreApplication::processEvents();
+    QWidget* card = chart.parentWidget();
+    card->setParent(&other);
+    card->show();
+    EXPECT_EQ(chart.window(), &other);
+    clock.toHalfway();
+    ChartFrames::instance().tick();
+    EXPECT_FALSE(chart.morphing());
+    EXPECT_FALSE(ChartFrames::instance().running());
 }
