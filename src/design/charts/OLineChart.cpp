@@ -49,7 +49,7 @@ bool paintComposed(QPainter& p, const QSizeF& size, const QPainterPath& line, co
     const double scale = d.m11();
     const double width = o.lineWidth * scale;
     if (!(width > 0) || width > 1000) return false;
-    const QPolygonF polyline = OChartRaster::flatten(line, d);
+    QPolygonF polyline = OChartRaster::flatten(line, d);
     if (polyline.size() < 2) return false;
     const double radius = std::clamp(kShadowRadius * scale, 0.0, 400.0);
     const int dy = static_cast<int>(std::lround(kShadowDy * scale));
@@ -86,7 +86,9 @@ bool paintComposed(QPainter& p, const QSizeF& size, const QPainterPath& line, co
     style.shadowSigma = radius / 2;
     style.shadowDy = dy;
     const double base = chart.bottom() - px.top();
-    const QPolygonF local = polyline.translated(-px.topLeft());
+    // Into the layer's pixels, in place.
+    QPolygonF& local = polyline;
+    local.translate(-px.topLeft());
     // Into an image this painter draws straight on (no clip, opacity or redirection between):
     // composed over its pixels in place, which is what drawing the layer there would give.
     if (QPaintDevice* device = p.device(); device && device->devType() == QInternal::Image && !p.hasClipping() &&
