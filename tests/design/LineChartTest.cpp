@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -147,6 +148,49 @@ TEST(LineChart, DrawsLineGridAndAreaWhereTheyBelong) {
     }
     EXPECT_GT(empty.pixelColor(100, 99).alpha(), 200); // the grid alone
     EXPECT_EQ(empty.pixelColor(100, 90).alpha(), 0);
+}
+
+// A chart's line and area colours are kept between drawings (the frames of a morph ask for
+// the same ones): each drawing of a run that changes the colours, the last colour alone, the
+// size, the pixel ratio, the place and the line's height shows what the same drawing shows
+// made on a thread that has kept nothing yet.
+TEST(LineChart, ColoursKeptBetweenDrawingsFollowEachDrawing) {
+    struct Drawing {
+        std::string name;
+        QList<QColor> colours;
+        QSizeF size;
+        qreal dpr;
+        QPointF at;
+        double level;
+    };
+    const QList<QColor> brand = oResolve(OColor::brandGradientColors(), false);
+    const QList<QColor> warm{QColor(230, 120, 40), QColor(200, 30, 90)}, cool{QColor(30, 160, 200), QColor(200, 30, 90)};
+    const std::vector<Drawing> run{{"the brand's", brand, {300, 46}, 1, {}, 0.3},
+                                   {"other colours", warm, {300, 46}, 1, {}, 0.3},
+                                   {"the line's colours alone", cool, {300, 46}, 1, {}, 0.3},
+                                   {"wider", cool, {320, 46}, 1, {}, 0.3},
+                                   {"taller", cool, {320, 60}, 1, {}, 0.3},
+                                   {"at pixel ratio 2", cool, {320, 60}, 2, {}, 0.3},
+                                   {"moved", cool, {320, 60}, 2, {7, 3}, 0.3},
+                                   {"the line higher", cool, {320, 60}, 2, {7, 3}, 0.7},
+                                   {"the brand's again", brand, {300, 46}, 1, {}, 0.3}};
+    const auto draw = [](const Drawing& d) {
+        std::vector<double> values;
+        for (int i = 0; i < 40; ++i) values.push_back(d.level + 0.2 * std::sin(i / 4.0));
+        QImage img(((d.size + QSizeF(10, 10)) * d.dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(d.dpr);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.translate(d.at);
+        OLineChart::paintChart(p, d.size, values, d.colours, {.fill = true, .dot = true}, false);
+        return img;
+    };
+    for (const Drawing& d : run) {
+        SCOPED_TRACE(d.name);
+        QImage fresh;
+        std::thread([&] { fresh = draw(d); }).join();
+        EXPECT_EQ(draw(d), fresh);
+    }
 }
 
 // Nothing a chart draws lies above the top its drawing reports, line, shadow, area or dot:

@@ -35,10 +35,55 @@ QBrush areaBrush(const QColor& last, double h) {
     return area;
 }
 
+QBrush lineBrush(double w, const QList<QColor>& colors) { return OPaint::linear(QPointF(0, 0), QPointF(w, 0), colors); }
+
+bool sameTransform(const QTransform& a, const QTransform& b) {
+    return a.m11() == b.m11() && a.m12() == b.m12() && a.m13() == b.m13() && a.m21() == b.m21() && a.m22() == b.m22() &&
+           a.m23() == b.m23() && a.m31() == b.m31() && a.m32() == b.m32() && a.m33() == b.m33();
+}
+
+// The colours OPaint::brushColours reads for a chart's line (a colour a column) or its area (a
+// colour a row of a strip), kept for the charts drawn last: every frame of a morph asks for the
+// same ones. Keyed by all the brush, its placement and the pixels are made of. The line's
+// gradient runs along x alone (a transform that only scales and moves keeps it so): its columns
+// are the same whatever rows the line's layer spans, so the layer's top is not in its key.
+struct KeptColours {
+    bool area = false;
+    QList<QColor> colors; // the line's gradient
+    QColor last;          // the area's colour
+    double extent = 0;    // the chart's width (line) or height (area)
+    QTransform toDevice;
+    QRect px;
+    std::vector<QRgb> colours;
+};
+constexpr std::size_t keptColourSets = 16; // two for each chart of a page, and more
+thread_local std::vector<KeptColours> keptColours;
+
+template <typename MakeBrush>
+const std::vector<QRgb>& chartColours(bool area, const QList<QColor>& colors, const QColor& last, double extent,
+                                      const QTransform& d, const QRect& px, MakeBrush makeBrush) {
+    const auto same = [&](const KeptColours& k) {
+        if (k.area != area || k.extent != extent || !sameTransform(k.toDevice, d) || k.px.left() != px.left() ||
+            k.px.width() != px.width())
+            return false;
+        return area ? k.px == px && k.last == last : k.colors == colors;
+    };
+    for (auto it = keptColours.begin(); it != keptColours.end(); ++it)
+        if (same(*it)) {
+            std::rotate(keptColours.begin(), it, it + 1); // the most recent first
+            return keptColours.front().colours;
+        }
+    std::vector<QRgb> read = OPaint::brushColours(makeBrush(), d, px, !area);
+    if (keptColours.size() >= keptColourSets) keptColours.pop_back();
+    keptColours.insert(keptColours.begin(), KeptColours{area, area ? QList<QColor>{} : colors, area ? last : QColor{}, extent, d,
+                                                        px, std::move(read)});
+    return keptColours.front().colours;
+}
+
 // Area, shadow and line composed by OChartRaster in one layer of the target's pixels, drawn at a
 // whole pixel. Declines (false, nothing drawn) a painter that rotates, shears, stretches or
 // flips, or blends other than over.
-bool paintComposed(QPainter& p, const QSizeF& size, const QPainterPath& line, const QBrush& pen, const QColor& last,
+bool paintComposed(QPainter& p, const QSizeF& size, const QPainterPath& line, const QList<QColor>& colors, const QColor& last,
                    const OLineChart::Options& o) {
     const QTransform t = p.worldTransform();
     if (t.type() > QTransform::TxScale || !(t.m11() > 0) || !(t.m22() > 0) || std::abs(t.m11() - t.m22()) > 1e-9 * t.m11())
@@ -65,7 +110,7 @@ bool paintComposed(QPainter& p, const QSizeF& size, const QPainterPath& line, co
 
     OChartRaster::Style style;
     style.lineWidth = width;
-    style.lineColumns = OPaint::brushColours(pen, d, px, true);
+    style.lineColumns = chartColours(false, colors, last, size.width(), d, px, [&] { return lineBrush(size.width(), colors); });
     if (o.fill) {
         // The area's colour in each row read from one strip of rows fixed to the chart (from
         // above the highest any line of it reaches down to the layer's bottom, which is the
@@ -75,12 +120,15 @@ bool paintComposed(QPainter& p, const QSizeF& size, const QPainterPath& line, co
         const int stripTop = static_cast<int>(std::floor(chart.top() - chart.height() / 6 - reach)) - 1;
         if (stripTop <= px.top()) {
             const QRect strip(px.left(), stripTop, px.width(), px.bottom() + 1 - stripTop);
-            const std::vector<QRgb> rows = OPaint::brushColours(areaBrush(last, size.height()), d, strip, false);
+            const std::vector<QRgb>& rows =
+                chartColours(true, colors, last, size.height(), d, strip, [&] { return areaBrush(last, size.height()); });
             const auto skip = static_cast<std::ptrdiff_t>(px.top() - stripTop);
             if (static_cast<std::ptrdiff_t>(rows.size()) >= skip + px.height())
                 style.areaRows.assign(rows.begin() + skip, rows.begin() + skip + px.height());
         }
-        if (style.areaRows.empty()) style.areaRows = OPaint::brushColours(areaBrush(last, size.height()), d, px, false);
+        if (style.areaRows.empty())
+            style.areaRows =
+                chartColours(true, colors, last, size.height(), d, px, [&] { return areaBrush(last, size.height()); });
     }
     style.shadow = OPaint::withAlpha(last, kShadowAlpha).rgba();
     style.shadowSigma = radius / 2;
@@ -189,8 +237,8 @@ void OLineChart::paintPoints(QPainter& p, const QSizeF& size, const QList<QPoint
     p.setRenderHint(QPainter::Antialiasing);
     if (pts.size() >= 2) {
         const QPainterPath line = StreamLine::path(pts, h, false);
-        const QBrush brush(OPaint::linear(QPointF(0, 0), QPointF(w, 0), colors));
-        if (!paintComposed(p, size, line, brush, last, o)) {
+        if (!paintComposed(p, size, line, colors, last, o)) {
+            const QBrush brush = lineBrush(w, colors);
             if (o.fill) OPaint::fillPathInline(p, StreamLine::path(pts, h, true), areaBrush(last, h));
             OPaint::drawShadowOf(
                 p, QRectF(QPointF(0, 0), size).adjusted(-o.lineWidth, -o.lineWidth, o.lineWidth, o.lineWidth),

@@ -258,26 +258,33 @@ int MonitorChart::compose(QImage& layer, const Drawing& drawing, int from, bool 
     from = std::clamp(onSurface ? std::min(from, inkFrom) : from, 0, ph);
     const auto rowBytes = static_cast<std::size_t>(layer.bytesPerLine());
     const auto bytes = rowBytes * static_cast<std::size_t>(ph - from);
-    uchar* const into = layer.bits() + rowBytes * static_cast<std::size_t>(from);
+    // Rows by address: the layer's bits asked for once, not a row at a time.
+    uchar* const bits = layer.bits();
+    uchar* const into = bits + rowBytes * static_cast<std::size_t>(from);
     // On the surface, the chart's layer is composed over the surface where the guides are
     // clear (what blending it there would give), and over the guides alone where they
     // show, then over the surface, as the guides' rows and the newest value's dot (drawn
     // through the painter) were before.
     QRect dot;
+    const auto row = [&](int r) { return reinterpret_cast<std::uint32_t*>(bits + rowBytes * static_cast<std::size_t>(r)); };
+    const auto rowOf = [](const QImage& image, int r) {
+        return reinterpret_cast<const std::uint32_t*>(image.constBits() + static_cast<std::size_t>(image.bytesPerLine()) *
+                                                                              static_cast<std::size_t>(r));
+    };
     if (onSurface) {
         // Above the drawing the rows are the guides over the surface, or the surface alone.
         if (layAbove)
             for (int r = 0; r < from; ++r) {
-                auto* line = reinterpret_cast<std::uint32_t*>(layer.scanLine(r));
+                std::uint32_t* const line = row(r);
                 if (guideRows_[static_cast<std::size_t>(r)])
-                    std::memcpy(line, base_.constScanLine(r), static_cast<std::size_t>(pw) * 4);
+                    std::memcpy(line, rowOf(base_, r), static_cast<std::size_t>(pw) * 4);
                 else
                     std::fill(line, line + pw, under_[static_cast<std::size_t>(r)]);
             }
         for (int r = from; r < ph; ++r) {
-            auto* line = reinterpret_cast<std::uint32_t*>(layer.scanLine(r));
+            std::uint32_t* const line = row(r);
             if (guideRows_[static_cast<std::size_t>(r)])
-                std::memcpy(line, guides_.constScanLine(r), static_cast<std::size_t>(pw) * 4);
+                std::memcpy(line, rowOf(guides_, r), static_cast<std::size_t>(pw) * 4);
             else
                 std::fill(line, line + pw, under_[static_cast<std::size_t>(r)]);
         }
@@ -290,7 +297,7 @@ int MonitorChart::compose(QImage& layer, const Drawing& drawing, int from, bool 
                       .intersected(QRect(0, from, pw, ph - from));
             for (int r = dot.top(); r <= dot.bottom(); ++r)
                 if (!guideRows_[static_cast<std::size_t>(r)])
-                    std::memset(layer.scanLine(r) + dot.left() * 4, 0, static_cast<std::size_t>(dot.width()) * 4);
+                    std::memset(row(r) + dot.left(), 0, static_cast<std::size_t>(dot.width()) * 4);
         }
     } else if (options_.grid && guides_.bytesPerLine() == layer.bytesPerLine()) {
         std::memcpy(into, guides_.constBits() + rowBytes * static_cast<std::size_t>(from), bytes);
@@ -309,8 +316,7 @@ int MonitorChart::compose(QImage& layer, const Drawing& drawing, int from, bool 
             const bool guide = guideRows_[static_cast<std::size_t>(r)];
             if (!guide && (r < dot.top() || r > dot.bottom())) continue;
             const int x = guide ? 0 : dot.left(), end = guide ? pw : dot.right() + 1;
-            chartPixels::overColour(reinterpret_cast<std::uint32_t*>(layer.scanLine(r)) + x, end - x,
-                                    under_[static_cast<std::size_t>(r)]);
+            chartPixels::overColour(row(r) + x, end - x, under_[static_cast<std::size_t>(r)]);
         }
     return inkFrom;
 }
