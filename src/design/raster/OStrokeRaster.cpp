@@ -98,7 +98,7 @@ OVRA_WIDE_TARGET void coverEight(const Segment& s, const RowReach& reach, int y0
 // pixel is rooted, rounded and stored once. A pixel's coverage falls as its distance grows and
 // each step (root, difference, bounds, rounding) keeps that order, so the coverage of the
 // nearest segment is the greatest of theirs: the same bytes as covering the segments one by
-// one. A segment is taken in the rows of a group it can reach with a pixel more each way,
+// one. A segment is taken in the rows of a group it can reach with 1/64 pixel more each way,
 // within its box of pixels (at least half a pixel beyond its reach). Near the layer the single
 // precision distances are within a thousandth of a pixel of the exact ones, and a coverage
 // under 1/510 rounds to none: every pixel a segment gives coverage is taken, and the other
@@ -127,7 +127,7 @@ bool nearTheLayer(QPointF a, QPointF b) {
 
 // The rows of group g (columns 8g to 8g + 7) that `n` may reach, as [y0, y1]; false for none.
 bool rowsOfGroup(const Near& n, int g, double reach, int& y0, int& y1) {
-    const double margin = reach + 1;
+    const double margin = reach + 1.0 / 64;
     const double from = 8.0 * g + 0.5 - margin, to = 8.0 * g + 7.5 + margin;
     const double dx = n.bx - n.ax;
     double t0 = 0, t1 = 1;
