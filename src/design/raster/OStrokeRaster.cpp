@@ -54,6 +54,26 @@ struct Segment {
     float reach;  // half the width and half a pixel
 };
 
+// The coverage of the eight pixels of `row` from column x whose centres lie d from the line
+// (`reach` half its width and half a pixel), each kept where it is greater than the pixel's
+// own; from the row's width `w` on they are left out.
+OVRA_WIDE_TARGET inline void keepGreater(__m256 d, __m256 reach, uchar* row, int x, int w) {
+    const __m256 c = _mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(reach, d), _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+    const __m256i v32 = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(c, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
+    // The eight values as bytes in order: the two 128-bit halves packed side by side.
+    const __m128i v16 = _mm_packs_epi32(_mm256_castsi256_si128(v32), _mm256_extracti128_si256(v32, 1));
+    const __m128i v8 = _mm_packus_epi16(v16, v16);
+    if (_mm_cvtsi128_si64(v8) == 0) return;
+    if (x + 8 <= w) {
+        const __m128i held = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + x));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(row + x), _mm_max_epu8(v8, held));
+        return;
+    }
+    alignas(16) std::uint8_t v[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(v), v8);
+    for (int k = 0; x + k < w; ++k) row[x + k] = std::max(row[x + k], v[k]);
+}
+
 // The segment's coverage of rows [y0, y1] of the mask, in each row of the columns it may reach,
 // eight pixels at a time (the last group may take up to seven pixels past them, as far as the
 // row's width `w` allows: their coverage is their own, none or little), each the greater of
@@ -62,8 +82,8 @@ struct Segment {
 OVRA_WIDE_TARGET void coverEight(const Segment& s, const RowReach& reach, int y0, int y1, int w, uchar* bits, qsizetype stride) {
     const __m256 vdx = _mm256_set1_ps(s.dx), vdy = _mm256_set1_ps(s.dy), vinv = _mm256_set1_ps(s.inv);
     const __m256 vreach = _mm256_set1_ps(s.reach);
-    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), v255 = _mm256_set1_ps(255.0f);
-    const __m256 half = _mm256_set1_ps(0.5f), lanes = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7), vax = _mm256_set1_ps(s.ax);
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    const __m256 lanes = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7), vax = _mm256_set1_ps(s.ax);
     for (int y = y0; y <= y1; ++y) {
         uchar* const row = bits + y * stride;
         int x, end;
@@ -75,20 +95,7 @@ OVRA_WIDE_TARGET void coverEight(const Segment& s, const RowReach& reach, int y0
             const __m256 t =
                 _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(cx, vdx), cyDy), vinv), zero), one);
             const __m256 ex = _mm256_sub_ps(cx, _mm256_mul_ps(t, vdx)), ey = _mm256_sub_ps(cy, _mm256_mul_ps(t, vdy));
-            const __m256 d = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(ex, ex), _mm256_mul_ps(ey, ey)));
-            const __m256 c = _mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(vreach, d), zero), one);
-            const __m256i v32 = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(c, v255), half));
-            // The eight values as bytes in order: the two 128-bit halves packed side by side.
-            const __m128i v16 = _mm_packs_epi32(_mm256_castsi256_si128(v32), _mm256_extracti128_si256(v32, 1));
-            const __m128i v8 = _mm_packus_epi16(v16, v16);
-            if (x + 8 <= w) {
-                const __m128i held = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + x));
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(row + x), _mm_max_epu8(v8, held));
-                continue;
-            }
-            alignas(16) std::uint8_t v[16];
-            _mm_store_si128(reinterpret_cast<__m128i*>(v), v8);
-            for (int k = 0; x + k < w; ++k) row[x + k] = std::max(row[x + k], v[k]);
+            keepGreater(_mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(ex, ex), _mm256_mul_ps(ey, ey))), vreach, row, x, w);
         }
     }
 }
@@ -167,8 +174,8 @@ OVRA_WIDE_TARGET void coverGroups(Groups& gs, double reach, int w, uchar* bits, 
     for (int g = count; g > 0; --g) start[static_cast<std::size_t>(g)] = start[static_cast<std::size_t>(g) - 1];
     start[0] = 0;
 
-    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), v255 = _mm256_set1_ps(255.0f);
-    const __m256 half = _mm256_set1_ps(0.5f), far = _mm256_set1_ps(std::numeric_limits<float>::infinity());
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    const __m256 far = _mm256_set1_ps(std::numeric_limits<float>::infinity());
     const __m256 vreach = _mm256_set1_ps(segments.front().s.reach);
     std::vector<float>& least = gs.least;
     for (int g = 0; g < count; ++g) {
@@ -198,23 +205,8 @@ OVRA_WIDE_TARGET void coverGroups(Groups& gs, double reach, int w, uchar* bits, 
                 _mm256_storeu_ps(q + 8 * y, _mm256_min_ps(d2, _mm256_loadu_ps(q + 8 * y)));
             }
         }
-        for (int y = top; y <= bottom; ++y) {
-            const __m256 d = _mm256_sqrt_ps(_mm256_loadu_ps(q + 8 * y));
-            const __m256 c = _mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(vreach, d), zero), one);
-            const __m256i v32 = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(c, v255), half));
-            const __m128i v16 = _mm_packs_epi32(_mm256_castsi256_si128(v32), _mm256_extracti128_si256(v32, 1));
-            const __m128i v8 = _mm_packus_epi16(v16, v16);
-            if (_mm_cvtsi128_si64(v8) == 0) continue;
-            uchar* const row = bits + y * stride;
-            if (x + 8 <= w) {
-                const __m128i held = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + x));
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(row + x), _mm_max_epu8(v8, held));
-                continue;
-            }
-            alignas(16) std::uint8_t v[16];
-            _mm_store_si128(reinterpret_cast<__m128i*>(v), v8);
-            for (int k = 0; x + k < w; ++k) row[x + k] = std::max(row[x + k], v[k]);
-        }
+        for (int y = top; y <= bottom; ++y)
+            keepGreater(_mm256_sqrt_ps(_mm256_loadu_ps(q + 8 * y)), vreach, bits + y * stride, x, w);
     }
 }
 #endif
