@@ -109,7 +109,9 @@ struct ComposedRow {
     std::uint32_t* out;                      // the target's row, at the layer's column 0
     const std::uint8_t *area, *line, *shade; // the coverages
     const std::int32_t *from, *to;           // the rows each column takes the line and shadow in
-    const std::uint32_t *lineColour, *tint;
+    const std::uint32_t* lineColour;
+    std::uint32_t shadow;   // the shadow's colour, opaque
+    std::uint32_t shadowA;  // and its alpha
     std::uint32_t colour;   // the area's colour in this row
     std::uint32_t first;    // the target's first pixel of the row
     std::uint32_t fullOver; // the area's whole colour over that
@@ -139,6 +141,21 @@ OVRA_WIDE_TARGET int areaRowWide(const std::int32_t* to, const std::uint8_t* ful
     }
 }
 
+// (n + 127) / 255 in each 16-bit lane, for n up to 255 * 255.
+OVRA_WIDE_TARGET inline __m256i shareOf255(__m256i n) {
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(n, _mm256_set1_epi16(127)), _mm256_set1_epi16(-32639)), 7);
+}
+
+// The shadow's colour at eight coverages (one in the low byte of each lane) as tintOf gives
+// it: its alpha through the coverage, then each channel through that alpha, rounded alike.
+OVRA_WIDE_TARGET inline __m256i tint8(__m256i opaque, __m256i alpha, __m256i v) {
+    const __m256i a = _mm256_and_si256(shareOf255(_mm256_mullo_epi16(v, alpha)), _mm256_set1_epi32(0xffff));
+    const __m256i a2 = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
+    const __m256i br = shareOf255(_mm256_mullo_epi16(_mm256_and_si256(opaque, _mm256_set1_epi32(0x00ff00ff)), a2));
+    const __m256i ga = shareOf255(_mm256_mullo_epi16(_mm256_srli_epi16(opaque, 8), a2));
+    return _mm256_or_si256(br, _mm256_slli_epi16(ga, 8));
+}
+
 // The composition loop below, eight columns at a time from x while eight are left: the same
 // steps on each pixel. Returns the first column not done.
 OVRA_WIDE_TARGET int composeEight(const ComposedRow& r, int x, int end) {
@@ -146,7 +163,8 @@ OVRA_WIDE_TARGET int composeEight(const ComposedRow& r, int x, int end) {
     const __m256i colour = _mm256_set1_epi32(static_cast<int>(r.colour));
     const __m256i first = _mm256_set1_epi32(static_cast<int>(r.first));
     const __m256i fullOver = _mm256_set1_epi32(static_cast<int>(r.fullOver));
-    const auto* const tint = reinterpret_cast<const int*>(r.tint);
+    const __m256i shadow = _mm256_set1_epi32(static_cast<int>(r.shadow));
+    const __m256i shadowA = _mm256_set1_epi32(static_cast<int>(r.shadowA));
     // Held here: the stores below are of a type that may alias anything, r's fields included.
     std::uint32_t* const out = r.out;
     const std::uint8_t *const area = r.area, *const line = r.line, *const shade = r.shade;
@@ -169,7 +187,7 @@ OVRA_WIDE_TARGET int composeEight(const ComposedRow& r, int x, int end) {
         if (any) {
             if (s8) {
                 const __m256i v = _mm256_and_si256(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(s8))), in);
-                const __m256i t = _mm256_i32gather_epi32(tint, v, 4);
+                const __m256i t = tint8(shadow, shadowA, v);
                 c = k8 ? over8(t, c) : t;
             }
             if (m8)
@@ -369,6 +387,8 @@ void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, 
         }
         d = over(c, d);
     };
+    [[maybe_unused]] const std::uint32_t shadowOpaque = style.shadow | 0xff000000u;
+    [[maybe_unused]] const auto shadowAlpha = static_cast<std::uint32_t>(qAlpha(style.shadow));
     for (int y = std::max(yLo, firstRow); y < yHi; ++y) {
         const auto yn = static_cast<std::size_t>(y);
         std::uint32_t* const o = bits + y * stride;
@@ -410,8 +430,9 @@ void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, 
         int x = xLo;
 #if OVRA_WIDE_VECTORS
         if (wide)
-            x = composeEight({o, areaRow, m, sh, fromAt, toAt, lineAt, tint.data(), colour, o[xLo], over(colour, o[xLo]), y}, x,
-                             xHi);
+            x = composeEight(
+                {o, areaRow, m, sh, fromAt, toAt, lineAt, shadowOpaque, shadowAlpha, colour, o[xLo], over(colour, o[xLo]), y}, x,
+                xHi);
 #endif
 #if defined(__SSE2__)
         const __m128i zero = _mm_setzero_si128(), row = _mm_set1_epi32(y);
