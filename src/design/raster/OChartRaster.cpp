@@ -32,8 +32,8 @@ struct Scratch {
     KeptAlpha8 mask; // the line's coverage: never leaves a drawing
     std::vector<std::uint8_t> areaRow, edgeValue, noShade;
     std::vector<std::uint32_t> lineRow;
-    std::vector<std::int32_t> from, to, edgeStart, edgeColumn;
-    std::vector<int> top, bottom, lineTop, lineBottom, padded, head, tail;
+    std::vector<std::int32_t> from, to, edgeStart, edgeColumn, edgeCounts;
+    std::vector<int> top, bottom, lineTop, lineBottom;
     OChartRasterArea area;
 };
 thread_local Scratch scratch;
@@ -76,31 +76,6 @@ const std::array<std::uint32_t, 256>& tintOf(QRgb c) {
     }
     of = c;
     return tint;
-}
-
-// The least of v over each window [x - reach, x + reach] (the greatest with a picker of the
-// greater), the ends padded with `neutral`: in two passes over blocks of the window's length,
-// as a window meets at most two blocks, the end of one and the start of the next.
-// Into `out`, through the scratch buffers.
-template <typename Pick>
-void windowed(const std::vector<int>& v, int reach, int neutral, Pick pick, std::vector<int>& out) {
-    const std::size_t n = v.size(), r = static_cast<std::size_t>(std::max(reach, 0)), len = 2 * r + 1;
-    std::vector<int>& padded = scratch.padded;
-    padded.assign(n + 2 * r, neutral);
-    std::copy(v.begin(), v.end(), padded.begin() + static_cast<std::ptrdiff_t>(r));
-    const std::size_t m = padded.size();
-    std::vector<int>& head = scratch.head;
-    std::vector<int>& tail = scratch.tail;
-    head.resize(m), tail.resize(m), out.resize(n);
-    // Block by block, without a division per value.
-    for (std::size_t start = 0; start < m; start += len) {
-        const std::size_t end = std::min(start + len, m);
-        head[start] = padded[start];
-        for (std::size_t i = start + 1; i < end; ++i) head[i] = pick(head[i - 1], padded[i]);
-        tail[end - 1] = padded[end - 1];
-        for (std::size_t i = end - 1; i-- > start;) tail[i] = pick(tail[i + 1], padded[i]);
-    }
-    for (std::size_t x = 0; x < n; ++x) out[x] = pick(tail[x], head[x + len - 1]);
 }
 
 #if OVRA_WIDE_VECTORS
@@ -266,46 +241,56 @@ void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, 
     std::vector<int>& top = scratch.top;
     std::vector<int>& bottom = scratch.bottom;
     top.assign(static_cast<std::size_t>(w), h), bottom.assign(static_cast<std::size_t>(w), 0);
+    // With a shadow, also the rows of the line near each column: within the shadow's spread
+    // either way.
+    int shadowSpread = 0;
+    std::vector<int>& lineTop = scratch.lineTop;
+    std::vector<int>& lineBottom = scratch.lineBottom;
+    if (shadow) {
+        // The blur spreads the line's rows by its reach each way (twice the reach of its
+        // half-size kernel and a pixel of the scaling), and moves them down.
+        const double sigma = style.shadowSigma >= 2 ? style.shadowSigma / 2 : style.shadowSigma;
+        const int r = static_cast<int>(std::lround(std::sqrt(4.0 * sigma * sigma + 1.0) / 2.0 - 0.5));
+        shadowSpread = style.shadowSigma >= 2 ? 6 * r + 3 : 3 * r + 1;
+        lineTop.assign(static_cast<std::size_t>(w), h), lineBottom.assign(static_cast<std::size_t>(w), 0);
+    }
+    const int reach = std::clamp(shadowSpread, 0, w);
+    int *const topAt = top.data(), *const bottomAt = bottom.data();
+    int *const lineTopAt = lineTop.data(), *const lineBottomAt = lineBottom.data();
     const double lineReach = style.lineWidth / 2 + 1;
     for (qsizetype i = 0; i < line.size(); ++i) {
         const QPointF a = line[i], b = line[std::min(i + 1, line.size() - 1)];
         if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) || !std::isfinite(b.y())) continue;
         const int x0 = std::max(0, static_cast<int>(wholeBelow(std::min(a.x(), b.x()) - lineReach)));
         const int x1 = std::min(w - 1, static_cast<int>(-wholeBelow(-(std::max(a.x(), b.x()) + lineReach))));
+        if (x0 > x1) continue;
         const int y0 = static_cast<int>(std::clamp(wholeBelow(std::min(a.y(), b.y()) - lineReach), 0.0, static_cast<double>(h)));
         const int y1 =
             static_cast<int>(std::clamp(-wholeBelow(-(std::max(a.y(), b.y()) + lineReach)), 0.0, static_cast<double>(h)));
-        for (int x = x0; x <= x1; ++x) {
-            top[static_cast<std::size_t>(x)] = std::min(top[static_cast<std::size_t>(x)], y0);
-            bottom[static_cast<std::size_t>(x)] = std::max(bottom[static_cast<std::size_t>(x)], y1);
-        }
+        for (int x = x0; x <= x1; ++x) topAt[x] = std::min(topAt[x], y0), bottomAt[x] = std::max(bottomAt[x], y1);
+        if (!shadow) continue;
+        // The least top and greatest bottom of the line's rows over the columns within
+        // the shadow's spread of each.
+        for (int x = std::max(0, x0 - reach), end = std::min(w - 1, x1 + reach); x <= end; ++x)
+            lineTopAt[x] = std::min(lineTopAt[x], y0), lineBottomAt[x] = std::max(lineBottomAt[x], y1);
     }
     if (shadow) {
-        // The blur spreads the line's rows by its reach each way (twice the reach of its
-        // half-size kernel and a pixel of the scaling), and moves them down.
-        const double sigma = style.shadowSigma >= 2 ? style.shadowSigma / 2 : style.shadowSigma;
-        const int r = static_cast<int>(std::lround(std::sqrt(4.0 * sigma * sigma + 1.0) / 2.0 - 0.5));
-        const int spread = style.shadowSigma >= 2 ? 6 * r + 3 : 3 * r + 1;
-        std::vector<int>& lineTop = scratch.lineTop;
-        std::vector<int>& lineBottom = scratch.lineBottom;
-        windowed(
-            top, spread, h, [](int a, int b) { return std::min(a, b); }, lineTop);
-        windowed(
-            bottom, spread, 0, [](int a, int b) { return std::max(a, b); }, lineBottom);
         for (std::size_t x = 0; x < top.size(); ++x) {
             // Without a branch: where no line is near, the column keeps its own rows.
             const int t = lineTop[x], b = lineBottom[x];
             const bool near = t < b;
-            const int nearTop = std::max(0, std::min(top[x], t - spread + style.shadowDy));
-            const int nearBottom = std::min(h, std::max(bottom[x], b + spread + style.shadowDy));
+            const int nearTop = std::max(0, std::min(top[x], t - shadowSpread + style.shadowDy));
+            const int nearBottom = std::min(h, std::max(bottom[x], b + shadowSpread + style.shadowDy));
             top[x] = near ? nearTop : top[x];
             bottom[x] = near ? nearBottom : bottom[x];
         }
     }
     // The line's colour at each column.
     std::vector<std::uint32_t>& lineRow = scratch.lineRow;
-    lineRow.assign(static_cast<std::size_t>(w), 0u);
-    if (!style.lineColumns.empty()) {
+    if (style.lineColumns.empty()) {
+        lineRow.assign(static_cast<std::size_t>(w), 0u);
+    } else {
+        lineRow.resize(static_cast<std::size_t>(w));
         const std::size_t given = std::min(lineRow.size(), style.lineColumns.size());
         std::copy_n(style.lineColumns.begin(), given, lineRow.begin());
         std::fill(lineRow.begin() + static_cast<std::ptrdiff_t>(given), lineRow.end(), style.lineColumns.back());
@@ -339,6 +324,13 @@ void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, 
     if (area) {
         while (baseRow > 0 && cover.rowShare[static_cast<std::size_t>(baseRow - 1)] != 255) --baseRow;
         edgeStart.assign(static_cast<std::size_t>(h) + 1, 0);
+        // A column's edge rows [from, to) counted in where they begin and out past where they
+        // end (row h + 1 at most), in four tallies, a column in each by turns: neighbouring
+        // columns mostly begin and end in the same rows, and each count waits for the last
+        // one of its tally.
+        std::vector<std::int32_t>& counts = scratch.edgeCounts;
+        const std::size_t rows = static_cast<std::size_t>(h) + 2;
+        counts.assign(4 * rows, 0);
         edgeColumn.resize(cover.edge.size()), edgeValue.resize(cover.edge.size());
         // Through plain pointers: the stores below may not move the vectors' own, but the
         // compiler cannot know that and would read each of them again at every entry.
@@ -347,9 +339,17 @@ void OChartRaster::compose(QImage& target, const QPoint& at, const QSize& size, 
         std::uint8_t* const valueAt = edgeValue.data();
         const int *const edgeFrom = cover.from.data(), *const edgeTo = cover.to.data(), *const offset = cover.offset.data();
         const std::uint8_t* const edge = cover.edge.data();
-        for (int x = 0; x < w; ++x)
-            for (int y = edgeFrom[x]; y < edgeTo[x]; ++y) ++start[y + 1];
-        for (int y = 0; y < h; ++y) start[y + 1] += start[y];
+        std::int32_t* const tally = counts.data();
+        for (int x = 0; x < w; ++x) {
+            std::int32_t* const of = tally + static_cast<std::size_t>(x & 3) * rows;
+            ++of[edgeFrom[x] + 1], --of[edgeTo[x] + 1];
+        }
+        // Summed down the rows, the edge rows each row holds; then the rows' starts.
+        for (int y = 0, held = 0; y < h; ++y) {
+            const auto n = static_cast<std::size_t>(y) + 1;
+            held += tally[n] + tally[rows + n] + tally[2 * rows + n] + tally[3 * rows + n];
+            start[y + 1] = start[y] + held;
+        }
         // Each row's entries in column order, its start counted up as they are placed, then
         // taken back a row.
         for (int x = 0; x < w; ++x) {
