@@ -106,16 +106,20 @@ void OChartRasterArea::cover(OChartRasterArea& a, const QPolygonF& line, double 
         if (a.x() > b.x()) std::swap(a, b), sign = -1;
         if (!(b.x() > a.x())) continue;
         const double slope = (b.y() - a.y()) / (b.x() - a.x());
-        // Cut at every column's edge inside the layer.
-        double x = std::max(a.x(), 0.0);
+        // Cut at every column's edge inside the layer: after the first, each part begins on its
+        // column's left edge, where the one before ended.
+        const double x = std::max(a.x(), 0.0);
         const double end = std::min(b.x(), static_cast<double>(w));
-        while (x < end) {
-            const double c = static_cast<double>(static_cast<int>(x)); // x lies in [0, w): its floor
-            const double next = std::min(c + 1, end);
-            if (!(next > x)) break;
-            pieces.push_back(
-                {static_cast<int>(c), sign * (next - x), a.y() + (x - a.x()) * slope, a.y() + (next - a.x()) * slope});
-            x = next;
+        if (!(x < end)) continue;
+        int c = static_cast<int>(x); // x lies in [0, w): its floor
+        double next = std::min(static_cast<double>(c) + 1, end);
+        double ya = a.y() + (x - a.x()) * slope, yb = a.y() + (next - a.x()) * slope;
+        pieces.push_back({c, sign * (next - x), ya, yb});
+        for (++c; static_cast<double>(c) < end; ++c) {
+            const double left = static_cast<double>(c);
+            next = std::min(left + 1, end);
+            ya = yb, yb = a.y() + (next - a.x()) * slope;
+            pieces.push_back({c, sign * (next - left), ya, yb});
         }
     }
     const auto byColumn = [](const AreaPiece& l, const AreaPiece& r) { return l.column < r.column; };
