@@ -313,7 +313,9 @@ TEST_F(OvraSwayDesktop, PanelsOpenOnOneClickAndCloseNativelyAndThroughXwayland) 
         {
             const QPoint block = main->rect.center() + QPoint(120, 0);
             QRect menu;
-            for (int tries = 0; tries < 15 && menu.isEmpty(); ++tries) { // until the scan's blocks show
+            // Until the scan's blocks show. A menu that opened is given time to be seen whole: a
+            // click again where it opened would land on its own entry.
+            for (int tries = 0; tries < 8 && menu.isEmpty(); ++tries) {
                 click(block, 273);
                 QRect seen;
                 waitFor(
@@ -323,7 +325,7 @@ TEST_F(OvraSwayDesktop, PanelsOpenOnOneClickAndCloseNativelyAndThroughXwayland) 
                         seen = now;
                         return !menu.isEmpty();
                     },
-                    2000);
+                    6000);
             }
             shot(QStringLiteral("sway-%1-menu.png").arg(name));
             ASSERT_FALSE(menu.isEmpty()) << "no menu on a right click of a block\n" << app.output();
