@@ -37,11 +37,6 @@ QBrush areaBrush(const QColor& last, double h) {
 
 QBrush lineBrush(double w, const QList<QColor>& colors) { return OPaint::linear(QPointF(0, 0), QPointF(w, 0), colors); }
 
-bool sameTransform(const QTransform& a, const QTransform& b) {
-    return a.m11() == b.m11() && a.m12() == b.m12() && a.m13() == b.m13() && a.m21() == b.m21() && a.m22() == b.m22() &&
-           a.m23() == b.m23() && a.m31() == b.m31() && a.m32() == b.m32() && a.m33() == b.m33();
-}
-
 // The colours OPaint::brushColours reads for a chart's line (a colour a column) or its area (a
 // colour a row of a strip), kept for the charts drawn last: every frame of a morph asks for the
 // same ones. Keyed by all the brush, its placement and the pixels are made of. The line's
@@ -63,8 +58,7 @@ template <typename MakeBrush>
 const std::vector<QRgb>& chartColours(bool area, const QList<QColor>& colors, const QColor& last, double extent,
                                       const QTransform& d, const QRect& px, MakeBrush makeBrush) {
     const auto same = [&](const KeptColours& k) {
-        if (k.area != area || k.extent != extent || !sameTransform(k.toDevice, d) || k.px.left() != px.left() ||
-            k.px.width() != px.width())
+        if (k.area != area || k.extent != extent || k.toDevice != d || k.px.left() != px.left() || k.px.width() != px.width())
             return false;
         return area ? k.px == px && k.last == last : k.colors == colors;
     };

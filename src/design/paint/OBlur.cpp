@@ -11,7 +11,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <vector>
 
 namespace ovra {
@@ -347,20 +346,7 @@ QImage OBlur::cached(const QString& key, double radius, const std::function<QIma
 }
 
 QImage OBlur::cachedTinted(const QString& key, double radius, const QColor& color, const std::function<QImage()>& makeSource) {
-    // The key as cacheKey writes it, then the colour, made in one go (a chart's dot looks its
-    // shadow up at every frame of a morph).
-    // Few radii come (a shadow's at a pixel ratio): the last one's text is kept.
-    thread_local double lastRadius = std::numeric_limits<double>::quiet_NaN();
-    thread_local QString lastRadiusText;
-    if (!(radius == lastRadius) || std::signbit(radius) != std::signbit(lastRadius)) {
-        lastRadiusText = QString::number(radius, 'f', 3);
-        lastRadius = radius;
-    }
-    const QString& radiusText = lastRadiusText;
-    const QString colourText = QString::number(color.rgba());
-    QString full;
-    full.reserve(key.size() + radiusText.size() + colourText.size() + 2);
-    full.append(key).append(QLatin1Char('|')).append(radiusText).append(QLatin1Char('|')).append(colourText);
+    const QString full = cacheKey(key, radius) + QLatin1Char('|') + QString::number(color.rgba());
     if (QImage* hit = tintedCache().object(full)) return *hit;
     // Only the coverage is blurred (one channel, not four), at half resolution for wide blurs,
     // then tinted and brought to the full size.
