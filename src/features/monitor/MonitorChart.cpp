@@ -58,6 +58,7 @@ void MonitorChart::setValues(std::vector<double> values, std::function<QString(i
     morphWindow_ = window();
     start_ = OFrameClock::now();
     morphing_ = true;
+    ++morphs_;
     // Each point moves in a straight line, and so does each control point of the curve: no
     // drawing on the way reaches above the higher of the first and the last. Of two lengths,
     // the shorter drawing's newest point stands for the points it lacks, as they move
@@ -91,8 +92,12 @@ double MonitorChart::inkBottom(const QList<QPointF>* pts, std::optional<qreal> r
 }
 
 MonitorChart::Drawing MonitorChart::drawing(qreal dpr) const {
+    return drawingOf(morphing_ ? shownPoints() : QList<QPointF>{}, dpr);
+}
+
+MonitorChart::Drawing MonitorChart::drawingOf(QList<QPointF> pts, qreal dpr) const {
     Drawing d;
-    if (morphing_) d.pts = shownPoints();
+    d.pts = std::move(pts);
     if (d.pts.size() < 2) d.pts.clear();
     const QList<QPointF>* drawn = d.pts.isEmpty() ? nullptr : &d.pts;
     d.top = inkTop(drawn, dpr);
@@ -113,7 +118,11 @@ QList<QPointF> MonitorChart::shownPoints() const {
     // Mid-morph the series and the size are those the morph began with (either changed: a new
     // morph, or its end): its end points are the ones laid out then.
     if (!morphing_ || fromSize_ != size()) return ChartMorph::points(values_, size());
-    return ChartMorph::between(from_, to_, ChartMorph::progress(start_, OFrameClock::now()));
+    return pointsAt(framedAt_);
+}
+
+QList<QPointF> MonitorChart::pointsAt(double elapsed) const {
+    return ChartMorph::between(from_, to_, ChartMorph::progress(0, elapsed));
 }
 
 bool MonitorChart::framesScheduled() const { return ChartFrames::instance().has(this) && ChartFrames::instance().running(); }
@@ -146,8 +155,11 @@ bool MonitorChart::frame() {
     }
     // Between frames the points move less than about half a pixel: the last frame stands.
     if (!due) return true;
-    // Counted as the frame it stands for, so the next one stays on the grid.
-    framedAt_ = std::max(now - start_, dueAt);
+    // Counted as the frame it stands for, so the next one stays on the grid. Within the slack
+    // of its time, early or late, it shows the morph where it is due then (the frames drawn
+    // ahead are drawn for those times); later than that, where the morph is now.
+    const double elapsed = now - start_;
+    framedAt_ = elapsed <= dueAt + ChartFrames::slack ? dueAt : elapsed;
     cacheValid_ = false;
     updateRows(morphTop_, morphBottom_);
     return true;
@@ -163,6 +175,12 @@ void MonitorChart::endMorph() {
 void MonitorChart::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     endMorph();
+    dropAhead();
+}
+
+void MonitorChart::dropAhead() {
+    ahead_ = Ahead{};
+    aheadLayer_ = QImage();
 }
 
 void MonitorChart::resizeEvent(QResizeEvent* event) {
@@ -349,6 +367,26 @@ bool MonitorChart::paintIntoWindow(const QRegion& region, const QList<QColor>& c
             std::memcpy(target->scanLine(at.top() + r) + 4 * at.left(), cache_.constScanLine(r), rowBytes);
         return true;
     }
+    if (morphing_ && !whole) {
+        // A frame of the morph drawn ahead: its rows copied, where they hold all the rows
+        // asked for and what this drawing changes (as below).
+        const int k = aheadFrame(colors, dark);
+        const auto n = static_cast<std::size_t>(k);
+        if (k >= 0 && rows.top() >= ahead_.top && rows.bottom() < ahead_.end &&
+            std::max(0.0, std::floor(ahead_.ink[n].first)) >= rows.top() &&
+            (rows.bottom() == ph - 1 || std::ceil(std::max(paintedBottom_, ahead_.ink[n].second)) <= rows.bottom() + 1)) {
+            const auto pw = static_cast<std::size_t>(at.width());
+            const std::uint32_t* from =
+                ahead_.pixels.data() +
+                (n * static_cast<std::size_t>(ahead_.end - ahead_.top) + static_cast<std::size_t>(rows.top() - ahead_.top)) * pw;
+            const auto stride = static_cast<std::size_t>(target->bytesPerLine());
+            uchar* into = target->scanLine(at.top() + rows.top()) + 4 * at.left();
+            for (int r = rows.top(); r <= rows.bottom(); ++r, from += pw, into += stride) std::memcpy(into, from, rowBytes);
+            paintedTop_ = ahead_.ink[n].first;
+            paintedBottom_ = ahead_.ink[n].second;
+            return true;
+        }
+    }
     // The window's rows where the chart lies, seen as the premultiplied layer the cache would
     // be (the window's opaque pixels are the same bits in either format). Kept while they stay
     // where they are, with the painter set-up that comes with an image.
@@ -379,6 +417,49 @@ bool MonitorChart::paintIntoWindow(const QRegion& region, const QList<QColor>& c
         windowRows_ = QImage(first, at.width(), end, target->bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
     compose(windowRows_, now, rows.top(), true, false, colors, dark);
     return true;
+}
+
+int MonitorChart::aheadFrame(const QList<QColor>& colors, bool dark) {
+    const auto size = this->size();
+    const bool same = ahead_.morph == morphs_ && ahead_.dark == dark && ahead_.size == size && ahead_.under == underKey_ &&
+                      ahead_.underTop == underTop_ && ahead_.guides == guides_.cacheKey() && ahead_.colors == colors;
+    if (same) {
+        const auto it = std::find(ahead_.at.begin(), ahead_.at.end(), framedAt_);
+        if (it != ahead_.at.end()) return static_cast<int>(it - ahead_.at.begin());
+    }
+    // From this frame on, the frames the morph asks for (on ChartMorph's grid), as many as the
+    // memory given to them holds.
+    const int pw = size.width(), ph = size.height();
+    const int top = static_cast<int>(std::clamp(std::floor(morphTop_), 0.0, static_cast<double>(ph)));
+    const int end = static_cast<int>(std::clamp(std::ceil(morphBottom_), 0.0, static_cast<double>(ph)));
+    if (top >= end || pw <= 0 || fromSize_ != size) return -1;
+    const std::size_t frame = static_cast<std::size_t>(end - top) * static_cast<std::size_t>(pw);
+    const std::size_t room = aheadBytes / (4 * frame);
+    std::vector<double> at;
+    const double tick = ChartFrames::intervalMs() / 1000.0;
+    for (double t = framedAt_; t < ChartMorph::duration && at.size() < room; t = ChartMorph::nextFrame(t, travel_, tick))
+        at.push_back(t);
+    if (at.size() < 2) return -1; // this frame alone: drawn as any other paint
+    if (aheadLayer_.width() != pw || aheadLayer_.height() != end)
+        aheadLayer_ = QImage(pw, end, QImage::Format_ARGB32_Premultiplied);
+    ahead_.pixels.resize(at.size() * frame);
+    ahead_.ink.resize(at.size());
+    // Drawn as the window's rows would be from `top` down; the rows painted last stay as they are.
+    const double paintedTop = paintedTop_, paintedBottom = paintedBottom_;
+    std::uint32_t* into = ahead_.pixels.data();
+    for (std::size_t k = 0; k < at.size(); ++k) {
+        const Drawing d = drawingOf(pointsAt(at[k]), 1);
+        compose(aheadLayer_, d, top, true, false, colors, dark);
+        for (int r = top; r < end; ++r, into += pw)
+            std::memcpy(into, aheadLayer_.constScanLine(r), static_cast<std::size_t>(pw) * 4);
+        ahead_.ink[k] = {d.top, d.bottom};
+    }
+    paintedTop_ = paintedTop, paintedBottom_ = paintedBottom;
+    ahead_.at = std::move(at);
+    ahead_.top = top, ahead_.end = end;
+    ahead_.morph = morphs_, ahead_.dark = dark, ahead_.size = size, ahead_.colors = colors;
+    ahead_.under = underKey_, ahead_.underTop = underTop_, ahead_.guides = guides_.cacheKey();
+    return 0;
 }
 
 void MonitorChart::paintEvent(QPaintEvent* event) {

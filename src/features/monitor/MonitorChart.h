@@ -6,9 +6,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace ovra {
@@ -26,7 +28,8 @@ public:
     ~MonitorChart() override;
     void setValues(std::vector<double> values, std::function<QString(int)> hover = {});
     const std::vector<double>& values() const { return values_; }
-    // The points drawn now (mid-morph: on the way from the last drawing to values()).
+    // The points drawn now (mid-morph: on the way from the last drawing to values(), where the
+    // last frame had them).
     QList<QPointF> shownPoints() const;
     bool morphing() const { return morphing_; }
     // Whether frames are asked for: only while morphing on screen.
@@ -74,6 +77,8 @@ private:
         double bottom = 0;
     };
     Drawing drawing(qreal dpr) const;
+    // The same for the points `pts` (empty or one: the series itself).
+    Drawing drawingOf(QList<QPointF> pts, qreal dpr) const;
     // Asks for a repaint of the rows from the higher of the last drawing's top and `top` down
     // to the lower of its bottom and `bottom`.
     void updateRows(double top, double bottom);
@@ -93,6 +98,14 @@ private:
     // surface and guides the last drawing left) and the window is painted at one pixel a device
     // pixel; false, touching nothing, where it cannot be.
     bool paintIntoWindow(const QRegion& region, const QList<QColor>& colors, bool dark);
+    // The morph's points `elapsed` seconds into it.
+    QList<QPointF> pointsAt(double elapsed) const;
+    // The frame of the morph at framedAt_ among the frames drawn ahead (its index), drawing
+    // them from it on first where they are not; -1 where they cannot be (the rows of the morph
+    // unknown, no frame after this one).
+    int aheadFrame(const QList<QColor>& colors, bool dark);
+    // Drops the frames drawn ahead and their memory.
+    void dropAhead();
 
     std::vector<double> values_;
     // The morph: the points drawn when the new series came, for the size they were laid out in.
@@ -105,6 +118,7 @@ private:
     QPointer<QWidget> morphWindow_;
     double travel_ = 0;          // how far the furthest point moves in the morph (device pixels)
     double framedAt_ = 0;        // when the last frame was asked for (seconds into the morph)
+    quint64 morphs_ = 0;         // morphs begun: which one the frames drawn ahead are of
     double morphTop_ = 0;        // the highest row any drawing of the morph reaches
     double morphBottom_ = 0;     // and the lowest row its line reaches
     double paintedTop_ = 0;      // the highest row the drawing painted last reaches
@@ -138,6 +152,27 @@ private:
     // while they stay, with its painter's set-up) and leaves the cache as it was.
     QImage window_;
     QImage windowRows_; // the same rows down to the last one a repaint of some rows asked for
+    // A morph's frames are 50 ms apart, and on a machine whose cores run other work meanwhile
+    // each one drawn alone starts with the processor's caches cold: drawn together, the first
+    // warms them for the others, and each frame then is a copy of its rows. Rows [top, end) of
+    // the chart (the rows its morph reaches) for each of the frames' times `at`, one after the
+    // other in `pixels`; each frame's ink (top, bottom) beside it. Kept between morphs, dropped
+    // when the chart hides.
+    struct Ahead {
+        std::vector<std::uint32_t> pixels;
+        std::vector<double> at;
+        std::vector<std::pair<double, double>> ink;
+        int top = 0, end = 0;
+        // What they were drawn for: the morph, the look and what lies under them.
+        quint64 morph = 0;
+        bool dark = false;
+        QList<QColor> colors;
+        qint64 under = 0, guides = 0;
+        int underTop = -1;
+        QSize size;
+    } ahead_;
+    QImage aheadLayer_; // the chart's rows down to `end`, each frame drawn there first
+    static constexpr std::size_t aheadBytes = std::size_t{1} << 20;
     int directPaints_ = 0;
 };
 

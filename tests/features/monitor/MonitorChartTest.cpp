@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <utility>
@@ -280,7 +281,8 @@ std::vector<std::pair<std::string, std::vector<double>>> repaintedSeries() {
 // A new value or a morph's frame asks for a repaint of the chart's rows from the highest the
 // last or the new drawing reaches down to the lowest their lines reach; above them the window
 // keeps the surface and guides the last drawing left there, below them the area alone. The window must hold what a whole repaint
-// draws: through the series above, halfway through each morph and at its end, and with reduce motion on.
+// draws: through the series above, halfway through each morph, at the frames after it (copied
+// from the frames drawn ahead) and at its end, and with reduce motion on.
 TEST(MonitorChart, RepaintedRowsLeaveTheWindowAsAWholeRepaint) {
     const std::vector<std::pair<std::string, std::vector<double>>> steps = repaintedSeries();
     // Counts the chart's paints that covered less than the whole chart, and of those the ones
@@ -319,17 +321,25 @@ TEST(MonitorChart, RepaintedRowsLeaveTheWindowAsAWholeRepaint) {
         for (const auto& [name, values] : steps) {
             rows.chart->setValues(values);
             whole.chart->setValues(values);
-            for (const bool halfway : {true, false}) {
+            // Halfway, the two frames after it (drawn ahead with it), the end.
+            for (const int step : {0, 1, 2, 3}) {
+                const bool halfway = step < 3;
                 if (reduce && halfway) continue;
-                SCOPED_TRACE(testing::Message() << name << (halfway ? " halfway" : "") << (reduce ? ", reduce motion" : ""));
-                if (halfway) {
+                SCOPED_TRACE(testing::Message() << name << (halfway ? " halfway, frame " : "") << (halfway ? step : 0)
+                                                << (reduce ? ", reduce motion" : ""));
+                if (step == 0) {
                     clock.toHalfway();
+                    ChartFrames::instance().tick();
+                } else if (halfway) {
+                    // When the timer would fire (to the millisecond, within the slack of the frame).
+                    if (!ChartFrames::instance().running()) continue;
+                    clock.advance(ChartFrames::instance().nextWakeMs() / 1000.0);
                     ChartFrames::instance().tick();
                 } else if (!reduce) {
                     clock.toEnd();
                 }
                 QCoreApplication::processEvents(); // the rows asked for are painted
-                whole.host.repaint();
+                whole.chart->repaint();
                 EXPECT_EQ(same(rows, whole), 0) << "rows";
             }
         }
@@ -338,6 +348,75 @@ TEST(MonitorChart, RepaintedRowsLeaveTheWindowAsAWholeRepaint) {
         EXPECT_GT(rows.chart->directPaints(), directBefore) << "and went straight into the window";
         rows.chart->removeEventFilter(&partial);
     }
+}
+
+// A morph's frames are drawn ahead together, for the look and the surface they were drawn
+// with: a frame after the scheme changed shows what a whole repaint shows, and so do the frames
+// of a new series begun on a frame's time.
+TEST(MonitorChart, FramesDrawnAheadAreDrawnAgainForANewLook) {
+    std::vector<double> a, b, c;
+    for (int i = 0; i < 60; ++i) {
+        a.push_back(0.45 + 0.2 * std::sin(i / 5.0));
+        c.push_back(0.3 + 0.25 * std::cos(i / 4.0));
+    }
+    b.assign(a.begin() + 1, a.end());
+    b.push_back(0.9);
+    PinnedClock clock;
+    Row rows(false), whole(false);
+    QCoreApplication::processEvents(); // exposed
+    const auto windowImage = [](Row& row) { return static_cast<QImage*>(row.host.backingStore()->paintDevice()); };
+    // The next frame as the timer would bring it, painted; then the other chart repainted whole.
+    const auto nextFrame = [&] {
+        if (!ChartFrames::instance().running()) return false;
+        clock.advance(ChartFrames::instance().nextWakeMs() / 1000.0);
+        ChartFrames::instance().tick();
+        QCoreApplication::processEvents();
+        whole.chart->repaint();
+        return true;
+    };
+    const auto differing = [&] {
+        const QImage *got = windowImage(rows), *want = windowImage(whole);
+        int differ = 0;
+        for (int y = 0; y < std::min(got->height(), want->height()); ++y)
+            differ += std::memcmp(got->constScanLine(y), want->constScanLine(y), 4 * static_cast<std::size_t>(got->width())) != 0;
+        return differ;
+    };
+    const auto scheme = [&](const char* name) {
+        for (Row* row : {&rows, &whole}) {
+            row->host.setProperty(OAppearance::schemeProperty, name);
+            row->host.update();
+            row->chart->update();
+        }
+        QCoreApplication::processEvents();
+    };
+    struct Change {
+        std::string name;
+        std::function<void()> apply;
+    };
+    // A new series right after the first frame: its frames come at the times of those drawn
+    // ahead for the last one.
+    const std::vector<Change> changes = {
+        {"a new series", [&] { rows.chart->setValues(c), whole.chart->setValues(c); }},
+        {"nothing", [] {}},
+        {"dark", [&] { scheme("dark"); }},
+        {"light again", [&] { scheme("light"); }},
+        {"the old one back", [&] { rows.chart->setValues(b), whole.chart->setValues(b); }},
+    };
+    for (Row* row : {&rows, &whole}) row->chart->setValues(a);
+    clock.toEnd();
+    QCoreApplication::processEvents();
+    for (Row* row : {&rows, &whole}) row->chart->setValues(b);
+    ASSERT_TRUE(nextFrame()); // the frames drawn ahead from here
+    EXPECT_EQ(differing(), 0);
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.apply();
+        for (int frame = 0; frame < 2; ++frame) {
+            ASSERT_TRUE(nextFrame());
+            EXPECT_EQ(differing(), 0) << "frame " << frame;
+        }
+    }
+    clock.toEnd();
 }
 
 // At other pixel ratios the chart repaints the rows it asks for from its cache (the window's
@@ -562,6 +641,8 @@ TEST(MonitorChart, MorphsIntoANewSeriesOnlyOnScreenAndNotWithReduceMotion) {
     const QList<QPointF> from = ChartMorph::between(laid(mid), laid(shifted), 0.5);
     EXPECT_EQ(chart.shownPoints(), from);
     clock.advance(ChartMorph::duration / 4);
+    EXPECT_EQ(chart.shownPoints(), from) << "until a frame shows the morph further on";
+    ChartFrames::instance().tick();
     EXPECT_EQ(chart.shownPoints(), ChartMorph::between(from, laid(rescaled), 0.25));
     clock.toEnd();
     EXPECT_FALSE(chart.morphing());
