@@ -172,7 +172,9 @@ private:
         QSize size;
     } ahead_;
     QImage aheadLayer_; // the chart's rows down to `end`, each frame drawn there first
-    static constexpr std::size_t aheadBytes = std::size_t{1} << 20;
+    // At most this much memory for them: a whole morph of a chart 700 pixels wide whose line
+    // goes anywhere in its 46 rows (about 2.2 MiB), in two goes.
+    static constexpr std::size_t aheadBytes = std::size_t{2} << 20;
     int directPaints_ = 0;
 };
 
