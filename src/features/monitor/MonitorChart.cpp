@@ -175,10 +175,7 @@ void MonitorChart::endMorph() {
 void MonitorChart::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     endMorph();
-    dropAhead();
-}
-
-void MonitorChart::dropAhead() {
+    // The frames drawn ahead and their memory go.
     ahead_ = Ahead{};
     aheadLayer_ = QImage();
 }
@@ -361,10 +358,15 @@ bool MonitorChart::paintIntoWindow(const QRegion& region, const QList<QColor>& c
     ++directPaints_;
     const auto rowBytes = static_cast<std::size_t>(at.width()) * 4;
     const int ph = at.height();
+    // The rows asked for copied from `from` (the chart's row `rows.top()`, `stride` bytes a row).
+    const auto copyRows = [&](const uchar* from, std::size_t stride) {
+        const auto windowStride = static_cast<std::size_t>(target->bytesPerLine());
+        uchar* into = target->scanLine(at.top() + rows.top()) + 4 * at.left();
+        for (int r = rows.top(); r <= rows.bottom(); ++r, from += stride, into += windowStride) std::memcpy(into, from, rowBytes);
+    };
     if (cacheValid_ && cacheOpaque_ && cacheDark_ == dark && cache_.size() == size() && cache_.devicePixelRatio() == 1) {
         // Drawn already for these values (the hover shown, say): copied.
-        for (int r = rows.top(); r <= rows.bottom(); ++r)
-            std::memcpy(target->scanLine(at.top() + r) + 4 * at.left(), cache_.constScanLine(r), rowBytes);
+        copyRows(cache_.constScanLine(rows.top()), static_cast<std::size_t>(cache_.bytesPerLine()));
         return true;
     }
     if (morphing_ && !whole) {
@@ -375,13 +377,10 @@ bool MonitorChart::paintIntoWindow(const QRegion& region, const QList<QColor>& c
         if (k >= 0 && rows.top() >= ahead_.top && rows.bottom() < ahead_.end &&
             std::max(0.0, std::floor(ahead_.ink[n].first)) >= rows.top() &&
             (rows.bottom() == ph - 1 || std::ceil(std::max(paintedBottom_, ahead_.ink[n].second)) <= rows.bottom() + 1)) {
-            const auto pw = static_cast<std::size_t>(at.width());
-            const std::uint32_t* from =
-                ahead_.pixels.data() +
-                (n * static_cast<std::size_t>(ahead_.end - ahead_.top) + static_cast<std::size_t>(rows.top() - ahead_.top)) * pw;
-            const auto stride = static_cast<std::size_t>(target->bytesPerLine());
-            uchar* into = target->scanLine(at.top() + rows.top()) + 4 * at.left();
-            for (int r = rows.top(); r <= rows.bottom(); ++r, from += pw, into += stride) std::memcpy(into, from, rowBytes);
+            const std::uint32_t* frame = ahead_.pixels.data() + (n * static_cast<std::size_t>(ahead_.end - ahead_.top) +
+                                                                 static_cast<std::size_t>(rows.top() - ahead_.top)) *
+                                                                    static_cast<std::size_t>(at.width());
+            copyRows(reinterpret_cast<const uchar*>(frame), rowBytes);
             paintedTop_ = ahead_.ink[n].first;
             paintedBottom_ = ahead_.ink[n].second;
             return true;
@@ -426,6 +425,10 @@ int MonitorChart::aheadFrame(const QList<QColor>& colors, bool dark) {
     if (same) {
         const auto it = std::find(ahead_.at.begin(), ahead_.at.end(), framedAt_);
         if (it != ahead_.at.end()) return static_cast<int>(it - ahead_.at.begin());
+        // A frame late beyond the slack, between those drawn: drawn alone, and the later ones
+        // still copied (drawing them all again at each late frame would cost more than it saves
+        // on a busy machine, where frames are late most).
+        if (!ahead_.at.empty() && framedAt_ < ahead_.at.back()) return -1;
     }
     // From this frame on, the frames the morph asks for (on ChartMorph's grid), as many as the
     // memory given to them holds.

@@ -101,11 +101,9 @@ private:
     // The morph's points `elapsed` seconds into it.
     QList<QPointF> pointsAt(double elapsed) const;
     // The frame of the morph at framedAt_ among the frames drawn ahead (its index), drawing
-    // them from it on first where they are not; -1 where they cannot be (the rows of the morph
-    // unknown, no frame after this one).
+    // them from it on first where they are not; -1 where this frame is drawn alone (the rows of
+    // the morph unknown, no frame after this one, a frame late between those drawn).
     int aheadFrame(const QList<QColor>& colors, bool dark);
-    // Drops the frames drawn ahead and their memory.
-    void dropAhead();
 
     std::vector<double> values_;
     // The morph: the points drawn when the new series came, for the size they were laid out in.
