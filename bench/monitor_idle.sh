@@ -7,6 +7,7 @@
 #   SECONDS_MEASURED=60 SETTLE=10          # the defaults
 #   OVRA_BINARY=build/dev/src/app/ovra     # default: the release build
 #   TOUR_DWELL=1500 LATER=10               # the memory case: ms per page, s before the last reading
+#   LATER_SETTLE=70                        # the morph_later case: s from the start to the measured stretch
 #   THREADS=1                              # also the wake-ups a second and CPU ms a second of each thread, by name
 #                                          # (the CPU from schedstat, in nanoseconds)
 #
@@ -23,7 +24,13 @@
 #            made by `script` (a pty, TERM=xterm-256color; its output thrown away), when
 #            installed; the btop process alone is measured, as top is
 #   morph    the monitor page as `monitor` (its charts morph into each new value), measured
-#            under its own name beside btop
+#            under its own name beside btop. In the app's first minute the minute's history
+#            fills: each second's series has one value more and stretches across the whole
+#            width, so every chart with values morphs on all of its frames; the measured
+#            stretch ends by 58 s from the start, within it
+#   morph_later
+#            the morph page once the history is full, LATER_SETTLE (70) s after the start: the
+#            series slides on by a value a second, and a chart at rest takes few frames
 #   floor    for comparison beside the morph: bench/morphfloor's window (FLOOR_BINARY), the
 #            toolkit alone repainting four rectangles of the history charts' size with a fill
 #            on the morph's rhythm (19 frames of 50 ms after each second's value), measured as
@@ -59,6 +66,7 @@ measured="${SECONDS_MEASURED:-60}"
 cases="${CASES:-home monitor tray memory}"
 dwell="${TOUR_DWELL:-1500}"
 later="${LATER:-10}"
+later_settle="${LATER_SETTLE:-70}"
 portal="${PORTAL_BINARY:-$(dirname "$ovra")/../../bench/portal/reduce_motion_portal}"
 floor="${FLOOR_BINARY:-$(dirname "$ovra")/../../bench/morphfloor/morph_floor}"
 load_workers="${LOAD_WORKERS:-4}"
@@ -245,8 +253,18 @@ for c in $cases; do
         stop_app
         ;;
     morph)
+        # Within the first minute, while every frame is drawn: the stretch ends by 58 s.
         start_app morph --open=monitor
-        measure "monitor page, overview, the charts morphing" morph
+        measured="$((settle + measured > 58 ? (58 > settle ? 58 - settle : 1) : measured))" \
+            measure "monitor page, overview, the charts morphing (its first minute)" morph
+        stop_app
+        ;;
+    morph_later)
+        # Past the first minute the minute's history is full: each second's series slides on
+        # by a value instead of stretching across the width, and a chart takes a frame only
+        # as far as its points move.
+        start_app morph_later --open=monitor
+        settle="$later_settle" measure "monitor page, overview, after its first minute (the history full)" morph_later
         stop_app
         ;;
     floor)

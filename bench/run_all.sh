@@ -34,11 +34,11 @@ stamp="$(date -u +%Y-%m-%dT%H-%M-%SZ)"
 
 if [ "$quick" = 1 ]; then
     walk_scale=0.02 levels=60 runs=2 dupes_scale=0.05 pictures="12 24" disk_rounds=1
-    disk_limits="maxBytes=1073741824,maxSeconds=3" settle=3 measured=6 dwell=400 later=3 load_warm=5
+    disk_limits="maxBytes=1073741824,maxSeconds=3" settle=3 measured=6 dwell=400 later=3 load_warm=5 later_settle=62
     load_wait="${LOAD_WAIT:-0}"
 else
     walk_scale=1 levels=400 runs=5 dupes_scale=1 pictures="200 400" disk_rounds=5
-    disk_limits="" settle=10 measured=60 dwell=1500 later=10 load_warm=60
+    disk_limits="" settle=10 measured=60 dwell=1500 later=10 load_warm=60 later_settle=70
     load_wait="${LOAD_WAIT:-150}"
 fi
 
@@ -194,14 +194,15 @@ if wanted startup; then
         python3 bench/startup.py
 fi
 # The monitor page at rest with its charts' morph beside btop, top and the toolkit's own chart
-# frames (bench/morphfloor), and with reduce motion on (bench/portal's settings portal on a
+# frames (bench/morphfloor), in the app's first minute (the history filling: every chart morphs
+# on every frame) and after it, and with reduce motion on (bench/portal's settings portal on a
 # private bus says animations are off), at rest and beside 4 busy loops.
 if wanted morph; then
     display_case morph "the monitor page at rest: charts morphing, the toolkit's frames, reduce motion on (also under load), btop, top" \
         env OVRA_BINARY="$ovra" PORTAL_BINARY="$build/bench/portal/reduce_motion_portal" \
         FLOOR_BINARY="$build/bench/morphfloor/morph_floor" \
-        CASES="morph floor monitor_reduced monitor_reduced_load btop top" SETTLE="$settle" SECONDS_MEASURED="$measured" \
-        OVRA_BENCH_SUMMARY="$summary" bash bench/monitor_idle.sh
+        CASES="morph morph_later floor monitor_reduced monitor_reduced_load btop top" SETTLE="$settle" SECONDS_MEASURED="$measured" \
+        LATER_SETTLE="$later_settle" OVRA_BENCH_SUMMARY="$summary" bash bench/monitor_idle.sh
 fi
 # Each page's worst lateness of the GUI thread, at rest and under a load of 4 busy loops.
 if wanted lateness; then

@@ -295,8 +295,12 @@ def morph_rows(r):
     else:
         ours = cpu("morph")
         ratio = ours / floor if ours is not None and floor > 0 else None
-        r.row(goal, "%s x (%s%% against %s%%)" % (fmt(ratio), fmt(ours), fmt(floor)),
-              "the toolkit's window filling four chart rectangles on the morph's frames: %s%%" % fmt(floor), "<= 1.5 x",
+        later = cpu("morph_later")
+        beside = "the toolkit's window filling four chart rectangles on the morph's frames: %s%%" % fmt(floor)
+        if later is not None:
+            # The first minute's series stretch on every frame; past it they slide on a value.
+            beside += "; the page after its first minute (the history full, frames only as the points move): %s%%" % fmt(later)
+        r.row(goal, "%s x (%s%% against %s%%)" % (fmt(ratio), fmt(ours), fmt(floor)), beside, "<= 1.5 x",
               r.verdict("morph", None if ratio is None else ratio <= 1.5, True))
     goal = "8. monitor page at rest, reduce motion on: CPU"
     if why:
