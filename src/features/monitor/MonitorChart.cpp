@@ -369,14 +369,22 @@ bool MonitorChart::paintIntoWindow(const QRegion& region, const QList<QColor>& c
         copyRows(cache_.constScanLine(rows.top()), static_cast<std::size_t>(cache_.bytesPerLine()));
         return true;
     }
+    // Whether a drawing whose ink reaches rows [top, bottom) changes only the rows asked for:
+    // above them the window holds the last drawing's surface and guides, which it does not
+    // reach either; below them the area (or nothing) under the line of either drawing, the same
+    // for both.
+    const bool toBottom = rows.bottom() == ph - 1;
+    const auto within = [&](double top, double bottom) {
+        return std::max(0.0, std::floor(top)) >= rows.top() &&
+               (toBottom || std::ceil(std::max(paintedBottom_, bottom)) <= rows.bottom() + 1);
+    };
     if (morphing_ && !whole) {
         // A frame of the morph drawn ahead: its rows copied, where they hold all the rows
-        // asked for and what this drawing changes (as below).
+        // asked for and what this drawing changes.
         const int k = aheadFrame(colors, dark);
         const auto n = static_cast<std::size_t>(k);
         if (k >= 0 && rows.top() >= ahead_.top && rows.bottom() < ahead_.end &&
-            std::max(0.0, std::floor(ahead_.ink[n].first)) >= rows.top() &&
-            (rows.bottom() == ph - 1 || std::ceil(std::max(paintedBottom_, ahead_.ink[n].second)) <= rows.bottom() + 1)) {
+            within(ahead_.ink[n].first, ahead_.ink[n].second)) {
             const std::uint32_t* frame = ahead_.pixels.data() + (n * static_cast<std::size_t>(ahead_.end - ahead_.top) +
                                                                  static_cast<std::size_t>(rows.top() - ahead_.top)) *
                                                                     static_cast<std::size_t>(at.width());
@@ -397,12 +405,8 @@ bool MonitorChart::paintIntoWindow(const QRegion& region, const QList<QColor>& c
         compose(window_, now, ph, true, true, colors, dark);
         return true;
     }
-    // The rows from `rows.top()` to `rows.bottom()`: above them the window holds the last
-    // drawing's surface and guides, which this drawing does not reach either; below them the
-    // area (or nothing) under the line of either drawing, the same for both.
-    const bool toBottom = rows.bottom() == ph - 1;
-    if (std::max(0.0, std::floor(now.top)) < rows.top() ||
-        (!toBottom && std::ceil(std::max(paintedBottom_, now.bottom)) > rows.bottom() + 1)) {
+    // The rows from `rows.top()` to `rows.bottom()`.
+    if (!within(now.top, now.bottom)) {
         update(); // a drawing beyond the rows asked for: all of it again
         return false;
     }
