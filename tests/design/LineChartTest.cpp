@@ -253,6 +253,38 @@ TEST(LineChart, NewSeriesMorphsUnlessReduceMotion) {
     OFrameClock::pin(std::nullopt);
 }
 
+TEST(LineChart, MorphTakesAFrameAboutEveryHalfPixelOfItsWay) {
+    QWidget host;
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    auto* chart = new OLineChart({0.5, 0.5}, {OColor::info}, {.lineWidth = 2}, nullptr, &host);
+    chart->setGeometry(0, 0, 200, 100);
+    host.resize(200, 100);
+    host.show();
+    auto* ticker = chart->findChild<OTicker*>();
+    ASSERT_NE(ticker, nullptr);
+    // Each case moves the series on from where the last left it, settled (the clock pinned
+    // past the morph's end between them).
+    const struct {
+        std::vector<double> values;
+        int leastMs, mostMs;
+    } cases[] = {
+        {{0.51, 0.5}, 400, 1000},  // 0.92 px: a frame about every half second
+        {{0.61, 0.5}, 40, 60},     // 9.2 px: three display frames apart
+        {{0.1, 0.9}, 16, 16},      // far: every display frame
+        {{0.1, 0.9, 0.5}, 16, 16}, // a value more: every point laid out again
+    };
+    double t = 10;
+    for (const auto& c : cases) {
+        OFrameClock::pin(t);
+        chart->setValues(c.values);
+        EXPECT_TRUE(ticker->running());
+        EXPECT_GE(ticker->nextWakeMs(), c.leastMs) << c.values.size() << " " << c.values[0];
+        EXPECT_LE(ticker->nextWakeMs(), c.mostMs) << c.values.size() << " " << c.values[0];
+        t += 5;
+    }
+    OFrameClock::pin(std::nullopt);
+}
+
 TEST(LineChart, DenseSeriesDrawsTheSameShapes) {
     std::vector<double> week(10080, 0.5);
     week[5040] = 1.0; // one spike in the middle

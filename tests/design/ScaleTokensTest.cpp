@@ -193,6 +193,23 @@ TEST(Motion, CurvesStartAtZeroAndSettleAtOne) {
     EXPECT_GT(peakSettle, 1.0);
 }
 
+TEST(Motion, AnimatedValueNextStepLiesOnTheGridWhereItHasMovedAStep) {
+    OAnimatedValue v(0, OAnimation::linear(1));
+    v.setTarget(10, 0);
+    const double end = OAnimation::linear(1).settleTime();
+    const struct {
+        double now, step, expected;
+    } cases[] = {
+        {0, 0.95, 0.1}, // the first grid point already moved a step
+        {0, 2.5, 0.3},  // 0.2 has moved 2 only
+        {0.25, 1, 0.4}, // from where it is now (2.5), on the grid from the start
+        {0, 100, end},  // moves less than a step before it settles
+        {0, 0, end},    // no step: nothing to pace by
+        {3, 1, end},    // settled already
+    };
+    for (const auto& c : cases) EXPECT_NEAR(v.nextStepAt(c.now, c.step, 0.1), c.expected, 1e-9) << c.now << " " << c.step;
+}
+
 TEST(Motion, AnimatedValueRetargetsFromWhereItIs) {
     OAnimatedValue v(0, OAnimation::linear(1));
     v.setTarget(10, 0);

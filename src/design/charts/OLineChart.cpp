@@ -1,5 +1,6 @@
 #include "design/charts/OLineChart.h"
 
+#include "design/charts/ChartMorph.h"
 #include "design/charts/ODenseChart.h"
 #include "design/motion/OFrameClock.h"
 #include "design/motion/OMotion.h"
@@ -23,7 +24,7 @@
 namespace ovra {
 
 namespace {
-constexpr double kMorph = 0.95;
+constexpr double kMorph = ChartMorph::duration;
 
 // The line's shadow: its colour's alpha, blur radius and downward offset, in points.
 constexpr double kShadowAlpha = 0.5, kShadowRadius = 4, kShadowDy = 1;
@@ -162,6 +163,9 @@ OLineChart::OLineChart(std::vector<double> values, ODynColors colors, Options op
         morphing_ = morphing_ && OFrameClock::now() - start_ < kMorph;
         return morphing_;
     });
+    // A frame about every half a device pixel of the morph's way, at most one a display frame:
+    // a slow morph (a figure that barely moved) takes few.
+    ticker_->setPacing([this] { return start_ + ChartMorph::nextFrame(OFrameClock::now() - start_, travel_, 0.016); });
 }
 
 std::vector<double> OLineChart::shownValues() const {
@@ -184,6 +188,8 @@ void OLineChart::setValues(std::vector<double> values) {
         from_ = AnimatableVector{shown};
         start_ = OFrameClock::now();
         morphing_ = true;
+        // How far the furthest point moves (device pixels).
+        travel_ = ChartMorph::moved(StreamLine::points(shown, size()), StreamLine::points(values_, size())) * devicePixelRatioF();
     }
     ticker_->kick();
 }

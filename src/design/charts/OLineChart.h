@@ -79,6 +79,7 @@ private:
     std::vector<double> values_;
     AnimatableVector from_;
     double start_ = 0;
+    double travel_ = 0; // how far the morph's furthest point moves (device pixels)
     bool morphing_ = false;
     ODynColors colors_;
     Options options_;

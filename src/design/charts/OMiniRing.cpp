@@ -12,6 +12,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <numbers>
 
 namespace ovra {
 
@@ -28,6 +29,12 @@ OMiniRing::OMiniRing(double fraction, ODynColors colors, Options options, QWidge
     setAttribute(Qt::WA_TranslucentBackground);
     OAccessible::hide(this);
     ticker_ = new OTicker(this, shown_);
+    // A frame when the arc's end has moved half a device pixel along the ring, at most one a
+    // display frame: a core whose share barely changed takes few.
+    ticker_->setPacing([this] {
+        const double pixels = std::numbers::pi * size_ * devicePixelRatioF(); // the ring's length
+        return shown_.nextStepAt(OFrameClock::now(), 0.5 / pixels, 0.016);
+    });
     if (center_) center_->setParent(this);
     setGraphicsEffect(new OOverflowEffect(this, lineWidth_ / 2 + 1, [this](QPainter& p) {
         const bool dark = OAppearance::isDark(this);

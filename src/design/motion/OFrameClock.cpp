@@ -7,11 +7,15 @@
 #include <QEvent>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 
 namespace ovra {
 
 namespace {
+
+constexpr int frameMs = 16; // a display frame
 
 struct ClockState {
     std::mutex mutex;
@@ -57,7 +61,7 @@ bool OFrameClock::pinned() {
 
 OTicker::OTicker(QWidget* widget, std::function<bool()> active) : QObject(widget), widget_(widget), active_(std::move(active)) {
     timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(16);
+    timer_.setInterval(frameMs);
     connect(&timer_, &QTimer::timeout, this, &OTicker::tick);
     widget->installEventFilter(this);
 }
@@ -69,7 +73,7 @@ void OTicker::kick() {
     if (!widget_) return;
     widget_->update();
     if (widget_->isVisible() && active_ && active_()) {
-        if (!timer_.isActive()) timer_.start();
+        if (pacing_ || !timer_.isActive()) arm();
     } else {
         timer_.stop();
     }
@@ -82,6 +86,16 @@ void OTicker::tick() {
         return;
     }
     widget_->update();
+    if (pacing_) arm();
+}
+
+void OTicker::arm() {
+    int ms = frameMs;
+    if (pacing_) {
+        const double wait = (pacing_() - OFrameClock::now()) * 1000;
+        ms = std::isfinite(wait) ? static_cast<int>(std::clamp(std::ceil(wait), double{frameMs}, 1000.0)) : frameMs;
+    }
+    timer_.start(ms);
 }
 
 bool OTicker::eventFilter(QObject* watched, QEvent* event) {

@@ -37,15 +37,24 @@ public:
     // Called after a state change that may start an animation.
     void kick();
     bool running() const { return timer_.isActive(); }
+    // Paces an animation whose frames need not all be drawn at display rate: `nextFrameAt`
+    // gives the frame-clock time its next frame is due, and the ticker sleeps until then (at
+    // least a display frame, at most a second). Each kick starts from the first frame due.
+    void setPacing(std::function<double()> nextFrameAt) { pacing_ = std::move(nextFrameAt); }
+    // The wait (ms) the timer was last set for.
+    int nextWakeMs() const { return timer_.interval(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void tick();
+    // Sets the timer for the next frame: a display frame on, or when the pacing has it due.
+    void arm();
 
     QPointer<QWidget> widget_;
     std::function<bool()> active_;
+    std::function<double()> pacing_;
     QTimer timer_;
 };
 

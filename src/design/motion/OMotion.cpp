@@ -90,4 +90,13 @@ double OAnimatedValue::value(double now) const {
 
 bool OAnimatedValue::animating(double now) const { return from_ != to_ && now - start_ < anim_.settleTime(); }
 
+double OAnimatedValue::nextStepAt(double now, double step, double tick) const {
+    const double end = start_ + anim_.settleTime();
+    if (!animating(now) || !(tick > 0) || !(step > 0)) return end;
+    const double at = value(now);
+    for (double t = start_ + (std::floor((now - start_) / tick) + 1) * tick; t < end; t += tick)
+        if (std::abs(value(t) - at) >= step) return t;
+    return end;
+}
+
 } // namespace ovra

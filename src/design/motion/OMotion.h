@@ -50,6 +50,10 @@ public:
     double value(double now) const;
     double target() const { return to_; }
     bool animating(double now) const;
+    // When the value next shows a move of `step` or more from where it is at `now`: the first
+    // time on a grid of `tick` seconds from the animation's start, or where it settles if it
+    // moves less than that before then (also when it is not moving).
+    double nextStepAt(double now, double step, double tick) const;
 
 private:
     double from_;
