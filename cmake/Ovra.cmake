@@ -34,6 +34,12 @@ set(OVRA_WARNINGS -Wall -Wextra)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   list(APPEND OVRA_WARNINGS -Wno-missing-field-initializers -Wno-restrict -Wno-stringop-overflow)
 endif()
+# Clang's -Wall reports a member function that hides a base class's virtual of the same name
+# (-Woverloaded-virtual), which g++ 12 does not look for: the Clang build (scripts/check-clang)
+# is the guard against it, so there it stops the build.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  list(APPEND OVRA_WARNINGS -Woverloaded-virtual -Werror=overloaded-virtual)
+endif()
 if(OVRA_WERROR)
   list(APPEND OVRA_WARNINGS -Werror)
 endif()
