@@ -84,7 +84,13 @@ std::optional<int> AppDelegate::applicationDidFinishLaunching(const QStringList&
         QCoreApplication::quit();
     });
     instance_ = std::make_unique<SingleInstance>();
-    if (instance_->claim() == SingleInstance::Role::secondary) return 0;
+    if (instance_->claim(LaunchModes::handedOver(arguments)) == SingleInstance::Role::secondary) {
+        // What acts only while the window first opens cannot reach the running copy; it is named.
+        for (const auto& option : LaunchModes::startOnly(arguments))
+            std::cerr << "ovra: a copy already runs, so '" << option.toLocal8Bit().toStdString()
+                      << "' was not applied; it acts only when Ovra starts\n";
+        return 0;
+    }
     StartupTrace::mark("single instance");
 
     normalStart();
@@ -158,6 +164,9 @@ void AppDelegate::normalStart() {
     StartupTrace::mark("main window");
     window_->root()->setDetailSetup([](DetailView& detail) { detail.setPageFactory(&buildPage); });
     StartupTrace::mark("first page");
+    // A second start's page, appearance, language and welcome, before its window request.
+    connect(instance_.get(), &SingleInstance::optionsReceived, this,
+            [](const QStringList& options) { AppModel::shared().followOptions(options); });
     connect(instance_.get(), &SingleInstance::activateRequested, this, [this](const QByteArray& token) {
         // The second copy's token lets the window come forward where the desktop asks for one
         // (on another workspace, say): spent by the activation that follows.

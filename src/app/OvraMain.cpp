@@ -19,6 +19,8 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -27,6 +29,43 @@
 #include <vector>
 
 namespace ovra {
+
+namespace {
+
+// The toolkit's messages while the application object connects to the display. When it cannot
+// connect, the toolkit reports a fatal error and aborts; the program instead ends with one line
+// that says why and status 1. Once it has connected, what it said is passed on as it was.
+class DisplayConnection {
+public:
+    DisplayConnection() { previous_ = qInstallMessageHandler(&DisplayConnection::hold); }
+    ~DisplayConnection() {
+        qInstallMessageHandler(previous_);
+        for (const auto& m : held_) {
+            const QMessageLogContext context(nullptr, 0, nullptr, m.category.c_str());
+            previous_(m.type, context, m.text);
+        }
+    }
+
+private:
+    struct Message {
+        QtMsgType type;
+        std::string category;
+        QString text;
+    };
+    static void hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type == QtFatalMsg) {
+            const auto line = DisplayPlatform::unreachableMessage(DisplayPlatform::processEnvironment());
+            std::fwrite(line.data(), 1, line.size(), stderr);
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
+        held_.push_back({type, context.category ? context.category : "", text});
+    }
+    static inline QtMessageHandler previous_ = nullptr;
+    static inline std::vector<Message> held_;
+};
+
+} // namespace
 
 int OvraMain::run(int argc, char** argv) {
     // "--version" answers before anything else starts: no display, no settings, no instance check.
@@ -45,9 +84,8 @@ int OvraMain::run(int argc, char** argv) {
         std::cout << LaunchModes::usage();
         return 0;
     }
-    if (const auto unknown = LaunchModes::unknownOption(arguments)) {
-        std::cerr << "ovra: unknown option '" << unknown->toLocal8Bit().toStdString() << "'\n"
-                  << "Try 'ovra --help' for the options and modes.\n";
+    if (const auto refused = LaunchModes::refusal(arguments)) {
+        std::cerr << LaunchModes::refusalMessage(*refused);
         return 2;
     }
 
@@ -86,9 +124,10 @@ int OvraMain::run(int argc, char** argv) {
     guiArguments.push_back(nullptr);
 
     std::unique_ptr<QCoreApplication> app;
-    if (gui)
+    if (gui) {
+        DisplayConnection connecting;
         app = std::make_unique<QApplication>(guiArgumentCount, guiArguments.data());
-    else
+    } else
         app = std::make_unique<QCoreApplication>(argc, argv);
     StartupTrace::mark("application object");
     // The installed font families are listed (from the configuration the preload above read)

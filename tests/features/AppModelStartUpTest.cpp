@@ -113,6 +113,27 @@ TEST(AppModelStartUp, AppearanceSwitchIsStoredForTheNextStart) {
     EXPECT_EQ(next->appearance(), AppAppearance::dark);
 }
 
+// A second start's options reach the running app as they reach a starting one: the page named
+// (hiding the welcome), the welcome, the appearance kept in the settings, and the language.
+TEST(AppModelStartUp, ASecondStartsOptionsAreFollowedByTheRunningModel) {
+    AppModelFixture f;
+    f.defaults->setValue("ovra.onboarded", true);
+    auto model = f.makeModel({"ovra", "--open=monitor"});
+    model->followOptions({"--onboarding"});
+    EXPECT_TRUE(model->showOnboarding());
+    model->followOptions({"--onboarding", "--open=trash", "--appearance=dark", "--lang=en"});
+    ASSERT_TRUE(model->selection());
+    EXPECT_EQ(model->selection()->rawValue, "trash");
+    EXPECT_FALSE(model->showOnboarding());
+    EXPECT_EQ(model->appearance(), AppAppearance::dark);
+    EXPECT_EQ(f.stored("ovra.appearance"), "dark");
+    EXPECT_EQ(model->language(), OLang::en);
+    EXPECT_EQ(f.stored("ovra.lang"), "en");
+    model->followOptions({"--lang=ja"});
+    EXPECT_EQ(model->selection()->rawValue, "trash");
+    EXPECT_EQ(model->language(), OLang::ja);
+}
+
 TEST(AppModelSettings, ChangeHandlersStoreTheirKeys) {
     AppModelFixture f;
     auto model = f.makeModel();

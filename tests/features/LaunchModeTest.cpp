@@ -1,6 +1,7 @@
 #include "app/LaunchMode.h"
 #include "app/SingleInstance.h"
 #include "app/modes/HeadlessModes.h"
+#include "platform/desktop/InstanceSocket.h"
 #include "testkit/TempDir.h"
 #include "testkit/Wait.h"
 
@@ -53,8 +54,10 @@ TEST(LaunchModes, UnknownOptionIsTheFirstThatIsNoneOfOursNorTheToolkits) {
         {{"ovra"}, std::nullopt},
         {{"ovra", "--shots", "--lang=ja", "--version", "-h", "--help"}, std::nullopt},
         {{"ovra", "--open=duplicates", "--appearance=dark", "--onboarding", "--autoscan", "--scanpath=/srv"}, std::nullopt},
-        // The toolkit takes these out of the arguments, a value after the first group.
+        // The toolkit takes these out of the arguments, a value after the first group, and
+        // reads Qt's two-dash form as the one-dash one.
         {{"ovra", "-platform", "xcb", "-style", "-bogus", "-reverse"}, std::nullopt},
+        {{"ovra", "--platform", "xcb", "--style", "-bogus", "--reverse", "-style=fusion", "--stylesheet=a.qss"}, std::nullopt},
         {{"ovra", "notes.txt"}, std::nullopt},
         {{"-bogus"}, std::nullopt}, // the program's name
         {{"ovra", "--Shots"}, QStringLiteral("--Shots")},
@@ -64,11 +67,72 @@ TEST(LaunchModes, UnknownOptionIsTheFirstThatIsNoneOfOursNorTheToolkits) {
         {{"ovra", "--help=x"}, QStringLiteral("--help=x")},
         {{"ovra", "-x", "--y"}, QStringLiteral("-x")},
         {{"ovra", "-platform", "xcb", "-"}, QStringLiteral("-")},
+        {{"ovra", "---platform", "xcb"}, QStringLiteral("---platform")},
     };
     for (const auto& c : cases) EXPECT_EQ(LaunchModes::unknownOption(c.arguments), c.want) << c.arguments.join(' ').toStdString();
     EXPECT_TRUE(LaunchModes::asksForHelp({"ovra", "--deepscan", "-h"}));
     EXPECT_FALSE(LaunchModes::asksForHelp({"-h"}));
     EXPECT_FALSE(LaunchModes::asksForHelp({"ovra", "--helpx", "-H"}));
+}
+
+// Beyond unknown options: a word that is no option nor a toolkit option's value, and a value
+// one of our options does not know.
+TEST(LaunchModes, StrayWordsAndUnknownValuesAreRefused) {
+    test::TempDir dir;
+    const QString folder = QString::fromStdString(dir.path().string());
+    const QString file = QString::fromStdString(dir.write("notes.txt", "x").string());
+    using Kind = LaunchModes::Refusal::Kind;
+    const struct {
+        QStringList arguments;
+        std::optional<Kind> kind; // none: accepted
+        QString argument;
+    } cases[] = {
+        {{"ovra", "--open=trash", "--open=settings", "--open=deep-scan", "--lang=pt-BR", "--lang=system", "--appearance=dark",
+          "--appearance=system", "--scanpath=" + folder},
+         std::nullopt,
+         {}},
+        {{"ovra", "-platform", "xcb", "--platform", "offscreen", "-style", "fusion", "--onboarding"}, std::nullopt, {}},
+        {{"ovra", "foo"}, Kind::strayWord, "foo"},
+        {{"ovra", "--open=trash", "notes.txt"}, Kind::strayWord, "notes.txt"},
+        {{"ovra", "-reverse", "xcb"}, Kind::strayWord, "xcb"}, // a flag takes no value
+        {{"ovra", "foo", "--bogus"}, Kind::unknownOption, "--bogus"},
+        {{"ovra", "--open=nowhere"}, Kind::badValue, "--open=nowhere"},
+        {{"ovra", "--open="}, Kind::badValue, "--open="},
+        {{"ovra", "--open=Trash"}, Kind::badValue, "--open=Trash"},
+        {{"ovra", "--open=trash", "--open=nowhere"}, Kind::badValue, "--open=nowhere"},
+        {{"ovra", "--lang=xx"}, Kind::badValue, "--lang=xx"},
+        {{"ovra", "--lang=EN"}, Kind::badValue, "--lang=EN"},
+        {{"ovra", "--appearance=purple"}, Kind::badValue, "--appearance=purple"},
+        {{"ovra", "--scanpath="}, Kind::badValue, "--scanpath="},
+        {{"ovra", "--scanpath=" + folder + "/missing"}, Kind::badValue, "--scanpath=" + folder + "/missing"},
+        {{"ovra", "--scanpath=" + file}, Kind::badValue, "--scanpath=" + file},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const auto refusal = LaunchModes::refusal(c.arguments);
+        ASSERT_EQ(refusal.has_value(), c.kind.has_value());
+        if (!refusal) continue;
+        EXPECT_EQ(refusal->kind, *c.kind);
+        EXPECT_EQ(refusal->argument, c.argument);
+        const auto message = LaunchModes::refusalMessage(*refusal);
+        EXPECT_NE(message.find("'" + c.argument.toStdString() + "'"), std::string::npos) << message;
+        EXPECT_NE(message.find("Try 'ovra --help'"), std::string::npos) << message;
+    }
+    // A refused value is told what the option knows.
+    const auto page = LaunchModes::refusalMessage(*LaunchModes::refusal({"ovra", "--open=nowhere"}));
+    EXPECT_NE(page.find("smart-scan, system-junk"), std::string::npos) << page;
+    const auto mode = LaunchModes::refusalMessage(*LaunchModes::refusal({"ovra", "--appearance=purple"}));
+    EXPECT_NE(mode.find("light, dark, system"), std::string::npos) << mode;
+}
+
+TEST(LaunchModes, ASecondStartHandsOverTheFirstOfEachOptionARunningCopyCanFollow) {
+    const QStringList arguments{"ovra",         "--autoscan",        "--open=trash",   "-platform",
+                                "xcb",          "--lang=en",         "--open=monitor", "--onboarding",
+                                "--scanpath=/", "--appearance=dark", "--lang=de",      "--onboarding"};
+    EXPECT_EQ(LaunchModes::handedOver(arguments),
+              QStringList({"--open=trash", "--lang=en", "--onboarding", "--appearance=dark"}));
+    EXPECT_EQ(LaunchModes::startOnly(arguments), QStringList({"--autoscan", "--scanpath=/"}));
+    EXPECT_TRUE(LaunchModes::handedOver({"ovra", "--shots"}).isEmpty());
 }
 
 TEST(HeadlessModes, DeepScanReportListsFiveItemsPerGroupAtMost) {
@@ -148,4 +212,37 @@ TEST(SingleInstance, AStaleSocketFileIsTakenOverAndNoRuntimeFolderMeansNoCheck) 
     test::EnvGuard noRuntime("XDG_RUNTIME_DIR", "");
     EXPECT_TRUE(SingleInstance::defaultSocketPath().isEmpty());
     EXPECT_EQ(SingleInstance().claim(), SingleInstance::Role::unchecked);
+}
+
+// The options of a second start reach the running copy before its request to come forward; a
+// line with anything a start would refuse is dropped whole, and the window still comes forward.
+TEST(SingleInstance, TheOptionsOfASecondStartReachTheFirstBeforeItsActivation) {
+    test::TempDir runtime;
+    const QString path = QString::fromStdString((runtime / "instance").string());
+    SingleInstance first(path);
+    ASSERT_EQ(first.claim(), SingleInstance::Role::primary);
+    QStringList events;
+    QObject::connect(&first, &SingleInstance::optionsReceived, [&](const QStringList& o) { events << "options " + o.join(' '); });
+    QObject::connect(&first, &SingleInstance::activateRequested, [&](const QByteArray&) { events << "activate"; });
+    test::EnvGuard wayland("XDG_ACTIVATION_TOKEN", "");
+    test::EnvGuard x11("DESKTOP_STARTUP_ID", "");
+
+    std::optional<SingleInstance::Role> secondRole;
+    std::thread second([&] { secondRole = SingleInstance(path).claim({"--open=trash", "--appearance=dark"}); });
+    test::waitUntil([&] { return events.size() == 2; }, 5000);
+    second.join();
+    EXPECT_EQ(secondRole, SingleInstance::Role::secondary);
+    EXPECT_EQ(events, QStringList({"options --open=trash --appearance=dark", "activate"}));
+
+    // Written by something other than a second start.
+    events.clear();
+    for (const QByteArray& forged :
+         {QByteArray("options --open=nowhere\nactivate\n"), QByteArray("options --open=trash --scanpath=/\nactivate\n"),
+          QByteArray("options --open=trash foo\nactivate\n"), QByteArray("options \nactivate\n")}) {
+        std::thread sender([&] { InstanceSocket::send(path, forged, std::chrono::milliseconds(2000)); });
+        test::waitUntil([&] { return !events.isEmpty(); }, 5000);
+        sender.join();
+        EXPECT_EQ(events, QStringList({"activate"})) << forged.constData();
+        events.clear();
+    }
 }

@@ -83,9 +83,18 @@ TEST(OvraProcess, HelpPrintsTheUsageAndUnknownOptionsAreRefusedWithoutADisplay) 
         int status;
         QString named; // the option stderr names; empty: the usage on stdout
     } cases[] = {
-        {{"--help"}, 0, {}},           {{"-h"}, 0, {}},     {{"--deepscan", "--help"}, 0, {}},
-        {{"--bogus"}, 2, "'--bogus'"}, {{"-x"}, 2, "'-x'"}, {{"--lang=en", "--shots=1"}, 2, "'--shots=1'"},
+        {{"--help"}, 0, {}},
+        {{"-h"}, 0, {}},
+        {{"--deepscan", "--help"}, 0, {}},
+        {{"--bogus"}, 2, "'--bogus'"},
+        {{"-x"}, 2, "'-x'"},
+        {{"--lang=en", "--shots=1"}, 2, "'--shots=1'"},
         {{"-hh"}, 2, "'-hh'"},
+        // A word that is no option, and values no page, language or appearance has.
+        {{"foo"}, 2, "'foo'"},
+        {{"--open=nowhere"}, 2, "'--open=nowhere'"},
+        {{"--lang=xx"}, 2, "'--lang=xx'"},
+        {{"--appearance=purple"}, 2, "'--appearance=purple'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -105,6 +114,40 @@ TEST(OvraProcess, HelpPrintsTheUsageAndUnknownOptionsAreRefusedWithoutADisplay) 
         }
         // Nothing started: no settings, log or cache were made.
         EXPECT_TRUE(std::filesystem::is_empty(home.path()));
+    }
+}
+
+// Without a display the window cannot open: one line says so, and the status is 1, not the
+// toolkit's abort. Qt's two-dash form of its own options works as the one-dash form does.
+TEST(OvraProcess, NoDisplayEndsWithOneLineAndStatusOne) {
+    ovra::test::TempDir home;
+    const QString missingSocket = QString::fromStdString((home / "no-such-display").string());
+    const struct {
+        const char* name;
+        QStringList arguments;
+        QString platform, waylandDisplay; // empty: unset
+        QString says;
+    } cases[] = {
+        {"nothing named", {}, {}, {}, "ovra: no display to open the window on"},
+        {"a render mode", {"--icon"}, {}, {}, "ovra: no display to open the window on"},
+        {"a display that is not there", {}, "wayland", missingSocket, "ovra: no display could be reached"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto env = noDisplay(home);
+        if (!c.platform.isEmpty()) env.insert("QT_QPA_PLATFORM", c.platform);
+        if (!c.waylandDisplay.isEmpty()) env.insert("WAYLAND_DISPLAY", c.waylandDisplay);
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(home.path().string()));
+        const auto r = runOvra(c.arguments, env);
+        EXPECT_EQ(r.status, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith(c.says)) << r.err.toStdString();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.endsWith('\n')) << r.err.toStdString();
+    }
+    for (const QString& dashes : {QStringLiteral("-platform"), QStringLiteral("--platform")}) {
+        ovra::test::TempDir own;
+        const auto r = runOvra({dashes, "offscreen", "--icon"}, noDisplay(own));
+        EXPECT_EQ(r.status, 0) << dashes.toStdString() << ": " << r.err.toStdString();
     }
 }
 
@@ -273,8 +316,10 @@ TEST(OvraProcess, TheLanguageSwitchIsStoredAlsoForAModeAndOnlyForAnExactIdentifi
 TEST(OvraProcess, ASecondCopyActivatesTheFirstAndEnds) {
     ovra::test::TempDir runtime;
     std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all);
+    ovra::test::TempDir config;
     auto env = baseEnvironment();
     env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(config.path().string()));
     const QString socket = QString::fromStdString((runtime / "app.ovra.Ovra.instance").string());
 
     QProcess first;
@@ -286,6 +331,24 @@ TEST(OvraProcess, ASecondCopyActivatesTheFirstAndEnds) {
 
     const auto second = runOvra({}, env, 20000);
     EXPECT_EQ(second.status, 0) << second.err.toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    // The running copy does what a second start's options say: the appearance it keeps in its
+    // settings comes from the running copy (the second one makes no app model).
+    const auto settings = config / "Ovra/Ovra.conf";
+    const auto appearance = [&] {
+        return ovra::Defaults(QString::fromStdString(settings.string())).stringValue("ovra.appearance");
+    };
+    EXPECT_NE(appearance(), QStringLiteral("dark"));
+    const auto options = runOvra({"--open=trash", "--appearance=dark"}, env, 20000);
+    EXPECT_EQ(options.status, 0) << options.err.toStdString();
+    EXPECT_TRUE(ovra::test::waitFor([&] { return appearance() == QStringLiteral("dark"); }, 10000));
+    // What acts only while the window first opens is named, not dropped without a word.
+    const auto startOnly = runOvra({"--autoscan"}, env, 20000);
+    EXPECT_EQ(startOnly.status, 0) << startOnly.err.toStdString();
+    EXPECT_TRUE(startOnly.err.contains("'--autoscan'")) << startOnly.err.toStdString();
+    // A refused value never reaches the running copy.
+    EXPECT_EQ(runOvra({"--appearance=purple"}, env, 20000).status, 2);
     EXPECT_EQ(first.state(), QProcess::Running);
 
     // A mode still runs while a copy is open: modes come before the single-instance rule.

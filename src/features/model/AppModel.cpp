@@ -102,13 +102,7 @@ void AppModel::startUp(const QStringList& arguments) {
     permissionBannerDismissed_ = defaults.boolValue(fdaDismissedKey, false);
     setShowOnboarding(!defaults.boolValue(onboardedKey, false));
 
-    if (arguments.contains(QStringLiteral("--onboarding"))) setShowOnboarding(true);
-    if (const auto open = firstWithPrefix(arguments, QStringLiteral("--open="))) {
-        setShowOnboarding(false);
-        setSelection(ModuleID(open->toStdString()));
-    }
-    if (const auto mode = firstWithPrefix(arguments, QStringLiteral("--appearance=")))
-        if (const auto a = AppAppearanceInfo::fromRaw(mode->toStdString())) setAppearance(*a);
+    applySwitches(arguments);
 
     setHasFullDiskAccess(fullDiskAccess_());
 
@@ -119,6 +113,22 @@ void AppModel::startUp(const QStringList& arguments) {
         connect(gui, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state == Qt::ApplicationActive) refreshPermissions();
         });
+}
+
+void AppModel::applySwitches(const QStringList& arguments) {
+    if (arguments.contains(QStringLiteral("--onboarding"))) setShowOnboarding(true);
+    if (const auto open = firstWithPrefix(arguments, QStringLiteral("--open="))) {
+        setShowOnboarding(false);
+        setSelection(ModuleID(open->toStdString()));
+    }
+    if (const auto mode = firstWithPrefix(arguments, QStringLiteral("--appearance=")))
+        if (const auto a = AppAppearanceInfo::fromRaw(mode->toStdString())) setAppearance(*a);
+}
+
+void AppModel::followOptions(const QStringList& options) {
+    applySwitches(options);
+    if (const auto lang = firstWithPrefix(options, QStringLiteral("--lang=")))
+        if (const auto l = OLang::fromRawValue(lang->toStdString())) setLanguage(*l);
 }
 
 void AppModel::setSelection(std::optional<ModuleID> id) {

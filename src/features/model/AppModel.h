@@ -143,6 +143,9 @@ public:
     // when nothing was stored); once, after the first frame.
     void storeRestoredSettings();
     void completeOnboarding();
+    // The options a second start of the app handed over ("--onboarding", "--open=",
+    // "--appearance=", "--lang="), followed as a start follows them.
+    void followOptions(const QStringList& options);
     // Stores the interval (seconds) and restarts the timer when it runs.
     void applyRefreshInterval(double seconds);
     void openFullDiskAccessSettings();
@@ -188,6 +191,9 @@ private:
     // Takes the tray's share of the monitor's process lists.
     void takeProcesses();
     void startUp(const QStringList& arguments);
+    // "--onboarding", "--open=" and "--appearance=": the first of each counts, and a page opened
+    // by name hides the welcome.
+    void applySwitches(const QStringList& arguments);
     void publishTick();
 
     std::shared_ptr<OvraEnvironment> env_;

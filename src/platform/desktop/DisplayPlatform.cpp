@@ -14,6 +14,25 @@ std::optional<std::string> DisplayPlatform::chosen(const Environment& environmen
     return std::string("xcb;wayland");
 }
 
+std::string DisplayPlatform::unreachableMessage(const Environment& environment) {
+    const auto value = [&](const char* name) { return environment(name).value_or(std::string()); };
+    const std::string x11 = value("DISPLAY"), wayland = value("WAYLAND_DISPLAY"), plugin = value("QT_QPA_PLATFORM");
+    std::string line;
+    if (x11.empty() && wayland.empty() && plugin.empty())
+        line = "no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    else {
+        std::string named;
+        const auto add = [&](const char* name, const std::string& v) {
+            if (!v.empty()) named += (named.empty() ? "" : ", ") + std::string(name) + "=" + v;
+        };
+        add("DISPLAY", x11);
+        add("WAYLAND_DISPLAY", wayland);
+        add("QT_QPA_PLATFORM", plugin);
+        line = "no display could be reached to open the window on (" + named + ")";
+    }
+    return "ovra: " + line + "\n";
+}
+
 DisplayPlatform::Environment DisplayPlatform::processEnvironment() {
     return [](const char* name) -> std::optional<std::string> {
         const char* value = std::getenv(name);

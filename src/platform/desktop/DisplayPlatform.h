@@ -19,6 +19,10 @@ struct DisplayPlatform {
     // nothing to leave the toolkit's own choice.
     static std::optional<std::string> chosen(const Environment& environment);
     static Environment processEnvironment();
+
+    // The line that says why no window could open: no display named at all, or the ones named
+    // (and a plugin chosen with QT_QPA_PLATFORM) could not be reached.
+    static std::string unreachableMessage(const Environment& environment);
 };
 
 } // namespace ovra

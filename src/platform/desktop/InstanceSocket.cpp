@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -26,6 +27,15 @@ bool addressOf(const QByteArray& path, sockaddr_un& address) {
 
 std::string failure(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
+// The user of the process at the other end of a connected socket (as it was when that process
+// connected or listened); nothing when the system does not say.
+std::optional<uid_t> peerUser(int fd) {
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || size != sizeof credentials) return std::nullopt;
+    return credentials.uid;
+}
+
 } // namespace
 
 struct InstanceSocket::Peer {
@@ -43,11 +53,11 @@ InstanceSocket::~InstanceSocket() {
     if (folder_ && !name_.empty()) ::unlinkat(folder_.get(), name_.c_str(), 0);
 }
 
-bool InstanceSocket::send(const QString& path, const QByteArray& line, std::chrono::milliseconds timeout) {
+InstanceSocket::Delivery InstanceSocket::send(const QString& path, const QByteArray& lines, std::chrono::milliseconds timeout) {
     sockaddr_un address;
-    if (!addressOf(path.toLocal8Bit(), address)) return false;
+    if (!addressOf(path.toLocal8Bit(), address)) return Delivery::nobody;
     OwnedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!fd) return false;
+    if (!fd) return Delivery::nobody;
     // Bounds the connect (a listener whose queue is full) and the write.
     timeval limit{.tv_sec = static_cast<time_t>(timeout.count() / 1000),
                   .tv_usec = static_cast<suseconds_t>(timeout.count() % 1000 * 1000)};
@@ -55,14 +65,23 @@ bool InstanceSocket::send(const QString& path, const QByteArray& line, std::chro
     int connected;
     do connected = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
     while (connected != 0 && errno == EINTR);
-    if (connected != 0) return false;
-    for (qsizetype sent = 0; sent < line.size();) {
-        const auto n = ::send(fd.get(), line.constData() + sent, static_cast<std::size_t>(line.size() - sent), MSG_NOSIGNAL);
+    if (connected != 0) return Delivery::nobody;
+    // Whoever made the socket at the path gets nothing unless it is this user: in a folder
+    // others may write to, another user can be listening there.
+    if (peerUser(fd.get()) != ::geteuid()) return Delivery::foreign;
+    for (qsizetype sent = 0; sent < lines.size();) {
+        const auto n = ::send(fd.get(), lines.constData() + sent, static_cast<std::size_t>(lines.size() - sent), MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         sent += n;
     }
-    return true;
+    return Delivery::sent;
+}
+
+bool InstanceSocket::ownFolder(const QString& folder) {
+    struct stat st {};
+    return ::stat(folder.toLocal8Bit().constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 std::unique_ptr<InstanceSocket> InstanceSocket::listen(const QString& path, std::string& error) {
@@ -111,6 +130,12 @@ void InstanceSocket::acceptPending() {
         if (!fd) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             return; // EAGAIN: none left
+        }
+        // The socket file's mode keeps other users out; should one get in all the same (a file
+        // system that ignores modes, a mode changed), its connection is closed unread.
+        if (const auto uid = peerUser(fd.get()); uid != ::geteuid()) {
+            emit foreignPeerRefused(uid ? static_cast<unsigned>(*uid) : ~0u, ++refused_);
+            continue;
         }
         auto peer = std::make_unique<Peer>();
         peer->fd = std::move(fd);
