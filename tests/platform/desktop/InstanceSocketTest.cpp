@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -148,11 +149,13 @@ TEST(InstanceSocket, AConnectionOfAnotherUserIsClosedUnread) {
     const int outcome = asNobody([&] {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return 1;
-        if (::write(fd, "activate\n", 9) != 9) return 0; // closed before the write
+        if (::send(fd, "activate\n", 9, MSG_NOSIGNAL) != 9) return 0; // closed before the write
         timeval limit{.tv_sec = 5, .tv_usec = 0};
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        // Closed with the line unread: an end of file, or a reset for the unread data.
         char byte;
-        return ::read(fd, &byte, 1) == 0 ? 0 : 2;
+        const auto n = ::read(fd, &byte, 1);
+        return n == 0 || (n < 0 && errno == ECONNRESET) ? 0 : 2;
     });
     EXPECT_EQ(outcome, 0);
     EXPECT_EQ(lines.size(), 0);
