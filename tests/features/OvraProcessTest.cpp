@@ -309,7 +309,8 @@ TEST(OvraProcess, TheLanguageSwitchIsStoredAlsoForAModeAndOnlyForAnExactIdentifi
     };
     EXPECT_EQ(runOvra({"--lang=en", "--icon"}, env).status, 0);
     EXPECT_EQ(stored(), QStringLiteral("en"));
-    EXPECT_EQ(runOvra({"--lang=JA", "--icon"}, env).status, 0);
+    // An identifier that is not exact names no language: refused, and nothing is stored.
+    EXPECT_EQ(runOvra({"--lang=JA", "--icon"}, env).status, 2);
     EXPECT_EQ(stored(), QStringLiteral("en"));
 }
 
