@@ -152,6 +152,9 @@ int OvraMain::run(int argc, char** argv) {
     AppDelegate delegate;
     if (const auto status = delegate.applicationDidFinishLaunching(QCoreApplication::arguments())) {
         OvraEnvironment::dropStartedLive();
+        // The font listing started above must not outlive the application object's window
+        // system, which goes before the object waits for the pool (a second copy ends at once).
+        QThreadPool::globalInstance()->waitForDone();
         return *status;
     }
     return QCoreApplication::exec();
