@@ -13,7 +13,6 @@
 #include "features/menubar/PanelData.h"
 #include "features/menubar/PanelScheme.h"
 #include "features/menubar/PanelWidgets.h"
-#include "features/menubar/TrayAnchor.h"
 #include "features/monitor/MonitorCards.h"
 #include "features/shell/DetailView.h"
 #include "features/shell/MainWindow.h"
@@ -772,6 +771,18 @@ TEST_F(MenuBarControllerTest, ClicksOpenCloseAndSwitchPanels) {
     EXPECT_TRUE(qobject_cast<MenuBarView*>(pop.panel()));
 }
 
+// The tray's menu of an item opens over the panel: the panel goes, so the menu's entries take their clicks.
+TEST_F(MenuBarControllerTest, TheTraysMenuOpeningClosesThePanel) {
+    auto c = make();
+    auto& pop = c->popover();
+    host.click("cpu", StatusClick::primary, QPoint(400, 12));
+    ASSERT_TRUE(pop.isVisible());
+    emit host.menuOpened("memory");
+    EXPECT_FALSE(pop.isVisible());
+    host.click("cpu", StatusClick::primary, QPoint(400, 12));
+    EXPECT_TRUE(pop.isVisible()) << "the menu's close guards no click";
+}
+
 // The panel opens a moment after the click: clicks on several items within it open the last one's.
 TEST_F(MenuBarControllerTest, ThePanelOfTheItemClickedLastOpensAfterTheDelay) {
     showDelay = std::chrono::milliseconds(1);
@@ -811,6 +822,16 @@ TEST(MenuBarPopoverTest, TheReopenGuardStampsOnlyAPressOnTheItem) {
     const auto neverGiven = [](MenuBarPopover& p, QPoint) { deactivateUngiven(p); };
     const auto byApp = [](MenuBarPopover& p, QPoint) { p.closePanel(); };
     const auto byItem = [](MenuBarPopover& p, QPoint) { p.closeByItsItem(); };
+    const auto handedBackThenPress = [&](MenuBarPopover& p, QPoint at) {
+        deactivate(p);
+        EXPECT_TRUE(p.isVisible());
+        pressAt(p, pointer, at);
+    };
+    const auto keyThenLose = [](MenuBarPopover& p, QPoint) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QCoreApplication::sendEvent(&p, &key);
+        deactivate(p);
+    };
     const Case cases[] = {
         {"heard: press on the item", Dismissal::screenPresses, {405, 20}, press, false, true},
         {"heard: press on the next item", Dismissal::screenPresses, {422, 12}, press, false, false},
@@ -822,6 +843,17 @@ TEST(MenuBarPopoverTest, TheReopenGuardStampsOnlyAPressOnTheItem) {
         {"heard: Escape", Dismissal::screenPresses, {400, 12}, escape, false, false},
         {"heard: closed by the app", Dismissal::screenPresses, {400, 12}, byApp, false, false},
         {"heard: the item's own click", Dismissal::screenPresses, {400, 12}, byItem, false, true, MenuBarPopover::repeatGuard},
+        // Through Xwayland the window manager hands a focus the panel took straight back: that
+        // first loss is none of the user's, a later one (after a key on the panel) is.
+        {"covered: the focus handed straight back", Dismissal::coveredPresses, {900, 500}, lose, true, false},
+        {"covered: handed back, then a press elsewhere",
+         Dismissal::coveredPresses,
+         {900, 500},
+         handedBackThenPress,
+         false,
+         false},
+        {"covered: the activation goes after a key", Dismissal::coveredPresses, {900, 500}, keyThenLose, false, false},
+        {"covered: press on the item", Dismissal::coveredPresses, {405, 20}, press, false, true},
         {"activation: press on the item", Dismissal::deactivation, {405, 20}, lose, false, true},
         {"activation: press elsewhere", Dismissal::deactivation, {900, 500}, lose, false, false},
         {"activation: never given, so nothing goes", Dismissal::deactivation, {900, 500}, neverGiven, true, false},
@@ -960,94 +992,10 @@ TEST(MenuBarPopoverTest, KeysThatWaitedWhileTheAppStoodStillReachNoButton) {
     EXPECT_FALSE(pop.isVisible()) << "Escape typed during a stall closes the panel all the same";
 }
 
-TEST(MenuBarPopoverTest, PlacementBelowTheClickClampedToTheScreen) {
-    const QRect screen(0, 0, 1000, 800);
-    EXPECT_EQ(MenuBarPopover::placement({320, 400}, {500, 10}, screen), QPoint(340, 10 + MenuBarPopover::gap));
-    EXPECT_EQ(MenuBarPopover::placement({320, 400}, {990, 10}, screen), QPoint(680, 24));
-    EXPECT_EQ(MenuBarPopover::placement({320, 400}, {5, 10}, screen), QPoint(0, 24));
-    // A tray at the bottom: the panel opens upwards.
-    EXPECT_EQ(MenuBarPopover::placement({320, 400}, {500, 790}, screen), QPoint(340, 790 - 14 - 400));
+TEST(MenuBarPopoverTest, AHostedPanelWithoutASizeTakesTheFallback) {
     EXPECT_EQ(MenuBarPopover::fittingSize({0, 0}), QSize(280, 360));
     EXPECT_EQ(MenuBarPopover::fittingSize({320, -1}), QSize(320, 360));
     EXPECT_EQ(MenuBarPopover::fittingSize({300, 500}), QSize(300, 500));
-}
-
-// Where a press closes the panel when the app has to ask to hear presses: everywhere but on the
-// panel and on the bar the click came on (the strip between the screen's edge and the panel).
-TEST(MenuBarPopoverTest, APressClosesThePanelAnywhereButOnItAndOnTheBarOfItsClick) {
-    const QRect screen(0, 0, 1440, 900), right(1440, 0, 1280, 1024);
-    const QRect both = screen.united(right);
-    const QRect below(1100, 28, 300, 400), above(1100, 472, 300, 400);
-    struct Case {
-        const char* name;
-        QRect desktop;
-        QPoint anchor;
-        QRect panel;
-        std::vector<QPoint> heard, passed;
-    };
-    const Case cases[] = {
-        {"a bar at the top",
-         screen,
-         {1386, 14},
-         below,
-         {{300, 600}, {1200, 500}, {1439, 28}, {0, 899}, {1099, 100}},
-         {{300, 14}, {1386, 14}, {1200, 27}, {1200, 100}, {1100, 28}, {1399, 427}}},
-        {"a bar at the bottom",
-         screen,
-         {1386, 886},
-         above,
-         {{300, 14}, {300, 871}, {1099, 500}},
-         {{300, 872}, {1386, 886}, {1200, 500}}},
-        {"a second screen beside it, its bar covered",
-         both,
-         {1386, 14},
-         below,
-         {{1500, 14}, {2000, 900}, {300, 600}},
-         {{1386, 14}, {1200, 100}, {2800, 14}}},
-        {"a panel over its click", screen, {1200, 100}, below, {{300, 14}, {1386, 14}}, {{1200, 100}}},
-    };
-    for (const auto& c : cases) {
-        const QRegion reach = MenuBarPopover::pressReach(c.desktop, screen, c.anchor, c.panel);
-        for (const QPoint p : c.heard) EXPECT_TRUE(reach.contains(p)) << c.name << ": " << p.x() << "," << p.y();
-        for (const QPoint p : c.passed) EXPECT_FALSE(reach.contains(p)) << c.name << ": " << p.x() << "," << p.y();
-    }
-}
-
-// The point a tray click's panel and menu open at: the host's point where it can be a screen
-// point, the pointer where the windowing system tells where it is, else the end of the bar's
-// strip; never an icon-relative point taken for a screen point.
-TEST(TrayAnchor, TakesOnlyPointsThatCanLieOnTheScreen) {
-    const QRect screen(0, 0, 1440, 900);
-    const QRect topBar(0, 28, 1440, 872), bottomBar(0, 0, 1440, 868), none = screen;
-    const QRect right(1440, 0, 1280, 1024); // a second screen right of the first
-    struct Case {
-        const char* name;
-        std::optional<QPoint> reported, pointer;
-        QRect screen, available;
-        QPoint expected;
-    };
-    const Case cases[] = {
-        {"a screen point in the top bar", QPoint(1372, 14), {}, screen, topBar, {1372, 14}},
-        {"a screen point in a bottom bar", QPoint(1300, 884), {}, screen, bottomBar, {1300, 884}},
-        {"a screen point left of the icon cell", QPoint(70, 10), {}, screen, none, {70, 10}},
-        {"a screen point on the second screen", QPoint(2600, 12), {}, right, right, {2600, 12}},
-        // The host's point is relative to its icon: the bar's end, not the screen's corner.
-        {"icon-relative, top bar known", QPoint(10, 14), {}, screen, topBar, {1439, 14}},
-        {"icon-relative, bottom bar known", QPoint(10, 14), {}, screen, bottomBar, {1439, 883}},
-        {"icon-relative, no bar known", QPoint(10, 14), {}, screen, none, {1439, TrayAnchor::usualBar / 2}},
-        {"icon-relative on the second screen", QPoint(10, 14), {}, right, right, {2719, TrayAnchor::usualBar / 2}},
-        {"off the screen", QPoint(-5, 3000), {}, screen, topBar, {1439, 14}},
-        {"no point at all", {}, {}, screen, topBar, {1439, 14}},
-        // Where the pointer's position holds, it decides between the two.
-        {"the pointer confirms a point in the corner cell", QPoint(20, 12), QPoint(22, 10), screen, topBar, {20, 12}},
-        {"the pointer contradicts an icon-relative point", QPoint(10, 14), QPoint(1372, 12), screen, topBar, {1372, 12}},
-        {"the pointer contradicts a far point", QPoint(700, 14), QPoint(1372, 12), screen, topBar, {1372, 12}},
-        {"the pointer alone", {}, QPoint(1372, 12), screen, topBar, {1372, 12}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(TrayAnchor::of({c.reported, c.pointer, c.screen, c.available}), c.expected);
-    }
 }
 
 } // namespace
