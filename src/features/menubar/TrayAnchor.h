@@ -57,9 +57,11 @@ inline constexpr int pointerReach = 48;
 // A bar of unknown size is taken to be this thick, in the windowing system's pixels.
 inline constexpr int usualBar = 28;
 // The scales a compositor may run its screens at, for a host's point in its device pixels: the
-// one that puts the point on a bar is taken, the desktop's own scale first, then in this order
-// where several do (near a screen's top-left corner several can).
-inline constexpr std::array<qreal, 7> deviceScales{2, 1.5, 1.25, 1.75, 2.5, 3, 4};
+// desktop's own scale where it tells it, else the smallest of these that puts the point on a bar
+// (else on a screen). Trays keep their items at the far end of a bar, where a smaller scale
+// puts the point past the screen. A point nearer the start of a bar can fit several scales, or
+// lie within the X screen already, and is then misread.
+inline constexpr std::array<qreal, 8> deviceScales{1.25, 1.5, 1.75, 2, 2.25, 2.5, 3, 4};
 // Between a click on no bar and the panel's edge.
 inline constexpr int gap = 14;
 
