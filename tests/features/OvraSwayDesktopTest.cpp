@@ -550,6 +550,9 @@ TEST_F(OvraSwayTwoScreens, ThroughXwaylandEachScreensGlyphOpensItsPanelAndEveryB
         auto panel = waitPanel(main->id);
         shot(QStringLiteral("sway-two-screens-%1-panel.png").arg(screen + 1));
         ASSERT_TRUE(panel) << "the glyph opened no panel\n" << app.output();
+        // The panel's window coming and going, heard while the panel stays below.
+        ChildProgram mapping;
+        ASSERT_TRUE(startInSession(mapping, "xev", {"-id", panel->id, "-event", "structure"}, env));
         const int on = panel->rect.center().x() / screenWidth;
         const int away = distance(glyph, panel->rect);
         std::printf("screen %d: the glyph at %d,%d, its panel at %d,%d %dx%d on screen %d, %d px away\n", screen + 1, glyph.x(),
@@ -566,20 +569,29 @@ TEST_F(OvraSwayTwoScreens, ThroughXwaylandEachScreensGlyphOpensItsPanelAndEveryB
         EXPECT_EQ(panel->rect.top(), barHeight) << "the panel does not touch its bar";
         EXPECT_TRUE(stays(main->id, 1000)) << "the panel closed by itself";
 
-        // A neighbouring glyph opens its own panel: the press reaches the bar, not a cover.
+        // A neighbouring glyph opens its own panel: the press reaches the bar, not a cover. The
+        // panel closes and opens again; one that only changed its size with its live figures is
+        // still the first, and a click made then would meet the second on its way.
         const QPoint neighbour(strip[strip.size() - 3], barHeight / 2);
-        const QRect before = panel->rect;
+        const std::size_t heard = mapping.output().size();
         click(neighbour);
         std::optional<Window> next;
+        bool seenClosed = false;
         const bool reopened = waitFor(
             [&] {
                 next = panelOf(main->id);
-                return next && next->rect != before;
+                if (!next) seenClosed = true;
+                const std::string since = mapping.output().substr(heard);
+                const std::size_t unmapped = since.find("UnmapNotify");
+                const bool remapped = unmapped != std::string::npos && since.find("MapNotify", unmapped + 2) != std::string::npos;
+                return next && (seenClosed || remapped);
             },
             5000);
         shot(QStringLiteral("sway-two-screens-%1-neighbour.png").arg(screen + 1));
         EXPECT_TRUE(reopened) << "the neighbouring glyph opened no panel of its own\n" << app.output();
-        if (next) EXPECT_EQ(next->rect.center().x() / screenWidth, on) << "the neighbour's panel opened on another screen";
+        if (next) {
+            EXPECT_EQ(next->rect.center().x() / screenWidth, on) << "the neighbour's panel opened on another screen";
+        }
 
         // A click on that screen's empty desktop closes it.
         click({screen * screenWidth + screenWidth / 2, screenHeight * 2 / 3});
@@ -686,8 +698,9 @@ TEST_F(OvraSwayTwoScreens, ThroughXwaylandEachScreensGlyphOpensItsPanelAndEveryB
         EXPECT_TRUE(app.process().waitForFinished(10000)) << "the bar menu's entry left the app running\n" << app.output();
         std::printf("the bar's menu at %d,%d %dx%d, its last entry at y=%d\n", menu.x(), menu.y(), menu.width(), menu.height(),
                     lines.back());
-        if (app.process().state() == QProcess::NotRunning)
+        if (app.process().state() == QProcess::NotRunning) {
             EXPECT_TRUE(rootProperties().isEmpty()) << "left on the root window: " << rootProperties().join(' ').toStdString();
+        }
     }
 
     // At the app's scale 2 the panel touches its bar and stays on the screen of its glyph.
