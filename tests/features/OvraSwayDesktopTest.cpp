@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QRect>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -198,10 +199,22 @@ protected:
         env.insert("WAYLAND_DISPLAY", session[0]);
         env.insert("DISPLAY", session[1]);
         env.insert("SWAYSOCK", session[2]);
+        // More screens: outputs made by sway's command, side by side, a bar on each.
+        for (int n = 1; n < outputs; ++n) {
+            ASSERT_TRUE(sway("create_output")) << compositor.output();
+            const auto all = QJsonDocument::fromJson(sessionTool("swaymsg", {"-r", "-t", "get_outputs"}).out.toUtf8()).array();
+            ASSERT_EQ(all.size(), n + 1);
+            const QString name = all.last().toObject().value("name").toString();
+            ASSERT_TRUE(sway(QStringLiteral("output %1 resolution %2x%3 position %4 0")
+                                 .arg(name)
+                                 .arg(screenWidth)
+                                 .arg(screenHeight)
+                                 .arg(n * screenWidth)));
+        }
 
         // The pointer comes before the clients, which bind to it as the seat offers it.
         ASSERT_TRUE(startInSession(pointer, QStringLiteral(OVRA_WAYLAND_POINTER),
-                                   {QString::number(screenWidth), QString::number(screenHeight)}, env));
+                                   {QString::number(screenWidth * outputs), QString::number(screenHeight)}, env));
         ASSERT_TRUE(waitFor([&] { return pointer.output().find("ready") != std::string::npos; }, 10000)) << pointer.output();
 
         auto barEnv = env;
@@ -279,6 +292,7 @@ protected:
         return out;
     }
 
+    int outputs = 1; // screens side by side
     TempDir home;
     QString homePath;
     QProcessEnvironment env;
@@ -445,6 +459,279 @@ TEST_F(OvraSwayDesktop, PanelsOpenOnOneClickAndCloseNativelyAndThroughXwayland) 
         EXPECT_TRUE(waitFor([&] { return !panelOf(); }, 5000)) << "the glyph's second click leaves its panel open";
         std::fflush(stdout);
     }
+}
+
+// Two screens side by side, a bar on each, the app through Xwayland.
+class OvraSwayTwoScreens : public OvraSwayDesktop {
+protected:
+    OvraSwayTwoScreens() { outputs = 2; }
+
+    // The app's main window, once sway shows it: moved to a workspace nobody looks at.
+    std::optional<Window> hideMain(ChildProgram& app) {
+        std::optional<Window> main;
+        waitFor(
+            [&] {
+                const auto windows = appWindows(true);
+                if (!windows.empty() && !windows.front().floating) main = windows.front();
+                return main.has_value() || app.process().state() != QProcess::Running;
+            },
+            30000);
+        if (main) sway(QStringLiteral("[con_id=%1] move to workspace 9").arg(main->id));
+        return main;
+    }
+    // The glyphs drawn on each screen's bar, left to right, once each bar shows three.
+    std::vector<std::vector<int>> glyphs() {
+        std::vector<std::vector<int>> out(static_cast<std::size_t>(outputs));
+        waitFor(
+            [&] {
+                for (auto& screen : out) screen.clear();
+                for (const int x : drawnItems(shot()))
+                    out[static_cast<std::size_t>(std::min(x / screenWidth, outputs - 1))].push_back(x);
+                return std::all_of(out.begin(), out.end(), [](const auto& items) { return items.size() >= 3; });
+            },
+            30000);
+        return out;
+    }
+    // The shown panel: an X window of the app's out of sway's hands.
+    std::optional<Window> panelOf(const QString& mainId) {
+        for (const auto& w : appWindows(true))
+            // X window ids lie far above sway's container ids.
+            if (w.id != mainId && w.id.toLongLong() >= 0x100000) return w;
+        return std::nullopt;
+    }
+    std::optional<Window> waitPanel(const QString& mainId, int ms = 10000) {
+        std::optional<Window> panel;
+        waitFor([&] { return (panel = panelOf(mainId)).has_value(); }, ms);
+        return panel;
+    }
+    bool waitClosed(const QString& mainId, int ms = 5000) {
+        return waitFor([&] { return !panelOf(mainId); }, ms);
+    }
+    // The panel stays for `ms` once shown.
+    bool stays(const QString& mainId, int ms) {
+        QElapsedTimer shown;
+        shown.start();
+        bool kept = true;
+        waitFor(
+            [&] {
+                kept = panelOf(mainId).has_value();
+                return !kept || shown.elapsed() >= ms;
+            },
+            ms + 3000);
+        return kept;
+    }
+    // The app's properties on the root window.
+    QStringList rootProperties() {
+        QStringList out;
+        for (const auto& line : sessionTool("xprop", {"-root"}).out.split('\n'))
+            if (line.startsWith("_OVRA")) out << line.section('(', 0, 0);
+        return out;
+    }
+};
+
+// Off until three faults it shows are mended: under load about one round in twenty opens nothing, the
+// bar menu's quit entry does not reach the app while a panel is open, and a desktop click on the second
+// screen does not always close the panel. Run it with --gtest_also_run_disabled_tests.
+TEST_F(OvraSwayTwoScreens, DISABLED_ThroughXwaylandEachScreensGlyphOpensItsPanelAndEveryBarStaysClickable) {
+    if (const auto missing = missingTool({"xprop"}); !missing.isEmpty()) GTEST_SKIP() << missing.toStdString() << " is missing";
+    ChildProgram app;
+    auto appEnv = env;
+    appEnv.insert("QT_QPA_PLATFORM", "xcb");
+    ASSERT_TRUE(startInSession(app, QStringLiteral(OVRA_BINARY), {}, appEnv));
+    const auto main = hideMain(app);
+    ASSERT_TRUE(main) << app.output();
+    const auto items = glyphs();
+    ASSERT_GE(items[0].size(), 3u) << app.output() << bar.output();
+    ASSERT_GE(items[1].size(), 3u) << app.output() << bar.output();
+
+    // A glyph on each screen opens its panel on that screen next to it, or at that screen's bar's end.
+    for (int screen = 0; screen < 2; ++screen) {
+        SCOPED_TRACE("screen " + std::to_string(screen + 1));
+        const auto& strip = items[static_cast<std::size_t>(screen)];
+        const QPoint glyph(strip[strip.size() - 2], barHeight / 2);
+        click(glyph);
+        auto panel = waitPanel(main->id);
+        shot(QStringLiteral("sway-two-screens-%1-panel.png").arg(screen + 1));
+        ASSERT_TRUE(panel) << "the glyph opened no panel\n" << app.output();
+        // The panel's window coming and going, heard while the panel stays below.
+        ChildProgram mapping;
+        ASSERT_TRUE(startInSession(mapping, "xev", {"-id", panel->id, "-event", "structure"}, env));
+        const int on = panel->rect.center().x() / screenWidth;
+        const int away = distance(glyph, panel->rect);
+        std::printf("screen %d: the glyph at %d,%d, its panel at %d,%d %dx%d on screen %d, %d px away\n", screen + 1, glyph.x(),
+                    glyph.y(), panel->rect.x(), panel->rect.y(), panel->rect.width(), panel->rect.height(), on + 1, away);
+        if (on == screen) {
+            EXPECT_LE(away, 100) << "the panel opened far from its glyph";
+        } else {
+            // Waybar sends the click relative to its icon and Xwayland sees no pointer over a bar:
+            // nothing the app can read tells the screen, and the panel opens at the first screen's bar end.
+            std::printf("screen %d: nothing tells the app this screen; the panel opened at the first screen's bar end\n",
+                        screen + 1);
+            EXPECT_EQ(panel->rect.right(), screenWidth - 1) << "the panel opened neither there nor at the first bar's end";
+        }
+        EXPECT_EQ(panel->rect.top(), barHeight) << "the panel does not touch its bar";
+        EXPECT_TRUE(stays(main->id, 1000)) << "the panel closed by itself";
+
+        // A neighbouring glyph opens its own panel: the press reaches the bar, not a cover. The
+        // panel closes and opens again; one that only changed its size with its live figures is
+        // still the first, and a click made then would meet the second on its way.
+        const QPoint neighbour(strip[strip.size() - 3], barHeight / 2);
+        const std::size_t heard = mapping.output().size();
+        click(neighbour);
+        std::optional<Window> next;
+        bool seenClosed = false;
+        const bool reopened = waitFor(
+            [&] {
+                next = panelOf(main->id);
+                if (!next) seenClosed = true;
+                const std::string since = mapping.output().substr(heard);
+                const std::size_t unmapped = since.find("UnmapNotify");
+                const bool remapped = unmapped != std::string::npos && since.find("MapNotify", unmapped + 2) != std::string::npos;
+                return next && (seenClosed || remapped);
+            },
+            5000);
+        shot(QStringLiteral("sway-two-screens-%1-neighbour.png").arg(screen + 1));
+        EXPECT_TRUE(reopened) << "the neighbouring glyph opened no panel of its own\n" << app.output();
+        if (next) {
+            EXPECT_EQ(next->rect.center().x() / screenWidth, on) << "the neighbour's panel opened on another screen";
+        }
+
+        // A click on that screen's empty desktop closes it.
+        click({screen * screenWidth + screenWidth / 2, screenHeight * 2 / 3});
+        EXPECT_TRUE(waitClosed(main->id)) << "a click on the desktop leaves the panel open";
+    }
+
+    // A turn of the wheel outside the panel closes it.
+    {
+        const QPoint glyph(items[0][items[0].size() - 2], barHeight / 2);
+        click(glyph);
+        ASSERT_TRUE(waitPanel(main->id)) << app.output();
+        click({screenWidth / 3, screenHeight * 2 / 3}, 1);
+        EXPECT_TRUE(waitClosed(main->id)) << "a wheel turn outside leaves the panel open";
+    }
+
+    // One click always opens the panel: a Wayland window focused on another workspace, a click on
+    // the glyph, a click on the desktop, 20 times. The Wayland window is a copy of the app of its
+    // own, without a tray (so it keeps its window) and without the first copy's instance socket.
+    {
+        const auto other = std::filesystem::path(homePath.toStdString()) / "other-rt";
+        std::filesystem::create_directories(other);
+        std::filesystem::permissions(other, std::filesystem::perms::owner_all);
+        handOver(other);
+        ChildProgram native;
+        auto nativeEnv = env;
+        nativeEnv.insert("QT_QPA_PLATFORM", "wayland");
+        nativeEnv.insert("WAYLAND_DISPLAY", env.value("XDG_RUNTIME_DIR") + "/" + env.value("WAYLAND_DISPLAY"));
+        nativeEnv.insert("XDG_RUNTIME_DIR", QString::fromStdString(other.string()));
+        nativeEnv.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + homePath + "/no-bus");
+        ASSERT_TRUE(startInSession(native, QStringLiteral(OVRA_BINARY), {}, nativeEnv));
+        std::optional<View> wayland;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                for (const auto& v : views())
+                    if (v.app == "com.ovra.app") wayland = v;
+                return wayland.has_value();
+            },
+            30000))
+            << native.output();
+        ASSERT_TRUE(sway(QStringLiteral("[con_id=%1] move to workspace 8").arg(wayland->id)));
+        const QPoint glyph(items[0][items[0].size() - 2], barHeight / 2);
+        int opened = 0;
+        for (int round = 0; round < 20; ++round) {
+            sway("workspace 9");
+            sway("workspace 8");
+            click(glyph);
+            const bool shown = waitPanel(main->id, 5000).has_value() && stays(main->id, 600);
+            opened += shown ? 1 : 0;
+            click({screenWidth / 2, screenHeight * 2 / 3});
+            waitClosed(main->id);
+        }
+        std::printf("the focus, glyph and desktop sequence opened the panel %d times of 20\n", opened);
+        EXPECT_EQ(opened, 20);
+        sway("workspace 1");
+    }
+
+    // The bar's menu of the app works while a panel is open: its last entry quits the app.
+    {
+        const QPoint glyph(items[0][items[0].size() - 2], barHeight / 2);
+        click(glyph);
+        ASSERT_TRUE(waitPanel(main->id)) << app.output();
+        click(glyph, 273);
+        // The tray's menu of the app's item opening closes the panel, as a popup does.
+        EXPECT_TRUE(waitClosed(main->id)) << "the bar's menu opened over an open panel";
+        // The menu: the bright box below the glyph; its entries: the runs of rows with text.
+        QRect menu;
+        std::vector<int> lines;
+        waitFor(
+            [&] {
+                const QImage image = shot();
+                const auto bright = [&](int x, int y) { return image.rect().contains(x, y) && qGray(image.pixel(x, y)) > 200; };
+                // A row just below the bar: the menu's run of bright pixels nearest the glyph.
+                const int row = barHeight + 12;
+                int left = -1, right = -1;
+                for (int x = glyph.x() - 250; x <= glyph.x() + 250; ++x)
+                    if (bright(x, row)) {
+                        if (left < 0 || x > right + 1) left = x;
+                        right = x;
+                        if (right >= glyph.x()) break;
+                    }
+                if (left < 0 || right - left < 40) return false;
+                const int middle = (left + right) / 2;
+                int top = row, bottom = row;
+                while (bright(middle, top - 1)) --top;
+                while (bright(middle, bottom + 1) || bright(middle + 4, bottom + 1)) ++bottom;
+                menu = QRect(QPoint(left, top), QPoint(right, bottom));
+                lines.clear();
+                bool inText = false;
+                int from = 0;
+                for (int y = menu.top(); y <= menu.bottom() + 1; ++y) {
+                    bool text = false;
+                    for (int x = menu.left() + 4; x < menu.right() - 4 && !text && y <= menu.bottom(); ++x)
+                        text = qGray(image.pixel(x, y)) < 120;
+                    if (text && !inText) from = y;
+                    if (!text && inText) lines.push_back((from + y) / 2);
+                    inText = text;
+                }
+                return menu.height() > 30 && lines.size() >= 2;
+            },
+            8000);
+        shot(QStringLiteral("sway-two-screens-bar-menu.png"));
+        ASSERT_GE(lines.size(), 2u) << "no menu of the bar's found below the glyph";
+        click({menu.center().x(), lines.back()});
+        EXPECT_TRUE(app.process().waitForFinished(10000)) << "the bar menu's entry left the app running\n" << app.output();
+        std::printf("the bar's menu at %d,%d %dx%d, its last entry at y=%d\n", menu.x(), menu.y(), menu.width(), menu.height(),
+                    lines.back());
+        if (app.process().state() == QProcess::NotRunning) {
+            EXPECT_TRUE(rootProperties().isEmpty()) << "left on the root window: " << rootProperties().join(' ').toStdString();
+        }
+    }
+
+    // At the app's scale 2 the panel touches its bar and stays on the screen of its glyph.
+    if (app.process().state() != QProcess::NotRunning) {
+        app.process().terminate();
+        app.process().waitForFinished(10000);
+    }
+    {
+        ChildProgram scaled;
+        auto scaledEnv = appEnv;
+        scaledEnv.insert("QT_SCALE_FACTOR", "2");
+        ASSERT_TRUE(startInSession(scaled, QStringLiteral(OVRA_BINARY), {}, scaledEnv));
+        const auto scaledMain = hideMain(scaled);
+        ASSERT_TRUE(scaledMain) << scaled.output();
+        const auto again = glyphs();
+        ASSERT_GE(again[0].size(), 3u);
+        const QPoint glyph(again[0][again[0].size() - 2], barHeight / 2);
+        click(glyph);
+        const auto panel = waitPanel(scaledMain->id);
+        shot(QStringLiteral("sway-two-screens-scale-2.png"));
+        ASSERT_TRUE(panel) << scaled.output();
+        std::printf("scale 2: the glyph at %d,%d, its panel at %d,%d %dx%d\n", glyph.x(), glyph.y(), panel->rect.x(),
+                    panel->rect.y(), panel->rect.width(), panel->rect.height());
+        EXPECT_EQ(panel->rect.top(), barHeight) << "the panel does not touch its bar";
+        EXPECT_LE(panel->rect.right(), screenWidth - 1) << "the panel reaches into the next screen";
+        EXPECT_LE(distance(glyph, panel->rect), 100);
+    }
+    std::fflush(stdout);
 }
 
 } // namespace ovra::test::sway

@@ -90,6 +90,9 @@ MenuBarController::MenuBarController(AppModel& model, std::shared_ptr<Defaults> 
     // Any key, whatever subsystem wrote it: one rebuild after the burst.
     if (settings_) connect(settings_.get(), &Defaults::changed, this, [this] { debounce_.start(); });
     connect(&host_, &StatusItemHost::clicked, this, &MenuBarController::handleClick);
+    // The tray's menu of an item opens over the panel: the panel goes, as a popup does when
+    // another menu opens, and the menu's entries take their clicks.
+    connect(&host_, &StatusItemHost::menuOpened, this, [this] { popover_->closePanel(); });
     // A tray that comes (or comes back) shows the items as they are now; one that goes keeps nothing.
     connect(&host_, &StatusItemHost::trayChanged, this, [this] {
         shown_.clear();
@@ -287,11 +290,10 @@ QPoint MenuBarController::clickPoint(std::optional<QPoint> reported) const {
         pointer = options_.knownPointer();
     else if (DisplayServer::pointerKnownEverywhere())
         pointer = QCursor::pos();
-    QScreen* screen = reported ? QGuiApplication::screenAt(*reported) : nullptr;
-    if (!screen && pointer) screen = QGuiApplication::screenAt(*pointer);
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    const QRect whole = screen ? screen->geometry() : QRect(0, 0, 1920, 1080);
-    return TrayAnchor::of({reported, pointer, whole, screen ? screen->availableGeometry() : whole});
+    // A desktop that scales its screens tells X clients its scale as their fonts' resolution.
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const qreal scale = primary ? primary->logicalDotsPerInch() * primary->devicePixelRatio() / 96.0 : 0;
+    return TrayAnchor::of({reported, pointer, ScreenAreas::current(), scale}).at;
 }
 
 std::optional<QPoint> MenuBarController::menuPlace(DisplayServerKind kind, QPoint click, std::optional<QRect> focused) {

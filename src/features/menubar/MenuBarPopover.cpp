@@ -2,6 +2,8 @@
 
 #include "design/tokens/AppAppearance.h"
 #include "design/tokens/OColor.h"
+#include "features/menubar/TrayAnchor.h"
+#include "platform/desktop/DesktopFocus.h"
 #include "platform/desktop/DisplayServer.h"
 
 #include <QCursor>
@@ -9,7 +11,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -24,22 +25,29 @@ Qt::WindowFlags flagsFor(MenuBarPopover::Dismissal dismissal) {
     const Qt::WindowFlags tool = Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
     // Where presses are heard the panel stays out of the window manager's hands, as a menu
     // does: it stands where it is placed and takes the focus when it shows.
-    return dismissal == MenuBarPopover::Dismissal::screenPresses ? tool | Qt::X11BypassWindowManagerHint : tool;
+    return dismissal == MenuBarPopover::Dismissal::deactivation ? tool : tool | Qt::X11BypassWindowManagerHint;
 }
 
 } // namespace
 
 MenuBarPopover::Dismissal MenuBarPopover::platformDismissal() {
     // A Wayland client can neither place a window of its own nor hear another client's presses.
-    return QGuiApplication::platformName().startsWith(QStringLiteral("wayland")) ? Dismissal::deactivation
-                                                                                 : Dismissal::screenPresses;
+    switch (DisplayServer::current()) {
+    case DisplayServerKind::wayland: return Dismissal::deactivation;
+    case DisplayServerKind::xwayland: return Dismissal::coveredPresses;
+    case DisplayServerKind::x11:
+    case DisplayServerKind::other: break;
+    }
+    return Dismissal::screenPresses;
 }
 
 MenuBarPopover::MenuBarPopover(std::function<Clock::time_point()> clock, std::function<QPoint()> pointer,
-                               std::optional<Dismissal> dismissal, QWidget* parent)
+                               std::optional<Dismissal> dismissal, QWidget* parent,
+                               std::function<std::vector<ScreenArea>()> screens)
     : QWidget(parent, flagsFor(dismissal.value_or(platformDismissal()))),
       clock_(clock ? std::move(clock) : [] { return Clock::now(); }),
       pointer_(pointer ? std::move(pointer) : [] { return QCursor::pos(); }),
+      screens_(screens ? std::move(screens) : [] { return ScreenAreas::current(); }),
       dismissal_(dismissal.value_or(platformDismissal())) {
     setObjectName(QStringLiteral("menuBarPopover"));
     // The panel itself takes the focus when it shows, so no button of it has it before Tab
@@ -58,26 +66,6 @@ QSize MenuBarPopover::fittingSize(QSize hint) {
     return {hint.width() > 0 ? hint.width() : fallbackSize.width(), hint.height() > 0 ? hint.height() : fallbackSize.height()};
 }
 
-QPoint MenuBarPopover::placement(QSize size, QPoint anchor, const QRect& available) {
-    int x = anchor.x() - size.width() / 2;
-    int y = anchor.y() + gap;
-    // A tray at the bottom of the screen: open upwards.
-    if (y + size.height() > available.bottom() + 1 && anchor.y() - gap - size.height() >= available.top())
-        y = anchor.y() - gap - size.height();
-    x = std::clamp(x, available.left(), std::max(available.left(), available.right() + 1 - size.width()));
-    y = std::clamp(y, available.top(), std::max(available.top(), available.bottom() + 1 - size.height()));
-    return {x, y};
-}
-
-QRegion MenuBarPopover::pressReach(const QRect& desktop, const QRect& screen, QPoint anchor, const QRect& panel) {
-    QRect bar;
-    if (anchor.y() < panel.top())
-        bar = QRect(QPoint(screen.left(), screen.top()), QPoint(screen.right(), panel.top() - 1));
-    else if (anchor.y() > panel.bottom())
-        bar = QRect(QPoint(screen.left(), panel.bottom() + 1), QPoint(screen.right(), screen.bottom()));
-    return QRegion(desktop).subtracted(QRegion(bar)).subtracted(QRegion(panel));
-}
-
 void MenuBarPopover::showPanel(const QString& id, QWidget* panel, std::optional<QPoint> anchor) {
     if (panel_) {
         layout()->removeWidget(panel_);
@@ -88,6 +76,7 @@ void MenuBarPopover::showPanel(const QString& id, QWidget* panel, std::optional<
     anchor_ = anchor;
     itemAt_ = anchor.value_or(pointer_());
     pressOnItem_ = false;
+    settling_ = dismissal_ == Dismissal::coveredPresses;
     // Through Xwayland a focus taken from another client's window goes straight back to it, and
     // the panel would close as it opened: it takes the focus only from a window of the app's.
     const bool takeFocus = DisplayServer::mayTakeFocus(DisplayServer::current(), QGuiApplication::focusWindow() != nullptr);
@@ -107,23 +96,22 @@ void MenuBarPopover::showPanel(const QString& id, QWidget* panel, std::optional<
     // Out of the window manager's hands the window gets the focus only by asking for it, and
     // at once: the activation asked for above carries the moment of the last event the app saw,
     // and is refused when any window took the focus since.
-    if (takeFocus) DesktopInputWatch::focus(windowHandle());
+    if (takeFocus) DesktopFocus::give(windowHandle());
     if (watch_.watch()) coverDesktop();
 }
 
 void MenuBarPopover::coverDesktop() {
-    const QPoint at = anchor_.value_or(itemAt_);
-    const QScreen* screen = QGuiApplication::screenAt(at);
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    watch_.cover(pressReach(screen->virtualGeometry(), screen->geometry(), at, geometry()));
+    const auto screens = screens_();
+    cover_.cover(TrayAnchor::pressReach(screens, geometry()), screens);
 }
 
 void MenuBarPopover::release() {
+    cover_.uncover();
     watch_.stop();
     if (filteringKeys_) qApp->removeEventFilter(this);
     filteringKeys_ = false;
     activated_ = false;
+    settling_ = false;
 }
 
 void MenuBarPopover::relayout() {
@@ -131,12 +119,9 @@ void MenuBarPopover::relayout() {
     panel_->ensurePolished();
     panel_->adjustSize();
     const QSize size = fittingSize(panel_->size());
-    const QPoint at = anchor_.value_or(itemAt_);
-    const QScreen* screen = QGuiApplication::screenAt(at);
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+    const auto screens = screens_();
     setFixedSize(size);
-    move(placement(size, at, available));
+    move(TrayAnchor::placement(size, TrayAnchor::at(anchor_.value_or(itemAt_), screens), screens));
 }
 
 void MenuBarPopover::closePanel() {
@@ -179,13 +164,19 @@ bool MenuBarPopover::event(QEvent* event) {
     // activation says nothing by taking it from another window.
     if (event->type() == QEvent::WindowActivate) activated_ = true;
     if (event->type() == QEvent::WindowDeactivate && activated_ && isVisible() && !closing_) {
-        pressOnItem_ = onItem(pointer_(), itemAt_);
-        closePanel();
+        if (settling_) {
+            // Handed back: the panel stays, and closes on a press outside it.
+            settling_ = false;
+            activated_ = false;
+        } else {
+            pressOnItem_ = onItem(pointer_(), itemAt_);
+            closePanel();
+        }
     }
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) closePanel();
     if (event->type() == QEvent::LayoutRequest && isVisible()) {
         relayout();
-        if (watch_.watching()) coverDesktop();
+        if (cover_.covering()) coverDesktop();
     }
     return QWidget::event(event);
 }
@@ -197,6 +188,8 @@ bool MenuBarPopover::staleKey(QObject* watched, QEvent* event) {
     if (!key && !pointer) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || (widget != this && !isAncestorOf(widget))) return false;
+    // The user's own key or press on the panel: a loss of the activation from now on is theirs.
+    if (type == QEvent::KeyPress || type == QEvent::MouseButtonPress) settling_ = false;
     const auto stamp = static_cast<quint32>(static_cast<QInputEvent*>(event)->timestamp());
     const auto handled = clock_();
     const bool stale = key && lag_.isStale(stamp, handled);

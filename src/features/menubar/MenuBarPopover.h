@@ -1,20 +1,22 @@
 #pragma once
-// The drop-down of a tray item: a frameless tool window placed below the click (above it when
-// the screen has no room below), clamped to the screen. It never holds the pointer or the
+// The drop-down of a tray item: a frameless tool window placed against the bar the click came
+// on, next to the click, on the click's screen (TrayAnchor::placement). It never holds the pointer or the
 // keyboard: a screen locker can always lock, another window gets its keys, and the window
 // manager's shortcuts work while it shows. It takes the keyboard focus when it shows (no button
 // of it has the focus until Tab moves it there) and closes on Escape, on losing the activation
-// (another window taken to the front, a new window) and, where the windowing system lets a
-// client hear presses anywhere (X11; through Xwayland outside the bar it was opened from), on a
-// press outside it. Keys that waited in the queue while
-// the app stood still reach none of its buttons.
+// (another window taken to the front, a new window; through Xwayland not the focus the window
+// manager hands straight back) and, where the windowing system lets a client hear presses
+// anywhere (X11; through Xwayland off the bars of every screen), on a press or a wheel's turn
+// outside it. Keys that waited in the queue while the app stood still reach none of its buttons.
 // When a press on the shown item itself closed it, it notes that close, so the item's click
 // that may follow the press does not reopen the panel; when the item's own click closed it, it
 // notes that too, for the moment in which a tray repeats a click (a double click's second press
 // comes as one more click at once). Any other close (Escape, a press elsewhere, a switch of
 // windows) leaves no such note. GUI thread only.
 #include "features/menubar/InputLag.h"
+#include "platform/desktop/DesktopCover.h"
 #include "platform/desktop/DesktopInputWatch.h"
+#include "platform/desktop/ScreenArea.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -27,6 +29,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace ovra {
 
@@ -36,15 +39,15 @@ public:
     using Clock = std::chrono::steady_clock;
     // How the shown panel learns of a press elsewhere.
     enum class Dismissal {
-        screenPresses, // it hears every press on the screen, and loses the activation
-        deactivation,  // it only loses the activation (a client hears no other client's presses)
+        screenPresses,  // it hears every press on the screen, and loses the activation
+        coveredPresses, // as screenPresses, but a focus it takes may be handed straight back (Xwayland)
+        deactivation,   // it only loses the activation (a client hears no other client's presses)
     };
     // Hearing presses wherever the windowing system lets a client do it.
     static Dismissal platformDismissal();
     static constexpr auto reopenGuard = std::chrono::milliseconds(300);
     static constexpr auto repeatGuard = std::chrono::milliseconds(150);
     static constexpr QSize fallbackSize{280, 360};
-    static constexpr int gap = 14; // between the click and the panel's edge
     // A tray lays the items' square cells (22 pixels at the usual icon size) side by side: a press
     // less than a cell away from the click, along and across the bar, is on the clicked item. Any
     // point of the cell is within reach of a click anywhere in it; the middle of the next is not.
@@ -53,9 +56,10 @@ public:
 
     // `clock` times the reopen guard, `pointer` tells where the pointer is on the screen (both
     // injectable for tests; by default the steady clock and QCursor::pos()).
-    // `dismissal` none: platformDismissal().
+    // `dismissal` none: platformDismissal(). `screens` tells the screens (by default ScreenAreas::current()).
     explicit MenuBarPopover(std::function<Clock::time_point()> clock = {}, std::function<QPoint()> pointer = {},
-                            std::optional<Dismissal> dismissal = std::nullopt, QWidget* parent = nullptr);
+                            std::optional<Dismissal> dismissal = std::nullopt, QWidget* parent = nullptr,
+                            std::function<std::vector<ScreenArea>()> screens = {});
     Dismissal dismissal() const { return dismissal_; }
 
     // Shows `panel` (taking it) for item `id` near `anchor` (screen point; none: the pointer).
@@ -77,14 +81,6 @@ public:
     // A reading of the windowing system's input clock (its events' timestamps) taken just now.
     void inputClockRead(quint32 time);
 
-    // Top-left of a panel of `size` for a click at `anchor` on a screen of `available` geometry.
-    static QPoint placement(QSize size, QPoint anchor, const QRect& available);
-    // Where a press closes a panel at `panel` opened for a click at `anchor` on `screen`, where
-    // the app has to ask to hear presses (through Xwayland): all of `desktop` (every screen) but
-    // the panel and the bar the click came on, the strip of `screen` between its edge on the
-    // click's side and the panel. The bar's other items keep their clicks: a neighbouring glyph
-    // opens its own panel.
-    static QRegion pressReach(const QRect& desktop, const QRect& screen, QPoint anchor, const QRect& panel);
     // A hosted panel's size, with a non-positive width or height replaced by the fallback.
     static QSize fittingSize(QSize hint);
 
@@ -99,7 +95,7 @@ protected:
 
 private:
     void relayout();
-    // Asks to hear the presses in pressReach() around the shown panel.
+    // Asks to hear the presses in TrayAnchor::pressReach() around the shown panel.
     void coverDesktop();
     // Stops listening to the screen and to the app's keys.
     void release();
@@ -108,11 +104,17 @@ private:
 
     std::function<Clock::time_point()> clock_;
     std::function<QPoint()> pointer_;
+    std::function<std::vector<ScreenArea>()> screens_;
     Dismissal dismissal_;
     DesktopInputWatch watch_;
+    DesktopCover cover_;
     InputLag lag_;
     bool filteringKeys_ = false;
     bool activated_ = false; // the shown panel has had the activation
+    // Through Xwayland the window manager hands a focus the panel took from another client's
+    // window straight back: the first loss of the activation before the user pressed a key or a
+    // button on the panel is that, not the user's doing.
+    bool settling_ = false;
     QPointer<QWidget> panel_;
     QString shownId_;
     QString closedId_;

@@ -1,5 +1,5 @@
 #pragma once
-// Takes a see-through cover over the desktop (DesktopInputWatch::cover) down without the GUI
+// Takes a see-through cover over the desktop (DesktopCover) down without the GUI
 // thread's help once that thread has stood still for a while, so that a stalled app never keeps
 // the desktop's clicks. A thread of its own, with its own connection to the X server, asks the
 // GUI thread to answer now and then while a cover is up, and unmaps the cover when no answer

@@ -1,5 +1,5 @@
 #pragma once
-// Whether a see-through cover over the desktop (DesktopInputWatch::cover) is to come down because
+// Whether a see-through cover over the desktop (DesktopCover) is to come down because
 // the thread that keeps it has gone quiet: the GUI thread answers now and then while a cover is
 // up, and once it was last heard `bound` ago the cover comes down, once, until it goes up anew.
 // Plain data and decisions, no locking (the caller guards it).

@@ -204,6 +204,7 @@ QDBusVariant DBusMenuAdaptor::GetProperty(int id, const QString& name) {
 
 void DBusMenuAdaptor::Event(int id, const QString& eventId, const QDBusVariant&, uint) {
     if (eventId == u"clicked") menu_->activate(id);
+    if (eventId == u"opened" && id == 0) emit menu_->opened();
 }
 
 QList<int> DBusMenuAdaptor::EventGroup(const DBusMenuEventList& events) {
@@ -213,14 +214,20 @@ QList<int> DBusMenuAdaptor::EventGroup(const DBusMenuEventList& events) {
             errors << e.id;
         else if (e.eventId == u"clicked")
             menu_->activate(e.id);
+        else if (e.eventId == u"opened" && e.id == 0)
+            emit menu_->opened();
     }
     return errors;
 }
 
-bool DBusMenuAdaptor::AboutToShow(int) { return menu_->refresh(); }
+bool DBusMenuAdaptor::AboutToShow(int id) {
+    if (id == 0) emit menu_->opened();
+    return menu_->refresh();
+}
 
-QList<int> DBusMenuAdaptor::AboutToShowGroup(const QList<int>&, QList<int>& idErrors) {
+QList<int> DBusMenuAdaptor::AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors) {
     idErrors.clear();
+    if (ids.contains(0)) emit menu_->opened();
     return menu_->refresh() ? QList<int>{0} : QList<int>{};
 }
 

@@ -77,6 +77,8 @@ public:
 
 signals:
     void layoutUpdated(uint revision, int parent);
+    // A host shows the menu (or is about to).
+    void opened();
 
 private:
     QList<StatusMenuEntry> entries() const;

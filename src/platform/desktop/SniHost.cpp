@@ -90,6 +90,7 @@ void SniHost::add(const QString& id) {
     item->setActivationAnswered(activationAnswered(program));
     if (!item->exported()) trayLog().error("cannot export the status item %{public}s", {id.toStdString()});
     connect(item, &SniItem::activated, this, [this, id](int x, int y) { emit clicked(id, StatusClick::primary, QPoint(x, y)); });
+    connect(item, &SniItem::menuOpened, this, [this, id] { emit menuOpened(id); });
     connect(item, &SniItem::contextMenuRequested, this,
             [this, id](int x, int y) { emit clicked(id, StatusClick::context, QPoint(x, y)); });
     items_.insert(id, item);

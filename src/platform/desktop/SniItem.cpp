@@ -73,6 +73,7 @@ SniItem::SniItem(QString id, QString title, QString service, QDBusConnection con
     // The menu first: a host that sees the item may ask for its menu at once.
     auto* dbusMenu = new DBusMenu(menu, this);
     new DBusMenuAdaptor(dbusMenu);
+    connect(dbusMenu, &DBusMenu::opened, this, &SniItem::menuOpened);
     exported_ = connection_.isConnected() &&
                 connection_.registerObject(QString::fromLatin1(DBusMenu::path), dbusMenu, QDBusConnection::ExportAdaptors) &&
                 connection_.registerObject(QStringLiteral("/StatusNotifierItem"), this, QDBusConnection::ExportAdaptors) &&

@@ -73,6 +73,8 @@ public:
 signals:
     void activated(int x, int y);
     void contextMenuRequested(int x, int y);
+    // A host shows the item's menu.
+    void menuOpened();
     void newIcon();
     void newToolTip();
     void newLabel(const QString& label, const QString& guide);

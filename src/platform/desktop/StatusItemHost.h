@@ -53,6 +53,8 @@ public:
 
 signals:
     void clicked(const QString& id, ovra::StatusClick kind, std::optional<QPoint> anchor);
+    // The tray shows the menu of item `id` (hosts whose menus the app serves tell it).
+    void menuOpened(const QString& id);
     // hasTray() gives another answer now.
     void trayChanged();
 

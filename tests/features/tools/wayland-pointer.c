@@ -1,6 +1,7 @@
 /* A pointer of a Wayland compositor driven from standard input, for the desktop tests: each line
- * "X Y BUTTON" moves it to X,Y of an output of WIDTH x HEIGHT (the arguments) and, when BUTTON (a
- * Linux button code) is not 0, presses and releases that button there. Once the compositor has
+ * "X Y BUTTON" moves it to X,Y of a layout of WIDTH x HEIGHT (the arguments) and, when BUTTON (a
+ * Linux button code) is not 0, presses and releases that button there; BUTTON 1 turns the wheel
+ * one notch down there instead. Once the compositor has
  * taken a line's requests it prints "done X Y BUTTON". It prints "ready" once the pointer exists,
  * and ends at the end of its input or when the compositor goes. */
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
@@ -65,7 +66,10 @@ int main(int argc, char** argv) {
         if (sscanf(line, "%d %d %d", &x, &y, &button) != 3 || x < 0 || y < 0) continue;
         zwlr_virtual_pointer_v1_motion_absolute(pointer, now(), (uint32_t)x, (uint32_t)y, width, height);
         zwlr_virtual_pointer_v1_frame(pointer);
-        if (button) {
+        if (button == 1) {
+            zwlr_virtual_pointer_v1_axis(pointer, now(), WL_POINTER_AXIS_VERTICAL_SCROLL, wl_fixed_from_int(15));
+            zwlr_virtual_pointer_v1_frame(pointer);
+        } else if (button) {
             zwlr_virtual_pointer_v1_button(pointer, now(), (uint32_t)button, WL_POINTER_BUTTON_STATE_PRESSED);
             zwlr_virtual_pointer_v1_frame(pointer);
             zwlr_virtual_pointer_v1_button(pointer, now(), (uint32_t)button, WL_POINTER_BUTTON_STATE_RELEASED);

@@ -246,11 +246,20 @@ TEST_F(SniHostTest, EveryItemExportsTheMenuThatHostsOpen) {
     ASSERT_TRUE(waitUntil([&] { return !ran.empty(); }));
     EXPECT_EQ(ran, std::vector<QString>{QStringLiteral("quit")});
 
+    // The app hears which item's menu a host shows, whether it says so before or after.
+    QStringList opened;
+    QObject::connect(&host, &StatusItemHost::menuOpened, &host, [&](const QString& id) { opened << id; });
+    EXPECT_EQ(call(QStringLiteral("Event"), {0, QStringLiteral("opened"), QVariant::fromValue(QDBusVariant(0)), 0u}).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(call(QStringLiteral("Event"), {1, QStringLiteral("opened"), QVariant::fromValue(QDBusVariant(0)), 0u}).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("memory")}) << "only the whole menu's opening counts";
     // Titles in another language: the host learns it before it shows the menu again.
     language = QStringLiteral("Open Ovra");
     const auto about = call(QStringLiteral("AboutToShow"), {0});
     ASSERT_EQ(about.type(), QDBusMessage::ReplyMessage);
     EXPECT_TRUE(about.arguments().value(0).toBool());
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("memory"), QStringLiteral("memory")}));
     uint second = 0;
     EXPECT_EQ(fetch(&second).children.value(0).properties.value(QStringLiteral("label")).toString(), QStringLiteral("Open Ovra"));
     EXPECT_GT(second, first);

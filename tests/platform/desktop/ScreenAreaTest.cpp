@@ -1,0 +1,42 @@
+#include "platform/desktop/ScreenArea.h"
+
+#include <gtest/gtest.h>
+
+using namespace ovra;
+
+// The cover is shaped in the X server's pixels: each screen's piece is scaled from that screen's
+// top-left corner (where the toolkit keeps it), and a fraction of a pixel is covered rather than
+// left open.
+TEST(ScreenArea, ToNativeMapsEachPieceByItsScreenGrowingOutward) {
+    const ScreenArea one{{0, 0, 1440, 900}, {0, 0, 1440, 900}, {}};
+    // Two X screens of 1440x900 side by side, the app at a scale of 2.
+    const std::vector<ScreenArea> twice{{{0, 0, 720, 450}, {0, 0, 720, 450}, {0, 0, 1440, 900}},
+                                        {{1440, 0, 720, 450}, {1440, 0, 720, 450}, {1440, 0, 1440, 900}}};
+    const ScreenArea half{{0, 0, 960, 600}, {0, 0, 960, 600}, {0, 0, 1440, 900}};
+    struct Case {
+        const char* what;
+        QRegion reach;
+        std::vector<ScreenArea> screens;
+        QRegion native;
+    };
+    const QRegion withHole = QRegion(0, 0, 1440, 900).subtracted(QRegion(0, 0, 1440, 28)).subtracted(QRegion(1120, 28, 320, 500));
+    const Case cases[] = {
+        {"a ratio of one keeps the region", withHole, {one}, withHole},
+        {"two screens at twice the pixels, each from its own corner", QRegion(0, 14, 720, 436) + QRegion(1440, 14, 720, 436),
+         twice, QRegion(0, 28, 2880, 872)},
+        {"a piece on the second screen only", QRegion(1500, 100, 10, 10), twice, QRegion(1560, 200, 20, 20)},
+        {"a fractional ratio grows outward", QRegion(1, 1, 3, 3), {half}, QRegion(1, 1, 5, 5)},
+        {"a piece on no screen is dropped", QRegion(800, 0, 100, 100), twice, QRegion()},
+        {"an empty region stays empty", QRegion(), twice, QRegion()},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ScreenAreas::toNative(c.reach, c.screens), c.native) << c.what;
+}
+
+TEST(ScreenArea, PointsMapBothWaysFromTheScreensCorner) {
+    const ScreenArea second{{1440, 0, 720, 450}, {1440, 0, 720, 450}, {1440, 0, 1440, 900}};
+    EXPECT_DOUBLE_EQ(second.ratio(), 2.0);
+    EXPECT_EQ(second.toNative({2120, 7}), QPoint(2800, 14));
+    EXPECT_EQ(second.fromNative({2800, 14}), QPoint(2120, 7));
+    const ScreenArea plain{{1440, 0, 1440, 900}, {1440, 0, 1440, 900}, {}};
+    EXPECT_EQ(plain.toNative({2000, 10}), QPoint(2000, 10));
+}
