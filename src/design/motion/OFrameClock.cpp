@@ -1,6 +1,7 @@
 #include "design/motion/OFrameClock.h"
 
 #include "design/motion/OMotion.h"
+#include "design/motion/OPacing.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -15,7 +16,7 @@ namespace ovra {
 
 namespace {
 
-constexpr int frameMs = 16; // a display frame
+constexpr int frameMs = static_cast<int>(OPacing::frame * 1000 + 0.5); // a display frame
 
 struct ClockState {
     std::mutex mutex;
@@ -69,9 +70,26 @@ OTicker::OTicker(QWidget* widget, std::function<bool()> active) : QObject(widget
 OTicker::OTicker(QWidget* widget, const OAnimatedValue& value)
     : OTicker(widget, [&value] { return value.animating(OFrameClock::now()); }) {}
 
+void OTicker::paceBy(const OAnimatedValue& value, std::function<double()> pixelsPerUnit) {
+    setPacing([this, &value, pixels = std::move(pixelsPerUnit)] {
+        return OPacing::nextFrame(value, OFrameClock::now(), pixels(), widget_ ? widget_->devicePixelRatioF() : 1.0);
+    });
+}
+
+void OTicker::repaint() {
+    if (!widget_) return;
+    if (!damage_) {
+        ++frames_;
+        widget_->update();
+    } else if (const QRect r = damage_(); !r.isEmpty()) {
+        ++frames_;
+        widget_->update(r);
+    }
+}
+
 void OTicker::kick() {
     if (!widget_) return;
-    widget_->update();
+    repaint();
     if (widget_->isVisible() && active_ && active_()) {
         if (pacing_ || !timer_.isActive()) arm();
     } else {
@@ -79,13 +97,22 @@ void OTicker::kick() {
     }
 }
 
+void OTicker::start() {
+    if (!widget_) return;
+    if (!pacing_ || !widget_->isVisible() || !active_ || !active_()) {
+        kick();
+        return;
+    }
+    arm();
+}
+
 void OTicker::tick() {
     if (!widget_ || !widget_->isVisible() || !active_ || !active_()) {
         timer_.stop();
-        if (widget_) widget_->update();
+        repaint();
         return;
     }
-    widget_->update();
+    repaint();
     if (pacing_) arm();
 }
 
@@ -93,7 +120,8 @@ void OTicker::arm() {
     int ms = frameMs;
     if (pacing_) {
         const double wait = (pacing_() - OFrameClock::now()) * 1000;
-        ms = std::isfinite(wait) ? static_cast<int>(std::clamp(std::ceil(wait), double{frameMs}, 1000.0)) : frameMs;
+        ms = std::isfinite(wait) ? static_cast<int>(std::clamp(std::ceil(wait), double{frameMs}, OPacing::longestWait * 1000))
+                                 : frameMs;
     }
     timer_.start(ms);
 }
