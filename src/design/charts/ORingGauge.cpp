@@ -204,7 +204,26 @@ void ORingGauge::paintGauge(QPainter& p) {
     drawnSpinner_ = f.spinner;
     if (spinning_ && spinStart_) f.spinTurn = std::fmod(std::max(0.0, now - *spinStart_) / spinPeriod, 1.0);
     const ODynColors colors = followsTheme_ ? OColor::orGradient(OColor::brandGradientColors()) : colors_;
-    paint(p, QRectF(0, 0, size_, size_), f, oResolve(colors, dark), lineWidth_, dark);
+    const QList<QColor> resolved = oResolve(colors, dark);
+    const QRectF rect(0, 0, size_, size_);
+    // What depends only on the size, colours and appearance is drawn once into an image and
+    // laid under each frame.
+    const qreal dpr = OPaint::targetRatio(p);
+    const double m = std::ceil((lineWidth_ / 2 + 2) * dpr) / dpr; // whole device pixels: the image lies on the grid
+    const int side = static_cast<int>(std::ceil(size_ * dpr + 2 * m * dpr));
+    const QSize px(side, side);
+    if (base_.size() != px || base_.devicePixelRatio() != dpr || baseDark_ != dark || baseColors_ != resolved) {
+        base_ = QImage(px, QImage::Format_ARGB32_Premultiplied);
+        base_.setDevicePixelRatio(dpr);
+        base_.fill(Qt::transparent);
+        QPainter bp(&base_);
+        bp.translate(m, m);
+        paintBase(bp, rect, resolved, lineWidth_, dark);
+        baseDark_ = dark;
+        baseColors_ = resolved;
+    }
+    p.drawImage(QPointF(-m, -m), base_);
+    paintFrame(p, rect, f, resolved, lineWidth_, dark);
 }
 
 } // namespace ovra

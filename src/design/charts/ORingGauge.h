@@ -3,6 +3,7 @@
 #include "design/motion/OMotion.h"
 #include "design/tokens/ODynColor.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -88,6 +89,9 @@ private:
     OAnimatedValue shown_;
     double drawn_ = std::numeric_limits<double>::quiet_NaN(); // the arc's end as last drawn
     bool drawnSpinner_ = false;
+    QImage base_; // paintBase() at the last size, colours and appearance
+    bool baseDark_ = false;
+    QList<QColor> baseColors_;
     std::optional<double> spinStart_;
     bool followsTheme_ = false;
     OTicker* ticker_;
