@@ -4,6 +4,7 @@
 #include "design/charts/ORingGauge.h"
 #include "design/charts/OSegmentBar.h"
 #include "design/charts/OSpeedGauge.h"
+#include "design/controls/OCheckbox.h"
 #include "design/motion/OFrameClock.h"
 #include "design/motion/OMotion.h"
 #include "design/motion/OPacing.h"
@@ -178,4 +179,30 @@ TEST(Pacing, RingFramesDamageOnlyWhereTheArcMoved) {
     clock.to(clock.t + 1);
     ovra::test::renderWidget(ring);
     EXPECT_TRUE(ring.damage().isEmpty()) << "a settled ring repaints";
+}
+
+// The live dot's ring pulses for as long as it is shown: a frame each half device pixel the
+// ring grows, and one to start each pulse, not one every display frame.
+TEST(Pacing, LiveDotPulseTakesAFrameEachHalfPixelOfGrowth) {
+    const struct {
+        double growthPixels;
+        int least, most; // frames in one pulse
+    } cases[] = {
+        {5.6, 10, 13},  // a 7 px dot on a display of ratio 1
+        {11.2, 21, 25}, // the same at ratio 2
+        {0.4, 1, 1},    // a ring that grows less than half a pixel: only the pulse's start
+    };
+    for (const auto& c : cases) {
+        int frames = 0;
+        double t = 0;
+        while (t < OLiveDot::period && frames < 1000) {
+            const double next = OLiveDot::nextFrame(t, c.growthPixels);
+            EXPECT_GT(next, t);
+            t = next;
+            ++frames;
+        }
+        EXPECT_GE(frames, c.least) << c.growthPixels;
+        EXPECT_LE(frames, c.most) << c.growthPixels;
+        EXPECT_NEAR(t, OLiveDot::period, 1e-9) << "the next pulse starts with a frame";
+    }
 }
