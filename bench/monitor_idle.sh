@@ -241,7 +241,7 @@ open_panel() {
         sleep 0.2
     done
     [ -n "$item" ] || { echo "no status item on the bus" >&2; exit 1; }
-    env -i PATH=/usr/bin:/bin DBUS_SESSION_BUS_ADDRESS="$address" "${runas[@]}" dbus-send --session --dest="$item" \
+    env -i PATH=/usr/bin:/bin DBUS_SESSION_BUS_ADDRESS="$address" "${runas[@]}" dbus-send --session --print-reply --dest="$item" \
         /StatusNotifierItem org.kde.StatusNotifierItem.Activate int32:1400 int32:10 >/dev/null 2>&1 || true
 }
 # A private session bus whose settings portal says the desktop's animations are off; sets

@@ -86,7 +86,12 @@ else
 fi
 ovra="$build/src/app/ovra"
 scanners="$build/bench/fs_scanners_bench"
-for program in "$ovra" "$scanners" "$build/bench/dupes/dupes_tool" "$build/bench/dupes/duplicates_tool"; do
+# The scanners' programs only for the cases that run them.
+programs=("$ovra")
+for c in threads walk deep dupes pictures; do
+    [[ " $cases " != *" $c "* ]] || { programs+=("$scanners" "$build/bench/dupes/dupes_tool" "$build/bench/dupes/duplicates_tool"); break; }
+done
+for program in "${programs[@]}"; do
     [ -x "$program" ] || { echo "missing $program (a release build with -DOVRA_BUILD_BENCH=ON)" >&2; exit 1; }
 done
 build_type="$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)"

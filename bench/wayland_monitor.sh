@@ -89,7 +89,14 @@ switches() { awk '$1 == "voluntary_ctxt_switches:" { print $2 }' "$1/status" 2>/
 # "<tid> <name> <voluntary switches>" per thread
 tasks() { for t in /proc/"$app_pid"/task/*; do echo "${t##*/} $(tr ' ' _ <"$t/comm") $(switches "$t")"; done | sort; }
 cpu() { awk '{ s = substr($0, index($0, ")") + 2); split(s, f, " "); print f[12] + f[13] }' "/proc/${1:-$app_pid}/stat" 2>/dev/null || echo 0; }
-xwayland_pid() { pgrep -P "$sway_pid" -x Xwayland | head -n 1; }
+# sway's Xwayland: the one serving this session's display.
+xwayland_pid() {
+    local p display
+    display="$(printf '%s\n' "${session[@]}" | sed -n 's/^DISPLAY=//p')"
+    for p in $(pgrep -x Xwayland || true); do
+        tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null | grep -q -- " $display " && { echo "$p"; return; }
+    done
+}
 # Opens the first status item's panel as a bar's click does: its Activate call, at the top right.
 open_panel() {
     local names item
@@ -101,7 +108,7 @@ open_panel() {
     done
     item="$(echo "$names" | head -n 1)"
     [ -n "$item" ] || { echo "no status item on the bus" >&2; exit 1; }
-    (as_user "${bus[@]}" "${runas[@]}" dbus-send --session --dest="$item" /StatusNotifierItem \
+    (as_user "${bus[@]}" "${runas[@]}" dbus-send --session --print-reply --dest="$item" /StatusNotifierItem \
         org.kde.StatusNotifierItem.Activate int32:1400 int32:10) >/dev/null 2>&1 || true
     echo "$item"
 }
