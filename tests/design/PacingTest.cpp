@@ -1,5 +1,6 @@
 #include "DesignTestSupport.h"
 #include "design/charts/ODiskBar.h"
+#include "design/charts/OLineChart.h"
 #include "design/charts/OMiniRing.h"
 #include "design/charts/ORingGauge.h"
 #include "design/charts/OSegmentBar.h"
@@ -137,6 +138,59 @@ TEST(Pacing, EveryAnimatedControlTakesFramesOnlyForVisibleMoves) {
         const QImage drawn = c.picture();
         Shown fresh(kind, kind.from + kind.large);
         EXPECT_EQ(ovra::test::compareImages(drawn, fresh.picture()).worst, 0) << "the settled frame differs";
+    }
+}
+
+// Where frames are costly, every paced control (and a chart's morph) waits at least the longer
+// frame interval between two frames and so takes fewer of them; the interval is never shorter
+// than a display frame.
+TEST(Pacing, FrameIntervalBoundsEveryControlsFrames) {
+    struct Interval {
+        explicit Interval(double s) { OPacing::setFrameInterval(s); }
+        ~Interval() { OPacing::setFrameInterval(OPacing::frame); }
+    };
+    const struct {
+        double asked, taken;
+    } intervals[] = {{0.001, OPacing::frame}, {std::nan(""), OPacing::frame}, {0.048, 0.048}, {5, OPacing::longestWait}};
+    for (const auto& i : intervals) {
+        Interval set(i.asked);
+        EXPECT_DOUBLE_EQ(OPacing::frameInterval(), i.taken) << i.asked;
+    }
+    auto run = [](QWidget* control, OTicker* ticker, PinnedClock& clock, int leastMs) {
+        int frames = 0;
+        for (; frames < 200 && ticker->running(); ++frames) {
+            EXPECT_GE(ticker->nextWakeMs(), leastMs) << control->metaObject()->className();
+            clock.to(clock.t + ticker->nextWakeMs() / 1000.0);
+            ticker->tick();
+        }
+        EXPECT_FALSE(ticker->running());
+        return frames;
+    };
+    for (const Kind& kind : kinds()) {
+        SCOPED_TRACE(kind.name);
+        int framesAt[2] = {};
+        for (int costly : {0, 1}) {
+            Interval set(costly ? OPacing::costlyFrame : OPacing::frame);
+            PinnedClock clock(100);
+            Shown c(kind, kind.from);
+            kind.set(c.control, kind.from + kind.large);
+            framesAt[costly] = run(c.control, c.ticker, clock, costly ? 48 : 16);
+        }
+        EXPECT_LT(framesAt[1], framesAt[0]);
+    }
+    for (int costly : {0, 1}) {
+        Interval set(costly ? OPacing::costlyFrame : OPacing::frame);
+        PinnedClock clock(100);
+        QWidget host;
+        host.setAttribute(Qt::WA_DontShowOnScreen);
+        auto* chart = new OLineChart({1, 2, 3, 4}, {}, {}, {}, &host);
+        chart->setGeometry(0, 0, 200, 60);
+        host.resize(200, 60);
+        host.show();
+        chart->setValues({4, 1, 4, 1});
+        auto* ticker = chart->findChild<OTicker*>();
+        ASSERT_NE(ticker, nullptr);
+        EXPECT_GE(run(chart, ticker, clock, costly ? 48 : 16), 1);
     }
 }
 

@@ -16,7 +16,8 @@ namespace ovra {
 
 namespace {
 
-constexpr int frameMs = static_cast<int>(OPacing::frame * 1000 + 0.5); // a display frame
+// The shortest wait between two frames of a ticker.
+int frameMs() { return static_cast<int>(OPacing::frameInterval() * 1000 + 0.5); }
 
 struct ClockState {
     std::mutex mutex;
@@ -62,7 +63,7 @@ bool OFrameClock::pinned() {
 
 OTicker::OTicker(QWidget* widget, std::function<bool()> active) : QObject(widget), widget_(widget), active_(std::move(active)) {
     timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(frameMs);
+    timer_.setInterval(frameMs());
     connect(&timer_, &QTimer::timeout, this, &OTicker::tick);
     widget->installEventFilter(this);
 }
@@ -117,11 +118,13 @@ void OTicker::tick() {
 }
 
 void OTicker::arm() {
-    int ms = frameMs;
+    const int least = frameMs();
+    int ms = least;
     if (pacing_) {
         const double wait = (pacing_() - OFrameClock::now()) * 1000;
-        ms = std::isfinite(wait) ? static_cast<int>(std::clamp(std::ceil(wait), double{frameMs}, OPacing::longestWait * 1000))
-                                 : frameMs;
+        ms = std::isfinite(wait)
+                 ? static_cast<int>(std::clamp(std::ceil(wait), static_cast<double>(least), OPacing::longestWait * 1000))
+                 : least;
     }
     timer_.start(ms);
 }

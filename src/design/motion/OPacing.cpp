@@ -2,10 +2,21 @@
 
 #include "design/motion/OMotion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace ovra {
+
+namespace {
+double frameInterval_ = OPacing::frame;
+}
+
+double OPacing::frameInterval() { return frameInterval_; }
+
+void OPacing::setFrameInterval(double seconds) {
+    frameInterval_ = std::isfinite(seconds) && seconds >= frame ? std::min(seconds, longestWait) : frame;
+}
 
 double OPacing::step(double pixelsPerUnit, double dpr) {
     const double devicePixels = std::abs(pixelsPerUnit) * (dpr > 0 ? dpr : 1.0);
@@ -27,7 +38,7 @@ bool OPacing::moveTo(OAnimatedValue& value, double target, double now, double pi
 }
 
 double OPacing::nextFrame(const OAnimatedValue& value, double now, double pixelsPerUnit, double dpr) {
-    return value.nextStepAt(now, step(pixelsPerUnit, dpr), frame);
+    return value.nextStepAt(now, step(pixelsPerUnit, dpr), frameInterval());
 }
 
 } // namespace ovra

@@ -12,6 +12,15 @@ struct OPacing {
     static constexpr double frame = 0.016;     // a display frame (seconds)
     static constexpr double leastMove = 0.5;   // device pixels
     static constexpr double longestWait = 1.0; // seconds; a ticker never sleeps longer
+    // Where a frame costs the program about three times what it costs on X (a native Wayland
+    // window: each commit brings the buffer's release and a frame callback, and each wakes the
+    // toolkit's Wayland threads and then the GUI thread), a third of the frames keep it at X's.
+    static constexpr double costlyFrame = 3 * frame;
+
+    // The shortest time between two frames of any paced control (seconds): a display frame
+    // unless the platform makes frames costly. Set once at start, before anything animates.
+    static double frameInterval();
+    static void setFrameInterval(double seconds);
 
     // The change of a value worth half a device pixel, for a drawing that moves
     // `pixelsPerUnit` logical pixels per unit of the value on a display of ratio `dpr`.
@@ -24,7 +33,7 @@ struct OPacing {
     // Jumps with reduce motion on. Returns whether a frame is due.
     static bool moveTo(OAnimatedValue& value, double target, double now, double pixelsPerUnit, double dpr);
     // When `value`'s next frame is due: its first half device pixel of movement from where it
-    // is drawn at `now`, on a grid of display frames from its start; where it settles if less.
+    // is drawn at `now`, on a grid of frame intervals from its start; where it settles if less.
     static double nextFrame(const OAnimatedValue& value, double now, double pixelsPerUnit, double dpr);
 };
 

@@ -1,6 +1,7 @@
 #include "features/menubar/TrayPanel.h"
 
 #include "design/motion/OFrameClock.h"
+#include "design/motion/OPacing.h"
 #include "design/tokens/OColor.h"
 #include "design/tokens/OFont.h"
 #include "features/menubar/PanelBuilders.h"
@@ -24,7 +25,7 @@ TrayPanel::TrayPanel(AppModel& model, PanelActions actions, int width, QWidget* 
     ticker_->setPacing([this] {
         const double dpr = devicePixelRatioF();
         return motion_->nextFrameAt(OFrameClock::now(), PanelData::overviewBarWidth(1) * dpr,
-                                    QFontMetricsF(tf(OFont::monoLarge)).height() * dpr, 0.016);
+                                    QFontMetricsF(tf(OFont::monoLarge)).height() * dpr, OPacing::frameInterval());
     });
     setFixedWidth(width);
 }
