@@ -94,7 +94,9 @@ TEST_F(PanelMotionTest, AFrameOnlyForAMoveOfHalfADevicePixel) {
             t = motion.nextFrameAt(t, barPixels * c.dpr, 24 * c.dpr, tick);
             ASSERT_TRUE(std::isfinite(t));
             const double now = motion.bar("cpu", t, -1);
-            if (t < end) EXPECT_GE(std::abs(now - shown) * barPixels * c.dpr, 0.5) << "a frame that shows no move";
+            if (t < end) {
+                EXPECT_GE(std::abs(now - shown) * barPixels * c.dpr, 0.5) << "a frame that shows no move";
+            }
             shown = now;
             ++frames;
         }
