@@ -6,7 +6,13 @@
 #   QUICK=1 bench/run_all.sh                # small sizes: a smoke run of the script (a few minutes)
 #   OVRA_BUILD=build/release bench/run_all.sh   # take the programs of an existing release build
 #   CASES="deep idle" bench/run_all.sh      # some cases only (threads walk deep dupes pictures idle startup
-#                                           # disk morph lateness)
+#                                           # disk morph lateness rest wayland)
+#   bench/run_all.sh rest wayland           # the same: cases named as arguments
+#
+# rest: every page at rest on a home volume a writer changes, the monitor page against its floor
+# and its reduce-motion page, a tray panel open, gnome-system-monitor's graphs beside the monitor
+# page with the X server's CPU and the damaged area a frame; wayland: the monitor page and a tray
+# panel in sway natively and through Xwayland, with the compositor's CPU, beside the same peer.
 #   LOAD_WAIT=0 bench/run_all.sh            # start each case at once (default: wait up to 150 s,
 #                                           # 0 with QUICK=1, for the load average to fall below 1)
 #
@@ -28,17 +34,20 @@ cd "$(dirname "$0")/.."
 repo="$PWD"
 quick="${QUICK:-0}"
 jobs="${JOBS:-3}"
-cases="${CASES:-threads walk deep dupes pictures idle startup disk morph lateness}"
+cases="${CASES:-threads walk deep dupes pictures idle startup disk morph lateness rest wayland}"
+[ $# -eq 0 ] || cases="$*"
 results_dir="${RESULTS_DIR:-$repo/bench/results}"
 stamp="$(date -u +%Y-%m-%dT%H-%M-%SZ)"
 
 if [ "$quick" = 1 ]; then
     walk_scale=0.02 levels=60 runs=2 dupes_scale=0.05 pictures="12 24" disk_rounds=1
     disk_limits="maxBytes=1073741824,maxSeconds=3" settle=3 measured=6 dwell=400 later=3 load_warm=5 later_settle=62
+    rest_settle=4 rest_measured=4
     load_wait="${LOAD_WAIT:-0}"
 else
     walk_scale=1 levels=400 runs=5 dupes_scale=1 pictures="200 400" disk_rounds=5
     disk_limits="" settle=10 measured=60 dwell=1500 later=10 load_warm=60 later_settle=70
+    rest_settle=8 rest_measured=12
     load_wait="${LOAD_WAIT:-150}"
 fi
 
@@ -72,12 +81,17 @@ else
     echo "building the release programs (-j $jobs)" >&2
     cmake --preset release -DOVRA_BUILD_BENCH=ON >/dev/null
     nice cmake --build build/release -j "$jobs" --target ovra fs_scanners_bench dupes_tool duplicates_tool \
-        reduce_motion_portal >&2
+        reduce_motion_portal morph_floor >&2
     build="$repo/build/release"
 fi
 ovra="$build/src/app/ovra"
 scanners="$build/bench/fs_scanners_bench"
-for program in "$ovra" "$scanners" "$build/bench/dupes/dupes_tool" "$build/bench/dupes/duplicates_tool"; do
+# The scanners' programs only for the cases that run them.
+programs=("$ovra")
+for c in threads walk deep dupes pictures; do
+    [[ " $cases " != *" $c "* ]] || { programs+=("$scanners" "$build/bench/dupes/dupes_tool" "$build/bench/dupes/duplicates_tool"); break; }
+done
+for program in "${programs[@]}"; do
     [ -x "$program" ] || { echo "missing $program (a release build with -DOVRA_BUILD_BENCH=ON)" >&2; exit 1; }
 done
 build_type="$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)"
@@ -203,6 +217,30 @@ if wanted morph; then
         FLOOR_BINARY="$build/bench/morphfloor/morph_floor" \
         CASES="morph morph_later floor monitor_reduced monitor_reduced_load btop top" SETTLE="$settle" SECONDS_MEASURED="$measured" \
         LATER_SETTLE="$later_settle" OVRA_BENCH_SUMMARY="$summary" bash bench/monitor_idle.sh
+fi
+# Every page at rest on a home whose volume a writer changes, with the monitor page's goal beside
+# it in the same minutes (its reduce-motion page, the toolkit's floor), an open tray panel, and
+# gnome-system-monitor's graphs at the monitor page's size: the X server's CPU and what each frame
+# damages beside each.
+if wanted rest; then
+    display_case rest "every page at rest on a written home volume; a tray panel open; the X server's share and the damage beside gnome-system-monitor" \
+        env OVRA_BINARY="$ovra" PORTAL_BINARY="$build/bench/portal/reduce_motion_portal" \
+        FLOOR_BINARY="$build/bench/morphfloor/morph_floor" CASES="rest panel gsm" \
+        REST_SETTLE="$rest_settle" REST_MEASURED="$rest_measured" SETTLE="$rest_settle" SECONDS_MEASURED="$rest_measured" \
+        OVRA_BENCH_SUMMARY="$summary" bash bench/monitor_idle.sh
+fi
+# The monitor page on a Wayland desktop (sway, software rendering) natively and through Xwayland,
+# the compositor's CPU beside the app's, then with a tray panel open, beside gnome-system-monitor.
+if wanted wayland; then
+    if have sway && have Xwayland; then
+        run_case wayland "the monitor page and a tray panel in sway, natively and through Xwayland; the compositor's share" \
+            bash -c 'env OVRA_BINARY="$1" SETTLE="$2" SECONDS_MEASURED="$3" PEER=1 OVRA_BENCH_SUMMARY="$4" bash bench/wayland_monitor.sh &&
+                     env OVRA_BINARY="$1" SETTLE="$2" SECONDS_MEASURED="$3" PANEL=1 DAMAGE_SECONDS=0 OVRA_BENCH_SUMMARY="$4.panel" bash bench/wayland_monitor.sh &&
+                     sed "s/^wayland_/wayland_panel_/" "$4.panel" >>"$4"' \
+            sh "$ovra" "$rest_settle" "$rest_measured" "$summary"
+    else
+        skip_case wayland "sway or Xwayland is not installed"
+    fi
 fi
 # Each page's worst lateness of the GUI thread, at rest and under a load of 4 busy loops.
 if wanted lateness; then

@@ -381,6 +381,94 @@ def first_turn_rows(r):
           r.verdict("lateness", rest < FIRST_TURN_MS and load < FIRST_TURN_MS, False))
 
 
+def rest_rows(r):
+    """Every page at rest on a written home volume; the monitor page against its floor plus its
+    reduce-motion page; an open tray panel; the X server's share beside gnome-system-monitor's."""
+    why = r.unavailable("rest")
+    cpu = lambda key: r.num("idle.rest.%s.cpu" % key)
+    pages = r.v.get("rest.pages", "").split()
+    volume = r.v.get("rest.volume", "?")
+    if why or not pages:
+        r.missing_row("11. every page at rest, the home's volume written: CPU", "<= 0.5% of a core", why or "not measured")
+    for page in pages:
+        if page == "monitor":
+            continue
+        ours = cpu(page)
+        r.row("11. %s at rest, the home's volume written (%s): CPU" % (page, volume),
+              "%s%% of a core, %s wake-ups/s" % (fmt(ours), fmt(r.num("idle.rest.%s.all" % page), "%.1f")),
+              "X server %s%%" % fmt(r.num("idle.rest.%s.server" % page)), "<= 0.5% of a core",
+              r.verdict("rest", None if ours is None else ours <= 0.5, True))
+    goal = "11. monitor page at rest, the home's volume written: CPU / (the toolkit's floor + its reduce-motion page)"
+    ours, floor, reduced = cpu("monitor"), cpu("floor"), cpu("monitor_reduced")
+    if why or None in (ours, floor, reduced):
+        r.missing_row(goal, "<= 1.5 x", why or "not measured (no figure of the page, its floor or its reduce-motion page)")
+    else:
+        ratio = ours / (floor + reduced) if floor + reduced > 0 else None
+        r.row(goal, "%s x (%s%% against %s%% + %s%%)" % (fmt(ratio), fmt(ours), fmt(floor), fmt(reduced)),
+              "X server: the page %s%%, the floor %s%%" % (fmt(r.num("idle.rest.monitor.server")),
+                                                        fmt(r.num("idle.rest.floor.server"))),
+              "<= 1.5 x", r.verdict("rest", None if ratio is None else ratio <= 1.5, True))
+    goal = "11. monitor page, reduce motion on, the home's volume written: CPU"
+    if why or reduced is None:
+        r.missing_row(goal, "< 0.5% of a core", why or "not measured (no figure)")
+    else:
+        r.row(goal, "%s%% of a core, %s wake-ups/s" % (fmt(reduced), fmt(r.num("idle.rest.monitor_reduced.all"), "%.1f")),
+              "", "< 0.5% of a core", r.verdict("rest", reduced < 0.5, True))
+    goal = "12. a tray panel open on X11: CPU it adds"
+    closed, opened = r.num("idle.panel_closed.cpu"), r.num("idle.panel_open.cpu")
+    if why or None in (closed, opened):
+        r.missing_row(goal, "<= 1% of a core", why or "not measured (no figure)")
+    else:
+        r.row(goal, "%s%% of a core (%s%% open, %s%% closed)" % (fmt(opened - closed), fmt(opened), fmt(closed)),
+              "wake-ups/s: %s open, %s closed" % (fmt(r.num("idle.panel_open.all"), "%.1f"),
+                                                  fmt(r.num("idle.panel_closed.all"), "%.1f")),
+              "<= 1% of a core", r.verdict("rest", opened - closed <= 1, True))
+    goal = "13. monitor page: the X server's CPU against gnome-system-monitor's graphs at the same size"
+    ours, theirs = r.num("idle.rest.monitor.server"), r.num("idle.gsm.server")
+    if why or None in (ours, theirs):
+        r.missing_row(goal, "<= the peer's", why or "not measured (no figure of the page or the peer)")
+    else:
+        damage = lambda key, k: r.num("damage.%s.%s" % (key, k))
+        r.row(goal, "%s%% (the app %s%%); %s frames/s, %s damaged pixels a frame (%s%% of the window)" % (
+                  fmt(ours), fmt(cpu("monitor")), fmt(damage("rest.monitor", "frames_per_s"), "%.1f"),
+                  fmt(damage("rest.monitor", "pixels_per_frame"), "%.0f"),
+                  fmt(None if damage("rest.monitor", "frame_share") is None else 100 * damage("rest.monitor", "frame_share"), "%.1f")),
+              "gnome-system-monitor %s %s: X server %s%% (itself %s%%); %s frames/s, %s damaged pixels a frame (%s%%)" % (
+                  r.v.get("gsm.version", ""), r.v.get("damage.gsm.window", ""), fmt(theirs), fmt(r.num("idle.gsm.cpu")),
+                  fmt(damage("gsm", "frames_per_s"), "%.1f"), fmt(damage("gsm", "pixels_per_frame"), "%.0f"),
+                  fmt(None if damage("gsm", "frame_share") is None else 100 * damage("gsm", "frame_share"), "%.1f")),
+              "<= the peer's", r.verdict("rest", ours <= theirs, True))
+
+
+def wayland_rows(r):
+    why = r.unavailable("wayland")
+    num = lambda key: r.num("wayland_" + key)
+    goal = "12. a tray panel open natively on Wayland: CPU against through Xwayland"
+    native, xwayland = num("panel_native_cpu"), num("panel_xwayland_cpu")
+    if why or None in (native, xwayland):
+        r.missing_row(goal, "<= through Xwayland", why or "not measured (no figure)")
+    else:
+        r.row(goal, "%s%% of a core, %s wake-ups/s (sway %s%%)" % (fmt(native), fmt(num("panel_native_wakeups"), "%.1f"),
+                                                                  fmt(num("panel_native_sway"))),
+              "through Xwayland: %s%%, %s wake-ups/s (sway %s%%, Xwayland %s%%)" % (
+                  fmt(xwayland), fmt(num("panel_xwayland_wakeups"), "%.1f"), fmt(num("panel_xwayland_sway")),
+                  fmt(num("panel_xwayland_xwayland"))),
+              "<= through Xwayland", r.verdict("wayland", native <= xwayland, True))
+    goal = "13. monitor page in sway (pixman): the compositor's CPU against gnome-system-monitor's graphs"
+    for path in ("native", "xwayland"):
+        ours = num("%s_sway" % path)
+        theirs = num("gsm_%s_sway" % path)
+        if why or None in (ours, theirs):
+            r.missing_row("%s, %s" % (goal, path), "<= the peer's", why or "not measured (no figure)")
+            continue
+        if path == "xwayland":
+            ours += num("xwayland_xwayland") or 0
+            theirs += num("gsm_xwayland_xwayland") or 0
+        r.row("%s, %s" % (goal, path), "%s%% (the app %s%%)" % (fmt(ours), fmt(num("%s_cpu" % path))),
+              "gnome-system-monitor: %s%% (itself %s%%)" % (fmt(theirs), fmt(num("gsm_%s_cpu" % path))),
+              "<= the peer's", r.verdict("wayland", ours <= theirs, True))
+
+
 def main():
     summary, out_dir, cases = sys.argv[1], sys.argv[2], sys.argv[3].split()
     v = read_summary(summary)
@@ -395,6 +483,8 @@ def main():
     morph_rows(r)
     lateness_rows(r)
     first_turn_rows(r)
+    rest_rows(r)
+    wayland_rows(r)
 
     quick = v.get("fact.quick") == "1"
     print("# Benchmark run%s" % (" (QUICK: small sizes, a smoke run; the figures say nothing)" if quick else ""))
@@ -454,7 +544,10 @@ def main():
               "startup": "Start-up, exec to the first painted frame (`startup.py`)",
               "disk": "Disk benchmark against fio (`compare_diskbench.sh`)",
               "morph": "The monitor page at rest: morph, the toolkit's frames, reduce motion, btop, top (`monitor_idle.sh`)",
-              "lateness": "Each page's worst lateness at rest and under load (`monitor_idle.sh`, CASES=lateness)"}
+              "lateness": "Each page's worst lateness at rest and under load (`monitor_idle.sh`, CASES=lateness)",
+              "rest": "Every page at rest on a written home volume, a tray panel, gnome-system-monitor (`monitor_idle.sh`, "
+                      "CASES=\"rest panel gsm\")",
+              "wayland": "The monitor page and a tray panel in sway (`wayland_monitor.sh`, PEER=1, then PANEL=1)"}
     for case in cases:
         path = os.path.join(out_dir, case + ".txt")
         if not os.path.exists(path):

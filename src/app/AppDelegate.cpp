@@ -18,6 +18,7 @@
 #include "design/controls/OThumbnail.h"
 #include "design/locale/OLocale.h"
 #include "design/motion/OMotion.h"
+#include "design/motion/OPacing.h"
 #include "design/symbols/OAppIcon.h"
 #include "design/tokens/AppAppearance.h"
 #include "domain/DefaultSafetyEngine.h"
@@ -137,10 +138,12 @@ void AppDelegate::followDesktopAppearance() {
 
 void AppDelegate::normalStart() {
     followDesktopAppearance();
-    // A native Wayland window pays about three times X's wake-ups for each frame it shows: the
-    // monitor page's charts morph in fewer, longer steps there.
-    if (QGuiApplication::platformName().startsWith(QStringLiteral("wayland")))
+    // A native Wayland window pays about three times X's wake-ups for each frame it shows: every
+    // animated control takes fewer frames there, and the monitor page's charts fewer, longer steps.
+    if (QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) {
+        OPacing::setFrameInterval(OPacing::costlyFrame);
         ChartFrames::setIntervalMs(ChartFrames::costlyFramesIntervalMs);
+    }
     StartupTrace::mark("desktop appearance");
     // The desktop's thumbnails (its cache, then its thumbnail service), else bounded decoding;
     // never decoding anything but a regular file (a pipe would block a worker for good).

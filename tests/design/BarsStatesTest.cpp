@@ -76,9 +76,9 @@ TEST(DiskBar, OnlyVisibleChangesAnimate) {
         bool animates;
     };
     const Step steps[] = {
-        {0.502, false}, // 0.4 px
-        {0.504, false}, // 0.8 px from what is shown
-        {0.506, true},  // 1.2 px: the small steps added up
+        {0.501, false}, // 0.2 px
+        {0.502, false}, // 0.4 px from what is shown
+        {0.503, true},  // 0.6 px: the small steps added up to half a pixel
         {0.5, true},    {0.5, false}, {0.55, true},
     };
     double now = 100;

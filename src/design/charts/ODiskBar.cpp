@@ -1,6 +1,7 @@
 #include "design/charts/ODiskBar.h"
 
 #include "design/motion/OFrameClock.h"
+#include "design/motion/OPacing.h"
 #include "design/paint/OFinite.h"
 #include "design/paint/OPaint.h"
 #include "design/paint/OText.h"
@@ -28,20 +29,24 @@ ODiskBar::ODiskBar(double usedFraction, QString label, Options options, QWidget*
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedHeight(sizeHint().height());
     ticker_ = new OTicker(this, shown_);
+    ticker_->paceBy(shown_, [this] { return static_cast<double>(width()); });
 }
 
 void ODiskBar::setUsedFraction(double f) {
     // The colours change only where the fraction crosses into another band of the gauge's.
     const bool recoloured = !(OColor::gauge(used_) == OColor::gauge(f));
     used_ = f;
-    // A live figure moves a little on every refresh: only a change of the fill by a pixel or
-    // more starts the spring, so an idle window does not redraw for invisible steps. The
-    // target stays where it was, so small steps add up until they show.
+    // A live figure moves a little on every refresh: only a change of the fill by half a
+    // device pixel or more starts the spring, so an idle window does not redraw for invisible
+    // steps. The target stays where it was, so small steps add up until they show.
     const double target = std::clamp(oFinite(f), 0.0, 1.0);
     const double w = width();
-    if (std::abs(fillWidth(target, w, height_) - fillWidth(shown_.target(), w, height_)) >= 1.0) {
+    if (w <= 0) { // not laid out yet: nothing drawn to move from
+        shown_.jump(target);
+        update();
+    } else if (OPacing::shows(fillWidth(shown_.target(), w, height_), fillWidth(target, w, height_), 1, devicePixelRatioF())) {
         shown_.setTarget(target, OFrameClock::now());
-        ticker_->kick();
+        ticker_->start();
     } else if (recoloured) {
         update();
     }

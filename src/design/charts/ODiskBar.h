@@ -20,7 +20,7 @@ public:
     ODiskBar(double usedFraction, QString label, Options options, QWidget* parent = nullptr);
 
     // Springs over 0.6 s whatever the reduce-motion setting, when the fill changes by at least
-    // one pixel; smaller changes only recolour.
+    // half a device pixel; smaller changes only recolour (and add up until they show).
     void setUsedFraction(double f);
     double usedFraction() const { return used_; }
     QString label() const { return label_; }

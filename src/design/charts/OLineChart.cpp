@@ -4,6 +4,7 @@
 #include "design/charts/ODenseChart.h"
 #include "design/motion/OFrameClock.h"
 #include "design/motion/OMotion.h"
+#include "design/motion/OPacing.h"
 #include "design/paint/OBlur.h"
 #include "design/paint/OFinite.h"
 #include "design/paint/OPaint.h"
@@ -165,7 +166,8 @@ OLineChart::OLineChart(std::vector<double> values, ODynColors colors, Options op
     });
     // A frame about every half a device pixel of the morph's way, at most one a display frame:
     // a slow morph (a figure that barely moved) takes few.
-    ticker_->setPacing([this] { return start_ + ChartMorph::nextFrame(OFrameClock::now() - start_, travel_, 0.016); });
+    ticker_->setPacing(
+        [this] { return start_ + ChartMorph::nextFrame(OFrameClock::now() - start_, travel_, OPacing::frameInterval()); });
 }
 
 std::vector<double> OLineChart::shownValues() const {

@@ -1,6 +1,7 @@
 #include "design/charts/OMiniRing.h"
 
 #include "design/motion/OFrameClock.h"
+#include "design/motion/OPacing.h"
 #include "design/paint/OFinite.h"
 #include "design/paint/OOverflowEffect.h"
 #include "design/paint/OPaint.h"
@@ -31,10 +32,7 @@ OMiniRing::OMiniRing(double fraction, ODynColors colors, Options options, QWidge
     ticker_ = new OTicker(this, shown_);
     // A frame when the arc's end has moved half a device pixel along the ring, at most one a
     // display frame: a core whose share barely changed takes few.
-    ticker_->setPacing([this] {
-        const double pixels = std::numbers::pi * size_ * devicePixelRatioF(); // the ring's length
-        return shown_.nextStepAt(OFrameClock::now(), 0.5 / pixels, 0.016);
-    });
+    ticker_->paceBy(shown_, [this] { return std::numbers::pi * size_; }); // the ring's length
     if (center_) center_->setParent(this);
     setGraphicsEffect(new OOverflowEffect(this, lineWidth_ / 2 + 1, [this](QPainter& p) {
         const bool dark = OAppearance::isDark(this);
@@ -50,8 +48,10 @@ double OMiniRing::arcEnd(double fraction) {
 
 void OMiniRing::setFraction(double fraction) {
     fraction_ = fraction;
-    shown_.setTarget(arcEnd(fraction), OFrameClock::now());
-    ticker_->kick();
+    // A share that moved the arc's end less than half a device pixel takes no frame; small
+    // moves add up until they show.
+    if (OPacing::moveTo(shown_, arcEnd(fraction), OFrameClock::now(), std::numbers::pi * size_, devicePixelRatioF()))
+        ticker_->start();
 }
 
 void OMiniRing::setColors(ODynColors colors) {

@@ -2,6 +2,7 @@
 
 #include "common/Format.h"
 #include "design/motion/OFrameClock.h"
+#include "design/motion/OPacing.h"
 #include "design/paint/OBlur.h"
 #include "design/paint/OFinite.h"
 #include "design/paint/OOverflowEffect.h"
@@ -16,6 +17,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <numbers>
 
 namespace ovra {
 
@@ -35,9 +37,17 @@ ORingGauge::ORingGauge(double progress, ODynColors colors, Options options, QWid
     setAccessibleName(options.a11yLabel.value_or(QString()));
     OAccessible::setValue(this, percentText(progress));
     ticker_ = new OTicker(this, [this] { return animating(); });
+    // A turning spinner takes every display frame; the arc a frame when its end has moved half a
+    // device pixel along the ring.
+    ticker_->setPacing([this] {
+        const double now = OFrameClock::now();
+        if (spinning_ && spinStart_) return now;
+        return OPacing::nextFrame(shown_, now, arcPixels(), devicePixelRatioF());
+    });
+    ticker_->setDamage([this] { return damage(); });
     if (center_) center_->setParent(this);
     // Strokes are centred on the frame's circle and the arc glows: both reach past the frame.
-    setGraphicsEffect(new OOverflowEffect(this, lineWidth_ / 2 + 24, [this](QPainter& p) { paintGauge(p); }));
+    setGraphicsEffect(new OOverflowEffect(this, overflow(), [this](QPainter& p) { paintGauge(p); }));
 }
 
 long long ORingGauge::percent(double progress) {
@@ -52,9 +62,29 @@ QString ORingGauge::percentText(double progress) {
 void ORingGauge::setProgress(double progress) {
     progress_ = progress;
     OAccessible::setValue(this, percentText(progress));
-    shown_.animateTo(oFinite(progress), OFrameClock::now());
-    ticker_->kick();
+    // A change the arc would show by less than half a device pixel takes no frame; small
+    // changes add up until they show.
+    if (OPacing::moveTo(shown_, oFinite(progress), OFrameClock::now(), arcPixels(), devicePixelRatioF())) ticker_->start();
 }
+
+double ORingGauge::arcPixels() const { return std::numbers::pi * size_; }
+
+QRect ORingGauge::damage() const {
+    if (spinning_ || drawnSpinner_ || !std::isfinite(drawn_)) return rect();
+    const auto end = [](double v) { return std::clamp(v, 0.0, 1.0); };
+    const double now = end(shown_.value(OFrameClock::now()));
+    if (now == end(drawn_) && !shown_.animating(OFrameClock::now())) return {};
+    // The arc changes between its end as drawn and where it is going (a frame may be drawn a
+    // little later than asked for); the effect adds the glow's reach around what is damaged.
+    const double lo = std::min({now, end(drawn_), end(shown_.target())});
+    const double hi = std::max({now, end(drawn_), end(shown_.target())});
+    const QRectF sq = ORingPaint::square(QRectF(0, 0, size_, size_));
+    const QRectF arc = OPaint::arc(sq, -0.25 + lo, -0.25 + hi).boundingRect();
+    const double reach = lineWidth_ / 2 + 2;
+    return arc.adjusted(-reach, -reach, reach, reach).toAlignedRect();
+}
+
+double ORingGauge::overflow() const { return lineWidth_ / 2 + 24; }
 
 void ORingGauge::setSpinning(bool spinning) {
     if (spinning == spinning_) return;
@@ -126,15 +156,14 @@ void ORingGauge::paintFrame(QPainter& p, const QRectF& rect, const Frame& f, con
     if (f.progress > progressThreshold) {
         const double end = std::min(f.progress, 1.0);
         const QPainterPath arcPath = OPaint::arc(sq, -0.25, -0.25 + end);
-        // The arc moves with every value: its glow is blurred afresh (one channel), not looked
-        // up in the shape cache, which it would only churn.
+        // The glow is blurred once for each drawn end and size (one channel), then kept.
         OPaint::drawShadowOf(
             p, arcPath.boundingRect().adjusted(-lw / 2, -lw / 2, lw / 2, lw / 2),
             [&arcPath, lw](QPainter& mp) {
                 const QPen pen(Qt::black, lw, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
                 if (!OStrokeRaster::strokePath(mp, arcPath, pen)) mp.strokePath(arcPath, pen);
             },
-            oGlow(colors.front(), 14, 0.28));
+            oGlow(colors.front(), glowRadius, 0.28), QStringLiteral("ring:%1:%2:%3").arg(size).arg(lw).arg(end, 0, 'g', 17));
         OPaint::strokeArc(p, sq, -0.25, -0.25 + end, lw, ORingPaint::closing(sq, colors, -0.25));
     }
 
@@ -171,9 +200,30 @@ void ORingGauge::paintGauge(QPainter& p) {
     Frame f;
     f.progress = shown_.value(now);
     f.spinner = spinning_;
+    drawn_ = f.progress;
+    drawnSpinner_ = f.spinner;
     if (spinning_ && spinStart_) f.spinTurn = std::fmod(std::max(0.0, now - *spinStart_) / spinPeriod, 1.0);
     const ODynColors colors = followsTheme_ ? OColor::orGradient(OColor::brandGradientColors()) : colors_;
-    paint(p, QRectF(0, 0, size_, size_), f, oResolve(colors, dark), lineWidth_, dark);
+    const QList<QColor> resolved = oResolve(colors, dark);
+    const QRectF rect(0, 0, size_, size_);
+    // What depends only on the size, colours and appearance is drawn once into an image and
+    // laid under each frame.
+    const qreal dpr = OPaint::targetRatio(p);
+    const double m = std::ceil((lineWidth_ / 2 + 2) * dpr) / dpr; // whole device pixels: the image lies on the grid
+    const int side = static_cast<int>(std::ceil(size_ * dpr + 2 * m * dpr));
+    const QSize px(side, side);
+    if (base_.size() != px || base_.devicePixelRatio() != dpr || baseDark_ != dark || baseColors_ != resolved) {
+        base_ = QImage(px, QImage::Format_ARGB32_Premultiplied);
+        base_.setDevicePixelRatio(dpr);
+        base_.fill(Qt::transparent);
+        QPainter bp(&base_);
+        bp.translate(m, m);
+        paintBase(bp, rect, resolved, lineWidth_, dark);
+        baseDark_ = dark;
+        baseColors_ = resolved;
+    }
+    p.drawImage(QPointF(-m, -m), base_);
+    paintFrame(p, rect, f, resolved, lineWidth_, dark);
 }
 
 } // namespace ovra

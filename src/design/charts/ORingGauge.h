@@ -3,9 +3,11 @@
 #include "design/motion/OMotion.h"
 #include "design/tokens/ODynColor.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
+#include <limits>
 #include <optional>
 
 namespace ovra {
@@ -38,6 +40,7 @@ public:
     bool spinTurning() const { return spinStart_.has_value(); }
 
     static constexpr double progressThreshold = 0.004;
+    static constexpr double glowRadius = 14;
     static constexpr double spinnerSpan = 0.16;
     static constexpr double spinPeriod = 1.1;
     // N of the "N%" accessibility value: clamped to 0...1 (NaN as 0), rounded half away from zero.
@@ -57,6 +60,9 @@ public:
                            bool dark);
 
     QSize sizeHint() const override;
+    // What the next frame repaints: the part that changed since the last frame drawn (empty:
+    // none), the glow around it added by the widget's effect.
+    QRect damage() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -71,6 +77,8 @@ private:
     void restartSpin();
     void paintGauge(QPainter& p);
     bool animating() const;
+    double arcPixels() const; // the ring's length: how far the arc's end moves per unit
+    double overflow() const;  // how far the drawing reaches past the frame
 
     double progress_;
     bool spinning_;
@@ -79,6 +87,11 @@ private:
     double size_;
     QPointer<QWidget> center_;
     OAnimatedValue shown_;
+    double drawn_ = std::numeric_limits<double>::quiet_NaN(); // the arc's end as last drawn
+    bool drawnSpinner_ = false;
+    QImage base_; // paintBase() at the last size, colours and appearance
+    bool baseDark_ = false;
+    QList<QColor> baseColors_;
     std::optional<double> spinStart_;
     bool followsTheme_ = false;
     OTicker* ticker_;

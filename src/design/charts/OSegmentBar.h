@@ -28,6 +28,9 @@ public:
     // Leading edge and width of each segment in a bar of width w for these fractions.
     static QList<QPair<double, double>> layout(const QList<double>& fractions, double w);
     static double clampFraction(double f);
+    // How far the furthest segment edge lies apart in two rows of fractions (a share of the
+    // bar's width); infinite for rows of different lengths.
+    static double edgeTravel(const QList<double>& from, const QList<double>& to);
 
     QSize sizeHint() const override;
 
@@ -39,9 +42,9 @@ private:
 
     QList<Segment> segments_;
     double height_;
-    QList<double> from_;
-    double start_ = 0;
-    bool moving_ = false;
+    QList<double> from_;  // the fractions shown when the bar began to move
+    QList<double> to_;    // where it is heading
+    OAnimatedValue move_; // 0 at from_, 1 at to_
     OTicker* ticker_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "common/Format.h"
 #include "design/motion/OFrameClock.h"
+#include "design/motion/OPacing.h"
 #include "design/paint/OFinite.h"
 #include "design/paint/OOverflowEffect.h"
 #include "design/paint/OPaint.h"
@@ -15,6 +16,7 @@
 #include <QPainterPathStroker>
 
 #include <cmath>
+#include <numbers>
 
 namespace ovra {
 
@@ -52,6 +54,13 @@ OSpeedGauge::OSpeedGauge(double value, double maxValue, QString label, ODynColor
         const double now = OFrameClock::now();
         return shown_.animating(now) || activeAmount_.animating(now);
     });
+    // The fade of the whole gauge takes every display frame; the arc alone, a frame each half
+    // device pixel of its end's way.
+    ticker_->setPacing([this] {
+        const double now = OFrameClock::now();
+        if (activeAmount_.animating(now)) return now;
+        return OPacing::nextFrame(shown_, now, arcPixels(), devicePixelRatioF());
+    });
     setGraphicsEffect(new OOverflowEffect(this, 0.055 * size_ / 2 + 18, [this](QPainter& p) { paintGauge(p); }));
 }
 
@@ -76,11 +85,19 @@ QString OSpeedGauge::accessibilityValue(double value) {
 }
 
 void OSpeedGauge::setValue(double value) {
+    const Reading before = reading(value_);
     value_ = value;
     OAccessible::setValue(this, accessibilityValue(value));
-    shown_.animateTo(fraction(value, max_), OFrameClock::now());
-    ticker_->kick();
+    const Reading after = reading(value);
+    // The arc moves when it shows (half a device pixel along it); the figure when it reads
+    // differently.
+    if (OPacing::moveTo(shown_, fraction(value, max_), OFrameClock::now(), arcPixels(), devicePixelRatioF()))
+        ticker_->start();
+    else if (before.number != after.number || before.unit != after.unit)
+        update();
 }
+
+double OSpeedGauge::arcPixels() const { return sweep * std::numbers::pi * size_; }
 
 void OSpeedGauge::setActive(bool active) {
     active_ = active;

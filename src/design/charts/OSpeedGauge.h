@@ -47,6 +47,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    double arcPixels() const; // how far the arc's end moves per unit of the fraction
     void paintGauge(QPainter& p);
 
     double value_;

@@ -2,6 +2,7 @@
 
 #include "design/controls/OFocusRing.h"
 #include "design/motion/OFrameClock.h"
+#include "design/motion/OPacing.h"
 #include "design/paint/OFinite.h"
 #include "design/paint/OPaint.h"
 #include "design/paint/OShadow.h"
@@ -134,6 +135,30 @@ OLiveDot::OLiveDot(ODynColor color, double size, QWidget* parent)
         p.drawEllipse(centre, r, r);
     }));
     ticker_ = new OTicker(this, [this] { return pulseStart_.has_value() && !OMotion::reduceMotion(); });
+    // A frame when the ring has grown half a device pixel, not every display frame.
+    ticker_->setPacing([this] {
+        const double start = pulseStart_.value_or(OFrameClock::now());
+        return start + nextFrame(OFrameClock::now() - start, ringGrowth() * devicePixelRatioF());
+    });
+}
+
+double OLiveDot::ringGrowth() const { return size_ / 2 * (ringScaleAt(1) - ringScaleAt(0)); }
+
+double OLiveDot::nextFrame(double elapsed, double growthPixels) {
+    if (!(elapsed >= 0)) elapsed = 0;
+    const double pulse = std::floor(elapsed / period);
+    const double phase = elapsed / period - pulse;
+    const double step = OPacing::step(growthPixels, 1);
+    const auto eased = [](double ph) { return OAnimation::easeOut(1).value(ph); };
+    const double want = eased(phase) + step;
+    // Grown out (and faded): the next frame starts the next pulse.
+    if (!(want < 1)) return (pulse + 1) * period;
+    double lo = phase, hi = 1;
+    for (int i = 0; i < 40; ++i) {
+        const double mid = (lo + hi) / 2;
+        (eased(mid) < want ? lo : hi) = mid;
+    }
+    return (pulse + hi) * period;
 }
 
 double OLiveDot::ringScale(double phase) { return ringScaleAt(OAnimation::easeOut(1).value(phase)); }

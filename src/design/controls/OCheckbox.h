@@ -60,12 +60,18 @@ public:
     // The same at the pulse's eased value 0...1 (its ease-out of the phase).
     static double ringScaleAt(double eased) { return 1 + 1.6 * eased; }
     static double ringOpacityAt(double eased) { return 0.55 * (1 - eased); }
+    // When (seconds into the pulses) the frame after `elapsed` is due: when the ring has grown
+    // half a device pixel more, for a ring that grows `growthPixels` device pixels in a pulse;
+    // the next pulse's start once it has grown out.
+    static double nextFrame(double elapsed, double growthPixels);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
+    double ringGrowth() const; // how far the ring grows in a pulse (logical pixels)
+
     ODynColor color_;
     double size_;
     std::optional<double> pulseStart_;

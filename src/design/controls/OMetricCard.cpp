@@ -36,11 +36,13 @@ OMetricCard::OMetricCard(QString value, QString label, double fraction, ODynColo
 }
 
 void OMetricCard::setValue(const QString& value) {
+    if (value == value_) return; // a live figure set again unchanged draws nothing
     value_ = value;
     update();
 }
 
 void OMetricCard::setLabel(const QString& label) {
+    if (label == label_) return;
     label_ = label;
     update();
 }

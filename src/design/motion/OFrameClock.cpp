@@ -1,6 +1,7 @@
 #include "design/motion/OFrameClock.h"
 
 #include "design/motion/OMotion.h"
+#include "design/motion/OPacing.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -15,7 +16,8 @@ namespace ovra {
 
 namespace {
 
-constexpr int frameMs = 16; // a display frame
+// The shortest wait between two frames of a ticker.
+int frameMs() { return static_cast<int>(OPacing::frameInterval() * 1000 + 0.5); }
 
 struct ClockState {
     std::mutex mutex;
@@ -61,7 +63,7 @@ bool OFrameClock::pinned() {
 
 OTicker::OTicker(QWidget* widget, std::function<bool()> active) : QObject(widget), widget_(widget), active_(std::move(active)) {
     timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(frameMs);
+    timer_.setInterval(frameMs());
     connect(&timer_, &QTimer::timeout, this, &OTicker::tick);
     widget->installEventFilter(this);
 }
@@ -69,9 +71,26 @@ OTicker::OTicker(QWidget* widget, std::function<bool()> active) : QObject(widget
 OTicker::OTicker(QWidget* widget, const OAnimatedValue& value)
     : OTicker(widget, [&value] { return value.animating(OFrameClock::now()); }) {}
 
+void OTicker::paceBy(const OAnimatedValue& value, std::function<double()> pixelsPerUnit) {
+    setPacing([this, &value, pixels = std::move(pixelsPerUnit)] {
+        return OPacing::nextFrame(value, OFrameClock::now(), pixels(), widget_ ? widget_->devicePixelRatioF() : 1.0);
+    });
+}
+
+void OTicker::repaint() {
+    if (!widget_) return;
+    if (!damage_) {
+        ++frames_;
+        widget_->update();
+    } else if (const QRect r = damage_(); !r.isEmpty()) {
+        ++frames_;
+        widget_->update(r);
+    }
+}
+
 void OTicker::kick() {
     if (!widget_) return;
-    widget_->update();
+    repaint();
     if (widget_->isVisible() && active_ && active_()) {
         if (pacing_ || !timer_.isActive()) arm();
     } else {
@@ -79,21 +98,33 @@ void OTicker::kick() {
     }
 }
 
+void OTicker::start() {
+    if (!widget_) return;
+    if (!pacing_ || !widget_->isVisible() || !active_ || !active_()) {
+        kick();
+        return;
+    }
+    arm();
+}
+
 void OTicker::tick() {
     if (!widget_ || !widget_->isVisible() || !active_ || !active_()) {
         timer_.stop();
-        if (widget_) widget_->update();
+        repaint();
         return;
     }
-    widget_->update();
+    repaint();
     if (pacing_) arm();
 }
 
 void OTicker::arm() {
-    int ms = frameMs;
+    const int least = frameMs();
+    int ms = least;
     if (pacing_) {
         const double wait = (pacing_() - OFrameClock::now()) * 1000;
-        ms = std::isfinite(wait) ? static_cast<int>(std::clamp(std::ceil(wait), double{frameMs}, 1000.0)) : frameMs;
+        ms = std::isfinite(wait)
+                 ? static_cast<int>(std::clamp(std::ceil(wait), static_cast<double>(least), OPacing::longestWait * 1000))
+                 : least;
     }
     timer_.start(ms);
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QTimer>
 
 #include <functional>
@@ -36,11 +37,25 @@ public:
 
     // Called after a state change that may start an animation.
     void kick();
+    // Called when a paced move has just begun from what is drawn: nothing moved yet, so the
+    // first frame is the one the pacing has due, not one now. Without pacing, kick().
+    void start();
+    // Frames asked of the widget so far (repaints of all or part of it).
+    long long frames() const { return frames_; }
+    // One frame of the timer: a repaint, the next frame set or the timer stopped when settled.
+    // Tests call it with a pinned clock instead of waiting for the timer.
+    void tick();
     bool running() const { return timer_.isActive(); }
     // Paces an animation whose frames need not all be drawn at display rate: `nextFrameAt`
     // gives the frame-clock time its next frame is due, and the ticker sleeps until then (at
     // least a display frame, at most a second). Each kick starts from the first frame due.
     void setPacing(std::function<double()> nextFrameAt) { pacing_ = std::move(nextFrameAt); }
+    // The pacing of a control that draws one moving value (OPacing::nextFrame): `pixelsPerUnit`
+    // gives how far the drawing moves, in logical pixels, per unit of the value.
+    void paceBy(const OAnimatedValue& value, std::function<double()> pixelsPerUnit);
+    // What each frame repaints: the part of the widget that moved (empty: nothing), instead
+    // of all of it.
+    void setDamage(std::function<QRect()> damage) { damage_ = std::move(damage); }
     // The wait (ms) the timer was last set for.
     int nextWakeMs() const { return timer_.interval(); }
 
@@ -48,14 +63,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void tick();
     // Sets the timer for the next frame: a display frame on, or when the pacing has it due.
     void arm();
+    void repaint();
 
     QPointer<QWidget> widget_;
     std::function<bool()> active_;
     std::function<double()> pacing_;
+    std::function<QRect()> damage_;
     QTimer timer_;
+    long long frames_ = 0;
 };
 
 } // namespace ovra

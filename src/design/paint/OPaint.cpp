@@ -7,7 +7,10 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <deque>
+#include <optional>
 
 namespace ovra {
 
@@ -359,13 +362,21 @@ void OPaint::strokePathInline(QPainter& p, const QPainterPath& path, const QPen&
     fillPathInline(p, stroker.createStroke(path), pen.brush());
 }
 
-void OPaint::drawShadowOf(QPainter& p, const QRectF& bounds, const std::function<void(QPainter&)>& drawMask,
-                          const OShadowLayer& layer) {
-    if (layer.color.alpha() == 0) return;
-    const QTransform t = p.worldTransform();
+namespace {
+
+std::atomic<long long> gShadowsBlurred{0};
+
+// A shadow blurred and tinted, to be drawn with its top left at `at` (device pixels).
+struct BlurredShadow {
+    QImage image;
+    QPointF at;
+};
+
+std::optional<BlurredShadow> blurShadow(const QTransform& t, const QRectF& bounds, const std::function<void(QPainter&)>& drawMask,
+                                        const OShadowLayer& layer) {
     const double scale = std::max(0.01, std::sqrt(std::abs(t.determinant())));
     const QRectF device = t.mapRect(bounds);
-    if (device.isEmpty() || device.width() > 8192 || device.height() > 8192) return;
+    if (device.isEmpty() || device.width() > 8192 || device.height() > 8192) return std::nullopt;
     const QPointF origin(std::floor(device.left()), std::floor(device.top()));
     const double radius = std::clamp(oFinite(layer.radius * scale), 0.0, 400.0);
     const int pad = OBlur::reach(radius);
@@ -389,15 +400,72 @@ void OPaint::drawShadowOf(QPainter& p, const QRectF& bounds, const std::function
     QImage mask = coverage.convertToFormat(QImage::Format_Alpha8);
     coverage = {};
     OBlur::blurAlpha(mask, radius / 2.0 / down);
-    // Tinted and brought back to full size in one pass, and drawn at a whole pixel: Qt's own
-    // scaled or sub-pixel drawing would share the work out to its painting threads.
-    const QImage tinted = OBlur::tinted(mask, layer.color, down, full);
-    const QPointF at = origin + layer.offset * scale - QPointF(pad, pad);
+    ++gShadowsBlurred;
+    // Tinted and brought back to full size in one pass: Qt's own scaled drawing would share the
+    // work out to its painting threads.
+    return BlurredShadow{OBlur::tinted(mask, layer.color, down, full), origin + layer.offset * scale - QPointF(pad, pad)};
+}
+
+// Drawn at a whole pixel: Qt's own sub-pixel drawing would share the work out to its painting
+// threads.
+void drawBlurred(QPainter& p, const QImage& image, const QPointF& at) {
     p.save();
     p.resetTransform();
-    p.drawImage(QPoint(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y()))), tinted);
+    p.drawImage(QPoint(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y()))), image);
     p.restore();
 }
+
+} // namespace
+
+void OPaint::drawShadowOf(QPainter& p, const QRectF& bounds, const std::function<void(QPainter&)>& drawMask,
+                          const OShadowLayer& layer) {
+    if (layer.color.alpha() == 0) return;
+    if (const auto s = blurShadow(p.worldTransform(), bounds, drawMask, layer)) drawBlurred(p, s->image, s->at);
+}
+
+void OPaint::drawShadowOf(QPainter& p, const QRectF& bounds, const std::function<void(QPainter&)>& drawMask,
+                          const OShadowLayer& layer, const QString& key) {
+    if (layer.color.alpha() == 0) return;
+    const QTransform t = p.worldTransform();
+    // The blur depends on the painter's scale and where within a pixel the drawing falls, not
+    // on its whole-pixel place: the image is kept relative to that.
+    const QPointF whole(std::floor(t.dx()), std::floor(t.dy()));
+    const QString full = QStringLiteral("%1|%2,%3,%4,%5|%6,%7|%8,%9,%10,%11|%12|%13,%14,%15")
+                             .arg(key)
+                             .arg(t.m11())
+                             .arg(t.m12())
+                             .arg(t.m21())
+                             .arg(t.m22())
+                             .arg(t.dx() - whole.x())
+                             .arg(t.dy() - whole.y())
+                             .arg(bounds.x())
+                             .arg(bounds.y())
+                             .arg(bounds.width())
+                             .arg(bounds.height())
+                             .arg(layer.color.rgba())
+                             .arg(layer.radius)
+                             .arg(layer.offset.x())
+                             .arg(layer.offset.y());
+    struct Kept {
+        QString key;
+        BlurredShadow shadow;
+    };
+    // A few: each glow on screen at once, and the frames of one moving.
+    static std::deque<Kept> kept;
+    constexpr std::size_t keep = 8;
+    auto hit = std::find_if(kept.begin(), kept.end(), [&full](const Kept& k) { return k.key == full; });
+    if (hit == kept.end()) {
+        auto s = blurShadow(QTransform(t.m11(), t.m12(), t.m21(), t.m22(), t.dx() - whole.x(), t.dy() - whole.y()), bounds,
+                            drawMask, layer);
+        if (!s) return;
+        kept.push_front({full, std::move(*s)});
+        if (kept.size() > keep) kept.pop_back();
+        hit = kept.begin();
+    }
+    drawBlurred(p, hit->shadow.image, hit->shadow.at + whole);
+}
+
+long long OPaint::shadowsBlurred() { return gShadowsBlurred.load(); }
 
 qreal OPaint::targetRatio(const QPainter& p) {
     const QPaintDevice* target = p.paintEngine() ? p.paintEngine()->paintDevice() : p.device();

@@ -52,6 +52,13 @@ struct OPaint {
     // content that changes with every frame.
     static void drawShadowOf(QPainter& p, const QRectF& bounds, const std::function<void(QPainter&)>& drawMask,
                              const OShadowLayer& layer);
+    // The same, blurred once for what `key` describes (the shape and its size) at the painter's
+    // scale and sub-pixel place, and taken from a small cache when drawn again: a glow whose
+    // drawing stands still is not blurred again for each repaint.
+    static void drawShadowOf(QPainter& p, const QRectF& bounds, const std::function<void(QPainter&)>& drawMask,
+                             const OShadowLayer& layer, const QString& key);
+    // How many shadows drawShadowOf() has blurred so far (the cached ones not counted again).
+    static long long shadowsBlurred();
 
     // Fill and stroke as QPainter's own, for gradient, pattern and translucent brushes, without
     // waking the toolkit's painting threads: the raster engine hands every blend of more than

@@ -112,6 +112,16 @@ HwBar::HwBar(double fraction, Style style, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+void HwBar::setFraction(double fraction) {
+    const double f = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
+    if (f == fraction_) return;
+    const double before = fillWidth(width());
+    fraction_ = f;
+    // A fill that ends in the same device pixel shows nothing new.
+    const double dpr = devicePixelRatioF();
+    if (std::round(before * dpr) != std::round(fillWidth(width()) * dpr)) update();
+}
+
 double HwBar::fillWidth(double w) const { return std::min(w, std::max(w * fraction_, style_.minimumFill)); }
 
 void HwBar::paintEvent(QPaintEvent*) {
@@ -198,7 +208,24 @@ bool sameShape(QWidget* to, QWidget* from) {
     }
     if (qobject_cast<ODivider*>(to)) return true;
     if (auto* d = qobject_cast<HwDot*>(to)) return d->color() == static_cast<HwDot*>(from)->color();
-    // Plain containers only; any figure widget is compared by replacing it.
+    // Figures that move to a new value in place: the same parts in the same colours.
+    if (auto* seg = qobject_cast<OSegmentBar*>(to)) {
+        const auto& a = seg->segments();
+        const auto& b = static_cast<OSegmentBar*>(from)->segments();
+        if (a.size() != b.size()) return false;
+        for (qsizetype i = 0; i < a.size(); ++i)
+            if (a[i].id != b[i].id) return false;
+        return true;
+    }
+    if (auto* ring = qobject_cast<ORingGauge*>(to)) return ring->colors() == static_cast<ORingGauge*>(from)->colors();
+    if (auto* disk = qobject_cast<ODiskBar*>(to)) return disk->label() == static_cast<ODiskBar*>(from)->label();
+    if (auto* bar = qobject_cast<HwBar*>(to)) {
+        const auto& a = bar->style();
+        const auto& b = static_cast<HwBar*>(from)->style();
+        return a.height == b.height && a.fill == b.fill && a.minimumFill == b.minimumFill && a.mark == b.mark;
+    }
+    if (auto* badge = qobject_cast<OBadge*>(to)) return badge->color() == static_cast<OBadge*>(from)->color();
+    // Plain containers only; any other figure widget is compared by replacing it.
     return to->metaObject() == &QWidget::staticMetaObject;
 }
 
@@ -216,6 +243,24 @@ void takeTexts(QWidget* to, QWidget* from) {
             s->setCursorPosition(0);
         }
         s->setColor(n->color());
+    } else if (auto* seg = qobject_cast<OSegmentBar*>(to)) {
+        // The bar itself decides whether a new row of fractions is worth a frame.
+        const auto& n = static_cast<OSegmentBar*>(from)->segments();
+        bool same = true;
+        for (qsizetype i = 0; same && i < n.size(); ++i)
+            same = seg->segments()[i].fraction == n[i].fraction && seg->segments()[i].color == n[i].color;
+        if (!same) seg->setSegments(n);
+    } else if (auto* ring = qobject_cast<ORingGauge*>(to)) {
+        const double p = static_cast<ORingGauge*>(from)->progress();
+        if (ring->progress() != p) ring->setProgress(p);
+    } else if (auto* disk = qobject_cast<ODiskBar*>(to)) {
+        const double f = static_cast<ODiskBar*>(from)->usedFraction();
+        if (disk->usedFraction() != f) disk->setUsedFraction(f);
+    } else if (auto* bar = qobject_cast<HwBar*>(to)) {
+        bar->setFraction(static_cast<HwBar*>(from)->fraction());
+    } else if (auto* badge = qobject_cast<OBadge*>(to)) {
+        const QString t = static_cast<OBadge*>(from)->text();
+        if (badge->text() != t) badge->setText(t);
     }
 }
 

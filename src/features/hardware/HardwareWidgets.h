@@ -66,6 +66,8 @@ public:
     };
     HwBar(double fraction, Style style, QWidget* parent = nullptr);
     double fraction() const { return fraction_; }
+    // Repaints only when the fill's end moves to another device pixel.
+    void setFraction(double fraction);
     const Style& style() const { return style_; }
     // The fill width for a bar of width w.
     double fillWidth(double w) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ovra {
 
@@ -36,6 +37,23 @@ bool PanelMotion::animating(double now) const {
     for (const auto& [key, text] : figures_)
         if (text.animating(now)) return true;
     return false;
+}
+
+double PanelMotion::nextFrameAt(double now, double barPixels, double rollPixels, double tick) const {
+    double next = std::numeric_limits<double>::infinity();
+    if (OMotion::reduceMotion()) return next;
+    for (const auto& [key, value] : bars_)
+        if (value.animating(now)) next = std::min(next, value.nextStepAt(now, 0.5 / std::max(barPixels, 1.0), tick));
+    for (const auto& [key, text] : figures_) {
+        if (!text.animating(now)) continue;
+        const double step = 0.5 / std::max(rollPixels, 1.0), at = text.progress(now);
+        double t = now + tick;
+        // A roll lasts a fraction of a second: a few dozen frames at most.
+        while (text.animating(t) && std::abs(text.progress(t) - at) < step) t += tick;
+        next = std::min(next, t);
+    }
+    // At most one frame a tick, also where a glide's end rounds to the moment it is asked at.
+    return std::max(next, now + tick);
 }
 
 } // namespace ovra

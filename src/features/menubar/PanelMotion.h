@@ -34,6 +34,11 @@ public:
     // The figure's glyphs at `now`; the text at rest for an unknown key.
     std::vector<RolledGlyph> figure(const std::string& key, const QString& text, double now) const;
     bool animating(double now) const;
+    // When the next frame is due: the first time, on a grid of `tick` seconds, that a gliding bar
+    // moves half a device pixel on a track `barPixels` device pixels long, or a rolling figure's
+    // digits half a device pixel of a roll `rollPixels` high, from where they stand at `now`; where
+    // the last of them settles when none moves that far before then. Infinity when nothing moves.
+    double nextFrameAt(double now, double barPixels, double rollPixels, double tick) const;
 
 private:
     std::map<std::string, OAnimatedValue> bars_;

@@ -1,12 +1,15 @@
 #include "features/menubar/TrayPanel.h"
 
 #include "design/motion/OFrameClock.h"
+#include "design/motion/OPacing.h"
 #include "design/tokens/OColor.h"
 #include "design/tokens/OFont.h"
 #include "features/menubar/PanelBuilders.h"
+#include "features/menubar/PanelData.h"
 #include "features/menubar/PanelMotion.h"
 #include "features/model/AppModel.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -17,6 +20,13 @@ using namespace PanelBuilders;
 TrayPanel::TrayPanel(AppModel& model, PanelActions actions, int width, QWidget* parent)
     : QWidget(parent), model_(model), actions_(std::move(actions)), motion_(std::make_unique<PanelMotion>()) {
     ticker_ = new OTicker(this, [this] { return motion_->animating(OFrameClock::now()); });
+    // A frame only when a bar or a rolling figure has moved half a device pixel since the last:
+    // a bar that barely changed glides without a frame until it settles.
+    ticker_->setPacing([this] {
+        const double dpr = devicePixelRatioF();
+        return motion_->nextFrameAt(OFrameClock::now(), PanelData::overviewBarWidth(1) * dpr,
+                                    QFontMetricsF(tf(OFont::monoLarge)).height() * dpr, OPacing::frameInterval());
+    });
     setFixedWidth(width);
 }
 

@@ -3,6 +3,7 @@
 #include "design/charts/OMiniRing.h"
 #include "design/locale/Localization.h"
 #include "design/motion/OFrameClock.h"
+#include "design/motion/OPacing.h"
 #include "design/paint/OFinite.h"
 #include "design/paint/OPaint.h"
 #include "design/paint/OText.h"
@@ -17,6 +18,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <numbers>
 
 namespace ovra {
 
@@ -44,13 +47,22 @@ int rowsOf(std::size_t items, int cols) {
 
 // ---- Shown loads -----------------------------------------------------------------------------
 
-void CoreLoadMotion::setLoads(const std::vector<double>& loads, double now) {
+bool CoreLoadMotion::setLoads(const std::vector<double>& loads, double now, double pixelsPerUnit, double dpr) {
     if (loads.size() != values_.size()) {
         values_.assign(loads.size(), OAnimatedValue(0, curve_));
         for (std::size_t i = 0; i < loads.size(); ++i) values_[i].jump(loads[i]);
-        return;
+        return true;
     }
-    for (std::size_t i = 0; i < loads.size(); ++i) values_[i].animateTo(loads[i], now);
+    bool moved = false;
+    for (std::size_t i = 0; i < loads.size(); ++i) moved |= OPacing::moveTo(values_[i], loads[i], now, pixelsPerUnit, dpr);
+    return moved;
+}
+
+double CoreLoadMotion::nextFrame(double now, double pixelsPerUnit, double dpr) const {
+    double next = std::numeric_limits<double>::infinity();
+    for (const auto& v : values_)
+        if (v.animating(now)) next = std::min(next, OPacing::nextFrame(v, now, pixelsPerUnit, dpr));
+    return std::isfinite(next) ? next : now;
 }
 
 double CoreLoadMotion::shown(std::size_t core, double now) const {
@@ -69,6 +81,7 @@ CoreBarsView::CoreBarsView(QWidget* parent)
     : QWidget(parent),
       motion_(kCoreLoadCurve),
       ticker_(new OTicker(this, [this] { return motion_.animating(OFrameClock::now()); })) {
+    ticker_->setPacing([this] { return motion_.nextFrame(OFrameClock::now(), barPixels(), devicePixelRatioF()); });
     setFixedHeight(height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -77,9 +90,11 @@ void CoreBarsView::setLoads(std::vector<double> loads) {
     loads_ = std::move(loads);
     std::vector<double> finite;
     for (const double v : loads_) finite.push_back(std::clamp(oFinite(v), 0.0, 1.0));
-    motion_.setLoads(finite, OFrameClock::now());
-    ticker_->kick();
+    if (motion_.setLoads(finite, OFrameClock::now(), barPixels(), devicePixelRatioF())) ticker_->start();
 }
+
+// How far a bar's top moves per unit of load: its track's height.
+double CoreBarsView::barPixels() const { return height - OText::height(sys(8, QFont::Medium)) - 4; }
 
 double CoreBarsView::shownLoad(std::size_t core) const { return motion_.shown(core, OFrameClock::now()); }
 
@@ -113,6 +128,8 @@ CoreRingsView::CoreRingsView(QWidget* parent)
     : QWidget(parent),
       motion_(kCoreLoadCurve),
       ticker_(new OTicker(this, [this] { return motion_.animating(OFrameClock::now()); })) {
+    // A ring's end moves along its length.
+    ticker_->setPacing([this] { return motion_.nextFrame(OFrameClock::now(), std::numbers::pi * kRing, devicePixelRatioF()); });
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // One element for assistive technology: the name and the mean load, not every ring.
     OAccessible::describe(this, QAccessible::Chart);
@@ -145,8 +162,7 @@ void CoreRingsView::setClusters(std::vector<RingCluster> clusters) {
             if (byCore.size() <= at) byCore.resize(at + 1, 0.0);
             byCore[at] = std::clamp(oFinite(item.load), 0.0, 1.0);
         }
-    motion_.setLoads(byCore, OFrameClock::now());
-    ticker_->kick();
+    if (motion_.setLoads(byCore, OFrameClock::now(), std::numbers::pi * kRing, devicePixelRatioF())) ticker_->kick();
     setFixedHeight(heightFor(clusters_));
     update();
 }

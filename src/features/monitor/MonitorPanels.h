@@ -19,9 +19,14 @@ class OTicker;
 class CoreLoadMotion {
 public:
     explicit CoreLoadMotion(OAnimation curve) : curve_(curve) {}
-    void setLoads(const std::vector<double>& loads, double now);
+    // Each load moves when it shows: by half a device pixel or more of a drawing that moves
+    // `pixelsPerUnit` logical pixels per unit of load on a display of ratio `dpr` (the other
+    // loads keep heading where they were, so small changes add up). Returns whether any moved.
+    bool setLoads(const std::vector<double>& loads, double now, double pixelsPerUnit = 1e9, double dpr = 1);
     double shown(std::size_t core, double now) const;
     bool animating(double now) const;
+    // When the next frame is due: the first half device pixel any load moves.
+    double nextFrame(double now, double pixelsPerUnit, double dpr) const;
 
 private:
     OAnimation curve_;
@@ -43,6 +48,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    double barPixels() const;
+
     std::vector<double> loads_;
     CoreLoadMotion motion_;
     OTicker* ticker_;

@@ -65,6 +65,7 @@ void SunburstRing::invalidate(bool fade) {
         fade_.setTarget(1, now);
     } else if (!fade) {
         previous_ = QImage();
+        gone_ = {};
         leavingPending_ = false;
         figuresFadeIn_ = false;
         fade_.jump(1);
@@ -84,12 +85,15 @@ void SunburstRing::settleLeavingFigures() {
     // with the new one.
     const bool dropsAll = leaving_.shown && !figures_.shown;
     const bool dropsShare = !leaving_.share.isEmpty() && figures_.share.isEmpty();
+    // They are drawn over the old look as the figures were, by the same painter: the fade's first
+    // frame is the look on screen, pixel for pixel.
+    gone_ = {};
     if (!previous_.isNull() && (dropsAll || dropsShare)) {
-        QPainter pp(&previous_);
-        SunburstCentreFigures gone = leaving_;
-        if (!dropsAll) gone.size.clear();
-        drawSunburstCentreFigures(pp, gone, gone.size.isEmpty() ? std::vector<RolledGlyph>{} : leavingSize_, leavingShare_,
-                                  cacheDark_);
+        gone_ = leaving_;
+        if (!dropsAll) {
+            gone_.size.clear();
+            leavingSize_.clear();
+        }
     }
     figuresFadeIn_ = !leaving_.shown && figures_.shown;
 }
@@ -130,7 +134,8 @@ void SunburstRing::paintEvent(QPaintEvent*) {
         p.translate(-c);
     }
     p.setOpacity(opacity);
-    if (const double f = fade(); f < 1 && previous_.size() == cache_.size()) {
+    const double f = fade();
+    if (f < 1 && previous_.size() == cache_.size()) {
         // A true crossfade: the old look gives way as the new one comes in, so nothing of
         // the new look (the back mode's arrow in a half-clear disc) shows before its time, and
         // what both share stays as it is. Source at an opacity mixes each pixel linearly, alpha
@@ -142,6 +147,10 @@ void SunburstRing::paintEvent(QPaintEvent*) {
         bp.drawImage(QPointF(0, 0), cache_);
         bp.end();
         p.drawImage(QPointF(0, 0), blend);
+        if (gone_.shown) {
+            p.setOpacity(opacity * (1 - f));
+            drawSunburstCentreFigures(p, gone_, leavingSize_, leavingShare_, dark);
+        }
     } else {
         p.drawImage(QPointF(0, 0), cache_);
     }

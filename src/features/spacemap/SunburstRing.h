@@ -66,6 +66,8 @@ private:
     SunburstCentreFigures leaving_;
     std::vector<RolledGlyph> leavingSize_, leavingShare_;
     bool leavingPending_ = false;
+    // The figures that leave with previous_, drawn over it as they were on screen, fading with it.
+    SunburstCentreFigures gone_;
     OAnimatedValue fade_{1, hoverFade};
     OAnimatedValue entrance_{0, entranceSpring};
     bool entered_ = false;

@@ -9,6 +9,7 @@
 #include "features/hardware/HardwareCards.h"
 #include "features/hardware/HardwareTexts.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace ovra;
@@ -412,5 +413,54 @@ TEST(HardwareCards, WifiRecordOnlyUnderItsOwnAdapter) {
         int shown = 0;
         for (auto* row : card.rows) shown += shownTexts({row}).contains(u8("home")) ? 1 : 0;
         EXPECT_EQ(shown, c.owner ? 1 : 0);
+    }
+}
+
+// A figure that moves each refresh (the memory split, a load ring, a sensor's bar) takes its new
+// value in place: the card keeps its widgets, and the figure itself decides whether the move
+// is worth a frame.
+TEST(HardwareCards, MovingFiguresUpdateInPlace) {
+    auto none = loadedModel({}, {});
+    auto gpuModel = [](double percent) {
+        HardwareReadings r;
+        r.gpu = GPUInfo{.name = "Radeon 780M", .utilizationPercent = percent};
+        return loadedModel({}, r);
+    };
+    auto gpuA = gpuModel(40.2), gpuB = gpuModel(40.6);
+    auto memory = [&](std::int64_t app) {
+        SystemSnapshot s;
+        s.memoryTotal = 16LL << 30;
+        s.memoryUsed = 8LL << 30;
+        s.memoryApp = app;
+        s.memoryPressure = 1;
+        return hwcards::memory(s, *none);
+    };
+    auto sensor = [](double celsius) { return hwcards::sensors({{"x", "Package", celsius, C::cpu}}); };
+    struct Case {
+        const char* name;
+        std::function<std::vector<QWidget*>()> before, after;
+        std::function<double(HardwareCard&)> shown;
+        double expected;
+    };
+    const std::vector<Case> cases{
+        {"memory split", [&] { return memory(4LL << 30); }, [&] { return memory((4LL << 30) + 5'000'000); },
+         [](HardwareCard& c) { return findAll<OSegmentBar>(c.rows())[0]->segments()[0].fraction; },
+         static_cast<double>((4LL << 30) + 5'000'000) / static_cast<double>(16LL << 30)},
+        {"load ring", [&] { return hwcards::gpu(SystemSnapshot{}, *gpuA); },
+         [&] { return hwcards::gpu(SystemSnapshot{}, *gpuB); },
+         [](HardwareCard& c) { return findAll<ORingGauge>(c.rows())[0]->progress(); }, 0.406},
+        {"sensor bar", [&] { return sensor(54.2); }, [&] { return sensor(54.7); },
+         [](HardwareCard& c) { return findAll<HwBar>(c.rows())[0]->fraction(); }, 0.547},
+    };
+    for (const auto& k : cases) {
+        HardwareCard card("cpu", u8("卡"), {});
+        card.resize(320, 400);
+        ASSERT_TRUE(card.setRows(k.before())) << k.name;
+        const auto before = card.rows();
+        const auto widgets = card.findChildren<QWidget*>();
+        EXPECT_TRUE(card.setRows(k.after())) << k.name;
+        EXPECT_EQ(card.rows(), before) << k.name;
+        EXPECT_EQ(card.findChildren<QWidget*>(), widgets) << k.name; // not one widget replaced
+        EXPECT_NEAR(k.shown(card), k.expected, 1e-9) << k.name;
     }
 }

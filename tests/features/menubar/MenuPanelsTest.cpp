@@ -848,5 +848,34 @@ TEST_F(MenuPanelsTest, BarsGlideAndFiguresRollBetweenTicksWhileShown) {
     EXPECT_FALSE(overview.ticker()->running());
 }
 
+// The panel's frames are paced by how far its bars move: a change worth less than half a device
+// pixel on the track waits for the glide's end, a larger one takes the next display frame.
+TEST_F(MenuPanelsTest, APanelTakesAFrameOnlyForAVisibleMove) {
+    OMotion::setReduceMotion(false);
+    OFrameClock::pin(50);
+    tick();
+    MenuBarView overview(*model, actions());
+    overview.show();
+    struct Case {
+        double cpuUser;
+        int wakeMs;
+    };
+    const Case cases[] = {{0.301, 400}, {0.6, 16}};
+    double at = 60;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cpuUser);
+        OFrameClock::pin(at);
+        fixture.machine->next.cpuUser = 0.3;
+        model->refreshMetrics();
+        at += 1;
+        OFrameClock::pin(at);
+        fixture.machine->next.cpuUser = c.cpuUser;
+        model->refreshMetrics();
+        ASSERT_TRUE(overview.ticker()->running());
+        EXPECT_EQ(overview.ticker()->nextWakeMs(), c.wakeMs);
+        at += 1;
+    }
+}
+
 } // namespace
 } // namespace ovra

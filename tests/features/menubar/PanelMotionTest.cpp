@@ -66,6 +66,57 @@ TEST_F(PanelMotionTest, AChangeOfFigureRollsThenRests) {
     EXPECT_EQ(motion.figure("other", b, 7), digitRoll(b, b, 1));
 }
 
+// The frames a panel draws for one change, paced at half a device pixel: none before the end
+// for a change worth less, then at most one a display frame, each one a visible move.
+TEST_F(PanelMotionTest, AFrameOnlyForAMoveOfHalfADevicePixel) {
+    struct Case {
+        double from, to, dpr;
+        int fewest, most; // frames, the settling one included
+    };
+    const Case cases[] = {
+        {0.300, 0.302, 1, 1, 1},   // 0.22 px on the 108-point track
+        {0.300, 0.302, 2, 1, 1},   // 0.43 px at twice the pixels
+        {0.300, 0.306, 1, 2, 2},   // 0.65 px: one frame half way, one at the end
+        {0.300, 0.306, 2, 2, 3},   // 1.3 px
+        {0.300, 0.700, 1, 15, 26}, // 43 px: close to every display frame
+    };
+    const double tick = 0.016, barPixels = 108;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " to " << c.to << " at " << c.dpr);
+        PanelMotion motion;
+        motion.setBar("cpu", c.from, 0);
+        motion.setBar("cpu", c.to, 1);
+        // Frames until the one at the glide's end, which shows where the bar settles.
+        const double end = 1 + PanelMotionCurves::barFill.settleTime() - 1e-9;
+        int frames = 0;
+        double t = 1, shown = c.from;
+        while (t < end && frames < 100) {
+            t = motion.nextFrameAt(t, barPixels * c.dpr, 24 * c.dpr, tick);
+            ASSERT_TRUE(std::isfinite(t));
+            const double now = motion.bar("cpu", t, -1);
+            if (t < end) {
+                EXPECT_GE(std::abs(now - shown) * barPixels * c.dpr, 0.5) << "a frame that shows no move";
+            }
+            shown = now;
+            ++frames;
+        }
+        EXPECT_GE(frames, c.fewest);
+        EXPECT_LE(frames, c.most);
+        EXPECT_NEAR(shown, c.to, 1e-6);
+    }
+    // A rolling figure moves its digits by a whole line: a frame on most display frames.
+    PanelMotion motion;
+    motion.setFigure("t", QStringLiteral("64°"), 0);
+    motion.setFigure("t", QStringLiteral("71°"), 1);
+    int frames = 0;
+    const double rolled = 1 + PanelMotionCurves::digitRoll.settleTime() - 1e-9;
+    for (double t = 1; t < rolled && frames < 100; ++frames) t = motion.nextFrameAt(t, barPixels, 24, tick);
+    EXPECT_GE(frames, 10);
+    EXPECT_LE(frames, 23);
+    OMotion::setReduceMotion(true);
+    EXPECT_FALSE(std::isfinite(motion.nextFrameAt(1, barPixels, 24, tick)));
+}
+
 // With reduce motion on, every new value stands at once, and a glide under way ends at once.
 TEST_F(PanelMotionTest, ReduceMotionSetsValuesAtOnce) {
     PanelMotion motion;

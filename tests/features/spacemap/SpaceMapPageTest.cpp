@@ -1,6 +1,7 @@
 #include "SpaceMapTree.h"
 #include "design/controls/OHeaderBar.h"
 #include "design/locale/Localization.h"
+#include "design/motion/OFrameClock.h"
 #include "design/tokens/AppAppearance.h"
 #include "design/tokens/OColor.h"
 #include "features/spacemap/SpaceMapPage.h"
@@ -161,6 +162,41 @@ TEST_F(SpaceMapPageTest, SunburstClickDrillsAndTheCentreGoesBack) {
     EXPECT_FALSE(view->canGoUp());
     QTest::mouseClick(view->ring(), Qt::LeftButton, {}, view->ringPoint(-1)); // at the top: nothing
     EXPECT_TRUE(page->model().stack().empty());
+}
+
+// The centre's fade into the back mode starts from the look on screen: its first frame is the
+// last frame before it, pixel for pixel, the leaving figures included; then the look changes.
+TEST_F(SpaceMapPageTest, BackModeFadeStartsFromTheLookOnScreen) {
+    auto page = makePage();
+    page->show();
+    scanAndWait(*page);
+    auto* view = page->sunburst();
+    const int videos = arcIndex(*view, "Videos");
+    ASSERT_GE(videos, 0);
+    QTest::mouseClick(view->ring(), Qt::LeftButton, {}, view->ringPoint(videos));
+    ASSERT_TRUE(view->canGoUp());
+    QTest::mouseMove(view->ring(), QPoint(1, 1)); // off the ring: the folder's own figures
+    // Long after every motion begun so far.
+    OFrameClock::pin(1e6);
+    QApplication::processEvents();
+    const QImage before = view->ring()->grab().toImage();
+
+    QTest::mouseMove(view->ring(), view->ringPoint(-1));
+    ASSERT_TRUE(view->backMode());
+    const QImage first = view->ring()->grab().toImage();
+    OFrameClock::pin(1e6 + 5);
+    const QImage settled = view->ring()->grab().toImage();
+    OFrameClock::pin(std::nullopt);
+
+    ASSERT_EQ(first.size(), before.size());
+    int changed = 0, moved = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x) {
+            changed += first.pixel(x, y) != before.pixel(x, y);
+            moved += settled.pixel(x, y) != before.pixel(x, y);
+        }
+    EXPECT_EQ(changed, 0) << "the fade's first frame is not the look on screen";
+    EXPECT_GT(moved, 100) << "the back mode never showed";
 }
 
 TEST_F(SpaceMapPageTest, HoverSharesAndLegendRows) {

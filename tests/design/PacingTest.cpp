@@ -1,0 +1,262 @@
+#include "DesignTestSupport.h"
+#include "design/charts/ODiskBar.h"
+#include "design/charts/OLineChart.h"
+#include "design/charts/OMiniRing.h"
+#include "design/charts/ORingGauge.h"
+#include "design/charts/OSegmentBar.h"
+#include "design/charts/OSpeedGauge.h"
+#include "design/controls/OCheckbox.h"
+#include "design/motion/OFrameClock.h"
+#include "design/motion/OMotion.h"
+#include "design/motion/OPacing.h"
+#include "design/paint/OPaint.h"
+#include "design/tokens/OColor.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace ovra;
+
+namespace {
+
+// A clock pinned for the test, released after.
+struct PinnedClock {
+    double t;
+    explicit PinnedClock(double start) : t(start) { OFrameClock::pin(t); }
+    ~PinnedClock() { OFrameClock::pin(std::nullopt); }
+    void to(double s) { OFrameClock::pin(t = s); }
+};
+
+// One control of each animated kind, made at a value and moved to others.
+struct Kind {
+    const char* name;
+    std::function<QWidget*(double)> make;
+    std::function<void(QWidget*, double)> set;
+    double from;
+    double small; // a change the drawing shows by less than half a device pixel
+    double large; // one it shows by many
+};
+
+const std::vector<Kind>& kinds() {
+    static const std::vector<Kind> all = {
+        // The ring's length is 314 px: half a pixel is 0.0016 of it.
+        {"ring gauge", [](double v) { return new ORingGauge(v, {}, {.size = 100, .lineWidth = 10}); },
+         [](QWidget* w, double v) { static_cast<ORingGauge*>(w)->setProgress(v); }, 0.5, 0.0012, 0.3},
+        // 126 px: 0.004.
+        {"small ring", [](double v) { return new OMiniRing(v, {}, {.size = 40, .lineWidth = 5}); },
+         [](QWidget* w, double v) { static_cast<OMiniRing*>(w)->setFraction(v); }, 0.5, 0.003, 0.3},
+        // A bar 200 px wide: 0.0025.
+        {"disk bar", [](double v) { return new ODiskBar(v, QString(), {.height = 8}); },
+         [](QWidget* w, double v) { static_cast<ODiskBar*>(w)->setUsedFraction(v); }, 0.5, 0.002, 0.3},
+        {"segment bar",
+         [](double v) {
+             return new OSegmentBar({{1, v, OColor::memApp()}, {2, 0.2, OColor::memWired()}}, 9);
+         },
+         [](QWidget* w, double v) {
+             static_cast<OSegmentBar*>(w)->setSegments({{1, v, OColor::memApp()}, {2, 0.2, OColor::memWired()}});
+         },
+         0.5, 0.002, 0.2},
+        // The dial's arc is 377 px for 100 MB/s: a tenth of a MB/s moves it 0.38 px and reads
+        // the same.
+        {"speed gauge", [](double v) { return new OSpeedGauge(v, 100, QStringLiteral("Read"), {}, {.size = 160}); },
+         [](QWidget* w, double v) { static_cast<OSpeedGauge*>(w)->setValue(v); }, 50, 0.1, 30},
+    };
+    return all;
+}
+
+// A control shown (off screen) in a host of its own, drawn once.
+struct Shown {
+    QWidget host;
+    QWidget* control;
+    OTicker* ticker;
+    Shown(const Kind& kind, double value) {
+        host.setAttribute(Qt::WA_DontShowOnScreen);
+        control = kind.make(value);
+        control->setParent(&host);
+        control->setGeometry(QRect(QPoint(30, 30), control->sizeHint().expandedTo(QSize(200, 8))));
+        host.resize(control->width() + 60, control->height() + 60);
+        host.show();
+        ticker = control->findChild<OTicker*>();
+        picture();
+    }
+    QImage picture() { return ovra::test::renderWidget(host, {}, Qt::white); }
+};
+
+} // namespace
+
+TEST(Pacing, HalfADevicePixelOfTheDrawing) {
+    const struct {
+        double pixelsPerUnit, dpr, step;
+    } cases[] = {
+        {100, 1, 0.005}, {100, 2, 0.0025}, {314, 1.5, 0.5 / 471}, {1, 1, 0.5}, {100, 0, 0.005}, // no ratio: 1
+    };
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(OPacing::step(c.pixelsPerUnit, c.dpr), c.step) << c.pixelsPerUnit;
+    EXPECT_FALSE(std::isfinite(OPacing::step(0, 1))); // a value that moves nothing never shows
+    EXPECT_FALSE(OPacing::shows(0.5, 0.5049, 100, 1));
+    EXPECT_TRUE(OPacing::shows(0.5, 0.505, 100, 1));
+    EXPECT_TRUE(OPacing::shows(0.5, 0.5026, 100, 2)); // the same change shows on a display twice as dense
+}
+
+// Every animated control: a change worth less than half a device pixel takes no frame (and
+// small changes add up until they show), a larger one takes frames, at most one a display
+// frame, until it settles; settled, it draws what a control made at its value draws.
+TEST(Pacing, EveryAnimatedControlTakesFramesOnlyForVisibleMoves) {
+    for (const Kind& kind : kinds()) {
+        SCOPED_TRACE(kind.name);
+        PinnedClock clock(100);
+        Shown c(kind, kind.from);
+        ASSERT_NE(c.ticker, nullptr);
+        const long long before = c.ticker->frames();
+        kind.set(c.control, kind.from + kind.small);
+        EXPECT_FALSE(c.ticker->running());
+        EXPECT_EQ(c.ticker->frames(), before) << "a change below half a device pixel asked for a frame";
+
+        // Small changes that add up to a visible one are shown.
+        kind.set(c.control, kind.from + 2 * kind.small);
+        kind.set(c.control, kind.from + 3 * kind.small);
+        EXPECT_TRUE(c.ticker->running()) << "small changes that add up never showed";
+        for (int i = 0; i < 200 && c.ticker->running(); ++i) {
+            clock.to(clock.t + c.ticker->nextWakeMs() / 1000.0);
+            c.ticker->tick();
+        }
+        EXPECT_FALSE(c.ticker->running());
+
+        const long long settled = c.ticker->frames();
+        kind.set(c.control, kind.from + kind.large);
+        EXPECT_TRUE(c.ticker->running());
+        int frames = 0;
+        for (; frames < 200 && c.ticker->running(); ++frames) {
+            EXPECT_GE(c.ticker->nextWakeMs(), 16) << "more than one frame a display frame";
+            clock.to(clock.t + c.ticker->nextWakeMs() / 1000.0);
+            c.ticker->tick();
+        }
+        EXPECT_FALSE(c.ticker->running()) << "never settled";
+        EXPECT_GE(frames, 3) << "a large move was not animated";
+        EXPECT_GT(c.ticker->frames(), settled);
+
+        const QImage drawn = c.picture();
+        Shown fresh(kind, kind.from + kind.large);
+        EXPECT_EQ(ovra::test::compareImages(drawn, fresh.picture()).worst, 0) << "the settled frame differs";
+    }
+}
+
+// Where frames are costly, every paced control (and a chart's morph) waits at least the longer
+// frame interval between two frames and so takes fewer of them; the interval is never shorter
+// than a display frame.
+TEST(Pacing, FrameIntervalBoundsEveryControlsFrames) {
+    struct Interval {
+        explicit Interval(double s) { OPacing::setFrameInterval(s); }
+        ~Interval() { OPacing::setFrameInterval(OPacing::frame); }
+    };
+    const struct {
+        double asked, taken;
+    } intervals[] = {{0.001, OPacing::frame}, {std::nan(""), OPacing::frame}, {0.048, 0.048}, {5, OPacing::longestWait}};
+    for (const auto& i : intervals) {
+        Interval set(i.asked);
+        EXPECT_DOUBLE_EQ(OPacing::frameInterval(), i.taken) << i.asked;
+    }
+    auto run = [](QWidget* control, OTicker* ticker, PinnedClock& clock, int leastMs) {
+        int frames = 0;
+        for (; frames < 200 && ticker->running(); ++frames) {
+            EXPECT_GE(ticker->nextWakeMs(), leastMs) << control->metaObject()->className();
+            clock.to(clock.t + ticker->nextWakeMs() / 1000.0);
+            ticker->tick();
+        }
+        EXPECT_FALSE(ticker->running());
+        return frames;
+    };
+    for (const Kind& kind : kinds()) {
+        SCOPED_TRACE(kind.name);
+        int framesAt[2] = {};
+        for (int costly : {0, 1}) {
+            Interval set(costly ? OPacing::costlyFrame : OPacing::frame);
+            PinnedClock clock(100);
+            Shown c(kind, kind.from);
+            kind.set(c.control, kind.from + kind.large);
+            framesAt[costly] = run(c.control, c.ticker, clock, costly ? 48 : 16);
+        }
+        EXPECT_LT(framesAt[1], framesAt[0]);
+    }
+    for (int costly : {0, 1}) {
+        Interval set(costly ? OPacing::costlyFrame : OPacing::frame);
+        PinnedClock clock(100);
+        QWidget host;
+        host.setAttribute(Qt::WA_DontShowOnScreen);
+        auto* chart = new OLineChart({1, 2, 3, 4}, {}, {}, {}, &host);
+        chart->setGeometry(0, 0, 200, 60);
+        host.resize(200, 60);
+        host.show();
+        chart->setValues({4, 1, 4, 1});
+        auto* ticker = chart->findChild<OTicker*>();
+        ASSERT_NE(ticker, nullptr);
+        EXPECT_GE(run(chart, ticker, clock, costly ? 48 : 16), 1);
+    }
+}
+
+// The ring's glow is blurred once for each drawn end: repaints of a ring at rest take it from
+// the cache, a new end blurs it again.
+TEST(Pacing, RingGlowIsBlurredOncePerDrawnValue) {
+    PinnedClock clock(100);
+    ORingGauge ring(0.4, {}, {.size = 100, .lineWidth = 10});
+    ovra::test::renderWidget(ring, {}, Qt::white);
+    const long long first = OPaint::shadowsBlurred();
+    for (int i = 0; i < 3; ++i) ovra::test::renderWidget(ring, {}, Qt::white);
+    EXPECT_EQ(OPaint::shadowsBlurred(), first) << "the glow of a ring at rest was blurred again";
+
+    OMotion::setReduceMotion(true); // straight to the new end
+    ring.setProgress(0.7);
+    OMotion::setReduceMotion(false);
+    const QImage moved = ovra::test::renderWidget(ring, {}, Qt::white);
+    EXPECT_EQ(OPaint::shadowsBlurred(), first + 1);
+    ovra::test::renderWidget(ring, {}, Qt::white);
+    EXPECT_EQ(OPaint::shadowsBlurred(), first + 1);
+
+    // Taken from the cache, the glow is the one blurred for it.
+    ORingGauge fresh(0.7, {}, {.size = 100, .lineWidth = 10});
+    EXPECT_EQ(ovra::test::compareImages(moved, ovra::test::renderWidget(fresh, {}, Qt::white)).worst, 0);
+}
+
+// A ring's frames repaint the part of it that moved, not the whole ring and its glow.
+TEST(Pacing, RingFramesDamageOnlyWhereTheArcMoved) {
+    PinnedClock clock(100);
+    ORingGauge ring(0.5, {}, {.size = 200, .lineWidth = 12});
+    ovra::test::renderWidget(ring);
+    EXPECT_TRUE(ring.damage().isEmpty()) << "a ring at rest repaints";
+    ring.setProgress(0.52); // the arc's end moves 12 px near 6 o'clock
+    clock.to(clock.t + 0.2);
+    const QRect box = ring.damage();
+    EXPECT_LT(box.width() * box.height(), ring.width() * ring.height() / 10) << "the whole ring was repainted";
+    EXPECT_TRUE(box.contains(QPoint(100, 194))) << "the moved end was not repainted";
+    EXPECT_TRUE(box.contains(QPoint(88, 194)));
+    ovra::test::renderWidget(ring);
+    clock.to(clock.t + 1);
+    ovra::test::renderWidget(ring);
+    EXPECT_TRUE(ring.damage().isEmpty()) << "a settled ring repaints";
+}
+
+// The live dot's ring pulses for as long as it is shown: a frame each half device pixel the
+// ring grows, and one to start each pulse, not one every display frame.
+TEST(Pacing, LiveDotPulseTakesAFrameEachHalfPixelOfGrowth) {
+    const struct {
+        double growthPixels;
+        int least, most; // frames in one pulse
+    } cases[] = {
+        {5.6, 10, 13},  // a 7 px dot on a display of ratio 1
+        {11.2, 21, 25}, // the same at ratio 2
+        {0.4, 1, 1},    // a ring that grows less than half a pixel: only the pulse's start
+    };
+    for (const auto& c : cases) {
+        int frames = 0;
+        double t = 0;
+        while (t < OLiveDot::period && frames < 1000) {
+            const double next = OLiveDot::nextFrame(t, c.growthPixels);
+            EXPECT_GT(next, t);
+            t = next;
+            ++frames;
+        }
+        EXPECT_GE(frames, c.least) << c.growthPixels;
+        EXPECT_LE(frames, c.most) << c.growthPixels;
+        EXPECT_NEAR(t, OLiveDot::period, 1e-9) << "the next pulse starts with a frame";
+    }
+}
