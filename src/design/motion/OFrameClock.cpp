@@ -16,7 +16,10 @@ namespace ovra {
 
 namespace {
 
-// The shortest wait between two frames of a ticker.
+constexpr int displayFrameMs = static_cast<int>(OPacing::frame * 1000 + 0.5);
+
+// The shortest wait between two frames of a paced ticker: a moving figure may take fewer frames
+// where frames are dear, while a transition the user started (hover, press) keeps every display frame.
 int frameMs() { return static_cast<int>(OPacing::frameInterval() * 1000 + 0.5); }
 
 struct ClockState {
@@ -63,7 +66,7 @@ bool OFrameClock::pinned() {
 
 OTicker::OTicker(QWidget* widget, std::function<bool()> active) : QObject(widget), widget_(widget), active_(std::move(active)) {
     timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(frameMs());
+    timer_.setInterval(displayFrameMs);
     connect(&timer_, &QTimer::timeout, this, &OTicker::tick);
     widget->installEventFilter(this);
 }
@@ -118,7 +121,7 @@ void OTicker::tick() {
 }
 
 void OTicker::arm() {
-    const int least = frameMs();
+    const int least = pacing_ ? frameMs() : displayFrameMs;
     int ms = least;
     if (pacing_) {
         const double wait = (pacing_() - OFrameClock::now()) * 1000;
