@@ -251,7 +251,15 @@ void LiveMonitor::readDetail() {
     detailInFlight_ = true;
     QPointer<LiveMonitor> weak(this);
     lanes_.detail([sources = sources_, weak]() -> std::function<void()> {
-        auto reading = std::make_shared<DetailReading>(sources->readDetail());
+        std::shared_ptr<DetailReading> reading;
+        try {
+            reading = std::make_shared<DetailReading>(sources->readDetail());
+        } catch (...) {
+            // Nothing to show this time; the next pass is read as due.
+            return [weak] {
+                if (weak) weak->detailInFlight_ = false;
+            };
+        }
         return [weak, reading] {
             if (weak) weak->applyDetail(std::move(*reading));
         };
