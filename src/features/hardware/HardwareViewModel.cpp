@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 namespace ovra {
 
@@ -41,8 +42,20 @@ void HardwareViewModel::loadStatic() {
     staticInFlight_ = true;
     ++staticLoads_;
     runInBackground(
-        this, [sources = sources_](std::stop_token stop) { return sources->loadStatic(stop); },
-        [this](HardwareStaticFacts facts) { publishStatic(std::move(facts)); });
+        this,
+        [sources = sources_](std::stop_token stop) -> std::optional<HardwareStaticFacts> {
+            try {
+                return sources->loadStatic(stop);
+            } catch (...) {
+                return std::nullopt;
+            }
+        },
+        [this](std::optional<HardwareStaticFacts> facts) {
+            if (facts) return publishStatic(std::move(*facts));
+            // Nothing read this time: what is shown stays, and the next showing reads again.
+            staticInFlight_ = false;
+            if (!std::exchange(loaded_, true)) emit changed();
+        });
 }
 
 void HardwareViewModel::refresh() {

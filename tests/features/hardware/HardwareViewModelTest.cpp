@@ -57,6 +57,25 @@ TEST(HardwareViewModel, StartsOnceLoadsStaticOnceAndRestartsAfterStop) {
     vm.stop();
 }
 
+// A static load that throws ends like one that read nothing: the page is no longer waiting for
+// it, and the next showing reads the facts again.
+TEST(HardwareViewModel, AStaticLoadThatThrowsIsReadAgainAtTheNextShowing) {
+    auto sources = std::make_shared<FakeHardwareSources>();
+    sources->facts.profile = HardwareProfile{.marketingName = "ThinkPad X1"};
+    sources->staticThrows = true;
+    HardwareViewModel vm(sources);
+    vm.start();
+    ASSERT_TRUE(settled(vm));
+    EXPECT_FALSE(vm.profile());
+    vm.stop();
+    sources->staticThrows = false;
+    vm.start();
+    ASSERT_TRUE(settleUntil([&] { return sources->staticCalls() == 2 && !vm.busy(); }));
+    ASSERT_TRUE(vm.profile());
+    EXPECT_EQ(vm.profile()->marketingName, "ThinkPad X1");
+    vm.stop();
+}
+
 // The page's readings are the live monitor's: the model holds a lease asking for a detail pass
 // every two seconds while running, takes each pass as it is published and reads nothing itself.
 TEST(HardwareViewModel, FollowsTheMonitorsDetailPassesThroughItsLease) {
