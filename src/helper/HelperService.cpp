@@ -29,7 +29,8 @@ std::string shownPath(std::string_view path) {
 
 } // namespace
 
-RemoveProtectedReply HelperService::removeProtected(const std::vector<std::string>& paths, const Origin& origin) const {
+RemoveProtectedReply HelperService::removeProtected(const std::vector<std::string>& paths,
+                                                    const HelperRequestOrigin& origin) const {
     // One summary per request, not a line per path: a request full of junk paths cannot push
     // the real entries out of the size-capped log. The first refusals are named with reasons.
     RemoveProtectedReply reply;
@@ -95,7 +96,7 @@ MaintenanceReply HelperService::runMaintenance(const std::string& rawTask) const
     return command->second();
 }
 
-HelperReply HelperService::handle(const HelperRequest& request, const Origin& origin) const {
+HelperReply HelperService::handle(const HelperRequest& request, const HelperRequestOrigin& origin) const {
     switch (request.operation) {
     case HelperRequest::Operation::removeProtected: return removeProtected(request.paths, origin);
     case HelperRequest::Operation::runMaintenance: return runMaintenance(request.task);
