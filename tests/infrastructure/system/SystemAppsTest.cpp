@@ -173,7 +173,7 @@ TEST(SystemApps, TheUsersStandInOfAPackageInASubFolderIsFoundByItsDesktopId) {
         sys.root.write("usr/share/applications/vendor/tool.desktop", entry + "Vendor Tool\n");
         test::TempDir home;
         home.write(".local/share/applications/tool.desktop", "[Desktop Entry]\nType=Application\nExec=mytool\nName=My Tool\n");
-        home.write(fs::path(".local/share/applications") / standIn, entry + "Vendor Tool (mine)\n");
+        home.write(std::string(".local/share/applications/") + standIn, entry + "Vendor Tool (mine)\n");
         auto roots = test::homeAppRoots(home.path());
         roots.bundleFolders = {home / "Applications"};
         roots.system = sys.roots;

@@ -304,7 +304,9 @@ TEST(Defaults, EverySettingOutlivesAWriterThatRewritesTheFileInPlace) {
         writeInPlace(std::string_view(whole).substr(0, cut), true);
         EXPECT_TRUE(d.reload().isEmpty());
         expectEverySetting(cut);
-        if (cut < whole.size()) EXPECT_TRUE(d.untilSettled()) << "cut at " << cut;
+        if (cut < whole.size()) {
+            EXPECT_TRUE(d.untilSettled()) << "cut at " << cut;
+        }
         writeInPlace(std::string_view(whole).substr(cut), false);
         EXPECT_TRUE(d.reload().isEmpty());
         expectEverySetting(cut);
