@@ -311,7 +311,9 @@ TEST_F(UninstallerModelTest, ARetryAfterARefusedItemMovesWhatIsLeftWithoutTheSer
     ASSERT_TRUE(waitUntil([&] { return m->targetsMatchSelection(); }));
     EXPECT_TRUE(m->asksService());
     m->uninstall();
-    ASSERT_TRUE(waitUntil([&] { return !m->working() && !m->loading() && m->targetsMatchSelection(); }));
+    // The app's items are looked up again after the removal: that answer must have landed too.
+    ASSERT_TRUE(waitUntil([&] { return !m->working() && !m->loading() && fake->lookupsDone.load() == 2; }));
+    settle();
     EXPECT_EQ(fake->steps, (std::vector<std::string>{"remove " + sketchpad.id, "trash 2"}));
     ASSERT_EQ(m->lastRefused().size(), 1u);
     EXPECT_EQ(m->targets().size(), 1u);
