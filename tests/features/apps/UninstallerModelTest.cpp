@@ -311,12 +311,11 @@ TEST_F(UninstallerModelTest, ARetryAfterARefusedItemMovesWhatIsLeftWithoutTheSer
     ASSERT_TRUE(waitUntil([&] { return m->targetsMatchSelection(); }));
     EXPECT_TRUE(m->asksService());
     m->uninstall();
-    // The app's items are looked up again after the removal: that answer must have landed too.
-    ASSERT_TRUE(waitUntil([&] { return !m->working() && !m->loading() && fake->lookupsDone.load() == 2; }));
-    settle();
+    // The app's items are looked up again after the removal: only the refused one is left.
+    ASSERT_TRUE(waitUntil([&] { return !m->working() && !m->loading() && m->targets().size() == 1; }));
     EXPECT_EQ(fake->steps, (std::vector<std::string>{"remove " + sketchpad.id, "trash 2"}));
     ASSERT_EQ(m->lastRefused().size(), 1u);
-    EXPECT_EQ(m->targets().size(), 1u);
+    EXPECT_EQ(m->targets()[0].url, config.url);
     EXPECT_TRUE(listed(*m, sketchpad)) << "listed while some of it is left";
 
     // The user mends the permission and presses again.
