@@ -178,7 +178,7 @@ HelperReply HelperServer::answer(const Connection& connection, const HelperReque
         hangUp = true;
         return refuse("客户端程序已改变");
     }
-    return service_.handle(request);
+    return service_.handle(request, {"uid " + std::to_string(peer.uid()) + " " + connection.client.native(), &requestRefusals_});
 }
 
 void HelperServer::serve(Connection& connection) {

@@ -29,7 +29,8 @@ std::string shownPath(std::string_view path) {
 
 } // namespace
 
-RemoveProtectedReply HelperService::removeProtected(const std::vector<std::string>& paths) const {
+RemoveProtectedReply HelperService::removeProtected(const std::vector<std::string>& paths,
+                                                    const HelperRequestOrigin& origin) const {
     // One summary per request, not a line per path: a request full of junk paths cannot push
     // the real entries out of the size-capped log. The first refusals are named with reasons.
     RemoveProtectedReply reply;
@@ -72,6 +73,11 @@ RemoveProtectedReply HelperService::removeProtected(const std::vector<std::strin
             refuse(received, path, errno == ENOTDIR && folderOnly ? "以 / 结尾但不是文件夹" : "删除失败/被拒");
         }
     }
+    // Nothing removed: counted as a refusal, named by its first reason; only the first of an
+    // interval is written in full.
+    if (!removed && origin.refusals &&
+        !origin.refusals->count("删除请求未删除任何项: " + firstRefusals.front().second, origin.peer))
+        return reply;
     for (const auto& [path, reason] : firstRefusals) log().error("拒绝: %{public}s — %{public}s", {path, reason});
     log().log(
         refused ? LogLevel::error : LogLevel::info, "删除请求: %d 项, 已删除 %d 项 (%lld bytes), 拒绝或失败 %d 项",
@@ -90,9 +96,9 @@ MaintenanceReply HelperService::runMaintenance(const std::string& rawTask) const
     return command->second();
 }
 
-HelperReply HelperService::handle(const HelperRequest& request) const {
+HelperReply HelperService::handle(const HelperRequest& request, const HelperRequestOrigin& origin) const {
     switch (request.operation) {
-    case HelperRequest::Operation::removeProtected: return removeProtected(request.paths);
+    case HelperRequest::Operation::removeProtected: return removeProtected(request.paths, origin);
     case HelperRequest::Operation::runMaintenance: return runMaintenance(request.task);
     case HelperRequest::Operation::version: return VersionReply{version()};
     }

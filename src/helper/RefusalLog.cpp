@@ -22,6 +22,27 @@ RefusalLog::RefusalLog(const Logger& log, std::chrono::seconds interval, Clock c
       interval_(interval),
       clock_(clock ? std::move(clock) : [] { return std::chrono::steady_clock::now(); }) {}
 
+bool RefusalLog::count(const std::string& why, const std::string& peer) {
+    std::lock_guard lock(mutex_);
+    summariseLocked(false);
+    if (!started_) {
+        started_ = clock_();
+        return true;
+    }
+    countLocked(why, peer);
+    return false;
+}
+
+void RefusalLog::countLocked(const std::string& why, const std::string& peer) {
+    const auto key = std::make_pair(why, shown(peer));
+    if (const auto it = counted_.find(key); it != counted_.end())
+        ++it->second;
+    else if (counted_.size() < peersNamed)
+        counted_.emplace(key, 1);
+    else
+        ++others_;
+}
+
 void RefusalLog::log(LogLevel level, const std::string& why, const std::string& peer, std::optional<pid_t> pid) {
     std::lock_guard lock(mutex_);
     summariseLocked(false);
@@ -35,13 +56,7 @@ void RefusalLog::log(LogLevel level, const std::string& why, const std::string& 
             log_.log(level, "拒绝连接（%{public}s）: %{public}s", {why, shownWho});
         return;
     }
-    const auto key = std::make_pair(why, shown(peer));
-    if (const auto it = counted_.find(key); it != counted_.end())
-        ++it->second;
-    else if (counted_.size() < peersNamed)
-        counted_.emplace(key, 1);
-    else
-        ++others_;
+    countLocked(why, peer);
 }
 
 std::optional<std::chrono::milliseconds> RefusalLog::untilSummary() const {

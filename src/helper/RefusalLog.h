@@ -34,6 +34,9 @@ public:
     // empty when unknown) and is what refusals are counted by; `pid` only goes into the line
     // logged in full.
     void log(LogLevel level, const std::string& why, const std::string& peer, std::optional<pid_t> pid = std::nullopt);
+    // Counts one refusal as log() does, but leaves the interval's first to the caller, who logs
+    // it in full its own way: true for that first one (nothing written), false when counted.
+    bool count(const std::string& why, const std::string& peer);
     // How long until the counted refusals are due to be written; nothing when none are counted.
     std::optional<std::chrono::milliseconds> untilSummary() const;
     // Writes the counted refusals as one line when their interval has ended, or at once with
@@ -42,6 +45,7 @@ public:
 
 private:
     void summariseLocked(bool force);
+    void countLocked(const std::string& why, const std::string& peer);
 
     const Logger& log_;
     Kind kind_;

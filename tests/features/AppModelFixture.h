@@ -71,7 +71,9 @@ public:
 class AppModelFixture {
 public:
     TempDir dir;
-    std::shared_ptr<Defaults> defaults = std::make_shared<Defaults>(QString::fromStdString((dir / "Ovra.conf").string()));
+    // No settle time: the tests write the file whole before they read it again.
+    std::shared_ptr<Defaults> defaults =
+        std::make_shared<Defaults>(QString::fromStdString((dir / "Ovra.conf").string()), std::chrono::milliseconds(0));
     std::shared_ptr<FakeMonitorSources> machine = std::make_shared<FakeMonitorSources>();
     std::deque<std::function<void()>> detailJobs;
     // How ticks sample the machine: at once on the calling thread (the default here, so a

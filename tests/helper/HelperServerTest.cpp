@@ -251,7 +251,10 @@ TEST_F(HelperServerTest, ARequestIsLoggedAsOneSummaryNotALinePerPath) {
     for (std::size_t i = 0; i < HelperProtocol::maxRequestPaths; ++i)
         junk.push_back((outside / ("junk" + std::to_string(i))).native());
     for (int request = 0; request < 3; ++request) EXPECT_EQ(remove(junk).failed, junk);
-    EXPECT_EQ(lines() - before, 3 * (HelperService::firstRefusalsLogged + 1));
+    // Nothing removed: the first is logged whole, the others are counted until the summary.
+    EXPECT_EQ(lines() - before, HelperService::firstRefusalsLogged + 1);
+    stopServer();
+    EXPECT_EQ(lines() - before, HelperService::firstRefusalsLogged + 2);
 }
 
 // An empty removal request does nothing and says nothing.
@@ -338,6 +341,42 @@ TEST_F(HelperServerTest, ARefusedRequestFloodLeavesTheRemovalRecords) {
                                " " + self.native());
     EXPECT_EQ(messages[2], "0 秒内另拒绝 " + std::to_string(flood - 1) + " 次请求: 未获授权: uid " + std::to_string(::getuid()) +
                                " " + self.native() + " ×" + std::to_string(flood - 1));
+}
+
+// 3,000 authorised removal requests that name only paths the daemon refuses (outside its
+// roots, missing), each of which would log a line per refused path, against a log far smaller
+// than that would fill: the removal logged before them is still there, the first of them is
+// logged whole and the others as one count. The time stands still: one interval.
+TEST_F(HelperServerTest, AFloodOfRequestsOfRefusedPathsLeavesTheRemovalRecords) {
+    captureLog();
+    tuning.clock = [] { return std::chrono::steady_clock::time_point(std::chrono::seconds(100)); };
+    tuning.peerExecutable = [this](pid_t) { return std::optional<fs::path>(self); };
+    t.write("caches/victim", "v");
+    startServer();
+    EXPECT_TRUE(remove({(caches / "victim").native()}).failed.empty());
+
+    std::vector<std::string> refused{(caches / "missing").native()};
+    for (int i = 0; i < 8; ++i) refused.push_back((outside / ("junk" + std::to_string(i))).native());
+    constexpr int flood = 3000;
+    OwnedFd fd = connectTo(socketPath);
+    ASSERT_TRUE(fd);
+    const std::string body = encoded(HelperRequest::removeProtected(refused));
+    for (int i = 0; i < flood; ++i) {
+        const auto reply = exchange(fd.get(), body, Op::removeProtected);
+        ASSERT_TRUE(reply && std::holds_alternative<RemoveProtectedReply>(*reply));
+        ASSERT_EQ(std::get<RemoveProtectedReply>(*reply).failed, refused);
+    }
+    fd = OwnedFd();
+    stopServer(); // writes the count
+
+    const auto messages = loggedMessages();
+    ASSERT_EQ(messages.size(), 1 + HelperService::firstRefusalsLogged + 1 + 1);
+    EXPECT_TRUE(messages[0].starts_with("删除请求: 1 项, 已删除 1 项")) << messages[0];
+    EXPECT_TRUE(messages[1].starts_with("拒绝: " + refused[0] + " — 删除失败/被拒")) << messages[1];
+    EXPECT_TRUE(messages[HelperService::firstRefusalsLogged + 1].starts_with("删除请求: 9 项, 已删除 0 项"));
+    EXPECT_EQ(messages.back(), "0 秒内另拒绝 " + std::to_string(flood - 1) +
+                                   " 次请求: 删除请求未删除任何项: 删除失败/被拒: uid " + std::to_string(::getuid()) + " " +
+                                   self.native() + " ×" + std::to_string(flood - 1));
 }
 
 TEST_F(HelperServerTest, RunsOnlyTheTasksOfItsTable) {

@@ -80,9 +80,15 @@ bool UninstallerModel::appItemSelected() const {
 
 std::int64_t UninstallerModel::selectedRelatedCount() const { return selectedCount() - (appItemSelected() ? 1 : 0); }
 
+bool UninstallerModel::removedByService(const InstalledApp& app) const {
+    return app.isSystem() && unfinished_ && unfinished_->id == app.id;
+}
+
+bool UninstallerModel::asksService() const { return selected_ && selected_->isSystem() && !removedByService(*selected_); }
+
 bool UninstallerModel::canUninstall() const {
     if (working_ || !targetsMatchSelection()) return false;
-    return selected_->isSystem() ? !removalAdvice_ : selectedCount() > 0;
+    return asksService() ? !removalAdvice_ : selectedCount() > 0;
 }
 
 std::string UninstallerModel::displayName() const { return selected_ ? selected_->name : oLoc("应用"); }
@@ -101,8 +107,12 @@ void UninstallerModel::load() {
     };
     runInBackground(this, std::move(list), [this, run](std::vector<InstalledApp> apps) {
         if (run != loadRun_) return; // a newer load is on its way
-        if (unfinished_ && std::none_of(apps.begin(), apps.end(), [&](const InstalledApp& a) { return a.id == unfinished_->id; }))
-            apps.push_back(*unfinished_);
+        const bool listed =
+            unfinished_ && std::any_of(apps.begin(), apps.end(), [&](const InstalledApp& a) { return a.id == unfinished_->id; });
+        // A system app its service removed that is listed again was installed again: its
+        // service removes it again first.
+        if (listed && unfinished_->isSystem()) unfinished_.reset();
+        if (unfinished_ && !listed) apps.push_back(*unfinished_);
         apps_ = apps;
         emit appsChanged();
         setLoading(false);
@@ -137,9 +147,9 @@ void UninstallerModel::lookUp(const InstalledApp& app) {
         std::vector<CleanableItem> targets;
         std::optional<std::string> advice;
     };
-    auto lookup = [services = services_, app](std::stop_token) {
+    auto lookup = [services = services_, app, asks = app.isSystem() && !removedByService(app)](std::stop_token) {
         Lookup found{services.targets ? services.targets(app) : std::vector<CleanableItem>{}, std::nullopt};
-        if (app.isSystem() && services.removalAdvice) found.advice = services.removalAdvice(app);
+        if (asks && services.removalAdvice) found.advice = services.removalAdvice(app);
         return found;
     };
     runInBackground(this, std::move(lookup), [this, run, id = app.id](Lookup found) {
@@ -183,10 +193,11 @@ void UninstallerModel::uninstall() {
     };
     // Everything the removal needs travels with it: it records and announces itself even when
     // the page has gone by then.
-    auto work = [services = services_, app = *selected_, items = std::move(items),
+    auto work = [services = services_, app = *selected_, items = std::move(items), asks = asksService(),
                  module = oLocF("卸载 · %@", displayName())](std::stop_token) -> Outcome {
         std::int64_t removedApps = 0;
-        if (app.isSystem()) {
+        // Once its service has removed it, only what is left of the app goes.
+        if (asks) {
             // The app first: while it is still installed, its data stays where it is.
             const auto removed =
                 services.removeSystemApp ? services.removeSystemApp(app) : Expected<void>(DomainError{oLoc("没有 PackageKit")});

@@ -105,8 +105,12 @@ public:
     void toggleAllTargets(bool on);
     // Whether the targets shown are those of the app shown (false while a new pick's lookup runs).
     bool targetsMatchSelection() const { return selected_ && targetsOf_ == selected_->id; }
+    // Whether uninstall() of the app shown asks its service first: a system app that its
+    // service has not removed yet in this session.
+    bool asksService() const;
     // Whether uninstall() would act: the items of the app shown are there, nothing runs, and a
-    // user's app has a checked item, a system app a service that removes it.
+    // user's app (or what is left of a system app its service removed) has a checked item, a
+    // system app a service that removes it.
     bool canUninstall() const;
     // Moves the checked targets to the Trash, a system app's after its service removed it.
     // Nothing happens unless canUninstall().
@@ -122,6 +126,8 @@ signals:
 
 private:
     void setLoading(bool loading);
+    // A system app that its service removed, some of its items left behind.
+    bool removedByService(const InstalledApp& app) const;
     // Looks up the targets of the app shown again, keeping what is said about it.
     void lookUp(const InstalledApp& app);
 
@@ -137,7 +143,8 @@ private:
     std::optional<std::string> lastFailure_;
     std::vector<CleaningFailure> lastRefused_;
     // An app whose removal left some of it behind: listed, even where nothing the list reads
-    // names it any more, until nothing of it is left or it is removed whole.
+    // names it any more, until nothing of it is left or it is removed whole. A system app here
+    // has been removed by its service: a retry moves only what is left.
     std::optional<InstalledApp> unfinished_;
     std::optional<std::string> removalAdvice_;
     QString query_;

@@ -108,7 +108,7 @@ protected:
 } // namespace
 
 UninstallerPage::Confirmation UninstallerPage::confirmation(const UninstallerModel& m) {
-    if (m.selected() && m.selected()->isSystem())
+    if (m.asksService())
         return {
             oLocF(QStringLiteral("确认卸载 %@？"), m.displayName()),
             oLocF(QStringLiteral("卸载并移入废纸篓（%d 项）"), m.selectedCount()),
@@ -443,7 +443,13 @@ QString UninstallerPage::noticeText(const UninstallerModel& m) {
     if (!m.selected()) return {};
     if (const auto& refused = m.lastRefused(); !refused.empty()) {
         QStringList named;
-        for (const auto& f : refused) named << oLocF(QStringLiteral("%@（原因：%@）"), f.url.filename().string(), f.reason);
+        // Named as its row shows it, with its folder: an app's items in ~/.config, ~/.cache and
+        // ~/.local/share often share one name.
+        const auto& targets = m.targets();
+        for (const auto& f : refused) {
+            const auto row = std::find_if(targets.begin(), targets.end(), [&](const CleanableItem& t) { return t.url == f.url; });
+            named << oLocF(QStringLiteral("%@（原因：%@）"), row != targets.end() ? row->detail : f.url.string(), f.reason);
+        }
         return oLocF(QStringLiteral("有 %d 项未能移入废纸篓，仍留在原处：%@"), static_cast<std::int64_t>(refused.size()),
                      named.join(QStringLiteral("\n")));
     }
@@ -485,7 +491,7 @@ void UninstallerPage::refreshActionBar() {
         connect(uninstallButton_, &OButton::clicked, this, [this] { requestUninstall(); });
         row->addWidget(uninstallButton_);
     }
-    const bool system = model_->selected() && model_->selected()->isSystem();
+    const bool system = model_->asksService();
     actionBar_ = new OActionBar(oLocF(QStringLiteral("已选 %d 项"), model_->selectedCount()),
                                 system ? oLoc(QStringLiteral("先由系统删除应用，再把关联文件移入废纸篓"))
                                        : oLoc(QStringLiteral("将移入废纸篓，可在文件管理器中恢复")),

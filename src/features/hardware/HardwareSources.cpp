@@ -10,14 +10,15 @@
 
 namespace ovra {
 
-LiveHardwareSources::LiveHardwareSources(std::shared_ptr<HardwareProfileService> hw, std::filesystem::path root)
-    : hw_(std::move(hw)), proc_(std::make_unique<ProcFs>(std::move(root))) {}
+LiveHardwareSources::LiveHardwareSources(std::shared_ptr<HardwareProfileService> hw, std::filesystem::path root,
+                                         std::filesystem::path home)
+    : hw_(std::move(hw)), proc_(std::make_unique<ProcFs>(std::move(root))), home_(std::move(home)) {}
 
 LiveHardwareSources::~LiveHardwareSources() = default;
 
 std::shared_ptr<LiveHardwareSources> LiveHardwareSources::of(const OvraEnvironment& env) {
     auto hw = env.hardware() ? env.hardware() : std::make_shared<HardwareProfileService>(env.systemRoot());
-    return std::make_shared<LiveHardwareSources>(std::move(hw), env.systemRoot());
+    return std::make_shared<LiveHardwareSources>(std::move(hw), env.systemRoot(), env.home());
 }
 
 HardwareStaticFacts LiveHardwareSources::loadStatic(std::stop_token stop) {
@@ -33,13 +34,11 @@ HardwareStaticFacts LiveHardwareSources::loadStatic(std::stop_token stop) {
 HardwareReadings LiveHardwareSources::readings(const LiveMonitor* monitor) {
     HardwareReadings r;
     if (!monitor) return r;
-    const auto& d = monitor->detail();
-    r.battery = d.battery;
-    r.gpu = d.gpu;
-    r.temps = d.temperatures;
-    r.fans = d.fans;
-    r.interfaces = d.interfaces;
-    r.wifi = d.wifi;
+    r.detail = monitor->detail();
+    if (!home_.empty()) {
+        r.homeCapacity = monitor->capacity();
+        r.home = home_;
+    }
     if (monitor->cpuFreqP() || monitor->cpuFreqE()) r.frequencies = CpuFrequencyPair{monitor->cpuFreqP(), monitor->cpuFreqE()};
     if (monitor->snapshot()) r.thermal = monitor->snapshot()->thermal;
     return r;

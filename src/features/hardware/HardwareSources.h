@@ -3,13 +3,12 @@
 // view model run over fakes in tests. The live sources read the static facts of the app's
 // hardware service; the live readings are the live monitor's, which the page leases.
 #include "common/Dates.h"
+#include "domain/VolumeCapacity.h"
 #include "infrastructure/hardware/HardwareProfileService.h"
-#include "infrastructure/monitoring/LiveMetricsSampler.h"
-#include "infrastructure/monitoring/SensorReader.h"
+#include "infrastructure/monitoring/DetailReading.h"
 #include "infrastructure/monitoring/SystemSnapshot.h"
-#include "infrastructure/network/NetworkInterfaceInfo.h"
-#include "infrastructure/network/WiFiInfo.h"
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -31,14 +30,13 @@ struct HardwareStaticFacts {
 
 // The readings that follow the live monitor while the page is shown. Absent stays absent.
 struct HardwareReadings {
-    std::optional<BatteryHealth> battery;
-    std::optional<GPUInfo> gpu;
-    std::vector<TempReading> temps;
-    std::vector<FanInfo> fans;
-    std::vector<NetworkInterfaceInfo> interfaces;
-    std::optional<WiFiInfo> wifi;
+    DetailReading detail; // the monitor's last detail pass, as it published it
     std::optional<CpuFrequencyPair> frequencies;
     std::optional<ThermalLevel> thermal; // none when the machine gives nothing to judge by
+    // The space of the volume holding `home`, as the monitor's last tick read it (the figure
+    // the sidebar shows): the storage card shows it for that volume.
+    std::optional<VolumeCapacity> homeCapacity;
+    std::filesystem::path home;
 };
 
 class HardwareSources {
@@ -47,7 +45,7 @@ public:
     // Blocking; called off the GUI thread (the static load may run a slow child process).
     virtual HardwareStaticFacts loadStatic(std::stop_token stop) = 0;
     // The readings of the monitor's last tick and detail pass; none without a monitor. GUI
-    // thread; reads nothing itself.
+    // thread; reads nothing itself, so it may be asked at every tick.
     virtual HardwareReadings readings(const LiveMonitor* monitor) = 0;
     // The screens of the running application. GUI thread only.
     virtual std::vector<DisplayInfo> displays() = 0;
@@ -57,7 +55,9 @@ public:
 
 class LiveHardwareSources final : public HardwareSources {
 public:
-    explicit LiveHardwareSources(std::shared_ptr<HardwareProfileService> hw, std::filesystem::path root = "/");
+    // `home`: the folder whose volume the monitor measures at every tick.
+    explicit LiveHardwareSources(std::shared_ptr<HardwareProfileService> hw, std::filesystem::path root = "/",
+                                 std::filesystem::path home = {});
     // Over the app's hardware service.
     static std::shared_ptr<LiveHardwareSources> of(const OvraEnvironment& env);
     ~LiveHardwareSources() override;
@@ -70,6 +70,7 @@ public:
 private:
     std::shared_ptr<HardwareProfileService> hw_;
     std::unique_ptr<ProcFs> proc_;
+    std::filesystem::path home_;
 };
 
 } // namespace ovra

@@ -35,24 +35,29 @@ public:
     bool running() const { return running_; }
     // Takes the monitor's current readings, as each detail pass does while running.
     void refresh();
+    // The volumes shown: the last detail pass's (the static load's until there is one), the
+    // one holding the home folder with the space the monitor's last tick read.
+    static std::vector<StorageHealth> shownStorage(std::vector<StorageHealth> volumes,
+                                                   const std::optional<VolumeCapacity>& homeCapacity,
+                                                   const std::filesystem::path& home);
 
     // The mean of the current readings of one category; absent without any.
     std::optional<double> temperature(TempReading::Category category) const;
     std::optional<WallTime> bootDate() const { return sources_->bootDate(); }
 
     const std::optional<HardwareProfile>& profile() const { return profile_; }
-    const std::optional<BatteryHealth>& battery() const { return battery_; }
-    const std::optional<GPUInfo>& gpu() const { return gpu_; }
+    const std::optional<BatteryHealth>& battery() const { return detail_.battery; }
+    const std::optional<GPUInfo>& gpu() const { return detail_.gpu; }
     const std::vector<StorageHealth>& storage() const { return storage_; }
     const std::vector<DisplayInfo>& displays() const { return displays_; }
-    const std::vector<TempReading>& temps() const { return temps_; }
-    const std::vector<FanInfo>& fans() const { return fans_; }
+    const std::vector<TempReading>& temps() const { return detail_.temperatures; }
+    const std::vector<FanInfo>& fans() const { return detail_.fans; }
     const std::optional<NVMeSMART>& smart() const { return smart_; }
     const std::optional<HardwareDetails>& details() const { return details_; }
     bool loaded() const { return loaded_; }
     const std::vector<double>& powerHistory() const { return powerHistory_; }
-    const std::vector<NetworkInterfaceInfo>& interfaces() const { return interfaces_; }
-    const std::optional<WiFiInfo>& wifi() const { return wifi_; }
+    const std::vector<NetworkInterfaceInfo>& interfaces() const { return detail_.interfaces; }
+    const std::optional<WiFiInfo>& wifi() const { return detail_.wifi; }
     std::optional<double> freqP() const { return freqP_; }
     std::optional<double> freqE() const { return freqE_; }
     std::optional<ThermalLevel> thermal() const { return thermal_; }
@@ -70,6 +75,10 @@ private:
     void loadStatic();
     void publishStatic(HardwareStaticFacts facts);
     void publishHealth(HardwareReadings readings);
+    // At every tick of the monitor: the storage figures follow its reading of the volume.
+    void takeTick();
+    // storage_ made anew; whether it shows other figures than before.
+    bool updateStorage();
 
     std::shared_ptr<HardwareSources> sources_;
     QPointer<LiveMonitor> monitor_;
@@ -80,18 +89,16 @@ private:
     int healthReads_ = 0;
 
     std::optional<HardwareProfile> profile_;
-    std::optional<BatteryHealth> battery_;
-    std::optional<GPUInfo> gpu_;
-    std::vector<StorageHealth> storage_;
+    DetailReading detail_;
+    std::vector<StorageHealth> staticStorage_; // as the static load read it
+    std::vector<StorageHealth> storage_;       // as shown
+    std::optional<VolumeCapacity> homeCapacity_;
+    std::filesystem::path home_;
     std::vector<DisplayInfo> displays_;
-    std::vector<TempReading> temps_;
-    std::vector<FanInfo> fans_;
     std::optional<NVMeSMART> smart_;
     std::optional<HardwareDetails> details_;
     bool loaded_ = false;
     std::vector<double> powerHistory_;
-    std::vector<NetworkInterfaceInfo> interfaces_;
-    std::optional<WiFiInfo> wifi_;
     std::optional<double> freqP_, freqE_;
     std::optional<ThermalLevel> thermal_;
 };

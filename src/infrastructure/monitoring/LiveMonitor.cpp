@@ -249,13 +249,13 @@ void LiveMonitor::readDetail() {
     // A detail pass that is still running is not queued again: slow readers never pile up.
     if (detailInFlight_) return;
     detailInFlight_ = true;
-    QPointer<LiveMonitor> weak(this);
-    lanes_.detail([sources = sources_, weak]() -> std::function<void()> {
-        auto reading = std::make_shared<DetailReading>(sources->readDetail());
-        return [weak, reading] {
-            if (weak) weak->applyDetail(std::move(*reading));
-        };
-    });
+    // A pass that fails shows nothing; the next one is read when due.
+    readOnLane<DetailReading>(
+        lanes_.detail, this, [sources = sources_] { return sources->readDetail(); },
+        [](LiveMonitor& monitor, std::optional<DetailReading> reading) {
+            monitor.detailInFlight_ = false;
+            if (reading) monitor.applyDetail(std::move(*reading));
+        });
 }
 
 void LiveMonitor::applyDetail(DetailReading reading) {

@@ -6,6 +6,7 @@
 // memory only (the store writes on its own thread); notifyAlert() may be called from any thread.
 #include "domain/VolumeCapacity.h"
 #include "infrastructure/hardware/HardwareProfileService.h"
+#include "infrastructure/monitoring/DetailReading.h"
 #include "infrastructure/monitoring/LiveMetricsSampler.h"
 #include "infrastructure/monitoring/MetricsHistoryStore.h"
 #include "infrastructure/monitoring/ProcessSampler.h"
@@ -22,19 +23,6 @@
 namespace ovra {
 
 class FileSystemService;
-
-// The slow readings, taken about every 6 s (or at the pace a page asks for) off the GUI thread.
-struct DetailReading {
-    std::optional<CpuFrequencyPair> frequency;
-    // Without rates: the monitor gives them each tick's (LiveMonitor::interfaces).
-    std::vector<NetworkInterfaceInfo> interfaces;
-    std::optional<WiFiInfo> wifi;
-    std::vector<TempReading> temperatures;
-    std::vector<FanInfo> fans;
-    std::vector<StorageHealth> storage;
-    std::optional<GPUInfo> gpu;
-    std::optional<BatteryHealth> battery;
-};
 
 class MonitorSources {
 public:

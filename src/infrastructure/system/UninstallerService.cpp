@@ -263,9 +263,11 @@ std::vector<CleanableItem> UninstallerService::uninstallTargets(const InstalledA
     const bool idValid = isValidPathToken(id);
     const bool nameValid = isValidPathToken(app.folderName());
     if (!app.isSystem()) tryAdd(app.url, SafetyLevel::safe, true);
-    // The user's own entry standing in for a system package's goes with the package.
-    if (app.origin == InstalledApp::Origin::systemPackage && !roots_.desktopEntries.empty() && !app.url.filename().empty())
-        tryAdd(roots_.desktopEntries / app.url.filename(), SafetyLevel::safe, true);
+    // The user's own entry standing in for a system package's goes with the package: the one
+    // of its desktop id ("vendor/tool.desktop" is "vendor-tool"), as the list pairs them.
+    if (app.origin == InstalledApp::Origin::systemPackage && !roots_.desktopEntries.empty() && !app.bundleID.empty())
+        for (const auto& found : desktopEntryFiles(roots_.desktopEntries))
+            if (found.id == app.bundleID) tryAdd(found.file, SafetyLevel::safe, true);
     // An AppImage's launchers go with it.
     if (hasExtension(app.url, ".AppImage"))
         for (const auto& entry : fs_->contentsOfDirectory(roots_.desktopEntries))

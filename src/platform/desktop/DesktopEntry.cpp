@@ -5,6 +5,7 @@
 #include "common/Text.h"
 #include "platform/desktop/IniGroup.h"
 #include "platform/desktop/LaunchItemFiles.h"
+#include "platform/files/DirectoryWalker.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -66,8 +67,8 @@ std::vector<std::string> DesktopEntry::list(const std::string& key) const {
     const std::string_view raw = it->second;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= raw.size(); ++i) {
-        if (i < raw.size() && raw[i] == '\\') {
-            ++i; // the escaped character never separates
+        if (i + 1 < raw.size() && raw[i] == '\\') {
+            ++i; // the escaped character never separates; a lone last backslash stays in its item
             continue;
         }
         if (i == raw.size() || raw[i] == ';') {
@@ -159,11 +160,19 @@ std::string desktopFileId(const std::filesystem::path& relative) {
 }
 
 std::vector<DesktopEntryFile> desktopEntryFiles(const std::filesystem::path& folder) {
-    std::error_code ec;
     std::vector<std::filesystem::path> found;
-    // Folder links are not followed: a link to a parent would never end.
-    for (std::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (it->path().extension() == ".desktop" && !it->is_directory(ec)) found.push_back(it->path());
+    // Folder links are not followed (a link to a parent would never end); a sub-folder that
+    // cannot be read is left out and the walk goes on with the others.
+    walkDirectory(folder, {.stayOnDevice = false}, [&](const WalkEntry& entry) {
+        if (entry.status.isDirectory) return WalkAction::proceed;
+        if (entry.name.size() <= 8 || !entry.name.ends_with(".desktop")) return WalkAction::proceed;
+        auto path = entry.path();
+        std::error_code ec;
+        // A link to an entry counts as the entry; a link to a folder is no entry.
+        if (entry.status.isSymlink && std::filesystem::is_directory(path, ec)) return WalkAction::proceed;
+        found.push_back(std::move(path));
+        return WalkAction::proceed;
+    });
     std::sort(found.begin(), found.end());
     std::map<std::string, std::filesystem::path> byId;
     for (const auto& file : found) byId.emplace(desktopFileId(file.lexically_relative(folder)), file);

@@ -20,7 +20,8 @@ struct DesktopEntry {
     // The string value, its escapes \s \n \t \r \\ decoded (others are kept as written).
     std::string value(const std::string& key) const;
     // The items of a list value: split at each ";" that is not written "\;", the last item
-    // ended by ";" or not, empty items dropped, each item's escapes decoded ("\;" too).
+    // ended by ";" or not, empty items dropped, each item's escapes decoded ("\;" too); a
+    // backslash that ends the value stays at the end of the last item.
     std::vector<std::string> list(const std::string& key) const;
     // `key` for a POSIX locale ("zh_CN.UTF-8", "sr_RS@latin", "en"), by the freedesktop
     // fallback: key[lang_COUNTRY@MODIFIER], key[lang_COUNTRY], key[lang@MODIFIER], key[lang],
@@ -55,7 +56,8 @@ struct DesktopEntryFile {
     std::filesystem::path file;
 };
 // The ".desktop" files in `folder` and its sub-folders (folder links are not followed), by id;
-// of two files with one id ("a-b.desktop", "a/b.desktop") the first in path order.
+// of two files with one id ("a-b.desktop", "a/b.desktop") the first in path order. A sub-folder
+// that cannot be read is left out; the entries around it are all found.
 std::vector<DesktopEntryFile> desktopEntryFiles(const std::filesystem::path& folder);
 // The entry of `file`, under the id it has in its applications folder.
 std::optional<DesktopEntry> readDesktopEntry(const DesktopEntryFile& file);

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,6 +100,8 @@ Defaults::Reading examine(const fs::path& file) {
     if (::fstat(fd.get(), &st) != 0) return found(Found::unreadable);
     if (!S_ISREG(st.st_mode)) return found(Found::notRegular);
     r.size = st.st_size;
+    r.changed = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        std::chrono::seconds(st.st_ctim.tv_sec) + std::chrono::nanoseconds(st.st_ctim.tv_nsec)));
     if (st.st_size > kMaxSettingsBytes) return found(Found::tooLarge);
     char buffer[65536];
     for (;;) {
@@ -142,6 +145,45 @@ bool setAsideDamagedSettings(const fs::path& file, Found found, std::int64_t siz
 }
 
 bool isDamaged(Found found) { return found == Found::tooLarge || found == Found::notUtf8; }
+
+// The keys of INI text ("section/key"), as far as a cut-off file is concerned: every line
+// with a "=" outside a comment.
+std::set<std::string> keysOf(std::string_view text) {
+    std::set<std::string> keys;
+    std::string section;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+        if (line.front() == '[') {
+            section = std::string(line.substr(0, line.find(']')));
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (equals == std::string_view::npos) continue;
+        std::string_view key = line.substr(0, equals);
+        while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.remove_suffix(1);
+        keys.insert(section + "/" + std::string(key));
+    }
+    return keys;
+}
+
+// Whether `reading` may have caught a write of the file half done, against `known`, what the
+// file held when last read or written here: damaged bytes (a character cut in two), a last
+// line without its end, or keys the file held that are gone (a file emptied to be written
+// anew, a write stopped before its last keys).
+bool mayBeHalfWritten(const Defaults::Reading& reading, const std::string& known) {
+    if (isDamaged(reading.found)) return true;
+    if (reading.found != Found::regular) return false;
+    if (!reading.bytes.empty() && reading.bytes.back() != '\n') return true;
+    if (known.empty()) return false;
+    const auto now = keysOf(reading.bytes);
+    for (const auto& key : keysOf(known))
+        if (!now.count(key)) return true;
+    return false;
+}
 
 // The private copies' folders of this process, removed at its end: settings that live as long
 // as the process (the app's own) are never destroyed, and their copies must not outlive it.
@@ -214,14 +256,20 @@ QHash<QString, QVariant> valuesOf(const QSettings& settings) {
 
 // A file that cannot be read is set aside ("Ovra.conf.damaged-<date>") before a fresh one is
 // written; the file is never written through a link, nor when it is not a regular file.
-Defaults::Defaults(const QString& filePath, QObject* parent)
-    : QObject(parent), file_(filePath), copyFolder_(makeCopyFolder(filePath.toStdString())) {
+Defaults::Defaults(const QString& filePath, std::chrono::milliseconds settle, QObject* parent)
+    : QObject(parent), file_(filePath), copyFolder_(makeCopyFolder(filePath.toStdString())), settle_(settle) {
     QMutexLocker lock(&mutex_);
     const fs::path file = file_.toStdString();
     Reading found = examine(file);
     if (found.found == Found::notRegular) {
         makeSafeToWrite(file);
         found = examine(file);
+    }
+    // Another program's write caught half done: nothing is taken or set aside yet; the
+    // settings start empty and what is changed here waits until the file is whole.
+    if (holdBackLocked(found)) {
+        openCopyLocked();
+        return;
     }
     if (isDamaged(found.found) || found.found == Found::unreadable) {
         setAsideDamagedSettings(file, found.found, found.size);
@@ -388,6 +436,9 @@ QStringList Defaults::reload(Reading reading) {
             OvraLog::app().error("设置文件不是可读的普通文件，未重新读取：%{public}s", {file.native()});
             return {};
         }
+        // Perhaps caught half written: the settings stay as they are until it is whole, or
+        // until it has stayed so.
+        if (holdBackLocked(reading)) return {};
         const auto before = valuesOf(*settings_);
         if (isDamaged(reading.found)) {
             // Damaged while the app runs: kept aside, and the settings as they were written anew.
@@ -400,6 +451,8 @@ QStringList Defaults::reload(Reading reading) {
             if (setAsideDamagedSettings(file, Found::unreadable, reading.size)) rewriteLocked(before);
             return {};
         }
+        // Changes made here while the file was held back go to it now.
+        giveLocked(reading);
         const auto after = valuesOf(*settings_);
         for (auto it = after.constBegin(); it != after.constEnd(); ++it)
             if (!before.contains(it.key()) || before.value(it.key()) != it.value()) differing << it.key();
@@ -420,6 +473,9 @@ void Defaults::saveLocked() {
         if (makeSafeToWrite(file)) rewriteLocked(valuesOf(*settings_));
         return;
     }
+    // Another program's write caught half done: nothing is written over it (nor taken from
+    // it); the changes wait for the file to be whole.
+    if (holdBackLocked(reading)) return;
     // The write reads the file first: damage put there since the last read would be read back
     // and saved over, so it is set aside and the settings written to a fresh file (or, when it
     // cannot be moved, nothing is written over it).
@@ -455,5 +511,24 @@ QStringList Defaults::allKeys() const {
 }
 
 QString Defaults::fileName() const { return file_; }
+
+bool Defaults::holdBackLocked(const Reading& reading) {
+    const auto age = std::chrono::system_clock::now() - reading.changed;
+    // A change time far ahead of the clock (the clock set back) holds nothing back for good.
+    const bool settled = age >= settle_ || age < -settle_;
+    if (settled || !mayBeHalfWritten(reading, copied_)) {
+        heldBack_.reset();
+        return false;
+    }
+    heldBack_ = reading.changed;
+    return true;
+}
+
+std::optional<std::chrono::milliseconds> Defaults::untilSettled() const {
+    QMutexLocker lock(&mutex_);
+    if (!heldBack_) return std::nullopt;
+    const auto left = *heldBack_ + settle_ - std::chrono::system_clock::now();
+    return std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(left));
+}
 
 } // namespace ovra

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,8 +21,13 @@ namespace ovra {
 class Defaults : public QObject {
     Q_OBJECT
 public:
+    // How long a file must have stood unchanged before a reading of it that looks half-written
+    // (damaged, cut off within a line, or missing keys it had) is taken as it is.
+    static constexpr std::chrono::milliseconds defaultSettle{1000};
+
     // Opens (or creates on first write) the settings file at `filePath`.
-    explicit Defaults(const QString& filePath, QObject* parent = nullptr);
+    explicit Defaults(const QString& filePath, QObject* parent = nullptr) : Defaults(filePath, defaultSettle, parent) {}
+    Defaults(const QString& filePath, std::chrono::milliseconds settle, QObject* parent = nullptr);
     ~Defaults() override;
     // The user's own settings file (AppPaths::configFile).
     static std::shared_ptr<Defaults> openUserDefaults();
@@ -58,18 +64,26 @@ public:
         Found found = Found::missing;
         std::string bytes;
         std::int64_t size = 0;
-        std::uint64_t writes = 0; // the settings' own writes when it was read: one since makes it stale
+        std::uint64_t writes = 0;                      // the settings' own writes when it was read: one since makes it stale
+        std::chrono::system_clock::time_point changed; // the file's last change (its status change time)
     };
     // Any thread (the file watcher reads off the GUI thread and hands the reading to reload()).
     Reading read() const;
     // Takes the file again, which another process or an editor may have changed, and emits
     // changed(key) for every key added, removed or given another value there. Returns those keys.
-    // Something that is not a regular file is not read (the settings stay as they are); a file
-    // that is damaged (too large, not UTF-8, unreadable to the INI reader) is set aside and the
-    // settings as they were written anew. A reading older than the settings' last write is
-    // taken again first.
+    // Something that is not a regular file is not read (the settings stay as they are). A
+    // reading that may have caught another program's write half done (damaged, cut off within
+    // a line, or missing keys the file had) is held back while the file changed within the
+    // settle time: the settings stay as they are, and untilSettled() says when to read again.
+    // Once it stays so, a damaged file (too large, not UTF-8, unreadable to the INI reader) is
+    // set aside and the settings as they were written anew, and any other is taken. Changes
+    // made here meanwhile wait, and are written with the file taken. A reading older than the
+    // settings' last write is taken again first.
     QStringList reload(Reading reading);
     QStringList reload() { return reload(read()); }
+    // How long until a reading held back as half-written is due to be read again; nothing when
+    // none is held back.
+    std::optional<std::chrono::milliseconds> untilSettled() const;
 
     QString fileName() const;
 
@@ -91,6 +105,9 @@ private:
     void takeLocked(const Reading& reading);
     void giveLocked(const Reading& reading);
     void openCopyLocked();
+    // Whether `reading` may be a write caught half done that has not stood long enough to be
+    // taken as it is; if so it is remembered, for untilSettled().
+    bool holdBackLocked(const Reading& reading);
 
     mutable QMutex mutex_;
     QString file_;
@@ -100,6 +117,8 @@ private:
     std::string copied_;         // what the copy holds
     std::int64_t copyStamp_ = 0; // each copy written gets a date of its own, so it is read again
     std::uint64_t writes_ = 0;   // writes of the settings file by this object
+    std::chrono::milliseconds settle_;
+    std::optional<std::chrono::system_clock::time_point> heldBack_; // the change time of a reading held back
     std::unique_ptr<QSettings> settings_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <utility>
 
@@ -20,6 +21,14 @@ DefaultsFileWatcher::DefaultsFileWatcher(std::shared_ptr<Defaults> defaults, QOb
     watchFile();
     connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &DefaultsFileWatcher::check);
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &DefaultsFileWatcher::check);
+    retryWhenSettled();
+}
+
+void DefaultsFileWatcher::retryWhenSettled() {
+    // A reading held back as half-written is read again once the file has had time to be
+    // whole, even when nothing more is written to it.
+    if (const auto due = defaults_->untilSettled())
+        QTimer::singleShot(*due + std::chrono::milliseconds(50), this, &DefaultsFileWatcher::check);
 }
 
 void DefaultsFileWatcher::watchFile() {
@@ -46,6 +55,7 @@ void DefaultsFileWatcher::check() {
             [this, reading] {
                 reading_ = false;
                 defaults_->reload(std::move(*reading));
+                retryWhenSettled();
                 emit reloaded();
                 if (std::exchange(again_, false)) check();
             },

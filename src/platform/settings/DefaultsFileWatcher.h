@@ -3,7 +3,8 @@
 // mode, an editor): after any change of the file or of its folder (an editor's save by rename)
 // the settings are read again, so every key that changed is announced through Defaults::changed.
 // The file is read on a thread of the watcher's own and taken on the watcher's thread: whatever
-// stands at the path, the GUI thread never waits on it.
+// stands at the path, the GUI thread never waits on it. A reading the settings hold back as
+// another program's write caught half done is read again once it is due.
 // GUI thread (or any thread with an event loop); the Defaults must outlive the watcher.
 #include "common/SerialQueue.h"
 
@@ -30,6 +31,7 @@ signals:
 
 private:
     void watchFile();
+    void retryWhenSettled();
 
     std::shared_ptr<Defaults> defaults_;
     QFileSystemWatcher watcher_;

@@ -268,6 +268,72 @@ TEST_F(UninstallerModelTest, ASystemAppIsRemovedByItsServiceBeforeItsLeftoversGo
     EXPECT_TRUE(fake->steps.empty());
 }
 
+// A system app its service removed while the Trash refused one of its items stays listed with
+// that item. Pressed again once the item can go, only what is left moves: the service is not
+// asked again (it no longer knows the app), and the app leaves the list.
+TEST_F(UninstallerModelTest, ARetryAfterARefusedItemMovesWhatIsLeftWithoutTheService) {
+    InstalledApp sketchpad = app("Sketchpad", "sketchpad");
+    sketchpad.id = sketchpad.url = "/usr/share/applications/sketchpad.desktop";
+    sketchpad.origin = InstalledApp::Origin::systemPackage;
+    const auto config = target("/home/u/.config/sketchpad", 30, SafetyLevel::caution, true);
+    const auto cache = target("/home/u/.cache/sketchpad", 20, SafetyLevel::caution, true);
+    fake->apps.push_back(sketchpad);
+    fake->targets[sketchpad.id] = {config, cache};
+    // The package goes with its entry: the list no longer names it.
+    fake->systemRemoval = [this, sketchpad](const InstalledApp&) {
+        std::lock_guard g(fake->lock);
+        std::erase(fake->apps, sketchpad);
+        return Expected<void>();
+    };
+    bool refuseConfig = true;
+    fake->engine = [&](const CleaningPlan& plan) {
+        CleaningReport r;
+        std::vector<CleanableItem> left;
+        for (const auto& i : plan.items) {
+            if (refuseConfig && i.url == config.url) {
+                r.failures.push_back({i.url, "权限不足"});
+                left.push_back(i);
+                continue;
+            }
+            ++r.removedCount;
+            r.reclaimedBytes += i.size;
+        }
+        std::lock_guard g(fake->lock);
+        fake->targets[sketchpad.id] = left;
+        return r;
+    };
+    auto listed = [](const UninstallerModel& m, const InstalledApp& a) {
+        return std::any_of(m.apps().begin(), m.apps().end(), [&](const InstalledApp& x) { return x.id == a.id; });
+    };
+
+    auto m = loaded();
+    m->select(sketchpad);
+    ASSERT_TRUE(waitUntil([&] { return m->targetsMatchSelection(); }));
+    EXPECT_TRUE(m->asksService());
+    m->uninstall();
+    // The app's items are looked up again after the removal: only the refused one is left.
+    ASSERT_TRUE(waitUntil([&] { return !m->working() && !m->loading() && m->targets().size() == 1; }));
+    EXPECT_EQ(fake->steps, (std::vector<std::string>{"remove " + sketchpad.id, "trash 2"}));
+    ASSERT_EQ(m->lastRefused().size(), 1u);
+    EXPECT_EQ(m->targets()[0].url, config.url);
+    EXPECT_TRUE(listed(*m, sketchpad)) << "listed while some of it is left";
+
+    // The user mends the permission and presses again.
+    refuseConfig = false;
+    fake->steps.clear();
+    EXPECT_FALSE(m->asksService());
+    ASSERT_TRUE(m->canUninstall());
+    m->uninstall();
+    ASSERT_TRUE(waitUntil([&] { return !m->working() && !m->loading(); }));
+    EXPECT_EQ(fake->steps, (std::vector<std::string>{"trash 1"}));
+    EXPECT_FALSE(m->lastFailure());
+    EXPECT_FALSE(m->selected());
+    EXPECT_EQ(m->lastRemovedCount(), 1);
+    EXPECT_FALSE(listed(*m, sketchpad));
+    ASSERT_EQ(fake->records.size(), 2u);
+    EXPECT_EQ(fake->records[1].count, 1) << "the app itself was counted by the first removal";
+}
+
 TEST_F(UninstallerModelTest, ALookupStillOnItsWayWhenARemovalEndsIsDropped) {
     auto m = loaded();
     selectAndWait(*m, editor);

@@ -207,7 +207,8 @@ TEST_F(UninstallerPageTest, AnUninstallWithARefusedItemKeepsTheAppWithWhatIsLeft
     ASSERT_TRUE(notice);
     EXPECT_TRUE(notice->isVisible());
     EXPECT_EQ(notice->text(), oLocF(QStringLiteral("有 %d 项未能移入废纸篓，仍留在原处：%@"), 1,
-                                    oLocF(QStringLiteral("%@（原因：%@）"), std::string("NotesApp"), std::string("设备忙"))));
+                                    oLocF(QStringLiteral("%@（原因：%@）"), config.url.string(), std::string("设备忙"))))
+        << "named as its row shows it, with its folder";
     EXPECT_TRUE(row("NotesApp")) << "listed while some of it is left";
     // What went is recorded; what stayed is not.
     ASSERT_EQ(fake->records.size(), 1u);

@@ -117,7 +117,7 @@ TEST(HardwareCards, StorageListsVolumesWithSmartLifeOrSsdTemperature) {
     facts.smart.reset();
     facts.storage = {{"/", "Root", "SATA SSD", {400, 100, 100}, DriveHealth::unread, std::nullopt, true}};
     HardwareReadings r;
-    r.temps = {{"Composite", "Composite", 54.9, C::ssd}};
+    r.detail.temperatures = {{"Composite", "Composite", 54.9, C::ssd}};
     auto fallback = loadedModel(facts, r);
     Rows withTemp(hwcards::storage(*fallback));
     EXPECT_TRUE(withTemp.texts().contains(u8("固态温度")));
@@ -144,13 +144,13 @@ TEST(HardwareCards, ThermalRowsPressureAndFans) {
     EXPECT_TRUE(findAll<ODivider>(empty.rows).empty());
 
     HardwareReadings r;
-    r.temps = {{"a", "a", 50, C::cpu}, {"b", "b", 61, C::cpu}, {"g", "g", 85.0, C::gpu}, {"s", "s", 84.9, C::ssd}};
-    r.battery = battery(95, 10);
-    r.battery->temperature = 0;
+    r.detail.temperatures = {{"a", "a", 50, C::cpu}, {"b", "b", 61, C::cpu}, {"g", "g", 85.0, C::gpu}, {"s", "s", 84.9, C::ssd}};
+    r.detail.battery = battery(95, 10);
+    r.detail.battery->temperature = 0;
     r.thermal = ThermalLevel::serious;
-    r.fans = {FanInfo{.id = 0, .rpm = 1850, .target = 2400, .minimum = 1200, .maximum = 6000},
-              FanInfo{.id = 1, .rpm = 900, .minimum = 1200, .maximum = 6000},
-              FanInfo{.id = 2, .rpm = 7000, .minimum = 2000, .maximum = 2000}};
+    r.detail.fans = {FanInfo{.id = 0, .rpm = 1850, .target = 2400, .minimum = 1200, .maximum = 6000},
+                     FanInfo{.id = 1, .rpm = 900, .minimum = 1200, .maximum = 6000},
+                     FanInfo{.id = 2, .rpm = 7000, .minimum = 2000, .maximum = 2000}};
     auto vm = loadedModel({}, r);
     Rows card(hwcards::thermal(*vm));
     texts = card.texts();
@@ -172,8 +172,8 @@ TEST(HardwareCards, ThermalRowsPressureAndFans) {
 
     // Only a battery without a temperature sensor: nothing to show either.
     HardwareReadings batteryOnly;
-    batteryOnly.battery = battery(95, 10);
-    batteryOnly.battery->temperature.reset();
+    batteryOnly.detail.battery = battery(95, 10);
+    batteryOnly.detail.battery->temperature.reset();
     auto quiet = loadedModel({}, batteryOnly);
     Rows q(hwcards::thermal(*quiet));
     EXPECT_EQ(q.texts().first(), u8("此机型不提供温度读数"));
@@ -186,7 +186,7 @@ TEST(HardwareCards, GpuAndMemory) {
     EXPECT_EQ(findAll<ORingGauge>(bare.rows)[0]->progress(), 0.0);
 
     HardwareReadings r;
-    r.gpu = GPUInfo{.name = "Radeon 780M", .coreCount = 12, .utilizationPercent = 42.7, .inUseMemoryBytes = 1'500'000'000};
+    r.detail.gpu = GPUInfo{.name = "Radeon 780M", .coreCount = 12, .utilizationPercent = 42.7, .inUseMemoryBytes = 1'500'000'000};
     auto vm = loadedModel({}, r);
     SystemSnapshot s;
     Rows gpu(hwcards::gpu(s, *vm));

@@ -9,8 +9,10 @@
 #include <QApplication>
 #include <QTest>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 
 namespace ovra::test {
 
@@ -19,6 +21,7 @@ public:
     HardwareStaticFacts facts;
     std::vector<DisplayInfo> screens;
     std::optional<WallTime> boot;
+    std::atomic<bool> staticThrows{false};
 
     int healthCalls() const {
         std::lock_guard lock(mutex_);
@@ -36,6 +39,7 @@ public:
     HardwareStaticFacts loadStatic(std::stop_token) override {
         std::lock_guard lock(mutex_);
         ++staticCalls_;
+        if (staticThrows) throw std::runtime_error("unreadable");
         return facts;
     }
     HardwareReadings readings(const LiveMonitor*) override {

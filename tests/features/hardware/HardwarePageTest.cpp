@@ -101,26 +101,27 @@ std::shared_ptr<FakeHardwareSources> laptop(bool withBattery) {
         b.currentChargePercent = 74;
         b.temperature = 31.6;
         b.powerWatts = -9.8;
-        r.battery = b;
+        r.detail.battery = b;
     }
-    r.gpu = GPUInfo{.name = "Intel Iris Xe Graphics"};
-    r.temps = {{"Package id 0", "Package id 0", 58, C::cpu},
-               {"Core 0", "Core 0", 55, C::cpu},
-               {"Core 4", "Core 4", 61, C::cpu},
-               {"Composite", "Composite", 43.9, C::ssd},
-               {"acpitz", "acpitz", 47, C::ambient},
-               {"iwlwifi_1", "iwlwifi_1", 44, C::other}};
-    r.fans = withBattery ? std::vector<FanInfo>{FanInfo{.id = 0, .rpm = 2450, .target = 2600, .minimum = 1500, .maximum = 5200}}
-                         : std::vector<FanInfo>{};
+    r.detail.gpu = GPUInfo{.name = "Intel Iris Xe Graphics"};
+    r.detail.temperatures = {{"Package id 0", "Package id 0", 58, C::cpu},
+                             {"Core 0", "Core 0", 55, C::cpu},
+                             {"Core 4", "Core 4", 61, C::cpu},
+                             {"Composite", "Composite", 43.9, C::ssd},
+                             {"acpitz", "acpitz", 47, C::ambient},
+                             {"iwlwifi_1", "iwlwifi_1", 44, C::other}};
+    r.detail.fans = withBattery
+                        ? std::vector<FanInfo>{FanInfo{.id = 0, .rpm = 2450, .target = 2600, .minimum = 1500, .maximum = 5200}}
+                        : std::vector<FanInfo>{};
     using K = NetworkInterfaceInfo::Kind;
-    r.interfaces = {NetworkInterfaceInfo{.id = "wlp0s20f3",
-                                         .displayName = "Wi-Fi",
-                                         .type = K::wifi,
-                                         .isActive = true,
-                                         .ipv4 = "192.168.1.37",
-                                         .ipv6 = "fe80::9a2c:4ff:fe11:23ab%wlp0s20f3",
-                                         .macAddress = "9c:2c:04:11:23:ab"}};
-    r.wifi = WiFiInfo{.ssid = "Studio 5G", .rssi = -54, .channel = 44, .txRate = 866.7};
+    r.detail.interfaces = {NetworkInterfaceInfo{.id = "wlp0s20f3",
+                                                .displayName = "Wi-Fi",
+                                                .type = K::wifi,
+                                                .isActive = true,
+                                                .ipv4 = "192.168.1.37",
+                                                .ipv6 = "fe80::9a2c:4ff:fe11:23ab%wlp0s20f3",
+                                                .macAddress = "9c:2c:04:11:23:ab"}};
+    r.detail.wifi = WiFiInfo{.ssid = "Studio 5G", .rssi = -54, .channel = 44, .txRate = 866.7};
     r.frequencies = CpuFrequencyPair{3412.0, 2018.0};
     r.thermal = ThermalLevel::fair;
     s->setReadings(r);
@@ -156,7 +157,7 @@ TEST(HardwarePage, ShowsCardsInOrderAndHidesThoseWithoutData) {
     ASSERT_TRUE(settled(page.viewModel()));
     EXPECT_EQ(titles(page), (QStringList{u8("内存"), u8("存储健康"), u8("散热"), u8("GPU")}));
     HardwareReadings onlyBattery;
-    onlyBattery.battery = BatteryHealth{.healthPercent = 90, .designCapacity = 1};
+    onlyBattery.detail.battery = BatteryHealth{.healthPercent = 90, .designCapacity = 1};
     bare->setReadings(onlyBattery);
     page.viewModel().refresh();
     ASSERT_TRUE(settleUntil([&] { return !page.viewModel().busy(); }));

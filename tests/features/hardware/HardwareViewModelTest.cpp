@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+#include <mutex>
 
 using namespace ovra;
 using namespace ovra::test;
@@ -53,6 +54,25 @@ TEST(HardwareViewModel, StartsOnceLoadsStaticOnceAndRestartsAfterStop) {
     EXPECT_EQ(vm.staticLoads(), 2);
     EXPECT_EQ(vm.healthReads(), 2);
     EXPECT_TRUE(vm.loaded()); // never returns to false
+    vm.stop();
+}
+
+// A static load that throws ends like one that read nothing: the page is no longer waiting for
+// it, and the next showing reads the facts again.
+TEST(HardwareViewModel, AStaticLoadThatThrowsIsReadAgainAtTheNextShowing) {
+    auto sources = std::make_shared<FakeHardwareSources>();
+    sources->facts.profile = HardwareProfile{.marketingName = "ThinkPad X1"};
+    sources->staticThrows = true;
+    HardwareViewModel vm(sources);
+    vm.start();
+    ASSERT_TRUE(settled(vm));
+    EXPECT_FALSE(vm.profile());
+    vm.stop();
+    sources->staticThrows = false;
+    vm.start();
+    ASSERT_TRUE(settleUntil([&] { return sources->staticCalls() == 2 && !vm.busy(); }));
+    ASSERT_TRUE(vm.profile());
+    EXPECT_EQ(vm.profile()->marketingName, "ThinkPad X1");
     vm.stop();
 }
 
@@ -107,12 +127,61 @@ TEST(HardwareViewModel, FollowsTheMonitorsDetailPassesThroughItsLease) {
     ASSERT_TRUE(settled(vm));
 }
 
+// The storage card's figures of the volume holding the home folder are the monitor's reading of
+// it, the one the sidebar (and df) show, and follow it within one tick; what the detail pass
+// read of that volume is not shown. The innermost volume holding the home folder takes it; the
+// others keep their own figures.
+TEST(HardwareViewModel, TheHomeVolumeShowsTheMonitorsReadingWithinOneTick) {
+    struct Machine : DetailSources {
+        std::mutex mutex;
+        std::optional<VolumeCapacity> capacity;
+        std::optional<VolumeCapacity> homeCapacity() override {
+            std::lock_guard g(mutex);
+            return capacity;
+        }
+        void setCapacity(std::int64_t available) {
+            std::lock_guard g(mutex);
+            capacity = VolumeCapacity(400'000'000'000, available + 1'000'000'000, available);
+        }
+    };
+    TempDir root;
+    auto machine = std::make_shared<Machine>();
+    DetailReading d;
+    d.storage = {
+        StorageHealth{.id = "/", .name = "system", .space = VolumeCapacity(100'000'000'000, 56'000'000'000, 55'040'000'000)},
+        StorageHealth{.id = "/home", .name = "home", .space = VolumeCapacity(400'000'000'000, 60'000'000'000, 55'040'000'000)},
+        StorageHealth{.id = "/media/usb", .name = "usb", .space = VolumeCapacity(64'000'000'000, 9'000'000'000, 9'000'000'000)}};
+    machine->setDetail(d);
+    machine->setCapacity(44'300'000'000);
+    LiveMonitor monitor(machine, inlineLanes());
+    HardwareViewModel vm(
+        std::make_shared<LiveHardwareSources>(std::make_shared<HardwareProfileService>(root.path()), root.path(), "/home/u"),
+        &monitor);
+    auto available = [&](const std::string& id) -> std::int64_t {
+        for (const auto& v : vm.storage())
+            if (v.id == id) return v.space.available;
+        return -1;
+    };
+    vm.start();
+    ASSERT_TRUE(settled(vm));
+    EXPECT_EQ(available("/home"), 44'300'000'000);
+    EXPECT_EQ(available("/"), 55'040'000'000);
+    EXPECT_EQ(available("/media/usb"), 9'000'000'000);
+
+    machine->setCapacity(43'100'000'000);
+    QSignalSpy spy(&vm, &HardwareViewModel::changed);
+    monitor.tick();
+    EXPECT_EQ(available("/home"), 43'100'000'000);
+    EXPECT_GE(spy.count(), 1);
+    vm.stop();
+}
+
 TEST(HardwareViewModel, PowerHistoryKeepsTheLast48MagnitudesAndIgnoresTinyOrMissingPower) {
     auto sources = std::make_shared<FakeHardwareSources>();
     HardwareViewModel vm(sources);
     auto refreshWith = [&](std::optional<BatteryHealth> battery) {
         HardwareReadings r;
-        r.battery = std::move(battery);
+        r.detail.battery = std::move(battery);
         sources->setReadings(r);
         vm.refresh();
         ASSERT_TRUE(settleUntil([&] { return !vm.busy(); }));
@@ -143,11 +212,11 @@ TEST(HardwareViewModel, PowerHistoryKeepsTheLast48MagnitudesAndIgnoresTinyOrMiss
 TEST(HardwareViewModel, NoBatteryNoSmartNoFanNoFrequencyStayAbsent) {
     auto sources = std::make_shared<FakeHardwareSources>();
     HardwareReadings first;
-    first.battery = batteryWithPower(-5);
-    first.fans = {FanInfo{.id = 0, .rpm = 1800}};
+    first.detail.battery = batteryWithPower(-5);
+    first.detail.fans = {FanInfo{.id = 0, .rpm = 1800}};
     first.frequencies = CpuFrequencyPair{3200.0, 2100.0};
-    first.gpu = GPUInfo{.name = "Radeon"};
-    first.wifi = WiFiInfo{.ssid = "home"};
+    first.detail.gpu = GPUInfo{.name = "Radeon"};
+    first.detail.wifi = WiFiInfo{.ssid = "home"};
     sources->setReadings(first);
     HardwareViewModel vm(sources);
     vm.start();
@@ -174,8 +243,8 @@ TEST(HardwareViewModel, NoBatteryNoSmartNoFanNoFrequencyStayAbsent) {
 TEST(HardwareViewModel, TemperatureIsTheMeanOfOneCategory) {
     auto sources = std::make_shared<FakeHardwareSources>();
     HardwareReadings r;
-    r.temps = {reading("a", 40, TempReading::Category::cpu), reading("b", 90, TempReading::Category::gpu),
-               reading("c", 50, TempReading::Category::cpu), reading("d", 33, TempReading::Category::other)};
+    r.detail.temperatures = {reading("a", 40, TempReading::Category::cpu), reading("b", 90, TempReading::Category::gpu),
+                             reading("c", 50, TempReading::Category::cpu), reading("d", 33, TempReading::Category::other)};
     sources->setReadings(r);
     HardwareViewModel vm(sources);
     vm.start();

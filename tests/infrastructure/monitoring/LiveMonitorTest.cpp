@@ -52,8 +52,10 @@ public:
         std::lock_guard g(mutex);
         return frequency;
     }
+    std::atomic<bool> detailThrows{false};
     DetailReading readDetail() override {
         ++detailReads;
+        if (detailThrows) throw std::runtime_error("unreadable");
         return {};
     }
     void recordHistory(const MetricsHistoryPoint&, double) override {}
@@ -526,6 +528,18 @@ TEST(LiveMonitor, DetailPassesPublishTheirReadings) {
     EXPECT_EQ(source->detailReads, 1);
     engine.tick(); // tick 6
     EXPECT_EQ(held.size(), 1u);
+
+    // A pass that throws shows nothing, and the next one is read when due.
+    source->detailThrows = true;
+    held.front()()();
+    held.clear();
+    EXPECT_EQ(details, 1);
+    source->detailThrows = false;
+    for (int i = 0; i < 3; ++i) engine.tick(); // ticks 7-9
+    ASSERT_EQ(held.size(), 1u);
+    held.front()()();
+    EXPECT_EQ(details, 2);
+    EXPECT_EQ(source->detailReads, 3);
 }
 
 // The rows of the interfaces and the machine's rates come from one reading of /proc/net/dev:

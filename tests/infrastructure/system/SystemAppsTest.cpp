@@ -162,6 +162,35 @@ TEST(SystemApps, TheUninstallerListsThemBesideTheUsersOwnApps) {
     EXPECT_EQ(names, (std::vector<std::string>{"GIMP (mine)", "Mail"}));
 }
 
+// A package whose entry lies in a sub-folder ("vendor/tool.desktop", id "vendor-tool"): the
+// user's entry of that id goes with it, wherever it lies in the user's folder; the user's own
+// "tool.desktop" is an app of its own and never offered with the package.
+TEST(SystemApps, TheUsersStandInOfAPackageInASubFolderIsFoundByItsDesktopId) {
+    const std::string entry = "[Desktop Entry]\nType=Application\nExec=tool\nName=";
+    for (const char* standIn : {"vendor-tool.desktop", "vendor/tool.desktop"}) {
+        SCOPED_TRACE(standIn);
+        SystemRoot sys;
+        sys.root.write("usr/share/applications/vendor/tool.desktop", entry + "Vendor Tool\n");
+        test::TempDir home;
+        home.write(".local/share/applications/tool.desktop", "[Desktop Entry]\nType=Application\nExec=mytool\nName=My Tool\n");
+        home.write(std::string(".local/share/applications/") + standIn, entry + "Vendor Tool (mine)\n");
+        auto roots = test::homeAppRoots(home.path());
+        roots.bundleFolders = {home / "Applications"};
+        roots.system = sys.roots;
+        const UninstallerService uninstaller(std::make_shared<LocalFileSystemService>(),
+                                             std::make_shared<test::FakeSafetyEngine>(), home.path(), roots);
+        const auto apps = uninstaller.listApps();
+        const auto tool =
+            std::find_if(apps.begin(), apps.end(), [](const InstalledApp& a) { return a.bundleID == "vendor-tool"; });
+        ASSERT_NE(tool, apps.end());
+        EXPECT_EQ(tool->origin, InstalledApp::Origin::systemPackage);
+        EXPECT_TRUE(std::any_of(apps.begin(), apps.end(), [](const InstalledApp& a) { return a.name == "My Tool"; }));
+        std::vector<fs::path> items;
+        for (const auto& item : uninstaller.uninstallTargets(*tool)) items.push_back(item.url);
+        EXPECT_EQ(items, (std::vector<fs::path>{home / ".local/share/applications" / standIn}));
+    }
+}
+
 // On an Xfce desktop in Chinese: the desktop's settings dialogs are part of it, not apps to
 // remove; names read in the interface language, while the app's folders are still found by the
 // name its maker wrote.

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace ovra {
 namespace {
@@ -105,6 +109,7 @@ TEST(DesktopEntry, ValuesEscapesAndListsAsTheFormatWritesThem) {
                                                                   "Categories=Utility;Text\\;Editor;;GTK\n"
                                                                   "Keywords=one\\stwo;back\\\\;three;\n"
                                                                   "MimeType=\n"
+                                                                  "X-Trailing=Game;Foo\\\n"
                                                                   "# Exec=commented\n"
                                                                   "[Desktop Action old]\n"
                                                                   "Exec=other\n"));
@@ -132,6 +137,7 @@ TEST(DesktopEntry, ValuesEscapesAndListsAsTheFormatWritesThem) {
         {"Categories", {"Utility", "Text;Editor", "GTK"}},
         {"Keywords", {"one two", "back\\", "three"}},
         {"MimeType", {}},
+        {"X-Trailing", {"Game", "Foo\\"}}, // a lone last backslash stays with its item
         {"Missing", {}},
         {"Name", {"Demo Escaped"}},
     };
@@ -173,6 +179,32 @@ TEST(DesktopEntry, EntriesInSubFoldersAreFoundUnderTheirJoinedIds) {
                {"x/y/z.desktop", "x-y-z"},
                {"org.app.Name.desktop", "org.app.Name"}};
     for (const auto& c : ids) EXPECT_EQ(desktopFileId(c.relative), c.id) << c.relative;
+}
+
+// One sub-folder an ordinary user cannot read hides only its own entries. CI runs as root, which
+// reads everything: the walk runs in a child that drops to nobody first.
+TEST(DesktopEntry, AnUnreadableSubFolderHidesOnlyItsOwnEntries) {
+    test::TempDir dir;
+    const std::string app = "[Desktop Entry]\nType=Application\nExec=x\nName=x\n";
+    for (const char* file : {"a.desktop", "b/one.desktop", "c/two.desktop", "closed/hidden.desktop", "d/deep/three.desktop",
+                             "e.desktop", "f/four.desktop", "z.desktop"})
+        dir.write(file, app);
+    for (const char* folder : {"", "b", "c", "closed", "d", "d/deep", "f"}) ::chmod((dir.path() / folder).c_str(), 0755);
+    ::chmod((dir.path() / "closed").c_str(), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(10);
+        std::set<std::string> ids;
+        for (const auto& found : desktopEntryFiles(dir.path())) ids.insert(found.id);
+        const std::set<std::string> readable{"a", "b-one", "c-two", "d-deep-three", "e", "f-four", "z"};
+        ::_exit(ids == readable ? 0 : 11);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::chmod((dir.path() / "closed").c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "11: not every readable entry was found";
 }
 
 } // namespace

@@ -17,10 +17,17 @@
 #include <fstream>
 #include <future>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/stat.h>
 #include <thread>
 
 using namespace ovra;
+
+namespace {
+// No settle time: every reading is taken as it stands, however fresh the file (these files
+// were written whole before they are read).
+constexpr std::chrono::milliseconds noSettle{0};
+} // namespace
 
 TEST(Defaults, TypedGettersUseCallerDefaults) {
     test::TempDir t;
@@ -106,7 +113,7 @@ TEST(Defaults, ADamagedFileIsSetAsideBeforeAFreshOneIsWritten) {
     damaged.push_back('\0');
     damaged.append("\xff\xfe");
     const auto file = t.write("Ovra.conf", damaged);
-    Defaults d(QString::fromStdString(file.native()));
+    Defaults d(QString::fromStdString(file.native()), noSettle);
     d.setValue("ovra.lang", "en");
     const auto aside = damagedBeside(file);
     ASSERT_EQ(aside.size(), 1u);
@@ -119,7 +126,7 @@ TEST(Defaults, AnOversizedFileIsSetAsideUnread) {
     const auto file = t.write("Ovra.conf", "[General]\nkept=1\n");
     constexpr std::uintmax_t size = 64u << 20; // far beyond the bound; sparse: costs no disk
     std::filesystem::resize_file(file, size);
-    Defaults d(QString::fromStdString(file.native()));
+    Defaults d(QString::fromStdString(file.native()), noSettle);
     EXPECT_FALSE(d.contains("kept"));
     const auto aside = damagedBeside(file);
     ASSERT_EQ(aside.size(), 1u);
@@ -220,7 +227,7 @@ void writeFile(const std::filesystem::path& file, const std::string& text) {
 TEST(Defaults, ReloadAnnouncesTheKeysChangedOutside) {
     test::TempDir t;
     const auto file = t / "Ovra.conf";
-    Defaults d(QString::fromStdString(file.string()));
+    Defaults d(QString::fromStdString(file.string()), noSettle);
     d.setValue("ovra.mb.cpu", true);
     d.setValue("ovra.mb.disk", false);
     d.setValue("ovra.lang", "en");
@@ -247,7 +254,7 @@ TEST(Defaults, BytesThatAreNotUtf8AreSetAsideWheneverTheyAreFound) {
         test::TempDir t;
         const auto file = t / "Ovra.conf";
         if (when == When::atStart) writeFile(file, damaged);
-        Defaults d(QString::fromStdString(file.string()));
+        Defaults d(QString::fromStdString(file.string()), noSettle);
         if (when != When::atStart) {
             d.setValue("ovra.mb.cpu", true);
             writeFile(file, damaged); // by someone else while the app runs
@@ -267,6 +274,60 @@ TEST(Defaults, BytesThatAreNotUtf8AreSetAsideWheneverTheyAreFound) {
         EXPECT_EQ(spy.count(), 1) << "only the key set here";
         EXPECT_TRUE(isValidUtf8(readFile(file).value_or("\xff")));
     }
+}
+
+// Another program rewrites the settings file in place (emptied, then written in two pieces)
+// 1,000 times, cut each time at another byte (within a character too), and the settings are
+// read at each cut: a reading of the half-written file is held back, so every setting stays as
+// it was, nothing is set aside or announced, and the file is whole at the end. A change made
+// here while the file is half written waits, and reaches the file once it is whole.
+TEST(Defaults, EverySettingOutlivesAWriterThatRewritesTheFileInPlace) {
+    test::TempDir t;
+    const auto file = t / "Ovra.conf";
+    const std::string whole = "[General]\novra.lang=zh-Hans\novra.name=咖啡馆\novra.mb.cpu=true\novra.mb.interval=2\n";
+    const std::map<QString, QString> settings{
+        {"ovra.lang", "zh-Hans"}, {"ovra.name", "咖啡馆"}, {"ovra.mb.cpu", "true"}, {"ovra.mb.interval", "2"}};
+    writeFile(file, whole);
+    // A settle time no run of this test reaches: a half-written file is never taken as it stands.
+    Defaults d(QString::fromStdString(file.string()), std::chrono::hours(1));
+    const auto expectEverySetting = [&](std::size_t cut) {
+        for (const auto& [key, value] : settings) EXPECT_EQ(d.stringValue(key), value) << "cut at " << cut;
+    };
+    const auto writeInPlace = [&](std::string_view bytes, bool fromStart) {
+        OwnedFd fd(::open(file.c_str(), O_WRONLY | O_CLOEXEC | (fromStart ? O_TRUNC : O_APPEND)));
+        ASSERT_TRUE(fd);
+        ASSERT_EQ(::write(fd.get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    };
+    QSignalSpy announced(&d, &Defaults::changed);
+    for (std::size_t round = 0; round < 1000; ++round) {
+        const std::size_t cut = round % (whole.size() + 1);
+        writeInPlace(std::string_view(whole).substr(0, cut), true);
+        EXPECT_TRUE(d.reload().isEmpty());
+        expectEverySetting(cut);
+        if (cut < whole.size()) {
+            EXPECT_TRUE(d.untilSettled()) << "cut at " << cut;
+        }
+        writeInPlace(std::string_view(whole).substr(cut), false);
+        EXPECT_TRUE(d.reload().isEmpty());
+        expectEverySetting(cut);
+        EXPECT_FALSE(d.untilSettled());
+        if (HasFailure()) break;
+    }
+    EXPECT_EQ(announced.count(), 0);
+    EXPECT_TRUE(damagedBeside(file).empty());
+    EXPECT_EQ(readFile(file), whole);
+
+    const std::string half = whole.substr(0, whole.size() / 2);
+    writeInPlace(half, true);
+    d.setValue("ovra.mb.gpu", true);
+    EXPECT_EQ(readFile(file), half) << "nothing is written over a half-written file";
+    EXPECT_TRUE(d.boolValue("ovra.mb.gpu"));
+    writeInPlace(std::string_view(whole).substr(half.size()), false);
+    d.reload();
+    Defaults again(QString::fromStdString(file.string()), noSettle);
+    for (const auto& [key, value] : settings) EXPECT_EQ(again.stringValue(key), value);
+    EXPECT_TRUE(again.boolValue("ovra.mb.gpu"));
+    EXPECT_TRUE(damagedBeside(file).empty());
 }
 
 // The file watcher reloads on the GUI thread: a pipe put at the settings path (which nobody
