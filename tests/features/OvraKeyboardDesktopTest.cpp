@@ -60,9 +60,9 @@ QImage settledShot(const QString& display, const QString& name, const QProcessEn
     return now;
 }
 
-// The top edge of the focus ring round a place of the result list, within `area` of a window
-// picture: a line of the theme's colour longer than any control but a list's part is wide,
-// with no fill of that colour under it.
+// The top edge of the focus ring round a place of the result list (a header, a row or a gallery
+// tile), within `area` of a window picture: the first line of the theme's colour at least as
+// wide as a tile, with no fill of that colour under it.
 struct Ring {
     int y = 0, left = 0, right = 0;
 };
@@ -76,7 +76,7 @@ std::optional<Ring> listRing(const QImage& shot, const QRect& area) {
                 ++run;
                 continue;
             }
-            if (run >= 300) {
+            if (run >= 100) {
                 const int mid = x - run / 2;
                 if (!isBrand(mid, y + 8)) return Ring{y, x - run, x - 1};
             }
@@ -179,7 +179,7 @@ TEST_F(OvraKeyboardDesktop, ACleanTakesTheOneItemTickedWithTheKeyboardInAClosedG
     home.write(".config/Ovra/Ovra.conf", "[General]\novra.onboarded=true\novra.fdaDismissed=true\n");
     std::map<fs::path, std::string> files;
     const std::string report = "quarterly report " + std::string(3 << 19, 'r');
-    const std::string notes = "meeting notes " + std::string(1 << 19, 'n');
+    const std::string notes = "meeting notes " + std::string(1 << 21, 'n');
     for (const char* rel : {"Downloads/report.pdf", "Downloads/report (1).pdf", "Downloads/mail/report.pdf"})
         files[home.write(rel, report)] = report;
     for (const char* rel : {"Downloads/notes.txt", "Downloads/old/notes.txt"}) files[home.write(rel, notes)] = notes;
@@ -236,7 +236,7 @@ TEST_F(OvraKeyboardDesktop, ACleanTakesTheOneItemTickedWithTheKeyboardInAClosedG
         {"Left", At::firstHeader},  // back on the header
         {"Left", At::firstHeader},  // the group closes
     };
-    std::optional<int> below;
+    Ring last = *ring;
     for (const auto& [keys, at] : steps) {
         SCOPED_TRACE(keys);
         key(window, env, QString::fromLatin1(keys));
@@ -246,8 +246,10 @@ TEST_F(OvraKeyboardDesktop, ACleanTakesTheOneItemTickedWithTheKeyboardInAClosedG
             EXPECT_EQ(ring->y, firstHeader);
         else
             EXPECT_GT(ring->y, firstHeader);
-        if (std::string(keys) == "Down" && below) EXPECT_GT(ring->y, *below) << "Down moves the ring down";
-        if (at == At::below) below = ring->y;
+        // Down moves the ring on: further down, or along a row of gallery tiles.
+        if (std::string(keys) == "Down")
+            EXPECT_TRUE(ring->y > last.y || (ring->y == last.y && ring->left > last.left)) << ring->y << " " << ring->left;
+        last = *ring;
     }
 
     // Tab goes on to the clean button; Space presses it.

@@ -8,6 +8,7 @@
 #include "features/model/AppModel.h"
 #include "features/shell/DetailView.h"
 #include "features/shell/OnboardingView.h"
+#include "features/shell/SidebarTile.h"
 #include "features/shell/SidebarView.h"
 
 #include <QApplication>
