@@ -76,7 +76,7 @@ std::optional<Ring> listRing(const QImage& shot, const QRect& area) {
                 ++run;
                 continue;
             }
-            if (run >= 100) {
+            if (run >= 60) {
                 const int mid = x - run / 2;
                 if (!isBrand(mid, y + 8)) return Ring{y, x - run, x - 1};
             }
