@@ -853,6 +853,10 @@ TEST_F(ScaffoldTest, TheKeyboardWalksOpensTicksAndCleansOneItemOfAClosedGroup) {
     ASSERT_TRUE(waitUntil([&] { return list->infoPopover() && list->infoPopover()->isVisible(); }));
     QTest::keyClick(list->infoPopover(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return !list->infoPopover(); }));
+    // The popover was a window of its own; with no window manager here to hand the activation
+    // back, the fixture does.
+    QApplication::setActiveWindow(view.get());
+    EXPECT_TRUE(list->hasFocus());
 
     // Without the focus, no ring.
     view->cleanButton()->setFocus(Qt::TabFocusReason);
