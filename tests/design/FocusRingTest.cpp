@@ -56,6 +56,9 @@ TEST(FocusRing, EveryKindOfControlDrawsItsFocusInBothAppearances) {
         const QColor fill = OColor::surface.resolve(dark);
         const QImage plain = test::renderWidget(host, QSize(640, 60), fill);
         QApplication::setActiveWindow(&host);
+        // The window gave its first control the focus on its own, which draws no ring until the
+        // keyboard is in use: a key says it is.
+        QTest::keyClick(&host, Qt::Key_Shift);
         const QColor brand = OColor::brand().resolve(dark);
         QImage sheet(240 * 2, 80 * int(std::size(controls)), QImage::Format_ARGB32_Premultiplied);
         sheet.fill(fill);
