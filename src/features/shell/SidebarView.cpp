@@ -231,10 +231,13 @@ void SidebarView::revealSelection() {
 }
 
 bool SidebarView::eventFilter(QObject* watched, QEvent* event) {
-    // A row the focus reaches (Tab, Shift+Tab, the arrows) is scrolled into view.
+    // A row the keyboard moves the focus to (Tab, Shift+Tab, the arrows) is scrolled into view; a
+    // focus the window hands a row on its own leaves the list where it shows the selection.
     if (event->type() == QEvent::FocusIn && scroll_)
-        if (auto* row = qobject_cast<SidebarTile*>(watched); row && tiles_.contains(row))
-            scroll_->ensureWidgetVisible(row, 0, 12);
+        if (const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+            if (auto* row = qobject_cast<SidebarTile*>(watched); row && tiles_.contains(row))
+                scroll_->ensureWidgetVisible(row, 0, 12);
     // The arrow keys walk the focus along the rows, across the sections.
     if (event->type() == QEvent::KeyPress)
         if (const auto row = tiles_.indexOf(qobject_cast<SidebarTile*>(watched)); row >= 0) {
