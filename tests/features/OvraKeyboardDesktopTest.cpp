@@ -60,15 +60,30 @@ QImage settledShot(const QString& display, const QString& name, const QProcessEn
     return now;
 }
 
-// The top edge of the focus ring round a place of the result list (a header, a row or a gallery
-// tile), within `area` of a window picture: the first line of the theme's colour at least as
-// wide as a tile, with no fill of that colour under it.
+// The focus ring round a place of the result list (a header, a row or a gallery tile) within
+// `area` of a window picture: an outline of the theme's colour, found by its shape rather than by
+// a size, so that no font or screen changes what counts: a top line with a side going down from
+// each end (past the rounded corners), and no fill of that colour inside. Text, ticked boxes and
+// filled buttons have no such outline.
 struct Ring {
     int y = 0, left = 0, right = 0;
 };
 std::optional<Ring> listRing(const QImage& shot, const QRect& area) {
     const QColor brand = ovra::OColor::brand().resolve(false);
     const auto isBrand = [&](int x, int y) { return shot.valid(x, y) && distance(shot.pixelColor(x, y), brand) < 60; };
+    constexpr int kTop = 16;    // shortest top line: a line of a small control, longer than a glyph's stroke
+    constexpr int kCorner = 12; // widest rounded corner between the top line and a side
+    constexpr int kSide = 10;   // how far each side must run down
+    // The column of a side next to the end of a top line, going down from row `y`: the x of a
+    // brand pixel on every row of the side, or nothing.
+    const auto side = [&](int y, int from, int to) -> std::optional<int> {
+        for (int x = from; x != to; x += from < to ? 1 : -1) {
+            bool down = true;
+            for (int dy = kCorner; dy < kCorner + kSide && down; ++dy) down = isBrand(x, y + dy);
+            if (down) return x;
+        }
+        return std::nullopt;
+    };
     for (int y = area.top(); y <= area.bottom(); ++y) {
         int run = 0;
         for (int x = area.left(); x <= area.right() + 1; ++x) {
@@ -76,11 +91,16 @@ std::optional<Ring> listRing(const QImage& shot, const QRect& area) {
                 ++run;
                 continue;
             }
-            if (run >= 60) {
-                const int mid = x - run / 2;
-                if (!isBrand(mid, y + 8)) return Ring{y, x - run, x - 1};
-            }
+            // A line the area cuts off goes on to its real ends (a header's ring reaches past it).
+            int left = x - run, right = x - 1;
             run = 0;
+            if (right < left) continue;
+            while (isBrand(left - 1, y)) --left;
+            while (isBrand(right + 1, y)) ++right;
+            if (right - left + 1 < kTop || isBrand((left + right) / 2, y + kCorner)) continue;
+            const auto l = side(y, left + kTop / 2, left - kCorner - 2);
+            const auto r = side(y, right - kTop / 2, right + kCorner + 2);
+            if (l && r) return Ring{y, *l, *r};
         }
     }
     return std::nullopt;
