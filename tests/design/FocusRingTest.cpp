@@ -56,6 +56,9 @@ TEST(FocusRing, EveryKindOfControlDrawsItsFocusInBothAppearances) {
         const QColor fill = OColor::surface.resolve(dark);
         const QImage plain = test::renderWidget(host, QSize(640, 60), fill);
         QApplication::setActiveWindow(&host);
+        // The window gave its first control the focus on its own, which draws no ring until the
+        // keyboard is in use: a key says it is.
+        QTest::keyClick(&host, Qt::Key_Shift);
         const QColor brand = OColor::brand().resolve(dark);
         QImage sheet(240 * 2, 80 * int(std::size(controls)), QImage::Format_ARGB32_Premultiplied);
         sheet.fill(fill);
@@ -117,7 +120,9 @@ TEST(FocusRing, AClickHidesTheRingAndTheKeyboardBringsItBack) {
         const QImage shot = crop(test::renderWidget(host, QSize(400, 60), fill), host, w);
         return test::channelDistance(shot.pixelColor(1, shot.height() / 2), brand) < 40;
     };
-    first->setFocus(Qt::TabFocusReason);
+    // The window gave its first control the focus on its own; a key puts the keyboard in use.
+    ASSERT_TRUE(first->hasFocus());
+    QTest::keyClick(&host, Qt::Key_Shift);
     EXPECT_TRUE(ringOn(*first)) << "the keyboard's focus shows";
     QTest::mouseClick(second, Qt::LeftButton);
     ASSERT_TRUE(first->hasFocus()) << "a Tab-only control takes no focus from a click";

@@ -16,8 +16,10 @@ namespace ovra {
 
 namespace {
 
-// Whether the ring shows: a press of a mouse button hides it (a focus that stays behind a click
-// draws no ring), a key or a focus moved by the keyboard shows it again.
+// Whether the ring shows: only once the keyboard is in use. Until the first key, a focus the
+// window gave a control on its own (its first control, the one active before it was hidden)
+// draws no ring; a press of a mouse button hides it again (a focus that stays behind a click
+// draws no ring); a key or a focus moved by the keyboard shows it again.
 class FocusVisibility : public QObject {
 public:
     explicit FocusVisibility(QObject* parent) : QObject(parent) {}
@@ -47,7 +49,7 @@ private:
     }
 };
 
-bool FocusVisibility::visible = true;
+bool FocusVisibility::visible = false;
 
 void watchFocusVisibility() {
     if (auto* app = QCoreApplication::instance()) app->installEventFilter(new FocusVisibility(app));
@@ -57,8 +59,10 @@ void watchFocusVisibility() {
 
 Q_COREAPP_STARTUP_FUNCTION(watchFocusVisibility)
 
+bool OFocusRing::shows(const QWidget& widget) { return widget.hasFocus() && FocusVisibility::visible; }
+
 void OFocusRing::paint(QPainter& p, const QWidget& widget, const QRectF& rect, double radius) {
-    if (!widget.hasFocus() || !FocusVisibility::visible) return;
+    if (!shows(widget)) return;
     const bool dark = OAppearance::isDark(&widget);
     const bool capsule = radius < 0;
     p.save();

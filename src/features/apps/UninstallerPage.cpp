@@ -4,6 +4,7 @@
 #include "design/controls/OButton.h"
 #include "design/controls/OCheckbox.h"
 #include "design/controls/OEmptyState.h"
+#include "design/controls/OFocusRing.h"
 #include "design/controls/OHeaderBar.h"
 #include "design/controls/OLabel.h"
 #include "design/controls/OSpinner.h"
@@ -60,6 +61,8 @@ public:
         field->setAttribute(Qt::WA_MacShowFocusRect, false);
         field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
         row->addWidget(field);
+        // The capsule draws the field's focus ring round itself.
+        field->installEventFilter(this);
     }
     QLineEdit* field;
     QAction* clear;
@@ -81,6 +84,11 @@ private:
     }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == field && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) update();
+        return QWidget::eventFilter(watched, event);
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -102,6 +110,7 @@ protected:
         QColor placeholder = OColor::textTertiary.resolve(dark);
         pal.setColor(QPalette::PlaceholderText, placeholder);
         if (pal != field->palette()) field->setPalette(pal);
+        OFocusRing::paint(p, *field, QRectF(rect()), -1);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "design/controls/OBadge.h"
 #include "design/controls/OCheckbox.h"
+#include "design/controls/OFocusRing.h"
 #include "design/controls/OIconTile.h"
 #include "design/controls/OLabel.h"
 #include "design/controls/OThumbnail.h"
@@ -88,6 +89,7 @@ QString appRowDetailText(const InstalledApp& app) {
 AppRow::AppRow(InstalledApp app, QIcon icon, bool selected, QWidget* parent)
     : OHoverable(parent), app_(std::move(app)), icon_(std::move(icon)), selected_(selected) {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     setAccessibleName(QString::fromStdString(app_.name));
     setAccessibleDescription(app_.size > 0 ? QString::fromStdString(formattedBytes(app_.size)) : QString());
@@ -138,6 +140,7 @@ void AppRow::paintEvent(QPaintEvent*) {
     p.setPen(sub);
     p.drawText(QRectF(textLeft, top + nm.height() + 1, textWidth, sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                sm.elidedText(appRowDetailText(app_), Qt::ElideRight, textWidth));
+    OFocusRing::paint(p, *this, r, 12);
 }
 
 QString TargetRow::badgeText(SafetyLevel level) {

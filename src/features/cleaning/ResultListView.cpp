@@ -14,8 +14,10 @@
 #include "platform/desktop/DisplayServer.h"
 
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -47,6 +49,11 @@ ResultListView::ResultListView(std::shared_ptr<ModuleSessionViewModel> session, 
       hoverIn_(0, kRowHover),
       hoverOutValue_(0, kRowHover) {
     setObjectName(QStringLiteral("ResultList"));
+    // One Tab stop; a click on a part also puts the keyboard's place there.
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(oLoc(QStringLiteral("扫描结果")));
+    setAccessibleDescription(
+        oLoc(QStringLiteral("上下方向键逐项移动，右方向键展开分组，左方向键收起分组，空格键勾选，回车键显示分组说明或项目菜单")));
     ticker_ = new OTicker(viewport(), [this] {
         const double now = OFrameClock::now();
         const bool opening = stepReveals(now);
@@ -129,6 +136,7 @@ void ResultListView::relayout() {
     headerHeights_.clear();
     for (const auto& g : groups) headerHeights_.push_back(headerHeightFor(g, rowWidth));
     applyLayout();
+    keepPlace();
     if (hoverCard_ >= static_cast<int>(lift_.size())) hoverCard_ = -1;
     hover_.reset();
     hoverOut_.reset();
@@ -320,6 +328,14 @@ void ResultListView::mousePressEvent(QMouseEvent* event) {
     if (!e || e->group >= session_->groups().size()) return;
     const auto& g = session_->groups()[e->group];
     const std::string groupID = g.id;
+    // The keyboard goes on from the part clicked.
+    if (e->kind == ResultListLayout::Kind::header)
+        place_ = Place{Place::Part::header, e->group};
+    else if (e->kind == ResultListLayout::Kind::showAll)
+        place_ = Place{Place::Part::showAll, e->group};
+    else if (const auto hit = itemUnder(at))
+        place_ = Place{Place::Part::item, hit->first, hit->second};
+    viewport()->update();
     switch (e->kind) {
     case ResultListLayout::Kind::header: {
         if (headerCheckbox(e->rect).adjusted(-4, -4, 4, 4).contains(at)) {
@@ -405,12 +421,199 @@ QMenu* ResultListView::makeItemMenu(std::size_t group, std::size_t position, QWi
 
 void ResultListView::contextMenuEvent(QContextMenuEvent* event) {
     if (!interactive_) return;
+    // From the keyboard: the menu of the item the keyboard stands on, below it.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        if (place_ && place_->part == Place::Part::item)
+            if (const auto r = placeRect())
+                popItemMenu(place_->group, place_->position, viewport()->mapToGlobal(r->bottomLeft() + QPoint(24, 0)));
+        return;
+    }
     const auto hit = itemUnder(toList(event->pos()));
     if (!hit) return;
-    QMenu* menu = makeItemMenu(hit->first, hit->second, this);
+    popItemMenu(hit->first, hit->second, event->globalPos());
+}
+
+void ResultListView::popItemMenu(std::size_t group, std::size_t position, const QPoint& global) {
+    QMenu* menu = makeItemMenu(group, position, this);
     if (!menu) return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    menu->popup(global);
+}
+
+// ---- The keyboard ----
+
+std::vector<ResultListView::Place> ResultListView::stops() const {
+    std::vector<Place> out;
+    for (const auto& e : layout_.entries) switch (e.kind) {
+        case ResultListLayout::Kind::header: out.push_back({Place::Part::header, e.group}); break;
+        case ResultListLayout::Kind::row: out.push_back({Place::Part::item, e.group, e.first}); break;
+        case ResultListLayout::Kind::tileRow:
+            for (std::size_t k = 0; k < e.count; ++k) out.push_back({Place::Part::item, e.group, e.first + k});
+            break;
+        case ResultListLayout::Kind::showAll: out.push_back({Place::Part::showAll, e.group}); break;
+        }
+    return out;
+}
+
+bool ResultListView::atPlace(const ResultListLayout::Entry& e) const {
+    if (!place_ || place_->group != e.group) return false;
+    switch (e.kind) {
+    case ResultListLayout::Kind::header: return place_->part == Place::Part::header;
+    case ResultListLayout::Kind::row: return place_->part == Place::Part::item && place_->position == e.first;
+    case ResultListLayout::Kind::tileRow:
+        return place_->part == Place::Part::item && place_->position >= e.first && place_->position < e.first + e.count;
+    case ResultListLayout::Kind::showAll: return place_->part == Place::Part::showAll;
+    }
+    return false;
+}
+
+std::optional<QRectF> ResultListView::placeListRect(const Place& c) const {
+    const Place keep = c;
+    for (const auto& e : layout_.entries) {
+        if (e.group != keep.group) continue;
+        switch (e.kind) {
+        case ResultListLayout::Kind::header:
+            // Out to the middle of the card's padding, clear of the header's parts.
+            if (keep.part == Place::Part::header) return e.rect.adjusted(-8, -6, 8, 6);
+            break;
+        case ResultListLayout::Kind::row:
+            if (keep.part == Place::Part::item && keep.position == e.first) return e.rect.adjusted(-8, 0, 8, 0);
+            break;
+        case ResultListLayout::Kind::tileRow:
+            if (keep.part == Place::Part::item && keep.position >= e.first && keep.position < e.first + e.count) {
+                const QRectF cell = tileRect(e, keep.position - e.first);
+                return QRectF(cell.center().x() - kTile / 2 - 5, cell.top() - 5, kTile + 10, kTile + 10);
+            }
+            break;
+        case ResultListLayout::Kind::showAll:
+            if (keep.part == Place::Part::showAll) return e.rect.adjusted(-8, 0, 8, 0);
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QRect> ResultListView::placeRect() const {
+    if (!place_) return std::nullopt;
+    if (const auto r = placeListRect(*place_)) return toViewport(*r).toAlignedRect();
+    return std::nullopt;
+}
+
+void ResultListView::moveTo(const Place& c) {
+    place_ = c;
+    if (const auto r = placeListRect(c)) {
+        // Into view with a little room, the whole place where it fits.
+        auto* bar = verticalScrollBar();
+        const int top = static_cast<int>(std::floor(r->top())) - 8, bottom = static_cast<int>(std::ceil(r->bottom())) + 8;
+        if (bottom - bar->value() > viewport()->height()) bar->setValue(bottom - viewport()->height());
+        if (top < bar->value()) bar->setValue(top);
+    }
+    viewport()->update();
+}
+
+void ResultListView::keepPlace() {
+    if (!place_) return;
+    const auto all = stops();
+    if (all.empty()) {
+        place_.reset();
+        return;
+    }
+    if (std::find(all.begin(), all.end(), *place_) != all.end()) return;
+    // Its group closed or lost items: its header, else the last place there is.
+    const Place header{Place::Part::header, place_->group};
+    place_ = std::find(all.begin(), all.end(), header) != all.end() ? header : all.back();
+}
+
+void ResultListView::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    keepPlace();
+    // The keyboard starts on the first group; a click sets the place itself.
+    if (event->reason() != Qt::MouseFocusReason) {
+        if (!place_) {
+            if (const auto all = stops(); !all.empty()) place_ = all.front();
+        }
+        if (place_) moveTo(*place_);
+    }
+    viewport()->update();
+}
+
+void ResultListView::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+void ResultListView::keyPressEvent(QKeyEvent* event) {
+    const auto all = stops();
+    keepPlace();
+    if (all.empty()) return QAbstractScrollArea::keyPressEvent(event);
+    const auto at = place_ ? std::find(all.begin(), all.end(), *place_) : all.end();
+    const std::size_t index = at == all.end() ? 0 : static_cast<std::size_t>(at - all.begin());
+    const auto& groups = session_->groups();
+    const auto step = [&](std::ptrdiff_t by) {
+        const auto next =
+            std::clamp<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(index) + by, 0, static_cast<std::ptrdiff_t>(all.size()) - 1);
+        moveTo(all[static_cast<std::size_t>(next)]);
+    };
+    const int key = event->key();
+    if (!place_ && (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right ||
+                    key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        moveTo(all.front());
+        return;
+    }
+    switch (key) {
+    case Qt::Key_Up: step(-1); return;
+    case Qt::Key_Down: step(1); return;
+    case Qt::Key_Home: moveTo(all.front()); return;
+    case Qt::Key_End: moveTo(all.back()); return;
+    default: break;
+    }
+    if (!place_ || place_->group >= groups.size()) return QAbstractScrollArea::keyPressEvent(event);
+    const Place c = *place_;
+    const auto& g = groups[c.group];
+    const std::string groupID = g.id;
+    // While a clean runs the list only walks and scrolls, as it only scrolls under the pointer.
+    const bool acts = interactive_ && (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier);
+    switch (key) {
+    case Qt::Key_Right:
+        if (!acts || c.part != Place::Part::header) return;
+        if (!isExpanded(groupID))
+            setExpanded(groupID, true);
+        else
+            step(1);
+        moveTo(*place_);
+        return;
+    case Qt::Key_Left:
+        if (!acts) return;
+        if (c.part != Place::Part::header) {
+            moveTo({Place::Part::header, c.group});
+        } else if (isExpanded(groupID)) {
+            setExpanded(groupID, false);
+            moveTo(*place_);
+        }
+        return;
+    case Qt::Key_Space:
+        if (!acts) return;
+        if (c.part == Place::Part::header)
+            session_->setGroup(groupID, session_->groupToggleValue(g));
+        else if (c.part == Place::Part::item) {
+            if (const auto* item = itemAt(c.group, c.position)) session_->toggleItem(groupID, item->id);
+        } else
+            setShowAll(groupID);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!acts) return;
+        if (c.part == Place::Part::header)
+            showInfo(c.group);
+        else if (c.part == Place::Part::item) {
+            if (const auto r = placeRect())
+                popItemMenu(c.group, c.position, viewport()->mapToGlobal(r->bottomLeft() + QPoint(24, 0)));
+        } else
+            setShowAll(groupID);
+        return;
+    default: break;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
 }
 
 void ResultListView::showInfo(std::size_t group) {

@@ -5,6 +5,12 @@
 //
 // The list changes nothing itself: selection and ignore go to the session; reveal and preview
 // go to the item actions.
+//
+// The keyboard reaches it as one Tab stop with a place of its own in the list, drawn with the
+// focus ring: a group's header, one of its items, or its "show all" row. Up and Down walk them
+// (Home and End to the ends), Right opens a group (again: on to its first item), Left closes it
+// (from an item: back to its header), Space ticks what the place shows, Return opens a header's
+// explanation, an item's menu or the rest of a group; the menu key opens an item's menu too.
 #include "design/motion/OMotion.h"
 #include "features/cleaning/ResultListLayout.h"
 
@@ -85,6 +91,20 @@ public:
     QWidget* infoPopover() const { return info_; }
     void scrollToEntry(std::size_t entry);
 
+    // The keyboard's place: a group's header, an item by its sorted position, or the group's
+    // "show all" row.
+    struct Place {
+        enum class Part { header, item, showAll };
+        Part part = Part::header;
+        std::size_t group = 0;
+        std::size_t position = 0; // items only
+        friend bool operator==(const Place&, const Place&) = default;
+    };
+    const std::optional<Place>& place() const { return place_; }
+    // Where the ring of the keyboard's place lies, in viewport coordinates, and its corners.
+    std::optional<QRect> placeRect() const;
+    static constexpr double placeRadius = 10;
+
     QSize sizeHint() const override { return {720, 480}; }
 
     // Motion, read at the frame time. When the list first comes on screen its cards fade in and
@@ -112,6 +132,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
 private:
@@ -141,6 +164,13 @@ private:
     void setHoverCard(int card);
     bool animating(double now) const;
     void showInfo(std::size_t group);
+    // Every place the keyboard can stand, top to bottom.
+    std::vector<Place> stops() const;
+    std::optional<QRectF> placeListRect(const Place& c) const; // in list coordinates
+    bool atPlace(const ResultListLayout::Entry& e) const;      // the entry holds the cursor
+    void moveTo(const Place& c);                               // moved there and scrolled into view
+    void keepPlace();                                          // back on a place that is shown
+    void popItemMenu(std::size_t group, std::size_t position, const QPoint& global);
 
     std::shared_ptr<ModuleSessionViewModel> session_;
     Actions actions_;
@@ -163,6 +193,7 @@ private:
     QHash<QString, bool> requested_;
     mutable QHash<QString, bool> folders_; // by path, as first asked
     QPointer<QWidget> info_;
+    std::optional<Place> place_;
 };
 
 } // namespace ovra

@@ -2,6 +2,7 @@
 #include "common/Paths.h"
 #include "common/TildePath.h"
 #include "design/controls/OCard.h"
+#include "design/controls/OFocusRing.h"
 #include "design/controls/OIconTile.h"
 #include "design/controls/OThumbnail.h"
 #include "design/controls/ThumbnailCache.h"
@@ -102,6 +103,8 @@ void ResultListView::paintEvent(QPaintEvent*) {
             case ResultListLayout::Kind::tileRow: paintTiles(p, e, dark); break;
             case ResultListLayout::Kind::showAll: paintShowAll(p, e, dark); break;
             }
+            if (atPlace(e))
+                if (const auto ring = placeListRect(*place_)) OFocusRing::paint(p, *this, *ring, placeRadius);
         }
         p.restore();
     }

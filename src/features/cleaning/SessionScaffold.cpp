@@ -22,6 +22,7 @@
 #include "features/model/ModuleSessionViewModel.h"
 #include "features/model/UndoOutcomeText.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -186,13 +187,44 @@ void SessionScaffold::showUndoAlert() {
 
 // ---- Phases ----
 
+bool SessionScaffold::holdsFocus() const {
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (w == this) return true;
+    return !QApplication::focusWidget();
+}
+
+void SessionScaffold::focusPhase(QWidget* view) {
+    if (view == results_ && list_) {
+        list_->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (auto* completion = qobject_cast<TaskCompletionView*>(view)) {
+        completion->focusButton();
+        return;
+    }
+    for (QWidget* w = view->nextInFocusChain(); w && w != view; w = w->nextInFocusChain())
+        if (view->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(view)) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    view->setFocus(Qt::OtherFocusReason);
+}
+
 void SessionScaffold::showPhase() {
     const auto& phase = session_->phase();
     QWidget* next = nullptr;
     const bool resultsPhase = phase.kind == Kind::results || phase.kind == Kind::cleaning;
+    // The focus follows the page from phase to phase (a view that goes would hand it to whatever
+    // follows in the window), and after a clean started here it lands on the completion's buttons.
+    const bool focusHere = isVisible() && holdsFocus();
+    if (phase.kind == Kind::cleaning) cleanFromHere_ = focusHere;
+    const bool takeFocus = focusHere || (phase.kind == Kind::finished && cleanFromHere_ && isVisible());
     if (resultsPhase) {
         if (!results_) results_ = makeResults();
         next = results_;
+        // The clean button hides while a clean runs: the focus waits on the list.
+        if (phase.kind == Kind::cleaning && cleanButton_ && cleanButton_->hasFocus() && list_)
+            list_->setFocus(Qt::OtherFocusReason);
         list_->setInteractive(phase.kind != Kind::cleaning);
         refreshResults();
         refreshWarning();
@@ -216,9 +248,13 @@ void SessionScaffold::showPhase() {
         delete leavingPhase_.data();
         leavingPhase_ = new OGhost(old->grab(), old->geometry(), phaseCrossfade, {0, 0}, this);
     }
+    // The page holds the focus while the old view hides (which would hand it on as if Tab had
+    // been pressed), then the new view's first control takes it.
+    if (takeFocus) setFocus(Qt::OtherFocusReason);
     stack_->addWidget(next);
     stack_->setCurrentWidget(next);
     current_ = next;
+    if (takeFocus) focusPhase(next);
     currentDrawn_ = false;
     next->installEventFilter(this);
     if (old && old != results_) {

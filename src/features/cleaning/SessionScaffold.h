@@ -71,6 +71,11 @@ protected:
 
 private:
     void showPhase();
+    // Whether the keyboard's focus is on this page (or on a dialog it opened), or nowhere.
+    bool holdsFocus() const;
+    // Gives the focus to the first control of a phase's view: the results list, the completion's
+    // buttons, else the first control that takes Tab.
+    void focusPhase(QWidget* view);
     QWidget* makeResults();
     QWidget* makeScanning();
     QWidget* makeEmpty();
@@ -89,9 +94,10 @@ private:
     QStackedLayout* stack_;
     QPointer<QWidget> current_;
     QPointer<OGhost> leavingPhase_;
-    int shownKind_ = -1;        // the phase kind on screen
-    bool currentDrawn_ = false; // the phase's view has been on screen
-    QPointer<QWidget> results_; // kept while results or cleaning show
+    int shownKind_ = -1;         // the phase kind on screen
+    bool currentDrawn_ = false;  // the phase's view has been on screen
+    bool cleanFromHere_ = false; // the focus was on this page as the clean began
+    QPointer<QWidget> results_;  // kept while results or cleaning show
     QPointer<ResultListView> list_;
     QPointer<SummaryHeader> header_;
     QPointer<OButton> cleanButton_;

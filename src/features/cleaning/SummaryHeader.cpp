@@ -1,5 +1,6 @@
 #include "features/cleaning/SummaryHeader.h"
 
+#include "design/controls/OFocusRing.h"
 #include "design/controls/OLabel.h"
 #include "design/locale/Localization.h"
 #include "design/symbols/OSymbol.h"
@@ -22,6 +23,7 @@ public:
     SymbolButton(const char* symbol, QWidget* parent) : QToolButton(parent), symbol_(symbol) {
         setFixedSize(28, 28);
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
     }
 
 protected:
@@ -31,6 +33,7 @@ protected:
         const QColor c = OColor::textSecondary.resolve(OAppearance::isDark(this));
         OSymbol::draw(p, QRectF(rect()).adjusted(6, 6, -6, -6), symbol_,
                       isEnabled() ? c : QColor(c.red(), c.green(), c.blue(), 90));
+        OFocusRing::paint(p, *this, QRectF(rect()), -1);
     }
 
 private:

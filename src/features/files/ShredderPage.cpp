@@ -4,6 +4,7 @@
 #include "design/charts/ODiskBar.h"
 #include "design/controls/OButton.h"
 #include "design/controls/OEmptyState.h"
+#include "design/controls/OFocusRing.h"
 #include "design/controls/OHeaderBar.h"
 #include "design/controls/OLabel.h"
 #include "design/controls/OSpinner.h"
@@ -108,6 +109,7 @@ private:
         explicit RemoveButton(QWidget* parent) : QAbstractButton(parent) {
             setFixedSize(22, 22);
             setCursor(Qt::PointingHandCursor);
+            setFocusPolicy(Qt::TabFocus);
         }
 
     protected:
@@ -117,6 +119,7 @@ private:
             QColor c = OColor::textTertiary.resolve(OAppearance::isDark(this));
             if (isDown()) c.setAlphaF(0.6);
             OSymbol::draw(p, QRectF(rect()).adjusted(3, 3, -3, -3), "xmark.circle.fill", c);
+            OFocusRing::paint(p, *this, QRectF(rect()), -1);
         }
     };
 };

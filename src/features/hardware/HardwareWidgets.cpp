@@ -8,6 +8,7 @@
 #include "design/charts/OSpeedGauge.h"
 #include "design/controls/OBadge.h"
 #include "design/controls/ODivider.h"
+#include "design/controls/OFocusRing.h"
 #include "design/controls/OIconTile.h"
 #include "design/controls/OSkeleton.h"
 #include "design/symbols/OSymbol.h"
@@ -84,6 +85,8 @@ void HwSelectableText::paintEvent(QPaintEvent* event) {
     // shortened in the middle when it does not fit.
     if (hasFocus() || hasSelectedText()) {
         QLineEdit::paintEvent(event);
+        QPainter p(this);
+        OFocusRing::paint(p, *this, QRectF(rect()), 4);
         return;
     }
     QPainter p(this);
@@ -408,9 +411,15 @@ HwPlainButton::HwPlainButton(std::vector<QWidget*> items, int spacing, QWidget* 
     }
     l->addStretch(1);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
 QSize HwPlainButton::sizeHint() const { return layout()->sizeHint(); }
+
+void HwPlainButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    OFocusRing::paint(p, *this, QRectF(rect()), 6);
+}
 
 } // namespace ovra

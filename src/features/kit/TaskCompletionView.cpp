@@ -12,6 +12,7 @@
 #include "design/tokens/OFont.h"
 #include "domain/ByteCount.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -101,12 +102,20 @@ bool TaskCompletionView::frame(double now) {
     if (buttons_) {
         if (popping && !buttonsFading_) {
             buttonPicture_ = buttons_->grab();
+            // A hidden button would hand the focus on to whatever follows in the window: the view
+            // keeps it meanwhile.
+            if (QWidget* focus = QApplication::focusWidget(); focus && buttons_->isAncestorOf(focus)) {
+                refocus_ = focus;
+                setFocus(Qt::OtherFocusReason);
+            }
             buttons_->hide();
             buttonsFading_ = true;
         } else if (!popping && buttonsFading_) {
             buttonsFading_ = false;
             buttonPicture_ = QPixmap();
             buttons_->show();
+            if (refocus_ && hasFocus()) refocus_->setFocus(Qt::OtherFocusReason);
+            refocus_ = nullptr;
         }
     }
     return counting_ || popping;
@@ -118,6 +127,17 @@ std::int64_t TaskCompletionView::countValue(std::int64_t target, double t) {
     if (t >= 1) return target;
     const double eased = 1 - std::pow(1 - t, 3);
     return static_cast<std::int64_t>(eased * static_cast<double>(target));
+}
+
+void TaskCompletionView::focusButton() {
+    QWidget* first = secondary_ ? static_cast<QWidget*>(secondary_) : done_;
+    if (!first) return;
+    if (buttonsFading_) {
+        refocus_ = first;
+        setFocus(Qt::OtherFocusReason);
+    } else {
+        first->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QString TaskCompletionView::headline() const { return headline_->text(); }

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -42,6 +43,9 @@ public:
     QString headline() const;
     OButton* secondaryButton() const { return secondary_; }
     OButton* doneButton() const { return done_; }
+    // Gives the focus to the first button (the secondary one, else done). While the buttons fade
+    // in, the view holds the focus and hands it to that button once they are live.
+    void focusButton();
     // How far the pop has come at the frame time: 0 before, 1 settled (the spring overshoots).
     double popAmount() const;
     // The opacity of the button row now (the pop, within 0...1).
@@ -68,7 +72,8 @@ private:
     // While the row fades in, a picture of it is drawn in its place (the buttons keep their own
     // effects, which cannot nest in an opacity effect); the live row returns once settled.
     QPixmap buttonPicture_;
-    QImage checkGlyph_; // the check mark in its gradient, made once per size and appearance
+    QPointer<QWidget> refocus_; // the button the focus returns to once the row is live again
+    QImage checkGlyph_;         // the check mark in its gradient, made once per size and appearance
     bool checkGlyphDark_ = false;
     bool buttonsFading_ = false;
     OAnimatedValue pop_{0, popSpring};

@@ -416,6 +416,9 @@ void MenuMetricPanel::temperatureRows(QVBoxLayout* col, const SystemSnapshot& s)
         });
         auto* scroll = new QScrollArea;
         scroll->setObjectName(QStringLiteral("sensorList"));
+        // Tab walks the controls inside, not the list itself, which draws no focus; a click still
+        // gives it the arrow keys.
+        scroll->setFocusPolicy(Qt::ClickFocus);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

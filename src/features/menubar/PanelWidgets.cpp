@@ -1,6 +1,7 @@
 #include "features/menubar/PanelWidgets.h"
 
 #include "design/controls/ODivider.h"
+#include "design/controls/OFocusRing.h"
 #include "design/motion/OFrameClock.h"
 #include "design/paint/OPaint.h"
 #include "design/tokens/AppAppearance.h"
@@ -216,6 +217,7 @@ void ProcessList::paintEvent(QPaintEvent*) {
 
 SymbolButton::SymbolButton(std::string symbol, QWidget* parent) : QAbstractButton(parent), symbol_(std::move(symbol)) {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     setFixedSize(sizeHint());
 }
 
@@ -229,6 +231,7 @@ void SymbolButton::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
     const double s = 14;
     GlyphSymbols::draw(p, QRectF((width() - s) / 2, (height() - s) / 2, s, s), symbol_, OColor::textPrimary.resolve(dark));
+    OFocusRing::paint(p, *this, QRectF(rect()), -1);
 }
 
 } // namespace ovra

@@ -65,6 +65,9 @@ SettingsPage::SettingsPage(PageContext context, QWidget* parent) : QWidget(paren
 
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("settingsScroll"));
+    // Tab walks the controls inside, not the area itself, which draws no focus; a click still
+    // gives it the arrow keys.
+    scroll->setFocusPolicy(Qt::ClickFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -2,6 +2,7 @@
 
 #include "design/controls/OButton.h"
 #include "design/controls/OCard.h"
+#include "design/controls/OFocusRing.h"
 #include "design/controls/OIconTile.h"
 #include "design/controls/OLabel.h"
 #include "design/locale/Localization.h"
@@ -78,6 +79,7 @@ QWidget* settingRow(const std::string& symbol, const ODynColors& colors, const Q
 SettingsLinkButton::SettingsLinkButton(const QString& text, QWidget* parent) : QAbstractButton(parent) {
     setText(text);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     setFont(OFont::caption.font());
 }
 
@@ -108,6 +110,7 @@ void SettingsLinkButton::paintEvent(QPaintEvent*) {
     p.setPen(c);
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, text());
+    OFocusRing::paint(p, *this, QRectF(rect()), 4);
 }
 
 SettingsPicker::SettingsPicker(QWidget* parent) : OHoverable(parent) {
@@ -172,7 +175,7 @@ void SettingsPicker::paintEvent(QPaintEvent*) {
     QColor fill = OColor::surfaceAlt.resolve(dark);
     if (hovered() && isEnabled()) fill = dark ? fill.lighter(118) : fill.darker(104);
     p.setBrush(fill);
-    p.setPen(QPen(hasFocus() ? OColor::brand().opacity(0.7).resolve(dark) : OColor::border.resolve(dark), hasFocus() ? 1.5 : 1));
+    p.setPen(QPen(OColor::border.resolve(dark), 1));
     p.drawRoundedRect(box, 7, 7);
     if (!isEnabled()) p.setOpacity(0.5);
     const bool chosen = currentIndex() >= 0;
@@ -185,11 +188,14 @@ void SettingsPicker::paintEvent(QPaintEvent*) {
                QFontMetricsF(font()).elidedText(shown, Qt::ElideRight, textRect.width()));
     OSymbol::draw(p, QRectF(box.right() - 8 - 10, box.center().y() - 5, 10, 10), "chevron.down",
                   OColor::textSecondary.resolve(dark));
+    p.setOpacity(1);
+    OFocusRing::paint(p, *this, QRectF(rect()), 7);
 }
 
 SettingsStyleTile::SettingsStyleTile(std::string style, std::string icon, ODynColor tint, QWidget* parent)
     : QAbstractButton(parent), style_(std::move(style)), icon_(std::move(icon)), tint_(tint) {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setText(QString::fromStdString(oLoc(SettingsStylePreview::shortTitle(style_))));
     setAccessibleName(text());
@@ -236,6 +242,7 @@ void SettingsStyleTile::paintEvent(QPaintEvent*) {
     p.setPen(mixed(OColor::textTertiary.resolve(dark), brand, s));
     const QRectF label(r.left() + 2, r.top() + 7 + 15 + 5, r.width() - 4, 12);
     p.drawText(label, Qt::AlignCenter, QFontMetricsF(f).elidedText(text(), Qt::ElideRight, label.width()));
+    OFocusRing::paint(p, *this, QRectF(rect()), 8);
 }
 
 } // namespace ovra

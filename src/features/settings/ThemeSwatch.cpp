@@ -1,5 +1,6 @@
 #include "features/settings/ThemeSwatch.h"
 
+#include "design/controls/OFocusRing.h"
 #include "design/locale/Localization.h"
 #include "design/motion/OFrameClock.h"
 #include "design/motion/OTransaction.h"
@@ -45,6 +46,8 @@ void ThemeSwatch::notePick(const std::string& from, const std::string& to) { las
 ThemeSwatch::ThemeSwatch(OTheme theme, bool selected, QWidget* parent)
     : QAbstractButton(parent), theme_(std::move(theme)), selected_(selected), selection_(selected ? 1 : 0, selectSpring) {
     setCursor(Qt::PointingHandCursor);
+    // The keyboard reaches it with Tab; a click leaves no focus ring behind.
+    setFocusPolicy(Qt::TabFocus);
     setFixedSize(cell);
     setObjectName(QStringLiteral("themeSwatch-") + QString::fromStdString(theme_.id));
     setAccessibleName(QString::fromStdString(oLoc(theme_.name)));
@@ -156,6 +159,9 @@ void ThemeSwatch::paintEvent(QPaintEvent*) {
     p.setFont(f);
     p.setPen((selected_ ? OColor::textPrimary : OColor::textSecondary).resolve(dark));
     p.drawText(QRectF(0, base.bottom() + 8, width(), 18), Qt::AlignCenter, accessibleName());
+    p.setOpacity(1);
+    // Around the tile at rest, clear of its outline and of its hovered size.
+    OFocusRing::paint(p, *this, base.adjusted(-7, -7, 7, 7), 18);
 }
 
 } // namespace ovra

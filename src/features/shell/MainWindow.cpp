@@ -32,6 +32,10 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent) : QMainWindow(parent), 
     quit_->setShortcutContext(Qt::ApplicationShortcut);
     quit_->setMenuRole(QAction::QuitRole);
     connect(quit_, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    // The welcome holds the keys until it closes: no page opens behind it.
+    const auto welcome = [this] { settings_->setEnabled(!model_.showOnboarding()); };
+    welcome();
+    connect(&model_, &AppModel::showOnboardingChanged, this, welcome);
     // The commands live on as shortcuts of the window.
     addAction(settings_);
     addAction(quit_);

@@ -16,8 +16,11 @@
 #include "features/model/AppModel.h"
 #include "features/shell/BrandGlow.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -139,6 +142,11 @@ OnboardingView::OnboardingView(AppModel& model, QWidget* parent) : QWidget(paren
     place();
 }
 
+void OnboardingView::focusFirst() {
+    QAbstractButton* first = accessCard_->isVisibleTo(this) ? access_ : start_;
+    first->setFocus(Qt::OtherFocusReason);
+}
+
 double OnboardingView::entrance() const { return appear_.value(OFrameClock::now()); }
 
 void OnboardingView::showEvent(QShowEvent* event) {
@@ -150,6 +158,15 @@ void OnboardingView::showEvent(QShowEvent* event) {
     }
     place();
     ticker_->kick();
+}
+
+void OnboardingView::keyPressEvent(QKeyEvent* event) {
+    // Return and Enter press the focused button, as Space does; no key goes on to the columns.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        if (auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget()); button && isAncestorOf(button)) {
+            if (button->isEnabled()) button->click();
+        }
+    event->accept();
 }
 
 void OnboardingView::resizeEvent(QResizeEvent* event) {

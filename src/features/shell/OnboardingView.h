@@ -34,6 +34,9 @@ public:
                             QWidget* parent = nullptr);
 
     bool appeared() const { return appeared_; }
+    // Gives the focus to the first control: the access card's button while it shows, else the
+    // start button.
+    void focusFirst();
     // How far the entrance has come: 0 before it, 1 once settled (the spring may overshoot).
     double entrance() const;
     QWidget* content() const { return content_; }
@@ -48,6 +51,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     AppModel& model_; // non-owning: outlives the window

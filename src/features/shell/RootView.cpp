@@ -8,6 +8,7 @@
 #include "features/model/AppModel.h"
 #include "features/shell/DetailView.h"
 #include "features/shell/OnboardingView.h"
+#include "features/shell/SidebarTile.h"
 #include "features/shell/SidebarView.h"
 
 #include <QApplication>
@@ -103,6 +104,8 @@ void RootView::rebuild() {
     split_->setSizes({sidebarIdeal, std::max(1, width() - sidebarIdeal)});
     layout()->addWidget(split_);
     split_->show();
+    // Under the welcome the columns take no focus, no key and no shortcut.
+    split_->setEnabled(!onboarding_);
     if (onboarding_) onboarding_->raise();
 }
 
@@ -111,11 +114,21 @@ void RootView::showOnboarding() {
         onboarding_ = new OnboardingView(model_, this);
         onboarding_->setGeometry(rect());
         onboarding_->raise();
+        // The welcome holds the focus until it closes: the columns behind it are out of the
+        // focus chain and out of reach of keys, and its first control has the focus.
+        if (split_) split_->setEnabled(false);
         onboarding_->show();
+        onboarding_->focusFirst();
     } else if (!model_.showOnboarding() && onboarding_) {
         // The overlay fades out over the columns along the change's animation.
         if (const auto animation = OTransaction::animation(); animation && onboarding_->isVisible())
             leavingOnboarding_ = new OGhost(onboarding_->grab(), onboarding_->geometry(), *animation, {}, this);
+        if (split_) split_->setEnabled(true);
+        // The focus moves on to the row of the page shown, before the welcome hides (which would
+        // hand it to whichever control follows as if Tab had been pressed).
+        if (const auto& selection = model_.selection();
+            selection && sidebar_ && onboarding_->isAncestorOf(QApplication::focusWidget()))
+            if (QWidget* row = sidebar_->tile(*selection)) row->setFocus(Qt::OtherFocusReason);
         onboarding_->hide();
         onboarding_->deleteLater();
         onboarding_ = nullptr;

@@ -231,14 +231,20 @@ void SidebarView::revealSelection() {
 }
 
 bool SidebarView::eventFilter(QObject* watched, QEvent* event) {
-    // The arrow keys walk the focus along the rows, across the sections, and keep it in view.
+    // A row the keyboard moves the focus to (Tab, Shift+Tab, the arrows) is scrolled into view; a
+    // focus the window hands a row on its own leaves the list where it shows the selection.
+    if (event->type() == QEvent::FocusIn && scroll_)
+        if (const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+            if (auto* row = qobject_cast<SidebarTile*>(watched); row && tiles_.contains(row))
+                scroll_->ensureWidgetVisible(row, 0, 12);
+    // The arrow keys walk the focus along the rows, across the sections.
     if (event->type() == QEvent::KeyPress)
         if (const auto row = tiles_.indexOf(qobject_cast<SidebarTile*>(watched)); row >= 0) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Up || key == Qt::Key_Down) {
                 const auto next = std::clamp<qsizetype>(row + (key == Qt::Key_Down ? 1 : -1), 0, tiles_.size() - 1);
                 tiles_[next]->setFocus(key == Qt::Key_Down ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-                if (scroll_) scroll_->ensureWidgetVisible(tiles_[next], 0, 12);
                 return true;
             }
         }

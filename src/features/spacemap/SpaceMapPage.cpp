@@ -2,6 +2,7 @@
 
 #include "design/charts/OScanOrb.h"
 #include "design/controls/OButton.h"
+#include "design/controls/OFocusRing.h"
 #include "design/controls/OHeaderBar.h"
 #include "design/controls/OLabel.h"
 #include "design/controls/OSegmented.h"
@@ -44,6 +45,7 @@ public:
         : QAbstractButton(parent), icon_(icon), active_(active) {
         setText(text);
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
         setAccessibleName(text);
     }
     bool active() const { return active_; }
@@ -68,6 +70,7 @@ protected:
         p.setFont(OFont::captionEmphasis.font());
         p.setPen(fg);
         p.drawText(QRectF(12 + 10 + 5, 0, width() - 27 - 12 + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+        OFocusRing::paint(p, *this, QRectF(rect()), -1);
     }
 
 private:
@@ -187,6 +190,8 @@ SpaceMapPage::SpaceMapPage(Options options, QWidget* parent) : QWidget(parent), 
 
     // Breadcrumbs.
     auto* crumbScroll = new QScrollArea;
+    // Tab walks the breadcrumbs, not the strip that holds them.
+    crumbScroll->setFocusPolicy(Qt::NoFocus);
     crumbScroll->setFrameShape(QFrame::NoFrame);
     crumbScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     crumbScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

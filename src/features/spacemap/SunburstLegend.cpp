@@ -50,6 +50,9 @@ SunburstLegend::SunburstLegend(SunburstView* view) : QWidget(view), view_(view) 
     column->setSpacing(0);
     column->addSpacing(static_cast<int>(headerHeight));
     scroll_ = new QScrollArea(this);
+    // Tab walks the controls inside, not the area itself, which draws no focus; a click still
+    // gives it the arrow keys.
+    scroll_->setFocusPolicy(Qt::ClickFocus);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -10,6 +10,7 @@
 #include "design/motion/OGhost.h"
 #include "design/motion/OMotion.h"
 #include "design/tokens/AppAppearance.h"
+#include "design/tokens/OColor.h"
 #include "design/tokens/OFont.h"
 #include "features/cleaning/CompletionView.h"
 #include "features/cleaning/ResultGroupRules.h"
@@ -755,4 +756,158 @@ TEST(InfoPopoverPlacement, OpensAtItsButtonAndWholeInsideTheRoom) {
         EXPECT_EQ(place.size(), size);
         EXPECT_TRUE(c.room.contains(place));
     }
+}
+
+namespace {
+
+int colourDistance(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// Whether the list draws its ring round the keyboard's place: the theme's colour on the place's
+// outer edge, halfway down its left side.
+bool ringAtPlace(ResultListView& list) {
+    const auto r = list.placeRect();
+    if (!r) return false;
+    const QImage shot = list.viewport()->grab().toImage();
+    const QPoint edge(r->left() + 1, r->center().y());
+    return shot.valid(edge) && colourDistance(shot.pixelColor(edge), OColor::brand().resolve(OAppearance::isDark(&list))) < 40;
+}
+
+} // namespace
+
+// The results list with the keyboard alone: one Tab stop whose ring stands on a header, an item
+// or a gallery tile; the arrows walk, open and close; Space ticks as the check boxes do; Return
+// opens a header's explanation; a clean takes exactly what was ticked; the completion's buttons
+// take the focus.
+TEST_F(ScaffoldTest, TheKeyboardWalksOpensTicksAndCleansOneItemOfAClosedGroup) {
+    auto s = rig.session(providerOf({
+        group("logs", {item("/home/u/logs/a.log", 3000), item("/home/u/logs/b.log", 2000), item("/home/u/logs/c.log", 1000)}),
+        group("pictures", {item("/home/u/p/one.jpg", 900), item("/home/u/p/two.jpg", 800)}),
+        group("caches", {item("/home/u/.cache/x", 500)}),
+    }));
+    ASSERT_TRUE(scanned(*s));
+    auto view = scaffold(s);
+    QApplication::setActiveWindow(view.get());
+    auto* list = view->list();
+    using Part = ResultListView::Place::Part;
+    using Place = ResultListView::Place;
+    EXPECT_EQ(list->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+    EXPECT_FALSE(list->accessibleDescription().isEmpty());
+
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(list->hasFocus());
+    ASSERT_EQ(list->place(), (Place{Part::header, 0}));
+    EXPECT_TRUE(ringAtPlace(*list)) << "the first group's header";
+
+    // Everything starts ticked: the keyboard leaves one log file, the second, and nothing else.
+    struct Step {
+        const char* what;
+        Qt::Key key;
+        Place place;
+        bool logsOpen;
+        int selected; // items ticked afterwards
+    };
+    const Step steps[] = {
+        {"down to the next header, past the closed group", Qt::Key_Down, {Part::header, 1}, false, 6},
+        {"space unticks the pictures", Qt::Key_Space, {Part::header, 1}, false, 4},
+        {"down to the last header", Qt::Key_Down, {Part::header, 2}, false, 4},
+        {"space unticks the caches", Qt::Key_Space, {Part::header, 2}, false, 3},
+        {"the last place stays", Qt::Key_Down, {Part::header, 2}, false, 3},
+        {"home", Qt::Key_Home, {Part::header, 0}, false, 3},
+        {"space on a whole group unticks it", Qt::Key_Space, {Part::header, 0}, false, 0},
+        {"right opens the group", Qt::Key_Right, {Part::header, 0}, true, 0},
+        {"right again: its first item", Qt::Key_Right, {Part::item, 0, 0}, true, 0},
+        {"down to the second item", Qt::Key_Down, {Part::item, 0, 1}, true, 0},
+        {"space ticks it", Qt::Key_Space, {Part::item, 0, 1}, true, 1},
+        {"left goes back to the header", Qt::Key_Left, {Part::header, 0}, true, 1},
+        {"left closes the group", Qt::Key_Left, {Part::header, 0}, false, 1},
+        {"up stays on the first", Qt::Key_Up, {Part::header, 0}, false, 1},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        QTest::keyClick(list, step.key);
+        EXPECT_EQ(list->place(), step.place);
+        EXPECT_EQ(list->isExpanded("logs"), step.logsOpen);
+        EXPECT_EQ(s->selectedCount(), step.selected);
+        EXPECT_TRUE(ringAtPlace(*list));
+    }
+    // The pictures show as tiles: each tile is a place of its own.
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Right);
+    QTest::keyClick(list, Qt::Key_Right);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->place(), (Place{Part::item, 1, 1}));
+    EXPECT_TRUE(ringAtPlace(*list)) << "a tile";
+    shoot(view.get(), "result-list-keyboard-tile.png");
+    QTest::keyClick(list, Qt::Key_Left);
+    QTest::keyClick(list, Qt::Key_Left);
+    QTest::keyClick(list, Qt::Key_Up);
+    ASSERT_EQ(list->place(), (Place{Part::header, 0}));
+    EXPECT_EQ(s->selectedCount(), 1);
+    EXPECT_TRUE(list->itemAt(0, 1)->isSelected);
+    shoot(view.get(), "result-list-keyboard-header.png");
+
+    // Return opens the group's explanation; Esc closes it and the list keeps the focus.
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return list->infoPopover() && list->infoPopover()->isVisible(); }));
+    QTest::keyClick(list->infoPopover(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !list->infoPopover(); }));
+    // The popover was a window of its own; with no window manager here to hand the activation
+    // back, the fixture does.
+    QApplication::setActiveWindow(view.get());
+    EXPECT_TRUE(list->hasFocus());
+
+    // Without the focus, no ring.
+    view->cleanButton()->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(ringAtPlace(*list));
+
+    // The clean takes the one item ticked, and the completion's undo has the focus.
+    QTest::keyClick(view->cleanButton(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return s->phase().kind == Kind::finished; }));
+    ASSERT_EQ(rig.plans.size(), 1u);
+    ASSERT_EQ(rig.plans[0].items.size(), 1u);
+    EXPECT_EQ(rig.plans[0].items[0].url, "/home/u/logs/b.log");
+    auto* done = qobject_cast<TaskCompletionView*>(view->current());
+    ASSERT_NE(done, nullptr);
+    ASSERT_NE(done->secondaryButton(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return done->secondaryButton()->hasFocus(); }));
+}
+
+// While a clean runs the list walks but ticks and opens nothing, as it takes no clicks.
+TEST_F(ScaffoldTest, TheKeyboardChangesNothingWhileACleanRuns) {
+    auto s = rig.session(providerOf({group("logs", {item("/home/u/a.log", 3000), item("/home/u/b.log", 2000)}),
+                                     group("more", {item("/home/u/c.log", 1000)})}));
+    ASSERT_TRUE(scanned(*s));
+    auto view = scaffold(s);
+    QApplication::setActiveWindow(view.get());
+    auto* list = view->list();
+    list->setFocus(Qt::TabFocusReason);
+    list->setInteractive(false);
+    for (const auto key : {Qt::Key_Space, Qt::Key_Right, Qt::Key_Return}) QTest::keyClick(list, key);
+    EXPECT_EQ(s->selectedCount(), 3);
+    EXPECT_FALSE(list->isExpanded("logs"));
+    EXPECT_EQ(list->infoPopover(), nullptr);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->place(), (ResultListView::Place{ResultListView::Place::Part::header, 1}));
+}
+
+// A long list keeps the keyboard's place in view.
+TEST_F(ScaffoldTest, TheKeyboardsPlaceIsScrolledIntoView) {
+    auto s = rig.session(providerOf(largeResults(30, 300)));
+    ASSERT_TRUE(scanned(*s));
+    auto view = scaffold(s);
+    QApplication::setActiveWindow(view.get());
+    auto* list = view->list();
+    list->setFocus(Qt::TabFocusReason);
+    const auto inView = [&] { return list->viewport()->rect().contains(*list->placeRect()); };
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(list->place()->group, 29u);
+    EXPECT_TRUE(inView());
+    QTest::keyClick(list, Qt::Key_Right);
+    for (int i = 0; i < 12; ++i) QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->place(), (ResultListView::Place{ResultListView::Place::Part::item, 29, 9}));
+    EXPECT_TRUE(inView());
+    QTest::keyClick(list, Qt::Key_Home);
+    EXPECT_TRUE(inView());
 }

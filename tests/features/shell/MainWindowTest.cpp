@@ -12,6 +12,7 @@
 #include "design/tokens/OColor.h"
 #include "domain/ByteCount.h"
 #include "features/model/AppEvents.h"
+#include "features/model/ModuleSessionViewModel.h"
 #include "features/shell/AppearanceToggle.h"
 #include "features/shell/DetailView.h"
 #include "features/shell/MainWindow.h"
@@ -38,6 +39,7 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace ovra;
 using namespace ovra::test;
@@ -292,6 +294,73 @@ TEST_F(MainWindowTest, OnboardingOffersFolderAccessOnlyWhileItIsMissing) {
         m->setHasFullDiskAccess(!granted);
         EXPECT_EQ(overlay->accessCard()->isVisible(), granted);
     }
+}
+
+// The welcome holds the keyboard until it closes: its first control has the focus, Tab and
+// Shift+Tab go round its own buttons only, no key reaches the columns behind it (no page opens,
+// no scan starts, the appearance stays), Return presses the focused button, and once it closes
+// the focus is on the row of the page shown.
+TEST_F(MainWindowTest, TheWelcomeHoldsTheKeyboardUntilItCloses) {
+    auto m = model(false);
+    const auto appearance = m->appearance();
+    MainWindow window(*m);
+    showAtMinimum(window);
+    QApplication::setActiveWindow(&window);
+    settle();
+    auto* overlay = window.root()->onboarding();
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_TRUE(overlay->accessCard()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), overlay->accessButton());
+
+    const std::set<QWidget*> own{overlay->accessButton(), overlay->startButton()};
+    std::set<QWidget*> reached;
+    for (const auto key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QWidget* now = QApplication::focusWidget();
+            ASSERT_NE(now, nullptr);
+            EXPECT_TRUE(own.count(now)) << now->metaObject()->className() << " " << now->accessibleName().toStdString();
+            reached.insert(now);
+        }
+    }
+    EXPECT_EQ(reached, own);
+
+    // On either button, the keys that move or act on the columns reach nothing behind.
+    const auto selection = m->selection();
+    for (QWidget* at : own) {
+        at->setFocus(Qt::TabFocusReason);
+        for (const auto key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Left, Qt::Key_Right, Qt::Key_Escape, Qt::Key_Home, Qt::Key_End,
+                               Qt::Key_PageDown, Qt::Key_A})
+            QTest::keyClick(QApplication::focusWidget(), key);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Comma, Qt::ControlModifier); // the settings shortcut
+        settle();
+        EXPECT_EQ(m->selection(), selection);
+        EXPECT_EQ(m->appearance(), appearance);
+        EXPECT_EQ(m->smartScanSession()->phase().kind, ModuleSessionViewModel::PhaseKind::idle);
+        EXPECT_EQ(window.root()->onboarding(), overlay);
+        EXPECT_TRUE(window.root()->split()->isVisible());
+    }
+
+    // Return presses the focused button: the access card's opens the settings, the start
+    // button closes the welcome.
+    overlay->accessButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(f.settingsOpened, 1);
+    EXPECT_EQ(window.root()->onboarding(), overlay);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), overlay->startButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(window.root()->onboarding(), nullptr);
+    EXPECT_EQ(f.stored(AppModel::onboardedKey), QStringLiteral("true"));
+    EXPECT_EQ(m->selection(), selection);
+    EXPECT_EQ(m->smartScanSession()->phase().kind, ModuleSessionViewModel::PhaseKind::idle);
+    ASSERT_TRUE(selection);
+    EXPECT_EQ(QApplication::focusWidget(), window.root()->sidebar()->tile(*selection));
+    // The columns take the keys again.
+    const auto tiles = window.root()->sidebar()->tiles();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), tiles.at(tiles.indexOf(window.root()->sidebar()->tile(*selection)) + 1));
 }
 
 // The selling points and the Full Disk Access card fill the 460-px column: one left edge.
