@@ -80,7 +80,7 @@ bool DesktopInputWatch::select(bool presses) {
         xcb_input_event_mask_t head{XCB_INPUT_DEVICE_ALL_MASTER, 1};
         std::uint32_t bits = 0;
     } mask;
-    mask.bits = presses ? XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS : 0u;
+    mask.bits = presses ? std::uint32_t{XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS} : 0u;
     const bool ok = checked(connection_, xcb_input_xi_select_events_checked(connection_, root_, 1, &mask.head));
     // Events read while waiting for the answer wait in the library's queue.
     QMetaObject::invokeMethod(this, &DesktopInputWatch::drain, Qt::QueuedConnection);

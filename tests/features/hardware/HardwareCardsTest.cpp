@@ -423,7 +423,7 @@ TEST(HardwareCards, MovingFiguresUpdateInPlace) {
     auto none = loadedModel({}, {});
     auto gpuModel = [](double percent) {
         HardwareReadings r;
-        r.gpu = GPUInfo{.name = "Radeon 780M", .utilizationPercent = percent};
+        r.detail.gpu = GPUInfo{.name = "Radeon 780M", .utilizationPercent = percent};
         return loadedModel({}, r);
     };
     auto gpuA = gpuModel(40.2), gpuB = gpuModel(40.6);

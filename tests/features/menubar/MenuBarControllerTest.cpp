@@ -1172,7 +1172,9 @@ TEST(TrayAnchor, ThePanelTouchesItsBarNextToTheClickOnItsScreen) {
         EXPECT_TRUE(screen.geometry.contains(panel));
         for (const QRect& bar : TrayAnchor::bars(c.setup.screens, static_cast<std::size_t>(click.screen)))
             EXPECT_FALSE(bar.intersects(panel));
-        if (click.edge != BarEdge::none) EXPECT_TRUE(panel.adjusted(-1, -1, 1, 1).intersects(click.bar)) << "not against its bar";
+        if (click.edge != BarEdge::none) {
+            EXPECT_TRUE(panel.adjusted(-1, -1, 1, 1).intersects(click.bar)) << "not against its bar";
+        }
     }
 }
 
