@@ -267,8 +267,9 @@ TEST_F(OvraKeyboardDesktop, ACleanTakesTheOneItemTickedWithTheKeyboardInAClosedG
         else
             EXPECT_GT(ring->y, firstHeader);
         // Down moves the ring on: further down, or along a row of gallery tiles.
-        if (std::string(keys) == "Down")
+        if (std::string(keys) == "Down") {
             EXPECT_TRUE(ring->y > last.y || (ring->y == last.y && ring->left > last.left)) << ring->y << " " << ring->left;
+        }
         last = *ring;
     }
 
