@@ -56,7 +56,8 @@ void MaintenanceViewModel::appear() {
     // The registration is asked of systemd over D-Bus: never on the GUI thread.
     runInBackground(
         this, [status = services_.helperStatus](std::stop_token) { return status(); },
-        [this](HelperProxy::Status s) {
+        [this, asked = ++statusAsked_](HelperProxy::Status s) {
+            if (asked != statusAsked_) return;
             status_ = s;
             emit changed();
         });
@@ -146,14 +147,14 @@ void MaintenanceViewModel::installHelper() {
             if (auto installed = install(); !installed) return installed.error();
             return status();
         },
-        [this](const Expected<HelperProxy::Status>& outcome) {
+        [this, asked = ++statusAsked_](const Expected<HelperProxy::Status>& outcome) {
             installing_ = false;
             if (!outcome) {
                 installError_ = oLocF("安装助手失败：%@", outcome.error().localizedDescription);
                 emit changed();
                 return;
             }
-            status_ = *outcome;
+            if (asked == statusAsked_) status_ = *outcome;
             emit changed();
             if (status_ == HelperProxy::Status::requiresApproval) openApproval();
         });

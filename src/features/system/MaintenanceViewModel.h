@@ -85,6 +85,9 @@ private:
     bool batchRunning_ = false;
     std::optional<int> maintDone_;
     bool installing_ = false;
+    // Counts the readings of the helper's status asked for: only the latest one asked is shown, so a
+    // reading taken before an install cannot land after it and undo what the install found.
+    unsigned statusAsked_ = 0;
     std::map<UserMaintenanceTask, bool> available_;
 };
 
