@@ -27,8 +27,14 @@ struct ScreenArea {
 
 namespace ScreenAreas {
 
-// The app's screens now, the primary one first. GUI thread.
+// The app's screens now, the primary one first, each with the part outside the bars the desktop
+// states for it. GUI thread.
 std::vector<ScreenArea> current();
+// `screens` with each one's part of the desktop's work area (`workArea`, in the windowing system's
+// pixels) as its available area, where no screen states one of its own. The toolkit takes the X
+// work area only on a single screen, as it is one rectangle across them all; the window manager
+// keeps it short of the bars along its outer edges, which is where bars lie.
+std::vector<ScreenArea> withWorkArea(std::vector<ScreenArea> screens, const QRect& workArea);
 // The index of the screen whose app pixels hold `p`; -1 for none.
 int at(const std::vector<ScreenArea>& screens, QPoint p);
 // The windowing system's pixels of `reach` (in the app's pixels): each piece mapped by the screen

@@ -40,3 +40,43 @@ TEST(ScreenArea, PointsMapBothWaysFromTheScreensCorner) {
     const ScreenArea plain{{1440, 0, 1440, 900}, {1440, 0, 1440, 900}, {}};
     EXPECT_EQ(plain.toNative({2000, 10}), QPoint(2000, 10));
 }
+
+// The X work area is one rectangle across all screens: each screen keeps its own part of it, in
+// the app's pixels, unless a screen already states its bars.
+TEST(ScreenArea, EachScreenTakesItsPartOfTheWorkArea) {
+    const ScreenArea first{{0, 0, 1440, 900}, {0, 0, 1440, 900}, {}};
+    const ScreenArea second{{1440, 0, 1440, 900}, {1440, 0, 1440, 900}, {}};
+    const ScreenArea firstAtTwo{{0, 0, 720, 450}, {0, 0, 720, 450}, {0, 0, 1440, 900}};
+    const ScreenArea secondAtTwo{{1440, 0, 720, 450}, {1440, 0, 720, 450}, {1440, 0, 1440, 900}};
+    const auto available = [](ScreenArea s, QRect a) {
+        s.available = a;
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::vector<ScreenArea> screens;
+        QRect workArea;
+        std::vector<QRect> expected;
+    };
+    const Case cases[] = {
+        {"a left bar on the first screen", {first, second}, {44, 0, 2836, 900}, {{44, 0, 1396, 900}, {1440, 0, 1440, 900}}},
+        {"a right bar on the second screen", {first, second}, {0, 0, 2836, 900}, {{0, 0, 1440, 900}, {1440, 0, 1396, 900}}},
+        {"a top bar across both", {first, second}, {0, 28, 2880, 872}, {{0, 28, 1440, 872}, {1440, 28, 1440, 872}}},
+        {"the app at a scale of 2", {firstAtTwo, secondAtTwo}, {44, 0, 2836, 900}, {{22, 0, 698, 450}, {1440, 0, 720, 450}}},
+        {"no bar", {first, second}, {0, 0, 2880, 900}, {{0, 0, 1440, 900}, {1440, 0, 1440, 900}}},
+        {"no work area", {first, second}, {}, {{0, 0, 1440, 900}, {1440, 0, 1440, 900}}},
+        {"a screen that states its bars keeps them",
+         {available(first, {0, 0, 1440, 856}), second},
+         {44, 0, 2836, 900},
+         {{0, 0, 1440, 856}, {1440, 0, 1440, 900}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto got = ScreenAreas::withWorkArea(c.screens, c.workArea);
+        ASSERT_EQ(got.size(), c.expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].available, c.expected[i]) << "screen " << i;
+            EXPECT_EQ(got[i].geometry, c.screens[i].geometry);
+        }
+    }
+}
