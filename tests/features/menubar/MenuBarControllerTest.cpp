@@ -1029,6 +1029,11 @@ const Desk twoAtTwo{"two screens at the app's scale 2", {scaled({0, 0, 1440, 900
 const Desk plasmaBottom{"Plasma, a bottom panel", {withArea({0, 0, 2160, 1350}, {0, 0, 2160, 1306})}};
 const Desk plasmaLeftTwo{"Plasma, a left panel on the first of two screens",
                          {withArea({0, 0, 2160, 1350}, {44, 0, 2116, 1350}), plain({2160, 0, 2160, 1350})}};
+// Plasma at 1.5 whose X server counts logical pixels on two screens: the toolkit states no bar, the
+// window manager's work area (one rectangle across both) tells the left panel on the first.
+const Desk plasmaLeftWorkArea{
+    "Plasma, a left panel known from the work area",
+    ScreenAreas::withWorkArea({plain({0, 0, 1440, 900}), plain({1440, 0, 1440, 900})}, {44, 0, 2836, 900})};
 
 TEST(TrayAnchor, FindsTheScreenAndBarOfTheClickInTheUnitsTheHostSends) {
     struct Case {
@@ -1103,6 +1108,20 @@ TEST(TrayAnchor, FindsTheScreenAndBarOfTheClickInTheUnitsTheHostSends) {
          {},
          1.5,
          {{2182, 1300}, 1, {2160, 0, 44, 1350}, BarEdge::left}},
+        {"device pixels at the desktop's scale, a left panel known from the work area",
+         plasmaLeftWorkArea,
+         QPoint(45, 1035),
+         {},
+         1.5,
+         {{30, 690}, 0, {0, 0, 44, 900}, BarEdge::left}},
+        // Untold, the smallest scale that puts the point on the bar is taken: along a side bar that
+        // misreads it (here by 138 pixels), but the screen and the bar hold.
+        {"device pixels, no scale told, a left panel known from the work area",
+         plasmaLeftWorkArea,
+         QPoint(45, 1035),
+         {},
+         0,
+         {{36, 828}, 0, {0, 0, 44, 900}, BarEdge::left}},
         // Icon-relative points, or none: the end of the primary screen's bar.
         {"icon-relative, top bar", top, QPoint(10, 14), {}, 0, {{1439, 14}, 0, {0, 0, 1440, 28}, BarEdge::top}},
         {"icon-relative, bottom bar", bottom, QPoint(10, 14), {}, 0, {{1439, 878}, 0, {0, 856, 1440, 44}, BarEdge::bottom}},
@@ -1161,6 +1180,8 @@ TEST(TrayAnchor, ThePanelTouchesItsBarNextToTheClickOnItsScreen) {
         {twoAtTwo, {2120, 7}, {1860, 14}},
         {plasmaBottom, {1890, 1328}, {1740, 906}},
         {plasmaLeftTwo, {2182, 1300}, {2204, 950}},
+        {plasmaLeftWorkArea, {30, 690}, {44, 490}},
+        {plasmaLeftWorkArea, {36, 828}, {44, 500}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.setup.name) + " at " + std::to_string(c.click.x()) + "," + std::to_string(c.click.y()));
@@ -1197,6 +1218,10 @@ TEST(TrayAnchor, APressClosesThePanelAnywhereButOnItAndOnEveryBar) {
          {{100, 10}, {2600, 12}, {2500, 100}}},
         {twoAtTwo, {1860, 14, 300, 400}, {{100, 14}, {1500, 200}}, {{100, 5}, {1500, 13}, {1900, 100}}},
         {plasmaLeftTwo, {2204, 950, 300, 400}, {{44, 10}, {2204, 10}, {3000, 100}}, {{10, 10}, {2170, 10}, {2300, 1000}}},
+        {plasmaLeftWorkArea,
+         {44, 490, 300, 400},
+         {{44, 10}, {44, 489}, {1000, 500}, {1484, 10}},
+         {{10, 10}, {43, 890}, {22, 14}, {100, 600}, {1450, 10}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.setup.name);
