@@ -221,26 +221,34 @@ void MenuBarController::followPanel() {
     updateImages();
 }
 
-std::optional<QColor> MenuBarController::screenPanelColour(std::optional<QPoint> at) {
-    // An X server of a Wayland compositor gives a black picture where its bar is.
-    if (!DisplayServer::screenGrabShowsDesktop()) return std::nullopt;
-    QScreen* screen = at ? QGuiApplication::screenAt(*at) : QGuiApplication::primaryScreen();
-    if (!screen) return std::nullopt;
-    const QRect whole = screen->geometry(), free = screen->availableGeometry();
+std::optional<QRect> MenuBarController::panelSample(const std::vector<ScreenArea>& screens, std::optional<QPoint> at) {
+    const int index = at ? ScreenAreas::at(screens, *at) : (screens.empty() ? -1 : 0);
+    if (index < 0) return std::nullopt;
+    const ScreenArea& s = screens[static_cast<std::size_t>(index)];
     QRect area;
     if (at) {
         area = QRect(*at - QPoint(16, 16), QSize(32, 32));
-    } else if (free.top() > whole.top()) {
-        area = QRect(whole.left(), whole.top(), whole.width(), free.top() - whole.top());
-    } else if (free.bottom() < whole.bottom()) {
-        area = QRect(whole.left(), free.bottom() + 1, whole.width(), whole.bottom() - free.bottom());
     } else {
-        return std::nullopt;
+        // Only a bar the screen states: one taken for it could be the desktop's picture.
+        const QRect free = s.available.intersected(s.geometry);
+        if (!free.isValid() || free == s.geometry) return std::nullopt;
+        area = TrayAnchor::bars(screens, 0).front();
     }
-    area = area.intersected(whole);
+    area = area.intersected(s.geometry);
     if (area.isEmpty()) return std::nullopt;
+    return area;
+}
+
+std::optional<QColor> MenuBarController::screenPanelColour(std::optional<QPoint> at) {
+    // An X server of a Wayland compositor gives a black picture where its bar is.
+    if (!DisplayServer::screenGrabShowsDesktop()) return std::nullopt;
+    const auto area = panelSample(ScreenAreas::current(), at);
+    if (!area) return std::nullopt;
+    QScreen* screen = QGuiApplication::screenAt(area->center());
+    if (!screen) return std::nullopt;
+    const QRect whole = screen->geometry();
     // grabWindow takes coordinates relative to the screen.
-    const QPixmap shot = screen->grabWindow(0, area.x() - whole.x(), area.y() - whole.y(), area.width(), area.height());
+    const QPixmap shot = screen->grabWindow(0, area->x() - whole.x(), area->y() - whole.y(), area->width(), area->height());
     return PanelSchemes::dominantColour(shot.toImage());
 }
 

@@ -7,6 +7,7 @@
 #include "features/menubar/MenuBarGlyph.h"
 #include "features/menubar/MenuBarStyle.h"
 #include "platform/desktop/DisplayServer.h"
+#include "platform/desktop/ScreenArea.h"
 #include "platform/desktop/StatusItemHost.h"
 
 #include <QColor>
@@ -124,10 +125,12 @@ public:
     // The panel may look different (the desktop's scheme, the screen changed): a new look at it
     // where it was seen last, and the items redrawn as they should be now.
     void followPanel();
-    // The colour that dominates the screen around `at` (a 32-pixel square), or the strip along
-    // the primary screen's edge that its available geometry leaves to a panel; none when the
-    // windowing system gives no picture (Wayland) or no panel strip exists.
+    // The colour that dominates panelSample(); none when the windowing system gives no picture
+    // (Wayland) or there is no sample.
     static std::optional<QColor> screenPanelColour(std::optional<QPoint> at);
+    // Where a panel's colour is read: a 32-pixel square around `at` on its screen, else the strip
+    // of a bar the primary screen states, on any edge; none where it states none.
+    static std::optional<QRect> panelSample(const std::vector<ScreenArea>& screens, std::optional<QPoint> at);
 
     // Where a menu of the app's own pops up for a click at `click`. A native Wayland client places
     // no window of its own: its menu is a popup of a window of the app's, at that window's corner

@@ -1231,6 +1231,31 @@ TEST(TrayAnchor, APressClosesThePanelAnywhereButOnItAndOnEveryBar) {
     }
 }
 
+// The panel's colour is read around the click, else on the bar the primary screen states, along
+// whichever edge; never on a bar only taken to be there.
+TEST(TrayAnchor, ThePanelsColourIsReadOnABarOnAnyEdge) {
+    struct Case {
+        const Desk& setup;
+        std::optional<QPoint> at;
+        std::optional<QRect> expected;
+    };
+    const Case cases[] = {
+        {top, {}, QRect(0, 0, 1440, 28)},
+        {bottom, {}, QRect(0, 856, 1440, 44)},
+        {left, {}, QRect(0, 0, 44, 900)},
+        {right, {}, QRect(1396, 0, 44, 900)},
+        {plasmaLeftWorkArea, {}, QRect(0, 0, 44, 900)},
+        {twoUnknown, {}, std::nullopt},
+        {top, QPoint(1372, 14), QRect(1356, 0, 32, 30)},
+        {twoUnknown, QPoint(2600, 12), QRect(2584, 0, 32, 28)},
+        {twoUnknown, QPoint(-50, -50), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.setup.name) + (c.at ? " at a click" : ""));
+        EXPECT_EQ(MenuBarController::panelSample(c.setup.screens, c.at), c.expected);
+    }
+}
+
 } // namespace trayanchor
 
 } // namespace
