@@ -57,7 +57,8 @@
 #            1.5 x (floor + its reduce-motion page)
 #   panel    the tray alone (status items on a private session bus, OVRA_TRAY=sni, the window
 #            closed as in `tray`), then with its first panel open (the item's Activate call, as
-#            a tray's click makes it), in the same run: what an open panel adds
+#            a tray's click makes it), in the same run: what an open panel adds; PANEL_ITEM=N
+#            opens the Nth status item's panel instead (by the items' bus names, as sorted)
 #   gsm      for comparison: gnome-system-monitor on its resources tab (its animated graphs) at the
 #            monitor page's window size (the size the `monitor`/`rest` case found, else 1200x789),
 #            installed with apt when run as root and it is missing; measured as btop is
@@ -236,7 +237,7 @@ open_panel() {
     for _ in $(seq 1 50); do
         item="$(env -i PATH=/usr/bin:/bin DBUS_SESSION_BUS_ADDRESS="$address" "${runas[@]}" dbus-send --session --print-reply \
             --dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.ListNames 2>/dev/null |
-            grep -o '"org.kde.StatusNotifierItem[^"]*"' | tr -d '"' | sort | head -n 1)"
+            grep -o '"org.kde.StatusNotifierItem[^"]*"' | tr -d '"' | sort | sed -n "${PANEL_ITEM:-1}p")"
         [ -n "$item" ] && break
         sleep 0.2
     done

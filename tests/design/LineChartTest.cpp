@@ -1,4 +1,5 @@
 #include "DesignTestSupport.h"
+#include "design/charts/ChartMorph.h"
 #include "design/charts/OLineChart.h"
 #include "design/charts/StreamLine.h"
 #include "design/motion/OFrameClock.h"
@@ -253,7 +254,7 @@ TEST(LineChart, NewSeriesMorphsUnlessReduceMotion) {
     OFrameClock::pin(std::nullopt);
 }
 
-TEST(LineChart, MorphTakesAFrameAboutEveryHalfPixelOfItsWay) {
+TEST(LineChart, MorphTakesAFrameAboutEveryHalfPixelOfItsWayOnTheChartsGrid) {
     QWidget host;
     host.setAttribute(Qt::WA_DontShowOnScreen);
     auto* chart = new OLineChart({0.5, 0.5}, {OColor::info}, {.lineWidth = 2}, nullptr, &host);
@@ -263,25 +264,35 @@ TEST(LineChart, MorphTakesAFrameAboutEveryHalfPixelOfItsWay) {
     auto* ticker = chart->findChild<OTicker*>();
     ASSERT_NE(ticker, nullptr);
     // Each case moves the series on from where the last left it, settled (the clock pinned
-    // past the morph's end between them).
+    // past the morph's end between them). A panel's chart steps on the grid of every history
+    // chart's morph (ChartMorph::frameInterval), as a page's charts do, not at display rate;
+    // where frames are costly, on the longer grid set for them.
     const struct {
         std::vector<double> values;
+        double interval; // the charts' grid (seconds)
         int leastMs, mostMs;
     } cases[] = {
-        {{0.51, 0.5}, 400, 1000},  // 0.92 px: a frame about every half second
-        {{0.61, 0.5}, 40, 60},     // 9.2 px: three display frames apart
-        {{0.1, 0.9}, 16, 16},      // far: every display frame
-        {{0.1, 0.9, 0.5}, 16, 16}, // a value more: every point laid out again
+        {{0.51, 0.5}, 0.05, 400, 1000},     // 0.92 px: a frame about every half second
+        {{0.61, 0.5}, 0.05, 50, 101},       // 9.2 px: a step or two of the grid
+        {{0.1, 0.9}, 0.05, 50, 51},         // far: every step of the grid (to the next whole ms)
+        {{0.1, 0.9, 0.5}, 0.05, 50, 51},    // a value more: every point laid out again
+        {{0.9, 0.1, 0.5}, 0.2, 200, 201},   // far, where frames are costly
+        {{0.905, 0.1, 0.5}, 0.2, 400, 951}, // 0.46 px, there
     };
     double t = 10;
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.values.size() << " " << c.values[0] << " on " << c.interval);
+        ChartMorph::setFrameInterval(c.interval);
         OFrameClock::pin(t);
+        const long long frames = ticker->frames();
         chart->setValues(c.values);
         EXPECT_TRUE(ticker->running());
-        EXPECT_GE(ticker->nextWakeMs(), c.leastMs) << c.values.size() << " " << c.values[0];
-        EXPECT_LE(ticker->nextWakeMs(), c.mostMs) << c.values.size() << " " << c.values[0];
+        EXPECT_EQ(ticker->frames(), frames) << "the morph begins with the drawing shown: no frame before the first due";
+        EXPECT_GE(ticker->nextWakeMs(), c.leastMs);
+        EXPECT_LE(ticker->nextWakeMs(), c.mostMs);
         t += 5;
     }
+    ChartMorph::setFrameInterval(ChartMorph::defaultFrameInterval);
     OFrameClock::pin(std::nullopt);
 }
 

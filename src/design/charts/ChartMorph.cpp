@@ -10,6 +10,8 @@ namespace ovra {
 
 namespace {
 
+double frameInterval_ = ChartMorph::defaultFrameInterval;
+
 double lerp(double a, double b, double t) {
     const bool fa = std::isfinite(a), fb = std::isfinite(b);
     if (!fa && !fb) return 0;
@@ -19,6 +21,12 @@ double lerp(double a, double b, double t) {
 }
 
 } // namespace
+
+double ChartMorph::frameInterval() { return frameInterval_; }
+
+void ChartMorph::setFrameInterval(double seconds) {
+    if (std::isfinite(seconds) && seconds > 0) frameInterval_ = seconds;
+}
 
 double ChartMorph::progress(double start, double now) {
     const double elapsed = now - start;

@@ -17,6 +17,12 @@ namespace ovra {
 
 struct ChartMorph {
     static constexpr double duration = 0.95; // seconds
+    // The shortest time between two frames of any history chart's morph (seconds): every chart
+    // that morphs (a page's, a panel's) steps on this grid, 19 steps of a morph at most. Set once
+    // at start, before a chart morphs, where the platform makes frames costly.
+    static constexpr double defaultFrameInterval = 0.05;
+    static double frameInterval();
+    static void setFrameInterval(double seconds);
 
     // The share (0...1) of a morph begun at `start` that has passed at `now`; 1 when the
     // clock reads nothing sensible.

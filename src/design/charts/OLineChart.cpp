@@ -4,7 +4,6 @@
 #include "design/charts/ODenseChart.h"
 #include "design/motion/OFrameClock.h"
 #include "design/motion/OMotion.h"
-#include "design/motion/OPacing.h"
 #include "design/paint/OBlur.h"
 #include "design/paint/OFinite.h"
 #include "design/paint/OPaint.h"
@@ -164,10 +163,11 @@ OLineChart::OLineChart(std::vector<double> values, ODynColors colors, Options op
         morphing_ = morphing_ && OFrameClock::now() - start_ < kMorph;
         return morphing_;
     });
-    // A frame about every half a device pixel of the morph's way, at most one a display frame:
-    // a slow morph (a figure that barely moved) takes few.
+    // A frame about every half a device pixel of the morph's way, on the grid every history
+    // chart's morph steps on (a page's charts and a panel's alike): a slow morph (a figure that
+    // barely moved) takes few.
     ticker_->setPacing(
-        [this] { return start_ + ChartMorph::nextFrame(OFrameClock::now() - start_, travel_, OPacing::frameInterval()); });
+        [this] { return start_ + ChartMorph::nextFrame(OFrameClock::now() - start_, travel_, ChartMorph::frameInterval()); });
 }
 
 std::vector<double> OLineChart::shownValues() const {
@@ -192,6 +192,9 @@ void OLineChart::setValues(std::vector<double> values) {
         morphing_ = true;
         // How far the furthest point moves (device pixels).
         travel_ = ChartMorph::moved(StreamLine::points(shown, size()), StreamLine::points(values_, size())) * devicePixelRatioF();
+        // The morph begins with the drawing shown: its first frame is the one first due.
+        ticker_->start();
+        return;
     }
     ticker_->kick();
 }

@@ -1,7 +1,10 @@
 #pragma once
+#include "design/charts/ChartMorph.h"
+
 #include <QObject>
 #include <QTimer>
 
+#include <cmath>
 #include <vector>
 
 namespace ovra {
@@ -17,14 +20,16 @@ class ChartFrames : public QObject {
     Q_OBJECT
 public:
     static constexpr int defaultIntervalMs = 50; // at most 20 frames a second: 19 steps of the 0.95 s morph
+    static_assert(defaultIntervalMs == ChartMorph::defaultFrameInterval * 1000);
     // Where a frame costs the program about three times the wake-ups it costs on X: a native
     // Wayland window, whose every commit brings two compositor messages (the buffer's release
     // and the frame callback), and each wakes both of the toolkit's Wayland threads and then
     // the GUI thread. At most 5 frames a second keep the page's wake-ups at X's.
     static constexpr int costlyFramesIntervalMs = 200;
-    // The frames' interval (ms); set once at start, before a chart morphs.
-    static int intervalMs() { return intervalMs_; }
-    static void setIntervalMs(int ms) { intervalMs_ = ms; }
+    // The frames' interval (ms): that of every chart's morph (ChartMorph::frameInterval); set
+    // once at start, before a chart morphs.
+    static int intervalMs() { return static_cast<int>(std::lround(ChartMorph::frameInterval() * 1000)); }
+    static void setIntervalMs(int ms) { ChartMorph::setFrameInterval(ms / 1000.0); }
     // A frame due this close after the one being painted is painted with it (seconds): the
     // charts of a page begin their morphs a few microseconds apart.
     static constexpr double slack = 0.004;
@@ -47,7 +52,6 @@ signals:
 private:
     ChartFrames();
     void schedule();
-    inline static int intervalMs_ = defaultIntervalMs;
     std::vector<MonitorChart*> charts_;
     QTimer timer_;
 };
