@@ -165,8 +165,8 @@ void OTicker::arm() {
     if (pacing_) {
         const double wait = (pacing_() - OFrameClock::now()) * 1000;
         // A microsecond's leeway: a frame due 16 ms on by the clock's arithmetic waits 16 ms, not 17.
-        ms = std::isfinite(wait) ? static_cast<int>(std::clamp(std::ceil(wait - 1e-3), static_cast<double>(least),
-                                                                OPacing::longestWait * 1000))
+        ms = std::isfinite(wait)
+                 ? static_cast<int>(std::clamp(std::ceil(wait - 1e-3), static_cast<double>(least), OPacing::longestWait * 1000))
                  : least;
     }
     timer_.start(ms);
