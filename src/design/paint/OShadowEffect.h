@@ -3,6 +3,7 @@
 #include "design/paint/OShadow.h"
 
 #include <QGraphicsEffect>
+#include <QImage>
 
 namespace ovra {
 
@@ -28,9 +29,22 @@ public:
 
 protected:
     void draw(QPainter* painter) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QList<OShadowLayer> all() const { return layers_ + extra_; }
+    // A repaint of part of the widget where it was and stays opaque: only that part drawn
+    // again into the last source, the shadows (which follow the opaque shape) kept. False
+    // when it cannot be done so; the whole source is then drawn anew.
+    bool drawPart(QPainter* painter);
+    void drawLayers(QPainter* painter, const QImage& source, const QPoint& offset, const QString& key);
+
+    // The source as last drawn on a device, where, and its shape's key.
+    QImage last_;
+    QPoint lastOffset_;
+    const QPaintDevice* lastDevice_ = nullptr;
+    QString lastKey_;
+    bool watching_ = false;
 
     QList<OShadowLayer> layers_;
     QList<OShadowLayer> extra_;
