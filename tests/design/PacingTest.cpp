@@ -17,9 +17,13 @@
 #include "design/motion/OMotion.h"
 #include "design/motion/OPacing.h"
 #include "design/paint/OPaint.h"
+#include "design/paint/OShadowEffect.h"
 #include "design/tokens/OColor.h"
 
 #include <QAbstractButton>
+#include <QBackingStore>
+#include <QCoreApplication>
+#include <QPainter>
 
 #include <cmath>
 #include <functional>
@@ -437,4 +441,51 @@ TEST(Pacing, TransitionsStopOnceSettled) {
         EXPECT_FALSE(ticker->running()) << "a settled control started ticking again";
         EXPECT_EQ(ticker->frames(), settled);
     }
+}
+
+// A figure changing inside a card repaints its own box: the card's shadow effect draws its
+// source again only there, and the screen shows what a whole redraw shows.
+TEST(Pacing, CardShadowRedrawsOnlyTheChangedPart) {
+    struct Plate : QWidget {
+        void paintEvent(QPaintEvent*) override {
+            QPainter p(this);
+            p.fillRect(rect(), QColor(250, 250, 252));
+        }
+    };
+    struct Figure : QWidget {
+        int value = 0;
+        void paintEvent(QPaintEvent*) override {
+            QPainter p(this);
+            p.fillRect(QRect(0, 0, 4 * value, height()), QColor(40, 120, 220));
+        }
+    };
+    QWidget window;
+    window.resize(320, 220);
+    window.setAutoFillBackground(true);
+    auto* plate = new Plate;
+    plate->setParent(&window);
+    plate->setGeometry(40, 40, 240, 140);
+    auto* fx = new OShadowEffect(plate);
+    fx->setLayers({OShadowLayer{QColor(0, 0, 0, 60), 12, {0, 4}}});
+    plate->setGraphicsEffect(fx);
+    auto* figure = new Figure;
+    figure->setParent(plate);
+    figure->setGeometry(20, 60, 200, 20);
+    window.show();
+    QCoreApplication::processEvents();
+    window.repaint();
+    auto* screen = dynamic_cast<QImage*>(window.backingStore()->paintDevice());
+    ASSERT_NE(screen, nullptr);
+
+    const long long whole = OShadowEffect::wholeSources();
+    for (int v : {3, 17, 9}) {
+        figure->value = v;
+        figure->repaint();
+        EXPECT_EQ(OShadowEffect::wholeSources(), whole) << "the whole card was drawn again for a figure";
+    }
+    EXPECT_EQ(ovra::test::compareImages(screen->copy(), window.grab().toImage()).worst, 0);
+    // A repaint that reaches past the card's opaque body takes the whole source.
+    const long long before = OShadowEffect::wholeSources();
+    window.repaint();
+    EXPECT_GT(OShadowEffect::wholeSources(), before);
 }

@@ -2,8 +2,8 @@
 
 #include "design/paint/OBlur.h"
 
-#include <QHashFunctions>
 #include <QEvent>
+#include <QHashFunctions>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QWidget>
@@ -75,6 +75,8 @@ QRectF OShadowEffect::boundingRectFor(const QRectF& source) const {
 
 namespace {
 
+long long wholeSources_ = 0;
+
 // Whether every pixel of `image` in `area` is fully opaque.
 bool opaque(const QImage& image, const QRect& area) {
     for (int y = area.top(); y <= area.bottom(); ++y) {
@@ -140,6 +142,8 @@ bool OShadowEffect::drawPart(QPainter* painter) {
     return true;
 }
 
+long long OShadowEffect::wholeSources() { return wholeSources_; }
+
 bool OShadowEffect::eventFilter(QObject* watched, QEvent* event) {
     // Out of sight, the widget keeps no copy of itself; shown again, it is drawn whole.
     if (watched == parent() && event->type() == QEvent::Hide) last_ = QImage();
@@ -152,6 +156,7 @@ void OShadowEffect::draw(QPainter* painter) {
     if (drawPart(painter)) return;
     // Always through the source pixmap: drawing the source directly after another effect's
     // pixmap pass in the same widget render loses it.
+    ++wholeSources_;
     QPoint offset;
     const QPixmap px = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
     if (px.isNull()) {

@@ -26,6 +26,8 @@ public:
     QPointF shift() const { return shift_; }
 
     QRectF boundingRectFor(const QRectF& rect) const override;
+    // How many times any shadow effect took its widget's whole source (tests and diagnostics).
+    static long long wholeSources();
 
 protected:
     void draw(QPainter* painter) override;
