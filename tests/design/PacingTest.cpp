@@ -449,13 +449,14 @@ TEST(Pacing, CardShadowRedrawsOnlyTheChangedPart) {
     struct Plate : QWidget {
         void paintEvent(QPaintEvent*) override {
             QPainter p(this);
-            p.fillRect(rect(), QColor(250, 250, 252));
+            p.fillRect(rect(), QColor(250, 250, 252, 200)); // a translucent card
         }
     };
     struct Figure : QWidget {
         int value = 0;
         void paintEvent(QPaintEvent*) override {
             QPainter p(this);
+            p.fillRect(rect(), Qt::white); // a chip whose coverage stays as its bar moves
             p.fillRect(QRect(0, 0, 4 * value, height()), QColor(40, 120, 220));
         }
     };
@@ -484,7 +485,7 @@ TEST(Pacing, CardShadowRedrawsOnlyTheChangedPart) {
         EXPECT_EQ(OShadowEffect::wholeSources(), whole) << "the whole card was drawn again for a figure";
     }
     EXPECT_EQ(ovra::test::compareImages(screen->copy(), window.grab().toImage()).worst, 0);
-    // A repaint that reaches past the card's opaque body takes the whole source.
+    // A repaint that reaches past the card takes the whole source.
     const long long before = OShadowEffect::wholeSources();
     window.repaint();
     EXPECT_GT(OShadowEffect::wholeSources(), before);

@@ -77,14 +77,15 @@ namespace {
 
 long long wholeSources_ = 0;
 
-// Whether every pixel of `image` in `area` is fully opaque.
-bool opaque(const QImage& image, const QRect& area) {
+// The alpha channel of `image` in `area`: all a shadow is made from.
+QByteArray alphaOf(const QImage& image, const QRect& area) {
+    QByteArray out;
+    out.reserve(qsizetype(area.width()) * area.height());
     for (int y = area.top(); y <= area.bottom(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (qAlpha(line[x]) != 255) return false;
+        for (int x = area.left(); x <= area.right(); ++x) out.push_back(static_cast<char>(qAlpha(line[x])));
     }
-    return true;
+    return out;
 }
 
 } // namespace
@@ -120,10 +121,11 @@ bool OShadowEffect::drawPart(QPainter* painter) {
         return false;
     const QRect placed = painter->worldTransform().mapRect(QRectF(widget->rect())).toAlignedRect();
     if (placed.topLeft() != lastOffset_ || placed.size() != last_.size()) return false;
-    // What this repaint covers, in the source's pixels: all of it where the source was opaque.
+    // What this repaint covers, in the source's pixels.
     const QRegion dirty = engine->systemClip().translated(-lastOffset_);
     const QRect box = dirty.boundingRect();
-    if (dirty.isEmpty() || !last_.rect().contains(box) || !opaque(last_, box)) return false;
+    if (dirty.isEmpty() || !last_.rect().contains(box)) return false;
+    const QByteArray alpha = alphaOf(last_, box);
     {
         QPainter q(&last_);
         q.setCompositionMode(QPainter::CompositionMode_Source);
@@ -133,8 +135,8 @@ bool OShadowEffect::drawPart(QPainter* painter) {
         widget->render(&last_, box.topLeft(), dirty.translated(-placed.topLeft() + lastOffset_) & widget->rect(),
                        QWidget::DrawChildren);
     }
-    // Opaque still: the shape, and so the shadows, are those drawn last time.
-    if (!opaque(last_, box)) {
+    // The same coverage: the shape, and so the shadows, are those drawn last time.
+    if (alphaOf(last_, box) != alpha) {
         last_ = QImage();
         return false;
     }

@@ -35,8 +35,8 @@ protected:
 
 private:
     QList<OShadowLayer> all() const { return layers_ + extra_; }
-    // A repaint of part of the widget where it was and stays opaque: only that part drawn
-    // again into the last source, the shadows (which follow the opaque shape) kept. False
+    // A repaint of part of the widget that leaves its coverage (alpha) as it was: only that
+    // part drawn again into the last source, the shadows (made from the coverage) kept. False
     // when it cannot be done so; the whole source is then drawn anew.
     bool drawPart(QPainter* painter);
     void drawLayers(QPainter* painter, const QImage& source, const QPoint& offset, const QString& key);
