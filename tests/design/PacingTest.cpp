@@ -3,15 +3,29 @@
 #include "design/charts/OLineChart.h"
 #include "design/charts/OMiniRing.h"
 #include "design/charts/ORingGauge.h"
+#include "design/charts/OScanOrb.h"
 #include "design/charts/OSegmentBar.h"
 #include "design/charts/OSpeedGauge.h"
+#include "design/controls/OButton.h"
+#include "design/controls/OCelebrationBurst.h"
 #include "design/controls/OCheckbox.h"
+#include "design/controls/OEmptyState.h"
+#include "design/controls/OSegmented.h"
+#include "design/controls/OSkeleton.h"
 #include "design/motion/OFrameClock.h"
+#include "design/motion/OHoverState.h"
 #include "design/motion/OMotion.h"
 #include "design/motion/OPacing.h"
 #include "design/paint/OPaint.h"
+#include "design/paint/OShadowEffect.h"
 #include "design/tokens/OColor.h"
 
+#include <QAbstractButton>
+#include <QBackingStore>
+#include <QCoreApplication>
+#include <QPainter>
+
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -259,4 +273,220 @@ TEST(Pacing, LiveDotPulseTakesAFrameEachHalfPixelOfGrowth) {
         EXPECT_LE(frames, c.most) << c.growthPixels;
         EXPECT_NEAR(t, OLiveDot::period, 1e-9) << "the next pulse starts with a frame";
     }
+}
+
+namespace {
+
+// One looping control of each kind and how fast its fastest drawn point travels.
+struct Loop {
+    const char* name;
+    std::function<QWidget*()> make;
+    double pixelsPerSecond;
+};
+
+const std::vector<Loop>& loops() {
+    static const std::vector<Loop> all = {
+        // The band crosses 1.6 widths a sweep: fast enough for every display frame.
+        {"skeleton", [] { return new OSkeleton({.width = 300, .height = 11}); }, OSkeleton::sweepSpeed(300)},
+        // A 10 px block's band travels 12 px a second: a frame each 41 ms.
+        {"small skeleton", [] { return new OSkeleton({.width = 10, .height = 11}); }, OSkeleton::sweepSpeed(10)},
+        {"scan orb", [] { return new OScanOrb(QStringLiteral("1 GB"), QStringLiteral("Found"), {}, 300, std::nullopt); },
+         OScanOrb::turnSpeed(300)},
+        {"small scan orb", [] { return new OScanOrb(QString(), QString(), {}, 8, std::nullopt); }, OScanOrb::turnSpeed(8)},
+        {"spinner", [] { return new OCometSpinner(14, {}); }, OCometSpinner::turnSpeed(14)},
+        {"tiny spinner", [] { return new OCometSpinner(2, {}); }, OCometSpinner::turnSpeed(2)},
+    };
+    return all;
+}
+
+} // namespace
+
+// A looping control takes a frame each half device pixel its drawing travels, at most one a
+// frame interval; hidden, or clipped out of sight by its parent, it takes none until it is
+// painted again; with reduce motion on, none at all.
+TEST(Pacing, LoopingControlsTakeFramesOnlyWhileTheyMoveInSight) {
+    for (const Loop& loop : loops()) {
+        SCOPED_TRACE(loop.name);
+        PinnedClock clock(100);
+        QWidget host;
+        host.setAttribute(Qt::WA_DontShowOnScreen);
+        host.resize(400, 400);
+        QWidget* control = loop.make();
+        control->setParent(&host);
+        control->move(20, 20);
+        host.show();
+        ovra::test::renderWidget(host);
+        auto* ticker = control->findChild<OTicker*>();
+        ASSERT_NE(ticker, nullptr);
+        ASSERT_TRUE(ticker->running());
+
+        const int wantMs = static_cast<int>(std::ceil(1000 * OTicker::loopWait(loop.pixelsPerSecond)));
+        for (int i = 0; i < 5; ++i) {
+            const long long before = ticker->frames();
+            EXPECT_EQ(ticker->nextWakeMs(), wantMs);
+            EXPECT_GE(ticker->nextWakeMs(), 16) << "more than one frame a display frame";
+            EXPECT_GE(loop.pixelsPerSecond * ticker->nextWakeMs() / 1000.0, OPacing::leastMove - 1e-9)
+                << "a frame for a move under half a device pixel";
+            clock.to(clock.t + ticker->nextWakeMs() / 1000.0);
+            ticker->tick();
+            EXPECT_EQ(ticker->frames(), before + 1);
+            EXPECT_TRUE(ticker->running());
+        }
+
+        // Scrolled out of the parent's sight: the next tick draws nothing and stops.
+        control->move(500, 20);
+        long long before = ticker->frames();
+        clock.to(clock.t + 0.1);
+        ticker->tick();
+        EXPECT_EQ(ticker->frames(), before) << "a frame for a control out of sight";
+        EXPECT_FALSE(ticker->running());
+        // Back in sight, its first paint starts the frames again.
+        control->move(20, 20);
+        ovra::test::renderWidget(host);
+        EXPECT_TRUE(ticker->running()) << "back in sight, it stayed still";
+
+        // Hidden with its page: no timer, no frame.
+        host.hide();
+        EXPECT_FALSE(ticker->running());
+        before = ticker->frames();
+        ticker->kick();
+        EXPECT_FALSE(ticker->running());
+
+        OMotion::setReduceMotion(true);
+        host.show();
+        EXPECT_FALSE(ticker->running()) << "a loop ran with reduce motion on";
+        OMotion::setReduceMotion(false);
+    }
+    // A loop that stands still takes at most one frame a second; a fast one, one a frame interval.
+    EXPECT_DOUBLE_EQ(OTicker::loopWait(0), OPacing::longestWait);
+    EXPECT_DOUBLE_EQ(OTicker::loopWait(1e6), OPacing::frameInterval());
+    EXPECT_DOUBLE_EQ(OTicker::loopWait(10), 0.05);
+}
+
+namespace {
+
+// A transition the user starts on one control of each kind.
+struct Transition {
+    const char* name;
+    std::function<QWidget*()> make;
+    std::function<void(QWidget*)> start;
+};
+
+const std::vector<Transition>& transitions() {
+    static const std::vector<Transition> all = {
+        {"button press", [] { return new OButton(QStringLiteral("Go"), OPrimaryButtonStyle{}); },
+         [](QWidget* w) { emit static_cast<OButton*>(w)->pressed(); }},
+        {"checkbox", [] { return new OCheckbox(false, {}, [] {}); }, [](QWidget* w) { static_cast<OCheckbox*>(w)->setOn(true); }},
+        {"segmented",
+         [] {
+             return new OSegmented(QStringList{QStringLiteral("A"), QStringLiteral("B")}, 0, {.animation = OMotion::settle});
+         },
+         [](QWidget* w) { w->findChildren<QAbstractButton*>().at(1)->click(); }},
+        {"hover",
+         [] {
+             auto* w = new QWidget;
+             w->resize(40, 40);
+             new OHoverState(w, OMotion::settle, nullptr);
+             return w;
+         },
+         [](QWidget* w) { w->findChild<OHoverState*>()->setHovered(true); }},
+        {"empty state",
+         [] { return new OEmptyState("checkmark", QStringLiteral("Done"), QString(), OEmptyState::Kind::success); },
+         [](QWidget* w) {
+             w->hide();
+             w->show();
+         }},
+        // Bursts from the moment it is made.
+        {"celebration", [] { return new OCelebrationBurst({}); }, nullptr},
+    };
+    return all;
+}
+
+} // namespace
+
+// A transition takes frames until it settles and then none: its ticker stops, and a clock
+// that runs on asks for nothing more.
+TEST(Pacing, TransitionsStopOnceSettled) {
+    for (const Transition& kind : transitions()) {
+        SCOPED_TRACE(kind.name);
+        PinnedClock clock(100);
+        QWidget host;
+        host.setAttribute(Qt::WA_DontShowOnScreen);
+        host.resize(300, 200);
+        QWidget* control = kind.make();
+        control->setParent(&host);
+        control->resize(control->sizeHint().expandedTo(QSize(40, 40)));
+        host.show();
+        auto* ticker = control->findChild<OTicker*>();
+        ASSERT_NE(ticker, nullptr);
+        if (kind.start) {
+            for (int i = 0; i < 300 && ticker->running(); ++i) {
+                clock.to(clock.t + 0.016);
+                ticker->tick();
+            }
+            ASSERT_FALSE(ticker->running());
+            kind.start(control);
+        }
+        EXPECT_TRUE(ticker->running()) << "the transition was not animated";
+        int frames = 0;
+        for (; frames < 300 && ticker->running(); ++frames) {
+            clock.to(clock.t + ticker->nextWakeMs() / 1000.0);
+            ticker->tick();
+        }
+        EXPECT_FALSE(ticker->running()) << "still ticking after " << frames << " frames";
+        EXPECT_GE(frames, 2);
+        const long long settled = ticker->frames();
+        clock.to(clock.t + 5);
+        ovra::test::renderWidget(host);
+        EXPECT_FALSE(ticker->running()) << "a settled control started ticking again";
+        EXPECT_EQ(ticker->frames(), settled);
+    }
+}
+
+// A figure changing inside a card repaints its own box: the card's shadow effect draws its
+// source again only there, and the screen shows what a whole redraw shows.
+TEST(Pacing, CardShadowRedrawsOnlyTheChangedPart) {
+    struct Plate : QWidget {
+        void paintEvent(QPaintEvent*) override {
+            QPainter p(this);
+            p.fillRect(rect(), QColor(250, 250, 252, 200)); // a translucent card
+        }
+    };
+    struct Figure : QWidget {
+        int value = 0;
+        void paintEvent(QPaintEvent*) override {
+            QPainter p(this);
+            p.fillRect(rect(), Qt::white); // a chip whose coverage stays as its bar moves
+            p.fillRect(QRect(0, 0, 4 * value, height()), QColor(40, 120, 220));
+        }
+    };
+    QWidget window;
+    window.resize(320, 220);
+    window.setAutoFillBackground(true);
+    auto* plate = new Plate;
+    plate->setParent(&window);
+    plate->setGeometry(40, 40, 240, 140);
+    auto* fx = new OShadowEffect(plate);
+    fx->setLayers({OShadowLayer{QColor(0, 0, 0, 60), 12, {0, 4}}});
+    plate->setGraphicsEffect(fx);
+    auto* figure = new Figure;
+    figure->setParent(plate);
+    figure->setGeometry(20, 60, 200, 20);
+    window.show();
+    QCoreApplication::processEvents();
+    window.repaint();
+    auto* screen = dynamic_cast<QImage*>(window.backingStore()->paintDevice());
+    ASSERT_NE(screen, nullptr);
+
+    const long long whole = OShadowEffect::wholeSources();
+    for (int v : {3, 17, 9}) {
+        figure->value = v;
+        figure->repaint();
+        EXPECT_EQ(OShadowEffect::wholeSources(), whole) << "the whole card was drawn again for a figure";
+    }
+    EXPECT_EQ(ovra::test::compareImages(screen->copy(), window.grab().toImage()).worst, 0);
+    // A repaint that reaches past the card takes the whole source.
+    const long long before = OShadowEffect::wholeSources();
+    window.repaint();
+    EXPECT_GT(OShadowEffect::wholeSources(), before);
 }

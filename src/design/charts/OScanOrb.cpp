@@ -87,6 +87,7 @@ OScanOrb::OScanOrb(QString value, QString label, ODynColors colors, double size,
     updateAccessibility();
     // The animated form follows the frame timeline for as long as it is visible.
     ticker_ = new OTicker(this, [] { return !OMotion::reduceMotion(); });
+    ticker_->paceLoop([this] { return turnSpeed(size_); });
     setGraphicsEffect(
         new OOverflowEffect(this, lineWidth(size_) / 2 + 2 * lineWidth(size_) + 2, [this](QPainter& p) { paintOrb(p); }));
 }

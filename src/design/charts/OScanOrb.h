@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <numbers>
 #include <optional>
 
 namespace ovra {
@@ -33,6 +34,9 @@ public:
     static QGradientStops cometStops(const QColor& c0, const QColor& c1, const QColor& c2);
     // Turn (degrees) and breath (0...1) at reference time t.
     static double rotation(double t) { return 58.0 * t; }
+    // How fast the comet's head travels along a ring of that size (pixels a second): the
+    // fastest thing the turning orb draws.
+    static double turnSpeed(double size) { return 58.0 / 360.0 * std::numbers::pi * size; }
     static double breath(double t);
 
     struct Frame {

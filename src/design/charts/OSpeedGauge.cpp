@@ -174,6 +174,7 @@ OCometSpinner::OCometSpinner(double size, ODynColors colors, QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     OAccessible::hide(this);
     ticker_ = new OTicker(this, [] { return !OMotion::reduceMotion(); });
+    ticker_->paceLoop([this] { return turnSpeed(size_); });
     setGraphicsEffect(new OOverflowEffect(this, 0.07 * size_ + 1, [this](QPainter& p) {
         const QList<QColor> colors = oResolve(colors_, OAppearance::isDark(this));
         const QRectF sq(0, 0, size_, size_);

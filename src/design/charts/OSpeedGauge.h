@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <numbers>
+
 namespace ovra {
 
 class OTicker;
@@ -70,6 +72,8 @@ public:
 
     static QGradientStops comet(const QList<QColor>& colors);
     static double angle(double referenceSeconds) { return std::fmod(220.0 * referenceSeconds, 360.0); }
+    // How fast the comet's outer edge travels on a spinner of that size (pixels a second).
+    static double turnSpeed(double size) { return 220.0 / 360.0 * std::numbers::pi * size; }
 
     QSize sizeHint() const override { return size(); }
 

@@ -32,6 +32,8 @@ OSkeleton::OSkeleton(Options options, QWidget* parent)
     }
     OAccessible::hide(this);
     ticker_ = new OTicker(this, [this] { return sweepStart_.has_value(); });
+    // The band's edges cross the block at 1.6 widths a sweep: a frame each half device pixel of it.
+    ticker_->paceLoop([this] { return sweepSpeed(width()); });
 }
 
 QSize OSkeleton::sizeHint() const {

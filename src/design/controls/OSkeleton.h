@@ -25,6 +25,8 @@ public:
     bool shimmering() const { return sweepStart_.has_value(); }
     // The band's left edge for a block of width w at phase 0...1 of the sweep.
     static double bandOffset(double w, double phase) { return -0.6 * w + phase * 1.6 * w; }
+    // How fast the band moves across a block of width w (pixels a second).
+    static double sweepSpeed(double w) { return 1.6 * w / sweepPeriod; }
 
     QSize sizeHint() const override;
 

@@ -80,6 +80,29 @@ void OTicker::paceBy(const OAnimatedValue& value, std::function<double()> pixels
     });
 }
 
+void OTicker::paceLoop(std::function<double()> pixelsPerSecond) {
+    setPacing([this, speed = std::move(pixelsPerSecond)] {
+        return OFrameClock::now() + loopWait(speed() * (widget_ ? widget_->devicePixelRatioF() : 1.0));
+    });
+}
+
+double OTicker::loopWait(double devicePixelsPerSecond) {
+    const double v = std::abs(devicePixelsPerSecond);
+    if (!(v > 0) || std::isnan(v)) return OPacing::longestWait;
+    return std::clamp(OPacing::leastMove / v, OPacing::frameInterval(), OPacing::longestWait);
+}
+
+bool OTicker::exposed() const {
+    if (!widget_) return false;
+    // The widget's rectangle as each parent up to the window clips it.
+    QRect seen = widget_->rect();
+    for (const QWidget* w = widget_; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        seen = seen.translated(w->pos()) & w->parentWidget()->rect();
+        if (seen.isEmpty()) return false;
+    }
+    return !seen.isEmpty();
+}
+
 void OTicker::repaint() {
     if (!widget_) return;
     if (!damage_) {
@@ -95,7 +118,10 @@ void OTicker::kick() {
     if (!widget_) return;
     repaint();
     if (widget_->isVisible() && active_ && active_()) {
-        if (pacing_ || !timer_.isActive()) arm();
+        if (!exposed())
+            sleepUnseen();
+        else if (pacing_ || !timer_.isActive())
+            arm();
     } else {
         timer_.stop();
     }
@@ -107,7 +133,10 @@ void OTicker::start() {
         kick();
         return;
     }
-    arm();
+    if (!exposed())
+        sleepUnseen();
+    else
+        arm();
 }
 
 void OTicker::tick() {
@@ -116,17 +145,28 @@ void OTicker::tick() {
         repaint();
         return;
     }
+    if (!exposed()) {
+        sleepUnseen();
+        return;
+    }
     repaint();
     if (pacing_) arm();
 }
 
+void OTicker::sleepUnseen() {
+    timer_.stop();
+    awaitingPaint_ = true;
+}
+
 void OTicker::arm() {
+    awaitingPaint_ = false;
     const int least = pacing_ ? frameMs() : displayFrameMs;
     int ms = least;
     if (pacing_) {
         const double wait = (pacing_() - OFrameClock::now()) * 1000;
+        // A microsecond's leeway: a frame due 16 ms on by the clock's arithmetic waits 16 ms, not 17.
         ms = std::isfinite(wait)
-                 ? static_cast<int>(std::clamp(std::ceil(wait), static_cast<double>(least), OPacing::longestWait * 1000))
+                 ? static_cast<int>(std::clamp(std::ceil(wait - 1e-3), static_cast<double>(least), OPacing::longestWait * 1000))
                  : least;
     }
     timer_.start(ms);
@@ -134,10 +174,15 @@ void OTicker::arm() {
 
 bool OTicker::eventFilter(QObject* watched, QEvent* event) {
     if (watched == widget_) {
-        if (event->type() == QEvent::Show)
+        if (event->type() == QEvent::Show) {
             kick();
-        else if (event->type() == QEvent::Hide)
+        } else if (event->type() == QEvent::Hide) {
             timer_.stop();
+        } else if (event->type() == QEvent::Paint && awaitingPaint_) {
+            // Back in sight: the frames go on from where the clock has the animation now.
+            awaitingPaint_ = false;
+            arm();
+        }
     }
     return false;
 }

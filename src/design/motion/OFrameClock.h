@@ -26,8 +26,9 @@ public:
     static bool pinned();
 };
 
-// Drives one widget's redraws: ticks at display rate only while the widget is visible and its
-// activity test says it is animating; hidden or settled, the timer stops. GUI thread only.
+// Drives one widget's redraws: ticks at display rate only while some of the widget is on screen
+// and its activity test says it is animating; hidden, scrolled or clipped out of sight, or
+// settled, the timer stops (out of sight, the widget's next paint starts it again). GUI thread only.
 class OTicker : public QObject {
     Q_OBJECT
 public:
@@ -53,6 +54,13 @@ public:
     // The pacing of a control that draws one moving value (OPacing::nextFrame): `pixelsPerUnit`
     // gives how far the drawing moves, in logical pixels, per unit of the value.
     void paceBy(const OAnimatedValue& value, std::function<double()> pixelsPerUnit);
+    // The pacing of a looping animation whose fastest drawn point travels `pixelsPerSecond`
+    // logical pixels a second: a frame each half device pixel of that travel, at most one a
+    // frame interval; none while it stands still (zero).
+    void paceLoop(std::function<double()> pixelsPerSecond);
+    // The wait until the next frame of a loop moving `devicePixelsPerSecond` (seconds): half a
+    // device pixel of travel, never less than a frame interval, never more than the longest wait.
+    static double loopWait(double devicePixelsPerSecond);
     // What each frame repaints: the part of the widget that moved (empty: nothing), instead
     // of all of it.
     void setDamage(std::function<QRect()> damage) { damage_ = std::move(damage); }
@@ -65,6 +73,10 @@ protected:
 private:
     // Sets the timer for the next frame: a display frame on, or when the pacing has it due.
     void arm();
+    // Whether any of the widget is on screen (not clipped away by a scrolled or smaller parent).
+    bool exposed() const;
+    // Out of sight though animating: no timer until the widget is painted again.
+    void sleepUnseen();
     void repaint();
 
     QPointer<QWidget> widget_;
@@ -73,6 +85,8 @@ private:
     std::function<QRect()> damage_;
     QTimer timer_;
     long long frames_ = 0;
+    // Stopped while out of sight though still animating: the widget's next paint restarts it.
+    bool awaitingPaint_ = false;
 };
 
 } // namespace ovra

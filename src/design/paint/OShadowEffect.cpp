@@ -2,11 +2,15 @@
 
 #include "design/paint/OBlur.h"
 
+#include <QEvent>
 #include <QHashFunctions>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace ovra {
 
@@ -69,19 +73,29 @@ QRectF OShadowEffect::boundingRectFor(const QRectF& source) const {
     return out;
 }
 
-void OShadowEffect::draw(QPainter* painter) {
-    // Always through the source pixmap: drawing the source directly after another effect's
-    // pixmap pass in the same widget render loses it.
-    QPoint offset;
-    const QPixmap px = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
-    if (px.isNull()) return;
+namespace {
+
+long long wholeSources_ = 0;
+
+// The alpha channel of `image` in `area`: all a shadow is made from.
+QByteArray alphaOf(const QImage& image, const QRect& area) {
+    QByteArray out;
+    out.reserve(qsizetype(area.width()) * area.height());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) out.push_back(static_cast<char>(qAlpha(line[x])));
+    }
+    return out;
+}
+
+} // namespace
+
+void OShadowEffect::drawLayers(QPainter* painter, const QImage& source, const QPoint& offset, const QString& key) {
     const QTransform restore = painter->worldTransform();
     painter->setWorldTransform(QTransform());
     const double scale = std::max(0.01, std::sqrt(std::abs(restore.determinant())));
-    const QImage source = px.toImage();
-    const QString key = shapeKey(source);
     // Scale about the source's centre, then shift; shadows follow the same transform.
-    const QPointF centre = QPointF(offset) + QPointF(px.width(), px.height()) / (2 * px.devicePixelRatio());
+    const QPointF centre = QPointF(offset) + QPointF(source.width(), source.height()) / (2 * source.devicePixelRatio());
     QTransform t;
     t.translate(centre.x() + shift_.x() * scale, centre.y() + shift_.y() * scale);
     t.scale(scale_, scale_);
@@ -95,8 +109,71 @@ void OShadowEffect::draw(QPainter* painter) {
         const int pad = OBlur::reach(radius);
         painter->drawImage(QPointF(offset) + l.offset * scale - QPointF(pad, pad), tinted);
     }
-    painter->drawPixmap(offset, px);
+    painter->drawImage(offset, source);
     painter->setWorldTransform(restore);
+}
+
+bool OShadowEffect::drawPart(QPainter* painter) {
+    auto* widget = qobject_cast<QWidget*>(parent());
+    QPaintEngine* engine = painter->paintEngine();
+    if (!widget || !engine || last_.isNull() || painter->device() != lastDevice_ || scale_ != 1.0 ||
+        last_.devicePixelRatio() != 1.0 || painter->worldTransform().type() > QTransform::TxTranslate)
+        return false;
+    const QRect placed = painter->worldTransform().mapRect(QRectF(widget->rect())).toAlignedRect();
+    if (placed.topLeft() != lastOffset_ || placed.size() != last_.size()) return false;
+    // What this repaint covers, in the source's pixels.
+    const QRegion dirty = engine->systemClip().translated(-lastOffset_);
+    const QRect box = dirty.boundingRect();
+    if (dirty.isEmpty() || !last_.rect().contains(box)) return false;
+    const QByteArray alpha = alphaOf(last_, box);
+    {
+        QPainter q(&last_);
+        q.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& r : dirty) q.fillRect(r, Qt::transparent);
+        q.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        q.end();
+        widget->render(&last_, box.topLeft(), dirty.translated(-placed.topLeft() + lastOffset_) & widget->rect(),
+                       QWidget::DrawChildren);
+    }
+    // The same coverage: the shape, and so the shadows, are those drawn last time.
+    if (alphaOf(last_, box) != alpha) {
+        last_ = QImage();
+        return false;
+    }
+    drawLayers(painter, last_, lastOffset_, lastKey_);
+    return true;
+}
+
+long long OShadowEffect::wholeSources() { return wholeSources_; }
+
+bool OShadowEffect::eventFilter(QObject* watched, QEvent* event) {
+    // Out of sight, the widget keeps no copy of itself; shown again, it is drawn whole.
+    if (watched == parent() && event->type() == QEvent::Hide) last_ = QImage();
+    return QGraphicsEffect::eventFilter(watched, event);
+}
+
+void OShadowEffect::draw(QPainter* painter) {
+    // A figure ticking inside a card redraws that figure's box, not the whole card and its
+    // shadows' key.
+    if (drawPart(painter)) return;
+    // Always through the source pixmap: drawing the source directly after another effect's
+    // pixmap pass in the same widget render loses it.
+    ++wholeSources_;
+    QPoint offset;
+    const QPixmap px = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
+    if (px.isNull()) {
+        last_ = QImage();
+        return;
+    }
+    QImage source = px.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QString key = shapeKey(source);
+    drawLayers(painter, source, offset, key);
+    last_ = std::move(source);
+    if (auto* widget = qobject_cast<QWidget*>(parent()); widget && !std::exchange(watching_, true))
+        widget->installEventFilter(this);
+    lastOffset_ = offset;
+    lastDevice_ = painter->device();
+    lastKey_ = key;
 }
 
 } // namespace ovra

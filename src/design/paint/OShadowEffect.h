@@ -3,6 +3,7 @@
 #include "design/paint/OShadow.h"
 
 #include <QGraphicsEffect>
+#include <QImage>
 
 namespace ovra {
 
@@ -25,12 +26,27 @@ public:
     QPointF shift() const { return shift_; }
 
     QRectF boundingRectFor(const QRectF& rect) const override;
+    // How many times any shadow effect took its widget's whole source (tests and diagnostics).
+    static long long wholeSources();
 
 protected:
     void draw(QPainter* painter) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QList<OShadowLayer> all() const { return layers_ + extra_; }
+    // A repaint of part of the widget that leaves its coverage (alpha) as it was: only that
+    // part drawn again into the last source, the shadows (made from the coverage) kept. False
+    // when it cannot be done so; the whole source is then drawn anew.
+    bool drawPart(QPainter* painter);
+    void drawLayers(QPainter* painter, const QImage& source, const QPoint& offset, const QString& key);
+
+    // The source as last drawn on a device, where, and its shape's key.
+    QImage last_;
+    QPoint lastOffset_;
+    const QPaintDevice* lastDevice_ = nullptr;
+    QString lastKey_;
+    bool watching_ = false;
 
     QList<OShadowLayer> layers_;
     QList<OShadowLayer> extra_;
