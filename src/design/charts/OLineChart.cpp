@@ -20,11 +20,14 @@
 #include <QPainterPathStroker>
 
 #include <cmath>
+#include <limits>
 
 namespace ovra {
 
 namespace {
 constexpr double kMorph = ChartMorph::duration;
+// Morphs begun this close together (seconds) begin together.
+constexpr double kTogether = 0.004;
 
 // The line's shadow: its colour's alpha, blur radius and downward offset, in points.
 constexpr double kShadowAlpha = 0.5, kShadowRadius = 4, kShadowDy = 1;
@@ -159,16 +162,39 @@ OLineChart::OLineChart(std::vector<double> values, ODynColors colors, Options op
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // A follower's morph runs on its lead's timer.
     ticker_ = new OTicker(this, [this] {
-        morphing_ = morphing_ && OFrameClock::now() - start_ < kMorph;
-        return morphing_;
+        bool active = stillMorphing() && !lead_;
+        for (OLineChart* f : followers_) active = f->stillMorphing() || active;
+        return active;
     });
     // A frame about every half a device pixel of the morph's way, on the grid every history
     // chart's morph steps on (a page's charts and a panel's alike): a slow morph (a figure that
     // barely moved) takes few.
-    ticker_->setPacing(
-        [this] { return start_ + ChartMorph::nextFrame(OFrameClock::now() - start_, travel_, ChartMorph::frameInterval()); });
+    ticker_->setPacing([this] {
+        double due = morphing_ ? nextFrameAt() : std::numeric_limits<double>::infinity();
+        for (const OLineChart* f : followers_)
+            if (f->morphing_) due = std::min(due, f->nextFrameAt());
+        return due;
+    });
 }
+
+bool OLineChart::stillMorphing() {
+    morphing_ = morphing_ && OFrameClock::now() - start_ < kMorph;
+    return morphing_;
+}
+
+double OLineChart::nextFrameAt() const {
+    return start_ + ChartMorph::nextFrame(OFrameClock::now() - start_, travel_, ChartMorph::frameInterval());
+}
+
+void OLineChart::leadFrames(OLineChart* follower) {
+    if (!follower || follower == this || follower->lead_) return;
+    follower->lead_ = this;
+    followers_.push_back(follower);
+}
+
+long long OLineChart::frames() const { return ticker_->frames(); }
 
 std::vector<double> OLineChart::shownValues() const {
     if (!morphing_) return values_;
@@ -189,11 +215,13 @@ void OLineChart::setValues(std::vector<double> values) {
     } else {
         from_ = AnimatableVector{shown};
         start_ = OFrameClock::now();
+        // Begun with the lead's (in the same turn): on the lead's grid, so they share every frame.
+        if (lead_ && lead_->morphing_ && start_ - lead_->start_ < kTogether) start_ = lead_->start_;
         morphing_ = true;
         // How far the furthest point moves (device pixels).
         travel_ = ChartMorph::moved(StreamLine::points(shown, size()), StreamLine::points(values_, size())) * devicePixelRatioF();
         // The morph begins with the drawing shown: its first frame is the one first due.
-        ticker_->start();
+        (lead_ ? lead_->ticker_ : ticker_)->start();
         return;
     }
     ticker_->kick();

@@ -35,6 +35,13 @@ public:
     void setValues(std::vector<double> values);
     const std::vector<double>& values() const { return values_; }
     std::optional<double> hoverFraction() const { return hoverFraction_; }
+    // Draws the morphs of `follower` (a chart drawn over this one, as its child) on this chart's
+    // frames: one timer wakes for whichever of them has a frame due first, and each frame
+    // repaints them together. A morph the follower begins together with this chart's steps on
+    // the same grid. The follower's own timer stays idle; it must not outlive this chart.
+    void leadFrames(OLineChart* follower);
+    // Frames asked of this chart's timer so far (those of its followers' morphs with them).
+    long long frames() const;
     void setHoverFraction(std::optional<double> f);
 
     // Index of the sample the read-out snaps to for fraction f (half away from zero, clamped).
@@ -72,6 +79,10 @@ protected:
 
 private:
     std::vector<double> shownValues() const;
+    // Whether the morph still runs (it ends at its duration).
+    bool stillMorphing();
+    // The frame-clock time the morph's next frame is due (ChartMorph's grid from its start).
+    double nextFrameAt() const;
     static void paintDense(QPainter& p, const QSizeF& size, const std::vector<double>& values, const QList<QColor>& colors,
                            const Options& o, const QColor& last);
     void paintHover(QPainter& p, const QList<QColor>& colors, bool dark);
@@ -88,6 +99,8 @@ private:
     QImage cache_;
     bool cacheDark_ = false;
     OTicker* ticker_;
+    OLineChart* lead_ = nullptr;
+    std::vector<OLineChart*> followers_;
 };
 
 } // namespace ovra

@@ -165,7 +165,10 @@ OLineChart* chart(const std::vector<double>& values, ODynColors colors, OLineCha
 
 DualChart::DualChart(const RateChart& data) {
     first_ = new OLineChart(data.first, {OColor::ring(3), OColor::ring(2)}, {.fill = true}, {}, this);
-    second_ = new OLineChart(data.second, {OColor::ring(0), OColor::ring(1)}, {}, {}, this);
+    // The second line is drawn over the first, in its place: both morph on the first's frames,
+    // one wake-up and one repaint for the pair.
+    second_ = new OLineChart(data.second, {OColor::ring(0), OColor::ring(1)}, {}, {}, first_);
+    first_->leadFrames(second_);
     setFixedHeight(48);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -177,7 +180,7 @@ void DualChart::setData(const RateChart& data) {
 
 void DualChart::resizeEvent(QResizeEvent*) {
     first_->setGeometry(rect());
-    second_->setGeometry(rect());
+    second_->setGeometry(first_->rect());
 }
 
 ThermalChipView::ThermalChipView(const ThermalChip& chip) { setChip(chip); }

@@ -78,6 +78,9 @@ class DualChart : public QWidget {
 public:
     explicit DualChart(const PanelData::RateChart& data);
     void setData(const PanelData::RateChart& data);
+    // The chart below (the first series; it draws the frames of both) and the one over it.
+    OLineChart* first() const { return first_; }
+    OLineChart* second() const { return second_; }
 
 protected:
     void resizeEvent(QResizeEvent*) override;

@@ -24,6 +24,7 @@
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -82,6 +83,35 @@ protected:
 private:
     OAnimatedValue on_;
     OTicker* ticker_;
+};
+
+// The rest of a row, right of its title, for a figure that changes often: its label stands at
+// the row's end at the width of its text, as a label laid out there would. Outside any layout,
+// a new text moves the label and lays out nothing else (the label's change of size asks this
+// holder alone).
+class FigureSlot : public QWidget {
+public:
+    FigureSlot(QLabel* label, QWidget* parent) : QWidget(parent), label_(label) {
+        label->setParent(this);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
+    // A line of the label's font, whatever the text.
+    QSize sizeHint() const override { return {0, QFontMetrics(label_->font()).height()}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) place();
+        return QWidget::event(event);
+    }
+    void resizeEvent(QResizeEvent*) override { place(); }
+
+private:
+    void place() {
+        const int w = label_->sizeHint().width();
+        label_->setGeometry(width() - w, 0, w, height());
+    }
+    QLabel* label_;
 };
 
 } // namespace
@@ -174,9 +204,8 @@ QWidget* SidebarView::makeFooter() {
     disk->setSpacing(8);
     auto* line = new QHBoxLayout;
     line->addWidget(new OLabel(oLoc(QStringLiteral("磁盘")), OFont::captionEmphasis.font(), OColor::textSecondary, diskBox_));
-    line->addStretch(1);
-    available_ = new OLabel({}, OFont::caption.font(), OColor::textSecondary, diskBox_);
-    line->addWidget(available_);
+    available_ = new OLabel({}, OFont::caption.font(), OColor::textSecondary);
+    line->addWidget(new FigureSlot(available_, diskBox_), 1);
     disk->addLayout(line);
     bar_ = new ODiskBar(0, {}, {.height = 8}, diskBox_);
     disk->addWidget(bar_);

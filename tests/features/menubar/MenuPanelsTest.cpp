@@ -11,6 +11,7 @@
 #include "features/menubar/MenuBarView.h"
 #include "features/menubar/MenuMetricPanel.h"
 #include "features/menubar/OverviewCardView.h"
+#include "features/menubar/PanelBuilders.h"
 #include "features/menubar/PanelData.h"
 #include "features/menubar/PanelMotion.h"
 #include "features/menubar/PanelWidgets.h"
@@ -27,6 +28,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <map>
 #include <memory>
 
 namespace ovra {
@@ -850,6 +852,76 @@ TEST_F(MenuPanelsTest, BarsGlideAndFiguresRollBetweenTicksWhileShown) {
 
 // The panel's frames are paced by how far its bars move: a change worth less than half a device
 // pixel on the track waits for the glide's end, a larger one takes the next display frame.
+// The two lines of a rate chart morph together: one timer wakes for the frames of both, and
+// each wake-up repaints both lines in one pass, the same number of wake-ups as one line takes.
+TEST(DualChartTest, BothLinesMorphOnOneTimersFrames) {
+    OMotion::setReduceMotion(false);
+    OFrameClock::pin(100);
+    QWidget host;
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    host.resize(300, 48);
+    auto* chart = new PanelBuilders::DualChart({{0.2, 0.3, 0.4}, {0.1, 0.1, 0.2}});
+    chart->setParent(&host);
+    chart->setGeometry(0, 0, 300, 48);
+    host.show();
+    QCoreApplication::processEvents();
+    struct Paints : QObject {
+        int first = 0, second = 0;
+        QObject* a;
+        QObject* b;
+        Paints(QObject* a, QObject* b) : a(a), b(b) {}
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++(o == a ? first : second);
+            return false;
+        }
+    } paints(chart->first(), chart->second());
+    chart->first()->installEventFilter(&paints);
+    chart->second()->installEventFilter(&paints);
+    // Each case morphs from where the last left it, settled in between.
+    const struct {
+        std::vector<double> first, second;
+    } cases[] = {
+        {{0.9, 0.1, 0.8}, {0.7, 0.0, 0.6}},   // both far: every step of the grid
+        {{0.9, 0.1, 0.8}, {0.1, 0.9, 0.2}},   // the second alone
+        {{0.5, 0.5, 0.5}, {0.12, 0.88, 0.2}}, // the first far, the second a pixel
+    };
+    double t = 100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first[0] << " " << c.second[0]);
+        t += 5;
+        OFrameClock::pin(t);
+        chart->setData({c.first, c.second});
+        // Each timer's due time, as a timer set at `t` for nextWakeMs would fire.
+        std::map<OTicker*, double> due;
+        for (OTicker* ticker : chart->findChildren<OTicker*>())
+            if (ticker->running()) due[ticker] = t + ticker->nextWakeMs() / 1000.0;
+        EXPECT_EQ(due.size(), 1u) << "one timer for both lines";
+        int wakeUps = 0;
+        while (!due.empty() && wakeUps < 100) {
+            auto next = std::min_element(due.begin(), due.end(), [](auto& x, auto& y) { return x.second < y.second; });
+            OTicker* ticker = next->first;
+            t = next->second;
+            OFrameClock::pin(t);
+            const int first = paints.first, second = paints.second;
+            ticker->tick();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            ++wakeUps;
+            EXPECT_EQ(paints.first - first, 1) << "wake-up " << wakeUps;
+            EXPECT_EQ(paints.second - second, 1) << "wake-up " << wakeUps;
+            if (ticker->running())
+                next->second = t + ticker->nextWakeMs() / 1000.0;
+            else
+                due.erase(next);
+        }
+        // The morph's 0.95 s on the 50 ms grid: 19 frames, the last its end.
+        EXPECT_LE(wakeUps, 20);
+        EXPECT_GE(wakeUps, 2);
+    }
+    OFrameClock::pin(std::nullopt);
+    OMotion::setReduceMotion(true);
+}
+
 TEST_F(MenuPanelsTest, APanelTakesAFrameOnlyForAVisibleMove) {
     OMotion::setReduceMotion(false);
     OFrameClock::pin(50);

@@ -633,6 +633,43 @@ TEST_F(MainWindowTest, FooterShowsTheHomeVolumeAndTheAppearanceSwitch) {
     EXPECT_EQ(m->appearance(), AppAppearance::system);
 }
 
+// The free space changes its figure with every write to the volume: the row shows the new
+// figure without laying out the window, for a figure of any width.
+TEST_F(MainWindowTest, ANewFreeSpaceFigureLaysOutNothing) {
+    auto m = model();
+    SidebarView sidebar(*m, true);
+    sidebar.setAttribute(Qt::WA_DontShowOnScreen);
+    sidebar.resize(240, 700);
+    sidebar.show();
+    QCoreApplication::processEvents();
+    struct Requests : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            count += e->type() == QEvent::LayoutRequest;
+            return false;
+        }
+    } requests;
+    sidebar.installEventFilter(&requests);
+    const auto availableText = [](std::int64_t bytes) {
+        return oLocF(QStringLiteral("%@ 可用"), QString::fromStdString(formattedBytes(bytes)));
+    };
+    // Narrower and wider figures in turn (the bytes available of a 10 TB volume).
+    for (const std::int64_t available : {1'000'000'000'000LL, 1'000LL, 7'777'777'777'777LL, 1LL}) {
+        SCOPED_TRACE(available);
+        f.machine->capacity = VolumeCapacity(10'000'000'000'000LL, available, available);
+        m->refreshMetrics();
+        QCoreApplication::sendPostedEvents();
+        ASSERT_EQ(sidebar.availableLabel()->text(), availableText(available));
+        EXPECT_EQ(requests.count, 0);
+        // The label stands at the row's end as wide as its text, where the row's layout put it.
+        const QLabel* label = sidebar.availableLabel();
+        const QRect row = sidebar.diskBox()->rect();
+        const int textRight = label->mapTo(sidebar.diskBox(), label->contentsRect().topRight()).x();
+        EXPECT_EQ(textRight, row.right());
+        EXPECT_EQ(label->width(), label->sizeHint().width());
+    }
+}
+
 TEST_F(MainWindowTest, ScreenshotsLightAndDark) {
     // The shots show the window at rest: entrance animations are drawn at their end.
     OFrameClock::pin(1000);
