@@ -165,7 +165,8 @@ OLineChart::OLineChart(std::vector<double> values, ODynColors colors, Options op
     // A follower's morph runs on its lead's timer.
     ticker_ = new OTicker(this, [this] {
         bool active = stillMorphing() && !lead_;
-        for (OLineChart* f : followers_) active = f->stillMorphing() || active;
+        for (OLineChart* f : followers_)
+            if (f) active = f->stillMorphing() || active;
         return active;
     });
     // A frame about every half a device pixel of the morph's way, on the grid every history
@@ -174,7 +175,7 @@ OLineChart::OLineChart(std::vector<double> values, ODynColors colors, Options op
     ticker_->setPacing([this] {
         double due = morphing_ ? nextFrameAt() : std::numeric_limits<double>::infinity();
         for (const OLineChart* f : followers_)
-            if (f->morphing_) due = std::min(due, f->nextFrameAt());
+            if (f && f->morphing_) due = std::min(due, f->nextFrameAt());
         return due;
     });
 }

@@ -4,6 +4,7 @@
 #include "design/tokens/ODynColor.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -38,7 +39,7 @@ public:
     // Draws the morphs of `follower` (a chart drawn over this one, as its child) on this chart's
     // frames: one timer wakes for whichever of them has a frame due first, and each frame
     // repaints them together. A morph the follower begins together with this chart's steps on
-    // the same grid. The follower's own timer stays idle; it must not outlive this chart.
+    // the same grid. The follower's own timer stays idle. Either may be deleted first.
     void leadFrames(OLineChart* follower);
     // Frames asked of this chart's timer so far (those of its followers' morphs with them).
     long long frames() const;
@@ -99,8 +100,8 @@ private:
     QImage cache_;
     bool cacheDark_ = false;
     OTicker* ticker_;
-    OLineChart* lead_ = nullptr;
-    std::vector<OLineChart*> followers_;
+    QPointer<OLineChart> lead_;
+    std::vector<QPointer<OLineChart>> followers_;
 };
 
 } // namespace ovra
