@@ -123,22 +123,28 @@ bool OShadowEffect::drawPart(QPainter* painter) {
     if (placed.topLeft() != lastOffset_ || placed.size() != last_.size()) return false;
     // What this repaint covers, in the source's pixels.
     const QRegion dirty = engine->systemClip().translated(-lastOffset_);
-    const QRect box = dirty.boundingRect();
-    if (dirty.isEmpty() || !last_.rect().contains(box)) return false;
-    const QByteArray alpha = alphaOf(last_, box);
-    {
-        QPainter q(&last_);
-        q.setCompositionMode(QPainter::CompositionMode_Source);
-        for (const QRect& r : dirty) q.fillRect(r, Qt::transparent);
-        q.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        q.end();
-        widget->render(&last_, box.topLeft(), dirty.translated(-placed.topLeft() + lastOffset_) & widget->rect(),
-                       QWidget::DrawChildren);
-    }
-    // The same coverage: the shape, and so the shadows, are those drawn last time.
-    if (alphaOf(last_, box) != alpha) {
-        last_ = QImage();
-        return false;
+    if (dirty.isEmpty()) return false;
+    // A repaint may reach past the widget, into its shadows only (a neighbour's figure ticking
+    // beside it): the source is as it was there, and the shadows are drawn again from the copy.
+    // A repaint of the whole widget draws it anew.
+    const QRegion inside = dirty & last_.rect();
+    if ((QRegion(last_.rect()) - inside).isEmpty()) return false;
+    if (!inside.isEmpty()) {
+        const QRect box = inside.boundingRect();
+        const QByteArray alpha = alphaOf(last_, box);
+        {
+            QPainter q(&last_);
+            q.setCompositionMode(QPainter::CompositionMode_Source);
+            for (const QRect& r : inside) q.fillRect(r, Qt::transparent);
+            q.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            q.end();
+            widget->render(&last_, box.topLeft(), inside, QWidget::DrawChildren);
+        }
+        // The same coverage: the shape, and so the shadows, are those drawn last time.
+        if (alphaOf(last_, box) != alpha) {
+            last_ = QImage();
+            return false;
+        }
     }
     drawLayers(painter, last_, lastOffset_, lastKey_);
     return true;

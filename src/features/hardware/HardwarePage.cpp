@@ -113,6 +113,8 @@ HardwarePage::HardwarePage(std::shared_ptr<HardwareSources> sources, LiveMonitor
     column->addWidget(new PageScrollArea(content), 1);
 
     connect(vm_.get(), &HardwareViewModel::changed, this, &HardwarePage::rebuild);
+    // A tick that measured the home's volume anew touches the storage card alone.
+    connect(vm_.get(), &HardwareViewModel::storageChanged, this, [this] { storageCard_->setRows(hwcards::storage(*vm_)); });
     if (engine_) connect(engine_, &LiveMonitor::changed, this, &HardwarePage::rebuildEngineCards);
     rebuild();
 }
@@ -149,6 +151,7 @@ QString HardwarePage::heroSubtitle() const { return heroSubtitle_->text(); }
 std::string HardwarePage::heroIcon() const { return heroTile_->systemImage(); }
 
 void HardwarePage::rebuild() {
+    ++pageBuilds_;
     rebuildHero();
     const auto& vm = *vm_;
     if (vm.battery()) batteryCard_->setRows(hwcards::battery(*vm.battery(), vm.powerHistory()));

@@ -38,6 +38,8 @@ public:
     std::string heroIcon() const;
     // Whether the serial cell shows its copy confirmation.
     bool copied() const { return copied_; }
+    // How many times the whole page was built from the model (tests and diagnostics).
+    int pageBuilds() const { return pageBuilds_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -54,6 +56,7 @@ private:
     std::shared_ptr<const void> keepAlive_;
     bool copied_ = false;
     int copyGeneration_ = 0;
+    int pageBuilds_ = 0;
 
     QWidget* heroRow_ = nullptr;
     OIconTile* heroTile_ = nullptr;

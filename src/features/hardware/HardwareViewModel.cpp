@@ -67,7 +67,7 @@ void HardwareViewModel::takeTick() {
     HardwareReadings r = sources_->readings(monitor_.data());
     homeCapacity_ = r.homeCapacity;
     home_ = std::move(r.home);
-    if (updateStorage()) emit changed();
+    if (updateStorage()) emit storageChanged();
 }
 
 namespace {

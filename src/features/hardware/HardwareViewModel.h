@@ -69,7 +69,10 @@ public:
     bool busy() const { return staticInFlight_; }
 
 signals:
+    // Anything the page shows changed.
     void changed();
+    // Only the volumes' space changed (the monitor's tick measured the home's volume anew).
+    void storageChanged();
 
 private:
     void loadStatic();

@@ -3,6 +3,7 @@
 #include "design/controls/OIconTile.h"
 #include "design/locale/OLang.h"
 #include "design/locale/OLocale.h"
+#include "design/paint/OShadowEffect.h"
 #include "design/tokens/OColor.h"
 #include "features/hardware/HardwarePage.h"
 #include "infrastructure/monitoring/LiveMonitor.h"
@@ -329,4 +330,51 @@ TEST(HardwarePage, LongMachineNamesAreShownWholeInEveryLanguage) {
         }
     }
     OLocale::setCurrent(OLang::system);
+}
+
+// At rest the monitor's tick brings new memory figures and the home volume's space: the page
+// updates the memory and storage cards in place and builds itself anew only for a new reading
+// of the machine's details, and a figure
+// changing inside a card redraws that figure, not the whole card through its shadow.
+TEST(HardwarePage, TicksAtRestUpdateTheirCardsInPlace) {
+    auto figures = memoryFigures();
+    LiveMonitor engine(figures);
+    auto sources = laptop(false);
+    QWidget window;
+    window.resize(1120, 1240);
+    window.setAutoFillBackground(true);
+    auto* page = new HardwarePage(sources, &engine);
+    page->setParent(&window);
+    page->setGeometry(window.rect());
+    window.show();
+    ASSERT_TRUE(settled(page->viewModel()));
+    HardwareReadings r = sources->readings(nullptr);
+    r.home = "/home/user";
+    auto tick = [&](std::int64_t available, std::int64_t memoryApp) {
+        r.homeCapacity = VolumeCapacity(1'000'000'000'000, available, available);
+        sources->setReadings(r);
+        figures->snapshot.memoryApp = memoryApp;
+        engine.tick();
+        ASSERT_TRUE(settleUntil([&] { return engine.snapshot() && engine.snapshot()->memoryApp == memoryApp; }));
+        QApplication::processEvents(); // the cards' updates reach the screen
+    };
+    tick(588'000'000'000, 12LL << 30);
+    // The grid lays out the cards the first figures filled, and they reach the screen there.
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+    }
+    const int builds = page->pageBuilds();
+    const int reads = page->viewModel().healthReads();
+    const long long whole = OShadowEffect::wholeSources();
+    auto* storage = page->card(QStringLiteral("存储健康"));
+    ASSERT_NE(storage, nullptr);
+    // Bytes written by the hundred megabytes, memory moving by a few megabytes: the figures the
+    // cards show change, the page around them does not.
+    for (int i = 1; i <= 4; ++i) tick(588'000'000'000 - i * 130'000'000LL, (12LL << 30) + i * (3LL << 20));
+    EXPECT_TRUE(shownTexts(storage->rows()).join(QLatin1Char('|')).contains(QStringLiteral("587.48 GB")))
+        << shownTexts(storage->rows()).join(QLatin1Char('|')).toStdString();
+    // Only a new reading of the machine's details (every other second) builds the page.
+    EXPECT_EQ(page->pageBuilds() - builds, page->viewModel().healthReads() - reads) << "a tick built the whole page again";
+    EXPECT_EQ(OShadowEffect::wholeSources(), whole) << "a tick redrew a whole card through its shadow";
 }

@@ -169,10 +169,12 @@ TEST(HardwareViewModel, TheHomeVolumeShowsTheMonitorsReadingWithinOneTick) {
     EXPECT_EQ(available("/media/usb"), 9'000'000'000);
 
     machine->setCapacity(43'100'000'000);
-    QSignalSpy spy(&vm, &HardwareViewModel::changed);
+    QSignalSpy spy(&vm, &HardwareViewModel::storageChanged);
+    QSignalSpy all(&vm, &HardwareViewModel::changed);
     monitor.tick();
     EXPECT_EQ(available("/home"), 43'100'000'000);
     EXPECT_GE(spy.count(), 1);
+    EXPECT_EQ(all.count(), 0) << "a tick that moved only the space asked for the whole page again";
     vm.stop();
 }
 
