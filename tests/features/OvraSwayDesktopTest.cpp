@@ -520,6 +520,32 @@ protected:
             ms + 3000);
         return kept;
     }
+    // Moves the pointer to `at` (or a pixel beside it) until the X server hears it there: a window
+    // of the app's (the panel's see-through cover) lies under it in the compositor, which shows an
+    // X window a moment after the X server maps it and takes it down while the app stands still.
+    // Returns the point heard, where a press goes to the cover; none when the X server never heard it.
+    std::optional<QPoint> overCover(QPoint at, int ms = 5000) {
+        std::optional<QPoint> heard;
+        int step = 0;
+        waitFor(
+            [&] {
+                // Never where the pointer was left before: the X server keeps the last place it heard.
+                const QPoint target = at + QPoint(++step % 2, 0);
+                click(target, 0);
+                const QString seen = sessionTool("xdotool", {"getmouselocation"}).out;
+                if (seen.startsWith(QStringLiteral("x:%1 y:%2 ").arg(target.x()).arg(target.y()))) heard = target;
+                return heard.has_value();
+            },
+            ms);
+        return heard;
+    }
+    // A press at `at` on the desktop outside the shown panel, once the cover is under the pointer.
+    void pressOutside(QPoint at, int button = 272) {
+        const auto heard = overCover(at);
+        EXPECT_TRUE(heard) << "the X server never heard the pointer at " << at.x() << "," << at.y();
+        click(heard.value_or(at), button);
+    }
+
     // The app's properties on the root window.
     QStringList rootProperties() {
         QStringList out;
@@ -597,7 +623,7 @@ TEST_F(OvraSwayTwoScreens, DISABLED_ThroughXwaylandEachScreensGlyphOpensItsPanel
         }
 
         // A click on that screen's empty desktop closes it.
-        click({screen * screenWidth + screenWidth / 2, screenHeight * 2 / 3});
+        pressOutside({screen * screenWidth + screenWidth / 2, screenHeight * 2 / 3});
         EXPECT_TRUE(waitClosed(main->id)) << "a click on the desktop leaves the panel open";
     }
 
@@ -606,7 +632,7 @@ TEST_F(OvraSwayTwoScreens, DISABLED_ThroughXwaylandEachScreensGlyphOpensItsPanel
         const QPoint glyph(items[0][items[0].size() - 2], barHeight / 2);
         click(glyph);
         ASSERT_TRUE(waitPanel(main->id)) << app.output();
-        click({screenWidth / 3, screenHeight * 2 / 3}, 1);
+        pressOutside({screenWidth / 3, screenHeight * 2 / 3}, 1);
         EXPECT_TRUE(waitClosed(main->id)) << "a wheel turn outside leaves the panel open";
     }
 
@@ -643,7 +669,10 @@ TEST_F(OvraSwayTwoScreens, DISABLED_ThroughXwaylandEachScreensGlyphOpensItsPanel
             click(glyph);
             const bool shown = waitPanel(main->id, 5000).has_value() && stays(main->id, 600);
             opened += shown ? 1 : 0;
-            click({screenWidth / 2, screenHeight * 2 / 3});
+            if (shown)
+                pressOutside({screenWidth / 2, screenHeight * 2 / 3});
+            else
+                click({screenWidth / 2, screenHeight * 2 / 3});
             waitClosed(main->id);
         }
         std::printf("the focus, glyph and desktop sequence opened the panel %d times of 20\n", opened);
