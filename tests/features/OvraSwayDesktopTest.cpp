@@ -556,7 +556,8 @@ protected:
 };
 
 TEST_F(OvraSwayTwoScreens, ThroughXwaylandEachScreensGlyphOpensItsPanelAndEveryBarStaysClickable) {
-    if (const auto missing = missingTool({"xprop", "stdbuf"}); !missing.isEmpty()) GTEST_SKIP() << missing.toStdString() << " is missing";
+    if (const auto missing = missingTool({"xprop", "stdbuf"}); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString() << " is missing";
     ChildProgram app;
     auto appEnv = env;
     appEnv.insert("QT_QPA_PLATFORM", "xcb");
@@ -570,10 +571,11 @@ TEST_F(OvraSwayTwoScreens, ThroughXwaylandEachScreensGlyphOpensItsPanelAndEveryB
     // The points the bar sends with its clicks, each line as it comes.
     ChildProgram activations;
     const auto [monitorProgram, monitorArgs] = asSessionUser(
-                "stdbuf", {"-oL", "dbus-monitor", "type='method_call',interface='org.kde.StatusNotifierItem',member='Activate'",
+        "stdbuf", {"-oL", "dbus-monitor", "type='method_call',interface='org.kde.StatusNotifierItem',member='Activate'",
                    "type='method_call',interface='com.canonical.dbusmenu'"});
     ASSERT_TRUE(activations.start(monitorProgram, monitorArgs, env));
-    ASSERT_TRUE(waitFor([&] { return activations.output().find("NameLost") != std::string::npos; }, 10000)) << activations.output();
+    ASSERT_TRUE(waitFor([&] { return activations.output().find("NameLost") != std::string::npos; }, 10000))
+        << activations.output();
     // The point of the last Activate heard since `from` of the monitor's output.
     const auto activatedAt = [&](std::size_t from) -> std::optional<QPoint> {
         std::optional<QPoint> at;
