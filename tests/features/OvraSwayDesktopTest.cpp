@@ -695,8 +695,10 @@ TEST_F(OvraSwayTwoScreens, ThroughXwaylandEachScreensGlyphOpensItsPanelAndEveryB
             sway("workspace 9");
             sway("workspace 8");
             click(glyph);
-            const bool shown = waitPanel(main->id, 5000).has_value() && stays(main->id, 600);
+            const bool came = waitPanel(main->id, 5000).has_value();
+            const bool shown = came && stays(main->id, 600);
             opened += shown ? 1 : 0;
+            if (!shown) std::printf("round %d: %s\n", round + 1, came ? "the panel closed at once" : "no panel came");
             if (shown)
                 pressOutside({screenWidth / 2, screenHeight * 2 / 3});
             else

@@ -78,12 +78,8 @@ void MenuBarPopover::showPanel(const QString& id, QWidget* panel, std::optional<
     pressOnItem_ = false;
     settling_ = dismissal_ == Dismissal::coveredPresses;
     // Through Xwayland a focus taken from another client's window goes straight back to it, and
-    // the panel would close as it opened: it takes the focus only from a window of the app's, as
-    // the X server tells it now (the toolkit names its window focused for a moment after the focus went).
-    const DisplayServerKind kind = DisplayServer::current();
-    const bool appHoldsFocus =
-        kind == DisplayServerKind::xwayland ? DesktopFocus::heldByApp() : QGuiApplication::focusWindow() != nullptr;
-    const bool takeFocus = DisplayServer::mayTakeFocus(kind, appHoldsFocus);
+    // the panel would close as it opened: it takes the focus only from a window of the app's.
+    const bool takeFocus = DisplayServer::mayTakeFocus(DisplayServer::current(), QGuiApplication::focusWindow() != nullptr);
     panel->setParent(this);
     layout()->addWidget(panel);
     relayout();

@@ -16,29 +16,13 @@ struct FreeReply {
     void operator()(void* reply) const { std::free(reply); }
 };
 
-xcb_connection_t* x11Connection() {
-    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!gui || QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-    auto* x11 = gui->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
 } // namespace
 
-bool DesktopFocus::heldByApp() {
-    xcb_connection_t* c = x11Connection();
-    if (!c) return false;
-    const std::unique_ptr<xcb_get_input_focus_reply_t, FreeReply> focus(
-        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    // None and PointerRoot name no window.
-    if (!focus || focus->focus == XCB_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT) return false;
-    for (const QWindow* window : QGuiApplication::allWindows())
-        if (window->handle() && static_cast<xcb_window_t>(window->winId()) == focus->focus) return true;
-    return false;
-}
-
 bool DesktopFocus::give(QWindow* window) {
-    xcb_connection_t* c = window ? x11Connection() : nullptr;
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!gui || !window || QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+    auto* x11 = gui->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
     if (!c) return false;
     // At the server's present time: the toolkit asks with the time of the last event it saw,
     // which is refused once any other window took the focus since.

@@ -10,10 +10,4 @@ namespace ovra::DesktopFocus {
 // later). False where the app cannot.
 bool give(QWindow* window);
 
-// Whether the X server's keyboard focus is on a window of the app's now, asked of the server
-// itself: the toolkit hears the focus leave a moment before it says so (it waits for a focus
-// that may come back), and so may still name a window of the app's as focused after another
-// client's took the focus. False where the app cannot tell.
-bool heldByApp();
-
 } // namespace ovra::DesktopFocus
