@@ -526,11 +526,11 @@ protected:
     // Returns the point heard, where a press goes to the cover; none when the X server never heard it.
     std::optional<QPoint> overCover(QPoint at, int ms = 5000) {
         std::optional<QPoint> heard;
-        int step = 0;
         waitFor(
             [&] {
-                // Never where the pointer was left before: the X server keeps the last place it heard.
-                const QPoint target = at + QPoint(++step % 2, 0);
+                // Never where the pointer was left before, by this call or the one before it: the X
+                // server keeps the last place it heard, and would report it with no cover there.
+                const QPoint target = at + QPoint(++nudge_ % 2, 0);
                 click(target, 0);
                 const QString seen = sessionTool("xdotool", {"getmouselocation"}).out;
                 if (seen.startsWith(QStringLiteral("x:%1 y:%2 ").arg(target.x()).arg(target.y()))) heard = target;
@@ -545,6 +545,8 @@ protected:
         EXPECT_TRUE(heard) << "the X server never heard the pointer at " << at.x() << "," << at.y();
         click(heard.value_or(at), button);
     }
+
+    int nudge_ = 0; // moves made by overCover(), all calls together
 
     // The app's properties on the root window.
     QStringList rootProperties() {
