@@ -520,6 +520,34 @@ protected:
             ms + 3000);
         return kept;
     }
+    // Moves the pointer to `at` (or a pixel beside it) until the X server hears it there: a window
+    // of the app's (the panel's see-through cover) lies under it in the compositor, which shows an
+    // X window a moment after the X server maps it and takes it down while the app stands still.
+    // Returns the point heard, where a press goes to the cover; none when the X server never heard it.
+    std::optional<QPoint> overCover(QPoint at, int ms = 5000) {
+        std::optional<QPoint> heard;
+        waitFor(
+            [&] {
+                // Never where the pointer was left before, by this call or the one before it: the X
+                // server keeps the last place it heard, and would report it with no cover there.
+                const QPoint target = at + QPoint(++nudge_ % 2, 0);
+                click(target, 0);
+                const QString seen = sessionTool("xdotool", {"getmouselocation"}).out;
+                if (seen.startsWith(QStringLiteral("x:%1 y:%2 ").arg(target.x()).arg(target.y()))) heard = target;
+                return heard.has_value();
+            },
+            ms);
+        return heard;
+    }
+    // A press at `at` on the desktop outside the shown panel, once the cover is under the pointer.
+    void pressOutside(QPoint at, int button = 272) {
+        const auto heard = overCover(at);
+        EXPECT_TRUE(heard) << "the X server never heard the pointer at " << at.x() << "," << at.y();
+        click(heard.value_or(at), button);
+    }
+
+    int nudge_ = 0; // moves made by overCover(), all calls together
+
     // The app's properties on the root window.
     QStringList rootProperties() {
         QStringList out;
@@ -529,11 +557,9 @@ protected:
     }
 };
 
-// Off until three faults it shows are mended: under load about one round in twenty opens nothing, the
-// bar menu's quit entry does not reach the app while a panel is open, and a desktop click on the second
-// screen does not always close the panel. Run it with --gtest_also_run_disabled_tests.
-TEST_F(OvraSwayTwoScreens, DISABLED_ThroughXwaylandEachScreensGlyphOpensItsPanelAndEveryBarStaysClickable) {
-    if (const auto missing = missingTool({"xprop"}); !missing.isEmpty()) GTEST_SKIP() << missing.toStdString() << " is missing";
+TEST_F(OvraSwayTwoScreens, ThroughXwaylandEachScreensGlyphOpensItsPanelAndEveryBarStaysClickable) {
+    if (const auto missing = missingTool({"xprop", "stdbuf"}); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString() << " is missing";
     ChildProgram app;
     auto appEnv = env;
     appEnv.insert("QT_QPA_PLATFORM", "xcb");
@@ -544,13 +570,43 @@ TEST_F(OvraSwayTwoScreens, DISABLED_ThroughXwaylandEachScreensGlyphOpensItsPanel
     ASSERT_GE(items[0].size(), 3u) << app.output() << bar.output();
     ASSERT_GE(items[1].size(), 3u) << app.output() << bar.output();
 
+    // The points the bar sends with its clicks, each line as it comes.
+    ChildProgram activations;
+    const auto [monitorProgram, monitorArgs] = asSessionUser(
+        "stdbuf", {"-oL", "dbus-monitor", "type='method_call',interface='org.kde.StatusNotifierItem',member='Activate'",
+                   "type='method_call',interface='com.canonical.dbusmenu'"});
+    ASSERT_TRUE(activations.start(monitorProgram, monitorArgs, env));
+    ASSERT_TRUE(waitFor([&] { return activations.output().find("NameLost") != std::string::npos; }, 10000))
+        << activations.output();
+    // The point of the last Activate heard since `from` of the monitor's output.
+    const auto activatedAt = [&](std::size_t from) -> std::optional<QPoint> {
+        std::optional<QPoint> at;
+        waitFor(
+            [&] {
+                const QString heard = QString::fromStdString(activations.output().substr(from));
+                const int call = heard.lastIndexOf("member=Activate");
+                const QStringList words = heard.mid(call).simplified().split(' ');
+                const int x = words.indexOf("int32"), y = words.indexOf("int32", x + 1);
+                if (call >= 0 && y > 0 && y + 1 < words.size()) at = QPoint(words[x + 1].toInt(), words[y + 1].toInt());
+                return at.has_value();
+            },
+            3000);
+        return at;
+    };
+
     // A glyph on each screen opens its panel on that screen next to it, or at that screen's bar's end.
     for (int screen = 0; screen < 2; ++screen) {
         SCOPED_TRACE("screen " + std::to_string(screen + 1));
         const auto& strip = items[static_cast<std::size_t>(screen)];
         const QPoint glyph(strip[strip.size() - 2], barHeight / 2);
+        const std::size_t calls = activations.output().size();
         click(glyph);
         auto panel = waitPanel(main->id);
+        if (const auto sent = activatedAt(calls))
+            std::printf("screen %d: the bar sent Activate(%d, %d) for the glyph at %d,%d\n", screen + 1, sent->x(), sent->y(),
+                        glyph.x(), glyph.y());
+        else
+            std::printf("screen %d: no Activate heard for the glyph at %d,%d\n", screen + 1, glyph.x(), glyph.y());
         shot(QStringLiteral("sway-two-screens-%1-panel.png").arg(screen + 1));
         ASSERT_TRUE(panel) << "the glyph opened no panel\n" << app.output();
         // The panel's window coming and going, heard while the panel stays below.
@@ -597,7 +653,7 @@ TEST_F(OvraSwayTwoScreens, DISABLED_ThroughXwaylandEachScreensGlyphOpensItsPanel
         }
 
         // A click on that screen's empty desktop closes it.
-        click({screen * screenWidth + screenWidth / 2, screenHeight * 2 / 3});
+        pressOutside({screen * screenWidth + screenWidth / 2, screenHeight * 2 / 3});
         EXPECT_TRUE(waitClosed(main->id)) << "a click on the desktop leaves the panel open";
     }
 
@@ -606,7 +662,7 @@ TEST_F(OvraSwayTwoScreens, DISABLED_ThroughXwaylandEachScreensGlyphOpensItsPanel
         const QPoint glyph(items[0][items[0].size() - 2], barHeight / 2);
         click(glyph);
         ASSERT_TRUE(waitPanel(main->id)) << app.output();
-        click({screenWidth / 3, screenHeight * 2 / 3}, 1);
+        pressOutside({screenWidth / 3, screenHeight * 2 / 3}, 1);
         EXPECT_TRUE(waitClosed(main->id)) << "a wheel turn outside leaves the panel open";
     }
 
@@ -641,9 +697,14 @@ TEST_F(OvraSwayTwoScreens, DISABLED_ThroughXwaylandEachScreensGlyphOpensItsPanel
             sway("workspace 9");
             sway("workspace 8");
             click(glyph);
-            const bool shown = waitPanel(main->id, 5000).has_value() && stays(main->id, 600);
+            const bool came = waitPanel(main->id, 5000).has_value();
+            const bool shown = came && stays(main->id, 600);
             opened += shown ? 1 : 0;
-            click({screenWidth / 2, screenHeight * 2 / 3});
+            if (!shown) std::printf("round %d: %s\n", round + 1, came ? "the panel closed at once" : "no panel came");
+            if (shown)
+                pressOutside({screenWidth / 2, screenHeight * 2 / 3});
+            else
+                click({screenWidth / 2, screenHeight * 2 / 3});
             waitClosed(main->id);
         }
         std::printf("the focus, glyph and desktop sequence opened the panel %d times of 20\n", opened);
@@ -697,8 +758,36 @@ TEST_F(OvraSwayTwoScreens, DISABLED_ThroughXwaylandEachScreensGlyphOpensItsPanel
             8000);
         shot(QStringLiteral("sway-two-screens-bar-menu.png"));
         ASSERT_GE(lines.size(), 2u) << "no menu of the bar's found below the glyph";
-        click({menu.center().x(), lines.back()});
-        EXPECT_TRUE(app.process().waitForFinished(10000)) << "the bar menu's entry left the app running\n" << app.output();
+        // The pointer moves onto the entry and clicks it once the entry shows under it, as a hand
+        // on a mouse does: the bar's toolkit takes the entry under the pointer from its motion,
+        // and a press that comes with the pointer's jump onto the menu only closes the menu.
+        const QPoint entry(menu.center().x(), lines.back());
+        const QPoint rowEdge(menu.right() - 6, entry.y()); // off the entry's text
+        int step = 0;
+        const bool marked = waitFor(
+            [&] {
+                click(entry - QPoint(0, ++step % 2), 0);
+                const QImage now = shot();
+                return now.rect().contains(rowEdge) && qGray(now.pixel(rowEdge)) < 200;
+            },
+            5000);
+        std::printf("the bar's menu %s the entry under the pointer\n", marked ? "marks" : "does not mark");
+        click(entry);
+        // The bar's toolkit lets the first click on a menu that opened less than half a second
+        // before pass (it would be the release of the press that opened it): the menu stays and
+        // tells nothing to the app. The user clicks again; an entry that reached the app closed the menu.
+        const auto ended = [&](int ms) {
+            return app.process().state() == QProcess::NotRunning || app.process().waitForFinished(ms);
+        };
+        if (!ended(3000)) {
+            const QImage now = shot();
+            const QPoint margin(menu.right() - 6, menu.top() + 3); // the menu's own, off the entry under the pointer
+            if (now.rect().contains(margin) && qGray(now.pixel(margin)) > 200) {
+                std::printf("the bar's menu stayed after its entry's first click: clicked again\n");
+                click(entry);
+            }
+        }
+        EXPECT_TRUE(ended(10000)) << "the bar menu's entry left the app running\n" << app.output() << activations.output();
         std::printf("the bar's menu at %d,%d %dx%d, its last entry at y=%d\n", menu.x(), menu.y(), menu.width(), menu.height(),
                     lines.back());
         if (app.process().state() == QProcess::NotRunning) {

@@ -20,10 +20,11 @@ namespace ovra {
 namespace {
 
 // How long the GUI thread may stand still before a cover comes down without it: longer than any
-// step of its own work while a panel shows (a layout, a paint, a reading of the monitors), short
-// enough that a click made during a stall is lost rarely and for less time than a user waits
-// before clicking again.
-constexpr auto stallBound = std::chrono::milliseconds(250);
+// step of its own work while a panel shows (a layout, a paint, a reading of the monitors), also
+// on a loaded machine, where such a step can take a few tenths of a second of the wall clock;
+// short enough that a click made during a real stall is lost rarely and for less time than a
+// user waits before clicking again.
+constexpr auto stallBound = std::chrono::seconds(1);
 
 struct FreeReply {
     void operator()(void* reply) const { std::free(reply); }

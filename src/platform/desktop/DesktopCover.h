@@ -4,7 +4,7 @@
 // window: while it covers `reach`, a press there is heard (DesktopInputWatch) and goes to nothing
 // under it (it is the press that closes a passing window). It never takes the keyboard, and a
 // press outside `reach` goes where it would. Elsewhere every press is heard without it, and
-// cover() does nothing. Should the GUI thread stand still for a quarter of a second, the cover
+// cover() does nothing. Should the GUI thread stand still for a second, the cover
 // comes down by itself (CoverGuard), and goes up again once the thread runs. GUI thread.
 #include "platform/desktop/ScreenArea.h"
 
